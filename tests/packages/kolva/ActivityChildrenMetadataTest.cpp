@@ -31,26 +31,28 @@ using metadata::storedText;
 using metadata::utf8;
 
 // The select lists and pending filters as the model spells them out, per table and foreign-key column.
-#define CHILD_FILTER(TABLE, KEY)                                                                                  \
-    u"(((x.\"pending\" = 1 or not exists (select x_os.\"" KEY u"\" from \"" TABLE u"_os\" x_os where x_os.\"" KEY \
-    u"\" = x.\"" KEY u"\"))))"
-#define COMMENTS_SELECT(FK)                                                                                       \
-    u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"" FK                        \
-    u"\",x.\"e\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\""
-#define SEVEN_SELECT(FK)                                                                                          \
-    u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"" FK \
-    u"\",x.\"h\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\""
-#define RESPONSIBLE_SELECT(FK)                                                                                \
-    u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"" FK \
-    u"\",x.\"g\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\""
+#define CHILD_FILTER(TABLE, KEY)                   \
+    u"(((x.\"pending\" = 1 or not exists (select " \
+    u"x_os.\"" KEY u"\" from \"" TABLE u"_os\" x_os where x_os.\"" KEY u"\" = x.\"" KEY u"\"))))"
+#define COMMENTS_SELECT(FK)                                                            \
+    u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x." \
+    u"\"" FK u"\",x.\"e\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\""
+#define SEVEN_SELECT(FK)                                                                                       \
+    u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x." \
+    u"\"" FK u"\",x.\"h\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\""
+#define RESPONSIBLE_SELECT(FK)                                                                         \
+    u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x." \
+    u"\"" FK u"\",x.\"g\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\""
 
 // The three texts every child has: findAll (FROM, lower-case where), findByACTVT_ID (FROM, WHERE) and the
 // relationship finder (lower-case from and where, no blanks around "=").
-#define CHILD_TEXTS(INFO, SELECT, TABLE, KEY, FK, FINDER)                                                       \
-    {INFO, u"findAll", SELECT u" FROM \"" TABLE u"\" x where " CHILD_FILTER(TABLE, KEY)},                      \
-    {INFO, u"findByACTVT_ID",                                                                                   \
-     SELECT u" FROM \"" TABLE u"\" x WHERE " CHILD_FILTER(TABLE, KEY) u" and ( x.\"a\" = ?)"},                 \
-    {INFO, FINDER, SELECT u" from \"" TABLE u"\" x where " CHILD_FILTER(TABLE, KEY) u" and ( x.\"" FK u"\"=?)"}
+#define CHILD_TEXTS(INFO, SELECT, TABLE, KEY, FK, FINDER)                                                         \
+    {INFO, u"findAll", SELECT u" FROM \"" TABLE u"\" x where " CHILD_FILTER(TABLE, KEY)},                         \
+        {INFO, u"findByACTVT_ID",                                                                                 \
+         SELECT u" FROM \"" TABLE u"\" x WHERE " CHILD_FILTER(TABLE, KEY) u" and ( x.\"a\" = ?)"},                \
+    {                                                                                                             \
+        INFO, FINDER, SELECT u" from \"" TABLE u"\" x where " CHILD_FILTER(TABLE, KEY) u" and ( x.\"" FK u"\"=?)" \
+    }
 
 TEST(KolvaActivityChildrenMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
     struct Case {
@@ -80,7 +82,8 @@ TEST(KolvaActivityChildrenMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
          u"SELECT x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\","
          u"x.\"ACTVTACTIVE1FK\",x.\"g\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\" "
          u"FROM \"kolva_1_0_a_actvt_responsible\" x WHERE (((x.\"pending\" = 1 or not exists (select x_os.\"g\" from "
-         u"\"kolva_1_0_a_actvt_responsible_os\" x_os where x_os.\"g\" = x.\"g\")))) and ( x.\"a\" = ? AND x.\"d\" = ?)"},
+         u"\"kolva_1_0_a_actvt_responsible_os\" x_os where x_os.\"g\" = x.\"g\")))) and ( x.\"a\" = ? AND x.\"d\" = "
+         u"?)"},
         CHILD_TEXTS(ZYR_KOLVAC_ACTVT_RESPONSIBLE::info(), RESPONSIBLE_SELECT("ACTVTCLOSED1FK"),
                     "kolva_1_0_c_actvt_responsible", "g", "ACTVTCLOSED1FK", u"getCACTVTRESPONSIBLEs_for_ACTVT_CLOSED"),
         CHILD_TEXTS(ZYR_KOLVAA_ACTVT_RESULTS::info(), SEVEN_SELECT("ACTVTACTIVE1FK"), "kolva_1_0_a_actvt_results", "h",
@@ -98,9 +101,8 @@ TEST(KolvaActivityChildrenMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
 
     // The twins name only their own tables and foreign keys.
-    for (const ZYRGeneratedClass* closed :
-         {&ZYR_KOLVAC_ACTVT_COMMENTS::info(), &ZYR_KOLVAC_ACTVT_OBJECTIVES::info(),
-          &ZYR_KOLVAC_ACTVT_RESPONSIBLE::info(), &ZYR_KOLVAC_ACTVT_RESULTS::info()}) {
+    for (const ZYRGeneratedClass* closed : {&ZYR_KOLVAC_ACTVT_COMMENTS::info(), &ZYR_KOLVAC_ACTVT_OBJECTIVES::info(),
+                                            &ZYR_KOLVAC_ACTVT_RESPONSIBLE::info(), &ZYR_KOLVAC_ACTVT_RESULTS::info()}) {
         std::vector<std::u16string_view> texts{closed->findAllText};
         for (const ZYRGeneratedQuery& query : closed->queries)
             texts.push_back(query.text);
@@ -158,7 +160,8 @@ std::vector<AttributeRow> withTail(std::vector<AttributeRow> head, const TailIds
     const std::u16string_view fk = ids.open ? u"ACTVTACTIVE1FK" : u"ACTVTCLOSED1FK";
     const std::u16string_view valid = ids.open ? u"ACTVTACTIVE1Valid" : u"ACTVTCLOSED1Valid";
     const std::vector<AttributeRow> tail = {
-        {ids.relationship, role, ids.open ? u"ACTVT_ACTIVE" : u"ACTVT_CLOSED", u"LONG VARCHAR", std::nullopt, -1, false},
+        {ids.relationship, role, ids.open ? u"ACTVT_ACTIVE" : u"ACTVT_CLOSED", u"LONG VARCHAR", std::nullopt, -1,
+         false},
         {20001, u"pending", u"boolean", u"tinyint", u"pending", -1, false},
         {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
         {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1, false},
@@ -167,8 +170,15 @@ std::vector<AttributeRow> withTail(std::vector<AttributeRow> head, const TailIds
         {ids.operationLobs, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true},
         {ids.foreignKey, fk, u"long?", u"decimal(20,0)", fk, -1, true},
         {ids.valid, valid, u"boolean", u"tinyint", u"none", -1, false},
-        {.id = ids.key, .name = u"surrogateKey", .type = u"long", .sqlType = u"decimal(20,0)", .column = ids.keyColumn,
-         .length = -1, .nullable = false, .scheme = 1, .key = true},
+        {.id = ids.key,
+         .name = u"surrogateKey",
+         .type = u"long",
+         .sqlType = u"decimal(20,0)",
+         .column = ids.keyColumn,
+         .length = -1,
+         .nullable = false,
+         .scheme = 1,
+         .key = true},
         {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"},
         {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1, false},
         {ids.length, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false},
@@ -266,7 +276,10 @@ TEST(KolvaActivityChildrenMetadata, OperationListsInIdOrder) {
     };
     expectOperations(ZYR_KOLVAA_ACTVT_COMMENTS::info(),
                      list({{u"findByACTVT_ID", u"A_ACTVT_COMMENTS*", true, 'o', {activity}},
-                           {u"findByActvtIdAndTxtId", u"A_ACTVT_COMMENTS*", true, 'o',
+                           {u"findByActvtIdAndTxtId",
+                            u"A_ACTVT_COMMENTS*",
+                            true,
+                            'o',
                             {{u"actvtid", u"string"}, {u"txtid", u"string"}}},
                            {u"ACTVT_DEL_COMMENT_FROM_CDB", u"void", false, 'd', {}},
                            {u"ACTVT_UPSERT_COMMENT", u"void", false, 'c', {text}},
@@ -275,7 +288,10 @@ TEST(KolvaActivityChildrenMetadata, OperationListsInIdOrder) {
                           u"A_ACTVT_COMMENTS*"));
     expectOperations(ZYR_KOLVAC_ACTVT_COMMENTS::info(),
                      list({{u"findByACTVT_ID", u"C_ACTVT_COMMENTS*", true, 'o', {activity}},
-                           {u"findByActvtIdAndTxtId", u"C_ACTVT_COMMENTS*", true, 'o',
+                           {u"findByActvtIdAndTxtId",
+                            u"C_ACTVT_COMMENTS*",
+                            true,
+                            'o',
                             {{u"actvtid", u"string"}, {u"txtid", u"string"}}},
                            {u"LOAD_ACTVT_COMMENTS", u"void", false, 'c', {}},
                            {u"getCACTVTCOMMENTSs_for_ACTVT_CLOSED", u"C_ACTVT_COMMENTS*", true, 'o', {parentKey}}},
@@ -291,20 +307,23 @@ TEST(KolvaActivityChildrenMetadata, OperationListsInIdOrder) {
                            {u"LOAD_ACTVT_OBJECTIVES", u"void", false, 'c', {}},
                            {u"getCACTVTOBJECTIVESs_for_ACTVT_CLOSED", u"C_ACTVT_OBJECTIVES*", true, 'o', {parentKey}}},
                           u"C_ACTVT_OBJECTIVES*"));
-    expectOperations(ZYR_KOLVAA_ACTVT_RESPONSIBLE::info(),
-                     list({{u"findByACTVT_ID", u"A_ACTVT_RESPONSIBLE*", true, 'o', {activity}},
-                           {u"findByActvtidAndResponsible", u"A_ACTVT_RESPONSIBLE", true, 'o',
-                            {{u"actvtid", u"string"}, {u"resp_userid", u"string"}}},
-                           {u"ACTVT_ADD_RESPONSIBLE", u"void", false, 'c', {}},
-                           {u"getAACTVTRESPONSIBLEs_for_ACTVT_ACTIVE", u"A_ACTVT_RESPONSIBLE*", true, 'o',
-                            {parentKey}}},
-                          u"A_ACTVT_RESPONSIBLE*"));
-    expectOperations(ZYR_KOLVAC_ACTVT_RESPONSIBLE::info(),
-                     list({{u"findByACTVT_ID", u"C_ACTVT_RESPONSIBLE*", true, 'o', {activity}},
-                           {u"LOAD_ACTVT_RESPONSIBLE", u"void", false, 'c', {}},
-                           {u"getCACTVTRESPONSIBLEs_for_ACTVT_CLOSED", u"C_ACTVT_RESPONSIBLE*", true, 'o',
-                            {parentKey}}},
-                          u"C_ACTVT_RESPONSIBLE*"));
+    expectOperations(
+        ZYR_KOLVAA_ACTVT_RESPONSIBLE::info(),
+        list({{u"findByACTVT_ID", u"A_ACTVT_RESPONSIBLE*", true, 'o', {activity}},
+              {u"findByActvtidAndResponsible",
+               u"A_ACTVT_RESPONSIBLE",
+               true,
+               'o',
+               {{u"actvtid", u"string"}, {u"resp_userid", u"string"}}},
+              {u"ACTVT_ADD_RESPONSIBLE", u"void", false, 'c', {}},
+              {u"getAACTVTRESPONSIBLEs_for_ACTVT_ACTIVE", u"A_ACTVT_RESPONSIBLE*", true, 'o', {parentKey}}},
+             u"A_ACTVT_RESPONSIBLE*"));
+    expectOperations(
+        ZYR_KOLVAC_ACTVT_RESPONSIBLE::info(),
+        list({{u"findByACTVT_ID", u"C_ACTVT_RESPONSIBLE*", true, 'o', {activity}},
+              {u"LOAD_ACTVT_RESPONSIBLE", u"void", false, 'c', {}},
+              {u"getCACTVTRESPONSIBLEs_for_ACTVT_CLOSED", u"C_ACTVT_RESPONSIBLE*", true, 'o', {parentKey}}},
+             u"C_ACTVT_RESPONSIBLE*"));
     expectOperations(ZYR_KOLVAA_ACTVT_RESULTS::info(),
                      list({{u"findByACTVT_ID", u"A_ACTVT_RESULTS*", true, 'o', {activity}},
                            {u"findByLeadId", u"A_ACTVT_RESULTS*", true, 'o', {{u"lead_id", u"string?"}}},

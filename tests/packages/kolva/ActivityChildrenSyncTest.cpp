@@ -193,7 +193,8 @@ TEST_F(KolvaActivityChildrenSyncTest, CommentsTravelByNameWithTheirTextAndTheOth
         const auto entity = parameters ? parameters->getObject(u"entity") : nullptr;
         ASSERT_TRUE(entity) << replay.parametersText;
         EXPECT_EQ(replay.entityKey, "5001") << "the root carries its children";
-        for (const char16_t* list : {u"AACTVTCOMMENTSs", u"AACTVTOBJECTIVESs", u"AACTVTRESPONSIBLEs", u"AACTVTRESULTSs"}) {
+        for (const char16_t* list :
+             {u"AACTVTCOMMENTSs", u"AACTVTOBJECTIVESs", u"AACTVTRESPONSIBLEs", u"AACTVTRESULTSs"}) {
             const auto children = entity->getArray(list);
             for (int32_t i = 0; children && i < children->size(); ++i) {
                 const auto each = std::dynamic_pointer_cast<ZYRJsonObject>(children->item(i));
@@ -207,8 +208,9 @@ TEST_F(KolvaActivityChildrenSyncTest, CommentsTravelByNameWithTheirTextAndTheOth
     EXPECT_EQ(travelled[line->surrogateKey()],
               Travel(u"C", u"{\"cvp_name\":\"ACTVT_UPSERT_COMMENT\",\"cvp_params\":{\"IM_TEXT\":\"Nuevo objetivo\"}}"))
         << seen;
-    EXPECT_EQ(travelled[7001],
-              Travel(u"U", u"{\"cvp_name\":\"ACTVT_UPDATE_COMMENTS\",\"cvp_params\":{\"IM_TEXT\":\"Resultado revisado\"}}"))
+    EXPECT_EQ(
+        travelled[7001],
+        Travel(u"U", u"{\"cvp_name\":\"ACTVT_UPDATE_COMMENTS\",\"cvp_params\":{\"IM_TEXT\":\"Resultado revisado\"}}"))
         << seen;
     EXPECT_EQ(travelled[result->surrogateKey()], Travel(u"C", std::nullopt)) << "a plain create: " << seen;
     EXPECT_EQ(travelled[objective->surrogateKey()], Travel(u"C", std::nullopt)) << "a plain create: " << seen;

@@ -1,9 +1,9 @@
 // The eight generated children of the open and closed activities on a real package database: one table over the
 // eight classes for the default operations (their pending change without a record), the refused plain operations
 // (nothing written, the object as it was) and the deletes of a never-stored object, an unsubmitted creation, a
-// submitted one and a downloaded row; the comments' recorded operations with their read-back getters, the foreign update over a
-// pending record (3212) and the rollback of a record that cannot be written; the comments ordered by IND, the
-// two-key responsible finder, the lead finder with a null lead and the pending filter's three cases; the parent
+// submitted one and a downloaded row; the comments' recorded operations with their read-back getters, the foreign
+// update over a pending record (3212) and the rollback of a record that cannot be written; the comments ordered by IND,
+// the two-key responsible finder, the lead finder with a null lead and the pending filter's three cases; the parent
 // setters and the weak, looked-up-once parent; the activities' four lists of each kind (loaded once, back-references
 // that leave the activity clean, the pending and submit flags, skip and take); and a round trip through a reopened
 // database and JSON lists.
@@ -103,8 +103,9 @@ const std::vector<Child>& eightChildren() {
                            {u"b", AObjective::kIdOBJECTIVE_CODE, u"O001"},
                            {u"c", AObjective::kIdCODEGRUPPE, u"ZOBJ"},
                            {u"d", AObjective::kIdCOUNTER, u"0"}}),
-        child<AResponsible>("A_ACTVT_RESPONSIBLE", u"kolva_1_0_a_actvt_responsible", u"g",
-                            {{u"a", AResponsible::kIdACTVT_ID, u"ACT1"}, {u"d", AResponsible::kIdRESP_USERID, u"ALICE"}}),
+        child<AResponsible>(
+            "A_ACTVT_RESPONSIBLE", u"kolva_1_0_a_actvt_responsible", u"g",
+            {{u"a", AResponsible::kIdACTVT_ID, u"ACT1"}, {u"d", AResponsible::kIdRESP_USERID, u"ALICE"}}),
         child<AResult>("A_ACTVT_RESULTS", u"kolva_1_0_a_actvt_results", u"h",
                        {{u"a", AResult::kIdACTVT_ID, u"ACT1"},
                         {u"b", AResult::kIdRESULT_CODE, u"R001"},
@@ -119,8 +120,9 @@ const std::vector<Child>& eightChildren() {
                            {u"b", CObjective::kIdOBJECTIVE_CODE, u"O001"},
                            {u"c", CObjective::kIdCODEGRUPPE, u"ZOBJ"},
                            {u"d", CObjective::kIdCOUNTER, u"0"}}),
-        child<CResponsible>("C_ACTVT_RESPONSIBLE", u"kolva_1_0_c_actvt_responsible", u"g",
-                            {{u"a", CResponsible::kIdACTVT_ID, u"ACT9"}, {u"d", CResponsible::kIdRESP_USERID, u"ALICE"}}),
+        child<CResponsible>(
+            "C_ACTVT_RESPONSIBLE", u"kolva_1_0_c_actvt_responsible", u"g",
+            {{u"a", CResponsible::kIdACTVT_ID, u"ACT9"}, {u"d", CResponsible::kIdRESP_USERID, u"ALICE"}}),
         child<CResult>("C_ACTVT_RESULTS", u"kolva_1_0_c_actvt_results", u"h",
                        {{u"a", CResult::kIdACTVT_ID, u"ACT9"},
                         {u"b", CResult::kIdRESULT_CODE, u"R001"},
@@ -153,10 +155,10 @@ class KolvaActivityChildrenTest : public KolvaFixture {
     // A downloaded row of the child (`pending` as a pending update, `copy` with an original-state copy beside it),
     // its texts the class's own but for those given.
     void row(const Child& c, int64_t key, std::optional<int64_t> parent,
-             std::vector<std::pair<std::u16string, std::u16string>> extra = {}, bool pending = false,
-             bool copy = false, bool disableSubmit = false) {
-        std::u16string columns = u" (\"" + c.fkColumn() + u"\",\"" + c.keyColumn +
-                                 u"\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\"";
+             std::vector<std::pair<std::u16string, std::u16string>> extra = {}, bool pending = false, bool copy = false,
+             bool disableSubmit = false) {
+        std::u16string columns =
+            u" (\"" + c.fkColumn() + u"\",\"" + c.keyColumn + u"\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\"";
         std::u16string values = u" values (" + (parent ? number(*parent) : std::u16string(u"NULL")) + u"," +
                                 number(key) + (pending ? u",1,'U'" : u",0,'N'") + u",0,0,0," +
                                 (disableSubmit ? u"1" : u"0");
@@ -184,8 +186,8 @@ class KolvaActivityChildrenTest : public KolvaFixture {
     }
     // pending, change and record of the child's rows, by key; the original-state copies counted apart.
     std::vector<std::u16string> rowsOf(const Child& c) {
-        return rows(u"select \"" + c.keyColumn + u"\", \"pending\", \"_pc\", \"cvp_operation_header\" from " +
-                        c.table + u" order by \"" + c.keyColumn + u"\", \"pending\"",
+        return rows(u"select \"" + c.keyColumn + u"\", \"pending\", \"_pc\", \"cvp_operation_header\" from " + c.table +
+                        u" order by \"" + c.keyColumn + u"\", \"pending\"",
                     4);
     }
     std::u16string copies(const Child& c) { return rows(u"select count(*) from " + c.table + u"_os", 1).front(); }
@@ -275,8 +277,7 @@ TEST_F(KolvaActivityChildrenTest, DefaultOperationsLeaveTheirChangeWithoutRecord
                 continue;
             }
             op.run(*object);
-            EXPECT_EQ(rowsOf(c), std::vector<std::u16string>{number(object->getAttributeLong(
-                                                                 c.info().surrogateKeyId)) +
+            EXPECT_EQ(rowsOf(c), std::vector<std::u16string>{number(object->getAttributeLong(c.info().surrogateKeyId)) +
                                                              u",1,C,(null)"})
                 << what;
             EXPECT_EQ(object->getLastOperation(), u"create") << what;
@@ -291,7 +292,8 @@ TEST_F(KolvaActivityChildrenTest, DefaultOperationsLeaveTheirChangeWithoutRecord
         if (op.refused) {
             object->setAttributeString(std::get<1>(c.texts.front()), u"CHANGED");
             expectRefused([&] { op.run(*object); }, what);
-            EXPECT_EQ(rowsOf(c), std::vector<std::u16string>{number(key) + (op.kind == 'd' ? u",0,N,stale" : u",0,N,(null)")})
+            EXPECT_EQ(rowsOf(c),
+                      std::vector<std::u16string>{number(key) + (op.kind == 'd' ? u",0,N,stale" : u",0,N,(null)")})
                 << what;
             EXPECT_EQ(copies(c), u"0") << what;
             EXPECT_FALSE(object->pending()) << what;
@@ -301,8 +303,9 @@ TEST_F(KolvaActivityChildrenTest, DefaultOperationsLeaveTheirChangeWithoutRecord
         }
         op.run(*object);
         // The downloaded row's original state stays beside the change, with its old record; the change has none.
-        EXPECT_EQ(rowsOf(c), (std::vector<std::u16string>{number(key) + (op.kind == 'u' ? u",0,N,(null)" : u",0,N,stale"),
-                                                           number(key) + (op.kind == 'u' ? u",1,U,(null)" : u",1,D,(null)")}))
+        EXPECT_EQ(rowsOf(c),
+                  (std::vector<std::u16string>{number(key) + (op.kind == 'u' ? u",0,N,(null)" : u",0,N,stale"),
+                                               number(key) + (op.kind == 'u' ? u",1,U,(null)" : u",1,D,(null)")}))
             << what;
         EXPECT_EQ(copies(c), u"1") << what << ": the original state is kept";
         EXPECT_EQ(object->getLastOperation(), op.kind == 'u' ? u"update" : u"delete") << what;
@@ -470,48 +473,44 @@ TEST_F(KolvaActivityChildrenTest, FindersOrderByIndMatchTwoKeysAndBindANullLeadA
     EXPECT_EQ(AResult::findByLeadId(u"LEAD2")->size(), 0);
 }
 
+// A class's three finders of every child: findAll, findByACTVT_ID: and the relationship finder.
+struct Finders {
+    const char* child;
+    std::function<ObjectList()> all;
+    std::function<ObjectList(const std::u16string&)> byId;
+    std::function<ObjectList(const platform::ObjectPtr&)> byParent;
+};
+
+template <typename T>
+Finders finders(const char* child, ObjectList (*byParent)(const platform::ObjectPtr&)) {
+    return {child, [] { return T::findAll(); }, [](const std::u16string& id) { return T::findByACTVT_ID(id); },
+            byParent};
+}
+
 TEST_F(KolvaActivityChildrenTest, EveryFinderKeepsPendingRowsAndRowsWithoutOriginalState) {
     activities();
-    for (const Child& c : eightChildren()) {
-        const std::string what = c.name;
+    const Finders all[] = {
+        finders<AComment>("A_ACTVT_COMMENTS", &AComment::getAACTVTCOMMENTSs_for_ACTVT_ACTIVE),
+        finders<CComment>("C_ACTVT_COMMENTS", &CComment::getCACTVTCOMMENTSs_for_ACTVT_CLOSED),
+        finders<AObjective>("A_ACTVT_OBJECTIVES", &AObjective::getAACTVTOBJECTIVESs_for_ACTVT_ACTIVE),
+        finders<CObjective>("C_ACTVT_OBJECTIVES", &CObjective::getCACTVTOBJECTIVESs_for_ACTVT_CLOSED),
+        finders<AResponsible>("A_ACTVT_RESPONSIBLE", &AResponsible::getAACTVTRESPONSIBLEs_for_ACTVT_ACTIVE),
+        finders<CResponsible>("C_ACTVT_RESPONSIBLE", &CResponsible::getCACTVTRESPONSIBLEs_for_ACTVT_CLOSED),
+        finders<AResult>("A_ACTVT_RESULTS", &AResult::getAACTVTRESULTSs_for_ACTVT_ACTIVE),
+        finders<CResult>("C_ACTVT_RESULTS", &CResult::getCACTVTRESULTSs_for_ACTVT_CLOSED),
+    };
+    for (const Finders& f : all) {
+        const Child& c = childNamed(f.child);
         const int64_t parent = c.open ? 1 : 9;
-        const std::u16string id = c.open ? u"ACT1" : u"ACT9";
-        row(c, 41, parent);                                                     // downloaded: seen
-        row(c, 42, parent, {}, /*pending=*/false, /*copy=*/true);               // changed on the server side: hidden
-        row(c, 43, parent, {}, /*pending=*/true, /*copy=*/true);                // changed here: seen
+        row(c, 41, parent);                                        // downloaded: seen
+        row(c, 42, parent, {}, /*pending=*/false, /*copy=*/true);  // changed on the server side: hidden
+        row(c, 43, parent, {}, /*pending=*/true, /*copy=*/true);   // changed here: seen
         const std::vector<int64_t> seen{41, 43};
-        ObjectList all;
-        ObjectList byId;
-        ObjectList byParent;
-        const platform::ObjectPtr parentKey = platform::box(parent);
-        if (std::string(c.name) == "A_ACTVT_COMMENTS") {
-            all = AComment::findAll(), byId = AComment::findByACTVT_ID(id);
-            byParent = AComment::getAACTVTCOMMENTSs_for_ACTVT_ACTIVE(parentKey);
-        } else if (std::string(c.name) == "C_ACTVT_COMMENTS") {
-            all = CComment::findAll(), byId = CComment::findByACTVT_ID(id);
-            byParent = CComment::getCACTVTCOMMENTSs_for_ACTVT_CLOSED(parentKey);
-        } else if (std::string(c.name) == "A_ACTVT_OBJECTIVES") {
-            all = AObjective::findAll(), byId = AObjective::findByACTVT_ID(id);
-            byParent = AObjective::getAACTVTOBJECTIVESs_for_ACTVT_ACTIVE(parentKey);
-        } else if (std::string(c.name) == "C_ACTVT_OBJECTIVES") {
-            all = CObjective::findAll(), byId = CObjective::findByACTVT_ID(id);
-            byParent = CObjective::getCACTVTOBJECTIVESs_for_ACTVT_CLOSED(parentKey);
-        } else if (std::string(c.name) == "A_ACTVT_RESPONSIBLE") {
-            all = AResponsible::findAll(), byId = AResponsible::findByACTVT_ID(id);
-            byParent = AResponsible::getAACTVTRESPONSIBLEs_for_ACTVT_ACTIVE(parentKey);
-        } else if (std::string(c.name) == "C_ACTVT_RESPONSIBLE") {
-            all = CResponsible::findAll(), byId = CResponsible::findByACTVT_ID(id);
-            byParent = CResponsible::getCACTVTRESPONSIBLEs_for_ACTVT_CLOSED(parentKey);
-        } else if (std::string(c.name) == "A_ACTVT_RESULTS") {
-            all = AResult::findAll(), byId = AResult::findByACTVT_ID(id);
-            byParent = AResult::getAACTVTRESULTSs_for_ACTVT_ACTIVE(parentKey);
-        } else {
-            all = CResult::findAll(), byId = CResult::findByACTVT_ID(id);
-            byParent = CResult::getCACTVTRESULTSs_for_ACTVT_CLOSED(parentKey);
-        }
-        EXPECT_EQ(keys(all), seen) << what;
-        EXPECT_EQ(keys(byId), seen) << what;
-        EXPECT_EQ(keys(byParent), seen) << what;
+        EXPECT_EQ(keys(f.all()), seen) << f.child;
+        EXPECT_EQ(keys(f.byId(c.open ? u"ACT1" : u"ACT9")), seen) << f.child;
+        EXPECT_EQ(keys(f.byParent(platform::box(parent))), seen) << f.child;
+        EXPECT_EQ(f.byId(u"ACT5")->size(), 0) << f.child;
+        EXPECT_EQ(f.byParent(nullptr)->size(), 0) << f.child << ": a nil key matches no row";
     }
 }
 

@@ -48,7 +48,8 @@ TEST(ActivityChildrenModel, EachContradictionWithTheParentIsFoundWithWhatItConce
         {"a child finder follows another role", R"~("relationship": "ACTVTACTIVE1"})~",
          R"~("relationship": "ACTVTCLOSED1"})~",
          "entity A_ACTVT_COMMENTS operation getAACTVTCOMMENTSs_for_ACTVT_ACTIVE"},
-        {"a twin names the other parent", R"~("type": "ACTVT_CLOSED", "sqlType": "LONG VARCHAR", "column": "none", "association": {"side": "child", "inverseEntity": "ACTVT_CLOSED")~",
+        {"a twin names the other parent",
+         R"~("type": "ACTVT_CLOSED", "sqlType": "LONG VARCHAR", "column": "none", "association": {"side": "child", "inverseEntity": "ACTVT_CLOSED")~",
          R"~("type": "ACTVT_ACTIVE", "sqlType": "LONG VARCHAR", "column": "none", "association": {"side": "child", "inverseEntity": "ACTVT_ACTIVE")~",
          "entity C_ACTVT_COMMENTS attribute ACTVTCLOSED1"},
     };
