@@ -41,17 +41,18 @@ TEST(ActivityChildrenModel, EachContradictionWithTheParentIsFoundWithWhatItConce
     const Bad cases[] = {
         {"a twin copies an attribute its parent lacks", kClosedEnd,
          R"~("inverseAttribute": "CACTVTCOMMENTSs", "foreignKey": "ACTVTCLOSED1FK", "cascade": "none", "copies": [{"attribute": "ACTVT_ID", "parent": "ACTVT_NR"}])~",
-         "entity C_ACTVT_COMMENTS attribute ACTVTCLOSED1: copies ACTVT_CLOSED.ACTVT_NR"},
+         "entity C_ACTVT_COMMENTS attribute ACTVTCLOSED1: copies ACTVT_CLOSED.ACTVT_NR, which the parent lacks"},
         {"a twin's foreign key is not its role's", kClosedEnd,
          R"~("inverseAttribute": "CACTVTCOMMENTSs", "foreignKey": "ACTVTACTIVE1FK", "cascade": "none", "copies": [{"attribute": "ACTVT_ID", "parent": "ACTVT_ID"}])~",
-         "entity C_ACTVT_COMMENTS attribute ACTVTCLOSED1"},
+         "entity C_ACTVT_COMMENTS attribute ACTVTCLOSED1: foreign key ACTVTACTIVE1FK is not an attribute"},
         {"a child finder follows another role", R"~("relationship": "ACTVTACTIVE1"})~",
          R"~("relationship": "ACTVTCLOSED1"})~",
-         "entity A_ACTVT_COMMENTS operation getAACTVTCOMMENTSs_for_ACTVT_ACTIVE"},
+         "entity A_ACTVT_COMMENTS operation getAACTVTCOMMENTSs_for_ACTVT_ACTIVE: follows ACTVTCLOSED1, which is not a "
+         "parent role of the entity"},
         {"a twin names the other parent",
          R"~("type": "ACTVT_CLOSED", "sqlType": "LONG VARCHAR", "column": "none", "association": {"side": "child", "inverseEntity": "ACTVT_CLOSED")~",
          R"~("type": "ACTVT_ACTIVE", "sqlType": "LONG VARCHAR", "column": "none", "association": {"side": "child", "inverseEntity": "ACTVT_ACTIVE")~",
-         "entity C_ACTVT_COMMENTS attribute ACTVTCLOSED1"},
+         "entity C_ACTVT_COMMENTS attribute ACTVTCLOSED1: the role of the parent ACTVT_ACTIVE is ACTVTACTIVE1"},
     };
     for (const Bad& bad : cases) {
         KolvaModelTexts model;
