@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
@@ -117,6 +120,30 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
     EXPECT_EQ(first[at("b")], SyncValue(std::string("0004000001")));
     EXPECT_EQ(first[at("g")], SyncValue(kToday));
     EXPECT_EQ(first[at("i")], SyncValue(SyncTime{9, 0, 0, 0}));
+
+    // The history's comments and results hang on a closed activity: its key and its ACTVT_ID.
+    const auto& closedTable = *model().table("kolva_1_0_actvt_closed");
+    const auto columnOf = [](const testsupport::SyncTableSchema& schema, const char* name) {
+        for (size_t i = 0; i < schema.columns.size(); ++i)
+            if (schema.columns[i].name == name)
+                return i;
+        return schema.columns.size();
+    };
+    std::map<std::string, SyncValue> closedIds;  // key text -> ACTVT_ID
+    for (const auto& row : rows.at("kolva_1_0_actvt_closed"))
+        closedIds[std::get<SyncDecimal>(row[columnOf(closedTable, "z")]).text] = row[columnOf(closedTable, "a")];
+    for (const char* name : {"kolva_1_0_c_actvt_comments", "kolva_1_0_c_actvt_results"}) {
+        ASSERT_TRUE(rows.count(name)) << name;
+        EXPECT_FALSE(rows.at(name).empty()) << name;
+        const auto& schema = *model().table(name);
+        for (const auto& row : rows.at(name)) {
+            const auto& fk = row[columnOf(schema, "ACTVTCLOSED1FK")];
+            ASSERT_TRUE(std::holds_alternative<SyncDecimal>(fk)) << name;
+            const auto parent = closedIds.find(std::get<SyncDecimal>(fk).text);
+            ASSERT_NE(parent, closedIds.end()) << name << ": names no closed activity";
+            EXPECT_EQ(row[columnOf(schema, "a")], parent->second) << name;
+        }
+    }
 }
 
 // The CMKT surveys and leads of the data set: two surveys whose children name their header's key, rules by zone,

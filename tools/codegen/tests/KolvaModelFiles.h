@@ -20,6 +20,7 @@ inline std::string readModel(const std::string& name) {
 }
 
 inline constexpr const char* kFamilyFiles[] = {"activities.json",
+                                               "activity_children.json",
                                                "activity_customizing.json",
                                                "activity_ldctrl.json",
                                                "alerts.json",
