@@ -581,5 +581,31 @@ TEST(KolvaAgreementsMetadata, TheConditionsRelationshipCarriesNothingAndHasNoCas
     EXPECT_FALSE(childEnd->column());
 }
 
+using KolvaAgreementsLiterals = KolvaFixture;
+
+TEST_F(KolvaAgreementsLiterals, EveryPastedLiteralPreparesOnTheFile) {
+    const auto connection = db_->getConnectionWrapper();
+    int32_t prepared = 0;
+    std::vector<std::u16string> texts;
+    for (const EntityCase& e : entities()) {
+        for (const auto& each : e.statements)
+            texts.emplace_back(each.second);
+    }
+    for (const CompanionCase& c : companions()) {
+        texts.push_back(pullFindAll(c.table));
+        texts.push_back(pullFindSub(c.table));
+    }
+    for (const std::u16string& sql : texts) {
+        try {
+            connection->prepareStatement(sql)->close();
+            ++prepared;
+        } catch (const platform::Exception& error) {
+            ADD_FAILURE() << utf8(error.reason().value_or(u"")) << "\n" << utf8(sql);
+        }
+    }
+    connection->releaseToPool();
+    EXPECT_EQ(prepared, 48);
+}
+
 }  // namespace
 }  // namespace kolva::testing::agreementsmetadata
