@@ -499,8 +499,9 @@ TEST_F(KolvaAgreementsRoundTripTest, DownloadedRowsSurviveReopeningAndAJsonRound
         EXPECT_EQ(copy->FECHAFIN().has_value(), original->FECHAFIN().has_value());
         EXPECT_EQ(copy->NUMMESES() == nullptr, original->NUMMESES() == nullptr);
         ASSERT_EQ(copy->IMPACUER().has_value(), original->IMPACUER().has_value());
-        if (original->IMPACUER())
+        if (original->IMPACUER()) {
             EXPECT_EQ(copy->IMPACUER()->compare(*original->IMPACUER()), std::partial_ordering::equivalent);
+        }
     }
     const auto first = Agreement::find(101);
     ASSERT_TRUE(first->IMPACUER());
