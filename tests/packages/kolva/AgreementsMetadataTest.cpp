@@ -37,14 +37,15 @@ using Agreement = ZYR_KOLVAPDV_AAEE_DW;
 using Condition = ZYR_KOLVAPDV_COMM_TERMS_AAEE_DW;
 
 // The select lists as the model states them.
-#define AAEE_SELECT                                                                                                  \
-    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\",x.\"o\"," \
+#define AAEE_SELECT                                                                                               \
+    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\",x." \
+    u"\"o\","                                                                                                     \
     u"x.\"p\",x.\"q\",x.\"r\",x.\"s\",x.\"t\",x.\"u\",x.\"v\",x.\"w\" FROM \"kolva_1_0_pdv_aaee_dw\" x"
-#define CONDITIONS_SELECT                                                                                  \
+#define CONDITIONS_SELECT                                                                                      \
     u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"PDVAAEEDWFK\",x.\"j\" FROM " \
     u"\"kolva_1_0_pdv_comm_terms_aaee_dw\" x"
-#define THRESHOLDS_SELECT                                                                                    \
-    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\" FROM "             \
+#define THRESHOLDS_SELECT                                                                            \
+    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\" FROM " \
     u"\"kolva_1_0_thrsh_comm_terms_cust\" x"
 
 // One entity of the families: its record, its indexes in order and its stored texts by query name (the list
@@ -96,9 +97,11 @@ const std::vector<EntityCase>& entities() {
          u"kolva_1_0_pdv_guarantee_aaee_dw",
          u"SyncGrpPdvDistrDW",
          {{u"findByCodAcuerIndex", {u"CODACUER"}}},
-         {{u"findAll", u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\" FROM \"kolva_1_0_pdv_guarantee_aaee_dw\" x"},
-          {u"findByCodAcuer", u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\" FROM "
-                              u"\"kolva_1_0_pdv_guarantee_aaee_dw\" x WHERE x.\"a\" = ? ORDER By x.\"d\" ASC"}}},
+         {{u"findAll",
+           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\" FROM \"kolva_1_0_pdv_guarantee_aaee_dw\" x"},
+          {u"findByCodAcuer",
+           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\" FROM "
+           u"\"kolva_1_0_pdv_guarantee_aaee_dw\" x WHERE x.\"a\" = ? ORDER By x.\"d\" ASC"}}},
         {&ZYR_KOLVAPDV_PROFIT_AAEE_DW::info,
          105,
          u"PDV_PROFIT_AAEE_DW",
@@ -106,9 +109,11 @@ const std::vector<EntityCase>& entities() {
          u"SyncGrpPdvDistrDW",
          {{u"findByCodAcuerIndex", {u"CODACUER"}}},
          {{u"findAll",
-           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\" FROM \"kolva_1_0_pdv_profit_aaee_dw\" x"},
-          {u"findByCodAcuer", u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\" FROM "
-                              u"\"kolva_1_0_pdv_profit_aaee_dw\" x WHERE x.\"a\" = ? ORDER BY x.\"b\" ASC"}}},
+           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\" FROM "
+           u"\"kolva_1_0_pdv_profit_aaee_dw\" x"},
+          {u"findByCodAcuer",
+           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\" FROM "
+           u"\"kolva_1_0_pdv_profit_aaee_dw\" x WHERE x.\"a\" = ? ORDER BY x.\"b\" ASC"}}},
         {&ZYR_KOLVAPDV_ASOCPDV_AAEE_DW::info,
          80,
          u"PDV_ASOCPDV_AAEE_DW",
@@ -124,9 +129,11 @@ const std::vector<EntityCase>& entities() {
          u"kolva_1_0_pdv_ib_dw",
          u"SyncGrpPdvDistrDW",
          {{u"findByID_PDVIndex", {u"ID_PDV"}}},
-         {{u"findAll", u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\" FROM \"kolva_1_0_pdv_ib_dw\" x"},
+         {{u"findAll",
+           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\" FROM \"kolva_1_0_pdv_ib_dw\" x"},
           {u"findByID_PDV",
-           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\" FROM \"kolva_1_0_pdv_ib_dw\" x WHERE x.\"a\" = ? "
+           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\" FROM \"kolva_1_0_pdv_ib_dw\" x WHERE "
+           u"x.\"a\" = ? "
            u"ORDER BY x.\"b\" ASC , x.\"c\" ASC , x.\"d\" ASC , x.\"e\" ASC"}}},
         {&ZYR_KOLVAPDV_ACTIVOS_DW::info,
          77,
@@ -135,8 +142,9 @@ const std::vector<EntityCase>& entities() {
          u"SyncGrpPdvDistrDW",
          {{u"findByID_PDVIndex", {u"ID_PDV"}}},
          {{u"findAll", u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_pdv_activos_dw\" x"},
-          {u"findByID_PDV", u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_pdv_activos_dw\" x WHERE x.\"a\" = ? "
-                            u"ORDER BY x.\"b\" ASC"}}},
+          {u"findByID_PDV",
+           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_pdv_activos_dw\" x WHERE x.\"a\" = ? "
+           u"ORDER BY x.\"b\" ASC"}}},
         {&ZYR_KOLVAPDV_VISITAS_DW::info,
          110,
          u"PDV_VISITAS_DW",
@@ -162,10 +170,12 @@ const std::vector<EntityCase>& entities() {
          u"kolva_1_0_commterms_distype_cust",
          u"SyncGrpCustData",
          {{u"findByPrimaryKeyIndex", {u"DISCOUNT_TYPE"}}},
-         {{u"findAll", u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\" FROM "
-                       u"\"kolva_1_0_commterms_distype_cust\" x"},
-          {u"findByPrimaryKey", u"SELECT x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\" FROM "
-                                u"\"kolva_1_0_commterms_distype_cust\" x WHERE x.\"a\" = ?"}}},
+         {{u"findAll",
+           u"select  x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\" FROM "
+           u"\"kolva_1_0_commterms_distype_cust\" x"},
+          {u"findByPrimaryKey",
+           u"SELECT x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\" FROM "
+           u"\"kolva_1_0_commterms_distype_cust\" x WHERE x.\"a\" = ?"}}},
         {&ZYR_KOLVATHRSH_COMM_TERMS_CUST::info,
          178,
          u"THRSH_COMM_TERMS_CUST",
@@ -173,12 +183,14 @@ const std::vector<EntityCase>& entities() {
          u"SyncGrpCommTermsThrsh",
          {},
          {{u"findAll", u"select  " THRESHOLDS_SELECT},
-          {u"findByFrente", u"select  " THRESHOLDS_SELECT
-                            u" WHERE x.\"g\" = ? OR x.\"g\" = '*' ORDER BY x.\"c\" DESC, x.\"d\" DESC , x.\"f\" DESC , "
-                            u"x.\"e\" DESC"},
+          {u"findByFrente",
+           u"select "
+           u" " THRESHOLDS_SELECT u" WHERE x.\"g\" = ? OR x.\"g\" = '*' ORDER BY x.\"c\" DESC, x.\"d\" DESC , x.\"f\" "
+                                  u"DESC , "
+           u"x.\"e\" DESC"},
           {u"getThresholds",
-           u"select  " THRESHOLDS_SELECT
-           u" WHERE ( x.\"c\" = ? OR x.\"c\" = '*' ) AND ( x.\"d\" = ? OR x.\"d\" = '*' ) AND ( x.\"f\" = ? OR x.\"f\" = "
+           u"select  " THRESHOLDS_SELECT u" WHERE ( x.\"c\" = ? OR x.\"c\" = '*' ) AND ( x.\"d\" = ? OR x.\"d\" = '*' "
+                                         u") AND ( x.\"f\" = ? OR x.\"f\" = "
            u"'*' ) AND ( x.\"e\" = ? OR x.\"e\" = '*' ) AND ( x.\"g\" = ? OR x.\"g\" = '*' ) ORDER BY x.\"e\" DESC, "
            u"x.\"f\" DESC , x.\"d\" DESC , x.\"g\" DESC, x.\"c\" DESC"}}},
         {&ZYR_KOLVAPAYMENT_FORM_VOQ_CUST::info,
@@ -210,31 +222,102 @@ struct CompanionCase {
 
 const std::vector<CompanionCase>& companions() {
     static const std::vector<CompanionCase> all = {
-        {"agreements", &ZYR_KOLVAPDV_AAEE_DW_pull_pq::info, &ZYR_KOLVAPDV_AAEE_DWSubscription::info,
-         &ZYR_KOLVAPDV_AAEE_DWSynchronizationParameters::info, u"PDV_AAEE_DW", u"kolva_1_0_pdv_aaee_dw", 74,
-         {6553, 6554, 6557, 6552}, 6538, 196, {6540, 6541, 6543, 6542}, 12},
-        {"guarantees", &ZYR_KOLVAPDV_GUARANTEE_AAEE_DW_pull_pq::info, &ZYR_KOLVAPDV_GUARANTEE_AAEE_DWSubscription::info,
-         &ZYR_KOLVAPDV_GUARANTEE_AAEE_DWSynchronizationParameters::info, u"PDV_GUARANTEE_AAEE_DW",
-         u"kolva_1_0_pdv_guarantee_aaee_dw", 93, {6812, 6813, 6816, 6811}, 6797, 203, {6799, 6800, 6802, 6801}, 20},
-        {"profitability", &ZYR_KOLVAPDV_PROFIT_AAEE_DW_pull_pq::info, &ZYR_KOLVAPDV_PROFIT_AAEE_DWSubscription::info,
-         &ZYR_KOLVAPDV_PROFIT_AAEE_DWSynchronizationParameters::info, u"PDV_PROFIT_AAEE_DW",
-         u"kolva_1_0_pdv_profit_aaee_dw", 106, {7034, 7035, 7038, 7033}, 7019, 209, {7021, 7022, 7024, 7023}, 20},
-        {"associated points of sale", &ZYR_KOLVAPDV_ASOCPDV_AAEE_DW_pull_pq::info,
-         &ZYR_KOLVAPDV_ASOCPDV_AAEE_DWSubscription::info, &ZYR_KOLVAPDV_ASOCPDV_AAEE_DWSynchronizationParameters::info,
-         u"PDV_ASOCPDV_AAEE_DW", u"kolva_1_0_pdv_asocpdv_aaee_dw", 81, {6664, 6665, 6668, 6663}, 6649, 199,
-         {6651, 6652, 6654, 6653}, 20},
-        {"installed base", &ZYR_KOLVAPDV_IB_DW_pull_pq::info, &ZYR_KOLVAPDV_IB_DWSubscription::info,
-         &ZYR_KOLVAPDV_IB_DWSynchronizationParameters::info, u"PDV_IB_DW", u"kolva_1_0_pdv_ib_dw", 101,
-         {6960, 6961, 6964, 6959}, 6945, 207, {6947, 6948, 6950, 6949}, 12},
-        {"assets", &ZYR_KOLVAPDV_ACTIVOS_DW_pull_pq::info, &ZYR_KOLVAPDV_ACTIVOS_DWSubscription::info,
-         &ZYR_KOLVAPDV_ACTIVOS_DWSynchronizationParameters::info, u"PDV_ACTIVOS_DW", u"kolva_1_0_pdv_activos_dw", 78,
-         {6627, 6628, 6631, 6626}, 6612, 198, {6614, 6615, 6617, 6616}, 12},
-        {"visits", &ZYR_KOLVAPDV_VISITAS_DW_pull_pq::info, &ZYR_KOLVAPDV_VISITAS_DWSubscription::info,
-         &ZYR_KOLVAPDV_VISITAS_DWSynchronizationParameters::info, u"PDV_VISITAS_DW", u"kolva_1_0_pdv_visitas_dw", 111,
-         {7108, 7109, 7112, 7107}, 7093, 211, {7095, 7096, 7098, 7097}, 12},
-        {"routes", &ZYR_KOLVAROUTES_VOQ_pull_pq::info, &ZYR_KOLVAROUTES_VOQSubscription::info,
-         &ZYR_KOLVAROUTES_VOQSynchronizationParameters::info, u"ROUTES_VOQ", u"kolva_1_0_routes_voq", 163,
-         {7774, 7775, 7778, 7773}, 7759, 229, {7761, 7762, 7764, 7763}, 12},
+        {"agreements",
+         &ZYR_KOLVAPDV_AAEE_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_AAEE_DWSubscription::info,
+         &ZYR_KOLVAPDV_AAEE_DWSynchronizationParameters::info,
+         u"PDV_AAEE_DW",
+         u"kolva_1_0_pdv_aaee_dw",
+         74,
+         {6553, 6554, 6557, 6552},
+         6538,
+         196,
+         {6540, 6541, 6543, 6542},
+         12},
+        {"guarantees",
+         &ZYR_KOLVAPDV_GUARANTEE_AAEE_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_GUARANTEE_AAEE_DWSubscription::info,
+         &ZYR_KOLVAPDV_GUARANTEE_AAEE_DWSynchronizationParameters::info,
+         u"PDV_GUARANTEE_AAEE_DW",
+         u"kolva_1_0_pdv_guarantee_aaee_dw",
+         93,
+         {6812, 6813, 6816, 6811},
+         6797,
+         203,
+         {6799, 6800, 6802, 6801},
+         20},
+        {"profitability",
+         &ZYR_KOLVAPDV_PROFIT_AAEE_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_PROFIT_AAEE_DWSubscription::info,
+         &ZYR_KOLVAPDV_PROFIT_AAEE_DWSynchronizationParameters::info,
+         u"PDV_PROFIT_AAEE_DW",
+         u"kolva_1_0_pdv_profit_aaee_dw",
+         106,
+         {7034, 7035, 7038, 7033},
+         7019,
+         209,
+         {7021, 7022, 7024, 7023},
+         20},
+        {"associated points of sale",
+         &ZYR_KOLVAPDV_ASOCPDV_AAEE_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_ASOCPDV_AAEE_DWSubscription::info,
+         &ZYR_KOLVAPDV_ASOCPDV_AAEE_DWSynchronizationParameters::info,
+         u"PDV_ASOCPDV_AAEE_DW",
+         u"kolva_1_0_pdv_asocpdv_aaee_dw",
+         81,
+         {6664, 6665, 6668, 6663},
+         6649,
+         199,
+         {6651, 6652, 6654, 6653},
+         20},
+        {"installed base",
+         &ZYR_KOLVAPDV_IB_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_IB_DWSubscription::info,
+         &ZYR_KOLVAPDV_IB_DWSynchronizationParameters::info,
+         u"PDV_IB_DW",
+         u"kolva_1_0_pdv_ib_dw",
+         101,
+         {6960, 6961, 6964, 6959},
+         6945,
+         207,
+         {6947, 6948, 6950, 6949},
+         12},
+        {"assets",
+         &ZYR_KOLVAPDV_ACTIVOS_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_ACTIVOS_DWSubscription::info,
+         &ZYR_KOLVAPDV_ACTIVOS_DWSynchronizationParameters::info,
+         u"PDV_ACTIVOS_DW",
+         u"kolva_1_0_pdv_activos_dw",
+         78,
+         {6627, 6628, 6631, 6626},
+         6612,
+         198,
+         {6614, 6615, 6617, 6616},
+         12},
+        {"visits",
+         &ZYR_KOLVAPDV_VISITAS_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_VISITAS_DWSubscription::info,
+         &ZYR_KOLVAPDV_VISITAS_DWSynchronizationParameters::info,
+         u"PDV_VISITAS_DW",
+         u"kolva_1_0_pdv_visitas_dw",
+         111,
+         {7108, 7109, 7112, 7107},
+         7093,
+         211,
+         {7095, 7096, 7098, 7097},
+         12},
+        {"routes",
+         &ZYR_KOLVAROUTES_VOQ_pull_pq::info,
+         &ZYR_KOLVAROUTES_VOQSubscription::info,
+         &ZYR_KOLVAROUTES_VOQSynchronizationParameters::info,
+         u"ROUTES_VOQ",
+         u"kolva_1_0_routes_voq",
+         163,
+         {7774, 7775, 7778, 7773},
+         7759,
+         229,
+         {7761, 7762, 7764, 7763},
+         12},
     };
     return all;
 }
@@ -280,8 +363,9 @@ TEST(KolvaAgreementsMetadata, EntityRecordsIndexesAndEveryStoredText) {
             const auto index = std::dynamic_pointer_cast<ZYRIndexMetaData>(entity->indexList()->item(i));
             std::vector<std::u16string> attributes;
             for (int32_t a = 0; a < index->attributes()->size(); ++a)
-                attributes.push_back(
-                    std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(a))->name().value_or(u""));
+                attributes.push_back(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(a))
+                                         ->name()
+                                         .value_or(u""));
             EXPECT_FALSE(index->unique());
             indexes.emplace_back(index->name().value_or(u""), attributes);
         }
@@ -305,33 +389,33 @@ TEST(KolvaAgreementsMetadata, AttributeRowsFollowTheModel) {
     const char16_t* DN = u"decimal?";
     const char16_t* DEC = u"decimal(28,8)";
     const auto key = [](int32_t id, std::u16string_view column) {
-        return AttributeRow{id, u"surrogateKey", u"long", u"decimal(20,0)", column, -1, false, u"", u"null", u"", 1, true};
+        return AttributeRow{id,  u"surrogateKey", u"long", u"decimal(20,0)", column, -1, false, u"", u"null", u"", 1,
+                            true};
     };
-    expectAttributeList(Agreement::info(),
-                        {{2041, u"ID_PDV", S, u"varchar(40)", u"a", 10, false},
-                         {2042, u"CODACUER", S, u"varchar(40)", u"b", 10, false},
-                         {2043, u"FECHAINI", u"date?", u"date", u"c", -1, true},
-                         {2044, u"FECHAFIN", u"date?", u"date", u"d", -1, true},
-                         {2045, u"NUMMESES", u"int?", u"integer", u"e", -1, true},
-                         {2046, u"TIPO", SN, u"varchar(16)", u"f", 4, true},
-                         {2047, u"IMPACUER", DN, DEC, u"g", -1, true},
-                         {2048, u"COSTETEO", DN, DEC, u"h", -1, true},
-                         {2049, u"LITRPACT", DN, DEC, u"i", -1, true},
-                         {2050, u"CLIESPEC", SN, u"varchar(12)", u"j", 3, true},
-                         {2051, u"CONSACUM", DN, DEC, u"l", -1, true},
-                         {2052, u"IMPAMORT", DN, DEC, u"m", -1, true},
-                         {2053, u"DEUDAPEN", DN, DEC, u"n", -1, true},
-                         {2054, u"IMPACPRO", DN, DEC, u"o", -1, true},
-                         {2055, u"RENTABILIDAD", DN, DEC, u"p", -1, true},
-                         {2056, u"MARCA", SN, u"varchar(160)", u"q", 40, true},
-                         {2057, u"ID_PDV_TIT", SN, u"varchar(40)", u"r", 10, true},
-                         {2058, u"STAT_ACUER", SN, u"varchar(4)", u"s", 1, true},
-                         {2059, u"IMPAMORTEF", DN, DEC, u"t", -1, true},
-                         {2060, u"IMPAMORTTI", DN, DEC, u"u", -1, true},
-                         {2061, u"CUOATIMAPG", u"int?", u"integer", u"v", -1, true},
-                         {2063, u"PDVCOMMTERMSAAEEDWs", u"PDV_COMM_TERMS_AAEE_DW*", u"LONG VARCHAR", std::nullopt, -1,
-                          false},
-                         key(2062, u"w")});
+    expectAttributeList(Agreement::info(), {{2041, u"ID_PDV", S, u"varchar(40)", u"a", 10, false},
+                                            {2042, u"CODACUER", S, u"varchar(40)", u"b", 10, false},
+                                            {2043, u"FECHAINI", u"date?", u"date", u"c", -1, true},
+                                            {2044, u"FECHAFIN", u"date?", u"date", u"d", -1, true},
+                                            {2045, u"NUMMESES", u"int?", u"integer", u"e", -1, true},
+                                            {2046, u"TIPO", SN, u"varchar(16)", u"f", 4, true},
+                                            {2047, u"IMPACUER", DN, DEC, u"g", -1, true},
+                                            {2048, u"COSTETEO", DN, DEC, u"h", -1, true},
+                                            {2049, u"LITRPACT", DN, DEC, u"i", -1, true},
+                                            {2050, u"CLIESPEC", SN, u"varchar(12)", u"j", 3, true},
+                                            {2051, u"CONSACUM", DN, DEC, u"l", -1, true},
+                                            {2052, u"IMPAMORT", DN, DEC, u"m", -1, true},
+                                            {2053, u"DEUDAPEN", DN, DEC, u"n", -1, true},
+                                            {2054, u"IMPACPRO", DN, DEC, u"o", -1, true},
+                                            {2055, u"RENTABILIDAD", DN, DEC, u"p", -1, true},
+                                            {2056, u"MARCA", SN, u"varchar(160)", u"q", 40, true},
+                                            {2057, u"ID_PDV_TIT", SN, u"varchar(40)", u"r", 10, true},
+                                            {2058, u"STAT_ACUER", SN, u"varchar(4)", u"s", 1, true},
+                                            {2059, u"IMPAMORTEF", DN, DEC, u"t", -1, true},
+                                            {2060, u"IMPAMORTTI", DN, DEC, u"u", -1, true},
+                                            {2061, u"CUOATIMAPG", u"int?", u"integer", u"v", -1, true},
+                                            {2063, u"PDVCOMMTERMSAAEEDWs", u"PDV_COMM_TERMS_AAEE_DW*", u"LONG VARCHAR",
+                                             std::nullopt, -1, false},
+                                            key(2062, u"w")});
     expectAttributeList(Condition::info(),
                         {{2265, u"ID_PDV", S, u"varchar(40)", u"a", 10, false},
                          {2266, u"CODACUER", S, u"varchar(40)", u"b", 10, false},
@@ -353,41 +437,36 @@ TEST(KolvaAgreementsMetadata, AttributeRowsFollowTheModel) {
                          {2357, u"FECHAFIN", u"date?", u"date", u"d", -1, true},
                          {2358, u"IMPGUAR", DN, DEC, u"e", -1, true},
                          key(2359, u"f")});
-    expectAttributeList(ZYR_KOLVAPDV_PROFIT_AAEE_DW::info(),
-                        {{2823, u"CODACUER", S, u"varchar(40)", u"a", 10, false},
-                         {2824, u"MES", u"date", u"date", u"b", -1, false},
-                         {2825, u"CONSUMO", DN, DEC, u"c", -1, true},
-                         {2826, u"CANTAMORCO", DN, DEC, u"d", -1, true},
-                         {2827, u"CANTAMOREF", DN, DEC, u"e", -1, true},
-                         {2828, u"CANTAMORTI", DN, DEC, u"f", -1, true},
-                         {2829, u"PORDESVTI", DN, DEC, u"g", -1, true},
-                         key(2830, u"h")});
-    expectAttributeList(ZYR_KOLVAPDV_ASOCPDV_AAEE_DW::info(),
-                        {{2172, u"CODACUER", S, u"varchar(40)", u"a", 10, false},
-                         {2173, u"CODPDV", S, u"varchar(40)", u"b", 10, false},
-                         {2174, u"NOMBRE", SN, u"varchar(160)", u"c", 40, true},
-                         key(2175, u"d")});
-    expectAttributeList(ZYR_KOLVAPDV_IB_DW::info(),
-                        {{2717, u"ID_PDV", SN, u"varchar(40)", u"a", 10, true},
-                         {2718, u"COD_BI", SN, u"varchar(160)", u"b", 40, true},
-                         {2719, u"ENFRIADOR", SN, u"varchar(480)", u"c", 120, true},
-                         {2720, u"COL_ACC", SN, u"varchar(480)", u"d", 120, true},
-                         {2721, u"MARCA", SN, u"varchar(480)", u"e", 120, true},
-                         {2722, u"NUM_COLUMNAS", DN, DEC, u"f", -1, true},
-                         key(2723, u"g")});
-    expectAttributeList(ZYR_KOLVAPDV_ACTIVOS_DW::info(),
-                        {{2145, u"ID_PDV", S, u"varchar(40)", u"a", 10, false},
-                         {2146, u"ACTIVO", S, u"varchar(480)", u"b", 120, false},
-                         {2147, u"CANTIDAD", DN, DEC, u"c", -1, true},
-                         key(2148, u"d")});
-    expectAttributeList(ZYR_KOLVAPDV_VISITAS_DW::info(),
-                        {{2883, u"ID_PDV", SN, u"varchar(40)", u"a", 10, true},
-                         {2884, u"FECHA", u"date?", u"date", u"b", -1, true},
-                         {2885, u"TIPO", SN, u"varchar(120)", u"c", 30, true},
-                         {2886, u"RESULTADO", SN, u"varchar(120)", u"d", 30, true},
-                         {2887, u"EQUIPO", SN, u"varchar(480)", u"e", 120, true},
-                         {2888, u"MARCA", SN, u"varchar(480)", u"f", 120, true},
-                         key(2889, u"g")});
+    expectAttributeList(ZYR_KOLVAPDV_PROFIT_AAEE_DW::info(), {{2823, u"CODACUER", S, u"varchar(40)", u"a", 10, false},
+                                                              {2824, u"MES", u"date", u"date", u"b", -1, false},
+                                                              {2825, u"CONSUMO", DN, DEC, u"c", -1, true},
+                                                              {2826, u"CANTAMORCO", DN, DEC, u"d", -1, true},
+                                                              {2827, u"CANTAMOREF", DN, DEC, u"e", -1, true},
+                                                              {2828, u"CANTAMORTI", DN, DEC, u"f", -1, true},
+                                                              {2829, u"PORDESVTI", DN, DEC, u"g", -1, true},
+                                                              key(2830, u"h")});
+    expectAttributeList(ZYR_KOLVAPDV_ASOCPDV_AAEE_DW::info(), {{2172, u"CODACUER", S, u"varchar(40)", u"a", 10, false},
+                                                               {2173, u"CODPDV", S, u"varchar(40)", u"b", 10, false},
+                                                               {2174, u"NOMBRE", SN, u"varchar(160)", u"c", 40, true},
+                                                               key(2175, u"d")});
+    expectAttributeList(ZYR_KOLVAPDV_IB_DW::info(), {{2717, u"ID_PDV", SN, u"varchar(40)", u"a", 10, true},
+                                                     {2718, u"COD_BI", SN, u"varchar(160)", u"b", 40, true},
+                                                     {2719, u"ENFRIADOR", SN, u"varchar(480)", u"c", 120, true},
+                                                     {2720, u"COL_ACC", SN, u"varchar(480)", u"d", 120, true},
+                                                     {2721, u"MARCA", SN, u"varchar(480)", u"e", 120, true},
+                                                     {2722, u"NUM_COLUMNAS", DN, DEC, u"f", -1, true},
+                                                     key(2723, u"g")});
+    expectAttributeList(ZYR_KOLVAPDV_ACTIVOS_DW::info(), {{2145, u"ID_PDV", S, u"varchar(40)", u"a", 10, false},
+                                                          {2146, u"ACTIVO", S, u"varchar(480)", u"b", 120, false},
+                                                          {2147, u"CANTIDAD", DN, DEC, u"c", -1, true},
+                                                          key(2148, u"d")});
+    expectAttributeList(ZYR_KOLVAPDV_VISITAS_DW::info(), {{2883, u"ID_PDV", SN, u"varchar(40)", u"a", 10, true},
+                                                          {2884, u"FECHA", u"date?", u"date", u"b", -1, true},
+                                                          {2885, u"TIPO", SN, u"varchar(120)", u"c", 30, true},
+                                                          {2886, u"RESULTADO", SN, u"varchar(120)", u"d", 30, true},
+                                                          {2887, u"EQUIPO", SN, u"varchar(480)", u"e", 120, true},
+                                                          {2888, u"MARCA", SN, u"varchar(480)", u"f", 120, true},
+                                                          key(2889, u"g")});
     expectAttributeList(ZYR_KOLVAROUTES_VOQ::info(), {{3651, u"ID_PDV", S, u"varchar(40)", u"a", 10, false},
                                                       {3652, u"ROUTE_NAME", S, u"varchar(160)", u"b", 40, false},
                                                       key(3653, u"c")});
@@ -417,8 +496,8 @@ TEST(KolvaAgreementsMetadata, AttributeRowsFollowTheModel) {
                          {2023, u"PAYMENT_FORM_DES", S, u"varchar(320)", u"b", 80, false},
                          key(2024, u"c")});
     // Decimals keep the model's precision and scale.
-    const auto amount = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(
-        entityOf(Condition::info())->getAttribute(u"AMOUNT"));
+    const auto amount =
+        std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entityOf(Condition::info())->getAttribute(u"AMOUNT"));
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->precision(), 28);
     EXPECT_EQ(amount->scale(), 8);
@@ -438,31 +517,37 @@ TEST(KolvaAgreementsMetadata, OperationListsInIdOrder) {
         head.insert(head.end(), more.begin(), more.end());
         return head;
     };
-    expectOperations(Agreement::info(),
-                     with(with({{u"findAll", u"PDV_AAEE_DW*", true, 'o', {}},
-                                {u"findByID_PDV", u"PDV_AAEE_DW*", true, 'o', {p(u"ID_PDV")}},
-                                {u"findByCODACUER", u"PDV_AAEE_DW*", true, 'o', {p(u"CODACUER")}},
-                                {u"findByPrimaryKey", u"PDV_AAEE_DW", true, 'o', {p(u"ID_PDV"), p(u"CODACUER")}},
-                                {u"findByPdvKey", u"PDV_AAEE_DW*", true, 'o', {p(u"pdv_key")}},
-                                {u"findyByPdvAndStatus", u"PDV_AAEE_DW*", true, 'o',
-                                 {p(u"id_pdv"), p(u"status", u"string?")}}},
-                               tail(u"PDV_AAEE_DW*")),
-                          {{u"getPDVCOMMTERMSAAEEDWsFilterBy", u"PDV_COMM_TERMS_AAEE_DW*", false, 'o', {kQuery}},
-                           {u"getPDVCOMMTERMSAAEEDWsSize", u"int", false, 'o', {kQuery}}}));
+    expectOperations(
+        Agreement::info(),
+        with(with({{u"findAll", u"PDV_AAEE_DW*", true, 'o', {}},
+                   {u"findByID_PDV", u"PDV_AAEE_DW*", true, 'o', {p(u"ID_PDV")}},
+                   {u"findByCODACUER", u"PDV_AAEE_DW*", true, 'o', {p(u"CODACUER")}},
+                   {u"findByPrimaryKey", u"PDV_AAEE_DW", true, 'o', {p(u"ID_PDV"), p(u"CODACUER")}},
+                   {u"findByPdvKey", u"PDV_AAEE_DW*", true, 'o', {p(u"pdv_key")}},
+                   {u"findyByPdvAndStatus", u"PDV_AAEE_DW*", true, 'o', {p(u"id_pdv"), p(u"status", u"string?")}}},
+                  tail(u"PDV_AAEE_DW*")),
+             {{u"getPDVCOMMTERMSAAEEDWsFilterBy", u"PDV_COMM_TERMS_AAEE_DW*", false, 'o', {kQuery}},
+              {u"getPDVCOMMTERMSAAEEDWsSize", u"int", false, 'o', {kQuery}}}));
     // No "findAll" in the conditions' metadata, although the class has the findAll members.
-    expectOperations(Condition::info(),
-                     with({{u"findByID_PDV", u"PDV_COMM_TERMS_AAEE_DW*", true, 'o', {p(u"ID_PDV")}},
-                           {u"findByPrimaryKey", u"PDV_COMM_TERMS_AAEE_DW", true, 'o',
-                            {p(u"ID_PDV"), p(u"CODACUER"), p(u"CODMAT"), p(u"CLAVE_COND")}},
-                           {u"findByID_PDV_CODACUER", u"PDV_COMM_TERMS_AAEE_DW*", true, 'o', {p(u"ID_PDV"), p(u"CODACUER")}},
-                           {u"findByPdv", u"PDV_COMM_TERMS_AAEE_DW*", true, 'o', {p(u"pdv")}},
-                           {u"getPDVCOMMTERMSAAEEDWs_for_PDV_AAEE_DW", u"PDV_COMM_TERMS_AAEE_DW*", true, 'o',
-                            {p(u"surrogateKey", u"long?")}}},
-                          tail(u"PDV_COMM_TERMS_AAEE_DW*")));
-    for (const auto& [info, name] :
-         {std::pair{&ZYR_KOLVAPDV_GUARANTEE_AAEE_DW::info, u"PDV_GUARANTEE_AAEE_DW*"},
-          std::pair{&ZYR_KOLVAPDV_PROFIT_AAEE_DW::info, u"PDV_PROFIT_AAEE_DW*"},
-          std::pair{&ZYR_KOLVAPDV_ASOCPDV_AAEE_DW::info, u"PDV_ASOCPDV_AAEE_DW*"}})
+    expectOperations(
+        Condition::info(),
+        with({{u"findByID_PDV", u"PDV_COMM_TERMS_AAEE_DW*", true, 'o', {p(u"ID_PDV")}},
+              {u"findByPrimaryKey",
+               u"PDV_COMM_TERMS_AAEE_DW",
+               true,
+               'o',
+               {p(u"ID_PDV"), p(u"CODACUER"), p(u"CODMAT"), p(u"CLAVE_COND")}},
+              {u"findByID_PDV_CODACUER", u"PDV_COMM_TERMS_AAEE_DW*", true, 'o', {p(u"ID_PDV"), p(u"CODACUER")}},
+              {u"findByPdv", u"PDV_COMM_TERMS_AAEE_DW*", true, 'o', {p(u"pdv")}},
+              {u"getPDVCOMMTERMSAAEEDWs_for_PDV_AAEE_DW",
+               u"PDV_COMM_TERMS_AAEE_DW*",
+               true,
+               'o',
+               {p(u"surrogateKey", u"long?")}}},
+             tail(u"PDV_COMM_TERMS_AAEE_DW*")));
+    for (const auto& [info, name] : {std::pair{&ZYR_KOLVAPDV_GUARANTEE_AAEE_DW::info, u"PDV_GUARANTEE_AAEE_DW*"},
+                                     std::pair{&ZYR_KOLVAPDV_PROFIT_AAEE_DW::info, u"PDV_PROFIT_AAEE_DW*"},
+                                     std::pair{&ZYR_KOLVAPDV_ASOCPDV_AAEE_DW::info, u"PDV_ASOCPDV_AAEE_DW*"}})
         expectOperations(info(), with({{u"findByCodAcuer", name, true, 'o', {p(u"codacuer")}}}, tail(name)));
     for (const auto& [info, name] : {std::pair{&ZYR_KOLVAPDV_IB_DW::info, u"PDV_IB_DW*"},
                                      std::pair{&ZYR_KOLVAPDV_ACTIVOS_DW::info, u"PDV_ACTIVOS_DW*"},
@@ -479,7 +564,10 @@ TEST(KolvaAgreementsMetadata, OperationListsInIdOrder) {
     expectOperations(ZYR_KOLVATHRSH_COMM_TERMS_CUST::info(),
                      with({{u"findAll", u"THRSH_COMM_TERMS_CUST*", true, 'o', {}},
                            {u"findByFrente", u"THRSH_COMM_TERMS_CUST*", true, 'o', {p(u"FRENTE")}},
-                           {u"getThresholds", u"THRSH_COMM_TERMS_CUST*", true, 'o',
+                           {u"getThresholds",
+                            u"THRSH_COMM_TERMS_CUST*",
+                            true,
+                            'o',
                             {p(u"MANAGER"), p(u"CONTAINER_ID"), p(u"MARK_ID"), p(u"FORMAT_ID"), p(u"FRENTE")}}},
                           tail(u"THRSH_COMM_TERMS_CUST*")));
     expectOperations(ZYR_KOLVAPAYMENT_FORM_VOQ_CUST::info(),
@@ -502,24 +590,24 @@ TEST(KolvaAgreementsMetadata, CompanionsOfTheEightRootsWithTheirParameterWidths)
         EXPECT_EQ(pull->name(), root + u"_pull_pq");
         EXPECT_EQ(pull->table(), std::u16string(c.table) + u"_pull_pq");
         EXPECT_EQ(pull->synchronizationGroup(), u"unsubscribe");
-        expectAttributeList(c.pull(),
-                            {{c.pullIds[0], u"username", u"string?", u"varchar(300)", u"username", 300, true},
-                             {c.pullIds[1], u"remoteId", u"string?", u"varchar(300)", u"remoteId", 300, true},
-                             {c.pullIds[2], u"SyncpUseridParam", u"string?", sqlType, u"SyncpUseridParam", c.length,
-                              true, u"", pullDefault, u"PK_USERID", 0, false, true},
-                             {c.pullIds[3], u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", 2,
-                              true}});
+        expectAttributeList(
+            c.pull(), {{c.pullIds[0], u"username", u"string?", u"varchar(300)", u"username", 300, true},
+                       {c.pullIds[1], u"remoteId", u"string?", u"varchar(300)", u"remoteId", 300, true},
+                       {c.pullIds[2], u"SyncpUseridParam", u"string?", sqlType, u"SyncpUseridParam", c.length, true,
+                        u"", pullDefault, u"PK_USERID", 0, false, true},
+                       {c.pullIds[3], u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", 2, true}});
         std::vector<std::u16string> indexes;
         for (int32_t i = 0; i < pull->indexList()->size(); ++i)
             indexes.push_back(
                 std::dynamic_pointer_cast<ZYRIndexMetaData>(pull->indexList()->item(i))->name().value_or(u""));
         EXPECT_EQ(indexes, (std::vector<std::u16string>{u"remoteId", u"param_pull_index"}));
-        expectOperations(c.pull(), {{u"findAll", root + u"_pull_pq*", true, 'o', {}},
-                                    {u"findSub", root + u"_pull_pq?", true, 'o',
-                                     {{u"_username", u"string?"}, {u"SyncpUserid", u"string?"}}},
-                                    {u"refresh", u"void", false, 'o', {}},
-                                    {u"_pk", u"long?", false, 'o', {}},
-                                    {u"save", u"void", false, 'o', {}}});
+        expectOperations(
+            c.pull(),
+            {{u"findAll", root + u"_pull_pq*", true, 'o', {}},
+             {u"findSub", root + u"_pull_pq?", true, 'o', {{u"_username", u"string?"}, {u"SyncpUserid", u"string?"}}},
+             {u"refresh", u"void", false, 'o', {}},
+             {u"_pk", u"long?", false, 'o', {}},
+             {u"save", u"void", false, 'o', {}}});
         EXPECT_EQ(u"select " + std::u16string(c.pull().findAllText), pullFindAll(c.table));
         EXPECT_EQ(std::u16string(c.pull().findSubText), pullFindSub(c.table));
 

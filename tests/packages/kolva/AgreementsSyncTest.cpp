@@ -28,20 +28,20 @@ using testsupport::SyncDecimal;
 using Agreement = ZYR_KOLVAPDV_AAEE_DW;
 using Condition = ZYR_KOLVAPDV_COMM_TERMS_AAEE_DW;
 
-const std::vector<std::string> kRoots = {"kolva_1_0_pdv_aaee_dw",         "kolva_1_0_pdv_guarantee_aaee_dw",
-                                         "kolva_1_0_pdv_profit_aaee_dw",  "kolva_1_0_pdv_asocpdv_aaee_dw",
-                                         "kolva_1_0_pdv_ib_dw",           "kolva_1_0_pdv_activos_dw",
-                                         "kolva_1_0_pdv_visitas_dw",      "kolva_1_0_routes_voq"};
+const std::vector<std::string> kRoots = {"kolva_1_0_pdv_aaee_dw",        "kolva_1_0_pdv_guarantee_aaee_dw",
+                                         "kolva_1_0_pdv_profit_aaee_dw", "kolva_1_0_pdv_asocpdv_aaee_dw",
+                                         "kolva_1_0_pdv_ib_dw",          "kolva_1_0_pdv_activos_dw",
+                                         "kolva_1_0_pdv_visitas_dw",     "kolva_1_0_routes_voq"};
 
 // The families' tables, the roots' pull queries and the system tables that every group uploads.
 std::vector<std::string> tables() {
     std::vector<std::string> out = kRoots;
     for (const std::string& root : kRoots)
         out.push_back(root + "_pull_pq");
-    for (const char* other : {"kolva_1_0_pdv_comm_terms_aaee_dw", "kolva_1_0_thrsh_comm_terms_cust",
-                              "kolva_1_0_commterms_distype_cust", "kolva_1_0_payment_form_voq_cust",
-                              "kolva_1_0_operationreplay", "kolva_1_0_keygenerator", "kolva_1_0_logrecordimpl",
-                              "kolva_1_0_changelogimpl", "kolva_1_0_packageproperties", "zyr_sis_subscription"})
+    for (const char* other :
+         {"kolva_1_0_pdv_comm_terms_aaee_dw", "kolva_1_0_thrsh_comm_terms_cust", "kolva_1_0_commterms_distype_cust",
+          "kolva_1_0_payment_form_voq_cust", "kolva_1_0_operationreplay", "kolva_1_0_keygenerator",
+          "kolva_1_0_logrecordimpl", "kolva_1_0_changelogimpl", "kolva_1_0_packageproperties", "zyr_sis_subscription"})
         out.emplace_back(other);
     return out;
 }
@@ -84,53 +84,82 @@ TEST_F(KolvaAgreementsSyncTest, DownloadedRowsOfTheFourGroupsAreFoundByTheirFind
     const std::string visits = "kolva_1_0_pdv_visitas_dw";
     const std::string thresholds = "kolva_1_0_thrsh_comm_terms_cust";
     auto threshold = [&](int64_t key, const char* format) {
-        return row(thresholds, {{"a", std::string("ZD01")}, {"b", std::string("AM1")}, {"c", std::string("*")},
-                                {"d", std::string("C1")},   {"e", std::string(format)}, {"f", std::string("M1")},
-                                {"g", std::string("01")},   {"h", SyncDecimal{"5"}},    {"i", SyncDecimal{"0.02"}},
-                                {"j", std::string("umbral")}, {"l", SyncDecimal{std::to_string(key)}}});
+        return row(thresholds, {{"a", std::string("ZD01")},
+                                {"b", std::string("AM1")},
+                                {"c", std::string("*")},
+                                {"d", std::string("C1")},
+                                {"e", std::string(format)},
+                                {"f", std::string("M1")},
+                                {"g", std::string("01")},
+                                {"h", SyncDecimal{"5"}},
+                                {"i", SyncDecimal{"0.02"}},
+                                {"j", std::string("umbral")},
+                                {"l", SyncDecimal{std::to_string(key)}}});
     };
-    download({{"SyncGrpPdvDistrDW",
-               {{"kolva_1_0_pdv_aaee_dw", {agreement(9001, "A1", "A"), agreement(9002, "A2", "E")}},
-                {"kolva_1_0_pdv_comm_terms_aaee_dw",
-                 {condition(9101, "A1", "M1", 9001), condition(9102, "A1", "M2", 9001),
-                  condition(9103, "A2", "M1", 9002)}},
-                {guarantees,
-                 {row(guarantees, {{"a", std::string("A1")}, {"b", int64_t{1}}, {"d", SyncDate{2027, 6, 30}},
-                                   {"e", SyncDecimal{kFullScale}}, {"f", SyncDecimal{"9201"}}}),
-                  row(guarantees, {{"a", std::string("A1")}, {"b", int64_t{2}}, {"d", SyncDate{2026, 6, 30}},
-                                   {"f", SyncDecimal{"9202"}}})}},
-                {profit,
-                 {row(profit, {{"a", std::string("A1")}, {"b", SyncDate{2026, 2, 1}}, {"g", SyncDecimal{"-1.5"}},
-                               {"h", SyncDecimal{"9301"}}}),
-                  row(profit, {{"a", std::string("A1")}, {"b", SyncDate{2026, 1, 1}}, {"h", SyncDecimal{"9302"}}})}},
-                {"kolva_1_0_pdv_asocpdv_aaee_dw",
-                 {row("kolva_1_0_pdv_asocpdv_aaee_dw", {{"a", std::string("A1")}, {"b", std::string("P7")},
-                                                        {"c", std::string("Bar Siete")}, {"d", SyncDecimal{"9401"}}})}},
-                {"kolva_1_0_pdv_ib_dw",
-                 {row("kolva_1_0_pdv_ib_dw", {{"a", std::string("P1")}, {"b", std::string("IB1")},
-                                              {"f", SyncDecimal{"3"}}, {"g", SyncDecimal{"9501"}}})}},
-                {"kolva_1_0_pdv_activos_dw",
-                 {row("kolva_1_0_pdv_activos_dw", {{"a", std::string("P1")}, {"b", std::string("Nevera")},
-                                                   {"c", SyncDecimal{"2"}}, {"d", SyncDecimal{"9601"}}})}},
-                {visits,
-                 {row(visits, {{"a", std::string("P1")}, {"b", SyncDate{2026, 1, 10}}, {"c", std::string("PREV")},
-                               {"e", std::string("E1")}, {"g", SyncDecimal{"9701"}}}),
-                  row(visits, {{"a", std::string("P1")}, {"b", SyncDate{2026, 2, 10}}, {"c", std::string("PREV")},
-                               {"e", std::string("E2")}, {"g", SyncDecimal{"9702"}}})}}}},
-              {"SyncGrpPdvVOQDW",
-               {{"kolva_1_0_routes_voq",
-                 {row("kolva_1_0_routes_voq",
-                      {{"a", std::string("P1")}, {"b", std::string("Ruta Norte")}, {"c", SyncDecimal{"9801"}}})}}}},
-              {"SyncGrpCommTermsThrsh", {{thresholds, {threshold(9901, "*"), threshold(9902, "F1")}}}},
-              {"SyncGrpCustData",
-               {{"kolva_1_0_commterms_distype_cust",
-                 {row("kolva_1_0_commterms_distype_cust",
-                      {{"a", std::string("D1")}, {"b", std::string("Descuento")}, {"c", std::string("X")},
-                       {"d", SyncDate{2026, 1, 1}}, {"e", std::string("-")}, {"g", SyncDecimal{"2.5"}},
-                       {"h", SyncDecimal{"9951"}}})}},
-                {"kolva_1_0_payment_form_voq_cust",
-                 {row("kolva_1_0_payment_form_voq_cust", {{"a", std::string("1")}, {"b", std::string("Contado")},
-                                                          {"c", SyncDecimal{"9961"}}})}}}}});
+    download(
+        {{"SyncGrpPdvDistrDW",
+          {{"kolva_1_0_pdv_aaee_dw", {agreement(9001, "A1", "A"), agreement(9002, "A2", "E")}},
+           {"kolva_1_0_pdv_comm_terms_aaee_dw",
+            {condition(9101, "A1", "M1", 9001), condition(9102, "A1", "M2", 9001), condition(9103, "A2", "M1", 9002)}},
+           {guarantees,
+            {row(guarantees, {{"a", std::string("A1")},
+                              {"b", int64_t{1}},
+                              {"d", SyncDate{2027, 6, 30}},
+                              {"e", SyncDecimal{kFullScale}},
+                              {"f", SyncDecimal{"9201"}}}),
+             row(guarantees, {{"a", std::string("A1")},
+                              {"b", int64_t{2}},
+                              {"d", SyncDate{2026, 6, 30}},
+                              {"f", SyncDecimal{"9202"}}})}},
+           {profit,
+            {row(profit, {{"a", std::string("A1")},
+                          {"b", SyncDate{2026, 2, 1}},
+                          {"g", SyncDecimal{"-1.5"}},
+                          {"h", SyncDecimal{"9301"}}}),
+             row(profit, {{"a", std::string("A1")}, {"b", SyncDate{2026, 1, 1}}, {"h", SyncDecimal{"9302"}}})}},
+           {"kolva_1_0_pdv_asocpdv_aaee_dw",
+            {row("kolva_1_0_pdv_asocpdv_aaee_dw", {{"a", std::string("A1")},
+                                                   {"b", std::string("P7")},
+                                                   {"c", std::string("Bar Siete")},
+                                                   {"d", SyncDecimal{"9401"}}})}},
+           {"kolva_1_0_pdv_ib_dw",
+            {row("kolva_1_0_pdv_ib_dw", {{"a", std::string("P1")},
+                                         {"b", std::string("IB1")},
+                                         {"f", SyncDecimal{"3"}},
+                                         {"g", SyncDecimal{"9501"}}})}},
+           {"kolva_1_0_pdv_activos_dw",
+            {row("kolva_1_0_pdv_activos_dw", {{"a", std::string("P1")},
+                                              {"b", std::string("Nevera")},
+                                              {"c", SyncDecimal{"2"}},
+                                              {"d", SyncDecimal{"9601"}}})}},
+           {visits,
+            {row(visits, {{"a", std::string("P1")},
+                          {"b", SyncDate{2026, 1, 10}},
+                          {"c", std::string("PREV")},
+                          {"e", std::string("E1")},
+                          {"g", SyncDecimal{"9701"}}}),
+             row(visits, {{"a", std::string("P1")},
+                          {"b", SyncDate{2026, 2, 10}},
+                          {"c", std::string("PREV")},
+                          {"e", std::string("E2")},
+                          {"g", SyncDecimal{"9702"}}})}}}},
+         {"SyncGrpPdvVOQDW",
+          {{"kolva_1_0_routes_voq",
+            {row("kolva_1_0_routes_voq",
+                 {{"a", std::string("P1")}, {"b", std::string("Ruta Norte")}, {"c", SyncDecimal{"9801"}}})}}}},
+         {"SyncGrpCommTermsThrsh", {{thresholds, {threshold(9901, "*"), threshold(9902, "F1")}}}},
+         {"SyncGrpCustData",
+          {{"kolva_1_0_commterms_distype_cust",
+            {row("kolva_1_0_commterms_distype_cust", {{"a", std::string("D1")},
+                                                      {"b", std::string("Descuento")},
+                                                      {"c", std::string("X")},
+                                                      {"d", SyncDate{2026, 1, 1}},
+                                                      {"e", std::string("-")},
+                                                      {"g", SyncDecimal{"2.5"}},
+                                                      {"h", SyncDecimal{"9951"}}})}},
+           {"kolva_1_0_payment_form_voq_cust",
+            {row("kolva_1_0_payment_form_voq_cust",
+                 {{"a", std::string("1")}, {"b", std::string("Contado")}, {"c", SyncDecimal{"9961"}}})}}}}});
     synchronize("SyncGrpPdvDistrDW,SyncGrpPdvVOQDW,SyncGrpCommTermsThrsh,SyncGrpCustData");
 
     const auto live = Agreement::findyByPdvAndStatus(u"P1", u"A");
@@ -162,13 +191,13 @@ TEST_F(KolvaAgreementsSyncTest, DownloadedRowsOfTheFourGroupsAreFoundByTheirFind
     const auto earlier = std::dynamic_pointer_cast<ZYR_KOLVAPDV_GUARANTEE_AAEE_DW>(byEnd->item(0));
     EXPECT_EQ(earlier->surrogateKey(), 9202) << "the earlier end date first";
     EXPECT_EQ(earlier->CODGUAR(), 2);
-    EXPECT_TRUE(sameDecimal(std::dynamic_pointer_cast<ZYR_KOLVAPDV_GUARANTEE_AAEE_DW>(byEnd->item(1))->IMPGUAR(),
-                            kFullScale));
+    EXPECT_TRUE(
+        sameDecimal(std::dynamic_pointer_cast<ZYR_KOLVAPDV_GUARANTEE_AAEE_DW>(byEnd->item(1))->IMPGUAR(), kFullScale));
     const auto byMonth = ZYR_KOLVAPDV_PROFIT_AAEE_DW::findByCodAcuer(u"A1");
     ASSERT_EQ(byMonth->size(), 2);
     EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVAPDV_PROFIT_AAEE_DW>(byMonth->item(0))->surrogateKey(), 9302);
-    EXPECT_TRUE(sameDecimal(std::dynamic_pointer_cast<ZYR_KOLVAPDV_PROFIT_AAEE_DW>(byMonth->item(1))->PORDESVTI(),
-                            "-1.5"));
+    EXPECT_TRUE(
+        sameDecimal(std::dynamic_pointer_cast<ZYR_KOLVAPDV_PROFIT_AAEE_DW>(byMonth->item(1))->PORDESVTI(), "-1.5"));
     EXPECT_EQ(ZYR_KOLVAPDV_ASOCPDV_AAEE_DW::findByCodAcuer(u"A1")->size(), 1);
     const auto installed = ZYR_KOLVAPDV_IB_DW::findByID_PDV(u"P1");
     ASSERT_EQ(installed->size(), 1);

@@ -101,20 +101,20 @@ TEST_F(KolvaAgreementsTest, OrderedFindersAndTheSecondRowOfEachOrder) {
     row(profit, u"\"a\",\"b\",\"c\",\"h\"", u"'A2','2025-01-01',4,14");
     // Installations by code, cooler, column and brand.
     const std::u16string installed = u"kolva_1_0_pdv_ib_dw";
-    for (const auto& [key, values] : {std::pair{21, u"'B','X','X','X'"}, std::pair{22, u"'A','Z','A','A'"},
-                                      std::pair{23, u"'A','Y','B','A'"}, std::pair{24, u"'A','Y','A','B'"},
-                                      std::pair{25, u"'A','Y','A','A'"}})
+    for (const auto& [key, values] :
+         {std::pair{21, u"'B','X','X','X'"}, std::pair{22, u"'A','Z','A','A'"}, std::pair{23, u"'A','Y','B','A'"},
+          std::pair{24, u"'A','Y','A','B'"}, std::pair{25, u"'A','Y','A','A'"}})
         row(installed, u"\"a\",\"b\",\"c\",\"d\",\"e\",\"g\"",
             u"'P1'," + std::u16string(values) + u"," + family::number(key));
     row(installed, u"\"a\",\"b\",\"g\"", u"'P2','A',26");
     // Visits by date descending, then equipment and brand.
     const std::u16string visits = u"kolva_1_0_pdv_visitas_dw";
-    for (const auto& [key, values] : {std::pair{31, u"'PREV','2026-01-10','E2','M1'"},
-                                      std::pair{32, u"'PREV','2026-02-01','E9','M9'"},
-                                      std::pair{33, u"'PREV','2026-01-10','E1','M2'"},
-                                      std::pair{34, u"'PREV','2026-01-10','E1','M1'"},
-                                      std::pair{35, u"'AVLI','2026-03-01','E1','M1'"}})
-        row(visits, u"\"a\",\"c\",\"b\",\"e\",\"f\",\"g\"", u"'P1'," + std::u16string(values) + u"," + family::number(key));
+    for (const auto& [key, values] :
+         {std::pair{31, u"'PREV','2026-01-10','E2','M1'"}, std::pair{32, u"'PREV','2026-02-01','E9','M9'"},
+          std::pair{33, u"'PREV','2026-01-10','E1','M2'"}, std::pair{34, u"'PREV','2026-01-10','E1','M1'"},
+          std::pair{35, u"'AVLI','2026-03-01','E1','M1'"}})
+        row(visits, u"\"a\",\"c\",\"b\",\"e\",\"f\",\"g\"",
+            u"'P1'," + std::u16string(values) + u"," + family::number(key));
     // Assets by description.
     const std::u16string assets = u"kolva_1_0_pdv_activos_dw";
     row(assets, u"\"a\",\"b\",\"c\",\"d\"", u"'P1','Nevera',2,41");
@@ -128,16 +128,19 @@ TEST_F(KolvaAgreementsTest, OrderedFindersAndTheSecondRowOfEachOrder) {
         std::vector<int64_t> ordered;
     };
     const Case cases[] = {
-        {"guarantees by end date", [](int32_t s, int32_t t) { return Guarantee::findByCodAcuer(u"A1", s, t); },
+        {"guarantees by end date",
+         [](int32_t s, int32_t t) { return Guarantee::findByCodAcuer(u"A1", s, t); },
          {2, 3, 1}},
-        {"profitability by month", [](int32_t s, int32_t t) { return Profit::findByCodAcuer(u"A1", s, t); },
+        {"profitability by month",
+         [](int32_t s, int32_t t) { return Profit::findByCodAcuer(u"A1", s, t); },
          {12, 11, 13}},
-        {"installations by four columns", [](int32_t s, int32_t t) { return Installed::findByID_PDV(u"P1", s, t); },
+        {"installations by four columns",
+         [](int32_t s, int32_t t) { return Installed::findByID_PDV(u"P1", s, t); },
          {25, 24, 23, 22, 21}},
         {"preventive visits newest first, then equipment and brand",
-         [](int32_t s, int32_t t) { return Visit::findByID_PDV_TIPO(u"P1", u"PREV", s, t); }, {32, 34, 33, 31}},
-        {"assets by description", [](int32_t s, int32_t t) { return Asset::findByID_PDV(u"P1", s, t); },
-         {42, 43, 41}},
+         [](int32_t s, int32_t t) { return Visit::findByID_PDV_TIPO(u"P1", u"PREV", s, t); },
+         {32, 34, 33, 31}},
+        {"assets by description", [](int32_t s, int32_t t) { return Asset::findByID_PDV(u"P1", s, t); }, {42, 43, 41}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -190,8 +193,9 @@ TEST_F(KolvaAgreementsTest, UnorderedFindersFindByValue) {
     EXPECT_EQ(single->surrogateKey(), 103);
     EXPECT_EQ(Agreement::findByPrimaryKey(u"P2", u"A2"), nullptr);
     ASSERT_TRUE(single->RENTABILIDAD());
-    EXPECT_EQ(single->getAttributeNullableDecimal(Agreement::kIdRENTABILIDAD)->compare(platform::Decimal::fromString("12.5")),
-              std::partial_ordering::equivalent);
+    EXPECT_EQ(
+        single->getAttributeNullableDecimal(Agreement::kIdRENTABILIDAD)->compare(platform::Decimal::fromString("12.5")),
+        std::partial_ordering::equivalent);
     family::expectRefused([&] { single->getAttributeNullableDecimal(Agreement::kIdNUMMESES); }, "a count as a decimal");
 
     // The condition's single finder needs every part of its four-part key.
@@ -295,8 +299,8 @@ TEST_F(KolvaAgreementsTest, AnAgreementsConditionsAndAConditionsAgreement) {
     EXPECT_EQ(parent->getAttributeObject(Agreement::kIdPDVCOMMTERMSAAEEDWs, false), list);
     parent->clearRelationshipObjects();
     EXPECT_EQ(parent->getAttributeObject(Agreement::kIdPDVCOMMTERMSAAEEDWs, false), nullptr);
-    const auto reloaded = std::dynamic_pointer_cast<ZYRObjectList>(
-        parent->getAttributeObject(Agreement::kIdPDVCOMMTERMSAAEEDWs, true));
+    const auto reloaded =
+        std::dynamic_pointer_cast<ZYRObjectList>(parent->getAttributeObject(Agreement::kIdPDVCOMMTERMSAAEEDWs, true));
     EXPECT_EQ(family::sorted(keysOf(reloaded)), (std::vector<int64_t>{201, 202, 205}));
     EXPECT_EQ(Agreement::find(102)->PDVCOMMTERMSAAEEDWs()->size(), 0);
 
@@ -414,8 +418,8 @@ TEST_F(KolvaAgreementsTest, EightRootsKeepOnePullRowPerUserAndTheWideParametersW
     parametersOf<Asset, ZYR_KOLVAPDV_ACTIVOS_DWSynchronizationParameters, ZYR_KOLVAPDV_ACTIVOS_DW_pull_pq>(twelve);
     parametersOf<Visit, ZYR_KOLVAPDV_VISITAS_DWSynchronizationParameters, ZYR_KOLVAPDV_VISITAS_DW_pull_pq>(twelve);
     parametersOf<Route, ZYR_KOLVAROUTES_VOQSynchronizationParameters, ZYR_KOLVAROUTES_VOQ_pull_pq>(twelve);
-    for (const char16_t* table : {u"kolva_1_0_pdv_guarantee_aaee_dw", u"kolva_1_0_pdv_profit_aaee_dw",
-                                  u"kolva_1_0_pdv_asocpdv_aaee_dw"}) {
+    for (const char16_t* table :
+         {u"kolva_1_0_pdv_guarantee_aaee_dw", u"kolva_1_0_pdv_profit_aaee_dw", u"kolva_1_0_pdv_asocpdv_aaee_dw"}) {
         EXPECT_EQ(column(u"select \"SyncpUseridParam\" from " + std::u16string(table) + u"_pull_pq"),
                   std::vector<std::u16string>{twenty});
         EXPECT_EQ(column(u"select \"SyncpUserid\" from co_" + std::u16string(table) + u"sp"),
@@ -478,11 +482,13 @@ TEST_F(KolvaAgreementsRoundTripTest, DownloadedRowsSurviveReopeningAndAJsonRound
     row(u"kolva_1_0_routes_voq", u"\"a\",\"b\",\"c\"", u"'P1','Ruta',901");
     threshold(1001, u"*", u"C1", u"F1", u"M1", u"01");
     threshold(1002, u"*", u"*", u"*", u"*", u"*");
-    row(u"kolva_1_0_commterms_distype_cust", u"\"a\",\"b\",\"c\",\"e\",\"g\",\"h\"", u"'D1','Descuento','X','-',1,1101");
+    row(u"kolva_1_0_commterms_distype_cust", u"\"a\",\"b\",\"c\",\"e\",\"g\",\"h\"",
+        u"'D1','Descuento','X','-',1,1101");
     row(u"kolva_1_0_payment_form_voq_cust", u"\"a\",\"b\",\"c\"", u"'1','Contado',1201");
     const std::u16string before = answers();
-    EXPECT_EQ(before, u"101,102,;201,202,;201,202,;302,301,;402,401,;501,;602,601,;701,;802,801,;901,;1001,1002,;"
-                      u"Descuento;1");
+    EXPECT_EQ(before,
+              u"101,102,;201,202,;201,202,;302,301,;402,401,;501,;602,601,;701,;802,801,;901,;1001,1002,;"
+              u"Descuento;1");
     reopen();
     EXPECT_EQ(answers(), before);
 

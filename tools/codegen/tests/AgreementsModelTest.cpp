@@ -46,8 +46,8 @@ struct AgreementModel : KolvaModelTexts {
 };
 
 const Operation* agreementOperation(const Entity& e, const std::string& name) {
-    const auto found = std::find_if(e.operations.begin(), e.operations.end(),
-                                    [&](const Operation& op) { return op.name == name; });
+    const auto found =
+        std::find_if(e.operations.begin(), e.operations.end(), [&](const Operation& op) { return op.name == name; });
     return found == e.operations.end() ? nullptr : &*found;
 }
 
@@ -65,7 +65,8 @@ TEST(AgreementsModel, ALocalChildsFinderTestsItsForeignKeyWithoutBrackets) {
     // A replicated child keeps its pending filter and the bracketed test.
     const Entity* comments = package.entity("NOTIF_COMMENTS");
     ASSERT_TRUE(comments);
-    const std::string replicated = finderText(*comments, agreementOperation(*comments, "getNOTIFCOMMENTSs_for_NOTIFICATION"));
+    const std::string replicated =
+        finderText(*comments, agreementOperation(*comments, "getNOTIFCOMMENTSs_for_NOTIFICATION"));
     EXPECT_NE(replicated.find(" and ( x.\"NOTIFICATION1FK\"=?)"), std::string::npos) << replicated;
 }
 
@@ -79,7 +80,8 @@ TEST(AgreementsModel, AParameterThatAcceptsNilTakesAnOptionalAndKeepsItsType) {
     EXPECT_EQ(source.find("{u\"MANAGER\", u\"string?\"}"), std::string::npos);
     // Without the flag the argument is a plain text, as before.
     AgreementModel plain;
-    ASSERT_TRUE(plain.replace(kCustomizingFile, R"~({"name": "FRENTE", "type": "string", "acceptsNil": true}], "where": "x.\"g\" = ?)~",
+    ASSERT_TRUE(plain.replace(kCustomizingFile,
+                              R"~({"name": "FRENTE", "type": "string", "acceptsNil": true}], "where": "x.\"g\" = ?)~",
                               R"~({"name": "FRENTE", "type": "string"}], "where": "x.\"g\" = ?)~"));
     EXPECT_EQ(plain.findingsText(), "");
     EXPECT_NE(plain.emitted("CommTermsCustomizing").find("findByFrente(const std::u16string& FRENTE)"),
