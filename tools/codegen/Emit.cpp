@@ -127,7 +127,7 @@ bool cppType(const std::string& type, CppType& out) {
 // The argument type of a query or operation parameter: a scalar of a kind the binder knows, or (operations only) a
 // list of structures of the package.
 std::string argumentType(const Entity& e, const Operation& op, const Parameter& parameter) {
-    if (const ParameterKind* kind = parameterKind(parameter.type))
+    if (const ParameterKind* kind = parameterKind(parameter.acceptsNil ? parameter.type + "?" : parameter.type))
         return kind->argument;
     if (op.kind != "query" && !structureListOf(parameter.type).empty())
         return "const objectlayer::generated::ObjectListPtr&";

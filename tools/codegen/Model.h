@@ -63,6 +63,9 @@ struct Attribute {
 struct Parameter {
     std::string name;
     std::string type;  // a ZYRDataType name the binder knows ("date?", "decimal"), or "<STRUCTURE>*" for an operation
+    // The argument may be nil although the declared type is not nullable: the C++ argument is optional and a nil
+    // binds NULL, while the metadata keeps the declared type.
+    bool acceptsNil = false;
 };
 
 // A named, typed column of a result-set finder's rows ("x.CODIGMES", "string").

@@ -635,6 +635,9 @@ class Checker {
             if (cascade != "save,create,update,delete" && cascade != "none")
                 attributeFinding(e, a, "cascade \"" + cascade + "\" is not known");
             if (r.parent) {
+                // A relationship that carries nothing to its children makes its parent no cascade parent.
+                if (cascade == "none" && r.cascadeParent)
+                    attributeFinding(e, a, "a relationship without cascade has no cascade parent (cascadeParent false)");
                 if (a.type != other->name + "*")
                     attributeFinding(e, a, "a parent's end has the type \"" + other->name + "*\"");
                 const Relationship* table = packageRelationship(e.name, a.name);
@@ -977,6 +980,36 @@ class Checker {
                 operationFinding(e, op,
                                  "returns \"" + op.returns + "\"; expected \"" + (op.single ? e.name : list) + "\"");
             checkPrimaryKeyFinder(e, op);
+        }
+        checkSharedStatements(e);
+    }
+
+    // Finders may share one statement under different names (their traces tell them apart), but then they bind
+    // the same kinds of values: the same statement with other parameter types is two readings of one text.
+    void checkSharedStatements(const Entity& e) {
+        auto types = [](const Operation& op) {
+            std::vector<std::string> out;
+            for (const std::string& name : op.bind) {
+                for (const Parameter& parameter : op.parameters) {
+                    if (parameter.name == name)
+                        out.push_back(parameter.type);
+                }
+            }
+            return out;
+        };
+        for (std::size_t i = 0; i < e.operations.size(); ++i) {
+            const Operation& op = e.operations[i];
+            if (op.kind != "query" || !op.relationship.empty())
+                continue;
+            const std::string text = finderText(e, &op);
+            for (std::size_t j = 0; j < i; ++j) {
+                const Operation& earlier = e.operations[j];
+                if (earlier.kind != "query" || !earlier.relationship.empty() || earlier.single != op.single ||
+                    finderText(e, &earlier) != text)
+                    continue;
+                if (types(earlier) != types(op))
+                    operationFinding(e, op, "runs the statement of " + earlier.name + " with other parameter types");
+            }
         }
     }
 

@@ -1,5 +1,7 @@
 #include "codegen/ModelReader.h"
 
+#include "codegen/Sql.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -107,8 +109,12 @@ std::vector<Parameter> readParameters(const Node& node) {
         return out;
     for (const Json& item : node.array("parameters")) {
         const Node parameter(item, node.where() + " parameter " + nameIn(item));
-        parameter.allow({"name", "type"});
-        out.push_back({parameter.text("name"), parameter.text("type")});
+        parameter.allow({"name", "type", "acceptsNil"});
+        Parameter each{parameter.text("name"), parameter.text("type")};
+        each.acceptsNil = parameter.flag("acceptsNil", false);
+        if (each.acceptsNil && (each.type.empty() || each.type.back() == '?' || !parameterKind(each.type + "?")))
+            parameter.fail("only a parameter of a non-nullable scalar type accepts nil");
+        out.push_back(std::move(each));
     }
     return out;
 }
@@ -180,6 +186,9 @@ Operation readOperation(const Json& json, const std::string& entityWhere) {
     op.returns = node.text("returns", "void");
     op.single = node.flag("single", false);
     op.parameters = readParameters(node);
+    if (op.kind != "query" && std::any_of(op.parameters.begin(), op.parameters.end(),
+                                          [](const Parameter& parameter) { return parameter.acceptsNil; }))
+        node.fail("only a query's parameter accepts nil");
     op.where = node.text("where", "");
     op.orderBy = node.text("orderBy", "");
     op.bind = node.texts("bind");

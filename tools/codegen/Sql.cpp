@@ -77,8 +77,11 @@ std::string childFinderText(const Entity& entity, const Operation& query) {
     const Attribute* role = entity.attribute(query.relationship);
     const std::string fk = role && role->association ? role->association->foreignKey : query.relationship + "FK";
     std::string text = " " + selectList(entity, "x") + " from " + quoted(entity.table) + " x where ";
-    const std::string test = "( x." + quoted(fk) + "=?)";
-    return text + (entity.kind == "replicated" ? pendingFilter(entity) + " and " + test : test);
+    // A replicated child's test stands in brackets after its pending filter; a local child has no pending state,
+    // and its test stands alone.
+    if (entity.kind == "replicated")
+        return text + pendingFilter(entity) + " and ( x." + quoted(fk) + "=?)";
+    return text + "x." + quoted(fk) + "=?";
 }
 
 std::vector<std::string> quotedNames(const std::string& text) {

@@ -187,10 +187,10 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
         return list;
     };
     const Row rows[] = {
-        {u"ACTVT_ACTIVE_LDCTRL", with(replicatedRow, {u"surrogateKey"}), {u"surrogateKey"}},
-        {u"THRSH_COMM_TERMS_CUST", {u"surrogateKey"}, {u"surrogateKey"}},
-        {u"PDV_IB_DW_pull_pq", {u"username", u"remoteId", u"SyncpUseridParam", u"id"}, {u"id"}},
-        {u"PDV_IB_DWSynchronizationParameters",
+        {u"RESELLER_ADDRESS", with(replicatedRow, {u"surrogateKey"}), {u"surrogateKey"}},
+        {u"RESELLER_TYPE_CUST", {u"surrogateKey"}, {u"surrogateKey"}},
+        {u"RESELLER_LDCTRL_pull_pq", {u"username", u"remoteId", u"SyncpUseridParam", u"id"}, {u"id"}},
+        {u"RESELLER_LDCTRLSynchronizationParameters",
          {u"SyncpUserid", u"SyncpUseridUserDefined", u"size_sp", u"user_sp"},
          {u"user_sp"}},
     };
@@ -207,23 +207,23 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
     EXPECT_EQ(metadata_->getEntity(u"PDV_VTAS_SKU_DW")->getAttribute(u"surrogateKey")->generatedScheme(), 1);
     EXPECT_EQ(metadata_->getEntity(u"ChangeLogImpl")->getAttribute(u"surrogateKey")->generatedScheme(), 0);
     EXPECT_EQ(metadata_->getEntity(u"ChangeLogImpl")->keyClass(), u"ChangeLogKey");
-    EXPECT_EQ(metadata_->getEntity(u"PDV_IB_DW_pull_pq")->getAttribute(u"SyncpUseridParam")->defaultKey(),
+    EXPECT_EQ(metadata_->getEntity(u"RESELLER_LDCTRL_pull_pq")->getAttribute(u"SyncpUseridParam")->defaultKey(),
               u"PK_USERID");
-    EXPECT_EQ(metadata_->getEntity(u"PDV_IB_DW_pull_pq")->synchronizationGroup(), u"unsubscribe");
+    EXPECT_EQ(metadata_->getEntity(u"RESELLER_LDCTRL_pull_pq")->synchronizationGroup(), u"unsubscribe");
     // The generic operations of the kind.
-    EXPECT_TRUE(metadata_->getEntity(u"PDV_VTAS_SKU_DW")->operationMap()->item(u"submitPending"));
-    EXPECT_TRUE(metadata_->getEntity(u"PDV_IB_DW_pull_pq")->operationMap()->item(u"findSub"));
+    EXPECT_TRUE(metadata_->getEntity(u"RESELLER_ADDRESS")->operationMap()->item(u"submitPending"));
+    EXPECT_TRUE(metadata_->getEntity(u"RESELLER_LDCTRL_pull_pq")->operationMap()->item(u"findSub"));
 }
 
 TEST_F(DatabaseMetaDataTest, CatalogueLevelIndexesAndRelationships) {
-    const auto other = metadata_->getEntity(u"PDV_AAEE_DW");
+    const auto other = metadata_->getEntity(u"RESELLER_LDCTRL");
     const auto index = other->getIndex(u"findByPrimaryKeyIndex");
     ASSERT_TRUE(index);
     ASSERT_EQ(index->attributes()->size(), 2);
     const auto column = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(1));
-    EXPECT_EQ(column->name(), u"CODACUER");
+    EXPECT_EQ(column->name(), u"USERID");
     EXPECT_EQ(column->column(), u"b");
-    EXPECT_EQ(other->tryGetAttribute(u"CODACUER"), nullptr) << "its attributes come with its family";
+    EXPECT_EQ(other->tryGetAttribute(u"USERID"), nullptr) << "its attributes come with its family";
 
     const auto pdv = metadata_->getEntity(u"PDV");
     int children = 0;

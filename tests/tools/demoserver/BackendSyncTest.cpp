@@ -3,7 +3,8 @@
 // back completed (not pending any more), also across a restart of the back end with its state file; the command
 // "alerta" adds a critical alert that the alerts' group brings; the credit and debt searches are answered with
 // the data set's rows for the partners asked for; the customizing group brings the split view's sales fronts and
-// channels and the segmentation fields' authorisations.
+// channels and the segmentation fields' authorisations; the distributor group brings the special agreements with
+// their conditions, guarantees and profitability.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,10 +12,13 @@
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/cmkt/SystemKeys.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
+#include "packages/kolva/Agreements.h"
 #include "packages/kolva/Alerts.h"
+#include "packages/kolva/CommTermsCustomizing.h"
 #include "packages/kolva/FinanceSearch.h"
 #include "packages/kolva/KolvaTestPackage.h"
 #include "packages/kolva/PdvCustomizing.h"
+#include "packages/kolva/PdvInstalledBase.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
@@ -88,6 +92,31 @@ TEST_F(BackendSync, TheCustomizingGroupBringsFrontsChannelsAndTheFieldAuthorisat
               u"2");
     EXPECT_EQ(kolva::ZYR_KOLVACATHIER_OWN_CUST::getContainers()->size(), 8);
     EXPECT_EQ(kolva::ZYR_KOLVAMATERIAL_CUST::findByCategoryId(u"CAT-BA-LA-AU30")->size(), 1);
+}
+
+TEST_F(BackendSync, TheDistributorGroupBringsTheSpecialAgreementsWithTheirConditions) {
+    const auto backend = start();
+    db_->synchronize(std::u16string(u"SyncGrpPdvDistrDW,SyncGrpCommTermsThrsh,SyncGrpCustData"));
+    EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    const auto agreements = kolva::ZYR_KOLVAPDV_AAEE_DW::findByPdvKey(u"0000100001");
+    ASSERT_EQ(agreements->size(), 3);
+    for (int32_t i = 0; i < agreements->size(); ++i) {
+        const auto agreement = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_AAEE_DW>(agreements->item(i));
+        EXPECT_FALSE(agreement->PDVCOMMTERMSAAEEDWs()->size() == 0) << "conditions through their agreement";
+        EXPECT_EQ(agreement->PDVCOMMTERMSAAEEDWs()->size(),
+                  kolva::ZYR_KOLVAPDV_COMM_TERMS_AAEE_DW::findByID_PDV_CODACUER(u"0000100001", agreement->CODACUER())
+                      ->size());
+        EXPECT_EQ(kolva::ZYR_KOLVAPDV_GUARANTEE_AAEE_DW::findByCodAcuer(agreement->CODACUER())->size(), 2);
+        EXPECT_FALSE(kolva::ZYR_KOLVAPDV_PROFIT_AAEE_DW::findByCodAcuer(agreement->CODACUER())->size() == 0);
+    }
+    EXPECT_EQ(kolva::ZYR_KOLVAPDV_AAEE_DW::findyByPdvAndStatus(u"0000100001", u"A")->size(), 1);
+    EXPECT_FALSE(kolva::ZYR_KOLVAPDV_VISITAS_DW::findByID_PDV_TIPO(u"0000100001", u"PREV")->size() == 0);
+    const auto thresholds =
+        kolva::ZYR_KOLVATHRSH_COMM_TERMS_CUST::getThresholds(u"JGARCIA", u"BAR", u"RNO", u"0101", u"01");
+    ASSERT_FALSE(thresholds->size() == 0);
+    EXPECT_EQ(std::dynamic_pointer_cast<kolva::ZYR_KOLVATHRSH_COMM_TERMS_CUST>(thresholds->item(0))->FORMAT_ID(),
+              u"0101");
+    EXPECT_EQ(kolva::ZYR_KOLVAPAYMENT_FORM_VOQ_CUST::findAll()->size(), 4);
 }
 
 // "initialSync" and "system" stand in both packages: each package's session gets its own package's tables, its

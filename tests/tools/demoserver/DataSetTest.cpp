@@ -181,6 +181,55 @@ TEST(DemoDataSet, TheShippedSurveysAndLeadsHangTogether) {
         EXPECT_EQ(row[columnOf("cmkt_1_0_lead", "pending")], SyncValue(int64_t{0}));
 }
 
+TEST(DemoDataSet, TheShippedSpecialAgreementsHoldTheirConditionsGuaranteesAndFigures) {
+    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const auto& rows = data.rows();
+    const auto columnOf = [](const char* table, const char* name) {
+        const auto& columns = model().table(table)->columns;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].name == name)
+                return i;
+        return columns.size();
+    };
+    const auto text = [](const SyncValue& value) {
+        return std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : std::string("(none)");
+    };
+    const char* agreements = "kolva_1_0_pdv_aaee_dw";
+    ASSERT_TRUE(rows.count(agreements));
+    // Agreements of the three types, live ("A", "B", "C", "E") and historic, each with a key of its own.
+    std::map<std::string, std::string> byKey;  // surrogate key -> point of sale and agreement number
+    std::set<std::string> types;
+    bool live = false, historic = false;
+    for (const auto& row : rows.at(agreements)) {
+        const std::string status = text(row[columnOf(agreements, "s")]);
+        (status == "A" || status == "B" || status == "C" || status == "E" ? live : historic) = true;
+        types.insert(text(row[columnOf(agreements, "f")]));
+        const auto key = std::get<SyncDecimal>(row[columnOf(agreements, "w")]).text;
+        EXPECT_TRUE(byKey.emplace(key, text(row[columnOf(agreements, "a")]) + "/" +
+                                           text(row[columnOf(agreements, "b")]))
+                        .second)
+            << key;
+    }
+    EXPECT_EQ(types, (std::set<std::string>{"YFPE", "YPRA", "ZPEX"}));
+    EXPECT_TRUE(live);
+    EXPECT_TRUE(historic);
+    // Every condition line belongs to an agreement of its own point of sale and number.
+    const char* conditions = "kolva_1_0_pdv_comm_terms_aaee_dw";
+    ASSERT_TRUE(rows.count(conditions));
+    for (const auto& row : rows.at(conditions)) {
+        const auto fk = std::get<SyncDecimal>(row[columnOf(conditions, "PDVAAEEDWFK")]).text;
+        ASSERT_TRUE(byKey.count(fk)) << fk;
+        EXPECT_EQ(byKey.at(fk), text(row[columnOf(conditions, "a")]) + "/" + text(row[columnOf(conditions, "b")]));
+    }
+    for (const char* table : {"kolva_1_0_pdv_guarantee_aaee_dw", "kolva_1_0_pdv_profit_aaee_dw",
+                              "kolva_1_0_pdv_asocpdv_aaee_dw", "kolva_1_0_pdv_ib_dw", "kolva_1_0_pdv_activos_dw",
+                              "kolva_1_0_pdv_visitas_dw", "kolva_1_0_routes_voq", "kolva_1_0_thrsh_comm_terms_cust",
+                              "kolva_1_0_commterms_distype_cust", "kolva_1_0_payment_form_voq_cust"}) {
+        ASSERT_TRUE(rows.count(table)) << table;
+        EXPECT_FALSE(rows.at(table).empty()) << table;
+    }
+}
+
 TEST(DemoDataSet, RelativeDatesResolveAgainstToday) {
     struct Case {
         const char* text;

@@ -437,6 +437,60 @@ TEST(MetadataBuilder, LocalEntityKeepsPersonalizationRecords) {
     EXPECT_EQ(lines[3].name, u"getSize");
 }
 
+// A local (download-only) parent: its own finders, the local kind's generic operations, then the filter and size of
+// each list it holds, as a replicated parent has them.
+constexpr ZYRAttributeDescriptor kAgreementAttributes[] = {
+    {.ident = 2041, .dataType = u"string", .sqlType = u"varchar(40)", .name = u"ID_PDV", .column = u"a", .maxLength = 10},
+    {.ident = 2063,
+     .dataType = u"CONDITION*",
+     .sqlType = u"LONG VARCHAR",
+     .name = u"CONDITIONs",
+     .column = u"none",
+     .isAssociation = true},
+    {.ident = 2062,
+     .dataType = u"long",
+     .sqlType = u"decimal(20,0)",
+     .name = u"surrogateKey",
+     .column = u"b",
+     .isKey = true,
+     .generatedScheme = 1},
+};
+constexpr ZYRParameterDescriptor kByIdPdv[] = {{u"ID_PDV", u"string"}};
+constexpr ZYROperationDescriptor kAgreementOperations[] = {
+    {.name = u"findByID_PDV", .returnType = u"AGREEMENT*", .isStatic = true, .parameters = kByIdPdv},
+};
+constexpr ZYRRelationshipDescriptor kAgreementRelationships[] = {
+    {.attribute = u"CONDITIONs",
+     .side = ZYRRelationshipSide::Parent,
+     .inverseEntity = u"CONDITION",
+     .inverseAttribute = u"AGREEMENT",
+     .cascadeString = u"none",
+     .cascadeParent = false},
+};
+constexpr ZYRClassDescriptor kAgreement{
+    .kind = ZYRMetaDataKind::LocalEntity,
+    .id = 73,
+    .name = u"AGREEMENT",
+    .table = u"test_1_0_agreement",
+    .attributes = kAgreementAttributes,
+    .operations = kAgreementOperations,
+    .keys = kSurrogateKey,
+    .relationships = kAgreementRelationships,
+};
+
+TEST(MetadataBuilder, LocalParentGetsItsListsFilterAndSizeAfterTheGenericOnes) {
+    auto agreement = ZYRMetaDataBuilder::buildEntity(kAgreement);
+    expectOperations(*agreement, {
+                                     {1, u"findByID_PDV", u"AGREEMENT*", true, '-', {u"ID_PDV:string"}},
+                                     {2, u"refresh", u"void", false, '-', {}},
+                                     {3, u"_pk", u"long?", false, '-', {}},
+                                     {4, u"findWithQuery", u"AGREEMENT*", true, '-', {kQuery}},
+                                     {5, u"getSize", u"int", true, '-', {kQuery}},
+                                     {6, u"getCONDITIONsFilterBy", u"CONDITION*", false, '-', {kQuery}},
+                                     {7, u"getCONDITIONsSize", u"int", false, '-', {kQuery}},
+                                 });
+}
+
 TEST(MetadataBuilder, StructureIsAClassRecordWithoutColumns) {
     auto record = ZYRMetaDataBuilder::build(kPdvSubscription);
     EXPECT_FALSE(record->isEntity());
