@@ -170,6 +170,9 @@ struct Entity {
     // that does not fit its column is refused before create and update instead of being cut (a cut key names another
     // row). Absent: the base's create and update.
     bool refuseWideTexts = false;
+    // Local children whose parent finder tests the foreign key bare ("x."FK"=?"). Absent: in brackets, as the
+    // replicated children's test stands after their pending filter ("( x."FK"=?)").
+    bool bareChildTest = false;
     // Local entities whose key the caller supplies: refresh of a new object reads the row its key names and raises
     // the object-not-found error when there is none. Absent: the base's refresh, which leaves a new object alone.
     bool refreshNewObjects = false;

@@ -269,6 +269,7 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "columnOrder",
                 "statedSqlTypes",
                 "refuseWideTexts",
+                "bareChildTest",
                 "refreshNewObjects",
                 "operationTail",
                 "attributes",
@@ -319,6 +320,7 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.columnOrder = node.texts("columnOrder");
     e.statedSqlTypes = node.flag("statedSqlTypes", false);
     e.refuseWideTexts = node.flag("refuseWideTexts", false);
+    e.bareChildTest = node.flag("bareChildTest", false);
     e.refreshNewObjects = node.flag("refreshNewObjects", false);
     if (node.has("operationTail"))
         e.operationTail = node.texts("operationTail");

@@ -78,10 +78,11 @@ std::string childFinderText(const Entity& entity, const Operation& query) {
     const std::string fk = role && role->association ? role->association->foreignKey : query.relationship + "FK";
     std::string text = " " + selectList(entity, "x") + " from " + quoted(entity.table) + " x where ";
     // A replicated child's test stands in brackets after its pending filter; a local child has no pending state,
-    // and its test stands alone.
+    // and its test stands in brackets or, where the model says so, bare.
+    const std::string test = "( x." + quoted(fk) + "=?)";
     if (entity.kind == "replicated")
-        return text + pendingFilter(entity) + " and ( x." + quoted(fk) + "=?)";
-    return text + "x." + quoted(fk) + "=?";
+        return text + pendingFilter(entity) + " and " + test;
+    return text + (entity.bareChildTest ? "x." + quoted(fk) + "=?" : test);
 }
 
 std::vector<std::string> quotedNames(const std::string& text) {

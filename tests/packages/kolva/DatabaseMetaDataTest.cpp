@@ -187,7 +187,7 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
         return list;
     };
     const Row rows[] = {
-        {u"RESELLER_ADDRESS", with(replicatedRow, {u"surrogateKey"}), {u"surrogateKey"}},
+        {u"RESELLER_ADDRESS", with(replicatedRow, {u"surrogateKey", u"RESELLER1"}), {u"surrogateKey"}},
         {u"RESELLER_TYPE_CUST", {u"surrogateKey"}, {u"surrogateKey"}},
         {u"RESELLER_LDCTRL_pull_pq", {u"username", u"remoteId", u"SyncpUseridParam", u"id"}, {u"id"}},
         {u"RESELLER_LDCTRLSynchronizationParameters",
