@@ -169,8 +169,8 @@ TEST_F(DatabaseMetaDataTest, AGeneratedFamilyBringsItsOwnMetadata) {
     EXPECT_EQ(metadata_->getEntity(u"PDV_LDCTRL")->klass()->name, u"ZYR_KOLVAPDV_LDCTRL");
     EXPECT_NE(metadata_->getEntity(u"PDV_LDCTRL")->klass()->newInstance, nullptr);
     // A class known at catalogue level only makes no objects.
-    EXPECT_EQ(metadata_->getEntity(u"RESELLER")->klass()->newInstance, nullptr);
-    EXPECT_FALSE(metadata_->getEntity(u"RESELLER")->klass()->instantiate());
+    EXPECT_EQ(metadata_->getEntity(u"RESELLER_ADDRESS")->klass()->newInstance, nullptr);
+    EXPECT_FALSE(metadata_->getEntity(u"RESELLER_ADDRESS")->klass()->instantiate());
 }
 
 TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) {
@@ -188,7 +188,6 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
     };
     const Row rows[] = {
         {u"RESELLER_ADDRESS", with(replicatedRow, {u"surrogateKey", u"RESELLER1"}), {u"surrogateKey"}},
-        {u"RESELLER_TYPE_CUST", {u"surrogateKey"}, {u"surrogateKey"}},
         {u"RESELLER_LDCTRL_pull_pq", {u"username", u"remoteId", u"SyncpUseridParam", u"id"}, {u"id"}},
         {u"RESELLER_LDCTRLSynchronizationParameters",
          {u"SyncpUserid", u"SyncpUseridUserDefined", u"size_sp", u"user_sp"},

@@ -157,12 +157,12 @@ TEST(RelationshipModel, ATextOverAnEntityNotYetGeneratedWaitsInsteadOfPassing) {
     NotificationModel model;
     ASSERT_TRUE(model.replace(
         kNotifications, kOrderedByDate,
-        R"~("reads": ["RESELLER"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"q\" FROM \"kolva_1_0_reseller\" t WHERE NOT EXISTS (SELECT 1 FROM \"kolva_1_0_reseller_os\" o))")~"));
+        R"~("reads": ["RESELLER_ADDRESS"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"q\" FROM \"kolva_1_0_reseller_address\" t WHERE NOT EXISTS (SELECT 1 FROM \"kolva_1_0_reseller_address_os\" o))")~"));
     EXPECT_EQ(notificationFindings(model), "") << "a named entity's original-state table is one of its tables";
     const auto waiting = noticesOf(model, kNotifications);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting.front(), "notification.json: entity NOTIFICATION operation findAllOrderdByDate: the column \"q\" "
-                               "is checked once RESELLER is generated");
+                               "is checked once RESELLER_ADDRESS is generated");
 }
 
 TEST(RelationshipModel, ANamedPendingEntityBringsItsOriginalStateCopyAndALocalOneDoesNot) {
