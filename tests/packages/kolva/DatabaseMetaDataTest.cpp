@@ -215,14 +215,14 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
 }
 
 TEST_F(DatabaseMetaDataTest, CatalogueLevelIndexesAndRelationships) {
-    const auto other = metadata_->getEntity(u"RESELLER_LDCTRL");
+    const auto other = metadata_->getEntity(u"RESELLER_COMMENTS");
     const auto index = other->getIndex(u"findByPrimaryKeyIndex");
     ASSERT_TRUE(index);
     ASSERT_EQ(index->attributes()->size(), 2);
     const auto column = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(1));
-    EXPECT_EQ(column->name(), u"USERID");
+    EXPECT_EQ(column->name(), u"IND");
     EXPECT_EQ(column->column(), u"b");
-    EXPECT_EQ(other->tryGetAttribute(u"USERID"), nullptr) << "its attributes come with its family";
+    EXPECT_EQ(other->tryGetAttribute(u"IND"), nullptr) << "its attributes come with its family";
 
     const auto pdv = metadata_->getEntity(u"PDV");
     int children = 0;

@@ -778,10 +778,6 @@ std::u16string pullFindSub(std::u16string_view table) {
            u"AND CAST(? AS varchar(100)) IS NULL))";
 }
 
-std::shared_ptr<ZYRAttributeMetaDataRBS> attributeAt(const std::shared_ptr<ZYRClassMetaDataRBS>& record, int32_t i) {
-    return std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(record->attributes()->item(i));
-}
-
 TEST(KolvaFiguresMetadata, EntityRecordsAndStoredTextsAreThoseOfTheModel) {
     for (const FigureFamily& f : families()) {
         SCOPED_TRACE(f.label);

@@ -110,14 +110,14 @@ TEST_F(KolvaDatabaseTest, TheSchemaHasATablePerEntityAndOriginalStatesForPending
     }
     EXPECT_EQ(pending, 56);
     EXPECT_EQ(count(u"create table "), 233 + 56 + 2) << "with the client properties and the local storage";
-    // A table known at catalogue level only: the template's columns and its key, under the kind's clause.
+    // A pull-query table: the template's columns and its key, under the kind's clause.
     EXPECT_EQ(count(u"create table \"kolva_1_0_reseller_ldctrl_pull_pq\" (\"username\" varchar(300) null,\"remoteId\" "
                     u"varchar(300) null,\"SyncpUseridParam\" varchar(48) null,\"id\" decimal(20,0) null, primary key "
                     u"(\"id\") , SYNCHRONIZE ON)"),
               1);
     EXPECT_EQ(count(u"create index \"kolva_1_0_reseller_ldctrl_pull_pq_remoteId\" on"), 1);
     // An index over business columns waits for them; a generated entity's indexes stand.
-    EXPECT_EQ(count(u"create index \"kolva_1_0_reseller_ldctrl_findByPrimaryKeyIndex\""), 0);
+    EXPECT_EQ(count(u"create index \"kolva_1_0_reseller_comments_findByPrimaryKeyIndex\""), 0);
     EXPECT_EQ(count(u"create index \"kolva_1_0_pdv_prldctrl_findByPrimaryKeyIndex\""), 1);
 
     // One publication per group, naming its members' tables (with the original-state tables of those that keep

@@ -15,6 +15,7 @@
 
 #include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
+#include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/Segmentation.h"

@@ -134,14 +134,6 @@ const BadNotificationModel kBadNotificationModels[] = {
     {"two attributes with one JSON key", kNotifications, R"~("name": "IND", "id": 4397, "type": "string", "sqlType": "varchar(8)", "column": "b")~",
      R"~("name": "IND", "id": 4397, "type": "string", "sqlType": "varchar(8)", "column": "b", "shortName": "TEXTID")~",
      "entity NOTIF_COMMENTS attribute IND: JSON key \"TEXTID\" is also the key of TEXTID"},
-    {"catalogue companion without its parameter width", "catalogue_sales.json",
-     R"~("name": "ROUTES_VOQ_pull_pq", "id": 163, "kind": "pullQuery", "parameterLength": 12,)~",
-     R"~("name": "ROUTES_VOQ_pull_pq", "id": 163, "kind": "pullQuery",)~",
-     "entity ROUTES_VOQ_pull_pq: a catalogue-level companion states its parameterLength"},
-    {"catalogue companions of one root disagree", "catalogue_sales.json",
-     R"~("name": "ROUTES_VOQSynchronizationParameters", "id": 229, "kind": "syncParameters", "parameterLength": 12,)~",
-     R"~("name": "ROUTES_VOQSynchronizationParameters", "id": 229, "kind": "syncParameters", "parameterLength": 20,)~",
-     "entity ROUTES_VOQSynchronizationParameters: parameter length 20 differs from 12 of ROUTES_VOQ_pull_pq"},
 };
 
 TEST(RelationshipModel, EachContradictionIsFoundWithWhatItConcerns) {
