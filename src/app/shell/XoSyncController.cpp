@@ -12,6 +12,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
@@ -22,16 +23,6 @@ namespace {
 namespace c = constants;
 
 platform::UserDefaults& syncDefaults() { return AppContext::current().userDefaults(); }
-
-std::u16string joinedNames(const std::vector<std::u16string>& names) {
-    std::u16string out;
-    for (const auto& n : names) {
-        if (!out.empty())
-            out += u",";
-        out += n;
-    }
-    return out;
-}
 
 bool listContains(const std::vector<std::u16string>& list, const std::u16string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -435,7 +426,7 @@ void XoSyncController::runQueue(bool fromTimer) {
     const auto cmkt = obtenerGruposSincronizacionCMKT();
     if (!cmkt.empty()) {
         try {
-            links.cmkt->synchronize(joinedNames(cmkt));
+            links.cmkt->synchronize(platform::join(cmkt, u","));
             eliminarGruposSincronizacionCMKT();
         } catch (const std::exception& e) {
             MBO_LOG(2, u"%@", platform::u16(e.what()));
@@ -444,7 +435,7 @@ void XoSyncController::runQueue(bool fromTimer) {
     const auto kolva = obtenerGruposSincronizacionKOLVA();
     if (!kolva.empty()) {
         try {
-            links.kolva->synchronize(joinedNames(kolva));
+            links.kolva->synchronize(platform::join(kolva, u","));
             eliminarGruposSincronizacionKOLVA();
         } catch (const std::exception& e) {
             MBO_LOG(2, u"%@", platform::u16(e.what()));
@@ -502,7 +493,7 @@ std::map<std::u16string, std::u16string> XoSyncController::gruposSincronizacionE
                 cmkt.push_back(n->value());
         }
     }
-    return {{kCmktDbKey, joinedNames(cmkt)}, {kKolvaDbKey, joinedNames(kolva)}};
+    return {{kCmktDbKey, platform::join(cmkt, u",")}, {kKolvaDbKey, platform::join(kolva, u",")}};
 }
 
 bool XoSyncController::existenGruposPendientes() {

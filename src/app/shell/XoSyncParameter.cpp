@@ -7,6 +7,7 @@
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
@@ -16,20 +17,10 @@ namespace {
 
 namespace c = constants;
 
-std::u16string joined(const std::vector<std::u16string>& names) {
-    std::u16string out;
-    for (const auto& n : names) {
-        if (!out.empty())
-            out += u",";
-        out += n;
-    }
-    return out;
-}
-
 void synchronizeKolva(const std::vector<std::u16string>& groups) {
     try {
         XoSettingController::activarAsync();
-        packageLinks().kolva->synchronize(joined(groups));
+        packageLinks().kolva->synchronize(platform::join(groups, u","));
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";  // the synchronisation's own status reaches the callback handler
     }
@@ -140,7 +131,7 @@ std::u16string XoSyncParameter::applicationGroups() {
     } else {
         groups.insert(groups.end(), {c::kSyncGrpCustData, c::kSyncGrpPdvLoadCtrl});
     }
-    return joined(groups);
+    return platform::join(groups, u",");
 }
 
 void XoSyncParameter::sincronizarAplicacion() {

@@ -366,6 +366,24 @@ bool keyableEquality(const CVJoinGroup* group, const CVTableDescriptor* table, c
     return false;
 }
 
+// The ranges the entry's conditions (those of its outer-join level) give its table's columns, from the
+// constants, parameters and enclosing block's columns, and with the tables already placed where asked.
+void entryRanges(CVJoinGroup* group, const CVJoinTableEntry& entry, bool withPlaced, CVRangeSet* ranges) {
+    CVAvailability availability;
+    availability.compiler = group->compiler;
+    availability.target = entry.table;
+    availability.available = withPlaced ? group->placed : nullptr;
+    availability.count = withPlaced ? group->placedCount : 0;
+    availability.block = group->block;
+    for (uint8_t i = 0; i < group->conditionCount; ++i) {
+        if (group->conditions[i].outerJoinLevel != entry.outerJoinLevel)
+            continue;
+        CVRangeSet one;
+        cvRangesFromCondition(&availability, &one, group->conditions[i].condition);
+        cvRangesAnd(ranges, group->compiler, &one);
+    }
+}
+
 // The cost of reading the entry's table next, given the tables placed so far: the column ranges of the
 // conditions at the table's outer-join level, judged by the index that the best of them would bound.
 uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
@@ -387,20 +405,8 @@ uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
     CVTableDescriptor* table = tableOf(scan);
     if (table == nullptr || table->IndexCount() == 0)
         return kNoCost;
-    CVAvailability availability;
-    availability.compiler = group->compiler;
-    availability.target = entry.table;
-    availability.available = group->placed;
-    availability.count = group->placedCount;
-    availability.block = group->block;
     CVRangeSet ranges;
-    for (uint8_t i = 0; i < group->conditionCount; ++i) {
-        if (group->conditions[i].outerJoinLevel != entry.outerJoinLevel)
-            continue;
-        CVRangeSet one;
-        cvRangesFromCondition(&availability, &one, group->conditions[i].condition);
-        cvRangesAnd(&ranges, group->compiler, &one);
-    }
+    entryRanges(group, entry, /*withPlaced=*/true, &ranges);
     const uint32_t cost = bestIndexCost(table, ranges);
     return cost > kCostKeyedCopy && keyableEquality(group, table, ranges) ? kCostKeyedCopy : cost;
 }
@@ -444,20 +450,8 @@ uint32_t joinEstimate(CVJoinGroup* group, const CVJoinTableEntry& entry) {
     CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(entry.table));
     if (table == nullptr)
         return kNoEstimate;
-    CVAvailability availability;
-    availability.compiler = group->compiler;
-    availability.target = entry.table;
-    availability.available = nullptr;
-    availability.count = 0;
-    availability.block = group->block;
     CVRangeSet ranges;
-    for (uint8_t i = 0; i < group->conditionCount; ++i) {
-        if (group->conditions[i].outerJoinLevel != entry.outerJoinLevel)
-            continue;
-        CVRangeSet one;
-        cvRangesFromCondition(&availability, &one, group->conditions[i].condition);
-        cvRangesAnd(&ranges, group->compiler, &one);
-    }
+    entryRanges(group, entry, /*withPlaced=*/false, &ranges);
     uint64_t rows = cvRowDirEstimate(table);
     for (uint16_t i = 0; i < ranges.count; ++i) {
         const CVColumnRange& range = ranges.entries[i];

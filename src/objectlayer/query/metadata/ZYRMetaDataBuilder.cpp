@@ -76,24 +76,6 @@ std::vector<OperationPlan> operationPlans(const ZYRClassDescriptor& descriptor) 
         plans.push_back(
             {std::move(name), std::move(returnType), isStatic, ZYROperationKind::Other, std::move(parameters)});
     };
-    // The filter and size members of each list a parent holds, after the kind's own operations.
-    auto addParentEnds = [&] {
-        for (const auto& relationship : descriptor.relationships) {
-            if (relationship.side != ZYRRelationshipSide::Parent)
-                continue;
-            std::u16string childListType;
-            for (const auto& attribute : descriptor.attributes)
-                if (attribute.name == relationship.attribute)
-                    childListType = text(attribute.dataType);
-            if (childListType.empty())
-                throw ZYRNoSuchAttributeException(
-                    ZYRNoSuchAttributeException::kErrorCode,
-                    platform::format(u"%@: no attribute %@", text(descriptor.name), text(relationship.attribute)));
-            const std::u16string role = text(relationship.attribute);
-            add(u"get" + role + u"FilterBy", childListType, false, query);
-            add(u"get" + role + u"Size", u"int", false, query);
-        }
-    };
     if (!descriptor.genericOperations)
         return plans;
     // A parent's filtered and counted children, one pair per list it holds (replicated and local parents alike).
