@@ -10,9 +10,11 @@
 #include "app/shell/BackendSession.h"
 #include "app/shell/MiddlewareLinks.h"
 #include "app/shell/OnlineRequests.h"
+#include "app/shell/RootViewController.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/XoSettingController.h"
+#include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/ShellViews.h"
 #ifdef KOLVAET_APP_WEB_VIEWS
 #include "app/shell/qt/web/WebViews.h"
@@ -99,6 +101,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     (void)platform::ApplicationHome::ensureCreated();
     registerAppImages();
     shellqt::registerShellViews();
+    shellqt::registerMenuPaneViews();
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
@@ -167,8 +170,13 @@ void KolvaetApp::showSplitView() {
     const auto server = XoSettingController::upperCaseServerName();
     if (server && !server->empty())
         BackendStartup::startDownloads();
-    window_->navigator().showSplitView(std::make_shared<EmptyPane>(u"XoMenuPane"),
-                                       std::make_shared<EmptyPane>(u"XoFrontPage"));
+    RootViewController::Hooks menuHooks;
+    menuHooks.askForSync = [this] {
+        if (delegate_)
+            delegate_->askForSync();
+    };
+    auto menu = std::make_shared<RootViewController>(std::make_shared<SplitViewSurface>(), std::move(menuHooks));
+    window_->navigator().showSplitView(menu, std::make_shared<EmptyPane>(u"XoFrontPage"));
     startScreen_.reset();
 }
 

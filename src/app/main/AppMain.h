@@ -50,7 +50,8 @@ class KolvaetApp {
 
     // Shows the window with the start screen (and the settings sheet when asked for).
     void start();
-    // Replaces the start screen by the split view (empty panes until the menu and the front page exist).
+    // Replaces the start screen by the split view: the menu pane on the left (the front page on the right is
+    // empty until it exists).
     void showSplitView();
 
     ui::qt::AppWindow& window() { return *window_; }

@@ -1,0 +1,129 @@
+// The menu pane's widget offscreen: the grid per edition and role, entries enabled by their screens, the loading
+// overlay over the split view.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+
+#include "app/resources/AppImages.h"
+#include "app/shell/RootViewController.h"
+#include "app/shell/ShellFixture.h"
+#include "app/shell/qt/MenuPaneViews.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/QtTestApp.h"
+
+namespace app::testing {
+namespace {
+
+class PlainPane : public ui::Screen {
+  public:
+    std::u16string className() const override { return u"PlainPane"; }
+};
+
+class MenuPaneWidgetsTest : public ShellTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        registerAppImages();
+        shellqt::registerMenuPaneViews();
+    }
+    void TearDown() override {
+        MenuScreens::unregisterScreen(MenuScreen::pointOfSaleList);
+        menu_.reset();
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        ShellTest::TearDown();
+    }
+    shellqt::RootViewControllerWidget* showMenu(std::u16string mode, std::u16string role) {
+        BuildVariant v = variantWith(std::move(mode));
+        v.userRole = std::move(role);
+        install(v);
+        window_.reset();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        AppContext::current().navigator = &window_->navigator();
+        AppContext::current().alerts = &window_->alerts();
+        window_->show();
+        menu_ = std::make_shared<RootViewController>(std::make_shared<SplitViewSurface>());
+        window_->navigator().showSplitView(menu_, std::make_shared<PlainPane>());
+        return dynamic_cast<shellqt::RootViewControllerWidget*>(window_->navigator().viewFor(menu_));
+    }
+
+    std::unique_ptr<ui::qt::AppWindow> window_;
+    std::shared_ptr<RootViewController> menu_;
+};
+
+TEST_F(MenuPaneWidgetsTest, TheGridShowsTheButtonsAndCaptionsOfTheVariant) {
+    struct Case {
+        std::u16string mode, role;
+        QStringList captions;
+        int visible, created;
+    };
+    const std::vector<Case> cases = {
+        {u"ZOLT", u"GC",
+         QStringList{"Mis Clientes", "Mi Agenda", "Mis Distribuidores", "On-line", "WorkFlow",
+                     QString::fromUtf8("Prioridades en acción")},
+         6, 6},
+        {u"ZOLT", u"GA",
+         QStringList{"Mis Clientes", "Mi Agenda", "Mis Distribuidores", "Mis Acciones",
+                     QString::fromUtf8("Prioridades en acción")},
+         5, 6},
+        {u"VOQ", u"GC", QStringList{"Mis Clientes", "Mi Agenda", "KolvaEt Online", "Mis Acciones"}, 4, 4},
+        {u"VOQ", u"GA", QStringList{"Mis Clientes", "Mi Agenda", "Mis Distribuidores", "Mis Acciones"}, 4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::u8(c.mode + u"/" + c.role));
+        auto* view = showMenu(c.mode, c.role);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(static_cast<int>(view->buttons().size()), c.created);
+        int visible = 0;
+        for (auto* b : view->buttons())
+            visible += b->isVisibleTo(view);
+        EXPECT_EQ(visible, c.visible);
+        QStringList captions;
+        for (auto* l : view->captions())
+            captions << l->text();
+        EXPECT_EQ(captions, c.captions);
+        EXPECT_EQ(view->buttons()[1]->geometry(), QRect(180, 90, 120, 120));
+    }
+}
+
+TEST_F(MenuPaneWidgetsTest, AnEntryWithoutItsScreenIsDisabledUntilRegistered) {
+    auto* view = showMenu(u"ZOLT", u"GC");
+    ASSERT_NE(view, nullptr);
+    auto* clientes = view->buttons()[0];
+    auto* online = view->buttons()[3];
+    EXPECT_FALSE(clientes->isEnabled());
+    EXPECT_TRUE(online->isEnabled());
+    MenuScreens::registerScreen(MenuScreen::pointOfSaleList,
+                                [](const MenuScreenRequest&) { return std::make_shared<PlainPane>(); });
+    view->refresh();
+    EXPECT_TRUE(clientes->isEnabled());
+    QTest::mouseClick(clientes, Qt::LeftButton);
+    ui::qt::testing::processFor(0.4);
+    EXPECT_EQ(window_->navigator().stack(ui::Pane::master).size(), 2u);
+}
+
+TEST_F(MenuPaneWidgetsTest, TheLoadingOverlayCoversTheSplitView) {
+    auto* view = showMenu(u"ZOLT", u"GC");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->surfaceLayer(), nullptr);
+    EXPECT_FALSE(view->surfaceLayer()->isVisible());
+    menu_->showInitCharge();
+    auto* layer = view->surfaceLayer();
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->geometry(), QRect(0, 0, 1024, 768));
+    ASSERT_NE(layer->textLabel(), nullptr);
+    EXPECT_TRUE(layer->textLabel()->text().startsWith(QString::fromUtf8("Sincronización diaria de los datos")));
+    ASSERT_NE(layer->progressBar(), nullptr);
+    menu_->updateProgressBarB(0.45);
+    EXPECT_EQ(layer->progressBar()->value(), 450);
+    ui::qt::MainLoopBridge bridge;  // the fade's end comes through the main queue
+    menu_->hideLoadingView();
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !layer->isVisible(); }, 3.0));
+}
+
+}  // namespace
+}  // namespace app::testing
