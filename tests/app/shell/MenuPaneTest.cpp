@@ -44,13 +44,16 @@ class RecordingFrontPage : public MenuFrontPage {
     void pushViewControllerAndDelegate() override { pushedTags.push_back(menu_tags::kDistribuidores); }
     void pushViewControllerWithTag(int tag, const std::u16string& bp) override { partners.emplace_back(tag, bp); }
     void navigateToActivityDetail(ui::ScreenPtr detail) override { details.push_back(detail); }
-    void addSyncView(std::shared_ptr<LoadingOverlay> overlay) override { surface_.addSubview(std::move(overlay)); }
+    void addSyncView(std::shared_ptr<LoadingOverlay> overlay) override {
+        ++syncViewsAdded;
+        surface_.addSubview(std::move(overlay));
+    }
     void removeSyncView() override { surface_.removeFirstWithTag(LoadingOverlay::kTag); }
     void setControlador(RootViewController* menu) override { controlador = menu; }
     void showConnectedBanner() override { ++banners; }
     void realizarSincronizacion() override { ++syncs; }
 
-    int changeBacks = 0, banners = 0, syncs = 0;
+    int changeBacks = 0, banners = 0, syncs = 0, syncViewsAdded = 0;
     std::vector<int> pushedTags;
     std::vector<std::pair<int, std::u16string>> partners;
     std::vector<ui::ScreenPtr> details;
@@ -443,6 +446,25 @@ TEST_F(MenuPaneTest, TwoInitChargeInitGiveOneOverlay) {
     EXPECT_EQ(overlay.progressBar->frame, ui::Rect(10, 678, 1004, 50));
     EXPECT_DOUBLE_EQ(overlay.progressBar->progress, 0.01);
     EXPECT_EQ(overlay.labelFrame, ui::Rect(0, 698, 1024, 50));
+}
+
+TEST_F(MenuPaneTest, InPortraitTheOverlayGoesThroughTheFrontPageAndThePaneShowsThePopoverBackground) {
+    struct Case {
+        ui::Orientation orientation;
+        int throughFrontPage;
+        std::optional<PatternColor> background;
+    };
+    for (const auto& c : {Case{ui::Orientation::landscapeRight, 0, std::nullopt},
+                          Case{ui::Orientation::portrait, 1, PatternColor{{u"back_popover.png"}}}}) {
+        showMenu();
+        menu_->setOrientation(c.orientation);
+        menu_->viewDidAppear();
+        EXPECT_EQ(menu_->background(), c.background);
+        menu_->showLoadingViewWithText(u"Cargando");
+        EXPECT_EQ(front_->syncViewsAdded, c.throughFrontPage);
+        ASSERT_EQ(surface_->subviews().size(), 1u);
+        EXPECT_EQ(surface_->subviews()[0]->frame, ui::Rect(0, 0, 1024, 768));
+    }
 }
 
 TEST_F(MenuPaneTest, ProgressReportsMoveTheBarTo45PercentUntilItIsFull) {
