@@ -64,7 +64,27 @@ void MenuImageButton::paintEvent(QPaintEvent*) {
         p.setOpacity(0.35);  // an entry whose screen is not there yet
     if (button_.star) {
         p.scale(width() / RootViewController::kStarSize.width, height() / RootViewController::kStarSize.height);
-        ui::qt::paintDisplayList(p, RootViewController::getStarPressed(isDown()));
+        // The star's shape as drawn; its text wraps inside its rectangle (the painter elides single lines).
+        const ui::DisplayList star = RootViewController::getStarPressed(isDown());
+        ui::DisplayList shape;
+        for (const auto& op : star.ops()) {
+            if (std::holds_alternative<ui::DrawSave>(op))
+                shape.save();
+            else if (std::holds_alternative<ui::DrawRestore>(op))
+                shape.restore();
+            else if (const auto* c = std::get_if<ui::DrawClip>(&op))
+                shape.clip(c->path, c->rule);
+            else if (const auto* g = std::get_if<ui::DrawGradient>(&op))
+                shape.gradient(g->rect, g->start, g->end, g->from, g->to);
+            else if (const auto* st = std::get_if<ui::DrawStroke>(&op))
+                shape.stroke(st->path, st->color, st->width, st->cap);
+        }
+        ui::qt::paintDisplayList(p, shape);
+        for (const auto& text : star.all<ui::DrawText>()) {
+            p.setFont(toQFont(text.font));
+            p.setPen(toQColor(text.color));
+            p.drawText(toQRect(text.rect), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, toQString(text.text));
+        }
         return;
     }
     const ui::ImageName& image = isDown() ? button_.highlightedImage : button_.normalImage;
