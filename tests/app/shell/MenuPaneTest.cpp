@@ -31,6 +31,16 @@ class PlainScreen : public ui::Screen {
 
 // A front page that records what the menu pane asks of it; changeBack replaces the start background as the
 // real one does.
+// The activity tab screen as the breadcrumb asks it whether it pushed a screen of its own.
+class ActivityTabs : public PlainScreen, public MenuNavPushed {
+  public:
+    explicit ActivityTabs(bool pushed) : PlainScreen(u"PVActivities"), pushed_(pushed) {}
+    bool navPushed() const override { return pushed_; }
+
+  private:
+    bool pushed_;
+};
+
 class RecordingFrontPage : public MenuFrontPage {
   public:
     explicit RecordingFrontPage(SplitViewSurface& surface) : surface_(surface) {}
@@ -675,6 +685,66 @@ TEST_F(MenuPaneTest, BreadcrumbPositionFourGoesBackToTheActivityTab) {
         menu_->navigateToIndex(4);
         EXPECT_EQ(navigator_.popCount(Pane::detail) - before, c.pops);
         EXPECT_EQ(breadNames(), c.after);
+    }
+}
+
+TEST_F(MenuPaneTest, BreadcrumbPositionsZeroTwoAndThree) {
+    showMenu();
+    struct Case {
+        const char* what;
+        int position;
+        std::vector<std::u16string> bread;
+        std::optional<bool> tabsPushed;  // an activity tab screen in the right pane
+        std::vector<std::u16string> after;
+        int detailPops;
+    };
+    const std::vector<Case> cases = {
+        {"home", 0, {u"PVController", u"PVComments"}, std::nullopt, {u"UINavigationController"}, 1},
+        {"activity: back to the detail",
+         2,
+         {u"XoWeekCalendar", u"XoActivityDetail", u"PVContacts"},
+         std::nullopt,
+         {u"UINavigationController", u"XoWeekCalendar", u"XoActivityDetail"},
+         1},
+        {"activity: a trailing detail goes, then all but the first",
+         2,
+         {u"XoWeekCalendar", u"PVComments", u"XoActivityDetail"},
+         std::nullopt,
+         {u"UINavigationController"},
+         1},
+        {"history: one screen back",
+         3,
+         {u"PVController", u"PVActivityHistory"},
+         std::nullopt,
+         {u"UINavigationController", u"PVController", u"PVActivityHistory"},
+         1},
+        {"tabs that pushed nothing stay",
+         3,
+         {u"XoWeekCalendar", u"PVController", u"PVActivities", u"Y", u"Z"},
+         false,
+         {u"UINavigationController", u"XoWeekCalendar", u"PVController", u"PVActivities"},
+         0},
+        {"tabs that pushed go too",
+         3,
+         {u"XoWeekCalendar", u"PVController", u"PVActivities", u"Y", u"Z"},
+         true,
+         {u"UINavigationController", u"XoWeekCalendar", u"PVController"},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setBread(c.bread);
+        navigator_.popTo(Pane::detail, 0, false);
+        navigator_.push(Pane::detail, std::make_shared<PlainScreen>(u"PVController"), false);
+        if (c.tabsPushed)
+            navigator_.push(Pane::detail, std::make_shared<ActivityTabs>(*c.tabsPushed), false);
+        const int before = navigator_.popCount(Pane::detail);
+        menu_->setFromActivities(true);
+        menu_->navigateToIndex(c.position);
+        EXPECT_EQ(breadNames(), c.after);
+        EXPECT_EQ(navigator_.popCount(Pane::detail) - before, c.detailPops);
+        if (c.position != 3)
+            EXPECT_FALSE(menu_->fromActivities());
     }
 }
 
