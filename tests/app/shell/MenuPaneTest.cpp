@@ -743,8 +743,9 @@ TEST_F(MenuPaneTest, BreadcrumbPositionsZeroTwoAndThree) {
         menu_->navigateToIndex(c.position);
         EXPECT_EQ(breadNames(), c.after);
         EXPECT_EQ(navigator_.popCount(Pane::detail) - before, c.detailPops);
-        if (c.position != 3)
+        if (c.position != 3) {
             EXPECT_FALSE(menu_->fromActivities());
+        }
     }
 }
 
