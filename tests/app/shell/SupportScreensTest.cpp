@@ -255,6 +255,7 @@ TEST_F(SupportScreensTest, TheSynchronisationButtonFollowsTheNotificationsAndThe
     EXPECT_EQ(front_.calls, (std::vector<std::string>{"realizarSincronizacion"}));
 
     // A completed synchronisation counts again while the panel is shown.
+    ASSERT_TRUE(waitFor([&] { return !panel->contando(); }));  // the count of the completion above
     const int counts = log_.count("count");
     panel->sincronizacionCompletada(false);
     ASSERT_TRUE(waitFor([&] { return log_.count("count") == counts + 1 && !panel->contando(); }));
