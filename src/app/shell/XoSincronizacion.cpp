@@ -23,7 +23,7 @@
 
 namespace app {
 
-namespace ms = manual_sync;
+namespace manualsync_texts = manual_sync;
 
 // Listener ------------------------------------------------------------------------------------------------------
 
@@ -71,7 +71,7 @@ XoSincronizacion::~XoSincronizacion() {
 }
 
 std::u16string XoSincronizacion::backgroundImage() {
-    return AppContext::current().variant.isZolt() ? ms::kFondoZolt : ms::kFondoVoq;
+    return AppContext::current().variant.isZolt() ? manualsync_texts::kFondoZolt : manualsync_texts::kFondoVoq;
 }
 
 std::u16string XoSincronizacion::fechaUltimaSincronizacion() {
@@ -85,12 +85,12 @@ void XoSincronizacion::viewDidLoad() {
     auto& center = AppContext::current().notificationCenter();
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     progressObserver_ = platform::ScopedObserver(
-        center,
-        center.addObserver(std::u16string(ms::kUpdateProgressBar), nullptr, [weak](const platform::Notification&) {
-            if (auto self = std::static_pointer_cast<XoSincronizacion>(weak.lock()))
-                self->updateProgressBar();
-        }));
-    statusText_ = platform::format(ms::kUltimaSincronizacion, fechaUltimaSincronizacion());
+        center, center.addObserver(std::u16string(manualsync_texts::kUpdateProgressBar), nullptr,
+                                   [weak](const platform::Notification&) {
+                                       if (auto self = std::static_pointer_cast<XoSincronizacion>(weak.lock()))
+                                           self->updateProgressBar();
+                                   }));
+    statusText_ = platform::format(manualsync_texts::kUltimaSincronizacion, fechaUltimaSincronizacion());
     buttonEnabled_ = true;
     buttonAlpha_ = 1.0;
     // crearContenedor: the table reads its rows. iniciarRefresco:
@@ -121,13 +121,13 @@ ui::CellModel XoSincronizacion::cell(ui::IndexPath path) const {
     c.textColor = XoColorSelector::colorForText();
     c.detailColor = ui::Color::black();
     if (path.section == 0 && path.row == 0)
-        c.texts = {ms::kTipoConexion, XoNetworkUtils::checkNetworkConfig()};
+        c.texts = {manualsync_texts::kTipoConexion, XoNetworkUtils::checkNetworkConfig()};
     else if (path.section == 0)
-        c.texts = {ms::kFuerzaSenyal, labelSenyal()};
+        c.texts = {manualsync_texts::kFuerzaSenyal, labelSenyal()};
     else if (path.row == 0)
-        c.texts = {ms::kBytesEnviados, labelEnviados()};
+        c.texts = {manualsync_texts::kBytesEnviados, labelEnviados()};
     else
-        c.texts = {ms::kBytesRecibidos, labelRecibidos()};
+        c.texts = {manualsync_texts::kBytesRecibidos, labelRecibidos()};
     return c;
 }
 
@@ -206,7 +206,8 @@ void XoSincronizacion::setStatus(std::u16string text, std::optional<bool> spin) 
 }
 
 void XoSincronizacion::tratandoMBO(const std::u16string& entity) {
-    setStatus(entity == ms::kChangeLogImpl ? std::u16string(ms::kSincronizando) : entity, true);
+    setStatus(entity == manualsync_texts::kChangeLogImpl ? std::u16string(manualsync_texts::kSincronizando) : entity,
+              true);
 }
 
 void XoSincronizacion::actualizarRecibidos(int64_t bytes) {
@@ -263,7 +264,7 @@ void XoSincronizacion::procesoSincronizacion() {
             s.notifyChanged();
         },
         true);
-    setStatus(ms::kObteniendo, std::nullopt);
+    setStatus(manualsync_texts::kObteniendo, std::nullopt);
 
     // 2. Sending the pending operations.
     try {
@@ -284,7 +285,7 @@ void XoSincronizacion::procesoSincronizacion() {
                 s.notifyChanged();
             },
             true);
-        setStatus(ms::kNoEnviadas, false);
+        setStatus(manualsync_texts::kNoEnviadas, false);
         manualSyncPause(pauses_.afterSendFailure);
         onMain(
             [](XoSincronizacion& s) {
@@ -311,7 +312,7 @@ void XoSincronizacion::procesoSincronizacion() {
 
     // 7.
     if (failed) {
-        setStatus(ms::kErrorSincronizar, std::nullopt);
+        setStatus(manualsync_texts::kErrorSincronizar, std::nullopt);
         onMain(
             [](XoSincronizacion& s) {
                 if (s.delegado_) {
@@ -328,7 +329,7 @@ void XoSincronizacion::procesoSincronizacion() {
                     s.delegado_->sincronizacionCompletada(false);
             },
             true);
-        setStatus(ms::kCompletada, std::nullopt);
+        setStatus(manualsync_texts::kCompletada, std::nullopt);
         std::weak_ptr<ui::Screen> weak = weak_from_this();
         platform::MainQueue::asyncAfter(platform::Interval(pauses_.beforeClose), [weak] {
             if (auto self = std::static_pointer_cast<XoSincronizacion>(weak.lock()))

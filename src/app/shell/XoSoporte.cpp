@@ -20,7 +20,7 @@
 
 namespace app {
 
-namespace ss = support_screen;
+namespace supportscreen_texts = support_screen;
 
 XoSoporte::~XoSoporte() = default;
 
@@ -35,13 +35,13 @@ void XoSoporte::viewDidLoad() {
     }
     extraidas_ = -1;
     vista_ = Vista::menu;
-    crearBarraNavegacionConTitulo(ss::kSoporte);
+    crearBarraNavegacionConTitulo(supportscreen_texts::kSoporte);
     obtenerOperacionesPendientes();
     obtenerOperacionesExtraidas();
 }
 
 std::u16string XoSoporte::labelCIS() const {
-    return std::u16string(ss::kAyudaInicio) + ss::kTelefonoSoporte + u".";
+    return std::u16string(supportscreen_texts::kAyudaInicio) + supportscreen_texts::kTelefonoSoporte + u".";
 }
 
 void XoSoporte::crearBarraNavegacionConTitulo(std::u16string title) {
@@ -112,17 +112,18 @@ ui::CellModel XoSoporte::cell(ui::IndexPath path) const {
         case Vista::menu:
             c.height = 70;
             c.accessory = ui::Accessory::disclosure;
-            c.texts = {path.row == 0 ? ss::kMenuReinicio : ss::kMenuOperaciones};
+            c.texts = {path.row == 0 ? supportscreen_texts::kMenuReinicio : supportscreen_texts::kMenuOperaciones};
             break;
         case Vista::reinicio:
             c.selectable = false;
             if (path.row == 0) {
                 c.height = 150;
-                c.texts = {ss::kReinicioAviso};
+                c.texts = {supportscreen_texts::kReinicioAviso};
             } else if (path.row == 1) {
                 c.height = 40;
                 c.style = 1;
-                c.texts = {ss::kOperacionesPendientes, supportCountText(operacionesPendientes(), ss::kCalculando)};
+                c.texts = {supportscreen_texts::kOperacionesPendientes,
+                           supportCountText(operacionesPendientes(), supportscreen_texts::kCalculando)};
             } else {
                 c.height = 70;
                 c.texts = {u""};
@@ -139,17 +140,20 @@ ui::CellModel XoSoporte::cell(ui::IndexPath path) const {
                 c.height = path.section == 2 ? 95 : 70;
             if (path.section == 0 && path.row == 0) {
                 c.style = 1;
-                c.texts = {ss::kExtraidas, supportCountText(extraidas_, ss::kCalculandoExtraidas)};
+                c.texts = {supportscreen_texts::kExtraidas,
+                           supportCountText(extraidas_, supportscreen_texts::kCalculandoExtraidas)};
             } else if (path.section == 0 && path.row == 1) {
                 c.style = 1;
-                c.texts = {ss::kOperacionesPendientes,
-                           supportCountText(operacionesPendientes(), ss::kCalculandoPendientes)};
+                c.texts = {supportscreen_texts::kOperacionesPendientes,
+                           supportCountText(operacionesPendientes(), supportscreen_texts::kCalculandoPendientes)};
             } else if (path.section == 0) {
-                c.texts = {ss::kParaSolucionar};
+                c.texts = {supportscreen_texts::kParaSolucionar};
             } else if (!buttonRow) {
-                c.texts = {path.section == 1 ? ss::kPaso1 : path.section == 2 ? ss::kPaso2 : ss::kPaso3};
+                c.texts = {path.section == 1   ? supportscreen_texts::kPaso1
+                           : path.section == 2 ? supportscreen_texts::kPaso2
+                                               : supportscreen_texts::kPaso3};
             } else if (path.section == 3 && lanzando_) {
-                c.texts = {ss::kRecuperando};
+                c.texts = {supportscreen_texts::kRecuperando};
             } else {
                 c.texts = {u""};
             }
@@ -161,37 +165,38 @@ ui::CellModel XoSoporte::cell(ui::IndexPath path) const {
 
 std::vector<RowButton> XoSoporte::rowButtons(ui::IndexPath path) const {
     if (vista_ == Vista::reinicio && path.row == 2)
-        return {RowButton{ss::kReinicioButton, ss::kReinicio, ui::Rect{150, 10, 230, 50}}};
+        return {RowButton{supportscreen_texts::kReinicioButton, supportscreen_texts::kReinicio,
+                          ui::Rect{150, 10, 230, 50}}};
     if (vista_ != Vista::operaciones || path.section == 0 || path.row != 1)
         return {};
     const ui::Rect frame{120, 5, 300, 35};
     switch (path.section) {
         case 1:
-            return {RowButton{ss::kCopiarButton, ss::kCopiar, frame}};
+            return {RowButton{supportscreen_texts::kCopiarButton, supportscreen_texts::kCopiar, frame}};
         case 2:
-            return {RowButton{ss::kReiniciarButton, ss::kReiniciarAplicacion, frame}};
+            return {RowButton{supportscreen_texts::kReiniciarButton, supportscreen_texts::kReiniciarAplicacion, frame}};
         default:
             if (lanzando_)
                 return {};
-            return {RowButton{ss::kRecuperarButton, ss::kRecuperar, frame}};
+            return {RowButton{supportscreen_texts::kRecuperarButton, supportscreen_texts::kRecuperar, frame}};
     }
 }
 
 void XoSoporte::pressRowButton(const std::u16string& id) {
-    if (id == ss::kReinicioButton || id == ss::kReiniciarButton)
+    if (id == supportscreen_texts::kReinicioButton || id == supportscreen_texts::kReiniciarButton)
         mostrarConfirmacion();
-    else if (id == ss::kCopiarButton)
+    else if (id == supportscreen_texts::kCopiarButton)
         accionExtraerOperaciones();
-    else if (id == ss::kRecuperarButton && !lanzando_)
+    else if (id == supportscreen_texts::kRecuperarButton && !lanzando_)
         accionGrabarOperaciones();
 }
 
 void XoSoporte::tapRow(ui::IndexPath path) {
     if (vista_ == Vista::menu) {
         if (path.row == 0)
-            mostrar(Vista::reinicio, ss::kTituloReinicio);
+            mostrar(Vista::reinicio, supportscreen_texts::kTituloReinicio);
         else if (path.row == 1 && procedimientoVisible())
-            mostrar(Vista::operaciones, ss::kTituloOperaciones);
+            mostrar(Vista::operaciones, supportscreen_texts::kTituloOperaciones);
         return;
     }
     // The row of a button does what the button does.
@@ -206,7 +211,7 @@ void XoSoporte::mostrar(Vista v, std::u16string title) {
 }
 
 void XoSoporte::accionAtras() {
-    mostrar(Vista::menu, ss::kSoporte);
+    mostrar(Vista::menu, supportscreen_texts::kSoporte);
 }
 
 void XoSoporte::mostrarConfirmacion() {
@@ -214,26 +219,32 @@ void XoSoporte::mostrarConfirmacion() {
     if (!alerts)
         return;
     std::weak_ptr<ui::Screen> weak = weak_from_this();
-    alerts->show({ss::kImportante, ss::kConfirmacion, {ss::kCancelar, ss::kAceptar}}, [weak](int button) {
-        auto self = std::static_pointer_cast<XoSoporte>(weak.lock());
-        if (!self || button != 1)
-            return;  // "Cancelar": nothing changes
-        if (self->delegado_)
-            self->delegado_->reiniciarAplicacion();
-        self->cerrarVista();
-    });
+    alerts->show({supportscreen_texts::kImportante,
+                  supportscreen_texts::kConfirmacion,
+                  {supportscreen_texts::kCancelar, supportscreen_texts::kAceptar}},
+                 [weak](int button) {
+                     auto self = std::static_pointer_cast<XoSoporte>(weak.lock());
+                     if (!self || button != 1)
+                         return;  // "Cancelar": nothing changes
+                     if (self->delegado_)
+                         self->delegado_->reiniciarAplicacion();
+                     self->cerrarVista();
+                 });
 }
 
 void XoSoporte::accionGrabarOperaciones() {
     if (SupportServices::current().connectionStatus() != 103) {
         if (auto* alerts = AppContext::current().alerts)
-            alerts->show({ss::kError, ss::kSinConexion, {ss::kAceptar}}, nullptr);
+            alerts->show(
+                {supportscreen_texts::kError, supportscreen_texts::kSinConexion, {supportscreen_texts::kAceptar}},
+                nullptr);
         return;
     }
     auto& center = AppContext::current().notificationCenter();
     // Nothing posts "GRABAR_FONDO" and the recovery does no work: the row keeps its spinner until the screen goes.
-    grabarObserver_ = platform::ScopedObserver(
-        center, center.addObserver(std::u16string(ss::kGrabarFondo), nullptr, [](const platform::Notification&) {}));
+    grabarObserver_ =
+        platform::ScopedObserver(center, center.addObserver(std::u16string(supportscreen_texts::kGrabarFondo), nullptr,
+                                                            [](const platform::Notification&) {}));
     lanzando_ = true;
     notifyChanged();
 }
@@ -242,11 +253,11 @@ void XoSoporte::mostrarPantallaBloqueo() {
     auto& center = AppContext::current().notificationCenter();
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     finObserver_ = platform::ScopedObserver(
-        center,
-        center.addObserver(std::u16string(ss::kFinGrabarOperacion), nullptr, [weak](const platform::Notification&) {
-            if (auto self = std::static_pointer_cast<XoSoporte>(weak.lock()))
-                self->accionFinSincronizacion();
-        }));
+        center, center.addObserver(std::u16string(supportscreen_texts::kFinGrabarOperacion), nullptr,
+                                   [weak](const platform::Notification&) {
+                                       if (auto self = std::static_pointer_cast<XoSoporte>(weak.lock()))
+                                           self->accionFinSincronizacion();
+                                   }));
 }
 
 void XoSoporte::accionFinSincronizacion() {
@@ -260,11 +271,15 @@ void XoSoporte::accionFinSincronizacion() {
     auto* alerts = AppContext::current().alerts;
     if (n > 0) {
         if (alerts)
-            alerts->show({ss::kError, ss::kNoEnviadas, {ss::kAceptar}}, nullptr);
+            alerts->show(
+                {supportscreen_texts::kError, supportscreen_texts::kNoEnviadas, {supportscreen_texts::kAceptar}},
+                nullptr);
         notifyChanged();
     } else {
         if (alerts)
-            alerts->show({ss::kMensaje, ss::kGrabadas, {ss::kAceptar}}, nullptr);
+            alerts->show(
+                {supportscreen_texts::kMensaje, supportscreen_texts::kGrabadas, {supportscreen_texts::kAceptar}},
+                nullptr);
         cerrarVista();
     }
 }
@@ -291,18 +306,18 @@ void XoSoporte::reinicio(const std::function<void(double seconds)>& sleep) {
             services.unsubscribe(PackageId::cmkt);
         }
     } catch (const std::exception& e) {
-        MBO_LOG(2, ss::kUnsubscribeError, platform::u16(e.what()));
+        MBO_LOG(2, supportscreen_texts::kUnsubscribeError, platform::u16(e.what()));
     }
     try {
         services.stopConnection(10);
     } catch (const std::exception& e) {
-        MBO_LOG(2, ss::kStopError, platform::u16(e.what()));
+        MBO_LOG(2, supportscreen_texts::kStopError, platform::u16(e.what()));
     }
     try {
         // Removes every entry of Documents whose relative path does not hold ".sqlite".
         XoSyncController::borrarDocuments();
     } catch (const std::exception& e) {
-        MBO_LOG(2, ss::kCleanError, platform::u16(e.what()));
+        MBO_LOG(2, supportscreen_texts::kCleanError, platform::u16(e.what()));
     }
     XoSettingController::cleanSettings();
     // On the main thread: "EXITAPP" reaches the screens there, the defaults are flushed, then the process ends.

@@ -19,13 +19,13 @@
 
 namespace app {
 
-namespace sp = status_panel;
+namespace statuspanel_texts = status_panel;
 
 std::u16string formatLastFullSync() {
     auto& defaults = AppContext::current().userDefaults();
     const double seconds = defaults.doubleForKey(constants::kLastAllSync);
-    const auto formatter =
-        platform::DateFormatter::create(std::u16string_view(sp::kDateFormat), AppContext::current().zone());
+    const auto formatter = platform::DateFormatter::create(std::u16string_view(statuspanel_texts::kDateFormat),
+                                                           AppContext::current().zone());
     return formatter ? formatter->format(platform::Date::fromTimeIntervalSince1970(seconds)) : std::u16string();
 }
 
@@ -44,23 +44,23 @@ void XoStatusControlView::setTable() {
 }
 
 XoStatusControlView::ConnectionState XoStatusControlView::connectionState() {
-    if (XoNetworkUtils::checkNetworkConfig() == sp::kSinConexion)
-        return {sp::kSinConexion, sp::kCodeNoNetwork};
+    if (XoNetworkUtils::checkNetworkConfig() == statuspanel_texts::kSinConexion)
+        return {statuspanel_texts::kSinConexion, statuspanel_texts::kCodeNoNetwork};
     switch (SupportServices::current().connectionStatus()) {
         case 101:
-            return {sp::kStatus101, std::nullopt};
+            return {statuspanel_texts::kStatus101, std::nullopt};
         case 102:
-            return {sp::kStatus102, std::nullopt};
+            return {statuspanel_texts::kStatus102, std::nullopt};
         case 103:
-            return {sp::kStatus103, sp::kCodeConnected};
+            return {statuspanel_texts::kStatus103, statuspanel_texts::kCodeConnected};
         case 104:
-            return {sp::kStatus104, std::nullopt};
+            return {statuspanel_texts::kStatus104, std::nullopt};
         case 105:
-            return {sp::kStatus105, sp::kCodeDisconnected};
+            return {statuspanel_texts::kStatus105, statuspanel_texts::kCodeDisconnected};
         case 106:
-            return {sp::kStatus106, std::nullopt};
+            return {statuspanel_texts::kStatus106, std::nullopt};
         default:
-            return {sp::kStatusOther, sp::kCodeWaiting};
+            return {statuspanel_texts::kStatusOther, statuspanel_texts::kCodeWaiting};
     }
 }
 
@@ -88,29 +88,30 @@ ui::CellModel XoStatusControlView::cell(ui::IndexPath path) const {
     std::u16string title, detail;
     switch (path.row) {
         case 0:
-            title = sp::kConexionActiva;
+            title = statuspanel_texts::kConexionActiva;
             detail = XoNetworkUtils::checkNetworkConfig();
             break;
         case 1:
-            title = sp::kEstadoConexion;
+            title = statuspanel_texts::kEstadoConexion;
             detail = connectionState().text;
             break;
         case 2: {
-            title = sp::kOperacionesPendientes;
+            title = statuspanel_texts::kOperacionesPendientes;
             const int n = operacionesPendientes();
-            detail = n == -1 ? std::u16string(sp::kObteniendo) : platform::format(u"%li", static_cast<long>(n));
+            detail = n == -1 ? std::u16string(statuspanel_texts::kObteniendo)
+                             : platform::format(u"%li", static_cast<long>(n));
             break;
         }
         case 3:
-            title = sp::kTipoAplicacion;
+            title = statuspanel_texts::kTipoAplicacion;
             detail = AppContext::current().variant.companyMode;
             break;
         case 4:
-            title = sp::kUltimaSincronizacion;
+            title = statuspanel_texts::kUltimaSincronizacion;
             detail = formatLastFullSync();
             break;
         case 5:
-            title = sp::kVersion;
+            title = statuspanel_texts::kVersion;
             detail = AppContext::current().variant.bundleVersion;
             break;
         default:
@@ -143,15 +144,15 @@ void XoStatusControlView::viewWillDisappear() {
 std::vector<RowButton> XoStatusControlView::rowButtons(ui::IndexPath path) const {
     if (path.row != 6)
         return {};
-    RowButton soporte{sp::kSoporteButton, sp::kSoporte, ui::Rect{110, 10, 230, 30}};
-    RowButton sync{sp::kSyncButton, boton_.title(), boton_.frame(), botonEnabled_, botonAlpha_};
+    RowButton soporte{statuspanel_texts::kSoporteButton, statuspanel_texts::kSoporte, ui::Rect{110, 10, 230, 30}};
+    RowButton sync{statuspanel_texts::kSyncButton, boton_.title(), boton_.frame(), botonEnabled_, botonAlpha_};
     return {soporte, sync};
 }
 
 void XoStatusControlView::pressRowButton(const std::u16string& id) {
-    if (id == sp::kSoporteButton)
+    if (id == statuspanel_texts::kSoporteButton)
         mostrarVentanaSoporte();
-    else if (id == sp::kSyncButton && botonEnabled_)
+    else if (id == statuspanel_texts::kSyncButton && botonEnabled_)
         realizarSincronizacion();
 }
 
@@ -166,7 +167,7 @@ void XoStatusControlView::setBoton(std::u16string title, bool enabled, std::opti
 void XoStatusControlView::crearBotonSincronizacion() {
     boton_ = XoColorSelector::createFlatButton();
     boton_.setFrame(ui::Rect{370, 10, 230, 30});
-    boton_.setTitle(sp::kSincronizar);
+    boton_.setTitle(statuspanel_texts::kSincronizar);
     botonAlpha_ = 1.0;
     const bool conexion = delegate_ && delegate_->existeConexion();
     const bool sincronizando = delegate_ && delegate_->estaSincronizando();
@@ -175,7 +176,7 @@ void XoStatusControlView::crearBotonSincronizacion() {
     } else {
         botonEnabled_ = false;
         if (sincronizando) {
-            boton_.setTitle(sp::kSincronizacionEnCurso);
+            boton_.setTitle(statuspanel_texts::kSincronizacionEnCurso);
             botonAlpha_ = 0.5;
         }
     }
@@ -201,16 +202,16 @@ void XoStatusControlView::crearObservadores() {
 }
 
 void XoStatusControlView::notificacionInicioSincronizacion() {
-    setBoton(sp::kSincronizacionEnCurso, false, 0.5);
+    setBoton(statuspanel_texts::kSincronizacionEnCurso, false, 0.5);
 }
 
 void XoStatusControlView::notificacionFinSincronizacion() {
-    setBoton(sp::kSincronizar, true, 1.0);
+    setBoton(statuspanel_texts::kSincronizar, true, 1.0);
 }
 
 void XoStatusControlView::notificacionConectado() {
-    if (boton_.title() == sp::kSincronizar)
-        setBoton(sp::kSincronizar, true, 1.0);
+    if (boton_.title() == statuspanel_texts::kSincronizar)
+        setBoton(statuspanel_texts::kSincronizar, true, 1.0);
 }
 
 void XoStatusControlView::notificacionNoConectado() {
@@ -219,7 +220,7 @@ void XoStatusControlView::notificacionNoConectado() {
 
 void XoStatusControlView::sincronizacionCompletada(bool error) {
     if (error)
-        setBoton(sp::kSincronizar, true, std::nullopt);
+        setBoton(statuspanel_texts::kSincronizar, true, std::nullopt);
     if (delegate_ && delegate_->estaMostrando() && !contando())
         iniciarCuenta();
 }
@@ -240,11 +241,14 @@ void XoStatusControlView::mostrarConfirmacion() {
     if (!alerts)
         return;
     std::weak_ptr<ui::Screen> weak = weak_from_this();
-    alerts->show({sp::kImportante, sp::kConfirmacionReinicio, {sp::kCancelar, sp::kAceptar}}, [weak](int button) {
-        auto self = std::static_pointer_cast<XoStatusControlView>(weak.lock());
-        if (self && button == 1 && self->delegate_)
-            self->delegate_->mostrarPantallaReinicio();
-    });
+    alerts->show({statuspanel_texts::kImportante,
+                  statuspanel_texts::kConfirmacionReinicio,
+                  {statuspanel_texts::kCancelar, statuspanel_texts::kAceptar}},
+                 [weak](int button) {
+                     auto self = std::static_pointer_cast<XoStatusControlView>(weak.lock());
+                     if (self && button == 1 && self->delegate_)
+                         self->delegate_->mostrarPantallaReinicio();
+                 });
 }
 
 void XoStatusControlView::accionSalvame() {

@@ -48,7 +48,7 @@ ButtonTableWidget* createStatusPanelView(const std::shared_ptr<XoStatusControlVi
 
 namespace {
 
-QString flatButtonStyle(double borderWidth, double radius) {
+QString supportFlatButtonStyle(double borderWidth, double radius) {
     const QColor normal = toQColor(XoUIButton::defaultNormalColor());
     const QColor pressed = toQColor(XoUIButton::defaultHighlightedColor());
     return QStringLiteral(
@@ -111,7 +111,7 @@ void ButtonTableWidget::refresh() {
             auto* b = new QPushButton(toQString(rb.title), canvas());
             b->setObjectName(toQString(rb.id));
             b->setGeometry(toQRect(rb.frame).translated(item.rect.topLeft()).toRect());
-            b->setStyleSheet(flatButtonStyle(rb.borderWidth, rb.cornerRadius));
+            b->setStyleSheet(supportFlatButtonStyle(rb.borderWidth, rb.cornerRadius));
             b->setFont(toQFont(XoColorSelector::fontForTextWithSize(static_cast<int>(rb.fontSize))));
             b->setEnabled(rb.enabled);
             if (rb.alpha < 1.0) {
@@ -233,7 +233,7 @@ ManualSyncWidget::ManualSyncWidget(ui::ScreenPtr screen, QWidget* parent) : Scre
     sync_ = new QPushButton(toQString(manual_sync::kSincronizar), this);
     sync_->setObjectName(QStringLiteral("sincronizar"));
     sync_->setGeometry(toQRect(XoSincronizacion::kButton).toRect());
-    sync_->setStyleSheet(flatButtonStyle(2, 4));
+    sync_->setStyleSheet(supportFlatButtonStyle(2, 4));
     sync_->setFont(toQFont(XoColorSelector::fontForTextWithSize(18)));
     QObject::connect(sync_, &QPushButton::clicked, this, [this] {
         if (auto* s = dynamic_cast<XoSincronizacion*>(this->screen().get())) {
