@@ -28,6 +28,13 @@ void noteMissingService(std::atomic<bool>& logged, const char16_t* name) {
         MBO_LOG(3, u"Servicio no instalado: %@", std::u16string(name));
 }
 
+// Every pending-operation count of the process, whichever screen asked: the counters cancel the pending state of
+// rows that did not change, so two counts never run at once.
+std::mutex& pendingCountMutex() {
+    static std::mutex m;
+    return m;
+}
+
 packages::PackageDatabase& supportDatabaseOf(PackageId id) {
     if (id == PackageId::kolva)
         return *kolva::ZYR_KOLVAKOLVADB::instance();
@@ -49,6 +56,10 @@ SupportServices SupportServices::current() {
             return 0;
         };
     }
+    s.obtenerOperacionesPendientes = [count = std::move(s.obtenerOperacionesPendientes)] {
+        std::lock_guard<std::mutex> lock(pendingCountMutex());
+        return count();
+    };
     if (!s.KZ01hasPendingOperations) {
         s.KZ01hasPendingOperations = [] {
             static std::atomic<bool> logged{false};

@@ -11,6 +11,9 @@
 // controller; the middleware and the package databases are the process's own (ZYRApplication, ZYR_KOLVAKOLVADB,
 // ZYR_CMKTCMKTDB). Tests install fakes for the duration of a test with ScopedSupportServices.
 //
+// Counts never overlap: current()'s count function takes one process-wide lock around the installed one, so the
+// status panel's and the support screen's counting threads run one after the other.
+//
 // Threads: the functions are called from the screens' background threads and from the main thread; what is
 // installed must allow that. Install before the screens are made, on the main thread.
 #pragma once

@@ -294,6 +294,10 @@ void XoSoporte::cerrarVista() {
 
 // Restart with data reset ---------------------------------------------------------------------------------------
 
+void XoSoporte::reinicioEnFondo() {
+    platform::performInBackground([] { reinicio(); }, "XoReinicio");
+}
+
 void XoSoporte::reinicio(const std::function<void(double seconds)>& sleep) {
     if (sleep)
         sleep(3.0);

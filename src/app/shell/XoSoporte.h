@@ -152,6 +152,8 @@ class XoSoporte : public ui::Screen, public ui::TableSource, public RowButtonSou
 
     // The restart with data reset. `sleep` waits the first 3 seconds (empty: a real sleep). Ends the process.
     [[noreturn]] static void reinicio(const std::function<void(double seconds)>& sleep = {});
+    // Runs reinicio() on a background thread of its own (the owner's restart, after it covered the window).
+    static void reinicioEnFondo();
 
   private:
     void mostrar(Vista v, std::u16string title);

@@ -205,6 +205,20 @@ TEST_F(SupportScreensTest, OnlyOneCountRunsAndALateRequestCountsAgainAfterIt) {
     EXPECT_EQ(panel->cell({0, 2}).texts[1], u"2");
 }
 
+TEST_F(SupportScreensTest, ThePanelsAndTheSupportScreensCountsNeverOverlap) {
+    backend_.countGate.close();
+    auto panel = XoStatusControlView::create(&front_);
+    ASSERT_TRUE(waitFor([&] { return log_.count("count") == 1; }));
+    auto support = std::make_shared<XoSoporte>();
+    navigator_.present(support, ui::Presentation::formSheet(XoSoporte::kSheetSize));
+    pump(0.1);
+    EXPECT_EQ(log_.count("count"), 1);  // the support screen's count waits for the panel's
+    backend_.pendingCount = 6;
+    backend_.countGate.open();
+    ASSERT_TRUE(waitFor([&] { return support->operacionesPendientes() == 6 && !panel->contando(); }));
+    EXPECT_EQ(log_.count("count"), 2);
+}
+
 TEST_F(SupportScreensTest, TheSynchronisationButtonFollowsTheNotificationsAndTheFrontPage) {
     auto panel = makePanel();
     panel->setTable();
