@@ -226,11 +226,13 @@ void writeScreenshotOnFirstAppearance(DetailViewController& page, QWidget* windo
         if (done)
             return;
         done = true;
-        QTimer::singleShot(static_cast<int>(delaySeconds * 1000), [target, file, written] {
+        if (!target)
+            return;
+        // A window that goes before the delay takes the timer with it.
+        QTimer::singleShot(static_cast<int>(delaySeconds * 1000), target.data(), [target, file, written] {
             std::error_code ec;
             std::filesystem::create_directories(file.parent_path(), ec);
-            const bool saved =
-                target && target->grab().save(QString::fromStdString(file.string()), "PNG");
+            const bool saved = target && target->grab().save(QString::fromStdString(file.string()), "PNG");
             if (written)
                 written(saved ? file : std::filesystem::path());
         });
