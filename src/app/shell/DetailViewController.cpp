@@ -108,31 +108,30 @@ void DetailViewController::setTitleForMode() {
 
 void DetailViewController::observe(std::u16string name, std::function<void()> handler) {
     auto& center = AppContext::current().notificationCenter();
-    observers_.emplace_back(center, center.addObserver(std::move(name), nullptr,
-                                                       [handler = std::move(handler)](const platform::Notification&) {
-                                                           handler();
-                                                       }));
+    observers_.emplace_back(
+        center, center.addObserver(std::move(name), nullptr,
+                                   [handler = std::move(handler)](const platform::Notification&) { handler(); }));
 }
 
 void DetailViewController::observeConnection(bool suscribed) {
     auto& center = AppContext::current().notificationCenter();
     // Assigning drops the earlier registration first, so each name keeps exactly one.
-    connectSuccess_ = platform::ScopedObserver(
-        center, center.addObserver(std::u16string(notif::kConnectSuccess), nullptr,
-                                   [this, suscribed](const platform::Notification&) {
-                                       if (suscribed)
-                                           showSuscribed();
-                                       else
-                                           notificacionConectado();
-                                   }));
+    connectSuccess_ =
+        platform::ScopedObserver(center, center.addObserver(std::u16string(notif::kConnectSuccess), nullptr,
+                                                            [this, suscribed](const platform::Notification&) {
+                                                                if (suscribed)
+                                                                    showSuscribed();
+                                                                else
+                                                                    notificacionConectado();
+                                                            }));
     connectFailure_ = platform::ScopedObserver(
-        center, center.addObserver(std::u16string(kConnectFailure), nullptr,
-                                   [this, suscribed](const platform::Notification&) {
-                                       if (suscribed)
-                                           showFailureOnConnect();
-                                       else
-                                           notificacionNoConectado();
-                                   }));
+        center,
+        center.addObserver(std::u16string(kConnectFailure), nullptr, [this, suscribed](const platform::Notification&) {
+            if (suscribed)
+                showFailureOnConnect();
+            else
+                notificacionNoConectado();
+        }));
 }
 
 void DetailViewController::crearObservadores() {

@@ -87,8 +87,7 @@ class FrontPageTabs {
 class XoRestartCover : public ui::Screen {
   public:
     static constexpr char16_t kClassName[] = u"XoRestartCover";
-    static constexpr char16_t kText[] =
-        u"Reiniciando aplicación. Cuando finalice el proceso se cerrará la aplicación.";
+    static constexpr char16_t kText[] = u"Reiniciando aplicación. Cuando finalice el proceso se cerrará la aplicación.";
     static constexpr ui::Rect kFrame{0, 0, 1024, 1024};
     static constexpr ui::Rect kLabel{0, 450, 1024, 40};
     static constexpr double kAlpha = 0.7;
@@ -296,9 +295,7 @@ class DetailViewController : public XoDetailViewController {
     // How many times the page has appeared (the screenshot of the first appearance waits for it).
     int appearances() const { return appearances_; }
     // Called on each appearance, after the page has set itself up (the program's screenshot).
-    void setAppearedObserver(std::function<void(DetailViewController&)> observer) {
-        appeared_ = std::move(observer);
-    }
+    void setAppearedObserver(std::function<void(DetailViewController&)> observer) { appeared_ = std::move(observer); }
 
   private:
     void setTitleForMode();

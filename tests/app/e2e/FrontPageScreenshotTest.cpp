@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 TEST(FrontPageScreenshotTest, OffscreenRunWritesThePictureOfTheFrontPageToTheHome) {
     ui::qt::testing::ensureTestApplication();
     const char* base = std::getenv("KOLVAET_TEST_TMP");
-    const fs::path home = (base && *base ? fs::path(base) : fs::temp_directory_path()) /
-                          ("e2e-screenshot-" + std::to_string(::getpid()));
+    const fs::path home =
+        (base && *base ? fs::path(base) : fs::temp_directory_path()) / ("e2e-screenshot-" + std::to_string(::getpid()));
     fs::remove_all(home);
     ::setenv("KOLVAET_HOME", home.c_str(), 1);
     platform::UserDefaults::resetStandard();

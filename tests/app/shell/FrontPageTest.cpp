@@ -87,8 +87,8 @@ class FakeMenu final : public ui::Screen, public FrontPageMenuPane {
     }
     void navigateToActivity(const FrontPageActivity& activity, bool fromActivities) override {
         log_.add(std::string("menu.navigateToActivity ") + (activity.closed ? "closed " : "active ") +
-                 platform::u8(activity.entity->description()) +
-                 (fromActivities ? " YES" : " NO") + (fromAlertDetail_ ? " fromAlertDetail" : ""));
+                 platform::u8(activity.entity->description()) + (fromActivities ? " YES" : " NO") +
+                 (fromAlertDetail_ ? " fromAlertDetail" : ""));
     }
     void showSyncMessage() override { log_.add("menu.showSyncMessage"); }
     bool fromAlertDetail() const { return fromAlertDetail_; }
@@ -225,16 +225,16 @@ TEST_F(FrontPageTest, BannerFollowsEachTriggerTheNetworkAndTheConnection) {
          u"Usuario/Contraseña incorrecto"},
         {"ERROR_IN_LOGIN", K::wifi, 103, [](FrontPageTest& t) { t.post(u"ERROR_IN_LOGIN"); }, Style::error,
          u"Usuario/Contraseña incorrecto"},
-        {"WAITING_FOR_LOGIN", K::wifi, 102, [](FrontPageTest& t) { t.post(u"WAITING_FOR_LOGIN"); },
-         Style::information, u"Autenticado, realizando suscripción"},
+        {"WAITING_FOR_LOGIN", K::wifi, 102, [](FrontPageTest& t) { t.post(u"WAITING_FOR_LOGIN"); }, Style::information,
+         u"Autenticado, realizando suscripción"},
         {"SUBS_KZ01_OK", K::wifi, 102, [](FrontPageTest& t) { t.post(u"SUBS_KZ01_OK"); }, Style::information,
          u"Conectado con servidor OnLine"},
         {"subscribed", K::none, 105, [](FrontPageTest& t) { t.page().showSuscribed(); }, Style::information,
          u"Conectado con servidor OnLine"},
         {"INITIALIZING_DAILY_SYNC", K::wifi, 103, [](FrontPageTest& t) { t.post(u"INITIALIZING_DAILY_SYNC"); },
          Style::warning, u"Iniciando sincronización diaria"},
-        {"ZYRMODELERRORVERSION", K::wifi, 103, [](FrontPageTest& t) { t.post(u"ZYRMODELERRORVERSION"); },
-         Style::error, u"Es necesario actualizar KolvaEt"},
+        {"ZYRMODELERRORVERSION", K::wifi, 103, [](FrontPageTest& t) { t.post(u"ZYRMODELERRORVERSION"); }, Style::error,
+         u"Es necesario actualizar KolvaEt"},
         {"failure after subscribed, network up", K::wifi, 105,
          [](FrontPageTest& t) {
              t.page().showSuscribed();
@@ -248,8 +248,9 @@ TEST_F(FrontPageTest, BannerFollowsEachTriggerTheNetworkAndTheConnection) {
              t.post(u"ZYRConnectFailure");
          },
          Style::error, u"Sin conexión, no tiene red 3G/Wifi"},
-        {"failure before subscribed leaves the banner", K::wifi, 102, [](FrontPageTest& t) { t.post(u"ZYRConnectFailure"); },
-         Style::warning, u"Estableciendo conexión con el servidor"},
+        {"failure before subscribed leaves the banner", K::wifi, 102,
+         [](FrontPageTest& t) { t.post(u"ZYRConnectFailure"); }, Style::warning,
+         u"Estableciendo conexión con el servidor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,9 +479,8 @@ TEST_F(FrontPageTest, LeavingThePageWhileConnectedSynchronisesAlertsTasksAndNoti
         ui::NetworkKind network;
         int runs;
     };
-    for (const auto& c : std::vector<Case>{{103, ui::NetworkKind::wifi, 1},
-                                           {105, ui::NetworkKind::wifi, 0},
-                                           {103, ui::NetworkKind::none, 0}}) {
+    for (const auto& c : std::vector<Case>{
+             {103, ui::NetworkKind::wifi, 1}, {105, ui::NetworkKind::wifi, 0}, {103, ui::NetworkKind::none, 0}}) {
         SCOPED_TRACE(c.status);
         *aan_ = 0;
         status_ = c.status;
@@ -507,10 +507,17 @@ TEST_F(FrontPageTest, RestartKeepsSqliteFilesRemovesTheRestAndEndsThroughTheExit
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"connected", 103, false, false,
+        {"connected",
+         103,
+         false,
+         false,
          {"sleep 3", "unsubscribe KOLVA", "unsubscribe CMKT", "stopConnection 10", "EXITAPP", "exit 0"}},
         {"disconnected", 105, false, false, {"sleep 3", "stopConnection 10", "EXITAPP", "exit 0"}},
-        {"every step fails", 103, true, true, {"sleep 3", "unsubscribe KOLVA", "stopConnection 10", "EXITAPP", "exit 0"}},
+        {"every step fails",
+         103,
+         true,
+         true,
+         {"sleep 3", "unsubscribe KOLVA", "stopConnection 10", "EXITAPP", "exit 0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,7 +605,8 @@ TEST_F(FrontPageTest, DetailsForABusinessPartnerNumber) {
         int tag;
         std::u16string pushed;  // empty: nothing
     };
-    for (const auto& c : std::vector<Case>{{9100, u""}, {9000, u"PVController"}, {9200, u"DSTRBDetail"}, {77, u"DSTRBDetail"}}) {
+    for (const auto& c :
+         std::vector<Case>{{9100, u""}, {9000, u"PVController"}, {9200, u"DSTRBDetail"}, {77, u"DSTRBDetail"}}) {
         SCOPED_TRACE(c.tag);
         XoSettingController::removeAllObjects();
         show();
@@ -626,11 +634,15 @@ TEST_F(FrontPageTest, BusinessPartnerFromTheListsIsLookedUpByRole) {
         bool alert;
     };
     const std::vector<Case> cases = {
-        {u"0000100001", u"ZCRPDV",
-         {"find PDV_HEAD 0000100001", "menu.navigateToInter 0000100001 ZCRPDV fromAlertDetail"}, false},
+        {u"0000100001",
+         u"ZCRPDV",
+         {"find PDV_HEAD 0000100001", "menu.navigateToInter 0000100001 ZCRPDV fromAlertDetail"},
+         false},
         {u"0000999999", u"ZCRPDV", {"find PDV_HEAD 0000999999"}, true},
-        {u"0000200001", u"ZCRDIS",
-         {"find RESELLER 0000200001", "menu.navigateToInter 0000200001 ZCRDIS fromAlertDetail"}, false},
+        {u"0000200001",
+         u"ZCRDIS",
+         {"find RESELLER 0000200001", "menu.navigateToInter 0000200001 ZCRDIS fromAlertDetail"},
+         false},
         {u"0000100001", u"zcrpdv", {"find RESELLER 0000100001"}, true},
         {std::nullopt, u"ZCRPDV", {}, false},
         {u"0000100001", std::nullopt, {}, false},
@@ -660,7 +672,8 @@ TEST_F(FrontPageTest, ActivityFromTheListsIsLookedUpClosedFirst) {
     };
     const std::vector<Case> cases = {
         {u"C1", {"find ACTVT_CLOSED C1", "menu.navigateToActivity closed C1 NO fromAlertDetail"}, false},
-        {u"A1", {"find ACTVT_CLOSED A1", "find ACTVT_ACTIVE A1", "menu.navigateToActivity active A1 NO fromAlertDetail"},
+        {u"A1",
+         {"find ACTVT_CLOSED A1", "find ACTVT_ACTIVE A1", "menu.navigateToActivity active A1 NO fromAlertDetail"},
          false},
         {u"X9", {"find ACTVT_CLOSED X9", "find ACTVT_ACTIVE X9"}, true},
         {std::nullopt, {}, false},
@@ -691,7 +704,8 @@ TEST_F(FrontPageTest, LookupThatRaisesIsReportedAsNotOnTheDevice) {
     EXPECT_EQ(alerts_.shown()[0].spec.message, u"No existe datos para ese interlocutor comercial");
 }
 
-// Titles ----------------------------------------------------------------------------------------------------------------
+// Titles
+// ----------------------------------------------------------------------------------------------------------------
 
 TEST_F(FrontPageTest, TitleFollowsTheEditionAndBecomesBackWhenCovered) {
     struct Case {

@@ -46,9 +46,8 @@ void registerFrontPageViews() {
     logo.svg = kFrontPageLogo;
     logo.size = DetailViewController::kLogoSize;
     ui::ImageTable::add(DetailViewController::kLogoImage, logo);
-    ui::qt::ViewRegistry::add(DetailViewController::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new FrontPageWidget(s, parent);
-    });
+    ui::qt::ViewRegistry::add(DetailViewController::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new FrontPageWidget(s, parent); });
     ui::qt::ViewRegistry::add(XoRestartCover::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new RestartCoverWidget(s, parent);
     });
@@ -218,8 +217,7 @@ bool runsOffscreen() {
 }
 
 void writeScreenshotOnFirstAppearance(DetailViewController& page, QWidget* window, std::filesystem::path file,
-                                      std::function<void(const std::filesystem::path&)> written,
-                                      double delaySeconds) {
+                                      std::function<void(const std::filesystem::path&)> written, double delaySeconds) {
     QPointer<QWidget> target = window;
     page.setAppearedObserver([target, file = std::move(file), written = std::move(written), delaySeconds,
                               done = false](DetailViewController&) mutable {

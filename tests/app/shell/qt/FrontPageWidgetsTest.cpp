@@ -2,8 +2,8 @@
 // the status panel's rows in it and pushed back up, the restart cover, and the program's screenshot.
 #include <gtest/gtest.h>
 
-#include <QtTest/QTest>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
@@ -37,9 +37,12 @@ class StatusRows final : public ui::Screen, public ui::TableSource, public Front
     int numberOfRows(int) const override { return 7; }
     ui::CellModel cell(ui::IndexPath path) const override {
         static const std::vector<std::vector<std::u16string>> rows = {
-            {u"Conexión activa", u"Conexión Wifi"},  {u"Estado de la conexión", u"Conectado"},
-            {u"Operaciones pendientes", u"0"},        {u"Tipo de aplicación", u"ZOLT"},
-            {u"Última sincronización", u"01/01/1970 01:00:00"}, {u"Versión", u"1.0"},
+            {u"Conexión activa", u"Conexión Wifi"},
+            {u"Estado de la conexión", u"Conectado"},
+            {u"Operaciones pendientes", u"0"},
+            {u"Tipo de aplicación", u"ZOLT"},
+            {u"Última sincronización", u"01/01/1970 01:00:00"},
+            {u"Versión", u"1.0"},
             {u"", u""},
         };
         ui::CellModel c;
@@ -176,8 +179,9 @@ TEST_F(FrontPageWidgetsTest, ScreenshotOfTheFirstAppearanceGoesToTheHome) {
     EXPECT_EQ(shellqt::frontPageScreenshotPath(), platform::ApplicationHome::root() / "front-page.png");
     page_ = makePage();
     std::vector<std::filesystem::path> written;
-    shellqt::writeScreenshotOnFirstAppearance(*page_, window_.get(), shellqt::frontPageScreenshotPath(),
-                                              [&](const std::filesystem::path& p) { written.push_back(p); }, 0.3);
+    shellqt::writeScreenshotOnFirstAppearance(
+        *page_, window_.get(), shellqt::frontPageScreenshotPath(),
+        [&](const std::filesystem::path& p) { written.push_back(p); }, 0.3);
     window_->navigator().showSplitView(nullptr, page_);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !written.empty(); }, 5));
     ASSERT_EQ(written.size(), 1u);
