@@ -57,10 +57,10 @@ void registerFrontPageViews() {
 
 FrontPageWidget::FrontPageWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
     setObjectName(QStringLiteral("frontPage"));
-    // Children that do not take the mouse leave drags to the page, which turns them into the panel's swipes.
+    // The content takes no mouse events of its own: drags over it reach the page, which turns them into the
+    // panel's swipes, while the status table's buttons keep theirs.
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("frontPageContent"));
-    content_->setAttribute(Qt::WA_TransparentForMouseEvents);
     conexion_ = new QLabel(content_);
     conexion_->setObjectName(QStringLiteral("conexion"));
     conexion_->setGeometry(20, 610, 300, 30);

@@ -137,7 +137,8 @@ TEST_F(FrontPageWidgetsTest, DragDownShowsTheStatusRowsAndDragUpTakesThemAway) {
     auto* view = show();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->statsContainers().empty());
-    drag(view, 350, 200, 120);
+    // Over the page's content, which leaves the drag to the page.
+    drag(view->content(), 350, 150, 120);
     ASSERT_EQ(view->statsContainers().size(), 1u);
     QFrame* container = view->statsContainers().front();
     EXPECT_EQ(container->property("tag").toLongLong(), 75000005);
@@ -156,7 +157,7 @@ TEST_F(FrontPageWidgetsTest, DragDownShowsTheStatusRowsAndDragUpTakesThemAway) {
     EXPECT_EQ(view->statsContainers().size(), 1u);
     window_->grab().save(QStringLiteral("front-page-stats.png"));
 
-    drag(view, 350, 400, -120);
+    drag(view->content(), 350, 500, -120);
     EXPECT_FALSE(table->isVisible());
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->statsContainers().empty(); }, 5));
     EXPECT_EQ(rows_->pending, -1);
