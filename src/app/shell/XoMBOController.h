@@ -29,8 +29,9 @@ class XoMBOController {
   public:
     static constexpr char16_t kNotSent[] = u"Existen operaciones pendientes y no se han podido enviar";
 
-    // YES when one of the 28 classes of the main package that the shell submits has a pending row (the point of
-    // sale and its head are not among them). Failures of the package pass to the caller.
+    // YES when one of the classes of the main package that the shell submits has a pending row (the point of sale
+    // and its head are not among them; the distributors' comments join once their family is generated). Failures
+    // of the package pass to the caller.
     static bool KZ01hasPendingOperations();
 
     // Collects the roots of the pending rows (leads, points of sale, activities, distributors, alerts, tasks,
