@@ -1,32 +1,43 @@
 #!/usr/bin/env bash
-# Sets up, builds the release configuration and starts the engine's SQL shell (kolvaet-sql) on a demo
-# database under the application home (KOLVAET_HOME, default ~/.kolvaet), created and filled with a small
-# point-of-sale schema on first run. Options (-key TEXT, -csv, -list, -json, -bail, ...; kolvaet-sql --help
-# lists them) and SQL texts to run instead of a session go to the shell. With -key the demo database is a
-# separate, encrypted file.
+# Sets up, builds the release configuration and starts the application with its demo back end:
+# kolvaet-demo-server on free loopback ports (messaging, synchronisation and HTTPS, fed from
+# tools/demoserver/data; its day from KOLVAET_DEMO_TODAY, default today), whose settings are imported into the
+# application home (KOLVAET_HOME; default a new temporary folder) with `kolvaet-app --import-settings`, then
+# kolvaet-app there (its options: --settings, --quit-after SECONDS). With KOLVAET_HOME given, the back end keeps
+# its folder and state in that home, so a later run meets the same server; KOLVAET_DEMO_STATE names another
+# state file. Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the application runs offscreen and
+# writes a screenshot of its front page into the home, printing its path. Lines typed while the application
+# runs go to the back end ("alerta": a new critical alert); the back end stops with the application.
+# "scripts/run.sh --sql [OPTIONS] [SQL...]" starts the engine's SQL shell (kolvaet-sql) instead, on a demo
+# database under KOLVAET_HOME (default ~/.kolvaet), created and filled with a small point-of-sale schema on
+# first run. Options (-key TEXT, -csv, -list, -json, -bail, ...; kolvaet-sql --help lists them) and SQL texts
+# to run instead of a session go to the shell. With -key the demo database is a separate, encrypted file.
 # "scripts/run.sh --demo" starts the command-line tour kolvaet-demo instead.
-# "scripts/run.sh --app [OPTIONS]" starts the demo back end (kolvaet-demo-server on free loopback ports; its day
-# from KOLVAET_DEMO_TODAY, default today; its state kept in KOLVAET_DEMO_STATE when set), imports the settings it
-# writes into a fresh application home (KOLVAET_HOME, default a new temporary folder) with
-# `kolvaet-app --import-settings`, then starts the application kolvaet-app (its options: --settings,
-# --quit-after SECONDS) there. Lines typed while the application runs go to the back end ("alerta": a new
-# critical alert); the back end stops with the application.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh >&2
 cmake --preset release >/dev/null
-if [[ "${1:-}" == "--app" ]]; then
-  shift
+if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
+  [[ "${1:-}" == "--app" ]] && shift
   cmake --build --preset release -j "$(nproc)" --target kolvaet-app kolvaet-demo-server >/dev/null
   app=build/release/src/app/main/kolvaet-app/kolvaet-app
   server=build/release/tools/demoserver/kolvaet-demo-server
   work="$(mktemp -d "${TMPDIR:-/tmp}/kolvaet-app-XXXXXX")"
+  backend="$work/backend"
+  state="${KOLVAET_DEMO_STATE:-}"
+  if [[ -n "${KOLVAET_HOME:-}" ]]; then
+    backend="$KOLVAET_HOME/demo-backend"
+    state="${state:-$backend/state.json}"
+  fi
   export KOLVAET_HOME="${KOLVAET_HOME:-$work/home}"
-  mkdir -p "$KOLVAET_HOME"
-  server_args=(--folder "$work/backend" --settings-out "$work/demo-settings.json")
+  mkdir -p "$KOLVAET_HOME" "$backend"
+  if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+    export QT_QPA_PLATFORM=offscreen
+  fi
+  server_args=(--folder "$backend" --settings-out "$work/demo-settings.json")
   [[ -n "${KOLVAET_DEMO_TODAY:-}" ]] && server_args+=(--today "$KOLVAET_DEMO_TODAY")
-  [[ -n "${KOLVAET_DEMO_STATE:-}" ]] && server_args+=(--state "$KOLVAET_DEMO_STATE")
+  [[ -n "$state" ]] && server_args+=(--state "$state")
   # The back end reads its commands from a pipe that this script holds open; it ends with the application.
   mkfifo "$work/commands"
   "$server" "${server_args[@]}" <"$work/commands" >"$work/ports" 2>"$work/backend.log" &
@@ -55,6 +66,7 @@ if [[ "${1:-}" == "--app" ]]; then
   exit $?
 fi
 cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null
+[[ "${1:-}" == "--sql" ]] && shift
 if [[ "${1:-}" == "--demo" ]]; then
   shift
   exec build/release/tools/demo/kolvaet-demo "$@"

@@ -29,7 +29,7 @@ check_run_command() {
   local home out expected
   home=$(mktemp -d)
   expected=$(grep -ci '^INSERT INTO pdv ' scripts/demo-pos.sql)
-  if ! out=$(echo 'SELECT count(*) FROM pdv;' | KOLVAET_HOME="$home" scripts/run.sh -list 2>"$home/stderr"); then
+  if ! out=$(echo 'SELECT count(*) FROM pdv;' | KOLVAET_HOME="$home" scripts/run.sh --sql -list 2>"$home/stderr"); then
     echo "run command failed:" >&2
     cat "$home/stderr" >&2
     return 1
