@@ -70,6 +70,23 @@ TEST_F(CommitWritesTest, AReadersCommitWritesNothingAWritersCommitCheckpoints) {
     EXPECT_EQ(steps(), 0u);
 }
 
+TEST_F(CommitWritesTest, AWritersCommitFlushesTwice) {
+    // Once before the header names the new pages, once after it: the second header copy catches up with the
+    // last checkpoint before the first flush instead of needing a flush of its own.
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t flushes = counters_->flushes;
+        const uint64_t headers = counters_->headerWrites;
+        ASSERT_EQ(on(ctx_,
+                     [i] {
+                         kitInsert("t", {int64_t{10 + i}, std::string("fila")});
+                         cvCommit();
+                     }),
+                  0);
+        EXPECT_EQ(counters_->flushes - flushes, 2u) << "commit " << i;
+        EXPECT_EQ(counters_->headerWrites - headers, 2u) << "commit " << i;
+    }
+}
+
 TEST_F(CommitWritesTest, AnotherConnectionsUnflushedChangeStillCheckpointsAtTheNextCommit) {
     // Another connection's uncommitted row lies in the cache: the reader's commit writes it out as before.
     CVContext* other = newContext();

@@ -49,6 +49,10 @@ inline std::vector<uint8_t> packDeploy(const std::vector<uint8_t>& image, const 
             const size_t pad = 16 - body.size() % 16;
             body.insert(body.end(), pad, static_cast<uint8_t>(pad));
             body.back() = static_cast<uint8_t>(options.lastPad);
+            // When the proper padding happens to be as long as the byte says, spoil the byte before it too.
+            if (options.lastPad >= 2 && options.lastPad <= 16) {
+                body[body.size() - 2] = static_cast<uint8_t>(options.lastPad + 1);
+            }
             body = *crypto::aesEncrypt(crypto::AesMode::Cbc, key, zero, body);
         } else {
             body = *crypto::aesEncrypt(crypto::AesMode::Cbc, key, zero, body, crypto::AesPadding::Pkcs7);

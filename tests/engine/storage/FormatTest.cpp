@@ -50,8 +50,15 @@ TEST_F(FormatTest, HeaderBytes) {
     EXPECT_EQ(0x10000827u, cvGet32(&bytes[296]));
     EXPECT_EQ(5u, cvGet32(&bytes[300]));
     EXPECT_EQ(bytes.size(), cvGet32(&bytes[84]));
-    // The second copy sits in the unused part of the header area and equals the first.
-    EXPECT_EQ(0, std::memcmp(bytes.data(), bytes.data() + 512, 316));
+    // The second copy sits in the unused part of the header area and holds the checkpoint before the last (a
+    // whole, checked header), so that a torn write of the first still leaves pages that nothing overwrote.
+    EXPECT_EQ(0, cvHeaderCheck(bytes.data() + 512, bytes.size() - 512));
+    EXPECT_NE(0u, cvGet32(&bytes[828]));
+    EXPECT_EQ(cvGet32(&bytes[56]), cvGet32(&bytes[512 + 56]) + 1);
+    // Opening brings the second copy up to the first before anything else is written.
+    EXPECT_EQ(0, openCode("h.db"));
+    const std::vector<uint8_t> reopened = readFile(path("h.db"));
+    EXPECT_EQ(0, std::memcmp(reopened.data(), reopened.data() + 512, 316));
 }
 
 TEST_F(FormatTest, RefusedHeaders) {

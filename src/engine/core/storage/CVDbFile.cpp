@@ -280,7 +280,9 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
     file->extensions_ = cvGet32(header + kCVHdrExtensions);
     file->mirrorReads_ = cvGet32(header + kCVHdrMirrorReads);
     if (repair) {
-        // A crash tore one copy: put the good header into both before anything else is written.
+        // A crash tore one copy, or the second copy still holds the checkpoint before the last (as every
+        // checkpoint leaves it): put the good header into both before anything else is written, so that the
+        // next checkpoint's header can overwrite the first copy while the second names the pages of this one.
         if (!file->WriteHeader(0, header) || !file->WriteHeader(1, header) || !file->Flush()) {
             return false;
         }

@@ -285,6 +285,17 @@ bool inflateBody(Source* source, Decryptor* decryptor, PageWriter* writer) {
             ended = rc == Z_STREAM_END;
         }
     }
+    // The compressed stream can end before the last cipher block (when the padding fills a block of its own):
+    // read the body to its end all the same, so that a cut or badly padded body is refused whichever block the
+    // stream ends in.
+    while (ok && decryptor && !decryptor->done) {
+        const ssize_t got = decryptor->Read(in.data(), in.size());
+        if (got < 0) {
+            ok = false;
+        } else if (got == 0) {
+            break;
+        }
+    }
     inflateEnd(&zs);
     return ok;
 }

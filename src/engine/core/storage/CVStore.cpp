@@ -30,12 +30,19 @@ bool writeHeader(CVStore* store, int file) {
     CVDbFile* f = store->files[file].get();
     uint8_t* header = store->header[file];
     completeHeader(f, header);
-    // Data and map pages are durable before the header names them; copy 1 is written only after copy 0 is,
-    // so a torn write leaves one good copy.
-    if (!(f->Flush() && f->WriteHeader(0, header) && f->Flush() && f->WriteHeader(1, header) && f->Flush()))
+    // Data and map pages are durable before the header names them. Copy 0 always holds the newest header and
+    // copy 1 the one before it: the last checkpoint's header moves into copy 1 before the flush that makes this
+    // checkpoint's pages durable, and copy 0 takes the new header only after that flush. The two copies are never
+    // written between the same two flushes, so a torn write leaves one good copy, and that copy names the last
+    // or the previous checkpoint, whose pages no write since has overwritten. Two flushes per checkpoint. (A store
+    // just opened has both copies equal: the open repairs copies that differ.)
+    if (store->headerWritten[file] && store->backupBehind[file] && !f->WriteHeader(1, store->writtenHeader[file]))
+        return false;
+    if (!(f->Flush() && f->WriteHeader(0, header) && f->Flush()))
         return false;
     std::memcpy(store->writtenHeader[file], header, kCVHeaderSize);
     store->headerWritten[file] = true;
+    store->backupBehind[file] = true;
     return true;
 }
 

@@ -177,6 +177,9 @@ struct CVStore {
     // The header as last made durable, per file (set by each checkpoint's header write).
     uint8_t writtenHeader[2][kCVHeaderSize] = {};
     bool headerWritten[2] = {};
+    // Whether the header's second copy on disk is older than writtenHeader (it is after every checkpoint until
+    // the next one moves writtenHeader into it).
+    bool backupBehind[2] = {};
     std::unique_ptr<CVDbFile> files[2];
     std::unique_ptr<CVPageMap> maps[2];
     CVPageCache cache;
