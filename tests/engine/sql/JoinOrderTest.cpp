@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/CVError.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
+#include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanText.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sqlkit/SqlKit.h"
@@ -271,6 +273,31 @@ class InSubqueryLookupTest : public JoinOrderTest {
                   0);
     }
 
+    // The first select item (an integer) of each row the moves fetch (1 forward, -1 backward), "." where none
+    // came, each followed by a space.
+    std::string Moves(const char* sql, std::initializer_list<int> moves) {
+        std::string seen;
+        kit_.run([&] {
+            CVStatement st;
+            ASSERT_TRUE(cvStatementCompile(&st, kit_.context(), sql, kCVCompileNormal));
+            auto* cursor = cvStatementOpenCursor(&st);
+            ASSERT_NE(cursor, nullptr);
+            for (int move : moves) {
+                if (cvCursorFetch(cursor, false, move) == nullptr) {
+                    seen += ". ";
+                    continue;
+                }
+                CVExprNode* item = cvStatementSelectItem(&st, 1);
+                int32_t value = 0;
+                std::memcpy(&value, item->ValueAddress(&st), sizeof value);
+                seen += ((item->flags & kCVNodeNull) ? std::string("N") : std::to_string(value)) + " ";
+            }
+            cvStatementCloseCursor(&st);
+            cvStatementDrop(&st);
+        });
+        return seen;
+    }
+
     // The query's rows in the order it gives them.
     Rows Ordered(const std::string& sql) {
         Rows rows = kit_.query(sql);
@@ -395,5 +422,14 @@ TEST_F(JoinOrderTest, MoreThanThirtyTwoJoinGroupsFailTheCompile) {
     EXPECT_EQ(Query(manyGroups(33) + " OPTION ( FORCE ORDER )").size(), 6u);
 }
 
-}  // namespace
+TEST_F(InSubqueryLookupTest, TheLookedUpRowsAreReadInBothDirections) {
+    // Through the descending index nx the values 1, 0, -1 are met in that order (the rows of -1 by id);
+    // moving back crosses from one value's rows to the previous value's, also from after the last row.
+    const char* const sql = "SELECT n.id FROM n WHERE n.x IN (SELECT q.k / 10 - 1 FROM q)";
+    ASSERT_NE(Plan(sql).find("index-scan(n,nx)"), std::string::npos) << Plan(sql);
+    EXPECT_EQ(Moves(sql, {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1}), "1 0 -3 -2 -1 . -1 -2 -3 0 1 . ");
+    EXPECT_EQ(Moves(sql, {1, 1, 1, -1, -1, -1, 1, 1}), "1 0 -3 0 1 . 1 0 ");
+    EXPECT_EQ(Moves("SELECT n.id FROM n WHERE n.id IN (SELECT r.id - 4 FROM r)", {1, 1, -1, -1, 1}), "-3 -2 -3 . -3 ");
+}
 
+}  // namespace
