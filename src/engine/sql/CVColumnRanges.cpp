@@ -394,8 +394,8 @@ void inSetRange(CVAvailability* a, CVRangeSet* set, CVSubqueryPredicate* predica
     CVColumnRange& r = set->entries[0];
     r = CVColumnRange{};
     r.column = column->column;
-    r.lower = r.upper = CVConstant::Create(st, predicate->position, static_cast<uint8_t>(column->type),
-                                           column->length, zero, size);
+    r.lower = r.upper =
+        CVConstant::Create(st, predicate->position, static_cast<uint8_t>(column->type), column->length, zero, size);
     r.flags = kCVRangeLowerInclusive | kCVRangeUpperInclusive | kCVRangeInSet;
     r.inSet = predicate;
     set->count = 1;

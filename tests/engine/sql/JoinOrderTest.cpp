@@ -266,7 +266,8 @@ class InSubqueryLookupTest : public JoinOrderTest {
             kitCreateTable("n", {{"id", kCVInteger}, {"x", kCVInteger, 0, true}},
                            {{{0}}, {{static_cast<uint16_t>(1 | kCVKeyDescending)}, 0, 8, "nx"}});
             kitCreateTable("e", {{"id", kCVInteger}}, {{{0}}});
-            const KitValue xs[] = {int64_t{-1}, int64_t{-1}, int64_t{-1}, int64_t{0}, int64_t{1}, KitValue{}, int64_t{3}};
+            const KitValue xs[] = {int64_t{-1}, int64_t{-1}, int64_t{-1}, int64_t{0},
+                                   int64_t{1},  KitValue{},  int64_t{3}};
             for (int64_t id = -3; id <= 3; ++id)
                 kitInsert("n", {id, xs[id + 3]});
         }),
