@@ -23,6 +23,7 @@
 #include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
+#include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVTypePromotion.h"
 
 namespace {
@@ -372,6 +373,34 @@ void likeRange(CVAvailability* a, CVRangeSet* set, CVOperator* like) {
     set->count = 1;
 }
 
+// x IN (SELECT ...) with x a target column of the sub-query's integer type, the sub-query able to run
+// here and reading nothing outside itself: an equality with each of its values, which only an index scan
+// driven by those values can enforce (kCVRangeInSet). Its bound is a constant node of its own that the scan
+// fills with each value in turn.
+void inSetRange(CVAvailability* a, CVRangeSet* set, CVSubqueryPredicate* predicate) {
+    CVStatement* st = a->compiler->statement;
+    if (!cvSubqueryCanDriveLookup(st, predicate) || !cvSubqueryAvailable(a, predicate->block))
+        return;
+    CVExprNode* x = static_cast<CVOperator*>(predicate->first)->first;
+    if (x == nullptr || x->Underlying() == nullptr || x->Underlying()->kind != kCVNodeColumnRef)
+        return;
+    CVColumnRef* column = rangeColumn(a, x);
+    if (column == nullptr || column->type != x->type)
+        return;
+    const size_t size = cvTypeStorageSize(column->type & kTypeMask, column->length);
+    const uint8_t zero[8] = {};
+    if (size > sizeof zero)
+        return;
+    CVColumnRange& r = set->entries[0];
+    r = CVColumnRange{};
+    r.column = column->column;
+    r.lower = r.upper =
+        CVConstant::Create(st, predicate->position, static_cast<uint8_t>(column->type), column->length, zero, size);
+    r.flags = kCVRangeLowerInclusive | kCVRangeUpperInclusive | kCVRangeInSet;
+    r.inSet = predicate;
+    set->count = 1;
+}
+
 bool findColumn(const CVRangeSet* set, uint16_t column, uint16_t* index) {
     for (uint16_t i = set->count; i-- > 0;)
         if (set->entries[i].column == column) {
@@ -411,6 +440,10 @@ int cvRangeColumnOf(const CVAvailability* availability, CVExprNode* expression) 
 }
 
 void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExprNode* condition) {
+    if (condition != nullptr && condition->kind == kCVNodeSubqueryPredicate) {
+        inSetRange(availability, set, static_cast<CVSubqueryPredicate*>(condition));
+        return;
+    }
     if (condition == nullptr || condition->kind != kCVNodeOperator)
         return;
     auto* op = static_cast<CVOperator*>(condition);
@@ -454,7 +487,13 @@ void cvRangesAnd(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other)
             continue;
         }
         CVColumnRange& r = set->entries[at];
-        if (r.IsLike() || o.IsLike())
+        // A value-set equality is never merged: another range of the column is preferred to it (the scan is
+        // then bounded as without the sub-query, which stays a condition), and the one not kept is tested.
+        if (r.IsInSet() && !o.IsLike() && !o.IsInSet()) {
+            r = o;
+            continue;
+        }
+        if (r.IsLike() || o.IsLike() || r.IsInSet() || o.IsInSet())
             continue;
         // Of two constant bounds the looser one stays: the range must hold for every row of either side
         // alone, and the conditions it does not replace are tested anyway.
@@ -499,7 +538,8 @@ void cvRangesOr(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other) 
     for (uint16_t i = set->count; i-- > 0;) {
         CVColumnRange& r = set->entries[i];
         uint16_t at = 0;
-        if (!findColumn(other, r.column, &at) || r.IsLike() != other->entries[at].IsLike()) {
+        if (!findColumn(other, r.column, &at) || r.IsLike() != other->entries[at].IsLike() || r.IsInSet() ||
+            other->entries[at].IsInSet()) {
             removeEntry(set, i);
             continue;
         }

@@ -18,19 +18,26 @@ struct CVCompiler;
 class CVExprNode;
 class CVRowSource;
 class CVSelectSource;
+class CVSubqueryPredicate;
 
 // Flags of a range entry.
 constexpr uint8_t kCVRangeLowerInclusive = 0x01;  // lower bound is >=
 constexpr uint8_t kCVRangeUpperInclusive = 0x02;  // upper bound is <=
 constexpr uint8_t kCVRangeLikePrefix = 0x04;      // lower holds a LIKE pattern; no upper bound
+// An equality with each value of an uncorrelated x IN (SELECT ...) in turn: lower and upper are the same
+// constant node, which only an index scan driven by the sub-query's values (inSet) fills; it is never merged
+// with another range, never tested above a table and implies no other condition.
+constexpr uint8_t kCVRangeInSet = 0x08;
 
 struct CVColumnRange {
     CVExprNode* lower = nullptr;
     CVExprNode* upper = nullptr;
-    uint16_t column = 0;  // column number in the target's table
+    CVSubqueryPredicate* inSet = nullptr;  // with kCVRangeInSet
+    uint16_t column = 0;                   // column number in the target's table
     uint8_t flags = 0;
 
     bool IsLike() const { return (flags & kCVRangeLikePrefix) != 0; }
+    bool IsInSet() const { return (flags & kCVRangeInSet) != 0; }
     // Both bounds the same expression, both inclusive.
     bool IsEquality() const {
         return !IsLike() && lower != nullptr && lower == upper &&
@@ -64,7 +71,8 @@ struct CVAvailability {
 // Adds to an empty range set the ranges that the condition implies for the target's table: comparisons
 // (>, <, >=, <=, =) of a target column with an available expression of the column's own type (or a number
 // constant that type holds exactly), LIKE with an available pattern that does not start with a wildcard,
-// and their AND, OR and rewritten IN lists.
+// their AND, OR and rewritten IN lists, and (in a query) an integer column IN an available sub-query that
+// reads nothing outside itself (kCVRangeInSet).
 void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExprNode* condition);
 
 // Merges the ranges of a conjunct (other) into the accumulated set.

@@ -224,7 +224,7 @@ class BlockPlacement {
         CVExprNode* result = nullptr;
         for (uint16_t i = 0; i < set.count; ++i) {
             const CVColumnRange& r = set.entries[i];
-            if (used[i] || r.IsLike())
+            if (used[i] || r.IsLike() || r.IsInSet())
                 continue;
             if (r.IsEquality()) {
                 result = And(result, KeyComparison(table, descriptor, r.column, r.lower, kCVOpEqual));
@@ -278,6 +278,8 @@ class BlockPlacement {
         if (column < 0 || x == nullptr || !cvRangeFind(&set, static_cast<uint16_t>(column), false, &at))
             return false;
         const CVColumnRange& r = set.entries[at];
+        if (r.IsInSet())
+            return false;
         auto same = [&](CVExprNode* bound) { return bound != nullptr && cvExprSameAs(st_, bound, x); };
         switch (cmp) {
             case kCVOpGreater:
@@ -393,6 +395,8 @@ class BlockPlacement {
         CVExprNode* highList = nullptr;
         bool lowExclusive = false, highExclusive = false;
         const CVColumnRange* like = nullptr;
+        const CVColumnRange* inSet = nullptr;  // the one value-set equality the scan is driven by
+        uint16_t inSetKey = 0;
         for (uint16_t k = 0; k < index.KeyCount(); ++k) {
             const uint16_t column = index.KeyColumn(k);
             uint16_t at = 0;
@@ -406,6 +410,12 @@ class BlockPlacement {
             if (!cvRangeFind(&ranges, column, false, &at))
                 break;
             const CVColumnRange& r = ranges.entries[at];
+            if (r.IsInSet()) {
+                if (inSet != nullptr)
+                    break;
+                inSet = &r;
+                inSetKey = k;
+            }
             used[at] = true;
             if (r.IsEquality()) {
                 equalities[0] = And(equalities[0], KeyComparison(scan, table, column, r.lower, kCVOpEqual));
@@ -457,7 +467,7 @@ class BlockPlacement {
             leaf->pattern = like->lower;
             leaf->keyLength = c.size < like->lower->length ? c.size : like->lower->length;
             leaf->indexNumber = indexNumber;
-        } else if (unique && matchPrefix == index.KeyCount() && matchPrefix > 0) {
+        } else if (unique && matchPrefix == index.KeyCount() && matchPrefix > 0 && inSet == nullptr) {
             auto* leaf = rebuildInPlace<CVIndexLookupSource>(scan);
             leaf->lowerBound = equalities[0];
             leaf->upperBound = equalities[0];
@@ -481,6 +491,11 @@ class BlockPlacement {
                 leaf->accessFlags |= kCVAccessForwardExclusive;
             if (highExclusive)
                 leaf->accessFlags |= kCVAccessBackwardExclusive;
+            if (inSet != nullptr) {
+                leaf->inSet = inSet->inSet;
+                leaf->inSetValue = static_cast<CVConstant*>(inSet->lower);
+                leaf->inSetKey = inSetKey;
+            }
         }
 
         // The ranges the bounds do not use are tested above the table; every pending conjunct that an

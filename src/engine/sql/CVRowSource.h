@@ -11,7 +11,9 @@
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVStatement.h"
 
+class CVConstant;
 class CVExprNode;
+class CVSubqueryPredicate;
 class CVListItem;
 
 enum CVRowSourceKind : uint8_t {
@@ -319,6 +321,13 @@ class CVIndexScanSource : public CVTableScanSource {
     CVExprNode* lowerBound = nullptr;  // start key forward, stop test backward (conjunction)
     CVExprNode* upperBound = nullptr;  // stop test forward, start key backward
     uint32_t reserved3 = 0;
+    // Driven by the values of an uncorrelated x IN (SELECT ...): the range is walked once for each value,
+    // in key order, with the value in inSetValue (a constant node of the bounds); the position in the
+    // values is kept per cursor at inSetOffset.
+    CVSubqueryPredicate* inSet = nullptr;
+    CVConstant* inSetValue = nullptr;
+    uint32_t inSetOffset = 0;
+    uint16_t inSetKey = 0;  // the key column (position in the index) that the values are looked up in
     // Takes over a scan's fields (the compiler replaces the scan by this operator).
     explicit CVIndexScanSource(const CVTableScanSource& scan);
 
@@ -353,6 +362,9 @@ class CVIndexScanSource : public CVTableScanSource {
 
   protected:
     CVIndexScanSource(const CVTableScanSource& scan, uint8_t k);
+
+  private:
+    int FetchInSet(CVCursor* cursor, int direction);
 };
 
 class CVIndexLookupSource final : public CVIndexScanSource {

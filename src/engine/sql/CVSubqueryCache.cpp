@@ -326,6 +326,8 @@ int cvSubqueryCacheClose(CVSubqueryCache*) {
 
 struct CVSubqueryValueSet {
     std::vector<uint64_t> values;  // sorted, without repeats
+    std::vector<uint64_t> keyOrder;  // the values in their type's order (made on first use by a look-up)
+    bool keyOrderMade = false;
     bool anyRow = false;
     bool anyNull = false;
 };
@@ -724,6 +726,86 @@ bool cvSubqueryQuantified(CVEvalFrame* frame) {
     if (cvSubqueryCacheClose(cache) != kCVClosed || failed || errorPending())
         return false;
     setTruth(predicate, result);
+    return true;
+}
+
+namespace {
+
+bool readsOuterNames(CVSelectSource* block);
+
+bool signedIntegerType(uint8_t type) {
+    switch (type & 0x1F) {
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool cvSubqueryCanDriveLookup(CVStatement* statement, CVSubqueryPredicate* predicate) {
+    if (statement->kind != kCVStmtQuery || predicate->op != kCVOpQuantified || predicate->readsOuterAggregate)
+        return false;
+    CVSelectSource* block = predicate->block;
+    if (block == nullptr ||
+        (cvRowSourceKind(block->kind) != kCVRsSelect && cvRowSourceKind(block->kind) != kCVRsSubquery))
+        return false;
+    CVExprNode* comparison = predicate->first;
+    if (comparison == nullptr || comparison->kind != kCVNodeOperator || comparison->op != kCVOpEqual)
+        return false;
+    auto* op = static_cast<CVOperator*>(comparison);
+    CVExprNode* item = firstSelectItem(block);
+    CVExprNode* placeholder = op->second;
+    // The shape the evaluation answers from the sorted value set (usesValueSet).
+    if (item == nullptr || op->first == nullptr || placeholder == nullptr ||
+        placeholder->kind != kCVNodeSubqueryColumn || static_cast<CVSubqueryColumn*>(placeholder)->block != block ||
+        !cvIntegerValueType(item->type) || placeholder->type != item->type || op->first->type != item->type)
+        return false;
+    return !readsOuterNames(block) && cvCountOuterReferences(statement, block, nullptr) == 0;
+}
+
+bool cvSubqueryLookupValuesRead(const CVSubqueryPredicate* predicate) {
+    return predicate->cache != nullptr && predicate->cache->valueSet != nullptr;
+}
+
+bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predicate, const uint64_t** values,
+                            size_t* count) {
+    CVExprNode* comparison = predicate->first;
+    CVExprNode* placeholder = valuePlaceholder(comparison);
+    if (placeholder == nullptr) {
+        cvSetError(kCVErrInternal);
+        return false;
+    }
+    if (predicate->cache == nullptr && !cvSubqueryCacheSetup(statement, predicate))
+        return false;
+    CVSubqueryCache* cache = predicate->cache;
+    // The predicate tested above the look-up answers from this same set.
+    if (cache->valueSet == nullptr && !usesValueSet(cache, predicate, comparison, placeholder)) {
+        cvSetError(kCVErrInternal);
+        return false;
+    }
+    if (cache->valueSet == nullptr && !fillValueSet(cache))
+        return false;
+    CVSubqueryValueSet& set = *cache->valueSet;
+    if (!set.keyOrderMade) {
+        try {
+            set.keyOrder = set.values;
+        } catch (const std::bad_alloc&) {
+            cvSetError(kCVErrOutOfMemory);
+            return false;
+        }
+        // Sorted as unsigned bits, a signed type's negative values come last: they go first.
+        if (signedIntegerType(cache->type)) {
+            const auto negative = std::lower_bound(set.keyOrder.begin(), set.keyOrder.end(), uint64_t{1} << 63);
+            std::rotate(set.keyOrder.begin(), negative, set.keyOrder.end());
+        }
+        set.keyOrderMade = true;
+    }
+    *values = set.keyOrder.data();
+    *count = set.keyOrder.size();
     return true;
 }
 

@@ -68,6 +68,18 @@ int cvSubqueryCacheRelease(CVSubqueryCache* cache);
 // Releases every cache of the statement with an open source (cursor close, statement end and drop).
 void cvSubqueryCacheReleaseAll(CVStatement* statement);
 
+// Whether the predicate is x IN (SELECT ...) (or x = ANY) in a query, x and the sub-query's value of one
+// integer type, and the sub-query reads nothing outside itself: then its values, read once per opening, can
+// drive index look-ups of x while the predicate itself is still tested on every row.
+bool cvSubqueryCanDriveLookup(CVStatement* statement, CVSubqueryPredicate* predicate);
+// The distinct non-NULL values of such a sub-query, ascending in its integer type's order, read at the first
+// call of an opening into the predicate's value set; false with the error posted. The array stays valid
+// until the statement's caches are released.
+// Whether the predicate's values were read in this opening.
+bool cvSubqueryLookupValuesRead(const CVSubqueryPredicate* predicate);
+bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predicate, const uint64_t** values,
+                            size_t* count);
+
 // Run time of the sub-query nodes (evaluator codes 71 and 72, and the scalar sub-query's Compute).
 bool cvSubqueryQuantified(CVEvalFrame* frame);
 bool cvSubqueryExists(CVEvalFrame* frame);

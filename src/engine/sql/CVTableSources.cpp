@@ -20,6 +20,7 @@
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanInternal.h"
+#include "engine/sql/CVSubqueryCache.h"
 
 namespace {
 
@@ -456,6 +457,8 @@ CVIndexLookupSource::CVIndexLookupSource(const CVTableScanSource& scan) : CVInde
 
 void CVIndexScanSource::Layout(CVStatement* statement) {
     CVTableSourceBase::Layout(statement);
+    if (inSet != nullptr)
+        inSetOffset = cvAllocResultBytes(statement, sizeof(uint32_t), alignof(uint32_t));
     cvTreeAssignSlots(statement, &lowerBound);
     if (!(accessFlags & kCVAccessSingleRow) && upperBound != lowerBound)
         cvTreeAssignSlots(statement, &upperBound);
@@ -692,7 +695,125 @@ bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, i
 
 }  // namespace
 
+namespace {
+
+// Puts a value of the sub-query's integer type (as cvIntegerValueBits gives it) into the constant node.
+void setIntegerConstant(CVConstant* constant, uint64_t bits) {
+    switch (cvTypeStorageSize(constant->type & 0x1F, constant->length)) {
+        case 1: {
+            const auto v = static_cast<uint8_t>(bits);
+            std::memcpy(constant->value, &v, sizeof v);
+            break;
+        }
+        case 2: {
+            const auto v = static_cast<uint16_t>(bits);
+            std::memcpy(constant->value, &v, sizeof v);
+            break;
+        }
+        case 4: {
+            const auto v = static_cast<uint32_t>(bits);
+            std::memcpy(constant->value, &v, sizeof v);
+            break;
+        }
+        default:
+            std::memcpy(constant->value, &bits, sizeof bits);
+            break;
+    }
+    constant->flags = static_cast<uint8_t>(constant->flags & ~kCVNodeNull);
+}
+
+}  // namespace
+
+// The range walked once for each value of the sub-query, in the order the walk meets the keys: a fetch that
+// runs off one value's range seeks the next value's. The predicate itself is still tested above (it also
+// decides the NULL and empty cases); the values are read at the first fetch of an opening.
+int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    const int state = leaf.State();
+    if (!leaf.Live() || state == kCVClosed)
+        return notOpen(state);
+    if (cvAtFarEnd(state, direction))
+        return state;
+    CVStatement* statement = cvStatementOf(cursor);
+    CVTableDescriptor* t = leaf.Scan()->Table();
+    const uint64_t* values = nullptr;
+    size_t count = 0;
+    if (statement == nullptr || t == nullptr || indexNumber >= t->IndexCount() ||
+        inSetKey >= t->indexes[indexNumber].KeyCount()) {
+        if (!cvErrorPending())
+            cvSetError(kCVErrInternal);
+        leaf.SetState(kCVFetchError);
+        return kCVFetchError;
+    }
+    if (leaf.Byte(kCVLeafRewindPending) && !cvSubqueryLookupValuesRead(inSet)) {
+        // The sub-query is read only once the table holds a row: over an empty table it never runs, as when
+        // its predicate is tested on the table's rows (an error it would raise stays unraised).
+        const uint8_t before = cvCurrent().errorCount;
+        CVTableScan* scan = leaf.Scan();
+        scan->Rewind(direction);
+        const bool any = scan->Fetch(stepArg(scan, direction), StorageReadCount(cursor, t));
+        if (!any) {
+            if (endOfMove(leaf, direction, before) == kCVFetchError)
+                return kCVFetchError;
+            return cvEndState(direction);
+        }
+    }
+    if (!cvSubqueryLookupValues(statement, inSet, &values, &count)) {
+        leaf.SetState(kCVFetchError);
+        return kCVFetchError;
+    }
+    // Ascending values when the walk in this direction meets the keys ascending.
+    const bool ascending = ((direction > 0) == (descending == 0)) != t->indexes[indexNumber].KeyDescending(inSetKey);
+    uint8_t* slot = cursor->state.data() + inSetOffset;
+    uint32_t at = 0;
+    if (leaf.Byte(kCVLeafRewindPending)) {
+        if (count == 0) {
+            leaf.SetState(cvEndState(direction));
+            return cvEndState(direction);
+        }
+        at = ascending ? 0 : static_cast<uint32_t>(count - 1);
+    } else {
+        std::memcpy(&at, slot, sizeof at);
+    }
+    for (;;) {
+        if (leaf.Byte(kCVLeafRewindPending)) {
+            if (at >= count) {
+                cvSetError(kCVErrInternal);
+                leaf.SetState(kCVFetchError);
+                return kCVFetchError;
+            }
+            setIntegerConstant(inSetValue, values[at]);
+            std::memcpy(slot, &at, sizeof at);
+        }
+        int stepped = kNotStepped;
+        const int positioned = positionFirst(this, leaf, cursor, direction, &stepped);
+        if (positioned == kCVFetchError)
+            return kCVFetchError;
+        if (positioned == 0) {
+            const uint8_t before = cvCurrent().errorCount;
+            const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
+            const bool held = leaf.Byte(kBoundHeld) == (direction > 0 ? kBoundHeldForward : kBoundHeldBackward);
+            if (moved && (held || Qualifies(cursor, direction))) {
+                leaf.SetState(kCVOnRow);
+                return CountRow(kCVOnRow);
+            }
+            if (endOfMove(leaf, direction, before) == kCVFetchError)
+                return kCVFetchError;
+        }
+        // This value's range is done: the next value's is sought, or the walk ends (and a fetch the other way
+        // starts again from that end's value).
+        leaf.Byte(kCVLeafRewindPending) = 1;
+        if (ascending ? at + 1 >= count : at == 0) {
+            leaf.SetState(cvEndState(direction));
+            return cvEndState(direction);
+        }
+        at = ascending ? at + 1 : at - 1;
+    }
+}
+
 int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
+    if (inSet != nullptr)
+        return FetchInSet(cursor, direction);
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
     if (!leaf.Live() || state == kCVClosed)

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/CVError.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
+#include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanText.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sqlkit/SqlKit.h"
@@ -232,9 +234,10 @@ TEST_F(JoinOrderTest, WhatEveryBranchOfAnOrRequiresJoinsAndFiltersTheTables) {
 }
 
 TEST_F(JoinOrderTest, AnInSubqueryIsTestedAtTheTableWhoseColumnItCompares) {
-    // b comes first (a is read through its index on x). The sub-query's ids with v above 250 are 3 to 6: of
-    // those b4 (y 0) joins a4, b5 (y 1) a1 and a5, b6 (y 2) a2, b3 none. The IN is tested on b's rows before a
-    // is joined, also over a grouping with HAVING.
+    // b comes first, its rows looked up by the sub-query's values in its key (a is read through its index on
+    // x). The sub-query's ids with v above 250 are 3 to 6: of those b4 (y 0) joins a4, b5 (y 1) a1 and a5, b6
+    // (y 2) a2, b3 none. The IN is still tested on b's rows before a is joined, also over a grouping with
+    // HAVING; the same condition inside a CASE, which nothing takes apart, gives the same rows.
     const Rows expected{{"1", "5"}, {"2", "6"}, {"4", "4"}, {"5", "5"}};
     const char* const queries[] = {
         "SELECT a.id, b.id FROM a, b WHERE a.x = b.y AND b.id IN (SELECT q.id FROM q WHERE q.v > 250)",
@@ -246,8 +249,116 @@ TEST_F(JoinOrderTest, AnInSubqueryIsTestedAtTheTableWhoseColumnItCompares) {
     for (const char* sql : queries) {
         EXPECT_EQ(Query(sql), expected) << sql;
         const std::string plan = Plan(sql);
-        EXPECT_EQ(plan.substr(0, plan.find('\n')), "join[filter[scan(b)],index-scan(a,ax)]") << sql;
+        EXPECT_EQ(plan.substr(0, plan.find('\n')), "join[filter[index-scan(b,pk)],index-scan(a,ax)]") << sql;
+        std::string text = sql;
+        const size_t in = text.find("b.id IN");
+        text = text.substr(0, in) + "CASE WHEN " + text.substr(in) + " THEN 1 ELSE 0 END = 1";
+        EXPECT_EQ(Query(text), expected) << text;
     }
+}
+
+// n: ids -3 to 3 (key pk), x -1, -1, -1, 0, 1, NULL, 3 (index nx, descending).
+class InSubqueryLookupTest : public JoinOrderTest {
+  protected:
+    void SetUp() override {
+        JoinOrderTest::SetUp();
+        ASSERT_EQ(kit_.run([] {
+            kitCreateTable("n", {{"id", kCVInteger}, {"x", kCVInteger, 0, true}},
+                           {{{0}}, {{static_cast<uint16_t>(1 | kCVKeyDescending)}, 0, 8, "nx"}});
+            kitCreateTable("e", {{"id", kCVInteger}}, {{{0}}});
+            const KitValue xs[] = {int64_t{-1}, int64_t{-1}, int64_t{-1}, int64_t{0},
+                                   int64_t{1},  KitValue{},  int64_t{3}};
+            for (int64_t id = -3; id <= 3; ++id)
+                kitInsert("n", {id, xs[id + 3]});
+        }),
+                  0);
+    }
+
+    // The first select item (an integer) of each row the moves fetch (1 forward, -1 backward), "." where none
+    // came, each followed by a space.
+    std::string Moves(const char* sql, std::initializer_list<int> moves) {
+        std::string seen;
+        kit_.run([&] {
+            CVStatement st;
+            ASSERT_TRUE(cvStatementCompile(&st, kit_.context(), sql, kCVCompileNormal));
+            auto* cursor = cvStatementOpenCursor(&st);
+            ASSERT_NE(cursor, nullptr);
+            for (int move : moves) {
+                if (cvCursorFetch(cursor, false, move) == nullptr) {
+                    seen += ". ";
+                    continue;
+                }
+                CVExprNode* item = cvStatementSelectItem(&st, 1);
+                int32_t value = 0;
+                std::memcpy(&value, item->ValueAddress(&st), sizeof value);
+                seen += ((item->flags & kCVNodeNull) ? std::string("N") : std::to_string(value)) + " ";
+            }
+            cvStatementCloseCursor(&st);
+            cvStatementDrop(&st);
+        });
+        return seen;
+    }
+
+    // The query's rows in the order it gives them.
+    Rows Ordered(const std::string& sql) {
+        Rows rows = kit_.query(sql);
+        EXPECT_EQ(kit_.lastCode(), 0) << sql << ": " << kit_.errorText();
+        return rows;
+    }
+};
+
+TEST_F(InSubqueryLookupTest, TheSubquerysValuesLookUpTheRowsThatTheInTestAccepts) {
+    // r.id - 4 runs from -3 to 2; q.k / 10 - 1 gives 0, 1, 2, -1, 0, 1; a.x gives 1, 2, NULL, 0, 1, NULL.
+    const struct {
+        const char* sql;
+        const char* access;  // the table's access in the plan's first line
+        Rows rows;           // in the order the query gives them
+    } cases[] = {
+        {"SELECT n.id FROM n WHERE n.id IN (SELECT r.id - 4 FROM r) ORDER BY n.id DESC", "index-scan(n,pk)",
+         {{"2"}, {"1"}, {"0"}, {"-1"}, {"-2"}, {"-3"}}},
+        {"SELECT n.id FROM n WHERE n.id IN (SELECT r.id - 4 FROM r) ORDER BY n.id", "index-scan(n,pk)",
+         {{"-3"}, {"-2"}, {"-1"}, {"0"}, {"1"}, {"2"}}},
+        {"SELECT n.id, n.x FROM n WHERE n.x IN (SELECT q.k / 10 - 1 FROM q) ORDER BY n.x DESC, n.id",
+         "index-scan(n,nx)", {{"1", "1"}, {"0", "0"}, {"-3", "-1"}, {"-2", "-1"}, {"-1", "-1"}}},
+        // A NULL among the values finds nothing; NOT IN is not looked up, and is never TRUE then.
+        // (Without an ORDER BY the rows come in the descending index's order.)
+        {"SELECT n.id FROM n WHERE n.x IN (SELECT a.x FROM a)", "index-scan(n,nx)", {{"1"}, {"0"}}},
+        {"SELECT n.id FROM n WHERE n.x NOT IN (SELECT a.x FROM a)", "scan(n)", {}},
+        {"SELECT n.id FROM n WHERE n.x NOT IN (SELECT q.k / 10 - 1 FROM q)", "scan(n)", {{"3"}}},
+        {"SELECT n.id FROM n WHERE n.id IN (SELECT r.id FROM r WHERE r.v > 1000)", "index-scan(n,pk)", {}},
+        // Another bound of the column is used instead (the IN is then only tested); an equality of the key
+        // likewise; of two IN sub-queries on one key, the first drives.
+        {"SELECT n.id FROM n WHERE n.id IN (SELECT r.id - 4 FROM r) AND n.id > -2 ORDER BY n.id", "index-scan(n,pk)",
+         {{"-1"}, {"0"}, {"1"}, {"2"}}},
+        {"SELECT n.id FROM n WHERE n.id IN (SELECT r.id - 4 FROM r) AND n.id = 1", "index-scan(n,pk)", {{"1"}}},
+        {"SELECT n.id FROM n WHERE n.id IN (SELECT r.id - 4 FROM r) AND n.id IN (SELECT q.id FROM q WHERE q.v >= 200)",
+         "index-scan(n,pk)", {{"2"}}},
+        // Correlated: tested on each row, not looked up.
+        {"SELECT n.id FROM n WHERE n.id IN (SELECT r.id FROM r WHERE r.v = n.x * 10) ORDER BY n.id", "scan(n,pk)",
+         {{"1"}, {"3"}}},
+        // Joined: the looked-up table comes first.
+        {"SELECT n.id, b.id FROM n, b WHERE n.x = b.y AND n.id IN (SELECT r.id - 4 FROM r) ORDER BY n.id, b.id",
+         "index-scan(n,pk)", {{"0", "4"}, {"1", "1"}, {"1", "5"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Ordered(c.sql), c.rows) << c.sql;
+        const std::string plan = Plan(c.sql);
+        const std::string first = plan.substr(0, plan.find('\n'));
+        EXPECT_NE(first.find(c.access), std::string::npos) << c.sql << "\n" << plan;
+    }
+}
+
+TEST_F(InSubqueryLookupTest, ASubqueryThatFailsFailsAsWhenItIsTestedOnEachRow) {
+    // A scalar sub-query of two rows inside the IN's sub-query: the statement fails with the same code in the
+    // looked-up form and in a CASE, which is tested row by row; over an empty table the sub-query never runs.
+    const std::string failing = "IN (SELECT (SELECT q.id FROM q) FROM r)";
+    kit_.query("SELECT n.id FROM n WHERE n.id " + failing);
+    EXPECT_EQ(kit_.lastCode(), kCVErrSubqueryRows);
+    EXPECT_NE(Plan("SELECT n.id FROM n WHERE n.id " + failing).find("index-scan(n,pk)"), std::string::npos);
+    kit_.query("SELECT n.id FROM n WHERE CASE WHEN n.id " + failing + " THEN 1 ELSE 0 END = 1");
+    EXPECT_EQ(kit_.lastCode(), kCVErrSubqueryRows);
+    EXPECT_EQ(Ordered("SELECT e.id FROM e WHERE e.id " + failing), Rows{});
+    EXPECT_NE(Plan("SELECT e.id FROM e WHERE e.id " + failing).find("index-scan(e,pk)"), std::string::npos);
 }
 
 TEST_F(JoinOrderTest, TheInnerTableOfALeftJoinStaysInsideIt) {
@@ -310,6 +421,16 @@ TEST_F(JoinOrderTest, MoreThanThirtyTwoJoinGroupsFailTheCompile) {
     EXPECT_NE(kit_.errorText().find("join groups"), std::string::npos) << kit_.errorText();
     // With the written order forced, the orderer does not look at the groups.
     EXPECT_EQ(Query(manyGroups(33) + " OPTION ( FORCE ORDER )").size(), 6u);
+}
+
+TEST_F(InSubqueryLookupTest, TheLookedUpRowsAreReadInBothDirections) {
+    // Through the descending index nx the values 1, 0, -1 are met in that order (the rows of -1 by id);
+    // moving back crosses from one value's rows to the previous value's, also from after the last row.
+    const char* const sql = "SELECT n.id FROM n WHERE n.x IN (SELECT q.k / 10 - 1 FROM q)";
+    ASSERT_NE(Plan(sql).find("index-scan(n,nx)"), std::string::npos) << Plan(sql);
+    EXPECT_EQ(Moves(sql, {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1}), "1 0 -3 -2 -1 . -1 -2 -3 0 1 . ");
+    EXPECT_EQ(Moves(sql, {1, 1, 1, -1, -1, -1, 1, 1}), "1 0 -3 0 1 . 1 0 ");
+    EXPECT_EQ(Moves("SELECT n.id FROM n WHERE n.id IN (SELECT r.id - 4 FROM r)", {1, 1, -1, -1, 1}), "-3 -2 -3 . -3 ");
 }
 
 }  // namespace
