@@ -63,6 +63,9 @@ class PackageLink {
     virtual void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) = 0;
     // Whether any row of the package has a pending change.
     virtual bool hasPendingOperations() = 0;
+    // Off: a running synchronisation of the package stops at its next wait for the network (within about a
+    // second) and fails as interrupted, and a new one fails at once; on (the default) undoes it.
+    virtual void allowSynchronizations(bool on) { (void)on; }
 };
 
 struct PackageLinks {

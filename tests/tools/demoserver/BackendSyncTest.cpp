@@ -309,3 +309,15 @@ TEST_F(BackendSync, TheCreditAndDebtSearchesBringTheAnswersForThePartnersAsked) 
 }
 
 }  // namespace
+
+// The application synchronises through the relay path of its farm ("url_suffix=/qvt_relay_server/client/
+// rs_client.dll/0"): the back end answers there as on the bare path.
+TEST_F(BackendSync, TheFarmsRelayPathSynchronisesLikeTheBarePath) {
+    const auto backend = start();
+    db_->getSynchronizationProfile()->setNetworkStreamParams(
+        std::u16string(u"url_suffix=/qvt_relay_server/client/rs_client.dll/0"));
+    db_->getSynchronizationProfile()->setZlibCompression(true);
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    EXPECT_EQ(loads().size(), 8u);
+}
