@@ -287,6 +287,8 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     msgserver::HandOptions hand;
     hand.dataDir = (options_.folder / "messaging").string();
     hand.accountsFile = (options_.folder / "accounts").string();
+    hand.keyFile = (options_.folder / "messaging-key.pem").string();
+    hand.port = options_.messagingPort;
     auto sink = options_.log ? options_.log : [](const std::string&) {};
     std::string why;
     messaging_ = msgserver::HandServer::start(hand, sink, sink, &why);

@@ -72,6 +72,9 @@ struct BackendOptions {
     std::string wrongUser = "NADIE";  // the login endpoints answer 401 for it
     std::string dataModelVersion = "1.0";
     bool asyncReplay = false;
+    // The messaging server's port (0: a free one). Its key is kept in the folder, so that a device registered
+    // with an earlier run on the same port and folder connects again.
+    uint16_t messagingPort = 0;
     // The synchronisation is end-to-end encrypted for the key whose certificate the messaging server pushes as the
     // device's encryption key (a registration completes only with it). Off: plain synchronisation, the key still
     // pushed (for tests that synchronise a database without the application's settings).
