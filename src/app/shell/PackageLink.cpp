@@ -139,6 +139,7 @@ class RealLink final : public PackageLink {
         else
             db()->disableSync();
     }
+    void closeConnections() override { db()->closeConnection(); }
     void subscribe() override { db()->subscribe(); }
     void synchronize(const std::optional<std::u16string>& groups) override {
         if (groups)

@@ -28,11 +28,8 @@ struct Registry {
 };
 
 Registry& registry() {
-    // Never destroyed: a database still open when the process ends (a package database of the application) keeps
-    // its state, synchronisation environment included, to the end, and a thread still inside the engine then
-    // never finds its registry gone.
-    static Registry* const r = new Registry;
-    return *r;
+    static Registry r;
+    return r;
 }
 
 // Makes db (and a transaction slot) current for the work of one step; restored by the guard.
