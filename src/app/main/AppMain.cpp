@@ -11,6 +11,7 @@
 #include "app/shell/DetailViewController.h"
 #include "app/shell/MiddlewareLinks.h"
 #include "app/shell/OnlineRequests.h"
+#include "app/shell/PackageLink.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/SettingsStore.h"
@@ -112,8 +113,16 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
 KolvaetApp::~KolvaetApp() {
     window_->setOnBackground(nullptr);
     // The start-up stops at its next wait; its thread ends before the window and the context go.
+    const bool ranStartUp = delegate_ != nullptr;
     delegate_.reset();
     middleware_.reset();
+    if (ranStartUp) {
+        // The package databases close before the program ends, so that the engine releases what it keeps for
+        // them (their files, the synchronisation state) instead of leaving it to the process's end.
+        const auto links = packageLinks();
+        links.kolva->closeConnections();
+        links.cmkt->closeConnections();
+    }
     // A back-end request still running (the start-up's downloads) ends first: its thread is inside the TLS library.
     waitForUrlRequests(5.0);
     window_->setOnClose(nullptr);

@@ -5,6 +5,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/InitializingView.h"
 #include "app/shell/OnlineRequests.h"
+#include "app/shell/PackageLink.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoControlCupo.h"
 #include "app/shell/XoNetworkUtils.h"
@@ -74,7 +75,14 @@ BALMORID_NONAMEAppDelegate::~BALMORID_NONAMEAppDelegate() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
+    // A synchronisation of the start-up still running (a server that stopped answering) ends at its next wait
+    // instead of holding the join; the packages synchronise again afterwards, as before the start-up.
+    const auto links = packageLinks();
+    links.kolva->allowSynchronizations(false);
+    links.cmkt->allowSynchronizations(false);
     join();
+    links.kolva->allowSynchronizations(true);
+    links.cmkt->allowSynchronizations(true);
     platform::MainQueue::runUntilIdle();  // what the ended start-up left for the main thread
     liveDelegate()->store(nullptr);
 }

@@ -134,6 +134,13 @@ class RealLink final : public PackageLink {
         sync->applyPropertiesFromApplication();
     }
     void setAsyncReplay(bool on) override { db()->getSynchronizationProfile()->setAsyncReplay(on); }
+    void allowSynchronizations(bool on) override {
+        if (on)
+            db()->enableSync();
+        else
+            db()->disableSync();
+    }
+    void closeConnections() override { db()->closeConnection(); }
     void subscribe() override { db()->subscribe(); }
     void synchronize(const std::optional<std::u16string>& groups) override {
         if (groups)

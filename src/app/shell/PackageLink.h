@@ -64,6 +64,12 @@ class PackageLink {
     // Whether any row of the package has a pending change (KOLVA: the shell's check of the classes it submits,
     // XoMBOController::KZ01hasPendingOperations).
     virtual bool hasPendingOperations() = 0;
+    // Off: a running synchronisation of the package stops at its next wait for the network (within about a
+    // second) and a new one stops at its start; on (the default) undoes it.
+    virtual void allowSynchronizations(bool on) { (void)on; }
+    // Closes the package database's idle connections (the program's end): the engine then closes the database
+    // and releases what it kept for it.
+    virtual void closeConnections() {}
 };
 
 struct PackageLinks {

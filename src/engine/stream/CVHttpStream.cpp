@@ -774,6 +774,11 @@ ptrdiff_t CVHttpStream::Read(void* buffer, size_t n) {
             continue;
         if (!Request(Kind::get, nullptr, 0, 0))
             return -1;
+        // A GET answered without a body is followed by another; between them the synchronisation may cancel, as
+        // it may while the socket waits, so a server that keeps answering nothing cannot hold it for ever.
+        if (!pending_ && allocator_ != nullptr && allocator_->wait != nullptr &&
+            allocator_->wait(allocator_->waitArgument) == 0)
+            return error_->Set(kCVStreamErrCancelled), -1;
     }
 }
 

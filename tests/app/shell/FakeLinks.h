@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -87,6 +88,15 @@ class RecordingLink final : public PackageLink {
     void subscribe() override { call("subscribe"); }
     void synchronize(const std::optional<std::u16string>& groups) override {
         call("synchronize" + (groups ? " " + platform::u8(*groups) : std::string()));
+        // A server that stopped answering: the synchronisation ends only when synchronisations are switched off.
+        std::unique_lock<std::mutex> lock(allowMutex_);
+        allowChanged_.wait(lock, [this] { return !holdSynchronize.load() || !allowed_; });
+    }
+    void allowSynchronizations(bool on) override {
+        call(std::string("allowSync ") + (on ? "on" : "off"));
+        std::lock_guard<std::mutex> lock(allowMutex_);
+        allowed_ = on;
+        allowChanged_.notify_all();
     }
     void savePersonalizationUser(const std::u16string& user) override { call("personalization " + platform::u8(user)); }
     void enableServerSync(const std::u16string& group, int interval) override {
@@ -107,6 +117,7 @@ class RecordingLink final : public PackageLink {
 
     std::atomic<bool> exists{false};
     std::atomic<bool> pending{false};
+    std::atomic<bool> holdSynchronize{false};
 
   private:
     void call(const std::string& what) {
@@ -116,6 +127,9 @@ class RecordingLink final : public PackageLink {
     }
     PackageId id_;
     CallLog& log_;
+    std::mutex allowMutex_;
+    std::condition_variable allowChanged_;
+    bool allowed_ = true;
 };
 
 class FakeMiddleware final : public MiddlewareLink {

@@ -200,6 +200,22 @@ TEST_F(StartupTest, TheFirstStartRecordsEverythingAndShowsTheSplitView) {
     EXPECT_TRUE(c->getIsResetKZ01() && c->getIsCompletedKZ01() && c->getIsSubscribedCMKT() && c->getIsLoggedCMKT());
 }
 
+// The application quits while the first start's full synchronisation waits for a server that stopped answering:
+// the delegate switches synchronisations off, so the synchronisation ends and the start-up thread is joined, and
+// switches them on again afterwards.
+TEST_F(StartupTest, QuittingDuringAHangingSynchronisationEndsTheStartUp) {
+    kolva_.holdSynchronize = true;
+    makeDelegate().launch();
+    for (int i = 0; i < 2000 && log_.count("kolva.synchronize") == 0; ++i)
+        pump(0.01);
+    ASSERT_EQ(log_.count("kolva.synchronize"), 1) << "the full synchronisation is running";
+    delegate_.reset();  // returns: the thread is joined
+    const int off = indexOf("kolva.allowSync off");
+    ASSERT_GE(off, 0);
+    EXPECT_GE(indexOf("cmkt.allowSync off"), 0);
+    EXPECT_GT(indexOf("kolva.allowSync on"), off);
+}
+
 TEST_F(StartupTest, AFailingFullSynchronisationStillSendsTheResetsAndRecordsNoCompletion) {
     log_.failOn("kolva.synchronize", 1);  // the first full synchronisation
     auto& d = makeDelegate();

@@ -699,3 +699,43 @@ TEST_F(HttpStreams, DigestFreshNonceIsRetriedOnceAndProxyDigest) {
     ASSERT_TRUE(send(*s->top, "a"));
     EXPECT_EQ(readN(*s->top, 3), "via");
 }
+
+namespace {
+std::atomic<int> waitsAsked{0};
+std::atomic<int> waitsAllowed{0};
+int countedWait(void*) {
+    return ++waitsAsked <= waitsAllowed.load() ? 1 : 0;
+}
+}  // namespace
+
+// A GET answered without a body is followed by another GET; between them the synchronisation's wait callback is
+// asked, so that a server which keeps answering nothing can be left (stream error 218, cancelled).
+TEST_F(HttpStreams, EmptyGetAnswersAreAskedAgainUntilTheWaitCallbackCancels) {
+    std::atomic<int> gets{0};
+    std::atomic<int> emptyGets{2};
+    HttpTestServer server([&](const HttpRequest& r) {
+        if (r.method != "GET")
+            return answer(r);  // the flushed POST is answered without a body
+        return answer(r, ++gets > emptyGets.load() ? "late" : "");
+    });
+    registry.allocator.wait = countedWait;
+    waitsAllowed = 1000;
+    auto s = open(server.port(), {});
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_TRUE(send(*s->top, "a"));
+    EXPECT_EQ(readN(*s->top, 4), "late");
+    EXPECT_EQ(gets.load(), 3);
+    EXPECT_GE(waitsAsked.load(), 2) << "after each empty answer (and by the socket when a second passes idle)";
+
+    gets = 0;
+    emptyGets = 1 << 30;
+    waitsAsked = 0;
+    waitsAllowed = 3;
+    s = open(server.port(), {});
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_TRUE(send(*s->top, "b"));
+    EXPECT_EQ(readN(*s->top, 1), "");
+    EXPECT_EQ(error.Code(), kCVStreamErrCancelled);
+    EXPECT_LE(gets.load(), 4) << "no GET after the callback said stop";
+    registry.allocator.wait = nullptr;
+}

@@ -188,4 +188,35 @@ TEST_F(SyncLayers, RefusedLayersAndCredentialsFailCleanly) {
     EXPECT_EQ(server_.committedUploads().size(), 3u);
 }
 
+// A server that offers compression optionally serves a client that compresses and one that does not; a server
+// that knows nothing of compression cannot read the compressing client, and the synchronisation fails instead of
+// the client asking for an answer for ever.
+TEST_F(SyncLayers, OptionalCompressionServesBothAndAnUnreadableClientFails) {
+    struct Case {
+        const char* name;
+        bool serverCompresses, optional, clientCompresses;
+        int32_t sqlcode;
+    };
+    const Case cases[] = {
+        {"optional, client plain", true, true, false, 0},
+        {"optional, client compresses", true, true, true, 0},
+        {"server plain, client compresses", false, false, true, kCVErrCommunication},
+    };
+    int64_t next = 1;
+    size_t uploaded = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        insert(next, 2);
+        next += 2;
+        SyncPlan plan;
+        plan.compression = c.serverCompresses;
+        plan.compressionOptional = c.optional;
+        server_.setPlan(plan);
+        EXPECT_EQ(sync(c.clientCompresses ? ";compression=zlib" : ""), c.sqlcode) << errorText(ctx_);
+        if (c.sqlcode == 0)
+            uploaded = next - 1;
+        EXPECT_EQ(server_.committedUploads().size(), uploaded);
+    }
+}
+
 }  // namespace

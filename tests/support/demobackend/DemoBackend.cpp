@@ -253,9 +253,13 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     caFile_ = fs::path(pki_->caCertFile);
 
     sync_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, model_.tables());
-    if (options_.e2ee) {
+    {
+        // The device compresses unless told otherwise; a database set up without it synchronises too.
         testsupport::SyncPlan plan;
-        plan.e2eePrivateKeyPem = pki_->serverKeyPem;
+        plan.compression = true;
+        plan.compressionOptional = true;
+        if (options_.e2ee)
+            plan.e2eePrivateKeyPem = pki_->serverKeyPem;
         sync_->setPlan(plan);
     }
     sync_->setDownloadSource([this](const std::string& user, const std::string& version,
@@ -275,12 +279,16 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     std::ostringstream settings;
     settings << "7=localhost\n8=127.0.0.1\n9=" << sync_->port() << "\n10=http\n"
              << "2300=demo\n2301=" << kPromptInterval << "\n2302=" << options_.dataModelVersion << "\n2303=demo\n";
+    if (options_.e2ee)
+        settings << "2800=true\n2801=rsa\n";  // the device encrypts its synchronisation for the pushed key
     writeOwnerOnly(options_.folder / "messaging" / "settings", settings.str());
     writeOwnerOnly(options_.folder / "messaging" / "trustedCertificates", pki_->caCertPem);
     writeOwnerOnly(options_.folder / "messaging" / "e2eeKey", pki_->serverCertPem);
     msgserver::HandOptions hand;
     hand.dataDir = (options_.folder / "messaging").string();
     hand.accountsFile = (options_.folder / "accounts").string();
+    hand.keyFile = (options_.folder / "messaging-key.pem").string();
+    hand.port = options_.messagingPort;
     auto sink = options_.log ? options_.log : [](const std::string&) {};
     std::string why;
     messaging_ = msgserver::HandServer::start(hand, sink, sink, &why);

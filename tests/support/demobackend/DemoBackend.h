@@ -4,11 +4,11 @@
 //
 // Messaging: the hand messaging server (tools/msgserver) with the demo account: registration with the password or
 // the activation code, then the settings exchange pushes the synchronisation host, port, protocol and stream
-// parameters, custom 1 to 4 (2: the prompt interval "600", 3: the data-model version) and the security file of
-// trusted certificates (the demo CA).
+// parameters, custom 1 to 4 (2: the prompt interval "600", 3: the data-model version), with end-to-end encryption
+// its switch and type (2800 "true", 2801 "rsa"), and the security file of trusted certificates (the demo CA).
 //
-// Synchronisation (HTTP): every group's publication carries the current rows of its served tables, of the package
-// the session's script version names (of every package for a version that names none; "system" and "initialSync"
+// Synchronisation (HTTP; compression offered, and a device that does not compress served as well): every group's
+// publication carries the current rows of its served tables, of the package the session's script version names (of every package for a version that names none; "system" and "initialSync"
 // stand in both); "test" and the groups of families without attributes answer nothing. A key range goes to the
 // package that asked for it. Uploaded operation-replay rows are answered in the same
 // exchange (or, with asynchronous replay, in the exchange that the "asyncReplayCompleted" push starts) with the
@@ -72,6 +72,9 @@ struct BackendOptions {
     std::string wrongUser = "NADIE";  // the login endpoints answer 401 for it
     std::string dataModelVersion = "1.0";
     bool asyncReplay = false;
+    // The messaging server's port (0: a free one). Its key is kept in the folder, so that a device registered
+    // with an earlier run on the same port and folder connects again.
+    uint16_t messagingPort = 0;
     // The synchronisation is end-to-end encrypted for the key whose certificate the messaging server pushes as the
     // device's encryption key (a registration completes only with it). Off: plain synchronisation, the key still
     // pushed (for tests that synchronise a database without the application's settings).

@@ -163,7 +163,9 @@ void put16(std::string& s, uint16_t v) {
 
 class ZlibChannel : public LayerChannel {
   public:
-    using LayerChannel::LayerChannel;
+    // optional: a client that starts without the negotiation record is served uncompressed.
+    ZlibChannel(SyncTestServer::Channel& inner, std::atomic<int>& failures, bool optional)
+        : LayerChannel(inner, failures), optional_(optional) {}
     ~ZlibChannel() override {
         if (inflating_)
             inflateEnd(&in_);
@@ -173,8 +175,13 @@ class ZlibChannel : public LayerChannel {
     bool read(void* buffer, size_t n) override {
         if (failed_ || !negotiate())
             return false;
-        if (!upCompressed_)
-            return inner_.read(buffer, n);
+        if (!upCompressed_) {
+            auto* out = static_cast<uint8_t*>(buffer);
+            const size_t early = std::min(n, early_.size());
+            std::copy(early_.begin(), early_.begin() + static_cast<long>(early), out);
+            early_.erase(early_.begin(), early_.begin() + static_cast<long>(early));
+            return early == n || inner_.read(out + early, n - early);
+        }
         in_.next_out = static_cast<Bytef*>(buffer);
         in_.avail_out = static_cast<uInt>(n);
         while (in_.avail_out > 0) {
@@ -223,7 +230,14 @@ class ZlibChannel : public LayerChannel {
         if (negotiated_)
             return true;
         uint8_t r[19];
-        if (!inner_.read(r, sizeof r))
+        if (!inner_.read(r, 7))
+            return false;
+        if (optional_ && (get16(r + 2) != 100 || get16(r + 5) != 26)) {
+            early_.assign(r, r + 7);  // the first record of the conversation itself
+            negotiated_ = answered_ = true;
+            return true;
+        }
+        if (!inner_.read(r + 7, sizeof r - 7))
             return false;
         if (get16(r) != 17 || get16(r + 2) != 100 || r[4] != 3 || get16(r + 5) != 26)
             return fail();
@@ -246,6 +260,8 @@ class ZlibChannel : public LayerChannel {
     }
     z_stream in_{}, out_{};
     uint8_t byte_ = 0;
+    const bool optional_;
+    std::vector<uint8_t> early_;
     bool negotiated_ = false, answered_ = false, upCompressed_ = false, downCompressed_ = false;
     bool inflating_ = false, deflating_ = false;
 };
@@ -1578,11 +1594,23 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
         http->feed(body);
         std::string answer;
         bool dropped = false;
-        if (flushed && !endOfSession)
+        // A GET asks for the answer as much as a flushed POST does: the client sends one when it reads past what
+        // the last answer held (or after a break, to resume it).
+        const bool get = method == "GET";
+        if ((flushed && !endOfSession) || get)
             answer = http->answer(&dropped);
         if (dropped && answer.empty()) {
             connection.abort();
             return;
+        }
+        if (get && answer.empty()) {
+            // The session waits for a request the client will not send, or has ended: an empty 200 would make the
+            // client ask again for ever. The error status ends its synchronisation instead.
+            if (!connection.writeAll("HTTP/1.1 409 Conflict\r\nContent-Length: 0\r\nqz-session-id: " + session +
+                                     "\r\n" + (requestNo.empty() ? "" : "qz-response-no: " + requestNo + "\r\n") +
+                                     "\r\n"))
+                return;
+            continue;
         }
         if (dropped) {
             // The connection breaks inside the body: what was sent before the fault arrives, the rest never does.
@@ -1628,7 +1656,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
         layered = e2ee.get();
     }
     if (plan.compression) {
-        zlib = std::make_unique<ZlibChannel>(*layered, layerFailures_);
+        zlib = std::make_unique<ZlibChannel>(*layered, layerFailures_, plan.compressionOptional);
         layered = zlib.get();
     }
     Channel& channel = *layered;

@@ -17,7 +17,11 @@
 //     later ones are cut as before), and ok with id 4.
 //   - Compression (plan.compression): the client's 19-byte negotiation record (id 100, type 26) is answered by an
 //     accepted record (type 2) before the first answer byte; what follows is one zlib stream each way, the
-//     server's flushed after every record fragment it writes.
+//     server's flushed after every record fragment it writes. With plan.compressionOptional a client that starts
+//     without the negotiation record is served uncompressed, as a server that offers compression serves both.
+//   - HTTP: a flushed POST and a GET are answered with what the session wrote until it waits for more; a GET that
+//     finds nothing to answer (the session waits for a request, or has ended) gets 409, so the client's
+//     synchronisation fails instead of asking again for ever.
 //   - End-to-end encryption (plan.e2eePrivateKeyPem): the handshake record (id 200, type 40) is decrypted with the
 //     test key and its check values verified, the answer (type 20) carries the server's initialisation vector;
 //     then AES-128-CBC frames both ways (u16 length, padding bytes holding the pad count - 1). Compression runs
@@ -197,6 +201,7 @@ struct SyncPlan {
     int faultsOnce = 1;  // faults apply to this many synchronisations, then the plan runs clean
     // Layers and HTTP authentication.
     bool compression = false;
+    bool compressionOptional = false;  // with compression: a client that does not negotiate is served plain
     std::string e2eePrivateKeyPem;  // not empty: the conversation is end-to-end encrypted for this key
     enum class HttpAuth { none, basic, digest } httpAuth = HttpAuth::none;
     std::string httpUser, httpPassword;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/cmkt/SystemKeys.h"
@@ -309,3 +310,44 @@ TEST_F(BackendSync, TheCreditAndDebtSearchesBringTheAnswersForThePartnersAsked) 
 }
 
 }  // namespace
+
+// The application synchronises through the relay path of its farm ("url_suffix=/qvt_relay_server/client/
+// rs_client.dll/0") and compresses: the back end answers there as on the bare path.
+TEST_F(BackendSync, TheFarmsRelayPathSynchronisesLikeTheBarePath) {
+    const auto backend = start();
+    db_->getSynchronizationProfile()->setNetworkStreamParams(
+        std::u16string(u"url_suffix=/qvt_relay_server/client/rs_client.dll/0"));
+    db_->getSynchronizationProfile()->setZlibCompression(true);
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    EXPECT_EQ(loads().size(), 8u);
+}
+
+// A synchronisation waiting for a server that stopped answering ends once synchronisations are switched off (what
+// the start-up does when the application quits), with nothing received; switched on again, the next one runs.
+TEST_F(BackendSync, SwitchingSynchronisationsOffEndsOneThatWaitsForTheServer) {
+    const auto backend = start();
+    auto hold = std::make_shared<testsupport::SyncHold>();
+    testsupport::SyncPlan plan;
+    plan.compression = plan.compressionOptional = true;
+    plan.hold = hold;
+    backend->syncServer().setPlan(plan);
+    std::thread syncing([&] {
+        try {
+            db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+        } catch (const std::exception&) {
+            // an interrupted synchronisation may report itself either way; what counts is that it ends
+        }
+    });
+    hold->waitArrived();  // the request is out; the answer never comes while the hold lasts
+    db_->disableSync();
+    syncing.join();  // returns while the server still holds the answer
+    EXPECT_TRUE(loads().empty());
+    hold->release();
+
+    db_->enableSync();
+    plan.hold.reset();
+    backend->syncServer().setPlan(plan);
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_EQ(loads().size(), 8u);
+}

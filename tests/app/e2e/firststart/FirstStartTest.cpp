@@ -1,0 +1,227 @@
+// A device's life against the demo back end, through the application's real start-up: the first start on an empty
+// home with the demo settings imported (registration, connection, the pushed settings, both subscriptions, the full
+// synchronisation, the change control, the reset operations answered by the back end, the completion recorded and
+// the split view), the rows the data set gives the demo user, a second start that shows the split view right after
+// the database check, and a start after the server raised the data-model version, which shows the update alert.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QtWidgets/QLabel>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "app/main/AppMain.h"
+#include "app/shell/ShellConstants.h"
+#include "app/shell/XoSettingController.h"
+#include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRResultSetWrapper.h"
+#include "objectlayer/db/ZYRStatementWrapper.h"
+#include "packages/cmkt/ZYR_CMKTCMKTDB.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+testsupport::SyncDate today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+template <typename Db>
+int64_t countOf(Db& db, const std::u16string& table) {
+    const auto connection = db.getConnectionWrapper();
+    const auto statement = connection->prepareStatement(u"select count(*) from " + table);
+    const auto result = statement->executeQuery();
+    int64_t n = -1;
+    if (result->next())
+        n = std::stoll(platform::u8(result->getString(1, u"n").value_or(u"-1")));
+    result->close();
+    statement->close();
+    connection->releaseToPool();
+    return n;
+}
+
+// Whether a label of the window shows a text holding this piece.
+bool windowShows(KolvaetApp& app, const QString& piece) {
+    for (const QLabel* label : app.window().findChildren<QLabel*>())
+        if (label->isVisible() && label->text().contains(piece))
+            return true;
+    return false;
+}
+
+class FirstStart : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
+    void SetUp() override {
+        const char* base = std::getenv("KOLVAET_TEST_TMP");
+        const fs::path top = base && *base ? fs::path(base) : fs::temp_directory_path();
+        root_ = top / ("e2e-firststart-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        ::setenv("KOLVAET_HOME", (root_ / "home").c_str(), 1);
+        resetHome();
+    }
+    void TearDown() override {
+        resetHome();
+        ::unsetenv("KOLVAET_HOME");
+        fs::remove_all(root_);
+    }
+    // What a new process of the application reads.
+    static void resetHome() {
+        platform::UserDefaults::resetStandard();
+        platform::ApplicationHome::reset();
+    }
+    std::unique_ptr<demobackend::DemoBackend> startBackend(const std::string& dataModelVersion,
+                                                           uint16_t messagingPort = 0) {
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = root_ / "backend";
+        options.stateFile = root_ / "backend" / "state.json";
+        options.today = today();
+        options.dataModelVersion = dataModelVersion;
+        options.messagingPort = messagingPort;
+        return std::make_unique<demobackend::DemoBackend>(options);
+    }
+    static size_t splitViewPanes(KolvaetApp& app) {
+        return app.window().navigator().stack(ui::Pane::detail).size();
+    }
+    fs::path root_;
+};
+
+// Counts of notifications by name while it lives.
+class Posted {
+  public:
+    explicit Posted(std::initializer_list<const char16_t*> names) {
+        auto& center = platform::NotificationCenter::defaultCenter();
+        for (const char16_t* name : names) {
+            const std::u16string n(name);
+            counts_[n] = 0;
+            observers_.emplace_back(center, center.addObserver(n, nullptr, [this, n](const platform::Notification&) {
+                                        ++counts_[n];
+                                    }));
+        }
+    }
+    int operator[](const char16_t* name) const { return counts_.at(std::u16string(name)); }
+
+  private:
+    std::map<std::u16string, int> counts_;
+    std::vector<platform::ScopedObserver> observers_;
+};
+
+TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
+    auto backend = startBackend("1.0");
+    const uint16_t messagingPort = backend->messagingPort();
+    {
+        const fs::path settings = root_ / "demo-settings.json";
+        backend->writeSettings(settings);
+        std::ostringstream out, err;
+        ASSERT_EQ(importSettings(settings.string(), out, err), 0) << err.str();
+        resetHome();
+    }
+
+    // First start: everything from the registration to the split view.
+    {
+        Posted posted({u"ZYRConnectSuccess", u"SYNC_KZ01_COMPLETED", u"XoDailySincError"});
+        KolvaetApp app(AppOptions{});
+        app.start();
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return splitViewPanes(app) == 1; }, 240))
+            << "the first start did not reach the split view";
+        EXPECT_EQ(app.window().alerts().visibleCount(), 0);
+        EXPECT_GE(posted[u"ZYRConnectSuccess"], 2) << "connection 103";
+        EXPECT_EQ(posted[u"SYNC_KZ01_COMPLETED"], 1);
+        EXPECT_EQ(posted[u"XoDailySincError"], 0);
+        EXPECT_EQ(XoSettingController::obtenerZYRVersion(), u"1.0") << "the pushed custom 3, kept";
+        auto& defaults = platform::UserDefaults::standard();
+        EXPECT_GT(defaults.doubleForKey(constants::kLastAllSync), 0.0) << "the completion recorded";
+        EXPECT_GT(defaults.doubleForKey(constants::kLastActSync), 0.0);
+        EXPECT_EQ(defaults.stringForKey(u"old_syn_user"), u"JGARCIA");
+
+        // The reset operations went up and each was answered without an exception.
+        std::vector<std::string> resets;
+        for (const auto& replay : backend->replays()) {
+            EXPECT_EQ(replay.exception, "") << replay.operation;
+            resets.push_back(replay.operation);
+        }
+        EXPECT_EQ(resets, (std::vector<std::string>{"RESET_ACTION_LDCTRL", "PDV_HEAD_LDCTRL_RESET", "PDV_LDCTRL_RESET"}));
+        EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+
+        // The data set's rows for the demo user, as the files of the data set give them.
+        auto& kolvaDb = *kolva::ZYR_KOLVAKOLVADB::instance();
+        auto& cmktDb = *cmkt::ZYR_CMKTCMKTDB::instance();
+        struct Expected {
+            const char16_t* table;
+            int64_t rows;
+        };
+        const Expected kolvaRows[] = {
+            {u"kolva_1_0_pdv_ldctrl", 8},          {u"kolva_1_0_pdv_head_ldctrl", 8},
+            {u"kolva_1_0_frente_ventas_cust", 5},  {u"kolva_1_0_horeca_channel_cust", 6},
+            {u"kolva_1_0_payment_form_voq_cust", 4},
+        };
+        for (const auto& e : kolvaRows)
+            EXPECT_EQ(countOf(kolvaDb, e.table), e.rows) << platform::u8(e.table);
+        // The commercial-action load control that the reset created, completed by the back end.
+        const Expected cmktRows[] = {
+            {u"cmkt_1_0_action_ldctrl", 1},
+        };
+        for (const auto& e : cmktRows)
+            EXPECT_EQ(countOf(cmktDb, e.table), e.rows) << platform::u8(e.table);
+        EXPECT_FALSE(kolvaDb.hasPendingOperations()) << "nothing left to send";
+        EXPECT_FALSE(cmktDb.hasPendingOperations());
+        ui::AppLifecycle::prepareToTerminate();  // as the program ends: the connection stops
+    }
+    resetHome();
+
+    // Second start: the split view comes right after the database check, before the connection.
+    {
+        Posted posted({u"ZYRConnectSuccess"});
+        int connectedAtSplitView = -1;
+        KolvaetApp app(AppOptions{});
+        app.start();
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] {
+                if (splitViewPanes(app) == 1 && connectedAtSplitView < 0)
+                    connectedAtSplitView = posted[u"ZYRConnectSuccess"];
+                return connectedAtSplitView >= 0;
+            },
+            120));
+        EXPECT_EQ(connectedAtSplitView, 0);
+        // Then the start-up connects as before, with the split view staying.
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return posted[u"ZYRConnectSuccess"] > 0; }, 120));
+        EXPECT_EQ(splitViewPanes(app), 1u);
+        ui::AppLifecycle::prepareToTerminate();
+    }
+    resetHome();
+
+    // The server now asks for data model 9.0: the next start shows the update alert.
+    backend.reset();
+    backend = startBackend("9.0", messagingPort);
+    {
+        Posted posted({u"ZYRMODELERRORVERSION"});
+        KolvaetApp app(AppOptions{});
+        app.start();
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return posted[u"ZYRMODELERRORVERSION"] > 0; }, 120))
+            << "no update alert";
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] { return windowShows(app, QStringLiteral("Nueva Versión: 9.0")); }, 10));
+        EXPECT_TRUE(windowShows(app, QStringLiteral("Versión Actual: 1.0")));
+        ui::AppLifecycle::prepareToTerminate();
+    }
+}
+
+}  // namespace
+}  // namespace app
