@@ -13,9 +13,12 @@
 #include "app/shell/RootViewController.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/SettingsStore.h"
+#include "app/shell/SupportServices.h"
 #include "app/shell/XoSettingController.h"
+#include "app/shell/XoStatusControlView.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/ShellViews.h"
+#include "app/shell/qt/SupportViews.h"
 #ifdef KOLVAET_APP_WEB_VIEWS
 #include "app/shell/qt/web/WebViews.h"
 #endif
@@ -102,6 +105,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerAppImages();
     shellqt::registerShellViews();
     shellqt::registerMenuPaneViews();
+    shellqt::registerSupportViews();
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
@@ -117,10 +121,27 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
         QCoreApplication::quit();
     });
     window_->setOnBackground([] { ui::AppLifecycle::background(); });
+    installSupportServices();
+}
+
+void KolvaetApp::installSupportServices() {
+    // The screens ask from their own threads; the slot lets them see the delegate go (the destructor clears it
+    // before the delegate ends).
+    SupportServices services;
+    services.synStatus = [slot = delegateSlot_]() -> std::shared_ptr<XoSyncController> {
+        std::lock_guard<std::mutex> lock(slot->mutex);
+        return slot->delegate ? slot->delegate->controller() : nullptr;
+    };
+    SupportServices::install(std::move(services));
 }
 
 KolvaetApp::~KolvaetApp() {
     window_->setOnBackground(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(delegateSlot_->mutex);
+        delegateSlot_->delegate = nullptr;
+    }
+    SupportServices::install({});
     // The start-up stops at its next wait; its thread ends before the window and the context go.
     delegate_.reset();
     middleware_.reset();
@@ -148,7 +169,14 @@ void KolvaetApp::start() {
         middleware_ = makeRealMiddlewareLink();
         BALMORID_NONAMEAppDelegate::Hooks hooks;
         hooks.installSplitView = [this] { showSplitView(); };
+        // The daily question and the pending-operations question follow the status panel's interval rule.
+        hooks.mayAskNow = [] { return XoStatusControlView::puedePreguntarCadaTresHoras(); };
+        hooks.maySynchronizeNow = [] { return XoStatusControlView::puedeSincronizarCadaTresHoras(); };
         delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(*middleware_, startScreen_, std::move(hooks));
+        {
+            std::lock_guard<std::mutex> lock(delegateSlot_->mutex);
+            delegateSlot_->delegate = delegate_.get();
+        }
         window_->setOnBackground([this] { delegate_->applicationDidEnterBackground(); });
         delegate_->launch();
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,14 @@ class KolvaetApp {
     BALMORID_NONAMEAppDelegate* delegate() const { return delegate_.get(); }
 
   private:
+    // What the status panel, the support screen and the manual synchronisation ask of the application.
+    void installSupportServices();
+
+    struct DelegateSlot {
+        std::mutex mutex;
+        BALMORID_NONAMEAppDelegate* delegate = nullptr;
+    };
+    std::shared_ptr<DelegateSlot> delegateSlot_ = std::make_shared<DelegateSlot>();
     AppOptions options_;
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
