@@ -8,6 +8,7 @@
 
 #include "app/resources/AppImages.h"
 #include "app/shell/BackendSession.h"
+#include "app/shell/DetailViewController.h"
 #include "app/shell/MiddlewareLinks.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/RootViewController.h"
@@ -16,6 +17,7 @@
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
+#include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/ShellViews.h"
 #include "app/shell/qt/SupportViews.h"
@@ -29,19 +31,6 @@
 #include "platform/ui/AppLifecycle.h"
 
 namespace app {
-namespace {
-
-// An empty pane of the split view, until the menu and the front page fill it.
-class EmptyPane final : public ui::Screen {
-  public:
-    explicit EmptyPane(std::u16string name) : name_(std::move(name)) {}
-    std::u16string className() const override { return name_; }
-
-  private:
-    std::u16string name_;
-};
-
-}  // namespace
 
 std::string usage() {
     return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS]\n";
@@ -106,6 +95,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     shellqt::registerShellViews();
     shellqt::registerMenuPaneViews();
     shellqt::registerSupportViews();
+    shellqt::registerFrontPageViews();
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
@@ -172,6 +162,14 @@ void KolvaetApp::start() {
         // The daily question and the pending-operations question follow the status panel's interval rule.
         hooks.mayAskNow = [] { return XoStatusControlView::puedePreguntarCadaTresHoras(); };
         hooks.maySynchronizeNow = [] { return XoStatusControlView::puedeSincronizarCadaTresHoras(); };
+        hooks.frontPageSynchronize = [this] {
+            if (frontPage_)
+                frontPage_->realizarSincronizacion();
+        };
+        hooks.frontPageSubscribed = [this] {
+            if (frontPage_)
+                frontPage_->showSuscribed();
+        };
         delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(*middleware_, startScreen_, std::move(hooks));
         {
             std::lock_guard<std::mutex> lock(delegateSlot_->mutex);
@@ -204,8 +202,37 @@ void KolvaetApp::showSplitView() {
             delegate_->askForSync();
     };
     auto menu = std::make_shared<RootViewController>(std::make_shared<SplitViewSurface>(), std::move(menuHooks));
-    window_->navigator().showSplitView(menu, std::make_shared<EmptyPane>(u"XoFrontPage"));
+    frontPage_ = makeFrontPage();
+    window_->navigator().showSplitView(menu, frontPage_);
     startScreen_.reset();
+}
+
+std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
+    DetailViewController::Services services;
+    // Without the start-up (the timed mode of the window tests) there is no connection to ask about.
+    services.connectionStatus = [this] { return middleware_ ? middleware_->connectionStatus() : 105; };
+    services.stopConnection = [this](int seconds) {
+        if (middleware_)
+            middleware_->stopConnection(seconds);
+    };
+    services.askForSync = [this] {
+        if (delegate_)
+            delegate_->askForSync();
+    };
+    auto page = std::make_shared<DetailViewController>(std::move(services));
+    // Without a display the front page is shown as a picture in the home.
+    if (shellqt::runsOffscreen()) {
+        shellqt::writeScreenshotOnFirstAppearance(*page, window_.get(), shellqt::frontPageScreenshotPath(),
+                                                  [](const std::filesystem::path& file) {
+                                                      if (file.empty())
+                                                          std::cerr << "kolvaet-app: the front page screenshot "
+                                                                       "could not be written\n";
+                                                      else
+                                                          std::cout << "kolvaet-app: front page screenshot: "
+                                                                    << file.string() << std::endl;
+                                                  });
+    }
+    return page;
 }
 
 int runKolvaetApp(int argc, char** argv) {

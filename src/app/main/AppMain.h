@@ -1,7 +1,9 @@
 // The application program: its options, the settings import, and the running application (window, navigator,
 // main-queue bridge, context) that kolvaet-app's main and the end-to-end tests share.
 //
-//   kolvaet-app                          the start screen, then the split view
+//   kolvaet-app                          the start screen, then the split view with the front page; on the
+//                                        offscreen platform the front page's picture goes to the home
+//                                        ("front-page.png") and its path is printed
 //   kolvaet-app --settings               the same, with the "Configuración" sheet open
 //   kolvaet-app --import-settings FILE   stores the settings file through the settings path (the password into
 //                                        the keychain) and ends; no window
@@ -24,6 +26,8 @@
 #include "platform/ui/qt/MainLoopBridge.h"
 
 namespace app {
+
+class DetailViewController;
 
 struct AppOptions {
     bool settings = false;
@@ -59,8 +63,12 @@ class KolvaetApp {
     const std::shared_ptr<InitializingView>& startScreen() const { return startScreen_; }
     // The application delegate of the middleware start-up; null in the timed mode and with --settings.
     BALMORID_NONAMEAppDelegate* delegate() const { return delegate_.get(); }
+    // The front page of the split view's right pane, once the split view is shown.
+    const std::shared_ptr<DetailViewController>& frontPage() const { return frontPage_; }
 
   private:
+    std::shared_ptr<DetailViewController> makeFrontPage();
+
     // What the status panel, the support screen and the manual synchronisation ask of the application.
     void installSupportServices();
 
@@ -77,6 +85,7 @@ class KolvaetApp {
     std::shared_ptr<InitializingView> startScreen_;
     std::unique_ptr<MiddlewareLink> middleware_;
     std::unique_ptr<BALMORID_NONAMEAppDelegate> delegate_;
+    std::shared_ptr<DetailViewController> frontPage_;
 };
 
 // kolvaet-app's main.

@@ -459,8 +459,11 @@ void BALMORID_NONAMEAppDelegate::runStartup() {
             }
         }
     }
-    if (!errorSincronizacion_.load())
+    if (!errorSincronizacion_.load()) {
+        if (middleware_.connectionStatus() == 103 && hooks_.frontPageSubscribed)
+            onMain(hooks_.frontPageSubscribed, false);
         progress(0.2);
+    }
 }
 
 void BALMORID_NONAMEAppDelegate::firstStart() {

@@ -83,6 +83,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         std::function<void(double seconds)> sleep;
         // The start screen's synchronisation (front page's realizarSincronizacion).
         std::function<void()> frontPageSynchronize;
+        // The end of a start-up that left the connection up (front page's showSuscribed, main thread).
+        std::function<void()> frontPageSubscribed;
         // Whether the status panel allows a question (puedePreguntarCadaTresHoras) and a synchronisation now.
         std::function<bool()> mayAskNow;
         std::function<bool()> maySynchronizeNow;

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "app/shell/XoMBOController.h"
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/sync/ZYRSynchronizationGroup.h"
 #include "objectlayer/mbs/ZYRApplication.h"
@@ -202,7 +203,9 @@ class RealLink final : public PackageLink {
     void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) override {
         db()->registerCallbackHandler(handler);
     }
-    bool hasPendingOperations() override { return db()->hasPendingOperations(); }
+    bool hasPendingOperations() override {
+        return id_ == PackageId::kolva ? XoMBOController::KZ01hasPendingOperations() : db()->hasPendingOperations();
+    }
 
   private:
     std::shared_ptr<packages::PackageDatabase> db() const {

@@ -61,7 +61,8 @@ class PackageLink {
     virtual std::vector<std::u16string> recordResetOperations(const std::u16string& user) = 0;
     // The package reports every later event to the handler.
     virtual void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) = 0;
-    // Whether any row of the package has a pending change.
+    // Whether any row of the package has a pending change (KOLVA: the shell's check of the classes it submits,
+    // XoMBOController::KZ01hasPendingOperations).
     virtual bool hasPendingOperations() = 0;
 };
 
