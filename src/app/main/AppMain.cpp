@@ -15,6 +15,8 @@
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/SupportServices.h"
+#include "app/shell/XoMBOController.h"
+#include "app/shell/XoOperaciones.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
 #include "app/shell/qt/FrontPageViews.h"
@@ -118,6 +120,9 @@ void KolvaetApp::installSupportServices() {
     // The screens ask from their own threads; the slot lets them see the delegate go (the destructor clears it
     // before the delegate ends).
     SupportServices services;
+    services.obtenerOperacionesPendientes = [] { return XoOperaciones::obtenerOperacionesPendientes(); };
+    services.KZ01hasPendingOperations = [] { return XoMBOController::KZ01hasPendingOperations(); };
+    services.submitPendingOperationForKZ01 = [] { XoMBOController::submitPendingOperationForKZ01(); };
     services.synStatus = [slot = delegateSlot_]() -> std::shared_ptr<XoSyncController> {
         std::lock_guard<std::mutex> lock(slot->mutex);
         return slot->delegate ? slot->delegate->controller() : nullptr;
