@@ -3,12 +3,14 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
+#include <chrono>
 #include <iostream>
 #include <ostream>
 
 #include "app/resources/AppImages.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/DetailViewController.h"
+#include "app/shell/FrontPageLinks.h"
 #include "app/shell/MiddlewareLinks.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/RootViewController.h"
@@ -132,6 +134,15 @@ void KolvaetApp::installSupportServices() {
 
 KolvaetApp::~KolvaetApp() {
     window_->setOnBackground(nullptr);
+    // A count of the status panel still running hands its figure to the main queue: it ends (the queue pumped
+    // meanwhile) before the queue and the window go.
+    if (frontPage_) {
+        if (auto link = std::dynamic_pointer_cast<FrontPageStatusPanelLink>(frontPage_->statusPanel())) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (link->panel()->contando() && std::chrono::steady_clock::now() < until)
+                platform::MainQueue::runFor(platform::Interval(0.01));
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(delegateSlot_->mutex);
         delegateSlot_->delegate = nullptr;
@@ -206,8 +217,13 @@ void KolvaetApp::showSplitView() {
         if (delegate_)
             delegate_->askForSync();
     };
-    auto menu = std::make_shared<RootViewController>(std::make_shared<SplitViewSurface>(), std::move(menuHooks));
+    // The menu pane and the front page share the split view's surface (background, loading overlay) and reach
+    // each other, the status panel and the two sheets through the links.
+    auto surface = std::make_shared<SplitViewSurface>();
+    frontPageLinks_ = std::make_unique<FrontPageLinks>(surface);
+    auto menu = std::make_shared<RootViewController>(surface, std::move(menuHooks));
     frontPage_ = makeFrontPage();
+    frontPageLinks_->connect(frontPage_, menu);
     window_->navigator().showSplitView(menu, frontPage_);
     startScreen_.reset();
 }
@@ -224,6 +240,7 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
         if (delegate_)
             delegate_->askForSync();
     };
+    frontPageLinks_->fillServices(services);
     auto page = std::make_shared<DetailViewController>(std::move(services));
     // Without a display the front page is shown as a picture in the home.
     if (shellqt::runsOffscreen()) {

@@ -28,6 +28,7 @@
 namespace app {
 
 class DetailViewController;
+class FrontPageLinks;
 
 struct AppOptions {
     bool settings = false;
@@ -85,6 +86,9 @@ class KolvaetApp {
     std::shared_ptr<InitializingView> startScreen_;
     std::unique_ptr<MiddlewareLink> middleware_;
     std::unique_ptr<BALMORID_NONAMEAppDelegate> delegate_;
+    // The front page's links to the menu pane, the status panel and the sheets; they outlive the screens (the
+    // window and the front page go first).
+    std::unique_ptr<FrontPageLinks> frontPageLinks_;
     std::shared_ptr<DetailViewController> frontPage_;
 };
 
