@@ -3,22 +3,29 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
+#include <chrono>
 #include <iostream>
 #include <ostream>
 
 #include "app/resources/AppImages.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/DetailViewController.h"
+#include "app/shell/FrontPageLinks.h"
 #include "app/shell/MiddlewareLinks.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/SettingsStore.h"
+#include "app/shell/SupportServices.h"
+#include "app/shell/XoMBOController.h"
+#include "app/shell/XoOperaciones.h"
 #include "app/shell/XoSettingController.h"
+#include "app/shell/XoStatusControlView.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/ShellViews.h"
+#include "app/shell/qt/SupportViews.h"
 #ifdef KOLVAET_APP_WEB_VIEWS
 #include "app/shell/qt/web/WebViews.h"
 #endif
@@ -92,6 +99,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerAppImages();
     shellqt::registerShellViews();
     shellqt::registerMenuPaneViews();
+    shellqt::registerSupportViews();
     shellqt::registerFrontPageViews();
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
@@ -108,10 +116,39 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
         QCoreApplication::quit();
     });
     window_->setOnBackground([] { ui::AppLifecycle::background(); });
+    installSupportServices();
+}
+
+void KolvaetApp::installSupportServices() {
+    // The screens ask from their own threads; the slot lets them see the delegate go (the destructor clears it
+    // before the delegate ends).
+    SupportServices services;
+    services.obtenerOperacionesPendientes = [] { return XoOperaciones::obtenerOperacionesPendientes(); };
+    services.KZ01hasPendingOperations = [] { return XoMBOController::KZ01hasPendingOperations(); };
+    services.submitPendingOperationForKZ01 = [] { XoMBOController::submitPendingOperationForKZ01(); };
+    services.synStatus = [slot = delegateSlot_]() -> std::shared_ptr<XoSyncController> {
+        std::lock_guard<std::mutex> lock(slot->mutex);
+        return slot->delegate ? slot->delegate->controller() : nullptr;
+    };
+    SupportServices::install(std::move(services));
 }
 
 KolvaetApp::~KolvaetApp() {
     window_->setOnBackground(nullptr);
+    // A count of the status panel still running hands its figure to the main queue: it ends (the queue pumped
+    // meanwhile) before the queue and the window go.
+    if (frontPage_) {
+        if (auto link = std::dynamic_pointer_cast<FrontPageStatusPanelLink>(frontPage_->statusPanel())) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (link->panel()->contando() && std::chrono::steady_clock::now() < until)
+                platform::MainQueue::runFor(platform::Interval(0.01));
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(delegateSlot_->mutex);
+        delegateSlot_->delegate = nullptr;
+    }
+    SupportServices::install({});
     // The start-up stops at its next wait; its thread ends before the window and the context go.
     const bool ranStartUp = delegate_ != nullptr;
     delegate_.reset();
@@ -147,6 +184,9 @@ void KolvaetApp::start() {
         middleware_ = makeRealMiddlewareLink();
         BALMORID_NONAMEAppDelegate::Hooks hooks;
         hooks.installSplitView = [this] { showSplitView(); };
+        // The daily question and the pending-operations question follow the status panel's interval rule.
+        hooks.mayAskNow = [] { return XoStatusControlView::puedePreguntarCadaTresHoras(); };
+        hooks.maySynchronizeNow = [] { return XoStatusControlView::puedeSincronizarCadaTresHoras(); };
         hooks.frontPageSynchronize = [this] {
             if (frontPage_)
                 frontPage_->realizarSincronizacion();
@@ -156,6 +196,10 @@ void KolvaetApp::start() {
                 frontPage_->showSuscribed();
         };
         delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(*middleware_, startScreen_, std::move(hooks));
+        {
+            std::lock_guard<std::mutex> lock(delegateSlot_->mutex);
+            delegateSlot_->delegate = delegate_.get();
+        }
         window_->setOnBackground([this] { delegate_->applicationDidEnterBackground(); });
         delegate_->launch();
     }
@@ -182,8 +226,13 @@ void KolvaetApp::showSplitView() {
         if (delegate_)
             delegate_->askForSync();
     };
-    auto menu = std::make_shared<RootViewController>(std::make_shared<SplitViewSurface>(), std::move(menuHooks));
+    // The menu pane and the front page share the split view's surface (background, loading overlay) and reach
+    // each other, the status panel and the two sheets through the links.
+    auto surface = std::make_shared<SplitViewSurface>();
+    frontPageLinks_ = std::make_unique<FrontPageLinks>(surface);
+    auto menu = std::make_shared<RootViewController>(surface, std::move(menuHooks));
     frontPage_ = makeFrontPage();
+    frontPageLinks_->connect(frontPage_, menu);
     window_->navigator().showSplitView(menu, frontPage_);
     startScreen_.reset();
 }
@@ -200,6 +249,7 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
         if (delegate_)
             delegate_->askForSync();
     };
+    frontPageLinks_->fillServices(services);
     auto page = std::make_shared<DetailViewController>(std::move(services));
     // Without a display the front page is shown as a picture in the home.
     if (shellqt::runsOffscreen()) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,7 @@
 namespace app {
 
 class DetailViewController;
+class FrontPageLinks;
 
 struct AppOptions {
     bool settings = false;
@@ -68,6 +70,14 @@ class KolvaetApp {
   private:
     std::shared_ptr<DetailViewController> makeFrontPage();
 
+    // What the status panel, the support screen and the manual synchronisation ask of the application.
+    void installSupportServices();
+
+    struct DelegateSlot {
+        std::mutex mutex;
+        BALMORID_NONAMEAppDelegate* delegate = nullptr;
+    };
+    std::shared_ptr<DelegateSlot> delegateSlot_ = std::make_shared<DelegateSlot>();
     AppOptions options_;
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
@@ -76,6 +86,9 @@ class KolvaetApp {
     std::shared_ptr<InitializingView> startScreen_;
     std::unique_ptr<MiddlewareLink> middleware_;
     std::unique_ptr<BALMORID_NONAMEAppDelegate> delegate_;
+    // The front page's links to the menu pane, the status panel and the sheets; they outlive the screens (the
+    // window and the front page go first).
+    std::unique_ptr<FrontPageLinks> frontPageLinks_;
     std::shared_ptr<DetailViewController> frontPage_;
 };
 

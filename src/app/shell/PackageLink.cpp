@@ -13,6 +13,7 @@
 #include "packages/cmkt/ActionLdCtrl.h"
 #include "packages/cmkt/ActionQuotas.h"
 #include "packages/cmkt/Actions.h"
+#include "packages/cmkt/LeadLdCtrl.h"
 #include "packages/cmkt/SystemPersonalization.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
 #include "packages/kolva/Alerts.h"
@@ -198,7 +199,11 @@ class RealLink final : public PackageLink {
             action->RESET_ACTION_LDCTRL();
             action->submitPending();
             done.push_back(u"RESET_ACTION_LDCTRL");
-            // The lead load control (RESET_LEAD_LDCTRL) follows once the leads' family is generated.
+            auto lead = cmkt::ZYR_CMKTLEAD_LDCTRL::getInstance();
+            lead->setUSERID(user);
+            lead->RESET_LEAD_LDCTRL();
+            lead->submitPending();
+            done.push_back(u"RESET_LEAD_LDCTRL");
         }
         return done;
     }

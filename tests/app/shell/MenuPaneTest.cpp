@@ -41,9 +41,9 @@ class ActivityTabs : public PlainScreen, public MenuNavPushed {
     bool pushed_;
 };
 
-class RecordingFrontPage : public MenuFrontPage {
+class RecordingMenuFrontPage : public MenuFrontPage {
   public:
-    explicit RecordingFrontPage(SplitViewSurface& surface) : surface_(surface) {}
+    explicit RecordingMenuFrontPage(SplitViewSurface& surface) : surface_(surface) {}
     bool changed() const override { return changed_; }
     void changeBack() override {
         ++changeBacks;
@@ -107,7 +107,7 @@ class MenuPaneTest : public ShellTest {
     // The split view with the menu pane on the left and a plain right pane.
     void showMenu() {
         surface_ = std::make_shared<SplitViewSurface>();
-        front_ = std::make_unique<RecordingFrontPage>(*surface_);
+        front_ = std::make_unique<RecordingMenuFrontPage>(*surface_);
         RootViewController::Hooks hooks;
         hooks.makeWebView = [] { return std::make_unique<ui::fake::FakeWebView>(); };
         menu_ = std::make_shared<RootViewController>(surface_, hooks);
@@ -161,7 +161,7 @@ class MenuPaneTest : public ShellTest {
     }
 
     std::shared_ptr<SplitViewSurface> surface_;
-    std::unique_ptr<RecordingFrontPage> front_;
+    std::unique_ptr<RecordingMenuFrontPage> front_;
     std::shared_ptr<RootViewController> menu_;
     FixedActivities activities_;
     std::vector<std::pair<MenuScreen, MenuScreenRequest>> requests_;

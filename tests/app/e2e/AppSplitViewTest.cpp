@@ -1,0 +1,134 @@
+// The application's split view, offscreen: the menu pane's grid beside the front page with its banner, the front
+// page's statistics panel with the status panel's rows and buttons, and the links between the two panes, the
+// status panel and the sheets (the support sheet from the panel's button, the synchronisation's outcome back to
+// the page and the menu pane, the shared surface's background and loading overlay).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <filesystem>
+
+#include "app/main/AppMain.h"
+#include "app/shell/DetailViewController.h"
+#include "app/shell/RootViewController.h"
+#include "app/shell/XoSincronizacion.h"
+#include "app/shell/XoSoporte.h"
+#include "app/shell/XoStatusConnect.h"
+#include "app/shell/qt/FrontPageViews.h"
+#include "app/shell/qt/MenuPaneViews.h"
+#include "app/shell/qt/SupportViews.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/ui/qt/QtTestApp.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppSplitViewTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
+    void SetUp() override {
+        const char* base = std::getenv("KOLVAET_TEST_TMP");
+        const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
+        home_ = root / ("e2e-split-" + std::to_string(::getpid()));
+        fs::remove_all(home_);
+        ::setenv("KOLVAET_HOME", home_.c_str(), 1);
+        platform::UserDefaults::resetStandard();
+        platform::ApplicationHome::reset();
+    }
+    void TearDown() override {
+        platform::UserDefaults::resetStandard();
+        platform::ApplicationHome::reset();
+        ::unsetenv("KOLVAET_HOME");
+        fs::remove_all(home_);
+    }
+    // The modal of the class shown now, or null.
+    template <class Screen>
+    static std::shared_ptr<Screen> modalOf(KolvaetApp& app) {
+        for (const auto& m : app.window().navigator().modals())
+            if (auto s = std::dynamic_pointer_cast<Screen>(m))
+                return s;
+        return nullptr;
+    }
+    fs::path home_;
+};
+
+TEST_F(AppSplitViewTest, TheMenuGridAndTheFrontPageWithItsBannerAndStatusRows) {
+    AppOptions options;
+    options.startSeconds = 0.1;
+    KolvaetApp app(options);
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; }, 10));
+    const auto master = navigator.stack(ui::Pane::master);
+    ASSERT_EQ(master.size(), 1u);
+    auto menu = std::dynamic_pointer_cast<RootViewController>(master.front());
+    ASSERT_TRUE(menu);
+    auto page = app.frontPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(navigator.stack(ui::Pane::detail).front(), page);
+
+    // The menu grid.
+    auto* grid = dynamic_cast<shellqt::RootViewControllerWidget*>(navigator.viewFor(menu));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GE(grid->buttons().size(), 4u);
+    ASSERT_FALSE(grid->captions().empty());
+    EXPECT_EQ(grid->captions().front()->text(), QStringLiteral("Mis Clientes"));
+
+    // The front page and its banner.
+    auto* front = dynamic_cast<shellqt::FrontPageWidget*>(navigator.viewFor(page));
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(front->bannerView(), nullptr);
+    EXPECT_TRUE(front->bannerView()->isVisible());
+
+    // The statistics panel pulled down shows the status panel's seven rows with its two buttons.
+    page->swipe(ui::SwipeDirection::down);
+    ASSERT_EQ(front->statsContainers().size(), 1u);
+    QFrame* container = front->statsContainers().front();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return front->statusTableIn(container) != nullptr; }, 5));
+    auto* table = dynamic_cast<shellqt::ButtonTableWidget*>(front->statusTableIn(container));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 7);
+    ASSERT_NE(table->button(QStringLiteral("Sincronizar")), nullptr);
+    QPushButton* soporte = table->button(QStringLiteral("Soporte"));
+    ASSERT_NE(soporte, nullptr);
+    app.window().grab().save(QStringLiteral("e2e-split-view.png"));
+
+    // The panel's "Soporte" opens the support sheet through the page.
+    QTest::mouseClick(soporte, Qt::LeftButton);
+    auto support = modalOf<XoSoporte>(app);
+    ASSERT_TRUE(support);
+    EXPECT_NE(support->delegado(), nullptr);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return support->operacionesPendientes() >= 0; }, 10));
+    ui::qt::testing::processFor(0.2);  // the count's report to the main queue
+    navigator.dismiss(support);
+
+    // The page's synchronisation sheet reports to the page; a success reaches the menu pane's message and the
+    // page's banner.
+    page->realizarSincronizacion();
+    auto sync = modalOf<XoSincronizacion>(app);
+    ASSERT_TRUE(sync);
+    ASSERT_NE(sync->delegado(), nullptr);
+    navigator.dismiss(sync);
+    sync->delegado()->sincronizacionCompletada(false);
+    EXPECT_TRUE(menu->syncMessage().has_value());
+    EXPECT_EQ(page->statusConnect()->textInfo().text(), u"Conectado con servidor OnLine");
+
+    // One surface for both panes: the page's background change and its removal of the loading overlay.
+    page->changeBack();
+    EXPECT_TRUE(menu->surface()->background().has_value());
+    ASSERT_NE(menu->detailViewController(), nullptr);
+    menu->detailViewController()->addSyncView(std::make_shared<LoadingOverlay>());
+    EXPECT_NE(menu->surface()->viewWithTag(LoadingOverlay::kTag), nullptr);
+    page->removeSyncView();
+    EXPECT_EQ(menu->surface()->viewWithTag(LoadingOverlay::kTag), nullptr);
+}
+
+}  // namespace
+}  // namespace app

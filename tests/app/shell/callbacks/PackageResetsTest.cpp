@@ -1,0 +1,33 @@
+// The reset operations of the CMKT load controls that the first start and the daily manual synchronisation record,
+// through the real package link, on the test's database.
+#include <gtest/gtest.h>
+
+#include "CmktTestPackage.h"
+#include "app/shell/PackageLink.h"
+#include "packages/cmkt/ActionLdCtrl.h"
+#include "packages/cmkt/LeadLdCtrl.h"
+
+namespace cmkt::testing {
+namespace {
+
+class CmktResetsTest : public CmktFixture {};
+
+TEST_F(CmktResetsTest, TheActionThenTheLeadLoadControlIsResetForTheUser) {
+    EXPECT_EQ(app::realPackageLinks().cmkt->recordResetOperations(u"JGARCIA"),
+              (std::vector<std::u16string>{u"RESET_ACTION_LDCTRL", u"RESET_LEAD_LDCTRL"}));
+    const auto actions = ZYR_CMKTACTION_LDCTRL::getPendingObjects();
+    const auto leads = ZYR_CMKTLEAD_LDCTRL::getPendingObjects();
+    ASSERT_EQ(actions->size(), 1);
+    ASSERT_EQ(leads->size(), 1);
+    const auto action = std::dynamic_pointer_cast<ZYR_CMKTACTION_LDCTRL>(actions->objectAtIndex(0));
+    const auto lead = std::dynamic_pointer_cast<ZYR_CMKTLEAD_LDCTRL>(leads->objectAtIndex(0));
+    ASSERT_TRUE(action);
+    ASSERT_TRUE(lead);
+    EXPECT_EQ(action->USERID(), u"JGARCIA");
+    EXPECT_EQ(lead->USERID(), u"JGARCIA");
+    EXPECT_NE(action->replayPending(), 0) << "submitted for the next synchronisation";
+    EXPECT_NE(lead->replayPending(), 0) << "submitted for the next synchronisation";
+}
+
+}  // namespace
+}  // namespace cmkt::testing
