@@ -157,7 +157,8 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
             EXPECT_EQ(replay.exception, "") << replay.operation;
             resets.push_back(replay.operation);
         }
-        EXPECT_EQ(resets, (std::vector<std::string>{"RESET_ACTION_LDCTRL", "PDV_HEAD_LDCTRL_RESET", "PDV_LDCTRL_RESET"}));
+        EXPECT_EQ(resets, (std::vector<std::string>{"RESET_ACTION_LDCTRL", "RESET_LEAD_LDCTRL", "PDV_HEAD_LDCTRL_RESET",
+                                                     "PDV_LDCTRL_RESET"}));
         EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
 
         // The data set's rows for the demo user, as the files of the data set give them.
@@ -174,9 +175,10 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
         };
         for (const auto& e : kolvaRows)
             EXPECT_EQ(countOf(kolvaDb, e.table), e.rows) << platform::u8(e.table);
-        // The commercial-action load control that the reset created, completed by the back end.
+        // The commercial-action and lead load controls that the resets created, completed by the back end.
         const Expected cmktRows[] = {
             {u"cmkt_1_0_action_ldctrl", 1},
+            {u"cmkt_1_0_lead_ldctrl", 30 + 1},  // the data set's 30 for the demo user and the reset's row
         };
         for (const auto& e : cmktRows)
             EXPECT_EQ(countOf(cmktDb, e.table), e.rows) << platform::u8(e.table);
