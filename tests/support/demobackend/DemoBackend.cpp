@@ -222,13 +222,16 @@ std::string randomHex(size_t bytes) {
 }  // namespace
 
 std::string settingsText(const std::string& messagingPort, const std::string& user, const std::string& code,
-                         const std::string& password, const std::string& caFile, const std::string& httpsPort) {
+                         const std::string& password, const std::string& caFile, const std::string& httpsPort,
+                         const std::string& tileUrl) {
     json settings = {{"zyrservername", "127.0.0.1"}, {"zyrserverport", messagingPort}, {"zyrfarmid", "0"},
                      {"urlprefix", ""},              {"zyrusername", user},            {"activationcode", code},
                      {"ldap_user", user},            {"ldap_pass", password},          {"syncTemp_user", user},
                      {"backend_ca_file", caFile}};
     if (!httpsPort.empty())
         settings["backend_https_port"] = httpsPort;
+    if (!tileUrl.empty())
+        settings["map_tile_url"] = tileUrl;
     return settings.dump(2) + "\n";
 }
 
@@ -236,6 +239,7 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     model_ = Model::load(options_.packagesDir);
     const DataSet data = DataSet::load(model_, options_.dataDir, options_.today);
     searches_ = data.searches();
+    handlers_ = std::make_unique<ReplayHandlers>(model_, data.held());
     for (const auto& [table, rows] : data.rows())
         for (const SyncRow& row : rows)
             putRow(table, row);
@@ -319,7 +323,8 @@ uint16_t DemoBackend::httpPort() const {
 void DemoBackend::writeSettings(const fs::path& file) const {
     writeOwnerOnly(file, settingsText(std::to_string(messagingPort()), options_.user, options_.activationCode,
                                       options_.password, fs::absolute(caFile_).string(),
-                                      std::to_string(httpsPort())));
+                                      std::to_string(httpsPort()),
+                                      "https://127.0.0.1:" + std::to_string(httpsPort()) + "/tiles/{z}/{x}/{y}.png"));
 }
 
 void DemoBackend::scriptReplayFailure(const std::string& operation, const std::string& exceptionText) {
@@ -574,7 +579,18 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
             const bool removes = (kind != entity->operations.end() && kind->second == "delete") || handler == "delete";
             const bool reset = handler.size() > 6 && handler.compare(handler.size() - 6, 6, "_RESET") == 0;
             const auto search = searches_.find(handler);
-            if (search != searches_.end() && search->second.table == entity->table) {
+            const ServedRows served{[this](const std::string& table) {
+                                        std::vector<SyncRow> list;
+                                        if (const auto it = state_.find(table); it != state_.end())
+                                            for (const auto& [key, r] : it->second)
+                                                list.push_back(r);
+                                        return list;
+                                    },
+                                    [this](const std::string& table, const SyncRow& r) { putRow(table, r); }};
+            const json named = record.is_object() && record.contains("cvp_params") ? record["cvp_params"] : json();
+            if (handlers_->answer(handler, *entity, row, named, served, result)) {
+                // a named handler's answer
+            } else if (search != searches_.end() && search->second.table == entity->table) {
                 // A search: the row that carried it goes, and the answers for each element of its list come
                 // (once, as the replay's answer; the server keeps no row of them).
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
