@@ -483,23 +483,41 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
             options_.log("synchronisation of" + names + ": " + std::to_string(committed.size()) + " rows uploaded:" +
                          tables);
         }
-        // What the replays produced goes with the first group asked for: every group's publication carries the
-        // replay table, and a table's rows reach the device whatever publication they are listed under.
-        const std::string carrier = publications.empty() ? std::string() : publications.front();
-        for (auto& [table, op] : produced)
+        // What the replays produced goes with the first group asked for that carries its table (the device
+        // receives only the tables of the groups it synchronises), else with the first group (every group's
+        // publication carries the replay table); rows of a table no group asked for reach the device with a later
+        // synchronisation of their group, as the server's rows.
+        for (auto& [table, op] : produced) {
+            std::string carrier = publications.empty() ? std::string() : publications.front();
+            if (const ModelEntity* owner = model_.entityOfTable(table)) {
+                const std::vector<std::string> carriers = model_.publicationsOf(*owner);
+                const auto first = std::find_first_of(publications.begin(), publications.end(), carriers.begin(),
+                                                      carriers.end());
+                if (first != publications.end())
+                    carrier = *first;
+            }
             (*map)[carrier][table].push_back(op);
+        }
         if (replayed)
             saveState();
     }
     if (options_.asyncReplay && replayed) {
+        // The device's own groups: not the replay publication that its engine adds to every exchange, which is
+        // no group of the package (the device refuses a message naming a group it does not know).
         std::set<std::string> groups;
-        for (const std::string& p : publications)
-            groups.insert(p);
+        for (const std::string& p : publications) {
+            std::string lower = p;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower != "operationreplay")
+                groups.insert(p);
+        }
         std::string names;
         for (const std::string& g : groups)
             names += (names.empty() ? "" : ",") + g;
         messaging_->command("push - " + (session ? session->versionedPrefix : std::string("KOLVA:1.0")) +
-                            " asyncReplayCompleted " + json{{"synchronizationGroup", names}}.dump());
+                            " asyncReplayCompleted " +
+                            (names.empty() ? json::object() : json{{"synchronizationGroup", names}}).dump());
     }
     return map;
 }
