@@ -246,6 +246,26 @@ TEST_F(BackendHandlers, ThePointsOfSaleAndTheAlertsOfTheDataSetReachTheDevice) {
     EXPECT_TRUE(kolva::ZYR_KOLVAALERT_CAT_CUST::findByAlertTypeAndAlertCat(u"ZT22", u"Z82"));
 }
 
+// The distributors' figures come from the seeded generator: seventeen profit-and-loss concepts and four brands for
+// each of the six distributors, over the thirteen months up to this one, monthly and year to date.
+TEST_F(BackendHandlers, TheDistributorsFiguresCoverThirteenMonthsOfEachConceptAndBrand) {
+    synchronise(u"SyncGrpPdvDistrDW");
+    for (const char16_t* table : {u"kolva_1_0_dist_cr_dw", u"kolva_1_0_dist_accum_agno_cr_dw"}) {
+        EXPECT_EQ(count(std::u16string(u"select count(*) from ") + table), 6u * 17u * 13u);
+        EXPECT_EQ(count(std::u16string(u"select count(distinct \"b\") from ") + table + u" where \"a\" = '0000200001'"),
+                  17u);
+        EXPECT_EQ(column(std::u16string(u"select min(\"c\") from ") + table), std::vector<std::u16string>{u"201403"});
+        EXPECT_EQ(column(std::u16string(u"select max(\"c\") from ") + table), std::vector<std::u16string>{u"201503"});
+    }
+    EXPECT_EQ(column(u"select \"d\" from kolva_1_0_dist_cr_dw where \"a\" = '0000200006' and \"b\" = 'C17' and "
+                     u"\"c\" = '201503'"),
+              std::vector<std::u16string>{u"Resultado neto"});
+    for (const char16_t* table : {u"kolva_1_0_dist_marca_dw", u"kolva_1_0_dist_accum_agno_marca_dw"})
+        EXPECT_EQ(count(std::u16string(u"select count(*) from ") + table), 6u * 4u * 13u);
+    EXPECT_EQ(column(u"select distinct \"d\" from kolva_1_0_dist_marca_dw order by \"d\""),
+              (std::vector<std::u16string>{u"Aurora", u"Brisa", u"Marea", u"Roble"}));
+}
+
 // The head-extension search's text criteria follow SQL LIKE, without regard to ASCII case.
 TEST(DemoSearchPattern, MatchesAsSqlLike) {
     struct Case {
