@@ -222,13 +222,16 @@ std::string randomHex(size_t bytes) {
 }  // namespace
 
 std::string settingsText(const std::string& messagingPort, const std::string& user, const std::string& code,
-                         const std::string& password, const std::string& caFile, const std::string& httpsPort) {
+                         const std::string& password, const std::string& caFile, const std::string& httpsPort,
+                         const std::string& tileUrl) {
     json settings = {{"zyrservername", "127.0.0.1"}, {"zyrserverport", messagingPort}, {"zyrfarmid", "0"},
                      {"urlprefix", ""},              {"zyrusername", user},            {"activationcode", code},
                      {"ldap_user", user},            {"ldap_pass", password},          {"syncTemp_user", user},
                      {"backend_ca_file", caFile}};
     if (!httpsPort.empty())
         settings["backend_https_port"] = httpsPort;
+    if (!tileUrl.empty())
+        settings["map_tile_url"] = tileUrl;
     return settings.dump(2) + "\n";
 }
 
@@ -236,6 +239,7 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     model_ = Model::load(options_.packagesDir);
     const DataSet data = DataSet::load(model_, options_.dataDir, options_.today);
     searches_ = data.searches();
+    handlers_ = std::make_unique<ReplayHandlers>(model_, data.held());
     for (const auto& [table, rows] : data.rows())
         for (const SyncRow& row : rows)
             putRow(table, row);
@@ -327,7 +331,8 @@ uint16_t DemoBackend::httpPort() const {
 void DemoBackend::writeSettings(const fs::path& file) const {
     writeOwnerOnly(file, settingsText(std::to_string(messagingPort()), options_.user, options_.activationCode,
                                       options_.password, fs::absolute(caFile_).string(),
-                                      std::to_string(httpsPort())));
+                                      std::to_string(httpsPort()),
+                                      "https://127.0.0.1:" + std::to_string(httpsPort()) + "/tiles/{z}/{x}/{y}.png"));
 }
 
 void DemoBackend::scriptReplayFailure(const std::string& operation, const std::string& exceptionText) {
@@ -486,23 +491,41 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
             options_.log("synchronisation of" + names + ": " + std::to_string(committed.size()) + " rows uploaded:" +
                          tables);
         }
-        // What the replays produced goes with the first group asked for: every group's publication carries the
-        // replay table, and a table's rows reach the device whatever publication they are listed under.
-        const std::string carrier = publications.empty() ? std::string() : publications.front();
-        for (auto& [table, op] : produced)
+        // What the replays produced goes with the first group asked for that carries its table (the device
+        // receives only the tables of the groups it synchronises), else with the first group (every group's
+        // publication carries the replay table); rows of a table no group asked for reach the device with a later
+        // synchronisation of their group, as the server's rows.
+        for (auto& [table, op] : produced) {
+            std::string carrier = publications.empty() ? std::string() : publications.front();
+            if (const ModelEntity* owner = model_.entityOfTable(table)) {
+                const std::vector<std::string> carriers = model_.publicationsOf(*owner);
+                const auto first = std::find_first_of(publications.begin(), publications.end(), carriers.begin(),
+                                                      carriers.end());
+                if (first != publications.end())
+                    carrier = *first;
+            }
             (*map)[carrier][table].push_back(op);
+        }
         if (replayed)
             saveState();
     }
     if (options_.asyncReplay && replayed) {
+        // The device's own groups: not the replay publication that its engine adds to every exchange, which is
+        // no group of the package (the device refuses a message naming a group it does not know).
         std::set<std::string> groups;
-        for (const std::string& p : publications)
-            groups.insert(p);
+        for (const std::string& p : publications) {
+            std::string lower = p;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower != "operationreplay")
+                groups.insert(p);
+        }
         std::string names;
         for (const std::string& g : groups)
             names += (names.empty() ? "" : ",") + g;
         messaging_->command("push - " + (session ? session->versionedPrefix : std::string("KOLVA:1.0")) +
-                            " asyncReplayCompleted " + json{{"synchronizationGroup", names}}.dump());
+                            " asyncReplayCompleted " +
+                            (names.empty() ? json::object() : json{{"synchronizationGroup", names}}).dump());
     }
     return map;
 }
@@ -582,7 +605,18 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
             const bool removes = (kind != entity->operations.end() && kind->second == "delete") || handler == "delete";
             const bool reset = handler.size() > 6 && handler.compare(handler.size() - 6, 6, "_RESET") == 0;
             const auto search = searches_.find(handler);
-            if (search != searches_.end() && search->second.table == entity->table) {
+            const ServedRows served{[this](const std::string& table) {
+                                        std::vector<SyncRow> list;
+                                        if (const auto it = state_.find(table); it != state_.end())
+                                            for (const auto& [key, r] : it->second)
+                                                list.push_back(r);
+                                        return list;
+                                    },
+                                    [this](const std::string& table, const SyncRow& r) { putRow(table, r); }};
+            const json named = record.is_object() && record.contains("cvp_params") ? record["cvp_params"] : json();
+            if (handlers_->answer(handler, *entity, row, named, served, result)) {
+                // a named handler's answer
+            } else if (search != searches_.end() && search->second.table == entity->table) {
                 // A search: the row that carried it goes, and the answers for each element of its list come
                 // (once, as the replay's answer; the server keeps no row of them).
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});

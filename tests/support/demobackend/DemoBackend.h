@@ -16,7 +16,8 @@
 // replays, the key ranges handed out) lives in memory and, with a state file, survives a restart.
 //
 // Replay: the operation's entity comes from the component ("KOLVA.PDV_LDCTRL_rs"), its values from the parameters'
-// "entity" object. Operations of kind "delete" remove the row; names ending in "_RESET" reset a load control (the
+// "entity" object. The named handlers (DemoHandlers.h) answer the on-demand download, the head-extension search and
+// the creation of an activity; the searches by partner answer with the data set's search rows. Other operations of kind "delete" remove the row; names ending in "_RESET" reset a load control (the
 // reset row goes, and nothing else is sent); every other operation comes back as the device sent it, as a
 // downloaded row (not pending, nothing to replay). A scripted failure completes the replay with an exception text.
 // Each replay (remote id, request id) is answered once: a replay sent again gets the first answer again.
@@ -44,6 +45,7 @@
 #include <vector>
 
 #include "support/demobackend/DemoData.h"
+#include "support/demobackend/DemoHandlers.h"
 #include "support/demobackend/DemoModel.h"
 #include "support/httpserver/HttpTestServer.h"
 #include "support/syncserver/SyncTestServer.h"
@@ -107,7 +109,7 @@ class DemoBackend {
     const std::filesystem::path& caFile() const { return caFile_; }
 
     // The settings file for `kolvaet-app --import-settings`: server, port, farm, activation user and code, login
-    // user and password, the CA file. Owner-only (it holds the demo password).
+    // user and password, the CA file, the HTTPS port and the map tiles' address template. Owner-only (it holds the demo password).
     void writeSettings(const std::filesystem::path& file) const;
 
     const Model& model() const { return model_; }
@@ -154,6 +156,7 @@ class DemoBackend {
     std::vector<ReplayAnswer> replays_;
     std::map<std::string, std::string> scriptedFailures_;
     std::map<std::string, SearchAnswers> searches_;  // by operation name
+    std::unique_ptr<ReplayHandlers> handlers_;
     std::optional<std::string> scriptedDedupKey_;
     // (package, remote id) -> first id of its range: every package's device asks under the same remote id ".".
     std::map<std::pair<std::string, std::string>, int64_t> ranges_;
@@ -168,8 +171,11 @@ class DemoBackend {
 
 // The demo settings file's text for the ports given (what writeSettings writes).
 // `httpsPort` (when given) is the "backend_https_port" setting through which the application reaches the HTTPS
-// services on their free port.
+// services on their free port. `tileUrl` (when given) is the "map_tile_url" setting: the template of the map tiles'
+// address, "{z}", "{x}" and "{y}" standing for the zoom and the tile's column and row (the back end serves its own
+// under "/tiles/Z/X/Y.png").
 std::string settingsText(const std::string& messagingPort, const std::string& user, const std::string& code,
-                         const std::string& password, const std::string& caFile, const std::string& httpsPort = {});
+                         const std::string& password, const std::string& caFile, const std::string& httpsPort = {},
+                         const std::string& tileUrl = {});
 
 }  // namespace demobackend

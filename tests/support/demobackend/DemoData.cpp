@@ -469,9 +469,13 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
             if (!entry.is_object() || !entry.contains("rows") || !entry["rows"].is_array())
                 throw DataError(file + ": entry " + std::to_string(entryIndex) + ": needs \"entity\" and \"rows\"");
             const ModelEntity& entity = entityOf(entry, "entry " + std::to_string(entryIndex));
+            const auto held = entry.find("held");
+            if (held != entry.end() && !held->is_boolean())
+                throw DataError(file + ": entry " + std::to_string(entryIndex) + ": \"held\" must be true or false");
+            auto& target = held != entry.end() && held->get<bool>() ? set.held_ : set.rows_;
             size_t index = 0;
             for (const json& values : entry["rows"])
-                set.rows_[entity.table].push_back(loader.row(entity, values, file, ++index));
+                target[entity.table].push_back(loader.row(entity, values, file, ++index));
         }
     }
     return set;

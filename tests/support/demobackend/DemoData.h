@@ -24,6 +24,10 @@
 // "answers": {VALUE: [rows of E], ...}}]}: a replayed operation NAME whose structure-list parameter P lists
 // elements with K = VALUE is answered with those rows (the credit and debt searches by partner, say).
 //
+// Held rows: an entry with "held": true gives rows that the server keeps but does not serve; only the operations
+// that bring them (the on-demand download of a point of sale, the head-extension search) send them (DemoHandlers.h).
+// They are numbered with the served rows, so that no two rows of a table share a key.
+//
 // Errors: DataError, whose text names the file, the row (1-based) and the field.
 #pragma once
 
@@ -81,11 +85,14 @@ class DataSet {
     // Rows by table name, in file order.
     const std::map<std::string, std::vector<testsupport::SyncRow>>& rows() const { return rows_; }
     size_t rowCount() const;
+    // Rows kept for the operations that bring them, by table, in file order.
+    const std::map<std::string, std::vector<testsupport::SyncRow>>& held() const { return held_; }
     // Search answers by operation name.
     const std::map<std::string, SearchAnswers>& searches() const { return searches_; }
 
   private:
     std::map<std::string, std::vector<testsupport::SyncRow>> rows_;
+    std::map<std::string, std::vector<testsupport::SyncRow>> held_;
     std::map<std::string, SearchAnswers> searches_;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "support/demobackend/DemoBackend.h"
@@ -172,6 +173,26 @@ TEST_F(BackendHttp, MapTilesOfOurOwnAreServedAsPng) {
     for (const char* missing : {"/tiles/12/1/1.png", "/tiles/12/2005/1542", "/tiles/12/../1542.png", "/tiles/12//1542.png",
                                 "/tiles/12/2005/1542/1.png", "/tiles/x/2005/1542.png"})
         EXPECT_EQ(call(missing).status, 404) << missing;
+}
+
+// The settings file names the tiles' address as a template; filled in, it reaches a tile over the HTTPS port.
+TEST_F(BackendHttp, TheSettingsFileNamesTheTilesAddressTemplate) {
+    const fs::path file = folder_ / "tile-settings.json";
+    backend_->writeSettings(file);
+    std::ifstream in(file);
+    const json settings = json::parse(in);
+    ASSERT_TRUE(settings.contains("map_tile_url")) << settings.dump();
+    std::string url = settings["map_tile_url"].get<std::string>();
+    const std::string base = "https://127.0.0.1:" + std::to_string(backend_->httpsPort());
+    ASSERT_EQ(url.rfind(base, 0), 0u) << url;
+    for (const auto& [field, value] : {std::pair{"{z}", "12"}, std::pair{"{x}", "2005"}, std::pair{"{y}", "1542"}}) {
+        const size_t at = url.find(field);
+        ASSERT_NE(at, std::string::npos) << field << " in " << url;
+        url.replace(at, 3, value);
+    }
+    const Answer tile = call(url.substr(base.size()));
+    EXPECT_EQ(tile.status, 200) << url;
+    EXPECT_EQ(tile.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 }  // namespace

@@ -205,6 +205,8 @@ TEST_F(BackendSync, TheAlertCommandAddsACriticalAlertThatTheAlertsGroupBrings) {
     db_->synchronize(std::u16string(u"SyncGrpAlertActive"));
     ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
     const size_t before = ZYR_KOLVAALERT_ACTIVE::findByPriority(u"1")->size();
+    const size_t onThePointOfSale = ZYR_KOLVAALERT_ACTIVE::findByBP(u"0000100001")->size();
+    const size_t served = backend->rows("kolva_1_0_alert_active").size();  // the data set's alerts
 
     EXPECT_TRUE(backend->command("alerta"));
     EXPECT_TRUE(backend->command("alerta"));
@@ -212,22 +214,29 @@ TEST_F(BackendSync, TheAlertCommandAddsACriticalAlertThatTheAlertsGroupBrings) {
     ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
     const auto critical = ZYR_KOLVAALERT_ACTIVE::findByPriority(u"1");
     ASSERT_EQ(static_cast<size_t>(critical->size()), before + 2) << "two alerts, two rows";
-    const auto alert = std::dynamic_pointer_cast<ZYR_KOLVAALERT_ACTIVE>(critical->item(0));
+    // The new ones: keys of their own, above those of the data set's alerts.
+    std::shared_ptr<ZYR_KOLVAALERT_ACTIVE> alert;
+    for (int32_t i = 0; i < critical->size() && !alert; ++i) {
+        const auto candidate = std::dynamic_pointer_cast<ZYR_KOLVAALERT_ACTIVE>(critical->item(i));
+        if (candidate->ALERT_ID().rfind(u"A", 0) == 0)
+            alert = candidate;
+    }
+    ASSERT_TRUE(alert);
     EXPECT_EQ(alert->STATUS(), u"E0001");
     EXPECT_EQ(alert->BP_NUMBER(), u"0000100001");
     EXPECT_EQ(alert->BP_ROL(), u"ZCRPDV");
     ASSERT_TRUE(alert->EXPIRY_DATE());
     EXPECT_EQ(alert->getLastOperation(), u"") << "a downloaded alert, nothing pending";
-    EXPECT_EQ(ZYR_KOLVAALERT_ACTIVE::findByBP(u"0000100001")->size(), critical->size());
+    EXPECT_EQ(static_cast<size_t>(ZYR_KOLVAALERT_ACTIVE::findByBP(u"0000100001")->size()), onThePointOfSale + 2);
     const auto id = alert->ALERT_ID();
     EXPECT_TRUE(ZYR_KOLVAALERT_ACTIVE::findByAlertId(id));
 
     // The state file keeps them: a second start serves the same alerts, and a third one gets a key of its own.
     backend.reset();
     backend = start();
-    EXPECT_EQ(backend->rows("kolva_1_0_alert_active").size(), before + 2);
+    EXPECT_EQ(backend->rows("kolva_1_0_alert_active").size(), served + 2);
     EXPECT_TRUE(backend->command("alerta"));
-    EXPECT_EQ(backend->rows("kolva_1_0_alert_active").size(), before + 3);
+    EXPECT_EQ(backend->rows("kolva_1_0_alert_active").size(), served + 3);
     db_->synchronize(std::u16string(u"SyncGrpAlertActive"));
     EXPECT_EQ(static_cast<size_t>(ZYR_KOLVAALERT_ACTIVE::findByPriority(u"1")->size()), before + 3);
 }

@@ -411,4 +411,37 @@ TEST(DemoDataSet, TheActivityCustomizingCoversEveryShippedActivityType) {
     EXPECT_TRUE(activation);
 }
 
+// Held rows (for the operations that bring them) are checked like the others, kept apart from the served rows, and
+// numbered with them, so that a held row never takes a served row's key.
+TEST_F(BadDataFiles, HeldRowsAreCheckedKeptApartAndNumberedWithTheServedOnes) {
+    write("heads.json", R"([{"entity": "PDV_HEAD", "rows": [{"PDV_KEY": "0000100001", "NAME": "Bar Sol"}]},
+                            {"entity": "PDV_HEAD", "held": true, "rows": [{"PDV_KEY": "0000500001", "NAME": "Bar Alegría"}]},
+                            {"entity": "PDV_HEAD", "held": false, "rows": [{"PDV_KEY": "0000100002"}]}])");
+    const DataSet set = DataSet::load(model(), dir_, kToday);
+    const std::string table = "kolva_1_0_pdv_head";
+    ASSERT_EQ(set.rows().at(table).size(), 2u);
+    ASSERT_EQ(set.held().at(table).size(), 1u);
+    EXPECT_EQ(set.held().at(table)[0][0], testsupport::SyncValue(std::string("0000500001")));
+    const auto* attribute = model().entity("PDV_HEAD")->attribute("surrogateKey");
+    ASSERT_NE(attribute, nullptr);
+    const auto key = static_cast<size_t>(attribute->columnNumber);
+    EXPECT_NE(set.held().at(table)[0][key], set.rows().at(table)[0][key]);
+    EXPECT_NE(set.held().at(table)[0][key], set.rows().at(table)[1][key]);
+
+    struct Case {
+        std::string file;
+        std::string said;
+    };
+    const Case cases[] = {
+        {R"([{"entity": "PDV_HEAD", "held": "yes", "rows": []}])", "heads.json: entry 1: \"held\" must be true or false"},
+        {R"([{"entity": "PDV_HEAD", "held": true, "rows": [{"PDV_KEY": "1", "NOMBRE": "x"}]}])",
+         "heads.json: row 1: field \"NOMBRE\""},
+    };
+    for (const Case& c : cases) {
+        write("heads.json", c.file);
+        const std::string said = refusal();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
 }  // namespace

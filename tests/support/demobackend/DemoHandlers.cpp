@@ -1,0 +1,258 @@
+#include "support/demobackend/DemoHandlers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace demobackend {
+
+using nlohmann::json;
+using testsupport::SyncDecimal;
+using testsupport::SyncDownloadOp;
+using testsupport::SyncRow;
+using testsupport::SyncValue;
+
+namespace {
+
+// The on-demand download: a load control's entity, the attribute naming the point of sale, and the entities whose
+// rows the load brings, each with its attribute holding the point of sale's number.
+struct DemandLoad {
+    const char* entity;
+    const char* numberAttribute;
+    std::vector<std::pair<const char*, const char*>> rows;
+};
+const std::vector<DemandLoad>& demandLoads() {
+    static const std::vector<DemandLoad> kLoads = {
+        {"PDV_HEAD_LDCTRL", "PDV_NUMBER", {{"PDV_HEAD", "PDV_KEY"}}},
+        {"PDV_LDCTRL",
+         "PDV_NUMBER",
+         {{"PDV_HEAD", "PDV_KEY"},
+          {"PDV", "PDV_KEY"},
+          {"STATUS", "PDV_KEY"},
+          {"REQUESTOR", "PDV_KEY"},
+          {"OTHER_DATA", "PDV_KEY"},
+          {"PDV_RESELLER", "PDV_KEY"},
+          {"ORIGINS", "PDV_KEY"},
+          {"SEGMENTATION", "PDV_KEY"},
+          {"SEGMENTATION_MULTILINE", "PDV_KEY"},
+          {"PDV_ADDRESS", "BP_NUMBER"},
+          {"PDV_CONTACT_PERSON", "BP_NUMBER"},
+          {"PDV_COMMENT", "BP_NUMBER"}}},
+    };
+    return kLoads;
+}
+
+constexpr const char* kSearchEntity = "PDV_HEAD_EXT";
+constexpr const char* kSearchReset = "PDV_HEAD_EXT_SEARCH_RESET";
+constexpr const char* kCriterionPrefix = "IM_";
+constexpr const char* kActivityCreate = "CREATE_ACTVT";
+constexpr const char* kActivityKey = "ACTVT_ID";
+constexpr size_t kActivityKeyDigits = 10;
+
+bool startsWith(const std::string& text, const std::string& head) {
+    return text.size() >= head.size() && text.compare(0, head.size(), head) == 0;
+}
+
+std::string valueText(const SyncValue& v) {
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    if (const auto* d = std::get_if<SyncDecimal>(&v))
+        return d->text;
+    if (const auto* i = std::get_if<int64_t>(&v))
+        return std::to_string(*i);
+    return {};
+}
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+std::string rowKey(const testsupport::SyncTableSchema& table, const SyncRow& row) {
+    std::string key;
+    for (int k : table.key)
+        key += testsupport::syncValueText(row[static_cast<size_t>(k)]) + "\x1f";
+    return key;
+}
+
+// A criterion that must match exactly: codes and the postal code.
+bool exactCriterion(const std::string& attribute) {
+    return attribute == "POSTAL_CODE" ||
+           (attribute.size() > 4 && attribute.compare(attribute.size() - 4, 4, "_COD") == 0);
+}
+
+}  // namespace
+
+bool likeMatches(const std::string& pattern, const std::string& text) {
+    // Iterative matching with one back-tracking point (the last "%"): linear in practice, never recursive.
+    size_t p = 0, t = 0, star = std::string::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '_' || lower(pattern[p]) == lower(text[t]))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '%') {
+            star = p++;
+            mark = t;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '%')
+        ++p;
+    return p == pattern.size();
+}
+
+ReplayHandlers::ReplayHandlers(const Model& model, std::map<std::string, std::vector<SyncRow>> held)
+    : model_(model), held_(std::move(held)) {}
+
+std::string ReplayHandlers::text(const ModelEntity& entity, const SyncRow& row, const std::string& attribute) const {
+    const ModelAttribute* a = entity.attribute(attribute);
+    if (!a || a->columnNumber < 0)
+        return {};
+    return valueText(row[static_cast<size_t>(a->columnNumber)]);
+}
+
+bool ReplayHandlers::answer(const std::string& operation, const ModelEntity& entity, const SyncRow& row,
+                            const json& parameters, const ServedRows& served, ReplayRows& out) {
+    if (startsWith(operation, "LOAD_"))
+        return load(operation, entity, row, served, out);
+    if (entity.name == kSearchEntity)
+        return search(operation, entity, row, parameters, out);
+    if (operation == kActivityCreate && entity.name == "ACTVT_ACTIVE")
+        return createActivity(entity, row, served, out);
+    return false;
+}
+
+bool ReplayHandlers::load(const std::string&, const ModelEntity& entity, const SyncRow& row, const ServedRows& served,
+                          ReplayRows& out) {
+    const auto load = std::find_if(demandLoads().begin(), demandLoads().end(),
+                                   [&](const DemandLoad& l) { return entity.name == l.entity; });
+    if (load == demandLoads().end())
+        return false;
+    const std::string number = text(entity, row, load->numberAttribute);
+    if (number.empty())
+        throw std::runtime_error(std::string("the load names no point of sale (") + load->numberAttribute + ")");
+    // The load control itself, as the device sent it.
+    served.put(entity.table, row);
+    out.push_back({entity.table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
+    for (const auto& [name, attribute] : load->rows) {
+        const ModelEntity* part = model_.entity(name, entity.package);
+        if (!part || !model_.served(*part))
+            continue;  // a family not generated yet
+        const ModelAttribute* a = part->attribute(attribute);
+        if (!a || a->columnNumber < 0)
+            continue;
+        const auto column = static_cast<size_t>(a->columnNumber);
+        const testsupport::SyncTableSchema& table = *model_.table(part->table);
+        // Served rows first, then held ones the server did not serve yet (a key is sent once).
+        std::set<std::string> sent;
+        std::vector<SyncRow> found;
+        for (const SyncRow& r : served.rows(part->table))
+            if (valueText(r[column]) == number && sent.insert(rowKey(table, r)).second)
+                found.push_back(r);
+        if (const auto held = held_.find(part->table); held != held_.end())
+            for (const SyncRow& r : held->second)
+                if (valueText(r[column]) == number && sent.insert(rowKey(table, r)).second)
+                    found.push_back(r);
+        for (const SyncRow& r : found) {
+            served.put(part->table, r);
+            out.push_back({part->table, {SyncDownloadOp::upsert, r, 0, {}, 0}});
+        }
+    }
+    return true;
+}
+
+bool ReplayHandlers::search(const std::string& operation, const ModelEntity& entity, const SyncRow& row,
+                            const json& parameters, ReplayRows& out) {
+    const testsupport::SyncTableSchema& table = *model_.table(entity.table);
+    auto& sentBefore = searched_[entity.table];
+    if (operation == kSearchReset) {
+        // The reset row and every row the searches sent go.
+        out.push_back({entity.table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+        for (const auto& [key, sent] : sentBefore)
+            out.push_back({entity.table, {SyncDownloadOp::remove, sent, 0, {}, 0}});
+        sentBefore.clear();
+        return true;
+    }
+    if (!startsWith(operation, "PDV_HEAD_EXT_SEARCH"))
+        return false;
+    // The criteria: "IM_X" restricts the attribute "X" when it is a text that is not empty.
+    std::vector<std::pair<size_t, std::string>> exact, like;
+    if (parameters.is_object()) {
+        for (const auto& [name, value] : parameters.items()) {
+            if (!startsWith(name, kCriterionPrefix) || !value.is_string() || value.get<std::string>().empty())
+                continue;
+            const std::string attribute = name.substr(3);
+            const ModelAttribute* a = entity.attribute(attribute);
+            if (!a || a->columnNumber < 0)
+                throw std::runtime_error("the search criterion \"" + name + "\" names no attribute of " + entity.name);
+            const std::string criterion = value.get<std::string>();
+            const auto column = static_cast<size_t>(a->columnNumber);
+            if (exactCriterion(attribute))
+                exact.push_back({column, criterion});
+            else
+                like.push_back({column, criterion.find_first_of("%_") == std::string::npos
+                                            ? "%" + criterion + "%"
+                                            : criterion});
+        }
+    }
+    const ModelAttribute* user = entity.attribute("USERID");
+    const SyncValue searcher = user && user->columnNumber >= 0 ? row[static_cast<size_t>(user->columnNumber)]
+                                                               : SyncValue(std::monostate{});
+    out.push_back({entity.table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+    const auto held = held_.find(entity.table);
+    if (held == held_.end())
+        return true;
+    for (SyncRow candidate : held->second) {
+        bool matches = true;
+        for (const auto& [column, value] : exact) {
+            const std::string have = valueText(candidate[column]);
+            matches = matches && have.size() == value.size() &&
+                      std::equal(have.begin(), have.end(), value.begin(),
+                                 [](char a, char b) { return lower(a) == lower(b); });
+        }
+        for (const auto& [column, pattern] : like)
+            matches = matches && likeMatches(pattern, valueText(candidate[column]));
+        if (!matches)
+            continue;
+        if (user && user->columnNumber >= 0)
+            candidate[static_cast<size_t>(user->columnNumber)] = searcher;
+        sentBefore[rowKey(table, candidate)] = candidate;
+        out.push_back({entity.table, {SyncDownloadOp::upsert, candidate, 0, {}, 0}});
+    }
+    return true;
+}
+
+bool ReplayHandlers::createActivity(const ModelEntity& entity, const SyncRow& row, const ServedRows& served,
+                                    ReplayRows& out) {
+    const ModelAttribute* key = entity.attribute(kActivityKey);
+    if (!key || key->columnNumber < 0)
+        return false;
+    // One above every activity key the server holds, open or closed.
+    uint64_t highest = 0;
+    for (const char* name : {"ACTVT_ACTIVE", "ACTVT_CLOSED"}) {
+        const ModelEntity* e = model_.entity(name, entity.package);
+        const ModelAttribute* a = e ? e->attribute(kActivityKey) : nullptr;
+        if (!e || !a || a->columnNumber < 0 || !model_.served(*e))
+            continue;
+        for (const SyncRow& r : served.rows(e->table)) {
+            const std::string id = valueText(r[static_cast<size_t>(a->columnNumber)]);
+            if (!id.empty() && id.size() <= kActivityKeyDigits &&
+                std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+                highest = std::max<uint64_t>(highest, std::stoull(id));
+        }
+    }
+    std::string id = std::to_string(highest + 1);
+    if (id.size() > kActivityKeyDigits)
+        throw std::runtime_error("the activity keys are used up");
+    id.insert(0, kActivityKeyDigits - id.size(), '0');
+    SyncRow created = row;
+    created[static_cast<size_t>(key->columnNumber)] = id;
+    served.put(entity.table, created);
+    out.push_back({entity.table, {SyncDownloadOp::upsert, created, 0, {}, 0}});
+    return true;
+}
+
+}  // namespace demobackend

@@ -1,0 +1,71 @@
+// The demo back end's named replay handlers: the operations whose answer is more than the device's own row.
+//
+// - The on-demand download: "LOAD_PDV_LDCTRL" brings the point of sale's full rows (head, general data and its
+//   children: status, requestor, other data, distributors, origins, segmentation, addresses, contact persons,
+//   comments), "LOAD_PDV_HEAD_LDCTRL" its head only; both with the load-control row. The rows come from the served
+//   rows and from the data set's held rows (DemoData.h), which become served rows from then on, so that later
+//   synchronisations of their groups bring them too.
+// - The head-extension search ("PDV_HEAD_EXT_SEARCH", "PDV_HEAD_EXT_SEARCH_V2"): the held head-extension rows that
+//   match every criterion given ("IM_X" for the attribute "X"; an empty or null criterion does not restrict). Codes
+//   and the postal code match exactly; the other texts as SQL LIKE ("%" any text, "_" one character), a text without
+//   a wildcard as contained anywhere; all without regard to ASCII case. The row that carried the search goes, the
+//   matches come with the searching row's user, and the server keeps no row of them; "PDV_HEAD_EXT_SEARCH_RESET"
+//   takes back every row the searches sent.
+// - "CREATE_ACTVT": the activity comes back with the server's key (ACTVT_ID: ten digits, one above every activity
+//   the server holds, open or closed) and is served from then on.
+//
+// Every other operation is left to the default answer (DemoBackend.h).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/demobackend/DemoModel.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace demobackend {
+
+// The rows a replay answers with, each with its table.
+using ReplayRows = std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>;
+
+// The back end's served rows, as a handler may read and change them (the caller holds the back end's lock).
+struct ServedRows {
+    std::function<std::vector<testsupport::SyncRow>(const std::string& table)> rows;
+    std::function<void(const std::string& table, const testsupport::SyncRow& row)> put;
+};
+
+class ReplayHandlers {
+  public:
+    // `held`: the data set's held rows by table.
+    ReplayHandlers(const Model& model, std::map<std::string, std::vector<testsupport::SyncRow>> held);
+
+    // Answers the operation `operation` of `entity`, whose row the device sent is `row` (as downloaded state) and
+    // whose named parameters are `parameters` (the operation record's "cvp_params"; null when it has none). False:
+    // no named handler takes it. Throws std::runtime_error when the row lacks what the handler needs.
+    bool answer(const std::string& operation, const ModelEntity& entity, const testsupport::SyncRow& row,
+                const nlohmann::json& parameters, const ServedRows& served, ReplayRows& out);
+
+  private:
+    bool load(const std::string& operation, const ModelEntity& entity, const testsupport::SyncRow& row,
+              const ServedRows& served, ReplayRows& out);
+    bool search(const std::string& operation, const ModelEntity& entity, const testsupport::SyncRow& row,
+                const nlohmann::json& parameters, ReplayRows& out);
+    bool createActivity(const ModelEntity& entity, const testsupport::SyncRow& row, const ServedRows& served,
+                        ReplayRows& out);
+    std::string text(const ModelEntity& entity, const testsupport::SyncRow& row, const std::string& attribute) const;
+
+    const Model& model_;
+    std::map<std::string, std::vector<testsupport::SyncRow>> held_;
+    // The rows the head-extension searches sent, by table, then key text: a reset takes them back.
+    std::map<std::string, std::map<std::string, testsupport::SyncRow>> searched_;
+};
+
+// SQL LIKE without regard to ASCII case: "%" any text, "_" one character (one byte).
+bool likeMatches(const std::string& pattern, const std::string& text);
+
+}  // namespace demobackend
