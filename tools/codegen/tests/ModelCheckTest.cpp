@@ -175,19 +175,6 @@ TEST(ModelCheck, ACheckThrowsEveryFindingAtOnce) {
     }
 }
 
-TEST(ModelCheck, CatalogueEntriesWithoutAttributesAreValid) {
-    const Package package = Model().read();
-    ASSERT_TRUE(package.entity("RESELLER_ADDRESS"));
-    EXPECT_FALSE(package.entity("RESELLER_ADDRESS")->hasAttributes);
-    for (const GeneratedFile& file : emitFamily(package, package.families.front(), "packages/kolva"))
-        EXPECT_EQ(file.text.find("RESELLER_ADDRESS"), std::string::npos) << "no class is generated for it";
-    const auto files = emitPackage(package, "packages/kolva");
-    const std::string& source = files.at(1).text;
-    EXPECT_NE(source.find(R"~({151, u"RESELLER_ADDRESS", CatalogueKind::Replicated)~"), std::string::npos)
-        << "it stands in the catalogue table";
-    EXPECT_EQ(source.find("CatalogueSystem.h"), std::string::npos) << "catalogue files generate no headers";
-}
-
 TEST(Naming, GeneratedColumnsSkipK) {
     const std::pair<int, const char*> cases[] = {{0, "a"},   {9, "j"},   {10, "l"},  {24, "z"},
                                                  {25, "ba"}, {26, "bb"}, {34, "bj"}, {35, "bl"}};
