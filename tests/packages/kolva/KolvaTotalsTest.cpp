@@ -303,6 +303,38 @@ TEST_F(KolvaTotalsTest, EveryRelationshipHasItsAccessorsAtBothEnds) {
     }
 }
 
+// Each root's synchronisation user parameter has the root's maximum length L in its three classes: varchar(4L) in the
+// pull query and the synchronisation parameters, varchar(L) in the subscription structure.
+TEST_F(KolvaTotalsTest, EverySubscriptionParameterHasItsRootsWidth) {
+    ASSERT_EQ(std::size(kRootRows), 51u);
+    for (const RootRow& row : kRootRows) {
+        SCOPED_TRACE(platform::u8(row.root));
+        const std::u16string root(row.root);
+        const std::u16string wide = u"varchar(" + platform::u16(std::to_string(4 * row.length)) + u")";
+        const std::u16string narrow = u"varchar(" + platform::u16(std::to_string(row.length)) + u")";
+        const std::pair<std::u16string, std::pair<const char16_t*, std::u16string>> classes[] = {
+            {root + u"_pull_pq", {u"SyncpUseridParam", wide}},
+            {root + u"SynchronizationParameters", {u"SyncpUserid", wide}},
+            {root + u"Subscription", {u"SyncpUserid", narrow}},
+        };
+        for (const auto& [name, parameter] : classes) {
+            const auto record = std::dynamic_pointer_cast<ZYRClassMetaDataRBS>(metadata_->getClass(name));
+            ASSERT_TRUE(record) << platform::u8(name);
+            const auto attribute = record->tryGetAttribute(parameter.first);
+            ASSERT_TRUE(attribute) << platform::u8(name);
+            EXPECT_EQ(attribute->maxLength(), row.length) << platform::u8(name);
+            EXPECT_EQ(attribute->sqlType(), parameter.second) << platform::u8(name);
+        }
+        EXPECT_EQ(metadata_->getEntity(root + u"_pull_pq")->id(), row.pullQueryId);
+        EXPECT_EQ(metadata_->getEntity(root + u"SynchronizationParameters")->id(), row.parametersId);
+        // The pull query travels with its root's group.
+        const auto members = metadata_->getEntitiesByPublication(row.group);
+        ASSERT_TRUE(members);
+        const auto listed = names(*members);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), root + u"_pull_pq"), listed.end());
+    }
+}
+
 // The indexes of every entity, in index order: its own ones, then (a child) its foreign key's; a pull query's two.
 struct Index {
     std::u16string name;

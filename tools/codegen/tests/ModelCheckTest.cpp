@@ -34,10 +34,6 @@ struct Model {
         readFamily(p, family, "pdv_load_control.json");
         for (const auto& [file, text] : others)
             readFamily(p, text, file);
-        for (const char* file : kCatalogueFiles) {
-            readFamily(p, readModel(file), file);
-            p.families.back().emitted = false;
-        }
         return p;
     }
     // Replaces the first occurrence of `from` in the family (or the package) text; the test fails without one.
