@@ -1260,9 +1260,6 @@ struct CatalogueEntity {
     bool clientOnly;
     bool superClassDefined;
     std::span<const CatalogueIndex> indexes;
-    // Pull queries and synchronisation parameters: the maximum length of the synchronisation parameter (its SQL
-    // type is four bytes a character); 0 for the other kinds.
-    int32_t parameterLength;
 };
 
 struct CatalogueRelationship {
@@ -1291,16 +1288,6 @@ const char* catalogueKind(const Entity& e) {
 }
 const char* catalogueBase(const Entity& e) {
     return e.kind == "system" ? e.base.c_str() : kindTraits(e).catalogueBase;
-}
-
-// The length of a companion's synchronisation parameter: its attribute's once generated, else the catalogue's.
-int parameterLength(const Entity& e) {
-    if (e.kind != "pullQuery" && e.kind != "syncParameters")
-        return 0;
-    if (!e.hasAttributes)
-        return e.parameterLength;
-    const Attribute* parameter = syncParameter(e);
-    return parameter ? parameter->length : 0;
 }
 
 // The catalogue tables of the package source. Lists of names that repeat (the key "surrogateKey") are written once.
@@ -1346,7 +1333,7 @@ void emitCatalogue(std::ostringstream& s, const Package& p) {
                 << u16(catalogueBase(*e)) << ", " << u16(e->table) << ", " << u16(e->group) << ", " << list(e->keys)
                 << ", " << u16(e->keyClass) << ", " << u16(e->root) << ", " << (e->allowPending ? "true" : "false")
                 << ", " << (e->clientOnly ? "true" : "false") << ", " << (e->superClassDefined ? "true" : "false")
-                << ", " << indexes << ", " << parameterLength(*e) << "},\n";
+                << ", " << indexes << "},\n";
         byId.emplace_back(e->id, byId.size());
     }
     std::sort(byId.begin(), byId.end());

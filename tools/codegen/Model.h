@@ -181,9 +181,6 @@ struct Entity {
     // list. Local entities, and replicated ones whose rows are the calls of another entity's operation (their
     // metadata lists "create" and no finders beyond findAll).
     std::optional<std::vector<std::string>> operationTail;
-    // Catalogue-level companions (pull query, synchronisation parameters): the maximum length of the
-    // synchronisation parameter (12, 20, 75); 0 when not stated.
-    int parameterLength = 0;
     // A server-range key generator (system entity on ZYRKeyGenerator): the error code its generateId raises while no
     // synchronised range has room; 0: the object-layer template's own code.
     int keyRangeErrorCode = 0;
@@ -226,7 +223,7 @@ struct Family {
     std::string name;  // the generated files' base name ("PdvLoadControl")
     std::string file;
     std::vector<std::string> entities;  // in file order
-    bool emitted = true;                // false: a catalogue file, for which no files are written
+    bool emitted = true;                // false: read and checked, but no files are written for it
 };
 
 struct Package {

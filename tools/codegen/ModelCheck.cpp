@@ -326,11 +326,6 @@ class Checker {
         if (e.kind == "local" && (e.allowPending || !e.clientOnly))
             entityFinding(e, "a local entity has allowPending false and clientOnly true");
         if (e.kind == "pullQuery" || e.kind == "syncParameters") {
-            // The catalogue carries the width of the parameter column until the family states the attribute.
-            if (!e.hasAttributes && e.parameterLength <= 0)
-                entityFinding(e, "a catalogue-level companion states its parameterLength");
-            if (e.hasAttributes && e.parameterLength != 0)
-                entityFinding(e, "the parameter attribute gives the length: no parameterLength");
             for (const Entity& other : p_.all) {
                 if (&other != &e && other.root == e.root && (other.kind == "pullQuery" || other.kind == "syncParameters") &&
                     other.kind < e.kind && parameterLengthOf(other) != parameterLengthOf(e))
@@ -852,8 +847,6 @@ class Checker {
     }
 
     static int parameterLengthOf(const Entity& e) {
-        if (!e.hasAttributes)
-            return e.parameterLength;
         const Attribute* parameter = parameterOf(e);
         return parameter ? parameter->length : 0;
     }

@@ -263,7 +263,6 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "parameterGetters",
                 "roleNaming",
                 "backReferenceOnLoad",
-                "parameterLength",
                 "keyRangeErrorCode",
                 "twinOf",
                 "columnOrder",
@@ -315,7 +314,6 @@ Entity readEntity(const Json& json, const std::string& file) {
         e.roleNaming = roleNaming(node);
     if (node.has("backReferenceOnLoad"))
         e.backReferenceOnLoad = node.flag("backReferenceOnLoad", true);
-    e.parameterLength = node.number("parameterLength", 0);
     e.twinOf = node.text("twinOf", "");
     e.columnOrder = node.texts("columnOrder");
     e.statedSqlTypes = node.flag("statedSqlTypes", false);
@@ -324,8 +322,6 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.refreshNewObjects = node.flag("refreshNewObjects", false);
     if (node.has("operationTail"))
         e.operationTail = node.texts("operationTail");
-    if (e.parameterLength != 0 && e.kind != "pullQuery" && e.kind != "syncParameters")
-        node.fail("only a pull query and synchronisation parameters state a parameterLength");
     e.keyRangeErrorCode = node.number("keyRangeErrorCode", 0);
     if (node.has("keyRangeErrorCode") &&
         (e.kind != "system" || e.base != "ZYRKeyGenerator" || e.keyRangeErrorCode <= 0))

@@ -23,8 +23,7 @@
 //    "generatedBase" (system entities with attributes, and irregular structures: the object-layer class template
 //    their generated class derives from), "baseAccessors" (that template serves the fields: no accessors),
 //    "plainCreate|plainUpdate|plainDelete": "supported|unsupported|base", "parameterGetters": "all",
-//    "roleNaming", "backReferenceOnLoad" (overrides of the package's switches), "parameterLength" (catalogue-level
-//    companions: the length of the synchronisation parameter),
+//    "roleNaming", "backReferenceOnLoad" (overrides of the package's switches),
 //    "attributes": [attribute, ...], "indexes": [{"name", "attributes": [...], "unique",
 //    "columns": [...] (catalogue-level entries)}],
 //    "operations": [operation, ...],

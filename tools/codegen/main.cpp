@@ -1,10 +1,7 @@
 // kolvaet-codegen: turns a package's JSON model files into its C++ classes.
 //
-//   kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> [--catalogue <file.json>]...
-//                   <family.json>...
+//   kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> <family.json>...
 //
-// A catalogue file has the form of a family file and holds only catalogue-level entries: it is read and checked
-// with the rest and goes into the package's catalogue tables, but no files are written for it.
 // Reads and checks the whole model first; what it cannot check yet (a text or copy that names an entity of a family
 // not yet generated) it prints as a note; on a finding it prints every finding (file, entity, attribute) and
 // exits with 1 without writing. Otherwise it writes one header and one source per family and the package's pair
@@ -70,7 +67,7 @@ bool validIncludePrefix(const std::string& prefix) {
 
 int usage() {
     std::cerr << "usage: kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> "
-                 "[--catalogue <file.json>]... <family.json>...\n";
+                 "<family.json>...\n";
     return 2;
 }
 
@@ -81,13 +78,10 @@ int main(int argc, char** argv) {
     std::string out;
     std::string prefix;
     std::vector<std::string> families;
-    std::vector<std::string> catalogues;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--package" || arg == "--out" || arg == "--include-prefix") && i + 1 < argc) {
             (arg == "--package" ? packageFile : arg == "--out" ? out : prefix) = argv[++i];
-        } else if (arg == "--catalogue" && i + 1 < argc) {
-            catalogues.push_back(argv[++i]);
         } else if (!arg.empty() && arg[0] == '-') {
             return usage();
         } else {
@@ -105,10 +99,6 @@ int main(int argc, char** argv) {
         codegen::Package package = codegen::readPackage(readFile(packageFile), packageFile);
         for (const std::string& family : families)
             codegen::readFamily(package, readFile(family), family);
-        for (const std::string& catalogue : catalogues) {
-            codegen::readFamily(package, readFile(catalogue), catalogue);
-            package.families.back().emitted = false;
-        }
         codegen::check(package);
         // What waits for another family is said, so that it is not taken for checked.
         for (const std::string& notice : codegen::notices(package))

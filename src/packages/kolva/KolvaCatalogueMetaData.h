@@ -1,16 +1,13 @@
-// The KOLVA package's model as the shared package code reads it (packages/common/PackageCatalogue.h), and the
-// catalogue-level metadata of the KOLVA classes whose family is not generated yet, made from the package's
-// catalogue tables (what such a record holds is told there).
+// The KOLVA package's model as the shared package code reads it (packages/common/PackageCatalogue.h). Every class of
+// the package is generated, so the database metadata holds the generated metadata singletons only.
 //
-// Threads: any thread; each call makes new records.
+// Threads: any thread.
 #pragma once
 
 #include <memory>
 #include <span>
 #include <string_view>
 
-#include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
-#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "packages/common/PackageCatalogue.h"
 #include "packages/kolva/KolvaPackage.h"
 
@@ -33,21 +30,5 @@ struct KolvaModel {
         return kolva::generatedClasses();
     }
 };
-
-// A new record of the catalogue entity, owned by the caller.
-inline std::shared_ptr<objectlayer::ZYREntityMetaDataRBS> catalogueEntityMetaData(const CatalogueEntity& entity) {
-    return packages::catalogueEntityMetaData<KolvaModel>(entity);
-}
-
-// A new class record of a structure of the class list, owned by the caller.
-inline std::shared_ptr<objectlayer::ZYRClassMetaDataRBS> catalogueStructureMetaData(std::u16string_view name) {
-    return packages::catalogueStructureMetaData<KolvaModel>(name);
-}
-
-// The class reference "ZYR_KOLVA" + name of a class of the package's class list (static storage, no factory),
-// or nullptr for a name the list does not hold.
-inline const objectlayer::ZYRClassReference* catalogueClassReference(std::u16string_view name) {
-    return packages::catalogueClassReference<KolvaModel>(name);
-}
 
 }  // namespace kolva

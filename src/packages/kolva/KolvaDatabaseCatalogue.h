@@ -1,7 +1,6 @@
 // The package database's lookups over the KOLVA entity catalogue: the class of a business entity by its id and the
-// table-to-entity map that the synchronisation hands to the engine for its progress reports. Both read the
-// generated catalogue tables only, so they hold for every entity whether or not its class is generated yet, and
-// may be called from any thread.
+// table-to-entity map that the synchronisation hands to the engine for its progress reports. Both read the package's
+// generated id tables only, and may be called from any thread.
 #pragma once
 
 #include <cstdint>

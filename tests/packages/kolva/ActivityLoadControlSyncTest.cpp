@@ -26,7 +26,7 @@ using testsupport::SyncDecimal;
 using OpenLoad = ZYR_KOLVAACTVT_ACTIVE_LDCTRL;
 using ClosedLoad = ZYR_KOLVAACTVT_CLOSE_LDCTRL;
 
-// The tables of the groups synchronised here (the activity children in their catalogue shape) and the system tables.
+// The tables of the groups synchronised here and the system tables.
 const std::vector<std::string> kTables = {"kolva_1_0_actvt_active_ldctrl",  "kolva_1_0_actvt_active_ldctrl_pull_pq",
                                           "kolva_1_0_actvt_close_ldctrl",   "kolva_1_0_actvt_close_ldctrl_pull_pq",
                                           "kolva_1_0_actvt_active",         "kolva_1_0_a_actvt_comments",

@@ -28,7 +28,7 @@ using testsupport::SyncTime;
 using Open = ZYR_KOLVAACTVT_ACTIVE;
 using Closed = ZYR_KOLVAACTVT_CLOSED;
 
-// The tables of the two groups (the children and pull queries in their catalogue shape) and the system tables.
+// The tables of the two groups and the system tables.
 const std::vector<std::string> kTables = {
     "kolva_1_0_actvt_active",        "kolva_1_0_a_actvt_comments",  "kolva_1_0_a_actvt_objectives",
     "kolva_1_0_a_actvt_responsible", "kolva_1_0_a_actvt_results",   "kolva_1_0_actvt_active_pull_pq",

@@ -113,40 +113,11 @@ class KolvaActivityTest : public KolvaFixture {
     }
     std::u16string count(const std::u16string& table) { return rows(u"select count(*) from " + table, 1).front(); }
 
-    // The point-of-sale head and reseller tables that the name searches read. While their families are not
-    // generated the package makes them in their catalogue shape (the replicated-row columns and "surrogateKey"),
-    // without the columns the searches name: those are added, as the family will have them.
-    void completeNameTables() {
-        for (const auto& [table, key] :
-             {std::pair{u"kolva_1_0_pdv_head", u"n"}, std::pair{u"kolva_1_0_reseller", u"j"}}) {
-            for (const std::u16string suffix : {u"", u"_os"}) {
-                const std::u16string name = std::u16string(table) + suffix;
-                const auto present = columnsOf(name);
-                for (const auto& [column, type] : {std::pair<std::u16string, std::u16string>{u"a", u"varchar(40)"},
-                                                   {u"b", u"varchar(160)"},
-                                                   {key, u"decimal(20,0)"}}) {
-                    if (std::find(present.begin(), present.end(), column) == present.end())
-                        exec(u"alter table \"" + name + u"\" add \"" + column + u"\" " + type + u" null");
-                }
-            }
-        }
-    }
-    std::vector<std::u16string> columnsOf(const std::u16string& table) {
-        std::vector<std::u16string> out;
-        const auto schemas = describeTables({platform::utf16ToUtf8(table).value_or("")});
-        for (const auto& column : schemas.front().columns)
-            out.push_back(platform::utf8ToUtf16(column.name).value_or(u""));
-        return out;
-    }
     // A name row: visible, or hidden by its original-state copy.
     void nameRow(const std::u16string& table, const std::u16string& key, int64_t surrogate, const std::u16string& id,
                  const std::u16string& name, bool hidden = false) {
-        const auto present = columnsOf(table);
-        const bool catalogueShape = std::find(present.begin(), present.end(), u"surrogateKey") != present.end();
-        const std::u16string columns =
-            u" (\"a\",\"b\",\"" + key + u"\",\"pending\",\"_pc\"" + (catalogueShape ? u",\"surrogateKey\") " : u") ");
-        const std::u16string values = u"values ('" + id + u"','" + name + u"'," + number(surrogate) + u",0,'N'" +
-                                      (catalogueShape ? u"," + number(surrogate) + u")" : u")");
+        const std::u16string columns = u" (\"a\",\"b\",\"" + key + u"\",\"pending\",\"_pc\") ";
+        const std::u16string values = u"values ('" + id + u"','" + name + u"'," + number(surrogate) + u",0,'N')";
         exec(u"insert into " + table + columns + values);
         if (hidden)
             exec(u"insert into " + table + u"_os" + columns + values);
@@ -299,7 +270,6 @@ TEST_F(KolvaActivityTest, IntersectingActivitiesShareTheDaysAndOverlapWithTouchi
 }
 
 TEST_F(KolvaActivityTest, NameSearchesBindTheStatusFirstAndMatchTheWholeNameWithoutWildcards) {
-    completeNameTables();
     nameRow(u"kolva_1_0_pdv_head", u"n", 1, u"P1", u"Bar Sol");
     nameRow(u"kolva_1_0_pdv_head", u"n", 2, u"P2", u"Cafeteria Sol y Sombra");
     nameRow(u"kolva_1_0_pdv_head", u"n", 3, u"P3", u"Bar Solana", /*hidden=*/true);

@@ -7,8 +7,6 @@
 #include <set>
 #include <string>
 
-#include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
-#include "packages/kolva/KolvaCatalogueMetaData.h"
 #include "packages/kolva/KolvaDatabaseCatalogue.h"
 #include "packages/kolva/KolvaPackage.h"
 
@@ -160,29 +158,6 @@ TEST(Catalogue, RelationshipsAndIndexes) {
     const CatalogueEntity* active = catalogueEntity(u"ACTVT_ACTIVE");
     EXPECT_EQ(active->indexes[0].columns[0], u"b");
     EXPECT_EQ(catalogueEntity(u"RESELLER")->indexes[0].attributes[0], u"RESLLER_NUM");
-}
-
-TEST(Catalogue, SubscriptionParametersTakeTheirRootsWidth) {
-    // L of the roots whose parameter is not 12 characters wide, and two of 12 (one generated, one not).
-    const std::pair<std::u16string_view, int32_t> widths[] = {
-        {u"ACTVT_ACTIVE", 75}, {u"ACTVT_CLOSED", 75}, {u"PDV_ASOCPDV_AAEE_DW", 20},
-        {u"PDV_GUARANTEE_AAEE_DW", 20}, {u"PDV_PROFIT_AAEE_DW", 20}, {u"PDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW", 75},
-        {u"PDV_VTAS_ACCUM_AGNO_MARCA_DW", 75}, {u"NOTIFICATION", 12}, {u"TASK", 12},
-    };
-    for (const auto& [root, width] : widths) {
-        const std::u16string sqlType = u"varchar(" + std::u16string(width == 75 ? u"300" : width == 20 ? u"80" : u"48") + u")";
-        for (const auto& [suffix, parameter] : {std::pair{u"_pull_pq", u"SyncpUseridParam"},
-                                                std::pair{u"SynchronizationParameters", u"SyncpUserid"}}) {
-            const CatalogueEntity* entity = catalogueEntity(std::u16string(root) + suffix);
-            ASSERT_TRUE(entity);
-            EXPECT_EQ(entity->parameterLength, width) << std::string(root.begin(), root.end());
-            const auto record = catalogueEntityMetaData(*entity);
-            const auto attribute = record->getAttribute(parameter);
-            ASSERT_TRUE(attribute);
-            EXPECT_EQ(attribute->maxLength(), width) << std::string(root.begin(), root.end());
-            EXPECT_EQ(attribute->sqlType(), sqlType) << std::string(root.begin(), root.end());
-        }
-    }
 }
 
 TEST(Catalogue, PublicationsAndTheirMembers) {

@@ -168,9 +168,6 @@ TEST_F(DatabaseMetaDataTest, AGeneratedFamilyBringsItsOwnMetadata) {
     EXPECT_EQ(metadata_->getClass(u"PDV_LDCTRLSubscription"), ZYR_KOLVAPDV_LDCTRLSubscription::metaData());
     EXPECT_EQ(metadata_->getEntity(u"PDV_LDCTRL")->klass()->name, u"ZYR_KOLVAPDV_LDCTRL");
     EXPECT_NE(metadata_->getEntity(u"PDV_LDCTRL")->klass()->newInstance, nullptr);
-    // A class known at catalogue level only makes no objects.
-    EXPECT_EQ(metadata_->getEntity(u"RESELLER_ADDRESS")->klass()->newInstance, nullptr);
-    EXPECT_FALSE(metadata_->getEntity(u"RESELLER_ADDRESS")->klass()->instantiate());
 }
 
 TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) {
@@ -179,15 +176,7 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
         std::vector<std::u16string> attributes;
         std::vector<std::u16string> keys;
     };
-    const std::vector<std::u16string> replicatedRow = {
-        u"pending",          u"pendingChange", u"replayPending", u"replayFailure",      u"cvpOperation",
-        u"cvpOperationLobs", u"replayCounter", u"disableSubmit", u"cvpOperationLength", u"cvpOperationLobsLength"};
-    auto with = [](std::vector<std::u16string> list, std::initializer_list<std::u16string> more) {
-        list.insert(list.end(), more);
-        return list;
-    };
     const Row rows[] = {
-        {u"RESELLER_ADDRESS", with(replicatedRow, {u"surrogateKey", u"RESELLER1"}), {u"surrogateKey"}},
         {u"RESELLER_LDCTRL_pull_pq", {u"username", u"remoteId", u"SyncpUseridParam", u"id"}, {u"id"}},
         {u"RESELLER_LDCTRLSynchronizationParameters",
          {u"SyncpUserid", u"SyncpUseridUserDefined", u"size_sp", u"user_sp"},
@@ -222,7 +211,7 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelIndexesAndRelationships) {
     const auto column = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(1));
     EXPECT_EQ(column->name(), u"IND");
     EXPECT_EQ(column->column(), u"b");
-    EXPECT_EQ(other->tryGetAttribute(u"IND"), nullptr) << "its attributes come with its family";
+    EXPECT_EQ(other->tryGetAttribute(u"IND"), column) << "the index names the entity's own attribute record";
 
     const auto pdv = metadata_->getEntity(u"PDV");
     int children = 0;

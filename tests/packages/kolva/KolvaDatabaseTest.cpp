@@ -116,8 +116,8 @@ TEST_F(KolvaDatabaseTest, TheSchemaHasATablePerEntityAndOriginalStatesForPending
                     u"(\"id\") , SYNCHRONIZE ON)"),
               1);
     EXPECT_EQ(count(u"create index \"kolva_1_0_reseller_ldctrl_pull_pq_remoteId\" on"), 1);
-    // An index over business columns waits for them; a generated entity's indexes stand.
-    EXPECT_EQ(count(u"create index \"kolva_1_0_reseller_comments_findByPrimaryKeyIndex\""), 0);
+    // A generated entity's indexes over its business columns stand.
+    EXPECT_EQ(count(u"create index \"kolva_1_0_reseller_comments_findByPrimaryKeyIndex\""), 1);
     EXPECT_EQ(count(u"create index \"kolva_1_0_pdv_prldctrl_findByPrimaryKeyIndex\""), 1);
 
     // One publication per group, naming its members' tables (with the original-state tables of those that keep

@@ -324,47 +324,5 @@ TEST(KolvaNotificationMetadata, MetaDataIsMadeOnceWhenThreadsAskTogether) {
         EXPECT_EQ(each, seen.front());
 }
 
-// Every stored statement of every generated class of the package, prepared on the package's schema: a text that
-// names a column or table the schema lacks fails here. A text that reads the table of an entity known at
-// catalogue level only has no table to prepare against yet; it waits (its family tests run it on stand-ins).
-TEST_F(KolvaFixture, EveryStoredStatementOfThePackagePrepares) {
-    int32_t statements = 0;
-    std::set<std::u16string_view> generated;
-    for (const ZYRGeneratedClass* info : generatedClasses())
-        generated.insert(info->entityName);
-    auto waits = [&](const std::u16string& sql) {
-        for (const CatalogueEntity& entity : catalogue()) {
-            if (!entity.table.empty() && generated.count(entity.name) == 0 &&
-                sql.find(u"\"" + std::u16string(entity.table) + u"\"") != std::u16string::npos)
-                return true;
-        }
-        return false;
-    };
-    const auto connection = db_->getConnectionWrapper();
-    auto prepare = [&](const ZYRGeneratedClass& info, const std::u16string& sql) {
-        if (waits(sql))
-            return;
-        try {
-            connection->prepareStatement(sql)->close();
-            ++statements;
-        } catch (const platform::Exception& error) {
-            ADD_FAILURE() << std::string(info.className.begin(), info.className.end()) << ": "
-                          << platform::utf16ToUtf8(error.reason().value_or(u"")).value_or("") << "\n"
-                          << platform::utf16ToUtf8(sql).value_or("");
-        }
-    };
-    for (const ZYRGeneratedClass* info : generatedClasses()) {
-        if (!info->findAllText.empty())
-            prepare(*info, u"select " + std::u16string(info->findAllText));
-        if (!info->findSubText.empty())
-            prepare(*info, std::u16string(info->findSubText));
-        for (const ZYRGeneratedQuery& query : info->queries) {
-            prepare(*info, query.single ? std::u16string(query.text) : u"select " + std::u16string(query.text));
-        }
-    }
-    connection->releaseToPool();
-    EXPECT_GE(statements, 10) << "the notification family's ten texts at least";
-}
-
 }  // namespace
 }  // namespace kolva::testing

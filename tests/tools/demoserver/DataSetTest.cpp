@@ -85,7 +85,7 @@ TEST_F(ModelAgainstTheFile, EveryServedTableHasTheLayoutOfTheCreatedFile) {
     EXPECT_TRUE(model().table("kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq"))
         << "a pull query that a root's companions make is served";
     EXPECT_TRUE(model().table("kolva_1_0_reseller")) << "the resellers are served";
-    EXPECT_FALSE(model().table("kolva_1_0_reseller_comments")) << "a family without attributes is not served yet";
+    EXPECT_TRUE(model().table("kolva_1_0_reseller_comments")) << "the reseller children are served";
     EXPECT_FALSE(model().table("co_kolva_1_0_pdv_ldctrlsp")) << "client-only tables are not served";
 }
 
@@ -302,7 +302,7 @@ TEST_F(BadDataFiles, RefuseTheStartNamingFileRowAndField) {
     }
     write("load.json", R"([{"entity": "PDV_NOTHING", "rows": []}])");
     EXPECT_NE(refusal().find("load.json: entry 1: unknown entity \"PDV_NOTHING\""), std::string::npos);
-    write("load.json", R"([{"entity": "RESELLER_COMMENTS", "rows": [{}]}])");
+    write("load.json", R"([{"entity": "PDV_LDCTRLSynchronizationParameters", "rows": [{}]}])");
     EXPECT_NE(refusal().find("has no table the server serves"), std::string::npos);
     write("load.json", "[{");
     EXPECT_NE(refusal().find("load.json: not JSON"), std::string::npos);

@@ -105,8 +105,8 @@ const BadFigureModel kBadFigureModels[] = {
      R"~("returns": "PDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW*", "single": true)~",
      "figures_nonbeer_sku.json: entity PDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW operation findByPrimaryKey: returns "
      "\"PDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW*\"; expected \"PDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW\""},
-    {"a result-set finder whose columns disagree with its select list", kNonBeer,
-     R"~("select": "MAX(x.\"d\")")~", R"~("select": "MAX(x.\"d\"), MIN(x.\"d\")")~",
+    {"a result-set finder whose columns disagree with its select list", kNonBeer, R"~("select": "MAX(x.\"d\")")~",
+     R"~("select": "MAX(x.\"d\"), MIN(x.\"d\")")~",
      "entity PDV_VTAS_SKU_NOCERV_DW operation maxByID_PDV: select list \"MAX(x.\"d\"), MIN(x.\"d\")\" has 2 items "
      "but 1 result columns"},
     {"a result-set finder that is single", kNonBeer, R"~("name": "countByID_PDV", "kind": "query",)~",
@@ -142,9 +142,10 @@ TEST(CompanionsModel, AContradictoryFigureModelStopsTheBuildNamingEntityAndAttri
     }
     // A companion stated by hand beside the shape is one class too many.
     FigureModel twice;
-    ASSERT_TRUE(twice.replace(kBrand, R"~(    {
+    ASSERT_TRUE(twice.replace(
+        kBrand, R"~(    {
       "name": "PDV_VTAS_ACCUM_AGNO_MARCA_DW",)~",
-                              R"~(    {"name": "PDV_VTAS_MARCA_DWSubscription", "kind": "subscription", "root": "PDV_VTAS_MARCA_DW",
+        R"~(    {"name": "PDV_VTAS_MARCA_DWSubscription", "kind": "subscription", "root": "PDV_VTAS_MARCA_DW",
       "attributes": [{"name": "SyncpUserid", "id": 7500, "type": "string?", "sqlType": "varchar(12)", "length": 12}]},
     {
       "name": "PDV_VTAS_ACCUM_AGNO_MARCA_DW",)~"));
@@ -159,6 +160,17 @@ TEST(CompanionsModel, AContradictoryFigureModelStopsTheBuildNamingEntityAndAttri
                   "entity PDV_VTAS_MARCA_DW companions: only a local or replicated entity has companions"),
               std::string::npos)
         << structure.findingsText();
+}
+
+// Every companion is generated, so its parameter attribute alone gives the parameter's width: a companion that
+// states a width of its own besides is refused, naming the member.
+TEST(CompanionsModel, ACompanionStatesNoWidthBesidesItsParameterAttribute) {
+    FigureModel model;
+    ASSERT_TRUE(
+        model.replace("pdv.json", R"~("name": "PDV_pull_pq",)~", R"~("name": "PDV_pull_pq", "parameterLength": 12,)~"));
+    const std::string found = model.findingsText();
+    EXPECT_NE(found.find("PDV_pull_pq"), std::string::npos) << found;
+    EXPECT_NE(found.find("member \"parameterLength\" is not known"), std::string::npos) << found;
 }
 
 }  // namespace

@@ -29,10 +29,6 @@ struct Model {
                                                           : readModel(file),
                            file);
             }
-            for (const char* file : kCatalogueFiles) {
-                readFamily(p, readModel(file), file);
-                p.families.back().emitted = false;
-            }
             std::string out;
             for (const auto& line : findings(p))
                 out += line + "\n";

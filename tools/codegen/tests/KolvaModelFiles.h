@@ -1,6 +1,5 @@
 // The files of the KOLVA model that the generator tests read: one list of the package's families besides the load
-// control's (which the fault cases change), and the catalogue files; and the whole model read from texts that a
-// case may change.
+// control's (which the fault cases change); and the whole model read from texts that a case may change.
 #pragma once
 
 #include <fstream>
@@ -52,6 +51,7 @@ inline constexpr const char* kFamilyFiles[] = {"activities.json",
                                                "pdv_profit_loss_accum.json",
                                                "rappels.json",
                                                "reseller.json",
+                                               "reseller_children.json",
                                                "reseller_load_control.json",
                                                "reseller_types.json",
                                                "routes.json",
@@ -62,11 +62,7 @@ inline constexpr const char* kFamilyFiles[] = {"activities.json",
                                                "task_load_control.json",
                                                "tasks.json",
                                                "volumes.json"};
-inline constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
-                                                  "catalogue_pdv.json", "catalogue_sales.json",
-                                                  "catalogue_system.json"};
-
-// The KOLVA model with every file's text replaceable; the catalogue families are read but not emitted.
+// The KOLVA model with every file's text replaceable.
 struct KolvaModelTexts {
     std::map<std::string, std::string> texts;
 
@@ -75,18 +71,12 @@ struct KolvaModelTexts {
         texts["pdv_load_control.json"] = readModel("pdv_load_control.json");
         for (const char* file : kFamilyFiles)
             texts[file] = readModel(file);
-        for (const char* file : kCatalogueFiles)
-            texts[file] = readModel(file);
     }
     Package read() const {
         Package p = readPackage(texts.at("package.json"), "package.json");
         readFamily(p, texts.at("pdv_load_control.json"), "pdv_load_control.json");
         for (const char* file : kFamilyFiles)
             readFamily(p, texts.at(file), file);
-        for (const char* file : kCatalogueFiles) {
-            readFamily(p, texts.at(file), file);
-            p.families.back().emitted = false;
-        }
         return p;
     }
     // Replaces the first occurrence of `from` in the file; false (for the case to fail on) without one.

@@ -34,10 +34,6 @@ struct Model {
         readFamily(p, family, "pdv_load_control.json");
         for (const auto& [file, text] : others)
             readFamily(p, text, file);
-        for (const char* file : kCatalogueFiles) {
-            readFamily(p, readModel(file), file);
-            p.families.back().emitted = false;
-        }
         return p;
     }
     // Replaces the first occurrence of `from` in the family (or the package) text; the test fails without one.
@@ -173,19 +169,6 @@ TEST(ModelCheck, ACheckThrowsEveryFindingAtOnce) {
         EXPECT_NE(error.message.find("attribute USERID"), std::string::npos);
         EXPECT_NE(error.message.find("entity PDV_LDCTRL: id 97"), std::string::npos);
     }
-}
-
-TEST(ModelCheck, CatalogueEntriesWithoutAttributesAreValid) {
-    const Package package = Model().read();
-    ASSERT_TRUE(package.entity("RESELLER_ADDRESS"));
-    EXPECT_FALSE(package.entity("RESELLER_ADDRESS")->hasAttributes);
-    for (const GeneratedFile& file : emitFamily(package, package.families.front(), "packages/kolva"))
-        EXPECT_EQ(file.text.find("RESELLER_ADDRESS"), std::string::npos) << "no class is generated for it";
-    const auto files = emitPackage(package, "packages/kolva");
-    const std::string& source = files.at(1).text;
-    EXPECT_NE(source.find(R"~({151, u"RESELLER_ADDRESS", CatalogueKind::Replicated)~"), std::string::npos)
-        << "it stands in the catalogue table";
-    EXPECT_EQ(source.find("CatalogueSystem.h"), std::string::npos) << "catalogue files generate no headers";
 }
 
 TEST(Naming, GeneratedColumnsSkipK) {

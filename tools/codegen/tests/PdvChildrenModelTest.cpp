@@ -21,10 +21,6 @@ struct Model {
             readFamily(p, readModel("pdv_load_control.json"), "pdv_load_control.json");
             for (const char* file : kFamilyFiles)
                 readFamily(p, std::string(file) == "pdv_children_b.json" ? family : readModel(file), file);
-            for (const char* file : kCatalogueFiles) {
-                readFamily(p, readModel(file), file);
-                p.families.back().emitted = false;
-            }
             std::string out;
             for (const auto& line : findings(p))
                 out += line + "\n";

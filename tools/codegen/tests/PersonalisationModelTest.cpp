@@ -22,10 +22,6 @@ struct PersonalisationModel {
         readFamily(p, readModel("pdv_load_control.json"), "pdv_load_control.json");
         for (const std::string file : kFamilyFiles)
             readFamily(p, file == "system_personalization.json" ? family : readModel(file), file);
-        for (const char* file : kCatalogueFiles) {
-            readFamily(p, readModel(file), file);
-            p.families.back().emitted = false;
-        }
         return p;
     }
     // Replaces the first occurrence of `from` after `after`; the test fails without one.

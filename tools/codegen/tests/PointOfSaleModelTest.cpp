@@ -105,13 +105,6 @@ TEST(PointOfSaleModel, ACompanionThatContradictsTheCatalogueIsRefusedNamingEntit
         EXPECT_NE(found.find(c.finding), std::string::npos) << c.name << ":\n" << found;
     }
 
-    // An entry moved into the family but left in the catalogue as well.
-    KolvaModelTexts twice;
-    ASSERT_TRUE(twice.replace("catalogue_pdv.json", R"~(    {"name": "RESELLER_ADDRESS")~",
-                   R"~(    {"name": "PDV_pull_pq", "id": 147, "kind": "pullQuery", "parameterLength": 12, "root": "PDV", "table": "kolva_1_0_pdv_pull_pq", "group": "unsubscribe", "keys": ["id"], "allowPending": false, "clientOnly": true},
-    {"name": "RESELLER_ADDRESS")~"));
-    const std::string found = findingsText(twice);
-    EXPECT_NE(found.find("entity PDV_pull_pq: the entity name is declared twice"), std::string::npos) << found;
 }
 
 }  // namespace

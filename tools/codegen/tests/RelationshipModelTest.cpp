@@ -146,14 +146,36 @@ TEST(RelationshipModel, EachContradictionIsFoundWithWhatItConcerns) {
 }
 
 TEST(RelationshipModel, ATextOverAnEntityNotYetGeneratedWaitsInsteadOfPassing) {
-    NotificationModel model;
-    ASSERT_TRUE(model.replace(
-        kNotifications, kOrderedByDate,
-        R"~("reads": ["RESELLER_ADDRESS"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"q\" FROM \"kolva_1_0_reseller_address\" t WHERE NOT EXISTS (SELECT 1 FROM \"kolva_1_0_reseller_address_os\" o))")~"));
-    EXPECT_EQ(notificationFindings(model), "") << "a named entity's original-state table is one of its tables";
-    const auto waiting = noticesOf(model, kNotifications);
+    const auto overAddresses = [](const char* column) {
+        NotificationModel model;
+        EXPECT_TRUE(model.replace(
+            kNotifications, kOrderedByDate,
+            std::string(R"~("reads": ["RESELLER_ADDRESS"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\")~") +
+                column +
+                R"~(\" FROM \"kolva_1_0_reseller_address\" t WHERE NOT EXISTS (SELECT 1 FROM \"kolva_1_0_reseller_address_os\" o))")~"));
+        return model;
+    };
+    // The addresses are generated: their columns are checked (they run a to s without k).
+    EXPECT_EQ(notificationFindings(overAddresses("q")), "") << "a named entity's original-state table is one of its tables";
+    EXPECT_NE(notificationFindings(overAddresses("k"))
+                  .find("entity NOTIFICATION operation findAllOrderdByDate: names the column \"k\", which its tables do "
+                        "not have"),
+              std::string::npos);
+
+    // The addresses brought back to the catalogue (no attributes known): the same text waits instead of passing.
+    Package package = overAddresses("k").read();
+    for (Entity& e : package.all) {
+        if (e.name == "RESELLER_ADDRESS")
+            e.hasAttributes = false;
+    }
+    EXPECT_TRUE(findings(package).empty());
+    std::vector<std::string> waiting;
+    for (const std::string& notice : notices(package)) {
+        if (notice.rfind(std::string(kNotifications) + ":", 0) == 0)
+            waiting.push_back(notice);
+    }
     ASSERT_EQ(waiting.size(), 1u);
-    EXPECT_EQ(waiting.front(), "notification.json: entity NOTIFICATION operation findAllOrderdByDate: the column \"q\" "
+    EXPECT_EQ(waiting.front(), "notification.json: entity NOTIFICATION operation findAllOrderdByDate: the column \"k\" "
                                "is checked once RESELLER_ADDRESS is generated");
 }
 

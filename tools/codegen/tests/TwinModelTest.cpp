@@ -45,10 +45,6 @@ struct TwinModel {
             Package p = readPackage(package, "package.json");
             for (const auto& [file, text] : families)
                 readFamily(p, text, file);
-            for (const char* file : kCatalogueFiles) {
-                readFamily(p, readModel(file), file);
-                p.families.back().emitted = false;
-            }
             std::string out;
             for (const std::string& line : findings(p))
                 out += line + "\n";
