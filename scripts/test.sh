@@ -45,6 +45,43 @@ check_run_command() {
 }
 check_run_command
 
+# The application's run command as a new user without a display meets it: the demo back end, the first start on
+# an empty home, the front page's screenshot, and the data set's rows in the package databases (8 point-of-sale
+# load controls and 5 sales fronts for the demo user, as tools/demoserver/data gives them).
+check_app_run_command() {
+  local home pid app shot kolva pdvs fronts
+  home=$(mktemp -d)
+  KOLVAET_HOME="$home" QT_QPA_PLATFORM=offscreen scripts/run.sh --quit-after 300 </dev/null \
+    >"$home/stdout" 2>"$home/stderr" &
+  pid=$!
+  for _ in $(seq 1 300); do
+    grep -q 'front page screenshot: ' "$home/stdout" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 1
+  done
+  shot=$(sed -n 's/^kolvaet-app: front page screenshot: //p' "$home/stdout" | head -n 1)
+  app=$(pgrep -P "$pid" -x kolvaet-app || true)
+  [[ -n "$app" ]] && kill -TERM "$app"
+  wait "$pid" || true
+  if [[ -z "$shot" || ! -s "$shot" || "$(head -c 4 "$shot" | od -An -c | tr -d ' ')" != "211PNG" ]]; then
+    echo "run command (application): no screenshot of the front page; it printed:" >&2
+    cat "$home/stdout" >&2
+    tail -n 40 "$home/stderr" >&2
+    return 1
+  fi
+  kolva="$home/Documents/KOLVA1_0.cvl"
+  pdvs=$(echo 'SELECT count(*) FROM kolva_1_0_pdv_ldctrl;' | build/release/tools/sqlshell/kolvaet-sql -list "$kolva" | tail -n 1)
+  fronts=$(echo 'SELECT count(*) FROM kolva_1_0_frente_ventas_cust;' |
+    build/release/tools/sqlshell/kolvaet-sql -list "$kolva" | tail -n 1)
+  if [[ "$pdvs" != 8 || "$fronts" != 5 ]]; then
+    echo "run command (application): expected 8 load controls and 5 sales fronts, found $pdvs and $fronts" >&2
+    return 1
+  fi
+  rm -rf "$home"
+  echo "run command (application): front page shown ($shot), 8 load controls and 5 sales fronts synchronised"
+}
+check_app_run_command
+
 # ThreadSanitizer maps its shadow memory at fixed places; kernels with a high address-randomisation entropy
 # can put the program there first ("unexpected memory mapping"). Running without randomisation
 # (setarch -R) avoids that. The probe tells whether TSan works here at all, and whether it needs setarch.
