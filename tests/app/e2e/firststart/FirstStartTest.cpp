@@ -2,7 +2,8 @@
 // home with the demo settings imported (registration, connection, the pushed settings, both subscriptions, the full
 // synchronisation, the change control, the reset operations answered by the back end, the completion recorded and
 // the split view), the rows the data set gives the demo user, a second start that shows the split view right after
-// the database check, and a start after the server raised the data-model version, which shows the update alert.
+// the database check (its front page connected with nothing pending, then a change recorded and sent by the manual
+// synchronisation), and a start after the server raised the data-model version, which shows the update alert.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,16 +11,23 @@
 
 #include <ctime>
 #include <filesystem>
+#include <atomic>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "app/main/AppMain.h"
+#include "app/shell/DetailViewController.h"
 #include "app/shell/ShellConstants.h"
+#include "app/shell/XoStatusConnect.h"
+#include "app/shell/XoOperaciones.h"
 #include "app/shell/XoSettingController.h"
+#include "app/shell/XoSincronizacion.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
+#include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/ApplicationHome.h"
@@ -184,6 +192,13 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
             EXPECT_EQ(countOf(cmktDb, e.table), e.rows) << platform::u8(e.table);
         EXPECT_FALSE(kolvaDb.hasPendingOperations()) << "nothing left to send";
         EXPECT_FALSE(cmktDb.hasPendingOperations());
+        // The front page says so, and its status panel counts nothing pending.
+        ASSERT_TRUE(app.frontPage());
+        EXPECT_TRUE(ui::qt::testing::processUntil(
+            [&] { return app.frontPage()->statusConnect()->textInfo().text() == u"Conectado con servidor OnLine"; },
+            60))
+            << platform::u8(app.frontPage()->statusConnect()->textInfo().text());
+        EXPECT_EQ(XoOperaciones::obtenerOperacionesPendientes(), 0);
         ui::AppLifecycle::prepareToTerminate();  // as the program ends: the connection stops
     }
     resetHome();
@@ -205,6 +220,38 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
         // Then the start-up connects as before, with the split view staying.
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return posted[u"ZYRConnectSuccess"] > 0; }, 120));
         EXPECT_EQ(splitViewPanes(app), 1u);
+
+        // A change recorded as a screen records it: an existing point of sale's other data.
+        auto other = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(u"0000100001");
+        ASSERT_TRUE(other);
+        other->setTEL_NUMBER(u"911999999");
+        other->update();
+        EXPECT_EQ(XoOperaciones::obtenerOperacionesPendientes(), 1);
+
+        // The manual synchronisation sends it, with its point of sale's replay row: the back end answers that row
+        // once, and nothing is pending.
+        const auto pointOfSaleReplays = [&] {
+            size_t n = 0;
+            for (const auto& replay : backend->replays())
+                n += replay.component == "KOLVA.PDV_rs" && replay.exception.empty() ? 1 : 0;
+            return n;
+        };
+        const size_t before = pointOfSaleReplays();
+        auto sheet = std::make_shared<XoSincronizacion>();
+        sheet->setPauses({0.0, 0.0});
+        std::atomic<bool> done{false};
+        std::thread runner([&] {
+            sheet->procesoSincronizacion();
+            done = true;
+        });
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return done.load(); }, 180)) << "the manual synchronisation";
+        while (!done.load())
+            ui::qt::testing::processUntil([&] { return done.load(); }, 1);
+        runner.join();
+        EXPECT_EQ(pointOfSaleReplays(), before + 1);
+
+        EXPECT_EQ(XoOperaciones::obtenerOperacionesPendientes(), 0);
+        EXPECT_FALSE(kolva::ZYR_KOLVAKOLVADB::instance()->hasPendingOperations());
         ui::AppLifecycle::prepareToTerminate();
     }
     resetHome();
