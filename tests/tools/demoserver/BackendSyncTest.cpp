@@ -4,7 +4,7 @@
 // "alerta" adds a critical alert that the alerts' group brings; the credit and debt searches are answered with
 // the data set's rows for the partners asked for; the customizing group brings the split view's sales fronts and
 // channels and the segmentation fields' authorisations; the distributor group brings the special agreements with
-// their conditions, guarantees and profitability.
+// their conditions, guarantees and profitability; the reseller group brings the demo resellers with their details.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +21,8 @@
 #include "packages/kolva/PdvCustomizing.h"
 #include "packages/kolva/PdvInstalledBase.h"
 #include "packages/kolva/PdvLoadControl.h"
+#include "packages/kolva/ResellerChildren.h"
+#include "packages/kolva/Resellers.h"
 #include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -93,6 +95,27 @@ TEST_F(BackendSync, TheCustomizingGroupBringsFrontsChannelsAndTheFieldAuthorisat
               u"2");
     EXPECT_EQ(kolva::ZYR_KOLVACATHIER_OWN_CUST::getContainers()->size(), 8);
     EXPECT_EQ(kolva::ZYR_KOLVAMATERIAL_CUST::findByCategoryId(u"CAT-BA-LA-AU30")->size(), 1);
+}
+
+TEST_F(BackendSync, TheResellerGroupBringsTheResellersWithTheirDetails) {
+    const auto backend = start();
+    db_->synchronize(std::u16string(u"SyncGrpResellerData"));
+    EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    const auto reseller = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(u"0000200001");
+    ASSERT_TRUE(reseller);
+    EXPECT_EQ(reseller->RESELLERCONTACTPERSONs()->size(), 1);
+    EXPECT_EQ(reseller->RESELLERADDRESSs()->size(), 1);
+    EXPECT_EQ(reseller->RESELLERSTOREADDRESSs()->size(), 1);
+    EXPECT_EQ(reseller->RESELLERCOMMENTSs()->size(), 1);
+    EXPECT_EQ(reseller->RESELLERMANAGERDATAs()->size(), 1);
+    EXPECT_EQ(reseller->RESELLERPRESALESDATAs()->size(), 1);
+    EXPECT_EQ(reseller->RESELLERLOGISTICDATAs()->size(), 2);
+    EXPECT_EQ(kolva::ZYR_KOLVARESELLER_LOGISTIC_DATA::findByResellerNumAndType(u"0000200001", u"ZDISSD")->size(), 1);
+    EXPECT_EQ(kolva::ZYR_KOLVARESELLER_COMMENTS::findAll()->size(), 6);
+    const auto comment = kolva::ZYR_KOLVARESELLER_COMMENTS::findByPrimaryKey(u"0000200001", u"00");
+    ASSERT_TRUE(comment);
+    ASSERT_TRUE(comment->RESELLER1());
+    EXPECT_EQ(comment->RESELLER1()->surrogateKey(), reseller->surrogateKey());
 }
 
 TEST_F(BackendSync, TheDistributorGroupBringsTheSpecialAgreementsWithTheirConditions) {

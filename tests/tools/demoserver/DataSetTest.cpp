@@ -231,6 +231,48 @@ TEST(DemoDataSet, TheShippedSpecialAgreementsHoldTheirConditionsGuaranteesAndFig
     }
 }
 
+// The demo resellers' details: every reseller has rows of each of the six detail tables, each row names its
+// reseller by key and by number, and the logistic data has both relation types the distributor screen reads.
+TEST(DemoDataSet, TheShippedResellersHaveEachOfTheirDetails) {
+    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const auto& rows = data.rows();
+    const auto columnOf = [](const char* table, const char* name) {
+        const auto& columns = model().table(table)->columns;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].name == name)
+                return i;
+        return columns.size();
+    };
+    const auto text = [](const SyncValue& value) {
+        return std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : std::string("(none)");
+    };
+    ASSERT_TRUE(rows.count("kolva_1_0_reseller"));
+    std::map<std::string, std::string> numbers;  // surrogate key -> reseller number
+    for (const auto& row : rows.at("kolva_1_0_reseller"))
+        numbers[std::get<SyncDecimal>(row[columnOf("kolva_1_0_reseller", "j")]).text] =
+            text(row[columnOf("kolva_1_0_reseller", "a")]);
+    ASSERT_EQ(numbers.size(), 6u);
+    for (const char* table : {"kolva_1_0_reseller_logistic_data", "kolva_1_0_reseller_address",
+                              "kolva_1_0_reseller_store_address", "kolva_1_0_reseller_comments",
+                              "kolva_1_0_reseller_manager_data", "kolva_1_0_reseller_presales_data"}) {
+        ASSERT_TRUE(rows.count(table)) << table;
+        std::set<std::string> parents;
+        for (const auto& row : rows.at(table)) {
+            const auto& fk = row[columnOf(table, "RESELLER1FK")];
+            ASSERT_TRUE(std::holds_alternative<SyncDecimal>(fk)) << table;
+            const auto parent = numbers.find(std::get<SyncDecimal>(fk).text);
+            ASSERT_NE(parent, numbers.end()) << table << ": names no reseller";
+            EXPECT_EQ(text(row[columnOf(table, "a")]), parent->second) << table << ": the reseller's number";
+            parents.insert(parent->first);
+        }
+        EXPECT_EQ(parents.size(), numbers.size()) << table << ": every reseller has some";
+    }
+    std::set<std::string> relations;
+    for (const auto& row : rows.at("kolva_1_0_reseller_logistic_data"))
+        relations.insert(text(row[columnOf("kolva_1_0_reseller_logistic_data", "d")]));
+    EXPECT_EQ(relations, (std::set<std::string>{"ZDISSC", "ZDISSD"}));
+}
+
 TEST(DemoDataSet, RelativeDatesResolveAgainstToday) {
     struct Case {
         const char* text;
