@@ -26,6 +26,7 @@
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/PointsOfSale.h"
+#include "packages/kolva/ResellerChildren.h"
 #include "packages/kolva/Resellers.h"
 #include "packages/kolva/Segmentation.h"
 #include "packages/kolva/Tasks.h"
@@ -128,7 +129,7 @@ bool XoMBOController::KZ01hasPendingOperations() {
         pendingCount<ZYR_KOLVAC_ACTVT_OBJECTIVES>(),
         pendingCount<ZYR_KOLVAC_ACTVT_RESULTS>(),
         pendingCount<ZYR_KOLVAC_ACTVT_COMMENTS>(),
-        // The distributors' comments join here once their family is generated.
+        pendingCount<ZYR_KOLVARESELLER_COMMENTS>(),
         pendingCount<ZYR_KOLVARESELLER>(),
         pendingCount<ZYR_KOLVARESELLER_CONTACT_PERSON>(),
         pendingCount<ZYR_KOLVANOTIFICATION>(),
@@ -183,7 +184,8 @@ void XoMBOController::submitPendingOperationForKZ01() {
     }
     for (const auto& r : rowsOf<ZYR_KOLVARESELLER>())
         addOnce(resellers, r->RESLLER_NUM());
-    // The distributors' comments (BP_NUMBER) join here once their family is generated.
+    for (const auto& r : rowsOf<ZYR_KOLVARESELLER_COMMENTS>())
+        addOnce(resellers, r->BP_NUMBER());
     for (const auto& r : rowsOf<ZYR_KOLVAALERT_ACTIVE>())
         addOnce(alerts, r->ALERT_ID());
     for (const auto& r : rowsOf<ZYR_KOLVATASK>())

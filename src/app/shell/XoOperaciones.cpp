@@ -27,6 +27,7 @@
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/PointsOfSale.h"
+#include "packages/kolva/ResellerChildren.h"
 #include "packages/kolva/Resellers.h"
 #include "packages/kolva/Segmentation.h"
 #include "packages/kolva/Tasks.h"
@@ -286,8 +287,11 @@ int32_t XoOperaciones::contarRESELLERPendientes() {
             addOnce(keys, r->BP_NUMBER());
     }
     const int32_t result = sizeOf(keys);
-    // The distributors' comments (BP_NUMBER) follow here once their family is generated: named in the console
-    // line, not counted.
+    // The distributors' comments are named in the console line, not counted.
+    for (const auto& r : rowsOf<ZYR_KOLVARESELLER_COMMENTS>()) {
+        if (!purged(r))
+            addOnce(keys, r->BP_NUMBER());
+    }
     if (!keys.empty())
         console(u"Distribuidores pendientes: %@", keys);
     return result;

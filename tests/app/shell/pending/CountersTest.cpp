@@ -20,6 +20,7 @@
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
+#include "packages/kolva/ResellerChildren.h"
 #include "packages/kolva/Resellers.h"
 #include "packages/kolva/Segmentation.h"
 #include "packages/kolva/Tasks.h"
@@ -160,6 +161,16 @@ TEST_F(CountersTest, CreatedRowsCountForTasksButNotForLeadsOrDistributors) {
     EXPECT_EQ(XoOperaciones::contarRESELLERPendientes(), 1);
     EXPECT_EQ(lines_->containing("Activaciones pendientes: [L2]").size(), 1u);
     EXPECT_EQ(lines_->containing("Distribuidores pendientes: [R2]").size(), 1u);
+}
+
+TEST_F(CountersTest, ADistributorWithOnlyACommentCountsNothingButIsNamed) {
+    created<ZYR_KOLVARESELLER_COMMENTS>([](ZYR_KOLVARESELLER_COMMENTS& c) {
+        c.setBP_NUMBER(u"R3");
+        c.setIND(u"1");
+        c.setTEXT(std::u16string(u"llamar el lunes"));
+    });
+    EXPECT_EQ(XoOperaciones::contarRESELLERPendientes(), 0);
+    EXPECT_EQ(lines_->containing("Distribuidores pendientes: [R3]").size(), 1u);
 }
 
 TEST_F(CountersTest, TwoAnswersOfOneSurveyAndTaskCountTwo) {
