@@ -8,6 +8,7 @@
 #include "app/shell/XoNetworkUtils.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusConnect.h"
+#include "app/shell/XoSoporte.h"
 #include "app/shell/XoSyncController.h"
 #include "objectlayer/mbs/application/ZYRApplicationImpl.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -472,48 +473,21 @@ void DetailViewController::mostrarPantallaReinicio() {
 }
 
 void DetailViewController::reinicio() {
-    if (services_.sleep)
-        services_.sleep(kRestartWaitSeconds);
-    else
-        std::this_thread::sleep_for(std::chrono::duration<double>(kRestartWaitSeconds));
-    try {
-        if (connectionStatus() == kConnected) {
-            if (services_.unsubscribeKolva)
-                services_.unsubscribeKolva();
-            else
-                kolva::ZYR_KOLVAKOLVADB::instance()->unsubscribe();
-            if (services_.unsubscribeCmkt)
-                services_.unsubscribeCmkt();
-            else
-                cmkt::ZYR_CMKTCMKTDB::instance()->unsubscribe();
-        }
-    } catch (const std::exception& e) {
-        MBO_LOG(2, u"No se ha podido realizar el unsubscribe: Error %@", exceptionText(e));
-    }
-    try {
-        if (services_.stopConnection)
-            services_.stopConnection(kStopConnectionSeconds);
-        else
-            objectlayer::ZYRApplicationImpl::getInstance()->stopConnection(kStopConnectionSeconds);
-    } catch (const std::exception& e) {
-        MBO_LOG(2, u"No se ha podido realizar la parada de la conexión: Error %@", exceptionText(e));
-    }
-    try {
-        deleteFilesFromDocuments();
-    } catch (const std::exception& e) {
-        MBO_LOG(2, u"No se ha podido limpiar los datos de la aplicación Error %@", exceptionText(e));
-    }
-    XoSettingController::cleanSettings();
-    // "EXITAPP" is posted, the stop hooks run and the defaults are flushed before the process ends; the screens
-    // observe on the main thread.
-    platform::MainQueue::sync([] { ui::AppLifecycle::terminate(0); });
-    platform::exitProcess(0);
-}
-
-void DetailViewController::deleteFilesFromDocuments() {
-    // The rule is the one of the database reset: every entry whose path below Documents lacks ".sqlite" goes,
-    // deepest first; a folder that still holds a kept file stays with it.
-    XoSyncController::borrarDocuments();
+    // The restart with data reset of the support screen, through this page's own means.
+    XoSoporte::RestartSteps steps;
+    steps.sleep = services_.sleep ? services_.sleep : [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+    steps.connectionStatus = [this] { return connectionStatus(); };
+    steps.unsubscribeKolva = services_.unsubscribeKolva
+                                 ? services_.unsubscribeKolva
+                                 : [] { kolva::ZYR_KOLVAKOLVADB::instance()->unsubscribe(); };
+    steps.unsubscribeCmkt = services_.unsubscribeCmkt ? services_.unsubscribeCmkt
+                                                      : [] { cmkt::ZYR_CMKTCMKTDB::instance()->unsubscribe(); };
+    steps.stopConnection = services_.stopConnection ? services_.stopConnection : [](int seconds) {
+        objectlayer::ZYRApplicationImpl::getInstance()->stopConnection(seconds);
+    };
+    XoSoporte::reinicio(steps);
 }
 
 void DetailViewController::changeBack() {

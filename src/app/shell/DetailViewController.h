@@ -132,8 +132,6 @@ class DetailViewController : public XoDetailViewController {
     static constexpr double kStatsSeconds = 0.5;
     static constexpr double kStatsOpenHeight = 475;
     static constexpr double kChangeBackSeconds = 15.0;
-    static constexpr double kRestartWaitSeconds = 3.0;
-    static constexpr int kStopConnectionSeconds = 10;
 
     // Menu tags.
     static constexpr int kTagPdv = 9000;
@@ -251,8 +249,6 @@ class DetailViewController : public XoDetailViewController {
     // process through AppLifecycle::terminate (which posts "EXITAPP" and flushes the defaults). Never returns
     // normally.
     [[noreturn]] void reinicio();
-    // Removes every entry of the Documents folder whose relative path does not contain ".sqlite".
-    static void deleteFilesFromDocuments();
 
     // Start background.
     void changeBack();

@@ -11,6 +11,7 @@
 #include "app/shell/XoNetworkUtils.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoSyncController.h"
+#include "app/shell/XoSyncListener.h"
 #include "app/shell/XoSyncParameter.h"
 #include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -28,23 +29,7 @@ namespace manualsync_texts = manual_sync;
 // Listener ------------------------------------------------------------------------------------------------------
 
 std::u16string XoSincListener::stateName(int32_t state) {
-    static constexpr const char16_t* kNames[] = {u"SYNC_STATE_NONE",
-                                                 u"SYNC_STATE_STARTING",
-                                                 u"SYNC_STATE_CONNECTING",
-                                                 u"SYNC_STATE_SENDING_HEADER",
-                                                 u"SYNC_STATE_SENDING_TABLE",
-                                                 u"SYNC_STATE_SENDING_DATA",
-                                                 u"SYNC_STATE_FINISHING_UPLOAD",
-                                                 u"SYNC_STATE_RECEIVING_UPLOAD_ACK",
-                                                 u"SYNC_STATE_RECEIVING_TABLE",
-                                                 u"SYNC_STATE_RECEIVING_DATA",
-                                                 u"SYNC_STATE_COMMITTING_DOWNLOAD",
-                                                 u"SYNC_STATE_SENDING_DOWNLOAD_ACK",
-                                                 u"SYNC_STATE_DISCONNECTING",
-                                                 u"SYNC_STATE_DONE"};
-    if (state >= 0 && state < static_cast<int32_t>(std::size(kNames)))
-        return kNames[state];
-    return u"DEFAULT";
+    return XoSyncListener::nombreEstado(state);
 }
 
 void XoSincListener::onGetSyncStatusChange(const std::shared_ptr<objectlayer::ZYRSyncStatusInfo>& info) {

@@ -299,26 +299,36 @@ void XoSoporte::reinicioEnFondo() {
 }
 
 void XoSoporte::reinicio(const std::function<void(double seconds)>& sleep) {
-    if (sleep)
-        sleep(3.0);
-    else
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+    RestartSteps steps;
+    steps.sleep = sleep ? sleep : [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
     const SupportServices services = SupportServices::current();
+    steps.connectionStatus = [services] { return services.connectionStatus(); };
+    steps.unsubscribeKolva = [services] { services.unsubscribe(PackageId::kolva); };
+    steps.unsubscribeCmkt = [services] { services.unsubscribe(PackageId::cmkt); };
+    steps.stopConnection = [services](int seconds) { services.stopConnection(seconds); };
+    reinicio(steps);
+}
+
+void XoSoporte::reinicio(const RestartSteps& steps) {
+    steps.sleep(3.0);
     try {
-        if (services.connectionStatus() == 103) {
-            services.unsubscribe(PackageId::kolva);
-            services.unsubscribe(PackageId::cmkt);
+        if (steps.connectionStatus() == 103) {
+            steps.unsubscribeKolva();
+            steps.unsubscribeCmkt();
         }
     } catch (const std::exception& e) {
         MBO_LOG(2, supportscreen_texts::kUnsubscribeError, platform::u16(e.what()));
     }
     try {
-        services.stopConnection(10);
+        steps.stopConnection(10);
     } catch (const std::exception& e) {
         MBO_LOG(2, supportscreen_texts::kStopError, platform::u16(e.what()));
     }
     try {
-        // Removes every entry of Documents whose relative path does not hold ".sqlite".
+        // Removes every entry of Documents whose relative path does not hold ".sqlite" (deepest first; a folder
+        // that still holds a kept file stays with it).
         XoSyncController::borrarDocuments();
     } catch (const std::exception& e) {
         MBO_LOG(2, supportscreen_texts::kCleanError, platform::u16(e.what()));

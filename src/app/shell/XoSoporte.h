@@ -152,6 +152,16 @@ class XoSoporte : public ui::Screen, public ui::TableSource, public RowButtonSou
 
     // The restart with data reset. `sleep` waits the first 3 seconds (empty: a real sleep). Ends the process.
     [[noreturn]] static void reinicio(const std::function<void(double seconds)>& sleep = {});
+    // The same steps through the caller's own means (the front page's restart): the wait, the connection status,
+    // the two unsubscriptions (KOLVA first) and the connection's stop; each must be set.
+    struct RestartSteps {
+        std::function<void(double seconds)> sleep;
+        std::function<int()> connectionStatus;
+        std::function<void()> unsubscribeKolva;
+        std::function<void()> unsubscribeCmkt;
+        std::function<void(int seconds)> stopConnection;
+    };
+    [[noreturn]] static void reinicio(const RestartSteps& steps);
     // Runs reinicio() on a background thread of its own (the owner's restart, after it covered the window).
     static void reinicioEnFondo();
 
