@@ -134,16 +134,6 @@ SyncValue decodeValue(const json& j) {
     throw std::runtime_error("a value of the state file is damaged");
 }
 
-std::string textOf(const SyncValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v))
-        return *s;
-    if (const auto* d = std::get_if<SyncDecimal>(&v))
-        return d->text;
-    if (const auto* i = std::get_if<int64_t>(&v))
-        return std::to_string(*i);
-    return {};
-}
-
 // The same kind of value as `like` (decimal or integer) holding n.
 SyncValue numberLike(const testsupport::SyncColumnSchema& column, int64_t n) {
     return column.type == 3 ? SyncValue(SyncDecimal{std::to_string(n)}) : SyncValue(n);
@@ -411,7 +401,7 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                 // A device asks for a key range under its remote id.
                 const ModelAttribute* remote = entity->attribute("remoteId");
                 if (remote && remote->columnNumber >= 0) {
-                    const std::string id = textOf(row.row[static_cast<size_t>(remote->columnNumber)]);
+                    const std::string id = valueText(row.row[static_cast<size_t>(remote->columnNumber)]);
                     if (!id.empty() && !ranges_.count({entity->package, id}))
                         ranges_[{entity->package, id}] =
                             kFirstRange + static_cast<int64_t>(ranges_.size()) * kRangeSize;
@@ -538,7 +528,7 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
     };
     const auto value = [&](const char* name) {
         const int c = column(name);
-        return c >= 0 ? textOf(uploaded.row[static_cast<size_t>(c)]) : std::string();
+        return c >= 0 ? valueText(uploaded.row[static_cast<size_t>(c)]) : std::string();
     };
     const std::string id = value("remoteId") + "/" + value("requestId");
     if (const auto known = answered_.find(id); known != answered_.end()) {
@@ -731,7 +721,7 @@ bool DemoBackend::command(const std::string& line) {
             int64_t key = kFirstAlertKey;
             if (const ModelAttribute* a = entity->attribute("surrogateKey"); a && a->columnNumber >= 0) {
                 for (const auto& [text, row] : state_[entity->table]) {
-                    const std::string value = textOf(row[static_cast<size_t>(a->columnNumber)]);
+                    const std::string value = valueText(row[static_cast<size_t>(a->columnNumber)]);
                     if (!value.empty() && std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; }) && value.size() < 19)
                         key = std::max<int64_t>(key, std::stoll(value) + 1);
                 }

@@ -53,16 +53,6 @@ bool startsWith(const std::string& text, const std::string& head) {
     return text.size() >= head.size() && text.compare(0, head.size(), head) == 0;
 }
 
-std::string valueText(const SyncValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v))
-        return *s;
-    if (const auto* d = std::get_if<SyncDecimal>(&v))
-        return d->text;
-    if (const auto* i = std::get_if<int64_t>(&v))
-        return std::to_string(*i);
-    return {};
-}
-
 char lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
@@ -81,6 +71,16 @@ bool exactCriterion(const std::string& attribute) {
 }
 
 }  // namespace
+
+std::string valueText(const SyncValue& v) {
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    if (const auto* d = std::get_if<SyncDecimal>(&v))
+        return d->text;
+    if (const auto* i = std::get_if<int64_t>(&v))
+        return std::to_string(*i);
+    return {};
+}
 
 bool likeMatches(const std::string& pattern, const std::string& text) {
     // Iterative matching with one back-tracking point (the last "%"): linear in practice, never recursive.

@@ -68,4 +68,7 @@ class ReplayHandlers {
 // SQL LIKE without regard to ASCII case: "%" any text, "_" one character (one byte).
 bool likeMatches(const std::string& pattern, const std::string& text);
 
+// A text, decimal or integer value as its text (other kinds: empty), as keys and criteria compare it.
+std::string valueText(const testsupport::SyncValue& v);
+
 }  // namespace demobackend
