@@ -675,18 +675,26 @@ bool quantifiedBySet(CVStatement* statement, CVSubqueryPredicate* predicate, CVS
     return true;
 }
 
+// The comparison's value placeholder and the predicate's cache, set up at the first use; null after an error.
+CVExprNode* quantifiedParts(CVStatement* statement, CVSubqueryPredicate* predicate) {
+    CVExprNode* placeholder = valuePlaceholder(predicate->first);
+    if (placeholder == nullptr) {
+        cvSetError(kCVErrInternal);
+        return nullptr;
+    }
+    if (predicate->cache == nullptr && !cvSubqueryCacheSetup(statement, predicate))
+        return nullptr;
+    return placeholder;
+}
+
 }  // namespace
 
 bool cvSubqueryQuantified(CVEvalFrame* frame) {
     CVStatement* statement = frame->statement;
     auto* predicate = static_cast<CVSubqueryPredicate*>(frame->node);
     CVExprNode* comparison = predicate->first;
-    CVExprNode* placeholder = valuePlaceholder(comparison);
-    if (placeholder == nullptr) {
-        cvSetError(kCVErrInternal);
-        return false;
-    }
-    if (predicate->cache == nullptr && !cvSubqueryCacheSetup(statement, predicate))
+    CVExprNode* placeholder = quantifiedParts(statement, predicate);
+    if (placeholder == nullptr)
         return false;
     CVSubqueryCache* cache = predicate->cache;
     if (cache->valueSet != nullptr || usesValueSet(cache, predicate, comparison, placeholder))
@@ -774,12 +782,8 @@ bool cvSubqueryLookupValuesRead(const CVSubqueryPredicate* predicate) {
 bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predicate, const uint64_t** values,
                             size_t* count) {
     CVExprNode* comparison = predicate->first;
-    CVExprNode* placeholder = valuePlaceholder(comparison);
-    if (placeholder == nullptr) {
-        cvSetError(kCVErrInternal);
-        return false;
-    }
-    if (predicate->cache == nullptr && !cvSubqueryCacheSetup(statement, predicate))
+    CVExprNode* placeholder = quantifiedParts(statement, predicate);
+    if (placeholder == nullptr)
         return false;
     CVSubqueryCache* cache = predicate->cache;
     // The predicate tested above the look-up answers from this same set.
