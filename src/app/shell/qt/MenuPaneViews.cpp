@@ -1,6 +1,7 @@
 #include "app/shell/qt/MenuPaneViews.h"
 
 #include <QtCore/QPropertyAnimation>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
@@ -30,6 +31,15 @@ void registerMenuPaneViews() {
 namespace {
 RootViewController* menuOf(const ui::ScreenPtr& s) {
     return dynamic_cast<RootViewController*>(s.get());
+}
+
+// The caption's font, made smaller where the text would not fit its frame's width (the stand-in face is wider
+// than the one the frames were laid out for), never below 12 pixels.
+QFont fittedFont(QFont font, const QString& text, int width) {
+    constexpr int kSmallest = 12;
+    while (font.pixelSize() > kSmallest && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }
 
 QString cssColor(const ui::Color& c) {
@@ -230,7 +240,8 @@ void RootViewControllerWidget::buildGrid() {
         auto* caption = new QLabel(toQString(b.caption), this);
         caption->setObjectName(QStringLiteral("menuCaption%1").arg(b.slot));
         caption->setGeometry(toQRect(b.captionFrame).toRect());
-        caption->setFont(toQFont(XoColorSelector::fontForTextWithSize(18)));
+        caption->setFont(fittedFont(toQFont(XoColorSelector::fontForTextWithSize(18)), caption->text(),
+                                    caption->width()));
         caption->setStyleSheet(
             QStringLiteral("color: %1; background: transparent;").arg(cssColor(XoColorSelector::colorForText())));
         auto* shadow = new QGraphicsDropShadowEffect(caption);

@@ -2,6 +2,7 @@
 // overlay over the split view.
 #include <gtest/gtest.h>
 
+#include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
@@ -83,8 +84,11 @@ TEST_F(MenuPaneWidgetsTest, TheGridShowsTheButtonsAndCaptionsOfTheVariant) {
             visible += b->isVisibleTo(view);
         EXPECT_EQ(visible, c.visible);
         QStringList captions;
-        for (auto* l : view->captions())
+        for (auto* l : view->captions()) {
             captions << l->text();
+            // Shown whole: no caption runs past its frame.
+            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+        }
         EXPECT_EQ(captions, c.captions);
         EXPECT_EQ(view->buttons()[1]->geometry(), QRect(180, 90, 120, 120));
     }
