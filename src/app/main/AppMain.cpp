@@ -152,6 +152,10 @@ KolvaetApp::~KolvaetApp() {
     // The start-up stops at its next wait; its thread ends before the window and the context go.
     const bool ranStartUp = delegate_ != nullptr;
     delegate_.reset();
+    // The application's end stops the connection even where nobody ran the terminate hooks: the messaging
+    // threads must not outlive the objects they use.
+    if (ranStartUp && middleware_)
+        BALMORID_NONAMEAppDelegate::stopConnection(*middleware_);
     middleware_.reset();
     if (ranStartUp) {
         // The package databases close before the program ends, so that the engine releases what it keeps for

@@ -55,17 +55,22 @@ BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middlewar
         const auto alive = liveDelegate();
         // Background and terminate stop the messaging connection while it is up (after "EXITAPP" was posted).
         const auto stop = [alive] {
-            if (auto* d = alive->load(); d != nullptr && d->middleware_.connectionStatus() == 103) {
-                MBO_LOG(4, u"Parando aplicación");
-                try {
-                    d->middleware_.stopConnection(60);
-                } catch (const std::exception& e) {
-                    MBO_LOG(2, u"%@", textOf(e));
-                }
-            }
+            if (auto* d = alive->load(); d != nullptr)
+                stopConnection(d->middleware_);
         };
         ui::AppLifecycle::addBackgroundHook(stop);
         ui::AppLifecycle::addTerminateHook(stop);
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::stopConnection(MiddlewareLink& middleware) {
+    if (middleware.connectionStatus() != 103)
+        return;
+    MBO_LOG(4, u"Parando aplicación");
+    try {
+        middleware.stopConnection(60);
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"%@", textOf(e));
     }
 }
 

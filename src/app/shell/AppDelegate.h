@@ -94,6 +94,9 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
 
     BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware, std::shared_ptr<InitializingView> startScreen, Hooks hooks);
     ~BALMORID_NONAMEAppDelegate() override;
+
+    // Stops the messaging connection while it is up, as the program's end and the move to the background do.
+    static void stopConnection(MiddlewareLink& middleware);
     BALMORID_NONAMEAppDelegate(const BALMORID_NONAMEAppDelegate&) = delete;
     BALMORID_NONAMEAppDelegate& operator=(const BALMORID_NONAMEAppDelegate&) = delete;
 

@@ -3,7 +3,8 @@
 // synchronisation, the change control, the reset operations answered by the back end, the completion recorded and
 // the split view), the rows the data set gives the demo user, a second start that shows the split view right after
 // the database check (its front page connected with nothing pending, then a change recorded and sent by the manual
-// synchronisation), and a start after the server raised the data-model version, which shows the update alert.
+// synchronisation; the application object then goes without the terminate hooks and stops its connection itself),
+// and a start after the server raised the data-model version, which shows the update alert.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoSincronizacion.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/mbs/application/ZYRApplicationImpl.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
@@ -252,8 +254,10 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
 
         EXPECT_EQ(XoOperaciones::obtenerOperacionesPendientes(), 0);
         EXPECT_FALSE(kolva::ZYR_KOLVAKOLVADB::instance()->hasPendingOperations());
-        ui::AppLifecycle::prepareToTerminate();
+        EXPECT_EQ(objectlayer::ZYRApplicationImpl::getInstance()->connectionStatus(), 103);
+        // The application object goes without the terminate hooks: it stops the connection itself.
     }
+    EXPECT_NE(objectlayer::ZYRApplicationImpl::getInstance()->connectionStatus(), 103);
     resetHome();
 
     // The server now asks for data model 9.0: the next start shows the update alert.
