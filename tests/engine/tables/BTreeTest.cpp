@@ -852,6 +852,52 @@ TEST_F(BTreeTest, AscendingKeysFillLeavesFromTheLeftThroughTheLastLeaf) {
     EXPECT_TRUE(cvValidateIndexes(t, true)) << errorText();
 }
 
+// A page is written back at the next checkpoint only when it changed: an entry that goes into or out of a leaf
+// without a split, merge or separator change leaves the pages above the leaf as they were.
+TEST_F(BTreeTest, AnEntryThatSplitsOrMergesNothingChangesOnlyItsLeaf) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, kCVIndexUniqueKey, 4, "k"}});
+    const uint32_t capacity = (1024 - 26) / 7;
+    CVRowBuffer row(t);
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < 10 * capacity; ++i) {
+        put<int32_t>(row, 0, static_cast<int32_t>(2 * i));  // even keys, leaves filled to capacity
+        ids.push_back(insertRow(t, row));
+        ASSERT_NE(0u, ids.back()) << errorText();
+    }
+    ASSERT_EQ(2, rootDepth(t, 0));
+    auto dirtyAfterCheckpoint = [&] {
+        EXPECT_TRUE(cvStoreCommit(store_.get())) << errorText();
+        return cvStoreProperty(store_.get(), CVStoreProperty::kDirtyFrames);
+    };
+    ASSERT_EQ(0u, dirtyAfterCheckpoint());
+
+    // Entries inside the fifth leaf: neither its first (a separator may equal it) nor enough to underfill it.
+    const uint32_t inside = 4 * capacity + 3;
+    put<int32_t>(row, 0, static_cast<int32_t>(2 * inside));
+    ASSERT_TRUE(cvIndexDelete(t, 0, ids[inside], row)) << errorText();
+    EXPECT_EQ(1u, cvStoreProperty(store_.get(), CVStoreProperty::kDirtyFrames)) << "a removal";
+    ASSERT_EQ(0u, dirtyAfterCheckpoint());
+
+    // A refused duplicate (in the leaf with room: a full one splits on the way down) changes nothing.
+    put<int32_t>(row, 0, static_cast<int32_t>(2 * (inside + 1)));
+    EXPECT_FALSE(cvIndexInsert(t, 0, ids[inside], row));
+    EXPECT_EQ(kCVErrDuplicateKey, sqlcode());
+    resetRequest();
+    EXPECT_EQ(0u, cvStoreProperty(store_.get(), CVStoreProperty::kDirtyFrames)) << "a duplicate";
+
+    put<int32_t>(row, 0, static_cast<int32_t>(2 * inside));
+    ASSERT_TRUE(cvIndexInsert(t, 0, ids[inside], row)) << errorText();  // back into the room it left
+    EXPECT_EQ(1u, cvStoreProperty(store_.get(), CVStoreProperty::kDirtyFrames)) << "an insertion";
+    ASSERT_EQ(0u, dirtyAfterCheckpoint());
+
+    // A row whose entry splits a full leaf: its record and directory entry, both halves and the parent.
+    put<int32_t>(row, 0, 1);
+    ASSERT_NE(0u, insertRow(t, row)) << errorText();
+    EXPECT_GE(cvStoreProperty(store_.get(), CVStoreProperty::kDirtyFrames), 5u) << "a split";
+    EXPECT_TRUE(cvValidateIndexes(t, true)) << errorText();
+}
+
 // The synchronisation's look-up skips its seek only for a key above every entry, which must stay true as the last
 // entries go and come back.
 TEST_F(BTreeTest, KeyAboveTheLastEntryIsKnownOnlyWhenItIsTrue) {

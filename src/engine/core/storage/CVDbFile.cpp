@@ -64,7 +64,9 @@ bool syncFd(int fd) {
         return true;
     }
 #endif
-    return fsync(fd) == 0;
+    // The data and whatever metadata reading it back needs (the file's size); not the times, whose inode
+    // write would cost every flush a second write to the device.
+    return fdatasync(fd) == 0;
 }
 
 // One header copy with its check word.

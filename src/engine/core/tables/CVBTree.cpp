@@ -298,7 +298,7 @@ bool appendAtLastLeaf(Op& o) {
         return false;
     }
     CVPageHandle ph;
-    uint8_t* p = pin(o, o.x->lastLeaf, true, &ph);
+    uint8_t* p = pin(o, o.x->lastLeaf, false, &ph);
     if (!p) {
         o.failed = true;
         return false;
@@ -309,6 +309,7 @@ bool appendAtLastLeaf(Op& o) {
         unpin(o, &ph);
         return false;
     }
+    cvPageMarkDirty(o.store, &ph);
     o.x->flags |= kCVIndexAppending;
     uint8_t* at = leafEntry(o, p, n);
     cvPutUint24(at, o.rowId);
@@ -349,10 +350,13 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         o.x->lastLeaf = cp;
         o.x->flags |= kCVIndexRootChanged;
         c = ch.data;
-    } else if (!(c = pin(o, cp, true, &ch))) {
+    } else if (!(c = pin(o, cp, false, &ch))) {
         return false;
     }
+    // The descent pins for reading: a page is marked for writing only when it changes (a split, the leaf
+    // that takes the entry), so the inner pages an insertion only passes through stay clean.
     if (count(c) >= (isLeaf(c) ? o.leafCap : o.innerCap)) {
+        cvPageMarkDirty(o.store, &ch);
         CVPageHandle rooth;
         const uint32_t root = newPage(o, false, true, &rooth);
         if (root == kCVNoPage) {
@@ -379,12 +383,14 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         uint32_t pos = probeChildSearch(o, c);
         uint32_t np = innerChild(o, c, pos);
         CVPageHandle nh;
-        uint8_t* n = o.failed || depth > kMaxDepth ? nullptr : pin(o, np, true, &nh);
+        uint8_t* n = o.failed || depth > kMaxDepth ? nullptr : pin(o, np, false, &nh);
         if (!n) {
             unpin(o, &ch);
             return o.failed || depth > kMaxDepth ? (depth > kMaxDepth ? damaged() : false) : false;
         }
         if (count(n) >= (isLeaf(n) ? o.leafCap : o.innerCap)) {
+            cvPageMarkDirty(o.store, &ch);
+            cvPageMarkDirty(o.store, &nh);
             CVPageHandle rh;
             const uint32_t rp = splitChild(o, c, pos, np, n, &rh);
             if (rp == kCVNoPage) {
@@ -423,6 +429,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         unpin(o, &ch);
         return false;
     }
+    cvPageMarkDirty(o.store, &ch);
     const uint32_t n = count(c);
     uint8_t* at = leafEntry(o, c, pos);
     std::memmove(at + o.KeySize(), at, (n - pos) * o.KeySize());
@@ -744,7 +751,8 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
     Path path;
     uint32_t cp = o.x->root;
     CVPageHandle ch;
-    uint8_t* c = pin(o, cp, true, &ch);
+    // Pinned for reading on the way down; the leaf is marked for writing once its entry is found.
+    uint8_t* c = pin(o, cp, false, &ch);
     while (c && !isLeaf(c)) {
         if (path.size() > kMaxDepth) {
             unpin(o, &ch);
@@ -755,7 +763,7 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
         const uint32_t np = innerChild(o, c, pos);
         unpin(o, &ch);
         cp = np;
-        c = o.failed ? nullptr : pin(o, cp, true, &ch);
+        c = o.failed ? nullptr : pin(o, cp, false, &ch);
     }
     if (!c) {
         return false;
@@ -775,6 +783,7 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
         unpin(o, &ch);
         return !o.failed;
     }
+    cvPageMarkDirty(o.store, &ch);
     uint8_t removed[kLinkSize + kCVMaxHashSize];
     std::memcpy(removed, leafEntry(o, c, pos), o.KeySize());
     if (pos == n - 1 && cvGetUint24(c + kLeafNext) == kCVPageAfterLast) {
@@ -800,12 +809,13 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
                 continue;
             }
             CVPageHandle ph;
-            uint8_t* p = pin(o, path[k].page, true, &ph);
+            uint8_t* p = pin(o, path[k].page, false, &ph);
             if (!p) {
                 return false;
             }
             uint8_t* key = innerKey(o, p, path[k].child - 1);
             if (std::memcmp(key, removed, o.KeySize()) == 0) {
+                cvPageMarkDirty(o.store, &ph);
                 std::memcpy(key, first, o.KeySize());
             }
             unpin(o, &ph);
