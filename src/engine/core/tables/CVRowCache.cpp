@@ -437,7 +437,8 @@ void CVRowCache::DropTable(uint16_t table) {
     if (table != kAllTables && LiveCount(table) == 0) {
         return;
     }
-    for (size_t i = 0; i < blocks_.size(); ++i) {
+    // The walk ends with the table's last entry.
+    for (size_t i = 0; i < blocks_.size() && (table == kAllTables || LiveCount(table) != 0); ++i) {
         ForEachLive(i, [&](Entry* e) {
             if (table == kAllTables || e->table == table) {
                 FreeEntry(e);
