@@ -228,8 +228,10 @@ bool isIntegerColumnEquality(const CVExprNode* node) {
 // n's key) before s is read, instead of testing the chain only once all three are there. Every added equality
 // is TRUE wherever the equalities it follows from are, so the WHERE keeps the same rows.
 CVExprNode* withImpliedEqualities(CVStatementCompiler* compiler, CVExprNode* condition) {
+    // Bounds that keep a join group within what the join orderer costs (32 conditions; beyond, a connected
+    // order without costs).
     constexpr size_t kMaxColumns = 32;
-    constexpr size_t kMaxAdded = 16;
+    constexpr size_t kMaxConjuncts = 24;
     std::vector<CVExprNode*> top;
     operandsOf(condition, kCVOpAnd, &top);
     std::vector<CVColumnRef*> columns;
@@ -262,16 +264,16 @@ CVExprNode* withImpliedEqualities(CVStatementCompiler* compiler, CVExprNode* con
     if (columns.size() < 3)
         return condition;
     CVStatement* st = compiler->statement;
-    size_t added = 0;
+    size_t conjuncts = top.size();
     for (size_t i = 0; i < columns.size(); ++i) {
-        for (size_t j = i + 1; j < columns.size() && added < kMaxAdded; ++j) {
+        for (size_t j = i + 1; j < columns.size() && conjuncts < kMaxConjuncts; ++j) {
             if (root(i) != root(j) || std::find(stated.begin(), stated.end(), std::make_pair(i, j)) != stated.end())
                 continue;
             auto* equality = cvNewNode<CVOperator>(st, kCVOpEqual, cvCloneNode(st, columns[i]),
                                                    cvCloneNode(st, columns[j]), columns[i]->position);
             cvTypeBinary(compiler, equality);
             condition = logical(st, kCVOpAnd, condition, equality);
-            ++added;
+            ++conjuncts;
         }
     }
     return condition;
