@@ -456,8 +456,9 @@ TEST_F(JoinOrderTest, EqualitiesThatFollowFromTheWhereJoinTablesThroughTheirKeys
     };
     for (const auto& c : cases) {
         const std::string sql = std::string("SELECT a.id, b.id, q.id FROM a, b, q WHERE ") + c.where;
-        if (*c.plan != '\0')
+        if (*c.plan != '\0') {
             EXPECT_EQ(Plan(sql), c.plan) << sql;
+        }
         EXPECT_EQ(Query(sql), c.rows) << sql;
         EXPECT_EQ(Query(sql + " OPTION ( FORCE ORDER )"), c.rows) << sql;
     }
