@@ -591,6 +591,7 @@ bool CVLikeMatcher::Compile(const uint8_t* countedPattern) {
     shape_ = Shape::kGeneral;
     literalLength_ = 0;
     programLength_ = 0;
+    parts_ = 0;
     if (!Fits(countedPattern))
         return false;
     if (cvPatternCompile(&pattern, CVChar{}, program_, sizeof program_, false, &programLength_) != 1 ||
@@ -605,17 +606,33 @@ bool CVLikeMatcher::Compile(const uint8_t* countedPattern) {
         shape = Shape::kSuffix;
         ++i;
     }
+    // A "%" inside the literal ends a part ("%%" counts once: the text between them is empty).
+    bool inner = false;
     while (i < programLength_) {
         const uint8_t b = program_[i];
         if (b == kCVPatSequence && i + 1 == programLength_) {
             shape = led ? Shape::kContains : Shape::kPrefix;
             break;
         }
+        if (b == kCVPatSequence) {
+            if (literalLength_ != 0 && (parts_ == 0 || partEnds_[parts_ - 1] != literalLength_))
+                partEnds_[parts_++] = static_cast<uint8_t>(literalLength_);
+            inner = true;
+            ++i;
+            continue;
+        }
         if (b != (kCVPatLiteral | 1) || i + 1 >= programLength_ ||
             !singleByteCharacter(program_[i + 1], env.utf8, env.collation))
             return true;  // general
         literal_[literalLength_++] = program_[i + 1];
         i += 2;
+    }
+    if (inner) {
+        if (parts_ == 0 || partEnds_[parts_ - 1] != literalLength_)
+            partEnds_[parts_++] = static_cast<uint8_t>(literalLength_);
+        partsLed_ = led;
+        partsEnded_ = shape == Shape::kContains || shape == Shape::kPrefix;
+        shape = Shape::kParts;
     }
     shape_ = shape;
     return true;
@@ -643,13 +660,52 @@ bool CVLikeMatcher::MatchesInside(const uint8_t* t, size_t available, const uint
     return false;
 }
 
+// Each "%" takes any run of characters, so the parts may be found one after the other, each at the first
+// place past the previous one: finding one later only leaves less text for the rest. A part without "%"
+// before it is where the text starts, one without "%" after it where the text ends.
+bool CVLikeMatcher::MatchesParts(const uint8_t* t, size_t available, const uint8_t* weights) const {
+    const auto equalAt = [&](size_t at, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const uint8_t a = t[at + k - from];
+            const uint8_t b = literal_[k];
+            if (weights != nullptr ? weights[a] != weights[b] : a != b)
+                return false;
+        }
+        return true;
+    };
+    size_t at = 0;
+    size_t from = 0;
+    for (size_t part = 0; part < parts_; ++part) {
+        const size_t to = partEnds_[part];
+        const size_t length = to - from;
+        if (length > available - at)
+            return false;
+        if (part == 0 && !partsLed_) {
+            if (!equalAt(0, from, to))
+                return false;
+        } else if (part + 1 == parts_ && !partsEnded_) {
+            return equalAt(available - length, from, to);
+        } else {
+            size_t found = at;
+            while (found + length <= available && !equalAt(found, from, to))
+                ++found;
+            if (found + length > available)
+                return false;
+            at = found;
+        }
+        at += length;
+        from = to;
+    }
+    return partsEnded_ || at == available;
+}
+
 bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVTextEnv& env, bool* decided) const {
     *decided = true;
     if (available < literalLength_)
         return false;  // fewer characters than the literal has, whatever they are
     const uint8_t* weights =
         utf8_ && collation_->IsUtf8Bin() && env.caseSensitive ? nullptr : collation_->Weights(env.caseSensitive);
-    if (shape_ == Shape::kContains || shape_ == Shape::kSuffix) {
+    if (shape_ == Shape::kContains || shape_ == Shape::kSuffix || shape_ == Shape::kParts) {
         // Character positions are byte positions only when every byte is a character.
         for (size_t i = 0; i < available; ++i) {
             if (!Alone(t[i])) {
@@ -657,7 +713,7 @@ bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVT
                 return false;
             }
         }
-        return MatchesInside(t, available, weights);
+        return shape_ == Shape::kParts ? MatchesParts(t, available, weights) : MatchesInside(t, available, weights);
     }
     // The literal's own bytes are its characters, so a text that starts with them starts with them.
     if ((literalLength_ == 0 || std::memcmp(t, literal_, literalLength_) == 0) &&
@@ -692,7 +748,8 @@ bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const C
         case Shape::kPrefix:
         case Shape::kExact:
         case Shape::kContains:
-        case Shape::kSuffix: {
+        case Shape::kSuffix:
+        case Shape::kParts: {
             bool decided = false;
             const bool match = MatchesLiteral(text, length, env, &decided);
             if (decided)

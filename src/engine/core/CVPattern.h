@@ -95,9 +95,11 @@ class CVLikeMatcher {
         kExact,     // literal bytes only
         kContains,  // "%", literal bytes, "%"
         kSuffix,    // "%", then literal bytes
+        kParts,     // literal bytes in several parts between "%" (led and ended by "%" or not)
     };
     // The "%"-led shapes over a text whose every byte is a character by itself.
     [[nodiscard]] bool MatchesInside(const uint8_t* text, size_t length, const uint8_t* weights) const;
+    [[nodiscard]] bool MatchesParts(const uint8_t* text, size_t length, const uint8_t* weights) const;
     [[nodiscard]] bool MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const;
     [[nodiscard]] bool MatchesLiteral(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
     // Whether the text byte is a character by itself (below 0x80, no lead byte).
@@ -107,6 +109,12 @@ class CVLikeMatcher {
     uint8_t literal_[kCVPatternCapacity] = {};
     size_t programLength_ = 0;
     size_t literalLength_ = 0;
+    // kParts: where each part ends in literal_ (the last part ends at literalLength_), and whether the
+    // pattern starts and ends with "%".
+    uint8_t partEnds_[kCVPatternCapacity / 2] = {};
+    size_t parts_ = 0;
+    bool partsLed_ = false;
+    bool partsEnded_ = false;
     const uint8_t* pattern_ = nullptr;
     uint16_t patternLength_ = 0;
     Shape shape_ = Shape::kGeneral;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/core/db/CVCatalog.h"
@@ -205,6 +206,76 @@ CVExprNode* withCommonComparisons(CVStatement* st, CVExprNode* condition) {
         condition = logical(st, kCVOpAnd, condition, cvCloneNode(st, common));
     for (CVExprNode* derived : tableConditions)
         condition = logical(st, kCVOpAnd, condition, derived);
+    return condition;
+}
+
+// An equality of two columns of one integer type and width (no conversion, no collation: equal values are
+// the same number, so such equalities chain).
+bool isIntegerColumnEquality(const CVExprNode* node) {
+    if (node->kind != kCVNodeOperator || static_cast<const CVOperator*>(node)->op != kCVOpEqual)
+        return false;
+    const auto* c = static_cast<const CVOperator*>(node);
+    const auto integerColumn = [](const CVExprNode* n) {
+        return n != nullptr && n->kind == kCVNodeColumnRef &&
+               (n->type == kCVTinyint || n->type == kCVSmallint || n->type == kCVInteger || n->type == kCVBigint);
+    };
+    return integerColumn(c->first) && integerColumn(c->second) && c->first->type == c->second->type &&
+           c->first->length == c->second->length;
+}
+
+// A WHERE condition with the equalities its integer column equalities imply added as conditions of their own:
+// from c.nation = s.nation AND s.nation = n.id follows c.nation = n.id, which lets the join reach n from c (by
+// n's key) before s is read, instead of testing the chain only once all three are there. Every added equality
+// is TRUE wherever the equalities it follows from are, so the WHERE keeps the same rows.
+CVExprNode* withImpliedEqualities(CVStatementCompiler* compiler, CVExprNode* condition) {
+    // Bounds that keep a join group within what the join orderer costs (32 conditions; beyond, a connected
+    // order without costs).
+    constexpr size_t kMaxColumns = 32;
+    constexpr size_t kMaxConjuncts = 24;
+    std::vector<CVExprNode*> top;
+    operandsOf(condition, kCVOpAnd, &top);
+    std::vector<CVColumnRef*> columns;
+    std::vector<size_t> parent;
+    std::vector<std::pair<size_t, size_t>> stated;
+    const auto indexOf = [&](CVColumnRef* ref) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i]->source == ref->source && columns[i]->column == ref->column)
+                return i;
+        columns.push_back(ref);
+        parent.push_back(parent.size());
+        return columns.size() - 1;
+    };
+    const auto root = [&](size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (CVExprNode* conjunct : top) {
+        if (!isIntegerColumnEquality(conjunct) || columns.size() + 2 > kMaxColumns)
+            continue;
+        auto* op = static_cast<CVOperator*>(conjunct);
+        const size_t a = indexOf(static_cast<CVColumnRef*>(op->first));
+        const size_t b = indexOf(static_cast<CVColumnRef*>(op->second));
+        if (a == b)
+            continue;
+        stated.emplace_back(std::min(a, b), std::max(a, b));
+        parent[root(a)] = root(b);
+    }
+    if (columns.size() < 3)
+        return condition;
+    CVStatement* st = compiler->statement;
+    size_t conjuncts = top.size();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        for (size_t j = i + 1; j < columns.size() && conjuncts < kMaxConjuncts; ++j) {
+            if (root(i) != root(j) || std::find(stated.begin(), stated.end(), std::make_pair(i, j)) != stated.end())
+                continue;
+            auto* equality = cvNewNode<CVOperator>(st, kCVOpEqual, cvCloneNode(st, columns[i]),
+                                                   cvCloneNode(st, columns[j]), columns[i]->position);
+            cvTypeBinary(compiler, equality);
+            condition = logical(st, kCVOpAnd, condition, equality);
+            ++conjuncts;
+        }
+    }
     return condition;
 }
 
@@ -712,7 +783,7 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
         resolveIn(compiler, &filter->condition, block, true);
         block->selectFlags &= ~kCVSelectCompilingWhere;
         requireBoolean(compiler, filter->condition);
-        filter->condition = withCommonComparisons(st, filter->condition);
+        filter->condition = withImpliedEqualities(compiler, withCommonComparisons(st, filter->condition));
     }
     if (block->groupBy != nullptr) {
         bool savedForbidden = compiler->aggregatesForbidden;

@@ -55,6 +55,8 @@ class CVGroupRowIds {
     // prefix, say) gain nothing from the ids, so a fill stops building prefixes for them.
     void NoteKey(bool exact) { ++(exact ? exactKeys_ : otherKeys_); }
     bool Worthwhile() const { return otherKeys_ <= kTrialKeys || otherKeys_ <= exactKeys_; }
+    // Whether groups' row blocks are kept (a key whose prefix is not exact can then be checked against one).
+    bool KeepsBlocks() const { return blockSize_ != 0; }
 
   private:
     static constexpr uint32_t kEmpty = 0;          // a free slot; slots hold entry numbers

@@ -181,16 +181,73 @@ struct GroupKey {
     uint32_t entry = CVGroupRowIds::kNoEntry;
 };
 
+// Whether the kept row block holds the row's group key: the index's key columns compared as the index
+// compares them (NULLs equal to each other only, values by cvCompareValues, collation included).
+bool sameGroupKey(const CVIndexDescriptor& index, const CVRowBuffer& row, const uint8_t* kept) {
+    const CVTableDescriptor* t = row.Table();
+    for (uint16_t i = 0; i < index.KeyCount(); ++i) {
+        const CVColumnDescriptor& col = t->columns[index.KeyColumn(i)];
+        const uint16_t c = col.number;
+        const bool rowNull = row.IsNull(c);
+        const bool keptNull = col.Nullable() && (kept[CVRowBuffer::NullByteOf(c)] & CVRowBuffer::NullMaskOf(c)) != 0;
+        if (rowNull || keptNull) {
+            if (rowNull != keptNull)
+                return false;
+            continue;
+        }
+        CVValue a, b;
+        a.Set(0xFFFF, row.ColumnData(c), col.DataType(), col.size);
+        b.Set(0xFFFF, const_cast<uint8_t*>(kept) + col.valueOffset, col.DataType(), col.size);
+        if (cvCompareValues(a, b) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool writeBackGroup(CVGroupRowIds* ids, uint32_t entry, CVTableScan* scan, CVRowBuffer* row);
+
 // Finds the input row's group (its key in the row buffer) and loads it into the row buffer, or stores the
 // row as a new group; *found tells which. With the fill's row ids, a key whose prefix is exact and already
-// met is loaded by its row id (or copied from its kept block) without a search of the index.
+// met is loaded by its row id (or copied from its kept block) without a search of the index. A key whose
+// prefix is not exact (a text longer than the prefix holds) is taken from the kept block of the group first
+// met with that prefix when that block holds the same key; other groups of the prefix are searched in the
+// index, and only a prefix with no group yet remembers one.
 bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, GroupKey* key, bool* found) {
     CVGroupRowIds* ids = temp->groupRowIds;
+    bool checked = false;  // the prefix is not exact: a remembered group must show the same key
     if (ids != nullptr && ids->Worthwhile()) {
         const CVIndexDescriptor& index = row->Table()->indexes[temp->indexNumber];
         cvBuildKeyPrefix(index, *row, index.KeyCount(), key->prefix, &key->exact);
-        ids->NoteKey(key->exact);
-        key->entry = key->exact ? ids->Find(key->prefix) : CVGroupRowIds::kNoEntry;
+        checked = !key->exact && ids->KeepsBlocks();
+        key->entry = key->exact || checked ? ids->Find(key->prefix) : CVGroupRowIds::kNoEntry;
+        if (checked && key->entry != CVGroupRowIds::kNoEntry && ids->RowId(key->entry) != 0) {
+            const uint8_t* block = ids->Block(key->entry);
+            const bool same = block != nullptr && sameGroupKey(index, *row, block);
+            // Another group of the prefix: counted as a key the ids do not serve, so that many such keys
+            // end the look-ups by prefix.
+            ids->NoteKey(same);
+            if (!same) {
+                // Its row goes to its record first, so that the index search finds every group as it stands
+                // (the row buffer keeps the input row's values meanwhile).
+                if (ids->Unwritten(key->entry)) {
+                    std::vector<uint8_t> input(row->Block(), row->Block() + row->Table()->rowBlockSize);
+                    const bool written = writeBackGroup(ids, key->entry, scan, row);
+                    std::memcpy(row->Block(), input.data(), input.size());
+                    if (!written)
+                        return false;
+                }
+                const uint32_t other = ids->RowId(key->entry);
+                scan->Rewind(1);
+                *found = scan->SeekFirst();
+                if (cvErrorPending())
+                    return false;
+                if (other == 0 || scan->CurrentRow() != other)
+                    key->entry = CVGroupRowIds::kNoEntry;
+                return true;
+            }
+        } else {
+            ids->NoteKey(key->exact || checked);
+        }
         if (const uint32_t known = key->entry != CVGroupRowIds::kNoEntry ? ids->RowId(key->entry) : 0) {
             if (const uint8_t* block = ids->Block(key->entry)) {
                 std::memcpy(row->Block(), block, row->Table()->rowBlockSize);
@@ -209,29 +266,34 @@ bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, Gro
     *found = scan->SeekFirst();
     if (cvErrorPending())
         return false;
-    if (key->exact && scan->CurrentRow() != 0)
+    if ((key->exact || checked) && scan->CurrentRow() != 0)
         key->entry = ids->Remember(key->prefix, scan->CurrentRow());
+    return true;
+}
+
+// Writes the group row kept newer than its record, through the row buffer; false with the error posted.
+bool writeBackGroup(CVGroupRowIds* ids, uint32_t entry, CVTableScan* scan, CVRowBuffer* row) {
+    const uint32_t rowId = ids->RowId(entry);
+    std::memcpy(row->Block(), ids->Block(entry), row->Table()->rowBlockSize);
+    uint32_t record = ids->Record(entry);
+    if (cvRewriteTempRowInPlace(row->Table(), rowId, row, &record)) {
+        ids->MarkWritten(entry, record);
+        return true;
+    }
+    scan->StandOn(rowId);
+    if (cvErrorPending() || !scan->UpdateRow() || cvErrorPending())
+        return false;
+    // The image grew or shrank: the row may have moved.
+    ids->MarkWritten(entry, 0);
+    ids->Forget(entry);
     return true;
 }
 
 // Writes every group row kept newer than its record, through the row buffer; false with the error posted.
 bool writeBackGroups(CVGroupRowIds* ids, CVTableScan* scan, CVRowBuffer* row) {
     for (uint32_t entry = 1; entry <= ids->Entries() && ids->AnyUnwritten(); ++entry) {
-        if (!ids->Unwritten(entry))
-            continue;
-        const uint32_t rowId = ids->RowId(entry);
-        std::memcpy(row->Block(), ids->Block(entry), row->Table()->rowBlockSize);
-        uint32_t record = ids->Record(entry);
-        if (cvRewriteTempRowInPlace(row->Table(), rowId, row, &record)) {
-            ids->MarkWritten(entry, record);
-            continue;
-        }
-        scan->StandOn(rowId);
-        if (cvErrorPending() || !scan->UpdateRow() || cvErrorPending())
+        if (ids->Unwritten(entry) && !writeBackGroup(ids, entry, scan, row))
             return false;
-        // The image grew or shrank: the row may have moved.
-        ids->MarkWritten(entry, 0);
-        ids->Forget(entry);
     }
     return true;
 }

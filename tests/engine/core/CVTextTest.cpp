@@ -324,6 +324,9 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
         "a%c",       "[ab]c%",  "[^a]%",  "[]x",         "[ab",   "abcdefgh%", "\xC3\xA9t%", "\xC9t%",      "\xC3\xA9t",
         "\x82\xA0%", "a\x82@%", "a\x82@", "ab!%",        "5[%]%", "x y%",      "%abc%",      "%b%",         "%BC%",
         "%abc",      "%c",      "%C",     "%t\xC3\xA9%", "%\xE9", "%@%",       "%@",         "%bcdefghij%", "%_c%",
+        // several literal parts between "%": first place past the previous part, text start and end bound
+        "%b%c%",     "%B%D%",   "a%c%",   "%a%c",        "a%b%c", "ab%%cd",    "%%ab",       "a%%",         "%%%",
+        "%bc%bc%",   "%abc%abc", "%a%b%c%", "%\xC3\xA9%t%", "c%c", "%a%ab", "%special%requests%",
     };
     const char* const texts[] = {
         "abc",
@@ -364,6 +367,15 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
         "x\x82\xA0@",
         "abcabc",
         "aabc",
+        "bcbc",
+        "abcbcd",
+        "xspecial requests",
+        "requests special",
+        "a special x of requests",
+        "ABxCD",
+        "abcd",
+        "cac",
+        "xab",
     };
     for (const Setting& s : settings) {
         useText(s.collation, s.utf8, s.caseSensitive);

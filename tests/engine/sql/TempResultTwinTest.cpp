@@ -166,6 +166,38 @@ TEST_F(TempResultTwinTest, GroupOfTextsEqualUnderTheCollationKeepsItsFirstSpelli
         << kit_->errorText();
 }
 
+// The same over texts longer than the index prefix, whose spellings differ only past it, beside a text
+// with the same beginning that is another group: each row's group is told by the whole text under the
+// database's comparison, not by the bytes its first row left.
+TEST_F(TempResultTwinTest, LongTextsEqualUnderTheCollationPastThePrefixFormOneGroup) {
+    ASSERT_EQ(Exec("CREATE TABLE lc (id INTEGER PRIMARY KEY, s VARCHAR(60), n INTEGER)"), 0) << kit_->errorText();
+    static const char* const spellings[] = {"a shared beginning longer than any prefix: One",
+                                            "a shared beginning longer than any prefix: two",
+                                            "a shared beginning longer than any prefix: ONE",
+                                            "a shared beginning longer than any prefix: one"};
+    std::vector<std::string> inserts;
+    for (int id = 1; id <= 400; ++id)
+        inserts.push_back("INSERT INTO lc VALUES (" + std::to_string(id) + ", '" + spellings[id % 4] + "', " +
+                          std::to_string(id % 2) + ")");
+    ASSERT_GE(kit_->run([&] {
+        for (const std::string& sql : inserts) {
+            CVStatement statement;
+            if (!cvStatementCompile(&statement, kit_->context(), sql.c_str(), kCVCompileNormal))
+                return;
+            cvStatementExecute(&statement);
+            cvStatementDrop(&statement);
+        }
+    }),
+              0)
+        << kit_->errorText();
+    // Row 1 brings "two" (1 % 4) and row 2 "ONE", the first of its group's three spellings (rows 3 and 4 bring
+    // the others); n is 1 on odd rows: all of "two"'s, one in three of the other group's.
+    EXPECT_EQ(Sorted(Query("SELECT s, COUNT(*), SUM(n) FROM lc GROUP BY s")),
+              Sorted(SqlKit::Rows{{"a shared beginning longer than any prefix: two", "100", "100"},
+                                  {"a shared beginning longer than any prefix: ONE", "300", "100"}}))
+        << kit_->errorText();
+}
+
 // A grouping that fails part way reports it, and the same grouping over good rows is whole afterwards.
 TEST_F(TempResultTwinTest, FailedGroupingFillLeavesNothingBehind) {
     Fill(3000, 41);

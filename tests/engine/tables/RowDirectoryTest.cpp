@@ -810,4 +810,64 @@ TEST_F(RowDirectoryTest, RowCacheEvictsWhenFull) {
     EXPECT_EQ(1u, cvRowDirInsert(t, 77, 15, 0));
 }
 
+// Dropping one table's rows from the cache forgets every one of them, however many were evicted or given
+// back in between, and leaves the other table's rows; a table with nothing cached drops nothing.
+TEST_F(RowDirectoryTest, RowCacheDropsOneTablesRowsThroughEvictions) {
+    openStore(4096);
+    auto* a = makeTable("a", {{"id", kCVInteger}, {"pad", kCVVarchar, 200}});
+    auto* b = makeTable("b", {{"id", kCVInteger}, {"pad", kCVVarchar, 200}});
+    auto* none = makeTable("none", {{"id", kCVInteger}});
+    CVRowCache& cache = *rows_.rowCache;
+    cache.SetBlockLimit(1);
+    std::vector<uint32_t> aIds, bIds;
+    for (int i = 0; i < 400; ++i) {
+        for (auto* t : {a, b}) {
+            CVRowBuffer row(t);
+            put<int32_t>(row, 0, i);
+            putText(row, 1, std::string(190, 'x'));
+            const uint32_t id = cvRowDirInsert(t, row.StoreImage(), 15, 0);
+            ASSERT_NE(0u, id) << errorText();
+            (t == a ? aIds : bIds).push_back(id);
+        }
+    }
+    CVRowBuffer aOut(a), bOut(b);
+    const auto cachedOf = [&](const CVTableDescriptor* t, const std::vector<uint32_t>& ids) {
+        int n = 0;
+        for (uint32_t id : ids)
+            n += cache.CachedColumns(t->handle, id) != 0 ? 1 : 0;
+        return n;
+    };
+    // Interleaved reads of both tables overflow the one block again and again.
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(cvRowFetch(&aOut, aIds[i], kCVAllColumns)) << errorText();
+        ASSERT_TRUE(cvRowFetch(&bOut, bIds[(i * 7) % 400], kCVAllColumns)) << errorText();
+    }
+    ASSERT_GT(cachedOf(a, aIds), 0);
+    const int bCached = cachedOf(b, bIds);
+    ASSERT_GT(bCached, 0);
+    const uint64_t entries = cache.Entries();
+    cache.DropTable(none->handle);
+    EXPECT_EQ(entries, cache.Entries());
+    cache.DropTable(a->handle);
+    EXPECT_EQ(0, cachedOf(a, aIds));
+    EXPECT_EQ(bCached, cachedOf(b, bIds));
+    EXPECT_EQ(static_cast<uint64_t>(bCached), cache.Entries());
+
+    // After the block was given back and taken again, and after a clear, the counts start afresh.
+    EXPECT_NE(nullptr, cache.ReleaseBlock());
+    EXPECT_EQ(0u, cache.Entries());
+    cache.SetBlockLimit(1);
+    ASSERT_TRUE(cvRowFetch(&aOut, aIds[3], kCVAllColumns)) << errorText();
+    ASSERT_NE(0, cache.CachedColumns(a->handle, aIds[3]));
+    cache.DropTable(a->handle);
+    EXPECT_EQ(0, cache.CachedColumns(a->handle, aIds[3]));
+    ASSERT_TRUE(cvRowFetch(&bOut, bIds[5], kCVAllColumns)) << errorText();
+    cache.Clear();
+    ASSERT_TRUE(cvRowFetch(&bOut, bIds[6], kCVAllColumns)) << errorText();
+    ASSERT_NE(0, cache.CachedColumns(b->handle, bIds[6]));
+    cache.DropTable(b->handle);
+    EXPECT_EQ(0, cache.CachedColumns(b->handle, bIds[6]));
+    EXPECT_EQ(0u, cache.Entries());
+}
+
 }  // namespace

@@ -99,8 +99,20 @@ void CVRowCache::ForEachLive(size_t index, F f) {
     }
 }
 
+uint32_t& CVRowCache::LiveCount(uint16_t table) {
+    // Temporary handles start at 32768 (kCVTempHandleBase); both halves grow only as far as handles are used.
+    std::vector<uint32_t>& counts = (table & 0x8000u) ? liveTemporary_ : livePermanent_;
+    const size_t index = table & 0x7FFFu;
+    if (index >= counts.size()) {
+        counts.resize(index + 1, 0);
+    }
+    return counts[index];
+}
+
 void CVRowCache::Clear() {
     std::fill(buckets_.begin(), buckets_.end(), nullptr);
+    livePermanent_.clear();
+    liveTemporary_.clear();
     for (auto& b : blocks_) {
         b.used = kBlockStart;
         b.freed = 0;
@@ -157,6 +169,8 @@ void CVRowCache::FreeEntry(Entry* entry) {
     }
     bytesInUse_ -= std::min(bytesInUse_, bytes);
     --entries_;
+    uint32_t& live = LiveCount(entry->table);
+    live -= live != 0 ? 1 : 0;
 }
 
 bool CVRowCache::AddBlock() {
@@ -346,6 +360,7 @@ void CVRowCache::FillEntry(uint16_t table, uint32_t rowId, uint16_t n, const CVR
         Adapt();
     }
     ++entries_;
+    ++LiveCount(table);
 }
 
 bool CVRowCache::FetchRow(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
@@ -419,7 +434,11 @@ void CVRowCache::UpdateStatus(uint16_t table, uint32_t rowId, uint16_t ownerStat
 }
 
 void CVRowCache::DropTable(uint16_t table) {
-    for (size_t i = 0; i < blocks_.size(); ++i) {
+    if (table != kAllTables && LiveCount(table) == 0) {
+        return;
+    }
+    // The walk ends with the table's last entry.
+    for (size_t i = 0; i < blocks_.size() && (table == kAllTables || LiveCount(table) != 0); ++i) {
         ForEachLive(i, [&](Entry* e) {
             if (table == kAllTables || e->table == table) {
                 FreeEntry(e);

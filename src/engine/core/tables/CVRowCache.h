@@ -80,10 +80,15 @@ class CVRowCache {
     void FillEntry(uint16_t table, uint32_t rowId, uint16_t n, const CVRowBuffer& buffer);
     template <typename F>
     void ForEachLive(size_t block, F f);
+    // Live entries per table handle (permanent handles and temporary ones counted apart), so that dropping
+    // a table with nothing cached, as every temporary result does when its statement closes, need not walk
+    // every block.
+    uint32_t& LiveCount(uint16_t table);
 
     CVRowStore* rows_ = nullptr;
     std::vector<Entry*> buckets_;
     std::vector<Block> blocks_;
+    std::vector<uint32_t> livePermanent_, liveTemporary_;
     size_t current_ = 0;
     size_t sweep_ = 0;
     uint64_t entries_ = 0, hits_ = 0, misses_ = 0, hitsRef_ = 0, missesRef_ = 0;
