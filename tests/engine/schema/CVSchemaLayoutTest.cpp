@@ -15,6 +15,8 @@
 #include "engine/core/schema/CVSchemaChange.h"
 #include "engine/core/schema/CVSchemaHooks.h"
 #include "engine/core/storage/CVLongValue.h"
+#include "engine/core/storage/CVPageMap.h"
+#include "engine/core/storage/CVStore.h"
 #include "engine/core/sync/CVSyncState.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/kit/DbKit.h"
@@ -56,6 +58,18 @@ CVIndexDescriptor index(const char* name, std::vector<uint16_t> keys, uint16_t f
 
 uint32_t pagesInUse() {
     return db()->store->maps[0]->inUse;
+}
+
+// Pages of the main file that hold records (rows and the like), as the map's tags tell them.
+uint32_t recordPagesInUse() {
+    const CVPageMap& map = *db()->store->maps[0];
+    uint32_t pages = 0;
+    for (uint32_t logical = 1; logical < map.logicalHigh; ++logical) {
+        if (logical % map.e != 0 && (map.Entry(logical) & kCVMapInUse) && (map.Tag(logical) & kCVTagRecordPage)) {
+            ++pages;
+        }
+    }
+    return pages;
 }
 
 class SchemaLayoutTest : public DbKitTest {
@@ -560,6 +574,147 @@ TEST_F(SchemaLayoutTest, EveryChangeIsRefusedWhileAPartialDownloadIsKeptOrAState
             });
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A table whose last column gets an index: the new index moves that column before the others in storage order,
+// so every row's image is laid out again. Rows hold NULLs, texts longer and shorter than an index prefix and
+// repeated values.
+class NewIndexOverALaterColumnTest : public SchemaLayoutTest {
+  protected:
+    static constexpr int64_t kRows = 600;
+
+    static KitRow rowOf(int64_t i) {
+        const KitValue a = i % 7 == 0 ? KitValue{} : KitValue{std::string(i % 3 == 0 ? "x" : "a longer text ") +
+                                                              std::to_string(i % 50)};
+        const KitValue b = i % 11 == 0 ? KitValue{} : KitValue{int64_t{(i * 37) % 101 - 50}};
+        return KitRow{i, a, b, std::string("c") + std::to_string((kRows - i) % 200) + std::string(40, '.')};
+    }
+
+    void Fill() {
+        on(ctx_, [&] {
+            ASSERT_NE(cvDbCreateTable(db(), describe("W",
+                                                     {{"id", kCVInteger},
+                                                      {"a", kCVVarchar, 30, true},
+                                                      {"b", kCVInteger, 0, true},
+                                                      {"c", kCVVarchar, 60}},
+                                                     {KitIndex{{0}}})),
+                      kCVNoTable);
+            // The same rows under indexes that were there before them: entries inserted one by one. Both
+            // tables are filled in turn, so that their rows share record pages.
+            ASSERT_NE(cvDbCreateTable(db(), describe("R",
+                                                     {{"id", kCVInteger},
+                                                      {"a", kCVVarchar, 30, true},
+                                                      {"b", kCVInteger, 0, true},
+                                                      {"c", kCVVarchar, 60}},
+                                                     {KitIndex{{0}}, KitIndex{{1}, 0, 8, "by_a"},
+                                                      KitIndex{{1 | kCVKeyDescending}, 0, 8, "by_a_down"},
+                                                      KitIndex{{2}, 0, 8, "by_b"},
+                                                      KitIndex{{2 | kCVKeyDescending}, 0, 8, "by_b_down"},
+                                                      KitIndex{{3}, 0, 8, "by_c"}})),
+                      kCVNoTable);
+            cvCheckpoint(db());
+            empty_ = pagesInUse();
+            for (int64_t i = 1; i <= kRows; ++i) {
+                ASSERT_TRUE(kitInsert("W", rowOf(i)));
+                ASSERT_TRUE(kitInsert("R", rowOf(i)));
+            }
+            cvCommit();
+            cvCheckpoint(db());
+            filled_ = pagesInUse();
+        });
+        ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+        ASSERT_GT(filled_, empty_ + 10);
+    }
+
+    static std::vector<KitRow> allRows() {
+        std::vector<KitRow> rows;
+        for (int64_t i = 1; i <= kRows; ++i) {
+            rows.push_back(rowOf(i));
+        }
+        return rows;
+    }
+
+    uint32_t empty_ = 0;
+    uint32_t filled_ = 0;
+};
+
+TEST_F(NewIndexOverALaterColumnTest, TheRowsAreLaidOutAgainWithoutASecondCopyOfTheTable) {
+    Fill();
+    uint32_t highBefore = 0, highAfter = 0, recordPages = 0;
+    on(ctx_, [&] {
+        recordPages = recordPagesInUse();
+        highBefore = db()->store->maps[0]->logicalHigh;
+        ASSERT_TRUE(cvDbAddIndex(db(), handleOf("W"), index("by_c", {3}, 0)));
+        EXPECT_EQ(kitTable("W")->columns[3].storagePosition, 1) << "the indexed column now follows the key";
+        cvCheckpoint(db());
+        highAfter = db()->store->maps[0]->logicalHigh;
+        EXPECT_EQ(kitScan("W"), allRows());
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    // Each record page the rows are rewritten on needs a new place until the checkpoint, and the new index a few
+    // pages; a new record for every row would need the pages of W's rows as well (half the record pages).
+    EXPECT_LE(highAfter - highBefore, recordPages + 4) << "record pages " << recordPages;
+    Reopen();
+    on(ctx_, [] {
+        EXPECT_EQ(kitScan("W"), allRows());
+        EXPECT_EQ(kitScan("W", 1), kitScan("R", 5));
+    });
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    ExpectSound();
+}
+
+TEST_F(NewIndexOverALaterColumnTest, AUniqueIndexTheRowsBreakLeavesEveryRowInTheOldLayout) {
+    Fill();
+    // c repeats every 200 rows: the unique index fails after every row was laid out for it.
+    on(ctx_, [] { EXPECT_FALSE(cvDbAddIndex(db(), handleOf("W"), index("u_c", {3}, kCVIndexUnique))); });
+    EXPECT_EQ(ctx_->sqlcode, kCVErrDuplicateIndexKey);
+    const auto expectIntact = [] {
+        CVTableDescriptor* t = kitTable("W");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->IndexCount(), 1);
+        EXPECT_EQ(t->columns[3].storagePosition, 3);
+        EXPECT_EQ(kitScan("W"), allRows());
+    };
+    on(ctx_, expectIntact);
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    on(ctx_, [] {
+        EXPECT_TRUE(kitInsert("W", rowOf(kRows + 1)));
+        cvCommit();
+        EXPECT_EQ(kitScan("W").back(), rowOf(kRows + 1));
+        kitDeleteWhere("W", int64_t{kRows + 1});
+        cvCommit();
+    });
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    Reopen();
+    on(ctx_, expectIntact);
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    ExpectSound();
+}
+
+// Non-unique indexes are built from their sorted keys: they list the rows as the same indexes filled row by row
+// do, whatever the keys (NULLs, repeats, descending, texts longer than the prefix).
+TEST_F(NewIndexOverALaterColumnTest, NewIndexesListTheRowsAsIndexesFilledRowByRow) {
+    Fill();
+    const char* const names[] = {"by_b", "by_b_down", "by_a", "by_a_down", "by_c"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        on(ctx_, [&] {
+            CVTableDescriptor* r = kitTable("R");
+            const int kr = cvFindIndexByName(r, name);
+            ASSERT_GE(kr, 1);
+            ASSERT_TRUE(cvDbAddIndex(db(), handleOf("W"), index(name, r->indexes[kr].keys, 0)));
+            const int k = cvFindIndexByName(kitTable("W"), name);
+            ASSERT_GE(k, 1);
+            EXPECT_EQ(kitScan("W", static_cast<uint16_t>(k)), kitScan("R", static_cast<uint16_t>(kr)));
+        });
+        ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    }
+    on(ctx_, [] { EXPECT_EQ(kitScan("W"), allRows()); });
+    ExpectSound();
 }
 
 }  // namespace

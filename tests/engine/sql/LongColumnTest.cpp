@@ -126,6 +126,30 @@ TEST_F(LongColumnTest, SortedRowsCarryTheirLongValues) {
     }
 }
 
+// An index over a column stored after the long ones lays every row out again (the indexed column moves before
+// them): the long values stay with their rows, after the index and after a unique index the rows refuse.
+TEST_F(LongColumnTest, LongValuesStayWithRowsLaidOutForANewIndex) {
+    ASSERT_EQ(Exec("ALTER TABLE d ADD tag VARCHAR(12) NULL"), 0) << kit_->errorText();
+    const std::string big = Text(9000, 'm');
+    ASSERT_EQ(Exec("INSERT INTO d (id, body, data, tag) VALUES (1, " + Literal(big) +
+                   ", CAST('xy' AS BINARY(2)), 'same')"),
+              0)
+        << kit_->errorText();
+    ASSERT_EQ(Exec("INSERT INTO d (id, body, tag) VALUES (2, 'short', 'same')"), 0) << kit_->errorText();
+    ASSERT_EQ(Exec("INSERT INTO d (id, data) VALUES (3, CAST('z' AS BINARY(1)))"), 0) << kit_->errorText();
+    const SqlKit::Rows rows{{"1", big.substr(0, 511), "xy", "same"}, {"2", "short", "NULL", "same"},
+                            {"3", "NULL", "z", "NULL"}};
+    const uint64_t records = Records();
+    EXPECT_NE(Exec("CREATE UNIQUE INDEX d_tag_u ON d (tag)"), 0) << "two rows have the same tag";
+    EXPECT_EQ(Query("SELECT id, body, data, tag FROM d ORDER BY id"), rows) << kit_->errorText();
+    ASSERT_EQ(Exec("CREATE INDEX d_tag ON d (tag)"), 0) << kit_->errorText();
+    EXPECT_EQ(Query("SELECT id, body, data, tag FROM d ORDER BY id"), rows) << kit_->errorText();
+    ExpectBody(1, big);
+    EXPECT_EQ(Records(), records + 1) << "the new index's header record, no record left behind";
+    ASSERT_EQ(Exec("DELETE FROM d"), 0) << kit_->errorText();
+    EXPECT_EQ(One("SELECT COUNT(*) FROM d"), "0");
+}
+
 }  // namespace
 
 #endif

@@ -1021,6 +1021,80 @@ TEST_F(PageCacheTest, ANewPageOnlyWhenNoPageOfTheKeyHasRoom) {
 
 // A page that gains room after a fruitless search is found, whether it is the page the search left behind, a
 // second page freed beside it, or a page read back into the cache.
+// The page map's search for room remembers a fruitless search and the few pages that gained room since: every
+// search still finds what a scan of the whole map from the cursor finds, through gains beyond what it remembers,
+// pages that lose their room again, freed pages and searches for less room.
+TEST_F(PageCacheTest, TheMapsSearchForRoomFindsWhatAScanFromTheCursorFinds) {
+    auto store = create(params("maproom.db", true));
+    CVPageMap* map = store->maps[kCVMainFile].get();
+    constexpr uint16_t kKey = 3;
+    constexpr uint16_t kOtherKey = 4;
+    constexpr uint32_t kFull = 10;
+    std::vector<uint32_t> pages;
+    for (int i = 0; i < 40; ++i) {
+        const uint32_t logical = cvPageMapAllocate(map);
+        ASSERT_NE(kCVNoPage, logical) << errorText();
+        cvPageMapSetTag(map, logical, cvRecordPageTag(kKey, kFull));
+        pages.push_back(logical);
+    }
+    const auto scan = [&](uint32_t cursor, uint32_t bytes) {
+        const uint32_t want = cvRecordPageTag(kKey, 0);
+        const uint32_t high = map->logicalHigh;
+        for (uint32_t n = 0; n < high; ++n) {
+            const uint32_t logical = (cursor + n) % high;
+            uint32_t tag = 0;
+            if (cvPageMapNextInUse(map, logical, &tag) == logical && (tag & kCVTagKindMask) == want &&
+                (tag & kCVTagFreeMask) >= bytes) {
+                return logical;
+            }
+        }
+        return kCVNoPage;
+    };
+    enum Action { kTag, kOtherKind, kFree, kNothing };
+    struct Step {
+        Action action;
+        int page;        // index into pages
+        uint32_t free;   // the tag's free bytes (kTag, kOtherKind)
+        int cursorPage;  // the search starts at this page
+        uint32_t bytes;  // the search's size
+    };
+    const Step steps[] = {
+        {kNothing, 0, 0, 0, 200},     // fruitless: remembered
+        {kTag, 30, 500, 0, 200},      // one page gains room
+        {kTag, 5, 300, 10, 200},      // a second: the one after the cursor
+        {kNothing, 0, 0, 35, 200},    // the cursor past both: the scan wraps round
+        {kTag, 30, kFull, 0, 200},    // the first loses its room again
+        {kFree, 5, 0, 0, 200},        // the second is freed
+        {kTag, 12, 150, 0, 200},      // too little for this search
+        {kNothing, 0, 0, 0, 120},     // enough for a smaller one
+        {kOtherKind, 20, 900, 0, 120},
+        {kTag, 1, 400, 3, 120},  {kTag, 2, 400, 3, 120},  {kTag, 3, 400, 3, 120}, {kTag, 4, 400, 3, 120},
+        {kTag, 6, 400, 3, 120},  {kTag, 7, 400, 3, 120},  {kTag, 8, 400, 3, 120}, {kTag, 9, 400, 3, 120},
+        {kTag, 10, 400, 39, 120},  // more pages gained room than are remembered
+        {kTag, 1, kFull, 0, 120}, {kTag, 2, kFull, 0, 120}, {kTag, 3, kFull, 0, 120},
+        {kNothing, 0, 0, 25, 120},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(n++);
+        const uint32_t logical = pages[step.page];
+        if (step.action == kTag) {
+            cvPageMapSetTag(map, logical, cvRecordPageTag(kKey, step.free));
+        } else if (step.action == kOtherKind) {
+            cvPageMapSetTag(map, logical, cvRecordPageTag(kOtherKey, step.free));
+        } else if (step.action == kFree) {
+            cvPageMapFree(map, logical);
+        }
+        const uint32_t expected = scan(pages[step.cursorPage], step.bytes);
+        uint32_t cursor = pages[step.cursorPage];
+        EXPECT_EQ(expected, cvPageMapFindWithRoom(map, kKey, &cursor, step.bytes));
+        if (expected != kCVNoPage) {
+            EXPECT_EQ(expected, cursor);
+        }
+    }
+    cvStoreClose(std::move(store), false);
+}
+
 TEST_F(PageCacheTest, RoomGainedAfterAFruitlessSearchIsUsed) {
     CVStoreParams p = params("gain.db", true);
     p.pageSize = 1024;

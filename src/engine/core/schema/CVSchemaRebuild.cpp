@@ -1,16 +1,23 @@
 #include "engine/core/schema/CVSchemaRebuild.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/storage/CVLongValue.h"
+#include "engine/core/storage/CVStore.h"
 #include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/values/CVValue.h"
 
 namespace {
+
+// Keys of a new index sorted at once at most (about 11 bytes each, and the sort's 16): a larger table's index is
+// built from sorted runs of this many.
+constexpr size_t kMaxBuildBatch = size_t{1} << 20;
 
 // The index flags that say what an index is (uniqueness, foreign key and its options); the others are state.
 constexpr uint16_t kDefiningFlags = 0x3F;
@@ -45,7 +52,34 @@ bool ownHeader(const CVTableDescriptor& oldTable, const CVIndexDescriptor& x) {
     return true;
 }
 
+// Writes the row's image over the record at address when it has the same length (a reordering of the same
+// values packs to the same bytes count); false, with nothing written, when the lengths differ or the record
+// cannot be pinned (the error is posted then).
+bool rewriteInPlace(CVStore* store, uint32_t address, const CVRowBuffer& row) {
+    CVRecordPin record(store);
+    uint8_t* image = record.Read(address);
+    if (!image || record.length() != row.EncodedLength()) {
+        return false;
+    }
+    cvRecordMarkDirty(store, record.handle());
+    row.Encode(image);
+    return true;
+}
+
 }  // namespace
+
+bool cvTableSameColumnsReordered(const CVTableDescriptor& a, const CVTableDescriptor& b) {
+    if (a.ColumnCount() != b.ColumnCount()) {
+        return false;
+    }
+    for (const auto& x : b.columns) {
+        const CVColumnDescriptor* y = columnById(a, x.id);
+        if (!y || !sameColumnType(*y, x)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool cvTableSameLayout(const CVTableDescriptor& a, const CVTableDescriptor& b) {
     if (a.ColumnCount() != b.ColumnCount()) {
@@ -129,12 +163,43 @@ bool CVTableRebuild::ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newA
     if (errorSet()) {
         return false;
     }
+    if (reorderOnly_ && rewriteInPlace(old_->rows->store, address, to)) {
+        *newAddress = address;
+        return true;
+    }
+    if (errorSet()) {
+        return false;
+    }
     *newAddress = to.StoreImage();
     return *newAddress != 0;
 }
 
+bool CVTableRebuild::RestoreInPlace(uint32_t address) {
+    CVRowBuffer from(new_);
+    CVRowBuffer to(old_);
+    if (!from.Block() || !to.Block() || !from.DecodeRecord(address, kCVAllColumns)) {
+        return false;
+    }
+    to.SetAllNull(true);
+    for (uint16_t c = 0; c < old_->ColumnCount(); ++c) {
+        const CVColumnDescriptor& oc = old_->columns[c];
+        const CVColumnDescriptor* nc = columnById(*new_, oc.id);
+        if (!nc) {
+            return false;
+        }
+        if (from.IsNull(nc->number)) {
+            to.SetNull(c, true);
+            continue;
+        }
+        std::memcpy(to.ColumnData(c), from.ColumnData(nc->number), cvTypeStorageSize(oc.DataType(), oc.size));
+        to.SetNull(c, false);
+    }
+    return rewriteInPlace(old_->rows->store, address, to);
+}
+
 bool CVTableRebuild::Convert() {
     sameLayout_ = cvTableSameLayout(*old_, *new_);
+    reorderOnly_ = !sameLayout_ && cvTableSameColumnsReordered(*old_, *new_);
     if (!sameLayout_) {
         std::vector<std::pair<uint32_t, uint32_t>> rows;
         CVRowDirCursor c;
@@ -154,7 +219,11 @@ bool CVTableRebuild::Convert() {
             if (!ConvertRow(rowId, address, &newAddress)) {
                 return false;
             }
-            moved_.push_back({rowId, address, newAddress});
+            if (newAddress == address) {
+                rewritten_.push_back(address);
+            } else {
+                moved_.push_back({rowId, address, newAddress});
+            }
         }
         for (const Moved& m : moved_) {
             if (!cvRowDirSetAddress(old_, m.rowId, m.newAddress) && errorSet()) {
@@ -226,10 +295,26 @@ bool CVTableRebuild::BuildIndexes() {
         if (errorSet() || !row.Block()) {
             return false;
         }
+        // The key columns come first in storage order: a row is decoded no further than its index's last.
+        const uint16_t decode = x.keyDecodeCount;
+        if (!CVIndexEntryBatch::SuitsIndex(*new_, k)) {
+            for (uint32_t rowId : rows) {
+                if (!cvRowFetch(&row, rowId, decode) || !cvIndexInsert(new_, k, rowId, row)) {
+                    return false;
+                }
+            }
+            continue;
+        }
+        // Without uniqueness checks the keys are gathered, sorted and put in by appends to the last leaf, which
+        // leaves the leaves full, instead of one descent per row that splits leaves in the middle.
+        CVIndexEntryBatch batch(new_, k, std::min(std::max<size_t>(rows.size(), 1), kMaxBuildBatch));
         for (uint32_t rowId : rows) {
-            if (!cvRowFetch(&row, rowId, kCVAllColumns) || !cvIndexInsert(new_, k, rowId, row)) {
+            if (!cvRowFetch(&row, rowId, decode) || !batch.Add(rowId, row)) {
                 return false;
             }
+        }
+        if (!batch.Flush()) {
+            return false;
         }
     }
     return !errorSet();
@@ -273,6 +358,7 @@ void CVTableRebuild::Finish() {
         x.flags &= static_cast<uint16_t>(~kCVIndexReused);
     }
     moved_.clear();
+    rewritten_.clear();
 }
 
 void CVTableRebuild::Undo() {
@@ -304,6 +390,13 @@ void CVTableRebuild::Undo() {
         cvPageFree(store, m.newAddress);
     }
     moved_.clear();
+    // Images rewritten in their records go back to the old layout (same values, so the same length).
+    for (const uint32_t address : rewritten_) {
+        if (!RestoreInPlace(address) && !errorSet()) {
+            cvSetErrorInt(kCVErrInternal, 6 + 100000);
+        }
+    }
+    rewritten_.clear();
     if (failed) {
         cvErrorRestore();
     }

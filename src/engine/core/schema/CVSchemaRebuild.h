@@ -3,11 +3,16 @@
 //
 //   Convert      every row's image re-encoded into the new layout as a new record; the directory entries
 //                point at the new records (row ids, owner states and row flags stay). The old records stay.
+//                Where only the columns' storage order changes (a new index over a column stored after the
+//                key columns), the new image has the old one's length and is written over it in its record
+//                instead: no second copy of the table, whose pages the next checkpoint would have to keep
+//                beside the old ones.
 //   BuildIndexes indexes of the new descriptor that match an old one take its storage; the others get a
 //                new header and every row's key.
 //   Finish       success: the old records and the old indexes nobody took are freed.
 //   Undo         failure: directory entries point at the old records again, new records and new indexes
-//                are freed; the old descriptor's storage is as before Convert.
+//                are freed, images rewritten in place are written back in the old order; the old
+//                descriptor's storage is as before Convert.
 //
 // The new descriptor takes over the old one's row directory (map record and map area); an empty directory
 // and empty indexes it had of its own are given up. Engine mutex held.
@@ -33,13 +38,17 @@ class CVTableRebuild {
         uint32_t newAddress;
     };
     [[nodiscard]] bool ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newAddress);
+    // Writes the record's image (new layout) back in the old layout, in place.
+    [[nodiscard]] bool RestoreInPlace(uint32_t address);
 
     CVTableDescriptor* old_;
     CVTableDescriptor* new_;
     bool sameLayout_ = false;
+    bool reorderOnly_ = false;  // the same columns (by id, type, size, nullability) in another storage order
     bool tookDirectory_ = false;
     uint32_t ownMapRecord_ = 0;  // the new descriptor's own (empty) map record, freed by Finish
     std::vector<Moved> moved_;
+    std::vector<uint32_t> rewritten_;  // records whose image Convert rewrote in place
     std::vector<bool> adopted_;  // per old index: taken by the new descriptor
     std::vector<bool> created_;  // per new index: storage made here
 };
@@ -47,6 +56,9 @@ class CVTableRebuild {
 // Whether two finished descriptors lay rows out the same way (same columns by id, type, size and storage
 // position), so that their images need no conversion.
 [[nodiscard]] bool cvTableSameLayout(const CVTableDescriptor& a, const CVTableDescriptor& b);
+// Whether two finished descriptors have the same columns by id, type, size and nullability, whatever their
+// storage order: an image of one converts to the other by reordering its values.
+[[nodiscard]] bool cvTableSameColumnsReordered(const CVTableDescriptor& a, const CVTableDescriptor& b);
 // Index k of the old table whose definition equals index of the new one (flags, hash size, key columns by
 // id with the same type, size, nullability and direction), or -1.
 [[nodiscard]] int cvTableFindSameIndex(const CVTableDescriptor& oldTable, const CVTableDescriptor& newTable, uint16_t index);

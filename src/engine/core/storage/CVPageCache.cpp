@@ -90,6 +90,7 @@ void noteTag(CVPageCache& cache, uint32_t frame) {
     }
     CVRoomSet& set = cache.roomSets[i];
     set.frames[frame / kSetWordBits] |= uint64_t{1} << (frame % kSetWordBits);
+    set.unsynced[frame / kSetWordBits] |= uint64_t{1} << (frame % kSetWordBits);
     if (set.roomlessBytes != 0 && (tag & kCVTagFreeMask) >= set.roomlessBytes && set.candidate != frame) {
         if (set.candidate == kNoFrame || !hasRoom(cache, set, set.candidate, set.roomlessBytes)) {
             set.candidate = static_cast<uint16_t>(frame);
@@ -107,6 +108,7 @@ void buildSet(CVPageCache& cache, CVRoomSet& set) {
             set.frames[f / kSetWordBits] |= uint64_t{1} << (f % kSetWordBits);
         }
     }
+    set.unsynced = set.frames;  // whether the map holds their tags is not known
     set.built = true;
 }
 
@@ -377,6 +379,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
     for (int i = 0; i < kCVHintEntries; ++i) {
         cache.roomSets[i] = CVRoomSet{};
         cache.roomSets[i].frames.assign((cache.maxFrames + kSetWordBits - 1) / kSetWordBits, 0);
+        cache.roomSets[i].unsynced = cache.roomSets[i].frames;
         store->hints[i] = CVHintEntry{};
         store->hints[i].roomSet = static_cast<uint8_t>(i);
     }
@@ -575,9 +578,13 @@ void cvCacheSyncTags(CVStore* store, const CVHintEntry& hint, int file, uint32_t
     assert(hint.key == (key | static_cast<uint32_t>(file) << kCVHintFileShift));
     (void)file;
     (void)key;
-    // Only record pages' tags are searched in the map; the set holds every cached one of the key.
+    // Only record pages' tags are searched in the map; the set holds every cached one of the key, and of those
+    // only the frames whose tag was written since the last sync can differ from the map. A clean frame's tag is
+    // the map's (read from it or written back with it).
     for (uint32_t w = 0; w * kSetWordBits < cache.frames; ++w) {
-        for (uint64_t bits = set.frames[w]; bits != 0; bits &= bits - 1) {
+        const uint64_t pending = set.unsynced[w];
+        set.unsynced[w] = 0;
+        for (uint64_t bits = pending & set.frames[w]; bits != 0; bits &= bits - 1) {
             const uint32_t f = w * kSetWordBits + static_cast<uint32_t>(std::countr_zero(bits));
             const uint32_t word = cache.frameWord[f];
             if (inSet(cache, set, f) && (word & kCVFrameDirty)) {

@@ -1,5 +1,6 @@
 #include "engine/core/storage/CVPageMap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -24,8 +25,23 @@ void setEntry(CVPageMap* map, uint32_t logical, uint32_t value) {
 
 // Every change of a tag goes through here, so the memo of a fruitless search stays true.
 void putTag(CVPageMap* map, uint32_t logical, uint32_t tag) {
-    if ((tag & kCVTagKindMask) == map->roomlessKind && (tag & kCVTagFreeMask) >= map->roomlessBytes) {
-        map->roomlessKind = kCVNoRoomlessKind;
+    if (map->roomlessKind != kCVNoRoomlessKind) {
+        const bool room = (tag & kCVTagKindMask) == map->roomlessKind && (tag & kCVTagFreeMask) >= map->roomlessBytes;
+        uint32_t* const first = map->roomCandidates;
+        uint32_t* const last = first + map->roomCandidateCount;
+        uint32_t* const at = std::find(first, last, logical);
+        if (room && at == last) {
+            if (map->roomCandidateCount == CVPageMap::kRoomCandidates) {
+                map->roomlessKind = kCVNoRoomlessKind;
+                map->roomCandidateCount = 0;
+            } else {
+                *last = logical;
+                ++map->roomCandidateCount;
+            }
+        } else if (!room && at != last) {
+            *at = *(last - 1);
+            --map->roomCandidateCount;
+        }
     }
     cvPut32(word(map, logical, map->e), tag);
 }
@@ -286,10 +302,31 @@ void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag) {
 uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, uint32_t bytes) {
     const uint32_t want = cvRecordPageTag(key, 0);
     const uint32_t high = map->logicalHigh;
-    if (high == 0 || (want == map->roomlessKind && bytes >= map->roomlessBytes)) {
+    if (high == 0) {
         return kCVNoPage;
     }
     uint32_t start = *cursor < high ? *cursor : 0;
+    if (want == map->roomlessKind && bytes >= map->roomlessBytes) {
+        // Only a candidate can have room: the one the scan from the cursor would meet first.
+        uint32_t found = kCVNoPage;
+        uint32_t nearest = high;
+        for (uint32_t i = 0; i < map->roomCandidateCount; ++i) {
+            const uint32_t logical = map->roomCandidates[i];
+            if (logical >= high || logical % map->e == 0 || !(map->Entry(logical) & kCVMapInUse)) {
+                continue;
+            }
+            const uint32_t tag = map->Tag(logical);
+            const uint32_t distance = (logical + high - start) % high;
+            if ((tag & kCVTagKindMask) == want && (tag & kCVTagFreeMask) >= bytes && distance < nearest) {
+                nearest = distance;
+                found = logical;
+            }
+        }
+        if (found != kCVNoPage) {
+            *cursor = found;
+        }
+        return found;
+    }
     for (uint32_t n = 0; n < high; ++n) {
         const uint32_t logical = (start + n) % high;
         if (logical % map->e == 0 || !(map->Entry(logical) & kCVMapInUse)) {
@@ -305,6 +342,7 @@ uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, u
     if (want != map->roomlessKind || bytes < map->roomlessBytes) {
         map->roomlessKind = want;
         map->roomlessBytes = bytes;
+        map->roomCandidateCount = 0;  // no page has that much free now
     }
     return kCVNoPage;
 }

@@ -43,10 +43,15 @@ struct CVPageMap {
     uint32_t hint = 1;
     std::vector<CVMapPage> pages;
     // The last fruitless search for room: no page in use tagged with this kind (key and record-page bit) had
-    // roomlessBytes free. Forgotten when a tag of that kind is set with that much free, the only way such a
-    // page can appear, so a table that fills page after page does not scan the whole map for each new one.
+    // roomlessBytes free, and since then only the candidates (in no order) got a tag of that kind with that
+    // much free: the only way such a page can appear. A candidate whose tag drops below leaves the list; one
+    // more than the list holds forgets the memo. So a table that fills page after page looks at the page it
+    // just began instead of scanning the whole map for each new one.
+    static constexpr uint32_t kRoomCandidates = 8;
     uint32_t roomlessKind = kCVNoRoomlessKind;
     uint32_t roomlessBytes = 0;
+    uint32_t roomCandidateCount = 0;
+    uint32_t roomCandidates[kRoomCandidates] = {};
 
     uint32_t Entry(uint32_t logical) const;
     uint32_t Tag(uint32_t logical) const;

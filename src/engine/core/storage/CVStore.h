@@ -127,6 +127,9 @@ constexpr int kCVHintEntries = 8;  // where each page key last found room for a 
 struct CVRoomSet {
     uint32_t key = 0xFFFFFFFF;     // as CVHintEntry::key
     std::vector<uint64_t> frames;  // a bit per frame
+    // Frames whose tag may differ from the page map's since cvCacheSyncTags last wrote them (a superset: every
+    // tag write notes its frame), so that a sync before each search of the map visits only those.
+    std::vector<uint64_t> unsynced;
     bool built = false;            // frames found since the key was bound
     // The last fruitless search: no frame of the set but candidate had roomlessBytes free (0: nothing known).
     // A tag write that gives a second frame that much room forgets it.

@@ -36,13 +36,20 @@ bool entryBelow(const uint8_t* a, const uint8_t* b, size_t h) {
 
 }  // namespace
 
-CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table, size_t limit)
+CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table, size_t limit) : CVIndexEntryBatch(table, 0, limit) {}
+
+CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table, uint16_t index, size_t limit)
     : table_(table),
-      entrySize_(kRowIdSize + table->indexes.front().hashSize),
+      index_(index),
+      entrySize_(kRowIdSize + table->indexes[index].hashSize),
       limitBytes_(std::max<size_t>(limit, 1) * entrySize_) {}
 
 bool CVIndexEntryBatch::Suits(const CVTableDescriptor& table) {
-    return table.IndexCount() == 1 && !(table.indexes.front().flags & (kCVIndexUnique | kCVIndexUniqueKey));
+    return table.IndexCount() == 1 && SuitsIndex(table, 0);
+}
+
+bool CVIndexEntryBatch::SuitsIndex(const CVTableDescriptor& table, uint16_t index) {
+    return index < table.IndexCount() && !(table.indexes[index].flags & (kCVIndexUnique | kCVIndexUniqueKey));
 }
 
 bool CVIndexEntryBatch::Add(uint32_t rowId, const CVRowBuffer& row) {
@@ -50,14 +57,14 @@ bool CVIndexEntryBatch::Add(uint32_t rowId, const CVRowBuffer& row) {
     size_t used = 0;
     if (!Gatherable(row, nullptr, prefix, &used)) {
         // Ordered only by reading rows: what was gathered goes in first, then this entry the usual way.
-        return Flush() && cvIndexInsert(table_, 0, rowId, row);
+        return Flush() && cvIndexInsert(table_, index_, rowId, row);
     }
     return AddGathered(rowId, prefix, used);
 }
 
 bool CVIndexEntryBatch::Gatherable(const CVRowBuffer& row, const size_t* pendingLength, uint8_t* prefix,
                                    size_t* length) const {
-    const CVIndexDescriptor& x = table_->indexes.front();
+    const CVIndexDescriptor& x = table_->indexes[index_];
     bool exact = false;
     *length = cvBuildKeyPrefix(x, row, x.KeyCount(), prefix, &exact);
     const size_t gatheredLength = pendingLength != nullptr ? *pendingLength
@@ -89,7 +96,7 @@ bool CVIndexEntryBatch::Flush() {
     if (entries_.empty()) {
         return true;
     }
-    const bool ok = ordered_ ? cvIndexInsertSortedExact(table_, 0, entries_.data(), Gathered(), prefixLength_)
+    const bool ok = ordered_ ? cvIndexInsertSortedExact(table_, index_, entries_.data(), Gathered(), prefixLength_)
                              : InsertSorted();
     entries_.clear();
     ordered_ = true;
@@ -133,7 +140,7 @@ bool CVIndexEntryBatch::InsertSorted() {
         for (size_t i = 0; i < count; ++i) {
             std::memcpy(chunk.data() + i * entrySize_, base + items[first + i].entry * entrySize_, entrySize_);
         }
-        if (!cvIndexInsertSortedExact(table_, 0, chunk.data(), count, prefixLength_)) {
+        if (!cvIndexInsertSortedExact(table_, index_, chunk.data(), count, prefixLength_)) {
             return false;
         }
     }

@@ -23,11 +23,16 @@ class CVIndexEntryBatch {
 
     // For the table's only index, which must not be unique (Suits).
     explicit CVIndexEntryBatch(CVTableDescriptor* table, size_t limit = kDefaultLimit);
+    // For one index of the table, which must not be unique (SuitsIndex), while nothing else adds entries to
+    // it: building a new index over the rows a table holds.
+    CVIndexEntryBatch(CVTableDescriptor* table, uint16_t index, size_t limit);
     CVIndexEntryBatch(const CVIndexEntryBatch&) = delete;
     CVIndexEntryBatch& operator=(const CVIndexEntryBatch&) = delete;
 
     // Whether the table's entries may be gathered: one index, without uniqueness checks.
     static bool Suits(const CVTableDescriptor& table);
+    // Whether the entries of index k may be gathered: no uniqueness checks.
+    static bool SuitsIndex(const CVTableDescriptor& table, uint16_t index);
     // Takes the entry of the row stored as rowId (gathered, or inserted at once after those gathered). False
     // on failure with the error posted; the entry is then not in the index.
     [[nodiscard]] bool Add(uint32_t rowId, const CVRowBuffer& row);
@@ -44,6 +49,7 @@ class CVIndexEntryBatch {
     bool InsertSorted();
 
     CVTableDescriptor* table_;
+    uint16_t index_ = 0;
     size_t entrySize_;          // a row id and the index's prefix bytes, as in a leaf
     size_t limitBytes_;         // the entries' bytes at the limit
     size_t prefixLength_ = 0;   // the prefix bytes an exact key of this index uses
