@@ -81,14 +81,20 @@ ChallengeHttpDelegate::Answer ChallengeHttpDelegate::answer(const std::shared_pt
     auto handler = ChallengeHandler::handlerForChallenge(challenge);
     if (!handler)
         return {Answer::Kind::withoutCredential, nullptr, false};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        resolved_[handler.get()] = false;
+    }
     handler->setDelegate(shared_from_this());
     handler->start();
     const auto wait = policy_ ? policy_->settings().answerWait : ServerTrustSettings{}.answerWait;
+    bool resolved = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        (void)finished_.wait_for(lock, wait, [&] { return !handler->isRunning(); });
+        resolved = finished_.wait_for(lock, wait, [&] { return resolved_[handler.get()]; });
+        resolved_.erase(handler.get());  // a finish from now on marks nothing
     }
-    if (handler->isRunning()) {
+    if (!resolved) {
         // Nobody answered in time: this exchange goes without; a late answer finds the handler stopped.
         delegateLog("HTTPCommMgr: no answer to the challenge in time, " +
                     challenge->protectionSpace.authenticationMethod);
@@ -104,6 +110,9 @@ void ChallengeHttpDelegate::challengeHandlerDidFinish(ChallengeHandler& handler)
     delegateLog("HttpCommMgr: Resolve " + handler.challenge()->protectionSpace.authenticationMethod);
     handler.resolve();
     std::lock_guard<std::mutex> lock(mutex_);
+    const auto waiting = resolved_.find(&handler);
+    if (waiting != resolved_.end())
+        waiting->second = true;
     finished_.notify_all();
 }
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,9 @@ class ChallengeHttpDelegate final : public HttpCommDelegate,
     std::shared_ptr<ServerTrustPolicy> policy_;
     std::mutex mutex_;
     std::condition_variable finished_;
+    // The handlers being waited for, and whether each has been resolved: a handler stops running before its
+    // finish resolves it, so the waiter waits for the resolution.
+    std::map<const ChallengeHandler*, bool> resolved_;  // guarded by mutex_
     std::atomic<bool> authChallengeInProgress_{false};
     std::atomic<bool> serverTrustInProgress_{false};
     std::atomic<bool> clientIdentityInProgress_{false};
