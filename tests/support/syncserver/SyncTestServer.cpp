@@ -63,6 +63,7 @@ class HttpChannel : public SyncTestServer::Channel {
     bool read(void* buffer, size_t n) override {
         std::unique_lock<std::mutex> lock(m_);
         waiting_ = true;
+        wanted_ = n;
         cv_.notify_all();
         cv_.wait(lock, [&] { return in_.size() >= n || closed_; });
         waiting_ = false;
@@ -89,10 +90,11 @@ class HttpChannel : public SyncTestServer::Channel {
         in_.insert(in_.end(), body.begin(), body.end());
         cv_.notify_all();
     }
-    // Waits until the handler wants input it does not have, or ended, or dropped; the answer so far.
+    // Waits until the handler wants input it does not have (none, or less than it reads at once: a record cut
+    // at the end of a request), or ended, or dropped, or the channel closed; the answer so far.
     std::string answer(bool* dropped) {
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return (waiting_ && in_.empty()) || done_ || dropped_; });
+        cv_.wait(lock, [&] { return (waiting_ && in_.size() < wanted_) || done_ || dropped_ || closed_; });
         *dropped = dropped_;
         std::string out;
         out.swap(out_);
@@ -124,6 +126,7 @@ class HttpChannel : public SyncTestServer::Channel {
     std::deque<uint8_t> in_;
     std::string out_;
     bool waiting_ = false, done_ = false, closed_ = false, dropped_ = false;
+    size_t wanted_ = 0;  // what the waiting read asks for
     bool partialSent_ = false;  // the answer cut by a fault went out once; retries get nothing
 };
 
@@ -1287,16 +1290,23 @@ SyncTestServer::~SyncTestServer() {
 }
 
 void SyncTestServer::stop() {
+    // The sessions close first: a request still waiting for its session's answer then ends, and the server's
+    // threads can be joined.
+    std::vector<std::shared_ptr<Channel>> sessions;
+    const auto closeSessions = [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [id, channel] : httpSessions_) {
+            static_cast<HttpChannel*>(channel.get())->close();
+            sessions.push_back(std::move(channel));
+        }
+        httpSessions_.clear();
+    };
+    closeSessions();
     if (server_)
         server_->stop();
-    std::map<std::string, std::shared_ptr<Channel>> sessions;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        sessions.swap(httpSessions_);
-    }
-    for (auto& [id, channel] : sessions) {
+    closeSessions();  // one that a last request opened meanwhile
+    for (auto& channel : sessions) {
         auto* http = static_cast<HttpChannel*>(channel.get());
-        http->close();
         if (http->thread.joinable())
             http->thread.join();
     }
