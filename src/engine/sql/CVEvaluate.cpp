@@ -654,19 +654,59 @@ bool computeNode(CVStatement* statement, CVExprNode* node) {
     return computeNode(statement, leaf);
 }
 
-// An operator over two leaves (column = constant or parameter, column = column, column LIKE pattern):
-// the leaves, then the operator, as the walk orders them, without the virtual calls of a generic node.
-bool computeLeafOperator(CVStatement* statement, CVOperator* op) {
+// The nodes below this depth are computed by the walk, which needs no stack: the recursion's frames stay
+// small on any thread, and expressions of written SQL are far shallower.
+constexpr int kRecursionDepth = 48;
+
+bool walkTree(CVStatement* statement, CVExprNode* tree) {
+    CVExprWalk walk;
+    cvWalkStart(&walk, tree);
+    while (CVExprNode* node = cvWalkNext(&walk)) {
+        if (!computeNode(statement, node)) {
+            cvWalkFinish(&walk);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Computes the tree in the walk's order (the `first` subtree, then the `second` where the node has two links,
+// then the node) by recursion, without reversing and restoring links, and an operator without the virtual
+// calls of a generic node: every row of a scan or a grouping computes its expressions here. *address
+// receives the node's value address and *known is set where it is known without asking the node (a constant,
+// a column of a table's row, an operator's result slot); otherwise the caller asks ValueAddress once every
+// operand is computed, as the operator's Compute does.
+bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bool* known, int depth) {
+    const int links = node->LinkCount();
+    if (links == 0)
+        return computeLeaf(statement, node, address, known);
+    *known = false;
+    if (depth >= kRecursionDepth)
+        return walkTree(statement, node);
+    auto* op = static_cast<CVOperator*>(node);  // every node with links is of the operator family
+    if (node->kind != kCVNodeOperator) {
+        uint8_t* ignored = nullptr;
+        bool ignoredKnown = false;
+        if (op->first != nullptr && !computeTree(statement, op->first, &ignored, &ignoredKnown, depth + 1))
+            return false;
+        if (links == 2 && op->second != nullptr &&
+            !computeTree(statement, op->second, &ignored, &ignoredKnown, depth + 1))
+            return false;
+        return computeNode(statement, node);
+    }
     CVEvalFrame frame{statement, op, op->CVOperator::ValueAddress(statement), nullptr, nullptr};
     bool leftKnown = false;
     bool rightKnown = false;
-    if (!computeLeaf(statement, op->first, &frame.left, &leftKnown) ||
-        !computeLeaf(statement, op->second, &frame.right, &rightKnown))
+    if (op->first != nullptr && !computeTree(statement, op->first, &frame.left, &leftKnown, depth + 1))
+        return false;
+    if (op->second != nullptr && !computeTree(statement, op->second, &frame.right, &rightKnown, depth + 1))
         return false;
     if (!leftKnown)
-        frame.left = op->first->ValueAddress(statement);
+        frame.left = op->first != nullptr ? op->first->ValueAddress(statement) : nullptr;
     if (!rightKnown)
-        frame.right = op->second->ValueAddress(statement);
+        frame.right = op->second != nullptr ? op->second->ValueAddress(statement) : nullptr;
+    *address = frame.result;
+    *known = true;
     switch (op->runOpcode) {
         case kCVRunCompare:
             return compare(&frame);
@@ -682,32 +722,9 @@ bool computeLeafOperator(CVStatement* statement, CVOperator* op) {
 bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
     if (tree == nullptr)
         return true;
-    // A leaf, or an operator over two leaves: computed in the walk's order (first, second, node) without
-    // reversing and restoring links.
-    if (tree->LinkCount() == 0) {
-        uint8_t* address = nullptr;
-        bool known = false;
-        return computeLeaf(statement, tree, &address, &known);
-    }
-    if (tree->LinkCount() == 2) {
-        auto* op = static_cast<CVOperator*>(tree);
-        if (op->first != nullptr && op->second != nullptr && op->first->LinkCount() == 0 &&
-            op->second->LinkCount() == 0) {
-            if (tree->kind == kCVNodeOperator)
-                return computeLeafOperator(statement, op);
-            return computeNode(statement, op->first) && computeNode(statement, op->second) &&
-                   computeNode(statement, tree);
-        }
-    }
-    CVExprWalk walk;
-    cvWalkStart(&walk, tree);
-    while (CVExprNode* node = cvWalkNext(&walk)) {
-        if (!computeNode(statement, node)) {
-            cvWalkFinish(&walk);
-            return false;
-        }
-    }
-    return true;
+    uint8_t* address = nullptr;
+    bool known = false;
+    return computeTree(statement, tree, &address, &known, 0);
 }
 
 bool cvExprListVisit(CVStatement* statement, CVListItem* list) {

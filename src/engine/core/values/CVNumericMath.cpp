@@ -31,37 +31,42 @@ Wide ToWide(const CVNumeric& n) {
     return w;
 }
 
-CVNumeric Normalise(Wide w, int m) {
-    CVNumeric r;
-    while (w.len > 0 && w.d[w.len - 1] == 0) {
-        --w.len;
+// Writes the value (digits least significant first at d, len of them, biased exponent exp) into *out: the
+// top zero bytes dropped, cut to m digit bytes from below, the low zero bytes folded into the exponent;
+// zero when nothing is left or the exponent falls below 1, invalid above 127. d may lie inside *out.
+void NormaliseInto(CVNumeric* out, bool neg, int exp, const uint8_t* d, int len, int m) {
+    while (len > 0 && d[len - 1] == 0) {
+        --len;
     }
-    if (w.len > m) {
-        int cut = w.len - m;
-        std::memmove(w.d, w.d + cut, m);
-        w.len = m;
-        w.exp += cut;
+    if (len > m) {
+        int cut = len - m;
+        d += cut;
+        len = m;
+        exp += cut;
     }
     int low = 0;
-    while (low < w.len && w.d[low] == 0) {
+    while (low < len && d[low] == 0) {
         ++low;
     }
-    if (low > 0) {
-        std::memmove(w.d, w.d + low, w.len - low);
-        w.len -= low;
-        w.exp += low;
+    d += low;
+    len -= low;
+    exp += low;
+    if (len == 0 || exp < 1) {
+        cvNumericSetZero(out);
+        return;
     }
-    if (w.len == 0 || w.exp < 1) {
-        cvNumericSetZero(&r);
-        return r;
+    if (exp > 127) {
+        cvNumericSetInvalid(out);
+        return;
     }
-    if (w.exp > 127) {
-        cvNumericSetInvalid(&r);
-        return r;
-    }
-    r.length = static_cast<uint8_t>(w.len);
-    r.signExp = static_cast<uint8_t>((w.neg ? 0 : 0x80) | w.exp);
-    std::memcpy(r.digits, w.d, w.len);
+    std::memmove(out->digits, d, static_cast<size_t>(len));
+    out->length = static_cast<uint8_t>(len);
+    out->signExp = static_cast<uint8_t>((neg ? 0 : 0x80) | exp);
+}
+
+CVNumeric Normalise(const Wide& w, int m) {
+    CVNumeric r;
+    NormaliseInto(&r, w.neg, w.exp, w.d, w.len, m);
     return r;
 }
 
@@ -140,20 +145,74 @@ Wide AddWide(const Wide& a, const Wide& b, int m, bool* negligible) {
     return r;
 }
 
-CVNumeric AddNumeric(const CVNumeric& a, const CVNumeric& b, int m) {
-    CVNumeric r;
+// a + b (b's sign turned when negateB) into *out, which may be a or b. The same sum as AddWide over the two
+// values' scratch forms, worked on the digit bytes in place: row-at-a-time sums and products call it for
+// every row, where a copy of the scratch form costs more than the digits' arithmetic.
+void AddNumericInto(CVNumeric* out, const CVNumeric& a, const CVNumeric& b, int m, bool negateB) {
     if (cvNumericIsInvalid(a) || cvNumericIsInvalid(b)) {
-        cvNumericSetInvalid(&r);
-        return r;
+        cvNumericSetInvalid(out);
+        return;
     }
+    const bool negA = cvNumericIsNegative(a);
+    const bool negB = cvNumericIsNegative(b) != negateB;
     if (a.length == 0) {
-        return Normalise(ToWide(b), m);
+        NormaliseInto(out, negB, b.signExp & 0x7F, b.digits, b.length, m);
+        return;
     }
     if (b.length == 0) {
-        return Normalise(ToWide(a), m);
+        NormaliseInto(out, negA, a.signExp & 0x7F, a.digits, a.length, m);
+        return;
     }
-    bool negligible;
-    return Normalise(AddWide(ToWide(a), ToWide(b), m, &negligible), m);
+    const int ea = a.signExp & 0x7F, eb = b.signExp & 0x7F;
+    const bool aHigh = ea >= eb;
+    const CVNumeric& h = aHigh ? a : b;
+    const CVNumeric& l = aHigh ? b : a;
+    const bool negH = aHigh ? negA : negB, negL = aHigh ? negB : negA;
+    const int eh = aHigh ? ea : eb, el = aHigh ? eb : ea;
+    const int k = eh - el;
+    if (k + h.length >= l.length + m) {
+        // The lower value lies wholly below the digits kept.
+        NormaliseInto(out, negH, eh, h.digits, h.length, m);
+        return;
+    }
+    // The higher value shifted down to the lower one's exponent: k zero bytes below its digits. Both fit
+    // well inside the scratch room: k + h.length < l.length + m <= 2 * kCVNumericMaxDigits.
+    uint8_t x[kWide];
+    std::memset(x, 0, static_cast<size_t>(k));
+    std::memcpy(x + k, h.digits, h.length);
+    const int lx = k + h.length;
+    const int n = std::max(lx, static_cast<int>(l.length));
+    uint8_t r[kWide];
+    int lr = n;
+    bool negR = negH;
+    if (negH == negL) {
+        int carry = 0;
+        for (int i = 0; i < n; ++i) {
+            int s = (i < lx ? x[i] : 0) + (i < l.length ? l.digits[i] : 0) + carry;
+            carry = s > 99 ? 1 : 0;
+            r[i] = static_cast<uint8_t>(s - 100 * carry);
+        }
+        if (carry != 0) {
+            r[lr++] = 1;
+        }
+    } else {
+        const int cmp = CompareMagnitude(x, lx, l.digits, l.length);
+        if (cmp == 0) {
+            cvNumericSetZero(out);
+            return;
+        }
+        const uint8_t* big = cmp > 0 ? x : l.digits;
+        const uint8_t* small = cmp > 0 ? l.digits : x;
+        const int lb = cmp > 0 ? lx : l.length, ls = cmp > 0 ? l.length : lx;
+        negR = cmp > 0 ? negH : negL;
+        int borrow = 0;
+        for (int i = 0; i < n; ++i) {
+            int s = (i < lb ? big[i] : 0) - (i < ls ? small[i] : 0) - borrow;
+            borrow = s < 0 ? 1 : 0;
+            r[i] = static_cast<uint8_t>(s + 100 * borrow);
+        }
+    }
+    NormaliseInto(out, negR, el, r, lr, m);
 }
 
 // Integer part positions above the point (base-100), 0 for a value below 1.
@@ -244,7 +303,7 @@ void cvNumericSetInvalid(CVNumeric* value) {
 }
 
 void cvNumericAdd(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
-    *result = AddNumeric(a, b, DigitBytes(p));
+    AddNumericInto(result, a, b, DigitBytes(p), false);
 }
 
 void cvNumericSubtract(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
@@ -256,9 +315,7 @@ void cvNumericSubtract(CVNumeric* result, const CVNumeric& a, const CVNumeric& b
         }
         return;
     }
-    CVNumeric negated;
-    cvNumericNegate(&negated, b);
-    *result = AddNumeric(a, negated, DigitBytes(p));
+    AddNumericInto(result, a, b, DigitBytes(p), true);
 }
 
 void cvNumericMultiply(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
@@ -270,27 +327,31 @@ void cvNumericMultiply(CVNumeric* result, const CVNumeric& a, const CVNumeric& b
         cvNumericSetZero(result);
         return;
     }
-    uint32_t acc[2 * kCVNumericMaxDigits + 1] = {};
+    // Only the positions the product fills are cleared and carried; the digits go straight into the result
+    // (which may be an operand: read in full before it is written).
+    const int len = a.length + b.length;
+    const bool neg = cvNumericIsNegative(a) != cvNumericIsNegative(b);
+    const int exp = (a.signExp & 0x7F) + (b.signExp & 0x7F) - 64;
+    uint32_t acc[2 * kCVNumericMaxDigits + 1];
+    std::memset(acc, 0, sizeof(uint32_t) * static_cast<size_t>(len));
     for (int i = 0; i < a.length; ++i) {
         for (int j = 0; j < b.length; ++j) {
             acc[i + j] += static_cast<uint32_t>(a.digits[i]) * b.digits[j];
         }
     }
-    Wide w;
-    w.neg = cvNumericIsNegative(a) != cvNumericIsNegative(b);
-    w.exp = (a.signExp & 0x7F) + (b.signExp & 0x7F) - 64;
-    w.len = a.length + b.length;
+    uint8_t d[2 * kCVNumericMaxDigits + 4];
     uint32_t carry = 0;
-    for (int i = 0; i < w.len; ++i) {
+    for (int i = 0; i < len; ++i) {
         uint32_t s = acc[i] + carry;
-        w.d[i] = static_cast<uint8_t>(s % 100);
+        d[i] = static_cast<uint8_t>(s % 100);
         carry = s / 100;
     }
-    while (carry != 0 && w.len < kWide) {
-        w.d[w.len++] = static_cast<uint8_t>(carry % 100);
+    int lw = len;
+    while (carry != 0) {
+        d[lw++] = static_cast<uint8_t>(carry % 100);
         carry /= 100;
     }
-    *result = Normalise(w, DigitBytes(p));
+    NormaliseInto(result, neg, exp, d, lw, DigitBytes(p));
 }
 
 void cvNumericDivide(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
@@ -434,20 +495,25 @@ void cvNumericTruncate(CVNumeric* value, int precision, int scale, int) {
         cvNumericSetInvalid(value);
         return;
     }
-    Wide w = ToWide(*value);
+    // A value with no digit below the scale and no zero byte at either end is its own truncation: most
+    // values stored into a column of their own shape.
+    if (2 * e >= -scale && value->digits[0] != 0 && value->digits[value->length - 1] != 0) {
+        return;
+    }
+    uint8_t d[kCVNumericMaxDigits];
+    const int len = value->length;
+    std::memcpy(d, value->digits, static_cast<size_t>(len));
     int removed = 0;
-    for (int i = 0; i < w.len; ++i) {
+    for (int i = 0; i < len; ++i) {
         int units = 2 * (e + i);
         if (units + 1 < -scale) {
             removed = i + 1;
         } else if (units < -scale) {
-            w.d[i] = static_cast<uint8_t>(w.d[i] / 10 * 10);
+            d[i] = static_cast<uint8_t>(d[i] / 10 * 10);
         }
     }
-    std::memmove(w.d, w.d + removed, w.len - removed);
-    w.len -= removed;
-    w.exp += removed;
-    *value = Normalise(w, kCVNumericMaxDigits);
+    NormaliseInto(value, cvNumericIsNegative(*value), (value->signExp & 0x7F) + removed, d + removed, len - removed,
+                  kCVNumericMaxDigits);
 }
 
 void cvNumericRound(CVNumeric* value, int precision, int scale, int p) {
@@ -1157,4 +1223,36 @@ void cvNumericPower(CVNumeric* result, const CVNumeric& base, const CVNumeric& e
     cvNumericLog10(&lg, base, wp);
     cvNumericMultiply(&product, exponent, lg, wp);
     cvNumericExp10(result, product, p);
+}
+
+size_t cvNumericStoredAsIs(const uint8_t* storage, uint16_t size, size_t capacity) {
+    const int length = storage[0];
+    const uint8_t signExp = storage[1];
+    if ((signExp & 0x7F) == 0 || length > kCVNumericMaxDigits || size_t(length) + 2 > capacity ||
+        cvValueErrorPending()) {
+        return 0;
+    }
+    if (length == 0) {
+        return 2;
+    }
+    int precision = static_cast<int>(cvNumericSizePrecision(size));
+    int scale = static_cast<int>(cvNumericSizeScale(size));
+    if (precision == 0) {
+        precision = static_cast<int>(cvValueOptions().precision);
+        scale = static_cast<int>(cvValueOptions().scale);
+    }
+    const uint8_t* digits = storage + 2;
+    const int e = (signExp & 0x7F) - 64;
+    // Rounding to the scale and truncation to the precision leave it as it is (the rules of cvNumericRound
+    // and cvNumericTruncate), and normalising changes nothing.
+    if (2 * e < -scale || digits[0] == 0 || digits[length - 1] == 0) {
+        return 0;
+    }
+    const int positions = std::max(0, e + length);
+    const int allowed = (precision - scale + 1) / 2;
+    if (positions > allowed ||
+        (positions > 0 && positions == allowed && (precision - scale) % 2 == 1 && digits[length - 1] >= 10)) {
+        return 0;
+    }
+    return size_t(length) + 2;
 }

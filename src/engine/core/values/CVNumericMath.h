@@ -78,3 +78,9 @@ size_t cvInt64ToText(int64_t value, char* buffer);
 [[nodiscard]] int cvNumericDigits(const CVNumeric& value, int* fractionDigits);
 // Decimal digits before the point (0 for a value below 1), and the fraction digits.
 [[nodiscard]] int cvNumericIntegerDigits(const CVNumeric& value, int* fractionDigits);
+
+// The bytes of the stored NUMERIC at storage that its conversion to a NUMERIC of the declared size (precision
+// in the low byte, scale in the high; precision 0 takes the options' shape) and capacity would write
+// unchanged: the value is valid, in normal form, has no digit below the scale, fits the precision and the
+// room. 0 where the conversion has work to do (rounding, an error to report) or an error is pending.
+[[nodiscard]] size_t cvNumericStoredAsIs(const uint8_t* storage, uint16_t size, size_t capacity);
