@@ -211,23 +211,25 @@ int nodePrecision(const CVExprNode* node) {
 }
 
 bool numericArith(CVEvalFrame* f, char op) {
-    CVNumeric a = cvNumericLoad(f->left), b = cvNumericLoad(f->right), r;
+    CVNumeric r;
     int p = nodePrecision(f->node);
     switch (op) {
         case '+':
-            cvNumericAdd(&r, a, b, p);
+            cvNumericAddStored(&r, f->left, f->right, p);
             break;
         case '-':
-            cvNumericSubtract(&r, a, b, p);
+            cvNumericSubtractStored(&r, f->left, f->right, p);
             break;
         case '*':
-            cvNumericMultiply(&r, a, b, p);
+            cvNumericMultiplyStored(&r, f->left, f->right, p);
             break;
-        default:
+        default: {
+            CVNumeric a = cvNumericLoad(f->left), b = cvNumericLoad(f->right);
             if (b.length == 0)
                 return divisionByZero(f, asOperator(f->node)->second);
             cvNumericDivide(&r, a, b, p);
             break;
+        }
     }
     cvNumericStore(r, f->result, numericCapacity(f->node));
     return true;

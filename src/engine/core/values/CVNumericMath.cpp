@@ -145,16 +145,41 @@ Wide AddWide(const Wide& a, const Wide& b, int m, bool* negligible) {
     return r;
 }
 
+// A NUMERIC's fields as the arithmetic reads them: a loaded value's or its storage bytes' (length byte, sign
+// and exponent byte, digits), so that a value is read where it is stored, without loading a copy.
+struct NumView {
+    const uint8_t* digits;
+    uint8_t length;
+    uint8_t signExp;
+};
+
+NumView ViewOf(const CVNumeric& n) {
+    return {n.digits, n.length, n.signExp};
+}
+
+// A stored length above the record's room is cut, as cvNumericLoad cuts it.
+NumView ViewOfStored(const uint8_t* storage) {
+    return {storage + 2, std::min(storage[0], static_cast<uint8_t>(kCVNumericMaxDigits)), storage[1]};
+}
+
+bool IsInvalid(const NumView& v) {
+    return (v.signExp & 0x7F) == 0;
+}
+
+bool IsNegative(const NumView& v) {
+    return (v.signExp & 0x80) == 0;
+}
+
 // a + b (b's sign turned when negateB) into *out, which may be a or b. The same sum as AddWide over the two
 // values' scratch forms, worked on the digit bytes in place: row-at-a-time sums and products call it for
 // every row, where a copy of the scratch form costs more than the digits' arithmetic.
-void AddNumericInto(CVNumeric* out, const CVNumeric& a, const CVNumeric& b, int m, bool negateB) {
-    if (cvNumericIsInvalid(a) || cvNumericIsInvalid(b)) {
+void AddNumericInto(CVNumeric* out, const NumView& a, const NumView& b, int m, bool negateB) {
+    if (IsInvalid(a) || IsInvalid(b)) {
         cvNumericSetInvalid(out);
         return;
     }
-    const bool negA = cvNumericIsNegative(a);
-    const bool negB = cvNumericIsNegative(b) != negateB;
+    const bool negA = IsNegative(a);
+    const bool negB = IsNegative(b) != negateB;
     if (a.length == 0) {
         NormaliseInto(out, negB, b.signExp & 0x7F, b.digits, b.length, m);
         return;
@@ -165,8 +190,8 @@ void AddNumericInto(CVNumeric* out, const CVNumeric& a, const CVNumeric& b, int 
     }
     const int ea = a.signExp & 0x7F, eb = b.signExp & 0x7F;
     const bool aHigh = ea >= eb;
-    const CVNumeric& h = aHigh ? a : b;
-    const CVNumeric& l = aHigh ? b : a;
+    const NumView& h = aHigh ? a : b;
+    const NumView& l = aHigh ? b : a;
     const bool negH = aHigh ? negA : negB, negL = aHigh ? negB : negA;
     const int eh = aHigh ? ea : eb, el = aHigh ? eb : ea;
     const int k = eh - el;
@@ -213,6 +238,77 @@ void AddNumericInto(CVNumeric* out, const CVNumeric& a, const CVNumeric& b, int 
         }
     }
     NormaliseInto(out, negR, el, r, lr, m);
+}
+
+void MultiplyInto(CVNumeric* result, const NumView& a, const NumView& b, int p) {
+    if (IsInvalid(a) || IsInvalid(b)) {
+        cvNumericSetInvalid(result);
+        return;
+    }
+    if (a.length == 0 || b.length == 0) {
+        cvNumericSetZero(result);
+        return;
+    }
+    // Only the positions the product fills are cleared and carried; the digits go straight into the result
+    // (which may be an operand: read in full before it is written).
+    const int len = a.length + b.length;
+    const bool neg = IsNegative(a) != IsNegative(b);
+    const int exp = (a.signExp & 0x7F) + (b.signExp & 0x7F) - 64;
+    uint32_t acc[2 * kCVNumericMaxDigits + 1];
+    std::memset(acc, 0, sizeof(uint32_t) * static_cast<size_t>(len));
+    for (int i = 0; i < a.length; ++i) {
+        for (int j = 0; j < b.length; ++j) {
+            acc[i + j] += static_cast<uint32_t>(a.digits[i]) * b.digits[j];
+        }
+    }
+    uint8_t d[2 * kCVNumericMaxDigits + 4];
+    uint32_t carry = 0;
+    for (int i = 0; i < len; ++i) {
+        uint32_t s = acc[i] + carry;
+        d[i] = static_cast<uint8_t>(s % 100);
+        carry = s / 100;
+    }
+    int lw = len;
+    while (carry != 0) {
+        d[lw++] = static_cast<uint8_t>(carry % 100);
+        carry /= 100;
+    }
+    NormaliseInto(result, neg, exp, d, lw, DigitBytes(p));
+}
+
+int CompareViews(const NumView& a, const NumView& b) {
+    bool za = a.length == 0, zb = b.length == 0;
+    if (za && zb) {
+        return 0;
+    }
+    if (za) {
+        return IsNegative(b) ? 1 : -1;
+    }
+    if (zb) {
+        return IsNegative(a) ? -1 : 1;
+    }
+    bool na = IsNegative(a), nb = IsNegative(b);
+    if (na != nb) {
+        return na ? -1 : 1;
+    }
+    int ta = (a.signExp & 0x7F) + a.length, tb = (b.signExp & 0x7F) + b.length;
+    int mag = 0;
+    if (ta != tb) {
+        mag = ta < tb ? -1 : 1;
+    } else {
+        int i = a.length - 1, j = b.length - 1;
+        while (i >= 0 && j >= 0 && mag == 0) {
+            if (a.digits[i] != b.digits[j]) {
+                mag = a.digits[i] < b.digits[j] ? -1 : 1;
+            }
+            --i;
+            --j;
+        }
+        if (mag == 0 && (i >= 0 || j >= 0)) {
+            mag = i >= 0 ? 1 : -1;
+        }
+    }
+    return na ? -mag : mag;
 }
 
 // Integer part positions above the point (base-100), 0 for a value below 1.
@@ -303,7 +399,7 @@ void cvNumericSetInvalid(CVNumeric* value) {
 }
 
 void cvNumericAdd(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
-    AddNumericInto(result, a, b, DigitBytes(p), false);
+    AddNumericInto(result, ViewOf(a), ViewOf(b), DigitBytes(p), false);
 }
 
 void cvNumericSubtract(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
@@ -315,43 +411,23 @@ void cvNumericSubtract(CVNumeric* result, const CVNumeric& a, const CVNumeric& b
         }
         return;
     }
-    AddNumericInto(result, a, b, DigitBytes(p), true);
+    AddNumericInto(result, ViewOf(a), ViewOf(b), DigitBytes(p), true);
 }
 
 void cvNumericMultiply(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
-    if (cvNumericIsInvalid(a) || cvNumericIsInvalid(b)) {
-        cvNumericSetInvalid(result);
-        return;
-    }
-    if (a.length == 0 || b.length == 0) {
-        cvNumericSetZero(result);
-        return;
-    }
-    // Only the positions the product fills are cleared and carried; the digits go straight into the result
-    // (which may be an operand: read in full before it is written).
-    const int len = a.length + b.length;
-    const bool neg = cvNumericIsNegative(a) != cvNumericIsNegative(b);
-    const int exp = (a.signExp & 0x7F) + (b.signExp & 0x7F) - 64;
-    uint32_t acc[2 * kCVNumericMaxDigits + 1];
-    std::memset(acc, 0, sizeof(uint32_t) * static_cast<size_t>(len));
-    for (int i = 0; i < a.length; ++i) {
-        for (int j = 0; j < b.length; ++j) {
-            acc[i + j] += static_cast<uint32_t>(a.digits[i]) * b.digits[j];
-        }
-    }
-    uint8_t d[2 * kCVNumericMaxDigits + 4];
-    uint32_t carry = 0;
-    for (int i = 0; i < len; ++i) {
-        uint32_t s = acc[i] + carry;
-        d[i] = static_cast<uint8_t>(s % 100);
-        carry = s / 100;
-    }
-    int lw = len;
-    while (carry != 0) {
-        d[lw++] = static_cast<uint8_t>(carry % 100);
-        carry /= 100;
-    }
-    NormaliseInto(result, neg, exp, d, lw, DigitBytes(p));
+    MultiplyInto(result, ViewOf(a), ViewOf(b), p);
+}
+
+void cvNumericAddStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p) {
+    AddNumericInto(result, ViewOfStored(a), ViewOfStored(b), DigitBytes(p), false);
+}
+
+void cvNumericSubtractStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p) {
+    AddNumericInto(result, ViewOfStored(a), ViewOfStored(b), DigitBytes(p), true);
+}
+
+void cvNumericMultiplyStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p) {
+    MultiplyInto(result, ViewOfStored(a), ViewOfStored(b), p);
 }
 
 void cvNumericDivide(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
@@ -448,38 +524,11 @@ void cvNumericNegate(CVNumeric* result, const CVNumeric& a) {
 }
 
 int cvNumericCompare(const CVNumeric& a, const CVNumeric& b) {
-    bool za = a.length == 0, zb = b.length == 0;
-    if (za && zb) {
-        return 0;
-    }
-    if (za) {
-        return cvNumericIsNegative(b) ? 1 : -1;
-    }
-    if (zb) {
-        return cvNumericIsNegative(a) ? -1 : 1;
-    }
-    bool na = cvNumericIsNegative(a), nb = cvNumericIsNegative(b);
-    if (na != nb) {
-        return na ? -1 : 1;
-    }
-    int ta = (a.signExp & 0x7F) + a.length, tb = (b.signExp & 0x7F) + b.length;
-    int mag = 0;
-    if (ta != tb) {
-        mag = ta < tb ? -1 : 1;
-    } else {
-        int i = a.length - 1, j = b.length - 1;
-        while (i >= 0 && j >= 0 && mag == 0) {
-            if (a.digits[i] != b.digits[j]) {
-                mag = a.digits[i] < b.digits[j] ? -1 : 1;
-            }
-            --i;
-            --j;
-        }
-        if (mag == 0 && (i >= 0 || j >= 0)) {
-            mag = i >= 0 ? 1 : -1;
-        }
-    }
-    return na ? -mag : mag;
+    return CompareViews(ViewOf(a), ViewOf(b));
+}
+
+int cvNumericCompareStored(const uint8_t* a, const uint8_t* b) {
+    return CompareViews(ViewOfStored(a), ViewOfStored(b));
 }
 
 void cvNumericTruncate(CVNumeric* value, int precision, int scale, int) {

@@ -20,8 +20,13 @@ void cvNumericMultiply(CVNumeric* result, const CVNumeric& a, const CVNumeric& b
 // Truncated quotient; b zero gives invalid (callers report -628).
 void cvNumericDivide(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p);
 void cvNumericNegate(CVNumeric* result, const CVNumeric& a);
+// The same over two stored values (storage bytes as cvNumericLoad reads them), without loading them.
+void cvNumericAddStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p);
+void cvNumericSubtractStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p);
+void cvNumericMultiplyStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p);
 // Negative, zero or positive; zero and invalid values count as zero.
 [[nodiscard]] int cvNumericCompare(const CVNumeric& a, const CVNumeric& b);
+[[nodiscard]] int cvNumericCompareStored(const uint8_t* a, const uint8_t* b);
 
 // In place to a declared precision and scale; a value that does not fit becomes invalid.
 void cvNumericTruncate(CVNumeric* value, int precision, int scale, int p);
