@@ -203,7 +203,9 @@ void AddNumericInto(CVNumeric* out, const NumView& a, const NumView& b, int m, b
     // The higher value shifted down to the lower one's exponent: k zero bytes below its digits. Both fit
     // well inside the scratch room: k + h.length < l.length + m <= 2 * kCVNumericMaxDigits.
     uint8_t x[kWide];
-    std::memset(x, 0, static_cast<size_t>(k));
+    if (k > 0) {
+        std::memset(x, 0, static_cast<size_t>(k));
+    }
     std::memcpy(x + k, h.digits, h.length);
     const int lx = k + h.length;
     const int n = std::max(lx, static_cast<int>(l.length));
