@@ -151,9 +151,8 @@ bool sumStep(CVStatement* st, CVOperator* call, uint8_t* result, const Arguments
             if (args.types[0] == kCVNumeric) {
                 // Read where both are stored: the step of every row of a NUMERIC sum.
                 static constexpr uint8_t kZero[2] = {0, kCVNumericZero};
-                CVNumeric sum;
-                cvNumericAddStored(&sum, empty ? kZero : result, args.values[0], precision);
-                cvNumericStore(sum, result, cvTypeStorageSize(kCVNumeric, call->length));
+                cvNumericAddStoredInto(result, cvTypeStorageSize(kCVNumeric, call->length), empty ? kZero : result,
+                                       args.values[0], precision);
                 break;
             }
             CVNumeric a;

@@ -211,26 +211,26 @@ int nodePrecision(const CVExprNode* node) {
 }
 
 bool numericArith(CVEvalFrame* f, char op) {
-    CVNumeric r;
-    int p = nodePrecision(f->node);
+    const int p = nodePrecision(f->node);
+    // Sums, differences and products read their operands and write the result where they are stored (the
+    // result slot may be an operand's).
     switch (op) {
         case '+':
-            cvNumericAddStored(&r, f->left, f->right, p);
-            break;
+            cvNumericAddStoredInto(f->result, numericCapacity(f->node), f->left, f->right, p);
+            return true;
         case '-':
-            cvNumericSubtractStored(&r, f->left, f->right, p);
-            break;
+            cvNumericSubtractStoredInto(f->result, numericCapacity(f->node), f->left, f->right, p);
+            return true;
         case '*':
-            cvNumericMultiplyStored(&r, f->left, f->right, p);
+            cvNumericMultiplyStoredInto(f->result, numericCapacity(f->node), f->left, f->right, p);
+            return true;
+        default:
             break;
-        default: {
-            CVNumeric a = cvNumericLoad(f->left), b = cvNumericLoad(f->right);
-            if (b.length == 0)
-                return divisionByZero(f, asOperator(f->node)->second);
-            cvNumericDivide(&r, a, b, p);
-            break;
-        }
     }
+    CVNumeric a = cvNumericLoad(f->left), b = cvNumericLoad(f->right), r;
+    if (b.length == 0)
+        return divisionByZero(f, asOperator(f->node)->second);
+    cvNumericDivide(&r, a, b, p);
     cvNumericStore(r, f->result, numericCapacity(f->node));
     return true;
 }

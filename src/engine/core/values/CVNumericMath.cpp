@@ -31,10 +31,68 @@ Wide ToWide(const CVNumeric& n) {
     return w;
 }
 
-// Writes the value (digits least significant first at d, len of them, biased exponent exp) into *out: the
-// top zero bytes dropped, cut to m digit bytes from below, the low zero bytes folded into the exponent;
-// zero when nothing is left or the exponent falls below 1, invalid above 127. d may lie inside *out.
-void NormaliseInto(CVNumeric* out, bool neg, int exp, const uint8_t* d, int len, int m) {
+// Where a result goes: a record, or the storage bytes of a holder of that capacity, written as
+// cvNumericStore writes the record (digits that do not fit dropped from the bottom), without the record
+// between: the row-at-a-time arithmetic writes straight into its result slots.
+struct NumOut {
+    CVNumeric* record = nullptr;
+    uint8_t* storage = nullptr;
+    size_t capacity = 0;
+};
+
+NumOut ToRecord(CVNumeric* record) {
+    return {record, nullptr, 0};
+}
+
+void PutSpecial(const NumOut& out, uint8_t signExp) {
+    if (out.record != nullptr) {
+        out.record->length = 0;
+        out.record->signExp = signExp;
+    } else if (out.capacity >= 2) {
+        out.storage[0] = 0;
+        out.storage[1] = signExp;
+    }
+}
+
+void PutZero(const NumOut& out) {
+    PutSpecial(out, kCVNumericZero);
+}
+
+void PutInvalid(const NumOut& out) {
+    PutSpecial(out, kCVNumericInvalid);
+}
+
+// A normalised value; d may lie inside the destination's digits (it is moved before anything else changes).
+void PutValue(const NumOut& out, bool neg, int exp, const uint8_t* d, int len) {
+    uint8_t signExp = static_cast<uint8_t>((neg ? 0 : 0x80) | exp);
+    if (out.record != nullptr) {
+        std::memmove(out.record->digits, d, static_cast<size_t>(len));
+        out.record->length = static_cast<uint8_t>(len);
+        out.record->signExp = signExp;
+        return;
+    }
+    if (out.capacity < 2) {
+        return;
+    }
+    const size_t room = out.capacity - 2;
+    size_t length = static_cast<size_t>(len);
+    size_t drop = length > room ? length - room : 0;
+    if (drop != 0) {
+        const unsigned e = static_cast<unsigned>(exp) + static_cast<unsigned>(drop);
+        signExp = static_cast<uint8_t>((signExp & 0x80) | (e > 127 ? 0 : e));
+        if (e > 127) {
+            length = drop = 0;
+        }
+    }
+    std::memmove(out.storage + 2, d + drop, length - drop);
+    out.storage[0] = static_cast<uint8_t>(length - drop);
+    out.storage[1] = signExp;
+}
+
+// Writes the value (digits least significant first at d, len of them, biased exponent exp) to out: the top
+// zero bytes dropped, cut to m digit bytes from below, the low zero bytes folded into the exponent; zero when
+// nothing is left or the exponent falls below 1, invalid above 127. d may lie inside the destination.
+void NormaliseInto(const NumOut& out, bool neg, int exp, const uint8_t* d, int len, int m) {
     while (len > 0 && d[len - 1] == 0) {
         --len;
     }
@@ -52,16 +110,18 @@ void NormaliseInto(CVNumeric* out, bool neg, int exp, const uint8_t* d, int len,
     len -= low;
     exp += low;
     if (len == 0 || exp < 1) {
-        cvNumericSetZero(out);
+        PutZero(out);
         return;
     }
     if (exp > 127) {
-        cvNumericSetInvalid(out);
+        PutInvalid(out);
         return;
     }
-    std::memmove(out->digits, d, static_cast<size_t>(len));
-    out->length = static_cast<uint8_t>(len);
-    out->signExp = static_cast<uint8_t>((neg ? 0 : 0x80) | exp);
+    PutValue(out, neg, exp, d, len);
+}
+
+void NormaliseInto(CVNumeric* out, bool neg, int exp, const uint8_t* d, int len, int m) {
+    NormaliseInto(ToRecord(out), neg, exp, d, len, m);
 }
 
 CVNumeric Normalise(const Wide& w, int m) {
@@ -173,9 +233,9 @@ bool IsNegative(const NumView& v) {
 // a + b (b's sign turned when negateB) into *out, which may be a or b. The same sum as AddWide over the two
 // values' scratch forms, worked on the digit bytes in place: row-at-a-time sums and products call it for
 // every row, where a copy of the scratch form costs more than the digits' arithmetic.
-void AddNumericInto(CVNumeric* out, const NumView& a, const NumView& b, int m, bool negateB) {
+void AddNumericInto(const NumOut& out, const NumView& a, const NumView& b, int m, bool negateB) {
     if (IsInvalid(a) || IsInvalid(b)) {
-        cvNumericSetInvalid(out);
+        PutInvalid(out);
         return;
     }
     const bool negA = IsNegative(a);
@@ -225,7 +285,7 @@ void AddNumericInto(CVNumeric* out, const NumView& a, const NumView& b, int m, b
     } else {
         const int cmp = CompareMagnitude(x, lx, l.digits, l.length);
         if (cmp == 0) {
-            cvNumericSetZero(out);
+            PutZero(out);
             return;
         }
         const uint8_t* big = cmp > 0 ? x : l.digits;
@@ -242,13 +302,13 @@ void AddNumericInto(CVNumeric* out, const NumView& a, const NumView& b, int m, b
     NormaliseInto(out, negR, el, r, lr, m);
 }
 
-void MultiplyInto(CVNumeric* result, const NumView& a, const NumView& b, int p) {
+void MultiplyInto(const NumOut& result, const NumView& a, const NumView& b, int p) {
     if (IsInvalid(a) || IsInvalid(b)) {
-        cvNumericSetInvalid(result);
+        PutInvalid(result);
         return;
     }
     if (a.length == 0 || b.length == 0) {
-        cvNumericSetZero(result);
+        PutZero(result);
         return;
     }
     // Only the positions the product fills are cleared and carried; the digits go straight into the result
@@ -401,7 +461,7 @@ void cvNumericSetInvalid(CVNumeric* value) {
 }
 
 void cvNumericAdd(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
-    AddNumericInto(result, ViewOf(a), ViewOf(b), DigitBytes(p), false);
+    AddNumericInto(ToRecord(result), ViewOf(a), ViewOf(b), DigitBytes(p), false);
 }
 
 void cvNumericSubtract(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
@@ -413,23 +473,35 @@ void cvNumericSubtract(CVNumeric* result, const CVNumeric& a, const CVNumeric& b
         }
         return;
     }
-    AddNumericInto(result, ViewOf(a), ViewOf(b), DigitBytes(p), true);
+    AddNumericInto(ToRecord(result), ViewOf(a), ViewOf(b), DigitBytes(p), true);
 }
 
 void cvNumericMultiply(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
-    MultiplyInto(result, ViewOf(a), ViewOf(b), p);
+    MultiplyInto(ToRecord(result), ViewOf(a), ViewOf(b), p);
 }
 
 void cvNumericAddStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p) {
-    AddNumericInto(result, ViewOfStored(a), ViewOfStored(b), DigitBytes(p), false);
+    AddNumericInto(ToRecord(result), ViewOfStored(a), ViewOfStored(b), DigitBytes(p), false);
 }
 
 void cvNumericSubtractStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p) {
-    AddNumericInto(result, ViewOfStored(a), ViewOfStored(b), DigitBytes(p), true);
+    AddNumericInto(ToRecord(result), ViewOfStored(a), ViewOfStored(b), DigitBytes(p), true);
 }
 
 void cvNumericMultiplyStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p) {
-    MultiplyInto(result, ViewOfStored(a), ViewOfStored(b), p);
+    MultiplyInto(ToRecord(result), ViewOfStored(a), ViewOfStored(b), p);
+}
+
+void cvNumericAddStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p) {
+    AddNumericInto({nullptr, storage, capacity}, ViewOfStored(a), ViewOfStored(b), DigitBytes(p), false);
+}
+
+void cvNumericSubtractStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p) {
+    AddNumericInto({nullptr, storage, capacity}, ViewOfStored(a), ViewOfStored(b), DigitBytes(p), true);
+}
+
+void cvNumericMultiplyStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p) {
+    MultiplyInto({nullptr, storage, capacity}, ViewOfStored(a), ViewOfStored(b), p);
 }
 
 void cvNumericDivide(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {

@@ -24,6 +24,11 @@ void cvNumericNegate(CVNumeric* result, const CVNumeric& a);
 void cvNumericAddStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p);
 void cvNumericSubtractStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p);
 void cvNumericMultiplyStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p);
+// As the stored forms followed by cvNumericStore of the result into storage of capacity bytes, without the
+// record between; storage may be an operand's.
+void cvNumericAddStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p);
+void cvNumericSubtractStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p);
+void cvNumericMultiplyStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p);
 // Negative, zero or positive; zero and invalid values count as zero.
 [[nodiscard]] int cvNumericCompare(const CVNumeric& a, const CVNumeric& b);
 [[nodiscard]] int cvNumericCompareStored(const uint8_t* a, const uint8_t* b);
