@@ -641,6 +641,12 @@ bool computeNode(CVStatement* statement, CVExprNode* node) {
         *known = true;
         return true;
     }
+    // The function of a call (its first operand) computes nothing and has no value of its own.
+    if (leaf->kind == kCVNodeFunctionRef || leaf->kind == kCVNodeAggregateRef) {
+        *address = nullptr;
+        *known = true;
+        return true;
+    }
     // A parameter bound to a constant (its value as executed): what its Compute and ValueAddress give.
     if (leaf->kind == kCVNodeHostVariable) {
         auto* host = static_cast<CVHostVariable*>(leaf);
@@ -687,13 +693,22 @@ bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bo
         return walkTree(statement, node);
     auto* op = static_cast<CVOperator*>(node);  // every node with links is of the operator family
     if (node->kind != kCVNodeOperator) {
+        uint8_t* firstAddress = nullptr;
+        bool firstKnown = false;
+        if (op->first != nullptr && !computeTree(statement, op->first, &firstAddress, &firstKnown, depth + 1))
+            return false;
         uint8_t* ignored = nullptr;
         bool ignoredKnown = false;
-        if (op->first != nullptr && !computeTree(statement, op->first, &ignored, &ignoredKnown, depth + 1))
-            return false;
         if (links == 2 && op->second != nullptr &&
             !computeTree(statement, op->second, &ignored, &ignoredKnown, depth + 1))
             return false;
+        if (node->kind == kCVNodeListItem && op->first != nullptr && firstKnown) {
+            // A list element (a call's argument) stands for its expression: its flags and its value's address.
+            static_cast<CVListItem*>(node)->CVListItem::Compute(nullptr);
+            *address = firstAddress;
+            *known = true;
+            return true;
+        }
         return computeNode(statement, node);
     }
     CVEvalFrame frame{statement, op, op->CVOperator::ValueAddress(statement), nullptr, nullptr};
@@ -714,6 +729,9 @@ bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bo
             return compare(&frame);
         case kCVRunLike:
             return like(&frame);
+        case kCVRunCall:
+        case kCVRunCallDistinct:
+            return cvEvaluate(statement, op, frame.result);
         default:
             return cvApplyOperator(op->runOpcode, &frame);
     }
