@@ -151,7 +151,7 @@ bool sumStep(CVStatement* st, CVOperator* call, uint8_t* result, const Arguments
             if (args.types[0] == kCVNumeric) {
                 // Read where both are stored: the step of every row of a NUMERIC sum.
                 static constexpr uint8_t kZero[2] = {0, kCVNumericZero};
-                cvNumericAddStoredInto(result, cvTypeStorageSize(kCVNumeric, call->length), empty ? kZero : result,
+                cvNumericAddStoredInto(result, cvNumericStorageSize(call->length), empty ? kZero : result,
                                        args.values[0], precision);
                 break;
             }

@@ -202,7 +202,7 @@ bool floating(CVEvalFrame* f, char op) {
 }
 
 size_t numericCapacity(const CVExprNode* node) {
-    return cvTypeStorageSize(kCVNumeric, node->length);
+    return cvNumericStorageSize(node->length);
 }
 
 int nodePrecision(const CVExprNode* node) {

@@ -75,7 +75,7 @@ size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVCol
             return sizeof(CVTimestamp);
         case kCVNumeric:
             // Sums and products stored into a grouping's or a sort's columns: most need no rounding.
-            return cvNumericStoredAsIs(value, column.size, cvTypeStorageSize(kCVNumeric, column.size));
+            return cvNumericStoredAsIs(value, column.size, cvNumericStorageSize(column.size));
         default:
             return 0;
     }

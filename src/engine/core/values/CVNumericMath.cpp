@@ -260,22 +260,19 @@ void AddNumericInto(const NumOut& out, const NumView& a, const NumView& b, int m
         NormaliseInto(out, negH, eh, h.digits, h.length, m);
         return;
     }
-    // The higher value shifted down to the lower one's exponent: k zero bytes below its digits. Both fit
-    // well inside the scratch room: k + h.length < l.length + m <= 2 * kCVNumericMaxDigits.
-    uint8_t x[kWide];
-    if (k > 0) {
-        std::memset(x, 0, static_cast<size_t>(k));
-    }
-    std::memcpy(x + k, h.digits, h.length);
+    // The higher value shifted down to the lower one's exponent reads as k zero bytes below its digits; the
+    // result fits well inside the scratch room: k + h.length < l.length + m <= 2 * kCVNumericMaxDigits.
     const int lx = k + h.length;
     const int n = std::max(lx, static_cast<int>(l.length));
+    auto shifted = [&](int i) -> int { return i >= k && i < lx ? h.digits[i - k] : 0; };
+    auto lower = [&](int i) -> int { return i < l.length ? l.digits[i] : 0; };
     uint8_t r[kWide];
     int lr = n;
     bool negR = negH;
     if (negH == negL) {
         int carry = 0;
         for (int i = 0; i < n; ++i) {
-            int s = (i < lx ? x[i] : 0) + (i < l.length ? l.digits[i] : 0) + carry;
+            int s = shifted(i) + lower(i) + carry;
             carry = s > 99 ? 1 : 0;
             r[i] = static_cast<uint8_t>(s - 100 * carry);
         }
@@ -283,18 +280,28 @@ void AddNumericInto(const NumOut& out, const NumView& a, const NumView& b, int m
             r[lr++] = 1;
         }
     } else {
-        const int cmp = CompareMagnitude(x, lx, l.digits, l.length);
+        // The larger magnitude, as CompareMagnitude finds it over the shifted digits.
+        int topX = lx, topL = l.length;
+        while (topX > 0 && shifted(topX - 1) == 0) {
+            --topX;
+        }
+        while (topL > 0 && l.digits[topL - 1] == 0) {
+            --topL;
+        }
+        int cmp = topX == topL ? 0 : (topX < topL ? -1 : 1);
+        for (int i = topX - 1; cmp == 0 && i >= 0; --i) {
+            if (shifted(i) != l.digits[i]) {
+                cmp = shifted(i) < l.digits[i] ? -1 : 1;
+            }
+        }
         if (cmp == 0) {
             PutZero(out);
             return;
         }
-        const uint8_t* big = cmp > 0 ? x : l.digits;
-        const uint8_t* small = cmp > 0 ? l.digits : x;
-        const int lb = cmp > 0 ? lx : l.length, ls = cmp > 0 ? l.length : lx;
         negR = cmp > 0 ? negH : negL;
         int borrow = 0;
         for (int i = 0; i < n; ++i) {
-            int s = (i < lb ? big[i] : 0) - (i < ls ? small[i] : 0) - borrow;
+            int s = (cmp > 0 ? shifted(i) - lower(i) : lower(i) - shifted(i)) - borrow;
             borrow = s < 0 ? 1 : 0;
             r[i] = static_cast<uint8_t>(s + 100 * borrow);
         }
