@@ -46,7 +46,8 @@ bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColum
                         CVRowBuffer* row);
 // Bytes of a value whose conversion into the column is the identity, so that storing it is a copy of its
 // first bytes: a value of the column's type among the integer types other than BIT, DOUBLE and TIMESTAMP,
-// or a VARCHAR or BINARY (its length and bytes) that fits the column's size. 0 for values that convert.
+// a VARCHAR or BINARY (its length and bytes) that fits the column's size, or a NUMERIC that the conversion to
+// the column's precision and scale would keep as it is. 0 for values that convert.
 size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVColumnDescriptor& column);
 // Stores a value of the column's own type and declared size (a column read in place into a column of the same
 // shape) as its conversion would, without the conversion: what cvIdentityCopyBytes copies, a NUMERIC with a

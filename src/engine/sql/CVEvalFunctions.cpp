@@ -146,26 +146,29 @@ bool sumStep(CVStatement* st, CVOperator* call, uint8_t* result, const Arguments
             break;
         }
         case kCVNumeric: {
+            const int p = static_cast<int>(cvNumericSizePrecision(call->length));
+            const int precision = p == 0 ? static_cast<int>(cvValueOptions().precision) : p;
+            if (args.types[0] == kCVNumeric) {
+                // Read where both are stored: the step of every row of a NUMERIC sum.
+                static constexpr uint8_t kZero[2] = {0, kCVNumericZero};
+                cvNumericAddStoredInto(result, cvNumericStorageSize(call->length), empty ? kZero : result,
+                                       args.values[0], precision);
+                break;
+            }
             CVNumeric a;
             if (!empty)
                 a = cvNumericLoad(result);
-            CVNumeric b;
-            if (args.types[0] == kCVNumeric) {
-                b = cvNumericLoad(args.values[0]);
-            } else {
-                // A reference over stack storage: an owned NUMERIC of a high precision would take the heap.
-                alignas(8) uint8_t storage[sizeof(CVNumeric)] = {};
-                CVValue converted;
-                converted.Set(st->tempTableId, storage, kCVNumeric, call->length);
-                CVValue v;
-                v.Set(st->tempTableId, args.values[0], args.types[0], args.lengths[0]);
-                CVValue::ConvertTo(&converted, v);
-                if (errorPending())
-                    return false;
-                b = cvNumericLoad(storage);
-            }
-            int p = static_cast<int>(cvNumericSizePrecision(call->length));
-            cvNumericAdd(&a, a, b, p == 0 ? static_cast<int>(cvValueOptions().precision) : p);
+            // A reference over stack storage: an owned NUMERIC of a high precision would take the heap.
+            alignas(8) uint8_t storage[sizeof(CVNumeric)] = {};
+            CVValue converted;
+            converted.Set(st->tempTableId, storage, kCVNumeric, call->length);
+            CVValue v;
+            v.Set(st->tempTableId, args.values[0], args.types[0], args.lengths[0]);
+            CVValue::ConvertTo(&converted, v);
+            if (errorPending())
+                return false;
+            const CVNumeric b = cvNumericLoad(storage);
+            cvNumericAdd(&a, a, b, precision);
             cvNumericStore(a, result, cvTypeStorageSize(kCVNumeric, call->length));
             break;
         }

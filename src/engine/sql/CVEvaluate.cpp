@@ -202,7 +202,7 @@ bool floating(CVEvalFrame* f, char op) {
 }
 
 size_t numericCapacity(const CVExprNode* node) {
-    return cvTypeStorageSize(kCVNumeric, node->length);
+    return cvNumericStorageSize(node->length);
 }
 
 int nodePrecision(const CVExprNode* node) {
@@ -211,24 +211,26 @@ int nodePrecision(const CVExprNode* node) {
 }
 
 bool numericArith(CVEvalFrame* f, char op) {
-    CVNumeric a = cvNumericLoad(f->left), b = cvNumericLoad(f->right), r;
-    int p = nodePrecision(f->node);
+    const int p = nodePrecision(f->node);
+    // Sums, differences and products read their operands and write the result where they are stored (the
+    // result slot may be an operand's).
     switch (op) {
         case '+':
-            cvNumericAdd(&r, a, b, p);
-            break;
+            cvNumericAddStoredInto(f->result, numericCapacity(f->node), f->left, f->right, p);
+            return true;
         case '-':
-            cvNumericSubtract(&r, a, b, p);
-            break;
+            cvNumericSubtractStoredInto(f->result, numericCapacity(f->node), f->left, f->right, p);
+            return true;
         case '*':
-            cvNumericMultiply(&r, a, b, p);
-            break;
+            cvNumericMultiplyStoredInto(f->result, numericCapacity(f->node), f->left, f->right, p);
+            return true;
         default:
-            if (b.length == 0)
-                return divisionByZero(f, asOperator(f->node)->second);
-            cvNumericDivide(&r, a, b, p);
             break;
     }
+    CVNumeric a = cvNumericLoad(f->left), b = cvNumericLoad(f->right), r;
+    if (b.length == 0)
+        return divisionByZero(f, asOperator(f->node)->second);
+    cvNumericDivide(&r, a, b, p);
     cvNumericStore(r, f->result, numericCapacity(f->node));
     return true;
 }
@@ -639,6 +641,12 @@ bool computeNode(CVStatement* statement, CVExprNode* node) {
         *known = true;
         return true;
     }
+    // The function of a call (its first operand) computes nothing and has no value of its own.
+    if (leaf->kind == kCVNodeFunctionRef || leaf->kind == kCVNodeAggregateRef) {
+        *address = nullptr;
+        *known = true;
+        return true;
+    }
     // A parameter bound to a constant (its value as executed): what its Compute and ValueAddress give.
     if (leaf->kind == kCVNodeHostVariable) {
         auto* host = static_cast<CVHostVariable*>(leaf);
@@ -654,24 +662,76 @@ bool computeNode(CVStatement* statement, CVExprNode* node) {
     return computeNode(statement, leaf);
 }
 
-// An operator over two leaves (column = constant or parameter, column = column, column LIKE pattern):
-// the leaves, then the operator, as the walk orders them, without the virtual calls of a generic node.
-bool computeLeafOperator(CVStatement* statement, CVOperator* op) {
+// The nodes below this depth are computed by the walk, which needs no stack: the recursion's frames stay
+// small on any thread, and expressions of written SQL are far shallower.
+constexpr int kRecursionDepth = 48;
+
+bool walkTree(CVStatement* statement, CVExprNode* tree) {
+    CVExprWalk walk;
+    cvWalkStart(&walk, tree);
+    while (CVExprNode* node = cvWalkNext(&walk)) {
+        if (!computeNode(statement, node)) {
+            cvWalkFinish(&walk);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Computes the tree in the walk's order (the `first` subtree, then the `second` where the node has two links,
+// then the node) by recursion, without reversing and restoring links, and an operator without the virtual
+// calls of a generic node: every row of a scan or a grouping computes its expressions here. *address
+// receives the node's value address and *known is set where it is known without asking the node (a constant,
+// a column of a table's row, an operator's result slot); otherwise the caller asks ValueAddress once every
+// operand is computed, as the operator's Compute does.
+bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bool* known, int depth) {
+    const int links = node->LinkCount();
+    if (links == 0)
+        return computeLeaf(statement, node, address, known);
+    *known = false;
+    if (depth >= kRecursionDepth)
+        return walkTree(statement, node);
+    auto* op = static_cast<CVOperator*>(node);  // every node with links is of the operator family
+    if (node->kind != kCVNodeOperator) {
+        uint8_t* firstAddress = nullptr;
+        bool firstKnown = false;
+        if (op->first != nullptr && !computeTree(statement, op->first, &firstAddress, &firstKnown, depth + 1))
+            return false;
+        uint8_t* ignored = nullptr;
+        bool ignoredKnown = false;
+        if (links == 2 && op->second != nullptr &&
+            !computeTree(statement, op->second, &ignored, &ignoredKnown, depth + 1))
+            return false;
+        if (node->kind == kCVNodeListItem && op->first != nullptr && firstKnown) {
+            // A list element (a call's argument) stands for its expression: its flags and its value's address.
+            static_cast<CVListItem*>(node)->CVListItem::Compute(nullptr);
+            *address = firstAddress;
+            *known = true;
+            return true;
+        }
+        return computeNode(statement, node);
+    }
     CVEvalFrame frame{statement, op, op->CVOperator::ValueAddress(statement), nullptr, nullptr};
     bool leftKnown = false;
     bool rightKnown = false;
-    if (!computeLeaf(statement, op->first, &frame.left, &leftKnown) ||
-        !computeLeaf(statement, op->second, &frame.right, &rightKnown))
+    if (op->first != nullptr && !computeTree(statement, op->first, &frame.left, &leftKnown, depth + 1))
+        return false;
+    if (op->second != nullptr && !computeTree(statement, op->second, &frame.right, &rightKnown, depth + 1))
         return false;
     if (!leftKnown)
-        frame.left = op->first->ValueAddress(statement);
+        frame.left = op->first != nullptr ? op->first->ValueAddress(statement) : nullptr;
     if (!rightKnown)
-        frame.right = op->second->ValueAddress(statement);
+        frame.right = op->second != nullptr ? op->second->ValueAddress(statement) : nullptr;
+    *address = frame.result;
+    *known = true;
     switch (op->runOpcode) {
         case kCVRunCompare:
             return compare(&frame);
         case kCVRunLike:
             return like(&frame);
+        case kCVRunCall:
+        case kCVRunCallDistinct:
+            return cvEvaluate(statement, op, frame.result);
         default:
             return cvApplyOperator(op->runOpcode, &frame);
     }
@@ -682,32 +742,9 @@ bool computeLeafOperator(CVStatement* statement, CVOperator* op) {
 bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
     if (tree == nullptr)
         return true;
-    // A leaf, or an operator over two leaves: computed in the walk's order (first, second, node) without
-    // reversing and restoring links.
-    if (tree->LinkCount() == 0) {
-        uint8_t* address = nullptr;
-        bool known = false;
-        return computeLeaf(statement, tree, &address, &known);
-    }
-    if (tree->LinkCount() == 2) {
-        auto* op = static_cast<CVOperator*>(tree);
-        if (op->first != nullptr && op->second != nullptr && op->first->LinkCount() == 0 &&
-            op->second->LinkCount() == 0) {
-            if (tree->kind == kCVNodeOperator)
-                return computeLeafOperator(statement, op);
-            return computeNode(statement, op->first) && computeNode(statement, op->second) &&
-                   computeNode(statement, tree);
-        }
-    }
-    CVExprWalk walk;
-    cvWalkStart(&walk, tree);
-    while (CVExprNode* node = cvWalkNext(&walk)) {
-        if (!computeNode(statement, node)) {
-            cvWalkFinish(&walk);
-            return false;
-        }
-    }
-    return true;
+    uint8_t* address = nullptr;
+    bool known = false;
+    return computeTree(statement, tree, &address, &known, 0);
 }
 
 bool cvExprListVisit(CVStatement* statement, CVListItem* list) {

@@ -7,6 +7,7 @@
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/values/CVCalendar.h"
 #include "engine/core/values/CVCounted.h"
+#include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVDml.h"
@@ -72,6 +73,9 @@ size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVCol
             return sizeof(double);
         case kCVTimestampType:
             return sizeof(CVTimestamp);
+        case kCVNumeric:
+            // Sums and products stored into a grouping's or a sort's columns: most need no rounding.
+            return cvNumericStoredAsIs(value, column.size, cvNumericStorageSize(column.size));
         default:
             return 0;
     }

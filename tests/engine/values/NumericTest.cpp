@@ -192,4 +192,107 @@ TEST_F(ValuesNumericTest, PowersLogarithmsAndExponentials) {
     EXPECT_TRUE(cvNumericIsInvalid(r));
 }
 
+// The four entry points over loaded values and the three over stored bytes agree, at the edges of the
+// working precision: digit bytes beyond p / 2 + 1 are cut (not rounded), an operand that lies wholly below
+// the kept digits is negligible, carries and borrows run through every byte.
+TEST_F(ValuesNumericTest, SumsDifferencesAndProductsCutToTheWorkingPrecisionLoadedOrStored) {
+    struct Case {
+        char op;
+        const char* a;
+        const char* b;
+        int p;
+        const char* expected;  // null: invalid
+    } cases[] = {
+        {'+', "99.99", "0.01", kP, "100"},
+        {'+', "-99.99", "-0.01", kP, "-100"},
+        {'+', "1", "1e-30", kP, "1.000000000000000000000000000001"},  // 16 digit bytes: kept
+        {'+', "1", "1e-32", kP, "1"},                                  // negligible
+        {'+', "1e-32", "1", kP, "1"},
+        {'+', "0.5", "-0.5", kP, "0"},
+        {'+', "0", "-12.5", kP, "-12.5"},
+        {'+', "123456789012", "9", 10, "123456789021"},
+        {'+', "999999999999", "1", 10, "1000000000000"},  // the carry adds a seventh byte, its zeros fold away
+        {'+', "999999999999", "3", 10, "1000000000000"},  // ... and the cut drops the lowest byte, 02
+        {'-', "1", "1e-30", kP, ".999999999999999999999999999999"},
+        {'-', "1", "1e-31", kP, "1"},  // 10 x 100^-16 lies below the 16 kept bytes
+        {'-', "1.5", "4.25", kP, "-2.75"},
+        {'-', "-1.5", "-4.25", kP, "2.75"},
+        {'-', "0", "7", kP, "-7"},
+        {'-', "100", "0.01", kP, "99.99"},  // the borrow runs through every byte
+        {'*', "99999999", "99999999", kP, "9999999800000001"},
+        {'*', "-12.5", "0.04", kP, "-.5"},
+        {'*', "123456789012", "9", 10, "1111111101100"},  // 1111111101108 in 7 bytes: the 08 is cut
+        {'*', "1e64", "1e64", kP, nullptr},
+        {'*', "1e-70", "1e-70", kP, "0"},
+        {'*', "0", "-3", kP, "0"},
+    };
+    for (const Case& c : cases) {
+        const CVNumeric a = Num(c.a), b = Num(c.b);
+        uint8_t sa[sizeof(CVNumeric)], sb[sizeof(CVNumeric)];
+        cvNumericStore(a, sa, sizeof sa);
+        cvNumericStore(b, sb, sizeof sb);
+        CVNumeric loaded, stored, aliased = a;
+        switch (c.op) {
+            case '+':
+                cvNumericAdd(&loaded, a, b, c.p);
+                cvNumericAddStored(&stored, sa, sb, c.p);
+                cvNumericAdd(&aliased, aliased, b, c.p);
+                break;
+            case '-':
+                cvNumericSubtract(&loaded, a, b, c.p);
+                cvNumericSubtractStored(&stored, sa, sb, c.p);
+                cvNumericSubtract(&aliased, aliased, b, c.p);
+                break;
+            default:
+                cvNumericMultiply(&loaded, a, b, c.p);
+                cvNumericMultiplyStored(&stored, sa, sb, c.p);
+                cvNumericMultiply(&aliased, aliased, b, c.p);
+                break;
+        }
+        for (const CVNumeric* r : {&loaded, &stored, &aliased}) {
+            if (c.expected == nullptr) {
+                EXPECT_TRUE(cvNumericIsInvalid(*r)) << c.a << c.op << c.b;
+            } else {
+                EXPECT_EQ(Text(*r), c.expected) << c.a << c.op << c.b;
+            }
+        }
+    }
+    // An invalid operand is invalid whichever way it is read.
+    CVNumeric invalid, r;
+    cvNumericSetInvalid(&invalid);
+    uint8_t si[sizeof(CVNumeric)], sone[sizeof(CVNumeric)];
+    cvNumericStore(invalid, si, sizeof si);
+    cvNumericStore(Num("1"), sone, sizeof sone);
+    cvNumericAddStored(&r, sone, si, kP);
+    EXPECT_TRUE(cvNumericIsInvalid(r));
+    cvNumericSubtractStored(&r, si, sone, kP);
+    EXPECT_TRUE(cvNumericIsInvalid(r));
+    cvNumericMultiplyStored(&r, si, sone, kP);
+    EXPECT_TRUE(cvNumericIsInvalid(r));
+}
+
+TEST_F(ValuesNumericTest, StoredValuesCompareAsLoadedOnes) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {{"-2", "-1.5", -1}, {"10", "9.999", 1}, {"1.2", "1.25", -1}, {"0", "-0.001", 1},
+                 {"0", "0.0", 0},    {"-0.001", "0", -1}, {"123.45", "123.450", 0}, {"1e40", "9e39", 1}};
+    for (const Case& c : cases) {
+        uint8_t sa[sizeof(CVNumeric)], sb[sizeof(CVNumeric)];
+        cvNumericStore(Num(c.a), sa, sizeof sa);
+        cvNumericStore(Num(c.b), sb, sizeof sb);
+        const int stored = cvNumericCompareStored(sa, sb);
+        EXPECT_EQ((stored > 0) - (stored < 0), c.sign) << c.a << " " << c.b;
+        const int loaded = cvNumericCompare(Num(c.a), Num(c.b));
+        EXPECT_EQ((loaded > 0) - (loaded < 0), c.sign) << c.a << " " << c.b;
+    }
+    CVNumeric invalid;
+    cvNumericSetInvalid(&invalid);
+    uint8_t si[sizeof(CVNumeric)], szero[sizeof(CVNumeric)];
+    cvNumericStore(invalid, si, sizeof si);
+    cvNumericStore(Num("0"), szero, sizeof szero);
+    EXPECT_EQ(cvNumericCompareStored(si, szero), 0);  // the invalid value counts as zero
+}
+
 }  // namespace

@@ -78,7 +78,7 @@ int cvCompareStoredValues(unsigned type, const uint8_t* a, const uint8_t* b) {
         case kCVUnsignedBigint:
             return Order(Load<uint64_t>(a), Load<uint64_t>(b));
         case kCVNumeric:
-            return Sign(cvNumericCompare(cvNumericLoad(a), cvNumericLoad(b)));
+            return Sign(cvNumericCompareStored(a, b));
         case kCVFloat:
             return CompareDouble(Load<float>(a), Load<float>(b));
         case kCVDouble:

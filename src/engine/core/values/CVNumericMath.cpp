@@ -31,37 +31,102 @@ Wide ToWide(const CVNumeric& n) {
     return w;
 }
 
-CVNumeric Normalise(Wide w, int m) {
-    CVNumeric r;
-    while (w.len > 0 && w.d[w.len - 1] == 0) {
-        --w.len;
+// Where a result goes: a record, or the storage bytes of a holder of that capacity, written as
+// cvNumericStore writes the record (digits that do not fit dropped from the bottom), without the record
+// between: the row-at-a-time arithmetic writes straight into its result slots.
+struct NumOut {
+    CVNumeric* record = nullptr;
+    uint8_t* storage = nullptr;
+    size_t capacity = 0;
+};
+
+NumOut ToRecord(CVNumeric* record) {
+    return {record, nullptr, 0};
+}
+
+void PutSpecial(const NumOut& out, uint8_t signExp) {
+    if (out.record != nullptr) {
+        out.record->length = 0;
+        out.record->signExp = signExp;
+    } else if (out.capacity >= 2) {
+        out.storage[0] = 0;
+        out.storage[1] = signExp;
     }
-    if (w.len > m) {
-        int cut = w.len - m;
-        std::memmove(w.d, w.d + cut, m);
-        w.len = m;
-        w.exp += cut;
+}
+
+void PutZero(const NumOut& out) {
+    PutSpecial(out, kCVNumericZero);
+}
+
+void PutInvalid(const NumOut& out) {
+    PutSpecial(out, kCVNumericInvalid);
+}
+
+// A normalised value; d may lie inside the destination's digits (it is moved before anything else changes).
+void PutValue(const NumOut& out, bool neg, int exp, const uint8_t* d, int len) {
+    uint8_t signExp = static_cast<uint8_t>((neg ? 0 : 0x80) | exp);
+    if (out.record != nullptr) {
+        std::memmove(out.record->digits, d, static_cast<size_t>(len));
+        out.record->length = static_cast<uint8_t>(len);
+        out.record->signExp = signExp;
+        return;
+    }
+    if (out.capacity < 2) {
+        return;
+    }
+    const size_t room = out.capacity - 2;
+    size_t length = static_cast<size_t>(len);
+    size_t drop = length > room ? length - room : 0;
+    if (drop != 0) {
+        const unsigned e = static_cast<unsigned>(exp) + static_cast<unsigned>(drop);
+        signExp = static_cast<uint8_t>((signExp & 0x80) | (e > 127 ? 0 : e));
+        if (e > 127) {
+            length = drop = 0;
+        }
+    }
+    std::memmove(out.storage + 2, d + drop, length - drop);
+    out.storage[0] = static_cast<uint8_t>(length - drop);
+    out.storage[1] = signExp;
+}
+
+// Writes the value (digits least significant first at d, len of them, biased exponent exp) to out: the top
+// zero bytes dropped, cut to m digit bytes from below, the low zero bytes folded into the exponent; zero when
+// nothing is left or the exponent falls below 1, invalid above 127. d may lie inside the destination.
+void NormaliseInto(const NumOut& out, bool neg, int exp, const uint8_t* d, int len, int m) {
+    while (len > 0 && d[len - 1] == 0) {
+        --len;
+    }
+    if (len > m) {
+        int cut = len - m;
+        d += cut;
+        len = m;
+        exp += cut;
     }
     int low = 0;
-    while (low < w.len && w.d[low] == 0) {
+    while (low < len && d[low] == 0) {
         ++low;
     }
-    if (low > 0) {
-        std::memmove(w.d, w.d + low, w.len - low);
-        w.len -= low;
-        w.exp += low;
+    d += low;
+    len -= low;
+    exp += low;
+    if (len == 0 || exp < 1) {
+        PutZero(out);
+        return;
     }
-    if (w.len == 0 || w.exp < 1) {
-        cvNumericSetZero(&r);
-        return r;
+    if (exp > 127) {
+        PutInvalid(out);
+        return;
     }
-    if (w.exp > 127) {
-        cvNumericSetInvalid(&r);
-        return r;
-    }
-    r.length = static_cast<uint8_t>(w.len);
-    r.signExp = static_cast<uint8_t>((w.neg ? 0 : 0x80) | w.exp);
-    std::memcpy(r.digits, w.d, w.len);
+    PutValue(out, neg, exp, d, len);
+}
+
+void NormaliseInto(CVNumeric* out, bool neg, int exp, const uint8_t* d, int len, int m) {
+    NormaliseInto(ToRecord(out), neg, exp, d, len, m);
+}
+
+CVNumeric Normalise(const Wide& w, int m) {
+    CVNumeric r;
+    NormaliseInto(&r, w.neg, w.exp, w.d, w.len, m);
     return r;
 }
 
@@ -140,20 +205,179 @@ Wide AddWide(const Wide& a, const Wide& b, int m, bool* negligible) {
     return r;
 }
 
-CVNumeric AddNumeric(const CVNumeric& a, const CVNumeric& b, int m) {
-    CVNumeric r;
-    if (cvNumericIsInvalid(a) || cvNumericIsInvalid(b)) {
-        cvNumericSetInvalid(&r);
-        return r;
+// A NUMERIC's fields as the arithmetic reads them: a loaded value's or its storage bytes' (length byte, sign
+// and exponent byte, digits), so that a value is read where it is stored, without loading a copy.
+struct NumView {
+    const uint8_t* digits;
+    uint8_t length;
+    uint8_t signExp;
+};
+
+NumView ViewOf(const CVNumeric& n) {
+    return {n.digits, n.length, n.signExp};
+}
+
+// A stored length above the record's room is cut, as cvNumericLoad cuts it.
+NumView ViewOfStored(const uint8_t* storage) {
+    return {storage + 2, std::min(storage[0], static_cast<uint8_t>(kCVNumericMaxDigits)), storage[1]};
+}
+
+bool IsInvalid(const NumView& v) {
+    return (v.signExp & 0x7F) == 0;
+}
+
+bool IsNegative(const NumView& v) {
+    return (v.signExp & 0x80) == 0;
+}
+
+// a + b (b's sign turned when negateB) into *out, which may be a or b. The same sum as AddWide over the two
+// values' scratch forms, worked on the digit bytes in place: row-at-a-time sums and products call it for
+// every row, where a copy of the scratch form costs more than the digits' arithmetic.
+void AddNumericInto(const NumOut& out, const NumView& a, const NumView& b, int m, bool negateB) {
+    if (IsInvalid(a) || IsInvalid(b)) {
+        PutInvalid(out);
+        return;
     }
+    const bool negA = IsNegative(a);
+    const bool negB = IsNegative(b) != negateB;
     if (a.length == 0) {
-        return Normalise(ToWide(b), m);
+        NormaliseInto(out, negB, b.signExp & 0x7F, b.digits, b.length, m);
+        return;
     }
     if (b.length == 0) {
-        return Normalise(ToWide(a), m);
+        NormaliseInto(out, negA, a.signExp & 0x7F, a.digits, a.length, m);
+        return;
     }
-    bool negligible;
-    return Normalise(AddWide(ToWide(a), ToWide(b), m, &negligible), m);
+    const int ea = a.signExp & 0x7F, eb = b.signExp & 0x7F;
+    const bool aHigh = ea >= eb;
+    const NumView& h = aHigh ? a : b;
+    const NumView& l = aHigh ? b : a;
+    const bool negH = aHigh ? negA : negB, negL = aHigh ? negB : negA;
+    const int eh = aHigh ? ea : eb, el = aHigh ? eb : ea;
+    const int k = eh - el;
+    if (k + h.length >= l.length + m) {
+        // The lower value lies wholly below the digits kept.
+        NormaliseInto(out, negH, eh, h.digits, h.length, m);
+        return;
+    }
+    // The higher value shifted down to the lower one's exponent reads as k zero bytes below its digits; the
+    // result fits well inside the scratch room: k + h.length < l.length + m <= 2 * kCVNumericMaxDigits.
+    const int lx = k + h.length;
+    const int n = std::max(lx, static_cast<int>(l.length));
+    auto shifted = [&](int i) -> int { return i >= k && i < lx ? h.digits[i - k] : 0; };
+    auto lower = [&](int i) -> int { return i < l.length ? l.digits[i] : 0; };
+    uint8_t r[kWide];
+    int lr = n;
+    bool negR = negH;
+    if (negH == negL) {
+        int carry = 0;
+        for (int i = 0; i < n; ++i) {
+            int s = shifted(i) + lower(i) + carry;
+            carry = s > 99 ? 1 : 0;
+            r[i] = static_cast<uint8_t>(s - 100 * carry);
+        }
+        if (carry != 0) {
+            r[lr++] = 1;
+        }
+    } else {
+        // The larger magnitude, as CompareMagnitude finds it over the shifted digits.
+        int topX = lx, topL = l.length;
+        while (topX > 0 && shifted(topX - 1) == 0) {
+            --topX;
+        }
+        while (topL > 0 && l.digits[topL - 1] == 0) {
+            --topL;
+        }
+        int cmp = topX == topL ? 0 : (topX < topL ? -1 : 1);
+        for (int i = topX - 1; cmp == 0 && i >= 0; --i) {
+            if (shifted(i) != l.digits[i]) {
+                cmp = shifted(i) < l.digits[i] ? -1 : 1;
+            }
+        }
+        if (cmp == 0) {
+            PutZero(out);
+            return;
+        }
+        negR = cmp > 0 ? negH : negL;
+        int borrow = 0;
+        for (int i = 0; i < n; ++i) {
+            int s = (cmp > 0 ? shifted(i) - lower(i) : lower(i) - shifted(i)) - borrow;
+            borrow = s < 0 ? 1 : 0;
+            r[i] = static_cast<uint8_t>(s + 100 * borrow);
+        }
+    }
+    NormaliseInto(out, negR, el, r, lr, m);
+}
+
+void MultiplyInto(const NumOut& result, const NumView& a, const NumView& b, int p) {
+    if (IsInvalid(a) || IsInvalid(b)) {
+        PutInvalid(result);
+        return;
+    }
+    if (a.length == 0 || b.length == 0) {
+        PutZero(result);
+        return;
+    }
+    // Only the positions the product fills are cleared and carried; the digits go straight into the result
+    // (which may be an operand: read in full before it is written).
+    const int len = a.length + b.length;
+    const bool neg = IsNegative(a) != IsNegative(b);
+    const int exp = (a.signExp & 0x7F) + (b.signExp & 0x7F) - 64;
+    uint32_t acc[2 * kCVNumericMaxDigits + 1];
+    std::memset(acc, 0, sizeof(uint32_t) * static_cast<size_t>(len));
+    for (int i = 0; i < a.length; ++i) {
+        for (int j = 0; j < b.length; ++j) {
+            acc[i + j] += static_cast<uint32_t>(a.digits[i]) * b.digits[j];
+        }
+    }
+    uint8_t d[2 * kCVNumericMaxDigits + 4];
+    uint32_t carry = 0;
+    for (int i = 0; i < len; ++i) {
+        uint32_t s = acc[i] + carry;
+        d[i] = static_cast<uint8_t>(s % 100);
+        carry = s / 100;
+    }
+    int lw = len;
+    while (carry != 0) {
+        d[lw++] = static_cast<uint8_t>(carry % 100);
+        carry /= 100;
+    }
+    NormaliseInto(result, neg, exp, d, lw, DigitBytes(p));
+}
+
+int CompareViews(const NumView& a, const NumView& b) {
+    bool za = a.length == 0, zb = b.length == 0;
+    if (za && zb) {
+        return 0;
+    }
+    if (za) {
+        return IsNegative(b) ? 1 : -1;
+    }
+    if (zb) {
+        return IsNegative(a) ? -1 : 1;
+    }
+    bool na = IsNegative(a), nb = IsNegative(b);
+    if (na != nb) {
+        return na ? -1 : 1;
+    }
+    int ta = (a.signExp & 0x7F) + a.length, tb = (b.signExp & 0x7F) + b.length;
+    int mag = 0;
+    if (ta != tb) {
+        mag = ta < tb ? -1 : 1;
+    } else {
+        int i = a.length - 1, j = b.length - 1;
+        while (i >= 0 && j >= 0 && mag == 0) {
+            if (a.digits[i] != b.digits[j]) {
+                mag = a.digits[i] < b.digits[j] ? -1 : 1;
+            }
+            --i;
+            --j;
+        }
+        if (mag == 0 && (i >= 0 || j >= 0)) {
+            mag = i >= 0 ? 1 : -1;
+        }
+    }
+    return na ? -mag : mag;
 }
 
 // Integer part positions above the point (base-100), 0 for a value below 1.
@@ -244,7 +468,7 @@ void cvNumericSetInvalid(CVNumeric* value) {
 }
 
 void cvNumericAdd(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
-    *result = AddNumeric(a, b, DigitBytes(p));
+    AddNumericInto(ToRecord(result), ViewOf(a), ViewOf(b), DigitBytes(p), false);
 }
 
 void cvNumericSubtract(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
@@ -256,41 +480,35 @@ void cvNumericSubtract(CVNumeric* result, const CVNumeric& a, const CVNumeric& b
         }
         return;
     }
-    CVNumeric negated;
-    cvNumericNegate(&negated, b);
-    *result = AddNumeric(a, negated, DigitBytes(p));
+    AddNumericInto(ToRecord(result), ViewOf(a), ViewOf(b), DigitBytes(p), true);
 }
 
 void cvNumericMultiply(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
-    if (cvNumericIsInvalid(a) || cvNumericIsInvalid(b)) {
-        cvNumericSetInvalid(result);
-        return;
-    }
-    if (a.length == 0 || b.length == 0) {
-        cvNumericSetZero(result);
-        return;
-    }
-    uint32_t acc[2 * kCVNumericMaxDigits + 1] = {};
-    for (int i = 0; i < a.length; ++i) {
-        for (int j = 0; j < b.length; ++j) {
-            acc[i + j] += static_cast<uint32_t>(a.digits[i]) * b.digits[j];
-        }
-    }
-    Wide w;
-    w.neg = cvNumericIsNegative(a) != cvNumericIsNegative(b);
-    w.exp = (a.signExp & 0x7F) + (b.signExp & 0x7F) - 64;
-    w.len = a.length + b.length;
-    uint32_t carry = 0;
-    for (int i = 0; i < w.len; ++i) {
-        uint32_t s = acc[i] + carry;
-        w.d[i] = static_cast<uint8_t>(s % 100);
-        carry = s / 100;
-    }
-    while (carry != 0 && w.len < kWide) {
-        w.d[w.len++] = static_cast<uint8_t>(carry % 100);
-        carry /= 100;
-    }
-    *result = Normalise(w, DigitBytes(p));
+    MultiplyInto(ToRecord(result), ViewOf(a), ViewOf(b), p);
+}
+
+void cvNumericAddStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p) {
+    AddNumericInto(ToRecord(result), ViewOfStored(a), ViewOfStored(b), DigitBytes(p), false);
+}
+
+void cvNumericSubtractStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p) {
+    AddNumericInto(ToRecord(result), ViewOfStored(a), ViewOfStored(b), DigitBytes(p), true);
+}
+
+void cvNumericMultiplyStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p) {
+    MultiplyInto(ToRecord(result), ViewOfStored(a), ViewOfStored(b), p);
+}
+
+void cvNumericAddStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p) {
+    AddNumericInto({nullptr, storage, capacity}, ViewOfStored(a), ViewOfStored(b), DigitBytes(p), false);
+}
+
+void cvNumericSubtractStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p) {
+    AddNumericInto({nullptr, storage, capacity}, ViewOfStored(a), ViewOfStored(b), DigitBytes(p), true);
+}
+
+void cvNumericMultiplyStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p) {
+    MultiplyInto({nullptr, storage, capacity}, ViewOfStored(a), ViewOfStored(b), p);
 }
 
 void cvNumericDivide(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
@@ -387,38 +605,11 @@ void cvNumericNegate(CVNumeric* result, const CVNumeric& a) {
 }
 
 int cvNumericCompare(const CVNumeric& a, const CVNumeric& b) {
-    bool za = a.length == 0, zb = b.length == 0;
-    if (za && zb) {
-        return 0;
-    }
-    if (za) {
-        return cvNumericIsNegative(b) ? 1 : -1;
-    }
-    if (zb) {
-        return cvNumericIsNegative(a) ? -1 : 1;
-    }
-    bool na = cvNumericIsNegative(a), nb = cvNumericIsNegative(b);
-    if (na != nb) {
-        return na ? -1 : 1;
-    }
-    int ta = (a.signExp & 0x7F) + a.length, tb = (b.signExp & 0x7F) + b.length;
-    int mag = 0;
-    if (ta != tb) {
-        mag = ta < tb ? -1 : 1;
-    } else {
-        int i = a.length - 1, j = b.length - 1;
-        while (i >= 0 && j >= 0 && mag == 0) {
-            if (a.digits[i] != b.digits[j]) {
-                mag = a.digits[i] < b.digits[j] ? -1 : 1;
-            }
-            --i;
-            --j;
-        }
-        if (mag == 0 && (i >= 0 || j >= 0)) {
-            mag = i >= 0 ? 1 : -1;
-        }
-    }
-    return na ? -mag : mag;
+    return CompareViews(ViewOf(a), ViewOf(b));
+}
+
+int cvNumericCompareStored(const uint8_t* a, const uint8_t* b) {
+    return CompareViews(ViewOfStored(a), ViewOfStored(b));
 }
 
 void cvNumericTruncate(CVNumeric* value, int precision, int scale, int) {
@@ -434,20 +625,25 @@ void cvNumericTruncate(CVNumeric* value, int precision, int scale, int) {
         cvNumericSetInvalid(value);
         return;
     }
-    Wide w = ToWide(*value);
+    // A value with no digit below the scale and no zero byte at either end is its own truncation: most
+    // values stored into a column of their own shape.
+    if (2 * e >= -scale && value->digits[0] != 0 && value->digits[value->length - 1] != 0) {
+        return;
+    }
+    uint8_t d[kCVNumericMaxDigits];
+    const int len = value->length;
+    std::memcpy(d, value->digits, static_cast<size_t>(len));
     int removed = 0;
-    for (int i = 0; i < w.len; ++i) {
+    for (int i = 0; i < len; ++i) {
         int units = 2 * (e + i);
         if (units + 1 < -scale) {
             removed = i + 1;
         } else if (units < -scale) {
-            w.d[i] = static_cast<uint8_t>(w.d[i] / 10 * 10);
+            d[i] = static_cast<uint8_t>(d[i] / 10 * 10);
         }
     }
-    std::memmove(w.d, w.d + removed, w.len - removed);
-    w.len -= removed;
-    w.exp += removed;
-    *value = Normalise(w, kCVNumericMaxDigits);
+    NormaliseInto(value, cvNumericIsNegative(*value), (value->signExp & 0x7F) + removed, d + removed, len - removed,
+                  kCVNumericMaxDigits);
 }
 
 void cvNumericRound(CVNumeric* value, int precision, int scale, int p) {
@@ -1157,4 +1353,36 @@ void cvNumericPower(CVNumeric* result, const CVNumeric& base, const CVNumeric& e
     cvNumericLog10(&lg, base, wp);
     cvNumericMultiply(&product, exponent, lg, wp);
     cvNumericExp10(result, product, p);
+}
+
+size_t cvNumericStoredAsIs(const uint8_t* storage, uint16_t size, size_t capacity) {
+    const int length = storage[0];
+    const uint8_t signExp = storage[1];
+    if ((signExp & 0x7F) == 0 || length > kCVNumericMaxDigits || size_t(length) + 2 > capacity ||
+        cvValueErrorPending()) {
+        return 0;
+    }
+    if (length == 0) {
+        return 2;
+    }
+    int precision = static_cast<int>(cvNumericSizePrecision(size));
+    int scale = static_cast<int>(cvNumericSizeScale(size));
+    if (precision == 0) {
+        precision = static_cast<int>(cvValueOptions().precision);
+        scale = static_cast<int>(cvValueOptions().scale);
+    }
+    const uint8_t* digits = storage + 2;
+    const int e = (signExp & 0x7F) - 64;
+    // Rounding to the scale and truncation to the precision leave it as it is (the rules of cvNumericRound
+    // and cvNumericTruncate), and normalising changes nothing.
+    if (2 * e < -scale || digits[0] == 0 || digits[length - 1] == 0) {
+        return 0;
+    }
+    const int positions = std::max(0, e + length);
+    const int allowed = (precision - scale + 1) / 2;
+    if (positions > allowed ||
+        (positions > 0 && positions == allowed && (precision - scale) % 2 == 1 && digits[length - 1] >= 10)) {
+        return 0;
+    }
+    return size_t(length) + 2;
 }

@@ -20,8 +20,18 @@ void cvNumericMultiply(CVNumeric* result, const CVNumeric& a, const CVNumeric& b
 // Truncated quotient; b zero gives invalid (callers report -628).
 void cvNumericDivide(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p);
 void cvNumericNegate(CVNumeric* result, const CVNumeric& a);
+// The same over two stored values (storage bytes as cvNumericLoad reads them), without loading them.
+void cvNumericAddStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p);
+void cvNumericSubtractStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p);
+void cvNumericMultiplyStored(CVNumeric* result, const uint8_t* a, const uint8_t* b, int p);
+// As the stored forms followed by cvNumericStore of the result into storage of capacity bytes, without the
+// record between; storage may be an operand's.
+void cvNumericAddStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p);
+void cvNumericSubtractStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p);
+void cvNumericMultiplyStoredInto(uint8_t* storage, size_t capacity, const uint8_t* a, const uint8_t* b, int p);
 // Negative, zero or positive; zero and invalid values count as zero.
 [[nodiscard]] int cvNumericCompare(const CVNumeric& a, const CVNumeric& b);
+[[nodiscard]] int cvNumericCompareStored(const uint8_t* a, const uint8_t* b);
 
 // In place to a declared precision and scale; a value that does not fit becomes invalid.
 void cvNumericTruncate(CVNumeric* value, int precision, int scale, int p);
@@ -78,3 +88,9 @@ size_t cvInt64ToText(int64_t value, char* buffer);
 [[nodiscard]] int cvNumericDigits(const CVNumeric& value, int* fractionDigits);
 // Decimal digits before the point (0 for a value below 1), and the fraction digits.
 [[nodiscard]] int cvNumericIntegerDigits(const CVNumeric& value, int* fractionDigits);
+
+// The bytes of the stored NUMERIC at storage that its conversion to a NUMERIC of the declared size (precision
+// in the low byte, scale in the high; precision 0 takes the options' shape) and capacity would write
+// unchanged: the value is valid, in normal form, has no digit below the scale, fits the precision and the
+// room. 0 where the conversion has work to do (rounding, an error to report) or an error is pending.
+[[nodiscard]] size_t cvNumericStoredAsIs(const uint8_t* storage, uint16_t size, size_t capacity);

@@ -63,7 +63,7 @@ size_t cvTypeStorageSize(unsigned type, uint16_t size) {
         return kTypes[type].storage;
     }
     if (type == kCVNumeric) {
-        return cvNumericSizePrecision(size) / 2 + 3;
+        return cvNumericStorageSize(size);
     }
     if (type == kCVUniqueIdentifier) {
         // A stored value always fills 16 bytes, whatever size a damaged catalog gives the column.

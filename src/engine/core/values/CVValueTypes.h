@@ -60,6 +60,11 @@ inline unsigned cvNumericSizePrecision(uint16_t size) {
 inline unsigned cvNumericSizeScale(uint16_t size) {
     return size >> 8;
 }
+// Storage bytes of a NUMERIC of the declared size: length, sign and exponent, precision / 2 + 1 digit bytes
+// (what cvTypeStorageSize gives for it, without the type table: every row's arithmetic asks it).
+inline size_t cvNumericStorageSize(uint16_t size) {
+    return cvNumericSizePrecision(size) / 2 + 3;
+}
 
 // The 12-byte storage form of date (6), timestamp (13), time (14) and timestamp with time zone (26).
 // minutes: day number x 1440 + minute of the day, or 0xF8000000 | day number (date-only form, no time).
