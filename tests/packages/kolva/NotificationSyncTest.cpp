@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <memory>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -127,24 +128,15 @@ TEST_F(KolvaNotificationSyncTest, ChangesTravelAsReplayRowsAndThePullRowWithItsU
     synchronize(kGroup);
     const auto uploaded = server_->committedUploads();
     const auto replays = replayRows(uploaded);
-    bool upsert = false;
-    bool update = false;
-    for (const packagetest::ReplayRecord& replay : replays) {
-        // The comment's record travels in its own row or in its root's.
-        if (replay.operation == "NOTIF_UPSERT_COMMENTS" ||
-            replay.parametersText.find("NOTIF_UPSERT_COMMENTS") != std::string::npos) {
-            upsert = true;
-            EXPECT_NE(replay.parametersText.find("IM_TEXT"), std::string::npos) << replay.parametersText;
-            EXPECT_NE(replay.parametersText.find("comillas"), std::string::npos) << replay.parametersText;
-        }
-        if (replay.operation == "update" && replay.entityKey == "5001")
-            update = true;
+    const std::string operations = family::replayList(replays);
+    // The comment's record travels in its own row or in its root's.
+    const auto upserts = family::replaysCarrying(replays, "NOTIF_UPSERT_COMMENTS");
+    for (const packagetest::ReplayRecord* replay : upserts) {
+        EXPECT_NE(replay->parametersText.find("IM_TEXT"), std::string::npos) << replay->parametersText;
+        EXPECT_NE(replay->parametersText.find("comillas"), std::string::npos) << replay->parametersText;
     }
-    std::string operations;
-    for (const packagetest::ReplayRecord& replay : replays)
-        operations += replay.operation + " " + replay.entityKey + "; ";
-    EXPECT_TRUE(upsert) << operations;
-    EXPECT_TRUE(update) << "the default update is a plain update: " << operations;
+    EXPECT_FALSE(upserts.empty()) << operations;
+    EXPECT_TRUE(family::hasReplay(replays, "update", "5001")) << "the default update is a plain update: " << operations;
 
     bool pullRow = false;
     for (const testsupport::SyncUploadedRow& each : uploaded) {
