@@ -122,6 +122,23 @@ void saveParameters(const std::u16string& value) {
     (save(Roots::getSynchronizationParameters()), ...);
 }
 
+// The tables of the points of sale's synchronisation group (SyncGrpPdvData) as its publication lists them.
+inline const std::vector<std::string>& pdvDataTables() {
+    static const std::vector<std::string> tables = {"kolva_1_0_pdv_head",          "kolva_1_0_segmentation_multiline",
+                                                    "kolva_1_0_origins",           "kolva_1_0_pdv_vol_pot_comp",
+                                                    "kolva_1_0_other_data",        "kolva_1_0_pdv_vol_pot_own",
+                                                    "kolva_1_0_pdv_comm_cond",     "kolva_1_0_status",
+                                                    "kolva_1_0_pdv_address",       "kolva_1_0_pdv_reseller",
+                                                    "kolva_1_0_pdv_volcat_acum",   "kolva_1_0_segmentation",
+                                                    "kolva_1_0_requestor",         "kolva_1_0_pdv",
+                                                    "kolva_1_0_pdv_comment",       "kolva_1_0_pdv_contact_person",
+                                                    "kolva_1_0_changelogimpl",     "kolva_1_0_logrecordimpl",
+                                                    "kolva_1_0_operationreplay",   "zyr_sis_subscription",
+                                                    "kolva_1_0_packageproperties", "kolva_1_0_pdv_pull_pq",
+                                                    "kolva_1_0_pdv_head_pull_pq",  "kolva_1_0_keygenerator"};
+    return tables;
+}
+
 // The operation-replay rows, "operation key; " each, for failure messages.
 inline std::string replayList(const std::vector<packagetest::ReplayRecord>& replays) {
     std::string out;
