@@ -170,12 +170,7 @@ TEST_F(KolvaAlertSyncTest, NamedUpdatesTravelByNameTheCloseAsAPlainUpdateAndTheC
         << "the named update travels by its name: " << operations;
     EXPECT_TRUE(family::hasReplay(replays, "update", "5002")) << "the close is a plain update: " << operations;
     // The comment's record travels in its own row or in its alert's.
-    const auto upserts = family::replaysCarrying(replays, "ALERT_UPSERT_COMMENTS");
-    for (const packagetest::ReplayRecord* replay : upserts) {
-        EXPECT_NE(replay->parametersText.find("IM_TEXT"), std::string::npos) << replay->parametersText;
-        EXPECT_NE(replay->parametersText.find("resultado"), std::string::npos) << replay->parametersText;
-    }
-    EXPECT_FALSE(upserts.empty()) << operations;
+    family::expectTextRecordUploaded(replays, "ALERT_UPSERT_COMMENTS", "resultado");
 }
 
 }  // namespace

@@ -167,4 +167,15 @@ inline std::vector<const packagetest::ReplayRecord*> replaysCarrying(
     return out;
 }
 
+// A text operation's record went up, in its own row or in its parent's, with its IM_TEXT parameter and `text` in it.
+inline void expectTextRecordUploaded(const std::vector<packagetest::ReplayRecord>& replays, std::string_view operation,
+                                     std::string_view text) {
+    const auto carrying = replaysCarrying(replays, operation);
+    for (const packagetest::ReplayRecord* replay : carrying) {
+        EXPECT_NE(replay->parametersText.find("IM_TEXT"), std::string::npos) << replay->parametersText;
+        EXPECT_NE(replay->parametersText.find(text), std::string::npos) << replay->parametersText;
+    }
+    EXPECT_FALSE(carrying.empty()) << operation << " went up in no row: " << replayList(replays);
+}
+
 }  // namespace kolva::testing::family

@@ -130,12 +130,7 @@ TEST_F(KolvaNotificationSyncTest, ChangesTravelAsReplayRowsAndThePullRowWithItsU
     const auto replays = replayRows(uploaded);
     const std::string operations = family::replayList(replays);
     // The comment's record travels in its own row or in its root's.
-    const auto upserts = family::replaysCarrying(replays, "NOTIF_UPSERT_COMMENTS");
-    for (const packagetest::ReplayRecord* replay : upserts) {
-        EXPECT_NE(replay->parametersText.find("IM_TEXT"), std::string::npos) << replay->parametersText;
-        EXPECT_NE(replay->parametersText.find("comillas"), std::string::npos) << replay->parametersText;
-    }
-    EXPECT_FALSE(upserts.empty()) << operations;
+    family::expectTextRecordUploaded(replays, "NOTIF_UPSERT_COMMENTS", "comillas");
     EXPECT_TRUE(family::hasReplay(replays, "update", "5001")) << "the default update is a plain update: " << operations;
 
     bool pullRow = false;

@@ -166,12 +166,7 @@ TEST_F(KolvaTaskSyncTest, ChangesTravelAsReplayRowsWithTheirNames) {
     const auto replays = packagetest::replayRecords(*db_, server_->committedUploads());
     const std::string operations = family::replayList(replays);
     // The comment's record travels in its own row or in its task's.
-    const auto upserts = family::replaysCarrying(replays, "TASK_UPSERT_COMMENTS");
-    for (const packagetest::ReplayRecord* replay : upserts) {
-        EXPECT_NE(replay->parametersText.find("IM_TEXT"), std::string::npos) << replay->parametersText;
-        EXPECT_NE(replay->parametersText.find("hecho"), std::string::npos) << replay->parametersText;
-    }
-    EXPECT_FALSE(upserts.empty()) << operations;
+    family::expectTextRecordUploaded(replays, "TASK_UPSERT_COMMENTS", "hecho");
     EXPECT_TRUE(family::hasReplay(replays, "update", "5001")) << "the close is a plain update: " << operations;
     EXPECT_TRUE(family::hasReplay(replays, "create", platform::u8(family::number(load->surrogateKey()))))
         << "the load is a plain create: " << operations;
