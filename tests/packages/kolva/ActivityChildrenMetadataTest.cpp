@@ -24,7 +24,11 @@ namespace {
 using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::expectAttributeList;
+using metadata::expectFinderShapes;
+using metadata::expectFinderTexts;
 using metadata::expectOperations;
+using metadata::FinderShape;
+using metadata::FinderText;
 using metadata::kQuery;
 using metadata::OperationRow;
 using metadata::storedText;
@@ -55,12 +59,7 @@ using metadata::utf8;
     }
 
 TEST(KolvaActivityChildrenMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         CHILD_TEXTS(ZYR_KOLVAA_ACTVT_COMMENTS::info(), COMMENTS_SELECT("ACTVTACTIVE1FK"), "kolva_1_0_a_actvt_comments",
                     "e", "ACTVTACTIVE1FK", u"getAACTVTCOMMENTSs_for_ACTVT_ACTIVE"),
         {ZYR_KOLVAA_ACTVT_COMMENTS::info(), u"findByActvtIdAndTxtId",
@@ -97,8 +96,7 @@ TEST(KolvaActivityChildrenMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
          SEVEN_SELECT("ACTVTCLOSED1FK") u" FROM \"kolva_1_0_c_actvt_results\" x WHERE " CHILD_FILTER(
              "kolva_1_0_c_actvt_results", "h") u" and ( x.\"f\" = ?)"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
+    expectFinderTexts(cases);
 
     // The twins name only their own tables and foreign keys.
     for (const ZYRGeneratedClass* closed : {&ZYR_KOLVAC_ACTVT_COMMENTS::info(), &ZYR_KOLVAC_ACTVT_OBJECTIVES::info(),
@@ -115,13 +113,7 @@ TEST(KolvaActivityChildrenMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
     EXPECT_EQ(storedText(ZYR_KOLVAC_ACTVT_RESPONSIBLE::info(), u"findByActvtidAndResponsible"), u"(no such query)");
 
     // Which finders give one row, and the types they bind.
-    struct Finder {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        bool single;
-        std::vector<std::u16string_view> types;
-    };
-    const Finder finders[] = {
+    const FinderShape finders[] = {
         {ZYR_KOLVAA_ACTVT_COMMENTS::info(), u"findByACTVT_ID", false, {u"string"}},
         {ZYR_KOLVAA_ACTVT_COMMENTS::info(), u"findByActvtIdAndTxtId", false, {u"string", u"string"}},
         {ZYR_KOLVAC_ACTVT_COMMENTS::info(), u"findByActvtIdAndTxtId", false, {u"string", u"string"}},
@@ -133,17 +125,7 @@ TEST(KolvaActivityChildrenMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {ZYR_KOLVAC_ACTVT_RESULTS::info(), u"findByLeadId", false, {u"string?"}},
         {ZYR_KOLVAC_ACTVT_RESULTS::info(), u"getCACTVTRESULTSs_for_ACTVT_CLOSED", false, {u"long?"}},
     };
-    for (const Finder& f : finders) {
-        const ZYRGeneratedQuery* found = nullptr;
-        for (const ZYRGeneratedQuery& query : f.info.queries) {
-            if (query.name == f.name)
-                found = &query;
-        }
-        ASSERT_TRUE(found) << utf8(f.name);
-        EXPECT_EQ(found->single, f.single) << utf8(f.name);
-        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()), f.types)
-            << utf8(f.name);
-    }
+    expectFinderShapes(finders);
 }
 
 // One child's ids where the twins differ: the relationship, the two large strings, the foreign key and its flag,

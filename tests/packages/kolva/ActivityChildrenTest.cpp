@@ -33,6 +33,7 @@ using family::errorCodeOf;
 using family::expectRefused;
 using family::number;
 using family::sorted;
+using family::values;
 
 using Open = ZYR_KOLVAACTVT_ACTIVE;
 using Closed = ZYR_KOLVAACTVT_CLOSED;
@@ -48,13 +49,6 @@ using Entity = ZYRGeneratedEntityRBS;
 using EntityPtr = std::shared_ptr<Entity>;
 using ObjectList = objectlayer::generated::ObjectListPtr;
 
-template <typename T, typename V>
-std::vector<V> values(const ObjectList& list, V (T::*getter)()) {
-    std::vector<V> out;
-    for (int32_t i = 0; list && i < list->size(); ++i)
-        out.push_back((*std::dynamic_pointer_cast<T>(list->item(i)).*getter)());
-    return out;
-}
 std::vector<int64_t> keys(const ObjectList& list) {
     std::vector<int64_t> out;
     for (int32_t i = 0; list && i < list->size(); ++i) {
@@ -605,14 +599,7 @@ TEST_F(KolvaActivityChildrenTest, TheActivitiesListsLoadOnceWithCleanBackReferen
     EXPECT_EQ(keys(open->AACTVTRESPONSIBLEs()), (std::vector<int64_t>{22}));
     EXPECT_EQ(keys(open->AACTVTRESULTSs()), (std::vector<int64_t>{23, 24}));
 
-    auto byInd = [] {
-        auto query = ZYRQuery::getInstance();
-        query->setTestCriteria(ZYRAttributeTest::equal(u"TEXTID", platform::box(u"ZP01")));
-        auto order = ZYRSortCriteria::getInstance();
-        order->add(ZYRAttributeSort::ascending(u"IND"));
-        query->setSortCriteria(order);
-        return query;
-    };
+    const auto byInd = [] { return family::linesOfText(u"ZP01"); };
     EXPECT_EQ(values(open->getAACTVTCOMMENTSsFilterBy(byInd(), 1, 1), &AComment::IND),
               (std::vector<std::u16string>{u"01"}))
         << "skip 1 and take 1: the second line of this activity";
@@ -672,11 +659,7 @@ TEST_F(KolvaActivityChildrenTest, AnOpenActivitysChildrenReadBackAfterReopeningA
     linked->ACTVT_UPDATE_RESULT();
     AResult::find(32)->ACTVT_DEL_RESULT();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
 
     const auto lines = AComment::findByACTVT_ID(u"ACT1");
     std::vector<std::u16string> seen;

@@ -24,9 +24,12 @@
 namespace kolva::testing::activityload {
 namespace {
 
+using family::valueOfLength;
 using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::OperationRow;
+using metadata::pullFindAllText;
+using metadata::pullFindSubText;
 using metadata::storedText;
 using metadata::utf8;
 using objectlayer::generated::ObjectListPtr;
@@ -240,16 +243,6 @@ const std::vector<RootFamily>& roots() {
     return all;
 }
 
-std::u16string pullFindAll(std::u16string_view table) {
-    return u"select  s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(table) +
-           u"\" s";
-}
-std::u16string pullFindSub(std::u16string_view table) {
-    return u"select s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(table) +
-           u"\" s where s.\"username\" =? and ( s.\"SyncpUseridParam\"=? or (s.\"SyncpUseridParam\" IS NULL AND "
-           u"CAST(? AS varchar(100)) IS NULL))";
-}
-
 TEST(KolvaActivityLoadControlMetadata, TheFourRootsCompanionsHaveTheirIdsTablesAndWidths) {
     for (const RootFamily& f : roots()) {
         SCOPED_TRACE(f.label);
@@ -278,8 +271,8 @@ TEST(KolvaActivityLoadControlMetadata, TheFourRootsCompanionsHaveTheirIdsTablesA
              {u"refresh", u"void", false, 'o', {}},
              {u"_pk", u"long?", false, 'o', {}},
              {u"save", u"void", false, 'o', {}}});
-        EXPECT_EQ(u"select " + storedText(f.pull(), u"findAll"), pullFindAll(f.pullTable));
-        EXPECT_EQ(storedText(f.pull(), u"findSub"), pullFindSub(f.pullTable));
+        EXPECT_EQ(storedText(f.pull(), u"findAll"), pullFindAllText(f.pullTable));
+        EXPECT_EQ(storedText(f.pull(), u"findSub"), pullFindSubText(f.pullTable));
 
         const auto subscription = metadata::classOf(f.subscription());
         ASSERT_TRUE(subscription);
@@ -314,9 +307,7 @@ class KolvaActivityLoadControlTest : public KolvaFixture {
   protected:
     void SetUp() override {
         KolvaFixture::SetUp();
-        const auto personalisation = std::make_shared<FixedPersonalisation>();
-        personalisation->userId = u"ALICE";
-        db_->delegate()->setPersonalizationParameters(personalisation);
+        family::personaliseAs(*db_, u"ALICE");
     }
     // A downloaded open load-control row; `changed`: the original-state table holds a copy of it.
     void download(int64_t key, const std::u16string& activity, bool pending, bool changed = false) {
@@ -527,15 +518,6 @@ void parametersOf(const std::u16string& value) {
     EXPECT_TRUE(stored->SyncpUseridUserDefined());
 }
 
-// A text of `length` characters, some beyond ASCII, so that the column's width in bytes matters.
-std::u16string valueOfLength(std::size_t length) {
-    const std::u16string pattern = u"ZONA\u00d1o-\u20ac";
-    std::u16string out;
-    while (out.size() < length)
-        out += pattern[out.size() % pattern.size()];
-    return out;
-}
-
 TEST_F(KolvaActivityLoadControlTest, SubscriptionsOfTheFourRoots) {
     const std::function<void()> each[] = {
         [] {
@@ -597,25 +579,11 @@ class KolvaActivityRoundTripTest : public KolvaActivityLoadControlTest {
   protected:
     // A new database object on the same file, for the user, as the application opens it again.
     void reopenAs(const std::u16string& user) {
-        db_->closeConnection();
-        const auto reopened = newDatabase();
-        reopened->getSynchronizationProfile()->setUser(user);
-        reopened->delegate()->setKeySources([this] { return ++nextServerId_; }, [this] { return ++nextLocalId_; });
-        reopened->createDatabase();
-        const auto personalisation = std::make_shared<FixedPersonalisation>();
-        personalisation->userId = u"ALICE";
-        reopened->delegate()->setPersonalizationParameters(personalisation);
-        db_ = reopened;
+        db_ = family::reopenFile(*db_, user, &nextServerId_, &nextLocalId_);
+        family::personaliseAs(*db_, u"ALICE");
     }
     void saveParameters(const std::u16string& value) {
-        const auto save = [&](const auto& parameters) {
-            parameters->setSyncpUserid(value);
-            parameters->save();
-        };
-        save(ZYR_KOLVAACTVT_ACTIVE::getSynchronizationParameters());
-        save(ZYR_KOLVAACTVT_CLOSED::getSynchronizationParameters());
-        save(OpenLoad::getSynchronizationParameters());
-        save(ClosedLoad::getSynchronizationParameters());
+        family::saveParameters<ZYR_KOLVAACTVT_ACTIVE, ZYR_KOLVAACTVT_CLOSED, OpenLoad, ClosedLoad>(value);
     }
 };
 

@@ -21,10 +21,13 @@ using metadata::AttributeRow;
 using metadata::classOf;
 using metadata::entityOf;
 using metadata::expectAttributeList;
+using metadata::expectFinderShapes;
+using metadata::expectFinderTexts;
 using metadata::expectOperations;
+using metadata::FinderShape;
+using metadata::FinderText;
 using metadata::kQuery;
 using metadata::OperationRow;
-using metadata::storedText;
 using metadata::utf8;
 
 using Open = ZYR_KOLVAACTVT_ACTIVE;
@@ -46,12 +49,7 @@ using Closed = ZYR_KOLVAACTVT_CLOSED;
     ACTVT_SELECT u" FROM \"kolva_1_0_actvt_closed\" x WHERE " CLOSED_FILTER u" and " condition
 
 TEST(KolvaActivityMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         {Open::info(), u"findAll", ACTVT_SELECT u" FROM \"kolva_1_0_actvt_active\" x where " OPEN_FILTER},
         {Open::info(), u"findByPrimaryKey", u"SELECT" OPEN_WHERE(u"( x.\"b\" = ?)")},
         {Open::info(), u"findByPlanInterval", OPEN_WHERE(u"( x.\"g\" >= ? AND x.\"h\" <= ?)")},
@@ -107,20 +105,13 @@ TEST(KolvaActivityMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
                       u"(a.\"h\" <= b.\"i\" AND a.\"i\" >= b.\"i\") OR (a.\"h\" >= b.\"h\" AND a.\"i\" <= b.\"i\") OR "
                       u"(a.\"h\" <= b.\"h\" AND a.\"i\" >= b.\"i\") ) ))"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
+    expectFinderTexts(cases);
     EXPECT_EQ(Open::info().queries.size(), 10u) << "eleven queries, findAll the class's own";
     EXPECT_EQ(Closed::info().queries.size(), 5u);
 
     // Which finders give one row, and the data types in placeholder order: the name searches bind the status
     // first, the reverse of their arguments.
-    struct Shape {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        bool single;
-        std::vector<std::u16string_view> types;
-    };
-    const Shape shapes[] = {
+    const FinderShape shapes[] = {
         {Open::info(), u"findByPrimaryKey", true, {u"string"}},
         {Open::info(), u"findByPlanInterval", false, {u"date?", u"date?"}},
         {Open::info(), u"findByBuinessPartner", false, {u"string"}},
@@ -137,18 +128,7 @@ TEST(KolvaActivityMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {Closed::info(), u"findLastFinishedForBusinessPartner", true, {u"string"}},
         {Closed::info(), u"findIntersectingActivities", false, {u"string"}},
     };
-    for (const Shape& s : shapes) {
-        const std::string where = utf8(s.info.className) + " " + utf8(s.name);
-        const ZYRGeneratedQuery* found = nullptr;
-        for (const ZYRGeneratedQuery& query : s.info.queries) {
-            if (query.name == s.name)
-                found = &query;
-        }
-        ASSERT_TRUE(found) << where;
-        EXPECT_EQ(found->single, s.single) << where;
-        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()), s.types)
-            << where;
-    }
+    expectFinderShapes(shapes);
 }
 
 std::vector<AttributeRow> withSystemAttributes(std::vector<AttributeRow> head, int32_t record, int32_t key,

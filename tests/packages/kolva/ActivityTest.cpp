@@ -521,11 +521,7 @@ TEST_F(KolvaActivityTest, ActivitiesReadBackAfterReopeningAndThroughJson) {
     closed->setCLOUSURE_TIME(at(18, 0));
     closed->LOAD_ACTVT_GEN_DATA();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
 
     const std::pair<const char16_t*, const char16_t*> last[] = {{u"NEW", u"CREATE_ACTVT"},
                                                                 {u"LOADED", u"create"},

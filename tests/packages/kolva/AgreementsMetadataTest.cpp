@@ -30,6 +30,9 @@ using metadata::expectAttributeList;
 using metadata::expectOperations;
 using metadata::kQuery;
 using metadata::OperationRow;
+using metadata::pullFindAllText;
+using metadata::pullFindSubText;
+using metadata::pullTableOf;
 using metadata::storedText;
 using metadata::utf8;
 
@@ -322,16 +325,6 @@ const std::vector<CompanionCase>& companions() {
     return all;
 }
 
-std::u16string pullFindAll(std::u16string_view table) {
-    return u"select  s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(table) +
-           u"_pull_pq\" s";
-}
-std::u16string pullFindSub(std::u16string_view table) {
-    return u"select s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(table) +
-           u"_pull_pq\" s where s.\"username\" =? and ( s.\"SyncpUseridParam\"=? or (s.\"SyncpUseridParam\" IS NULL "
-           u"AND CAST(? AS varchar(100)) IS NULL))";
-}
-
 // A list finder's text as the engine gets it; a single finder's text as stored.
 std::u16string statementOf(const ZYRGeneratedClass& info, std::u16string_view name) {
     for (const ZYRGeneratedQuery& query : info.queries) {
@@ -608,8 +601,8 @@ TEST(KolvaAgreementsMetadata, CompanionsOfTheEightRootsWithTheirParameterWidths)
              {u"refresh", u"void", false, 'o', {}},
              {u"_pk", u"long?", false, 'o', {}},
              {u"save", u"void", false, 'o', {}}});
-        EXPECT_EQ(u"select " + std::u16string(c.pull().findAllText), pullFindAll(c.table));
-        EXPECT_EQ(std::u16string(c.pull().findSubText), pullFindSub(c.table));
+        EXPECT_EQ(std::u16string(c.pull().findAllText), pullFindAllText(pullTableOf(c.table)));
+        EXPECT_EQ(std::u16string(c.pull().findSubText), pullFindSubText(pullTableOf(c.table)));
 
         const auto subscription = metadata::classOf(c.subscription());
         EXPECT_EQ(subscription->name(), root + u"Subscription");
@@ -680,8 +673,8 @@ TEST_F(KolvaAgreementsLiterals, EveryPastedLiteralPreparesOnTheFile) {
             texts.emplace_back(each.second);
     }
     for (const CompanionCase& c : companions()) {
-        texts.push_back(pullFindAll(c.table));
-        texts.push_back(pullFindSub(c.table));
+        texts.push_back(u"select " + pullFindAllText(pullTableOf(c.table)));
+        texts.push_back(pullFindSubText(pullTableOf(c.table)));
     }
     for (const std::u16string& sql : texts) {
         try {

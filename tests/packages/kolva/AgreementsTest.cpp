@@ -25,6 +25,7 @@
 namespace kolva::testing::agreements {
 namespace {
 
+using family::valueOfLength;
 using objectlayer::generated::ObjectListPtr;
 
 using Agreement = ZYR_KOLVAPDV_AAEE_DW;
@@ -79,11 +80,7 @@ class KolvaAgreementsTest : public KolvaFixture {
             u"'ZD01','AM1','" + manager + u"','" + container + u"','" + format + u"','" + mark + u"','" + front +
                 u"',5,0.02,'umbral'," + family::number(key));
     }
-    void usePersonalisation() {
-        const auto personalisation = std::make_shared<FixedPersonalisation>();
-        personalisation->userId = u"ALICE";
-        db_->delegate()->setPersonalizationParameters(personalisation);
-    }
+    void usePersonalisation() { family::personaliseAs(*db_, u"ALICE"); }
 };
 
 TEST_F(KolvaAgreementsTest, OrderedFindersAndTheSecondRowOfEachOrder) {
@@ -393,15 +390,6 @@ void parametersOf(const std::u16string& value) {
     EXPECT_EQ(stored->SyncpUserid(), value);
 }
 
-// A text of `length` characters, some beyond ASCII, so that the column's width in bytes matters.
-std::u16string valueOfLength(std::size_t length) {
-    std::u16string out;
-    const std::u16string pattern = u"ZONA\u00d1o-\u20ac";
-    while (out.size() < length)
-        out += pattern[out.size() % pattern.size()];
-    return out;
-}
-
 TEST_F(KolvaAgreementsTest, EightRootsKeepOnePullRowPerUserAndTheWideParametersWhole) {
     usePersonalisation();
     const std::u16string twelve = valueOfLength(12);
@@ -429,14 +417,7 @@ TEST_F(KolvaAgreementsTest, EightRootsKeepOnePullRowPerUserAndTheWideParametersW
 
 class KolvaAgreementsRoundTripTest : public KolvaAgreementsTest {
   protected:
-    void reopen() {
-        db_->closeConnection();
-        const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-        reopened->getSynchronizationProfile()->setUser(u"alice");
-        reopened->delegate()->setKeySources([this] { return ++nextServerId_; }, [this] { return ++nextLocalId_; });
-        reopened->createDatabase();
-        db_ = reopened;
-    }
+    void reopen() { db_ = family::reopenFile(*db_, u"alice", &nextServerId_, &nextLocalId_); }
     // What the finders and the relationship answer, as one text.
     static std::u16string answers() {
         std::u16string out;

@@ -19,10 +19,13 @@ namespace {
 
 using metadata::entityOf;
 using metadata::expectAttributesById;
+using metadata::expectFinderShapes;
+using metadata::expectFinderTexts;
 using metadata::expectOperations;
+using metadata::FinderShape;
+using metadata::FinderText;
 using metadata::kQuery;
 using metadata::OperationRow;
-using metadata::storedText;
 
 using Alert = ZYR_KOLVAALERT_ACTIVE;
 using Comment = ZYR_KOLVAA_ALERT_COMMENTS;
@@ -65,12 +68,7 @@ using Status = ZYR_KOLVAALERT_STATUS_CUST;
     u"(s.\"SyncpUseridParam\" IS NULL AND CAST(? AS varchar(100)) IS NULL))"
 
 TEST(KolvaAlertMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         {Alert::info(), u"findAll", ALERTS_SELECT u" FROM \"kolva_1_0_alert_active\" x where " ALERTS_FILTER},
         {Alert::info(), u"findByPriority",
          ALERTS_SELECT u" FROM \"kolva_1_0_alert_active\" x WHERE " ALERTS_FILTER
@@ -124,18 +122,10 @@ TEST(KolvaAlertMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {Status::info(), u"findByPrimaryKey",
          u"SELECT x.\"a\",x.\"b\",x.\"c\" FROM \"kolva_1_0_alert_status_cust\" x WHERE x.\"a\" = ?"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text)
-            << platform::u8(c.info.className) << " " << platform::u8(c.name);
+    expectFinderTexts(cases);
 
     // Which finders answer one row, and what they bind: every parameter a string but the child finders' key.
-    struct Finder {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        bool single;
-        std::vector<std::u16string_view> types;
-    };
-    const Finder finders[] = {
+    const FinderShape finders[] = {
         {Alert::info(), u"findByPriority", false, {u"string"}},
         {Alert::info(), u"findByBpAndPriority", false, {u"string", u"string"}},
         {Alert::info(), u"findByAlertId", true, {u"string"}},
@@ -145,18 +135,7 @@ TEST(KolvaAlertMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {ResultCode::info(), u"findByAlertTypeAndResCode", true, {u"string", u"string", u"string"}},
         {Status::info(), u"findByPrimaryKey", true, {u"string"}},
     };
-    for (const Finder& f : finders) {
-        const ZYRGeneratedQuery* found = nullptr;
-        for (const ZYRGeneratedQuery& query : f.info.queries) {
-            if (query.name == f.name)
-                found = &query;
-        }
-        ASSERT_TRUE(found) << platform::u8(f.name);
-        EXPECT_EQ(found->single, f.single) << platform::u8(f.name);
-        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()),
-                  f.types)
-            << platform::u8(f.name);
-    }
+    expectFinderShapes(finders);
 }
 
 TEST(KolvaAlertMetadata, AttributeRowsFollowTheModel) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "packages/kolva/Alerts.h"
@@ -164,27 +165,12 @@ TEST_F(KolvaAlertSyncTest, NamedUpdatesTravelByNameTheCloseAsAPlainUpdateAndTheC
     download("SyncGrpAlertActive", {});
     synchronize("SyncGrpAlertActive");
     const auto replays = packagetest::replayRecords(*db_, server_->committedUploads());
-    bool fcomp = false;
-    bool close = false;
-    bool upsert = false;
-    std::string operations;
-    for (const packagetest::ReplayRecord& replay : replays) {
-        operations += replay.operation + " " + replay.entityKey + "; ";
-        if (replay.operation == "ALERT_UPDATE_FCOMP" && replay.entityKey == "5001")
-            fcomp = true;
-        if (replay.operation == "update" && replay.entityKey == "5002")
-            close = true;
-        // The comment's record travels in its own row or in its alert's.
-        if (replay.operation == "ALERT_UPSERT_COMMENTS" ||
-            replay.parametersText.find("ALERT_UPSERT_COMMENTS") != std::string::npos) {
-            upsert = true;
-            EXPECT_NE(replay.parametersText.find("IM_TEXT"), std::string::npos) << replay.parametersText;
-            EXPECT_NE(replay.parametersText.find("resultado"), std::string::npos) << replay.parametersText;
-        }
-    }
-    EXPECT_TRUE(fcomp) << "the named update travels by its name: " << operations;
-    EXPECT_TRUE(close) << "the close is a plain update: " << operations;
-    EXPECT_TRUE(upsert) << operations;
+    const std::string operations = family::replayList(replays);
+    EXPECT_TRUE(family::hasReplay(replays, "ALERT_UPDATE_FCOMP", "5001"))
+        << "the named update travels by its name: " << operations;
+    EXPECT_TRUE(family::hasReplay(replays, "update", "5002")) << "the close is a plain update: " << operations;
+    // The comment's record travels in its own row or in its alert's.
+    family::expectTextRecordUploaded(replays, "ALERT_UPSERT_COMMENTS", "resultado");
 }
 
 }  // namespace

@@ -670,11 +670,7 @@ TEST_F(KolvaAlertTest, AnAlertWithItsChildrenReadsBackAfterReopeningAndThroughJs
                                      u"kolva_1_0_a_alert_comments order by \"e\"",
                                      4);
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
     const auto back = Alert::findByAlertId(u"A1");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->COMPRO_DATE(), parent->COMPRO_DATE());

@@ -484,12 +484,7 @@ TEST_F(KolvaCommercialConditionTest, AddedUpdatedAndInvalidatedConditionsSurvive
     invalidated->setDATE_FIN(at(2026, 3, 14, 23, 59));
     invalidated->INVALIDAETE_PDV_COMM_COND();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
-    db_ = reopened;
+    db_ = family::reopenFile(*db_);
 
     const auto back = Cond::find(added->surrogateKey());
     ASSERT_TRUE(back);

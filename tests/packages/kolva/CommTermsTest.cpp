@@ -29,21 +29,10 @@ using Rappel = ZYR_KOLVAPDV_RAPPEL;
 using Lines = ZYR_KOLVAPDV_COMMT_RAPPEL;
 using objectlayer::generated::ObjectListPtr;
 
-std::shared_ptr<ZYREntityMetaDataRBS> entityOf(const ZYRGeneratedClass& info) {
-    return std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(objectlayer::generated::metaData(info));
-}
-
-const ZYRGeneratedQuery* queryOf(const ZYRGeneratedClass& info, std::u16string_view name) {
-    for (const ZYRGeneratedQuery& query : info.queries) {
-        if (query.name == name)
-            return &query;
-    }
-    return nullptr;
-}
-
-std::string text(std::u16string_view value) {
-    return platform::utf16ToUtf8(std::u16string(value)).value_or("?");
-}
+using metadata::entityOf;
+using metadata::findQuery;
+using metadata::parameterTypes;
+using metadata::utf8;
 
 platform::Decimal decimal(const char* value) {
     return platform::Decimal::fromString(value);
@@ -83,12 +72,10 @@ TEST(KolvaCommercialTermsMetadata, FinderTextsAndPullQueriesAreTheLiteralsOfTheM
          {u"string", u"string"}},
     };
     for (const Case& c : cases) {
-        const ZYRGeneratedQuery* query = queryOf(c.info, c.name);
-        ASSERT_TRUE(query) << text(c.info.className);
-        EXPECT_EQ(u"select " + std::u16string(query->text), c.statement) << text(c.info.className);
-        EXPECT_EQ(std::vector<std::u16string_view>(query->parameterTypes.begin(), query->parameterTypes.end()),
-                  c.types)
-            << text(c.info.className);
+        const ZYRGeneratedQuery* query = findQuery(c.info, c.name);
+        ASSERT_TRUE(query) << utf8(c.info.className);
+        EXPECT_EQ(u"select " + std::u16string(query->text), c.statement) << utf8(c.info.className);
+        EXPECT_EQ(parameterTypes(*query), c.types) << utf8(c.info.className);
     }
     EXPECT_EQ(ZYR_KOLVAPDV_COMM_TERMS_pull_pq::info().findAllText,
               u" s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"kolva_1_0_pdv_comm_terms_pull_pq\" s");
@@ -137,7 +124,7 @@ TEST(KolvaCommercialTermsMetadata, AttributesKeepTheModelsNamesUnderscoreInclude
         for (int32_t i = 0; i < attributes->size(); ++i)
             actual.push_back(
                 std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(attributes->item(i))->name().value_or(u""));
-        EXPECT_EQ(actual, names) << text(info->className);
+        EXPECT_EQ(actual, names) << utf8(info->className);
     }
 }
 
@@ -350,7 +337,7 @@ TEST_F(KolvaCommercialTermsTest, OnePullRowPerUserForEachRootAndRowsSurviveReope
                                   u"kolva_1_0_pdv_commt_rappel_pull_pq"})
         EXPECT_EQ(rows(u"select \"username\", \"SyncpUseridParam\" from " + std::u16string(table), 2),
                   (std::vector<std::u16string>{u"alice,ALICE"}))
-            << text(table);
+            << utf8(table);
 
     term(1, u"0000100001", u"M1", u"12.5", u"24.12345678", u"2026-01-01", u"2026-12-31");
     rappel(11, u"0000100001", u"AG1");
@@ -363,12 +350,7 @@ TEST_F(KolvaCommercialTermsTest, OnePullRowPerUserForEachRootAndRowsSurviveReope
     made->setBY_(decimal("7.5"));
     made->save();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
-    db_ = reopened;
+    db_ = family::reopenFile(*db_);
 
     const auto terms = Terms::findByID_PDV(u"0000100001");
     EXPECT_EQ(materials<Terms>(terms), (std::vector<std::u16string>{u"M1", u"M9"}));
@@ -394,8 +376,8 @@ TEST_F(KolvaCommercialTermsTest, OnePullRowPerUserForEachRootAndRowsSurviveReope
     const auto json = Terms::toJSONList(terms);
     const auto first = json->getObject(0);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->containsKey(u"_BY")) << text(json->toString());
-    EXPECT_FALSE(first->containsKey(u"BY_")) << text(json->toString());
+    EXPECT_TRUE(first->containsKey(u"_BY")) << utf8(json->toString());
+    EXPECT_FALSE(first->containsKey(u"BY_")) << utf8(json->toString());
     const auto copies = Terms::fromJSONList(json);
     EXPECT_EQ(materials<Terms>(copies), materials<Terms>(terms));
     for (int32_t i = 0; i < copies->size(); ++i) {

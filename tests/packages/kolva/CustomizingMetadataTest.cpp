@@ -22,10 +22,12 @@ namespace {
 using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::expectAttributeList;
+using metadata::expectFinderShape;
+using metadata::expectFinderTexts;
 using metadata::expectOperations;
+using metadata::FinderText;
 using metadata::kQuery;
 using metadata::OperationRow;
-using metadata::storedText;
 using metadata::utf8;
 
 using Fronts = ZYR_KOLVAFRENTE_VENTAS_CUST;
@@ -45,12 +47,7 @@ using FieldAuth = ZYR_KOLVASEG_ATTRIB_AUTH_CUST;
 #define OWN_FROM u" FROM \"kolva_1_0_cathier_own_cust\" x"
 
 TEST(KolvaCustomizingMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         {Fronts::info(), u"findAll", u" x.\"a\",x.\"b\",x.\"c\" FROM \"kolva_1_0_frente_ventas_cust\" x"},
         {Fronts::info(), u"findByPrimaryKey",
          u"SELECT x.\"a\",x.\"b\",x.\"c\" FROM \"kolva_1_0_frente_ventas_cust\" x WHERE x.\"a\" = ?"},
@@ -133,8 +130,7 @@ TEST(KolvaCustomizingMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
          u"SELECT x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\" FROM \"kolva_1_0_seg_attrib_auth_cust\" x WHERE x.\"a\" = ? "
          u"AND x.\"b\" = ? AND x.\"c\" = ?"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
+    expectFinderTexts(cases);
 
     // Which finders give one row and how many texts they bind; the level lists of the hierarchies bind what comes
     // before their skip and take, getContainers and the competitor getSegments nothing at all.
@@ -168,16 +164,8 @@ TEST(KolvaCustomizingMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {FieldAuth::info(), u"findByPrimaryKey", true, 3},
     };
     for (const Query& q : queries) {
-        const ZYRGeneratedQuery* found = nullptr;
-        for (const ZYRGeneratedQuery& each : q.info.queries) {
-            if (each.name == q.name)
-                found = &each;
-        }
-        ASSERT_TRUE(found) << utf8(q.info.className) << " " << utf8(q.name);
-        EXPECT_EQ(found->single, q.single) << utf8(q.name);
-        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()),
-                  std::vector<std::u16string_view>(q.strings, u"string"))
-            << utf8(q.info.className) << " " << utf8(q.name);
+        ASSERT_NO_FATAL_FAILURE(
+            expectFinderShape({q.info, q.name, q.single, std::vector<std::u16string_view>(q.strings, u"string")}));
     }
 }
 

@@ -325,11 +325,7 @@ TEST_F(KolvaCustomizingTest, EveryFinderGivesTheRowsItsConditionNames) {
 
 TEST_F(KolvaCustomizingTest, TheRowsSurviveReopeningAndComeBackThroughJsonLists) {
     downloadRows();
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
     expectCases();
 
     struct Json {

@@ -29,6 +29,9 @@ using family::number;
 using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::OperationRow;
+using metadata::pullFindAllText;
+using metadata::pullFindSubText;
+using metadata::pullTableOf;
 using metadata::storedText;
 using metadata::utf8;
 using objectlayer::generated::ObjectListPtr;
@@ -274,16 +277,6 @@ const std::vector<Root>& roots() {
     return all;
 }
 
-std::u16string pullFindAll(std::u16string_view table) {
-    return u" s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(table) +
-           u"_pull_pq\" s";
-}
-std::u16string pullFindSub(std::u16string_view table) {
-    return u"select s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(table) +
-           u"_pull_pq\" s where s.\"username\" =? and ( s.\"SyncpUseridParam\"=? or (s.\"SyncpUseridParam\" IS NULL "
-           u"AND CAST(? AS varchar(100)) IS NULL))";
-}
-
 TEST(KolvaFiguresSkuCategoryMetadata, RootRecordsAttributesOperationsIndexesAndTextsAreThoseOfTheModel) {
     for (const Root& r : roots()) {
         SCOPED_TRACE(r.label);
@@ -337,8 +330,8 @@ TEST(KolvaFiguresSkuCategoryMetadata, RootRecordsAttributesOperationsIndexesAndT
         }
         EXPECT_EQ(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(pull->attributes()->item(2))->sqlType(),
                   u"varchar(48)");
-        EXPECT_EQ(std::u16string(r.pull().findAllText), pullFindAll(r.table));
-        EXPECT_EQ(std::u16string(r.pull().findSubText), pullFindSub(r.table));
+        EXPECT_EQ(std::u16string(r.pull().findAllText), pullFindAllText(pullTableOf(r.table)));
+        EXPECT_EQ(std::u16string(r.pull().findSubText), pullFindSubText(pullTableOf(r.table)));
         const auto subscription = metadata::classOf(r.subscription());
         EXPECT_EQ(subscription->name(), std::u16string(r.name) + u"Subscription");
         ASSERT_EQ(subscription->attributes()->size(), 1);
@@ -403,7 +396,8 @@ TEST_F(KolvaFiguresSkuCategoryTest, PastedLiteralsPrepareOnTheFile) {
     const auto connection = db_->getConnectionWrapper();
     int32_t prepared = 0;
     for (const Root& r : roots()) {
-        std::vector<std::u16string> texts = {u"select " + pullFindAll(r.table), pullFindSub(r.table)};
+        std::vector<std::u16string> texts = {u"select " + pullFindAllText(pullTableOf(r.table)),
+                                             pullFindSubText(pullTableOf(r.table))};
         for (const auto& each : r.texts)
             texts.push_back(each.second.substr(0, 1) == u" " ? u"select " + std::u16string(each.second)
                                                              : std::u16string(each.second));
@@ -530,9 +524,7 @@ TEST_F(KolvaFiguresSkuCategoryTest, TheSingleCategoryFindersOverNoneOneAndTwoMon
 }
 
 TEST_F(KolvaFiguresSkuCategoryTest, EachRootSubscribesOnePullRowPerUser) {
-    const auto personalisation = std::make_shared<FixedPersonalisation>();
-    personalisation->userId = u"ALICE";
-    db_->delegate()->setPersonalizationParameters(personalisation);
+    family::personaliseAs(*db_, u"ALICE");
     const auto save = [](const auto& parameters, const std::u16string& value) {
         ASSERT_TRUE(parameters);
         EXPECT_EQ(parameters->SyncpUserid(), u"ALICE") << "a new object takes PK_USERID";
@@ -572,11 +564,7 @@ TEST_F(KolvaFiguresSkuCategoryTest, FigureRowsAndAPendingUpdateSurviveReopeningT
     changed->setVAR_LITROS(platform::Decimal::fromString("-1.25"));
     changed->LOAD_PDV_VTAS_SKU_DW();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
 
     const auto back = Sku::find(1);
     ASSERT_TRUE(back);

@@ -29,8 +29,12 @@
 namespace kolva::testing::figures {
 namespace {
 
+using family::valueOfLength;
 using metadata::entityOf;
 using metadata::OperationRow;
+using metadata::pullFindAllText;
+using metadata::pullFindSubText;
+using metadata::pullTableOf;
 using metadata::storedText;
 using metadata::utf8;
 using objectlayer::generated::ObjectListPtr;
@@ -768,16 +772,6 @@ std::u16string statementOf(const ZYRGeneratedClass& info, std::u16string_view na
     return u"(no such query)";
 }
 
-std::u16string pullFindAll(std::u16string_view table) {
-    return u"select  s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(table) +
-           u"_pull_pq\" s";
-}
-std::u16string pullFindSub(std::u16string_view table) {
-    return u"select s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(table) +
-           u"_pull_pq\" s where s.\"username\" =? and ( s.\"SyncpUseridParam\"=? or (s.\"SyncpUseridParam\" IS NULL "
-           u"AND CAST(? AS varchar(100)) IS NULL))";
-}
-
 TEST(KolvaFiguresMetadata, EntityRecordsAndStoredTextsAreThoseOfTheModel) {
     for (const FigureFamily& f : families()) {
         SCOPED_TRACE(f.label);
@@ -819,8 +813,8 @@ TEST(KolvaFiguresMetadata, EntityRecordsAndStoredTextsAreThoseOfTheModel) {
         for (const auto& [name, statement] : f.statements)
             EXPECT_EQ(statementOf(info, name), statement) << utf8(name);
         EXPECT_EQ(info.queries.size() + 1, f.statements.size());
-        EXPECT_EQ(u"select " + std::u16string(f.pull().findAllText), pullFindAll(f.table));
-        EXPECT_EQ(std::u16string(f.pull().findSubText), pullFindSub(f.table));
+        EXPECT_EQ(std::u16string(f.pull().findAllText), pullFindAllText(pullTableOf(f.table)));
+        EXPECT_EQ(std::u16string(f.pull().findSubText), pullFindSubText(pullTableOf(f.table)));
     }
     // The result-set finders' typed columns and the single finders' form.
     const ZYRGeneratedClass& nonBeer = NonBeer::info();
@@ -1018,7 +1012,8 @@ TEST_F(KolvaFiguresTest, PastedLiteralsPrepareOnTheFile) {
     const auto connection = db_->getConnectionWrapper();
     int32_t prepared = 0;
     for (const FigureFamily& f : families()) {
-        std::vector<std::u16string> texts = {pullFindAll(f.table), pullFindSub(f.table)};
+        std::vector<std::u16string> texts = {u"select " + pullFindAllText(pullTableOf(f.table)),
+                                             pullFindSubText(pullTableOf(f.table))};
         for (const auto& each : f.statements)
             texts.emplace_back(each.second);
         for (const std::u16string& sql : texts) {
@@ -1277,9 +1272,7 @@ void subscriptionsOf() {
 }
 
 TEST_F(KolvaFiguresTest, SubscriptionsOfEveryRoot) {
-    const auto personalisation = std::make_shared<FixedPersonalisation>();
-    personalisation->userId = u"ALICE";
-    db_->delegate()->setPersonalizationParameters(personalisation);
+    family::personaliseAs(*db_, u"ALICE");
     const std::function<void()> roots[] = {
         [&] { subscriptionsOf<Brand, ZYR_KOLVAPDV_VTAS_MARCA_DW_pull_pq, ZYR_KOLVAPDV_VTAS_MARCA_DWSubscription>(); },
         [&] {
@@ -1359,19 +1352,8 @@ void parametersOf(const std::u16string& value) {
     EXPECT_EQ(stored->SyncpUserid(), value);
 }
 
-// A text of `length` characters, some of them beyond ASCII, so that the column's width in bytes matters.
-std::u16string valueOfLength(std::size_t length) {
-    std::u16string out;
-    const std::u16string pattern = u"ZONA\u00d1o-\u20ac";
-    while (out.size() < length)
-        out += pattern[out.size() % pattern.size()];
-    return out;
-}
-
 TEST_F(KolvaFiguresTest, ParametersAsWideAsTheFamilysAreSavedSubscribedAndReadBackWhole) {
-    const auto personalisation = std::make_shared<FixedPersonalisation>();
-    personalisation->userId = u"ALICE";
-    db_->delegate()->setPersonalizationParameters(personalisation);
+    family::personaliseAs(*db_, u"ALICE");
     // The year-to-date brand family's parameter holds 75 characters in varchar(300); the others 12 in varchar(48).
     parametersOf<Brand, ZYR_KOLVAPDV_VTAS_MARCA_DWSynchronizationParameters, ZYR_KOLVAPDV_VTAS_MARCA_DW_pull_pq>(
         valueOfLength(12));
@@ -1628,37 +1610,13 @@ class KolvaFiguresRoundTripTest : public KolvaFiguresTest {
   protected:
     // A new database object on the same file, for the user, as the application opens it again.
     void reopenAs(const std::u16string& user) {
-        db_->closeConnection();
-        const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-        reopened->getSynchronizationProfile()->setUser(user);
-        reopened->delegate()->setKeySources([this] { return ++nextServerId_; }, [this] { return ++nextLocalId_; });
-        reopened->createDatabase();
-        const auto personalisation = std::make_shared<FixedPersonalisation>();
-        personalisation->userId = u"ALICE";
-        reopened->delegate()->setPersonalizationParameters(personalisation);
-        db_ = reopened;
+        db_ = family::reopenFile(*db_, user, &nextServerId_, &nextLocalId_);
+        family::personaliseAs(*db_, u"ALICE");
     }
     void saveParameters(const std::u16string& value) {
-        const auto save = [&](const auto& parameters) {
-            parameters->setSyncpUserid(value);
-            parameters->save();
-        };
-        save(Brand::getSynchronizationParameters());
-        save(BrandYtd::getSynchronizationParameters());
-        save(NonBeer::getSynchronizationParameters());
-        save(NonBeerYtd::getSynchronizationParameters());
-        save(DayBrand::getSynchronizationParameters());
-        save(DayBrandYtd::getSynchronizationParameters());
-        save(DayCateg::getSynchronizationParameters());
-        save(DayCategYtd::getSynchronizationParameters());
-        save(DaySku::getSynchronizationParameters());
-        save(DaySkuYtd::getSynchronizationParameters());
-        save(DayNonBeer::getSynchronizationParameters());
-        save(DayNonBeerYtd::getSynchronizationParameters());
-        save(Lines::getSynchronizationParameters());
-        save(LinesYtd::getSynchronizationParameters());
-        save(Purchases::getSynchronizationParameters());
-        save(PurchasesYtd::getSynchronizationParameters());
+        family::saveParameters<Brand, BrandYtd, NonBeer, NonBeerYtd, DayBrand, DayBrandYtd, DayCateg, DayCategYtd,
+                               DaySku, DaySkuYtd, DayNonBeer, DayNonBeerYtd, Lines, LinesYtd, Purchases, PurchasesYtd>(
+            value);
     }
     // What the finders and result sets answer, as one text.
     std::u16string answers() {
@@ -1687,9 +1645,7 @@ TEST_F(KolvaFiguresRoundTripTest, RowsAndTwoUsersParametersSurviveReopeningTheFi
     nonBeer(u"kolva_1_0_pdv_vtas_sku_nocerv_dw", 5, u"0000100001", u"AGU", u"FON", u"202511", u"1");
     nonBeer(u"kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw", 6, u"0000100001", u"AGU", u"SOL", u"202602",
             u"-99999999999999999999.99999999");
-    const auto personalisation = std::make_shared<FixedPersonalisation>();
-    personalisation->userId = u"ALICE";
-    db_->delegate()->setPersonalizationParameters(personalisation);
+    family::personaliseAs(*db_, u"ALICE");
     saveParameters(u"ALICE");
     const std::u16string before = answers();
     // The all-brands row has no description: NULL sorts before the texts.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonArray.h"
@@ -292,12 +293,7 @@ TEST_F(KolvaFinanceSearchTest, RequestsAndResultsSurviveReopeningAndJsonLists) {
     reset->DEBT_VOQ_SEARCH_RESET();
     const auto before = debtRows();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
-    db_ = reopened;
+    db_ = family::reopenFile(*db_);
     EXPECT_EQ(debtRows(), before);
     const auto back = Debt::find(search->surrogateKey());
     ASSERT_TRUE(back);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
@@ -137,11 +138,9 @@ TEST_F(KolvaFinanceSyncTest, ASearchTravelsAsAReplayRowWithItsPartnerArrayAndARe
     download("SyncGrpFIStatusVOQ", {});
     synchronize("SyncGrpFIStatusVOQ");
     const auto replays = packagetest::replayRecords(*db_, server_->committedUploads());
+    const std::string operations = family::replayList(replays);
     bool searched = false;
-    bool created = false;
-    std::string operations;
     for (const packagetest::ReplayRecord& replay : replays) {
-        operations += replay.operation + " " + replay.entityKey + "; ";
         if (replay.operation == "DEBT_VOQ_SEARCH") {
             searched = true;
             // The row's JSON carries its operation record, whose parameters hold the partners.
@@ -161,13 +160,10 @@ TEST_F(KolvaFinanceSyncTest, ASearchTravelsAsAReplayRowWithItsPartnerArrayAndARe
             EXPECT_EQ(partners->getObject(0)->getNullableString(u"KUNNR"), u"0000012345");
             EXPECT_EQ(partners->getObject(1)->getNullableString(u"KUNNR"), u"0000000007");
         }
-        if (replay.operation == "create" && replay.entityKey == platform::u8(platform::NumberBox::fromInt64(
-                                                                     reset->surrogateKey())
-                                                                     ->description()))
-            created = true;
     }
     EXPECT_TRUE(searched) << operations;
-    EXPECT_TRUE(created) << "the reset is a plain create: " << operations;
+    EXPECT_TRUE(family::hasReplay(replays, "create", platform::u8(family::number(reset->surrogateKey()))))
+        << "the reset is a plain create: " << operations;
 }
 
 }  // namespace

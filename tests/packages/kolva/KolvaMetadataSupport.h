@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYROperationMetaData.h"
 #include "objectlayer/query/metadata/ZYRParameterMetaData.h"
+#include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "platform/text/Utf.h"
 
 namespace kolva::testing::metadata {
@@ -45,6 +47,62 @@ inline std::u16string storedText(const ZYRGeneratedClass& info, std::u16string_v
 // For failure messages.
 inline std::string utf8(std::u16string_view text) {
     return platform::utf16ToUtf8(std::u16string(text)).value_or("?");
+}
+
+// "Class finder", for failure messages.
+inline std::string finderName(const ZYRGeneratedClass& info, std::u16string_view name) {
+    return utf8(info.className) + " " + utf8(name);
+}
+
+// One finder's stored text as the model states it.
+struct FinderText {
+    const ZYRGeneratedClass& info;
+    std::u16string_view name;
+    std::u16string_view text;
+};
+
+inline void expectFinderText(const FinderText& row) {
+    EXPECT_EQ(storedText(row.info, row.name), row.text) << finderName(row.info, row.name);
+}
+inline void expectFinderTexts(std::span<const FinderText> rows) {
+    for (const FinderText& row : rows)
+        expectFinderText(row);
+}
+
+// The named query of the class (a class's query names are unique); null when it has none of that name.
+inline const ZYRGeneratedQuery* findQuery(const ZYRGeneratedClass& info, std::u16string_view name) {
+    for (const ZYRGeneratedQuery& query : info.queries) {
+        if (query.name == name)
+            return &query;
+    }
+    return nullptr;
+}
+
+// The data types a query binds, in placeholder order.
+inline std::vector<std::u16string_view> parameterTypes(const ZYRGeneratedQuery& query) {
+    return std::vector<std::u16string_view>(query.parameterTypes.begin(), query.parameterTypes.end());
+}
+
+// Whether a finder answers one object, and the data types it binds in placeholder order.
+struct FinderShape {
+    const ZYRGeneratedClass& info;
+    std::u16string_view name;
+    bool single;
+    std::vector<std::u16string_view> types;
+};
+
+// Stops at a finder the class does not have: what follows would only repeat that it is missing.
+inline void expectFinderShape(const FinderShape& row) {
+    const std::string where = finderName(row.info, row.name);
+    const ZYRGeneratedQuery* found = findQuery(row.info, row.name);
+    ASSERT_TRUE(found) << where << ": no such finder";
+    EXPECT_EQ(found->single, row.single) << where;
+    EXPECT_EQ(parameterTypes(*found), row.types) << where;
+}
+inline void expectFinderShapes(std::span<const FinderShape> rows) {
+    for (const FinderShape& row : rows) {
+        ASSERT_NO_FATAL_FAILURE(expectFinderShape(row));
+    }
 }
 
 // One operation as the model lists it; the list's position gives its id.
@@ -180,6 +238,47 @@ inline void expectAttributesById(const std::vector<ClassAttributeRow>& rows) {
         ASSERT_TRUE(found) << where << ": no attribute with id " << each.row.id;
         expectAttribute(*found, each.row, where);
     }
+}
+
+// The root's relationship list is its to-many roles in order (each a `Role` with the role's `name` and the `child`
+// entity it lists): cascading lists whose child end is `inverse`, naming no foreign key at the root's end.
+template <class Role>
+void expectRootLists(const std::shared_ptr<ZYREntityMetaDataRBS>& root, std::span<const Role> roles,
+                     std::u16string_view inverse) {
+    ASSERT_TRUE(root);
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        const Role& role = roles[i];
+        const std::string where = utf8(role.name);
+        const auto listed =
+            std::dynamic_pointer_cast<ZYRRelationshipMetaData>(root->relationList()->item(static_cast<int32_t>(i)));
+        ASSERT_TRUE(listed) << where;
+        EXPECT_EQ(listed->name(), role.name) << "in the order of the table";
+        EXPECT_EQ(root->getRelation(role.name), listed) << where;
+        EXPECT_EQ(listed->cascadeString(), u"save,create,update,delete") << where;
+        EXPECT_TRUE(listed->isMany()) << where;
+        EXPECT_TRUE(listed->isAssociation()) << where;
+        EXPECT_TRUE(listed->isCascadeParent()) << where;
+        EXPECT_EQ(listed->inverseEntity(), role.child) << where;
+        EXPECT_EQ(listed->inverseAttribute(), inverse) << where;
+        EXPECT_FALSE(listed->fkAttribute()) << "the parent's end names no foreign key: " << where;
+    }
+}
+
+// The pull-query table of a root's table.
+inline std::u16string pullTableOf(std::u16string_view rootTable) {
+    return std::u16string(rootTable) + u"_pull_pq";
+}
+
+// The stored findAll and findSub texts of a root's pull-query table (its subscription rows): all rows, and the row of
+// a user and a value, where no value finds the row without one.
+inline std::u16string pullFindAllText(std::u16string_view pullTable) {
+    return u" s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(pullTable) +
+           u"\" s";
+}
+inline std::u16string pullFindSubText(std::u16string_view pullTable) {
+    return u"select s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"" + std::u16string(pullTable) +
+           u"\" s where s.\"username\" =? and ( s.\"SyncpUseridParam\"=? or (s.\"SyncpUseridParam\" IS NULL AND "
+           u"CAST(? AS varchar(100)) IS NULL))";
 }
 
 // The query parameter of findWithQuery and getSize.

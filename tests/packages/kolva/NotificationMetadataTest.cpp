@@ -22,7 +22,8 @@ namespace kolva::testing {
 namespace {
 
 using metadata::entityOf;
-using metadata::storedText;
+using metadata::expectFinderTexts;
+using metadata::FinderText;
 
 // The pieces the Parts quote: select lists and pending filters of the three replicated classes.
 #define NOTIFICATION_SELECT                                                                                  \
@@ -45,12 +46,7 @@ using metadata::storedText;
     u"x_os.\"g\" = x.\"g\"))))"
 
 TEST(KolvaNotificationMetadata, TheTenFinderTextsAreTheLiteralsOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         {ZYR_KOLVANOTIFICATION::info(), u"findAll",
          NOTIFICATION_SELECT u" FROM \"kolva_1_0_notification\" x where " NOTIFICATION_FILTER},
         {ZYR_KOLVANOTIFICATION::info(), u"findAllOrderdByDate",
@@ -80,8 +76,7 @@ TEST(KolvaNotificationMetadata, TheTenFinderTextsAreTheLiteralsOfTheModel) {
          u"\"kolva_1_0_notification_pull_pq\" s where s.\"username\" =? and ( s.\"SyncpUseridParam\"=? or "
          u"(s.\"SyncpUseridParam\" IS NULL AND CAST(? AS varchar(100)) IS NULL))"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << std::string(c.name.begin(), c.name.end());
+    expectFinderTexts(cases);
 
     // The single finder is the one whose statement stands as it is; the binding orders of the others.
     for (const ZYRGeneratedQuery& query : ZYR_KOLVANOTIFICATION::info().queries)

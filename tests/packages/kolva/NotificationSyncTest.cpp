@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <memory>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -127,24 +128,10 @@ TEST_F(KolvaNotificationSyncTest, ChangesTravelAsReplayRowsAndThePullRowWithItsU
     synchronize(kGroup);
     const auto uploaded = server_->committedUploads();
     const auto replays = replayRows(uploaded);
-    bool upsert = false;
-    bool update = false;
-    for (const packagetest::ReplayRecord& replay : replays) {
-        // The comment's record travels in its own row or in its root's.
-        if (replay.operation == "NOTIF_UPSERT_COMMENTS" ||
-            replay.parametersText.find("NOTIF_UPSERT_COMMENTS") != std::string::npos) {
-            upsert = true;
-            EXPECT_NE(replay.parametersText.find("IM_TEXT"), std::string::npos) << replay.parametersText;
-            EXPECT_NE(replay.parametersText.find("comillas"), std::string::npos) << replay.parametersText;
-        }
-        if (replay.operation == "update" && replay.entityKey == "5001")
-            update = true;
-    }
-    std::string operations;
-    for (const packagetest::ReplayRecord& replay : replays)
-        operations += replay.operation + " " + replay.entityKey + "; ";
-    EXPECT_TRUE(upsert) << operations;
-    EXPECT_TRUE(update) << "the default update is a plain update: " << operations;
+    const std::string operations = family::replayList(replays);
+    // The comment's record travels in its own row or in its root's.
+    family::expectTextRecordUploaded(replays, "NOTIF_UPSERT_COMMENTS", "comillas");
+    EXPECT_TRUE(family::hasReplay(replays, "update", "5001")) << "the default update is a plain update: " << operations;
 
     bool pullRow = false;
     for (const testsupport::SyncUploadedRow& each : uploaded) {

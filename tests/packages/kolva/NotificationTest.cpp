@@ -28,19 +28,11 @@ using family::errorCodeOf;
 using family::expectRefused;
 using family::number;
 using family::sorted;
+using family::values;
 
 using Notification = ZYR_KOLVANOTIFICATION;
 using Comment = ZYR_KOLVANOTIF_COMMENTS;
 using Responsible = ZYR_KOLVANOTIF_RESPONSIBLE;
-
-template <typename T>
-std::vector<std::u16string> values(const objectlayer::generated::ObjectListPtr& list,
-                                   std::u16string (T::*getter)()) {
-    std::vector<std::u16string> out;
-    for (int32_t i = 0; list && i < list->size(); ++i)
-        out.push_back((*std::dynamic_pointer_cast<T>(list->item(i)).*getter)());
-    return out;
-}
 
 // A row of a generated class without overrides, for operations the model does not name.
 class PlainRow final : public ZYRGeneratedEntityRBS {};
@@ -275,14 +267,7 @@ TEST_F(KolvaNotificationTest, RelationshipAccessorsFilterPageAndHoldTheirParentW
               (std::vector<std::u16string>{u"dos", u"uno"}));
     EXPECT_EQ(parent->NOTIFRESPONSIBLEs()->size(), 1);
 
-    auto byInd = [] {
-        auto query = ZYRQuery::getInstance();
-        query->setTestCriteria(ZYRAttributeTest::equal(u"TEXTID", platform::box(u"A001")));
-        auto order = ZYRSortCriteria::getInstance();
-        order->add(ZYRAttributeSort::ascending(u"IND"));
-        query->setSortCriteria(order);
-        return query;
-    };
+    const auto byInd = [] { return family::linesOfText(u"A001"); };
     EXPECT_EQ(values(parent->getNOTIFCOMMENTSsFilterBy(byInd(), 1, 1), &Comment::TEXT),
               (std::vector<std::u16string>{u"dos"}))
         << "skip 1 and take 1: the second match";
@@ -382,11 +367,7 @@ TEST_F(KolvaNotificationTest, ANotificationWithItsChildrenReadsBackAfterReopenin
     const int64_t key = made->surrogateKey();
 
     // The same file through a new package database object.
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
     const auto back = Notification::find(key);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->NOTIF_ID(), u"N7");

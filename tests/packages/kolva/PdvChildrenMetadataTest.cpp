@@ -23,10 +23,13 @@ namespace {
 
 using metadata::AttributeRow;
 using metadata::entityOf;
+using metadata::expectFinderShapes;
+using metadata::expectFinderTexts;
 using metadata::expectOperations;
+using metadata::FinderShape;
+using metadata::FinderText;
 using metadata::kQuery;
 using metadata::OperationRow;
-using metadata::storedText;
 using metadata::utf8;
 
 // The select lists and pending filters, as the texts below spell them out.
@@ -57,12 +60,7 @@ using metadata::utf8;
 #define ORIGINS_FILTER FILTER("kolva_1_0_origins", "e")
 
 TEST(KolvaPdvChildrenMetadata, FinderTextsAreTheLiteralsOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         {ZYR_KOLVASTATUS::info(), u"findAll", u" " STATUS_SELECT u" FROM \"kolva_1_0_status\" x where " STATUS_FILTER},
         {ZYR_KOLVASTATUS::info(), u"findByPrimaryKey",
          u"SELECT " STATUS_SELECT u" FROM \"kolva_1_0_status\" x WHERE " STATUS_FILTER u" and ( x.\"a\" = ?)"},
@@ -104,17 +102,10 @@ TEST(KolvaPdvChildrenMetadata, FinderTextsAreTheLiteralsOfTheModel) {
         {ZYR_KOLVAORIGINS::info(), u"getORIGINSs_for_PDV",
          u" " FOUR_SELECT u" from \"kolva_1_0_origins\" x where " ORIGINS_FILTER u" and ( x.\"PDV1FK\"=?)"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
+    expectFinderTexts(cases);
 
     // Which finders give one object, and the types they bind.
-    struct Query {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        bool single;
-        std::vector<std::u16string_view> types;
-    };
-    const Query queries[] = {
+    const FinderShape queries[] = {
         {ZYR_KOLVASTATUS::info(), u"findByPrimaryKey", true, {u"string"}},
         {ZYR_KOLVASTATUS::info(), u"getSTATUSs_for_PDV", false, {u"long?"}},
         {ZYR_KOLVAOTHER_DATA::info(), u"findByPrimaryKey", true, {u"string"}},
@@ -123,17 +114,7 @@ TEST(KolvaPdvChildrenMetadata, FinderTextsAreTheLiteralsOfTheModel) {
         {ZYR_KOLVAORIGINS::info(), u"findByPDV_KEY_CLID", false, {u"string", u"string"}},
         {ZYR_KOLVAORIGINS::info(), u"getORIGINSs_for_PDV", false, {u"long?"}},
     };
-    for (const Query& q : queries) {
-        const ZYRGeneratedQuery* found = nullptr;
-        for (const ZYRGeneratedQuery& each : q.info.queries) {
-            if (each.name == q.name)
-                found = &each;
-        }
-        ASSERT_TRUE(found) << utf8(q.name);
-        EXPECT_EQ(found->single, q.single) << utf8(q.name);
-        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()), q.types)
-            << utf8(q.name);
-    }
+    expectFinderShapes(queries);
 }
 
 struct Child {

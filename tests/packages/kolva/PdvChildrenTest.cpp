@@ -510,11 +510,7 @@ TEST_F(KolvaPdvChildrenTest, APointOfSaleWithItsChildrenReadsBackAfterReopeningA
     origin->LOAD_PDV_ORIGINS();
     const int64_t key = made->surrogateKey();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
     const auto back = Pdv::find(key);
     ASSERT_TRUE(back);
     for (const Kid& k : kids()) {

@@ -23,9 +23,12 @@ namespace {
 using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::expectAttributeList;
+using metadata::expectFinderShapes;
+using metadata::expectFinderTexts;
 using metadata::expectOperations;
+using metadata::FinderShape;
+using metadata::FinderText;
 using metadata::kQuery;
-using metadata::storedText;
 using metadata::utf8;
 
 #define HEAD_SELECT                                                                                                \
@@ -57,12 +60,7 @@ using metadata::utf8;
 #define SEVEN_SELECT u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\""
 
 TEST(KolvaPdvHeadMetadata, FinderTextsAreTheLiteralsOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         {ZYR_KOLVAPDV_HEAD::info(), u"findAll", u" " HEAD_SELECT u"where " HEAD_FILTER},
         {ZYR_KOLVAPDV_HEAD::info(), u"findByPrimaryKey",
          u"SELECT " HEAD_SELECT u"WHERE " HEAD_FILTER u" and ( x.\"a\" = ?)"},
@@ -101,17 +99,10 @@ TEST(KolvaPdvHeadMetadata, FinderTextsAreTheLiteralsOfTheModel) {
         {ZYR_KOLVAOTHER_DATA_VOQ::info(), u"findByPrimaryKey",
          u"SELECT " SEVEN_SELECT u" FROM \"kolva_1_0_other_data_voq\" x WHERE x.\"a\" = ?"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
+    expectFinderTexts(cases);
 
     // The parameter types bound, in order.
-    struct Types {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        bool single;
-        std::vector<std::u16string_view> types;
-    };
-    const Types types[] = {
+    const FinderShape types[] = {
         {ZYR_KOLVAPDV_HEAD::info(), u"findByPrimaryKey", true, {u"string"}},
         {ZYR_KOLVAPDV_HEAD::info(), u"findByFilterCriteria", false, {u"string?", u"string?", u"string?", u"string?", u"string?"}},
         {ZYR_KOLVAPDV_HEAD::info(), u"findGAFrenteSubset", false, {}},
@@ -123,15 +114,7 @@ TEST(KolvaPdvHeadMetadata, FinderTextsAreTheLiteralsOfTheModel) {
         {ZYR_KOLVAEMPLOYEE::info(), u"findByPrimaryKey", true, {u"string"}},
         {ZYR_KOLVAOTHER_DATA_VOQ::info(), u"findByPrimaryKey", true, {u"string"}},
     };
-    for (const Types& t : types) {
-        const ZYRGeneratedQuery* found = nullptr;
-        for (const ZYRGeneratedQuery& query : t.info.queries)
-            found = query.name == t.name ? &query : found;
-        ASSERT_TRUE(found) << utf8(t.name);
-        EXPECT_EQ(found->single, t.single) << utf8(t.name);
-        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()), t.types)
-            << utf8(t.info.className) << " " << utf8(t.name);
-    }
+    expectFinderShapes(types);
 }
 
 TEST(KolvaPdvHeadMetadata, EntityRecordsKeysAndIndexes) {

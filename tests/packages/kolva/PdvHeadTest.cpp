@@ -32,6 +32,7 @@ using family::errorCodeOf;
 using family::expectRefused;
 using family::number;
 using family::sorted;
+using family::values;
 
 using Head = ZYR_KOLVAPDV_HEAD;
 using Ext = ZYR_KOLVAPDV_HEAD_EXT;
@@ -40,14 +41,6 @@ using Comment = ZYR_KOLVAPDV_COMMENT;
 using Employee = ZYR_KOLVAEMPLOYEE;
 using OtherData = ZYR_KOLVAOTHER_DATA_VOQ;
 using Pdv = ZYR_KOLVAPDV;
-
-template <typename T, typename V>
-std::vector<V> values(const objectlayer::generated::ObjectListPtr& list, V (T::*getter)()) {
-    std::vector<V> out;
-    for (int32_t i = 0; list && i < list->size(); ++i)
-        out.push_back((*std::dynamic_pointer_cast<T>(list->item(i)).*getter)());
-    return out;
-}
 
 const std::u16string kReplicated = u"\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\"";
 std::u16string state(bool pending) {
@@ -677,12 +670,7 @@ TEST_F(KolvaPdvHeadTest, ChangesReadBackAfterReopeningAndThroughJson) {
     const auto persons = records(u"kolva_1_0_pdv_contact_person", u"i");
     const auto comments = records(u"kolva_1_0_pdv_comment", u"d");
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
-    db_ = reopened;
+    db_ = family::reopenFile(*db_);
     EXPECT_EQ(records(u"kolva_1_0_pdv_head", u"n"), heads);
     EXPECT_EQ(records(u"kolva_1_0_pdv_head_ext", u"o"), exts);
     EXPECT_EQ(records(u"kolva_1_0_pdv_contact_person", u"i"), persons);

@@ -23,7 +23,9 @@ namespace {
 using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::expectAttributeList;
-using metadata::storedText;
+using metadata::expectFinderTexts;
+using metadata::expectRootLists;
+using metadata::FinderText;
 using metadata::utf8;
 
 #define PDV_SELECT                                                                                              \
@@ -38,12 +40,7 @@ using metadata::utf8;
     u"CAST(? AS varchar(100)) IS NULL))"
 
 TEST(KolvaPointOfSaleMetadata, FinderTextsAreTheLiteralsOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         {ZYR_KOLVAPDV::info(), u"findAll", u" " PDV_SELECT u" FROM \"kolva_1_0_pdv\" x where " PDV_FILTER},
         {ZYR_KOLVAPDV::info(), u"findByPrimaryKey",
          u"SELECT " PDV_SELECT u" FROM \"kolva_1_0_pdv\" x WHERE " PDV_FILTER u" and ( x.\"a\" = ?)"},
@@ -60,8 +57,7 @@ TEST(KolvaPointOfSaleMetadata, FinderTextsAreTheLiteralsOfTheModel) {
         {ZYR_KOLVAOTHER_DATA_VOQ_pull_pq::info(), u"findSub",
          u"select " PULL_SELECT u"\"kolva_1_0_other_data_voq_pull_pq\"" FIND_SUB_TAIL},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
+    expectFinderTexts(cases);
 
     // findByPrimaryKey is the one single finder; its one parameter is a text.
     const auto& queries = ZYR_KOLVAPDV::info().queries;
@@ -147,22 +143,11 @@ TEST(KolvaPointOfSaleMetadata, PointOfSaleAttributesKeyIndexAndRelationships) {
     EXPECT_FALSE(pdv->cascadeParent()) << "a point of sale is no cascade child";
 
     ASSERT_EQ(pdv->relationList()->size(), 14);
+    ASSERT_NO_FATAL_FAILURE(expectRootLists(pdv, std::span<const Role>(kRoles), u"PDV1"));
     for (std::size_t i = 0; i < std::size(kRoles); ++i) {
-        const Role& role = kRoles[i];
-        const std::string where = utf8(role.name);
         const auto listed = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(
             pdv->relationList()->item(static_cast<int32_t>(i)));
-        ASSERT_TRUE(listed) << where;
-        EXPECT_EQ(listed->name(), role.name) << "in the order of the table";
-        EXPECT_EQ(pdv->getRelation(role.name), listed) << where;
-        EXPECT_EQ(listed->cascadeString(), u"save,create,update,delete") << where;
-        EXPECT_TRUE(listed->isCascade()) << where;
-        EXPECT_TRUE(listed->isMany()) << where;
-        EXPECT_TRUE(listed->isAssociation()) << where;
-        EXPECT_TRUE(listed->isCascadeParent()) << where;
-        EXPECT_EQ(listed->inverseEntity(), role.child) << where;
-        EXPECT_EQ(listed->inverseAttribute(), u"PDV1") << where;
-        EXPECT_FALSE(listed->fkAttribute()) << "the parent's end names no foreign key: " << where;
+        EXPECT_TRUE(listed->isCascade()) << utf8(kRoles[i].name);
     }
     EXPECT_TRUE(pdv->getRelation(u"OTHERDATA"));
     EXPECT_EQ(pdv->getRelation(u"OTHERDATAs"), nullptr) << "the role has no trailing s";

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -24,20 +25,10 @@ using testsupport::SyncTableSchema;
 using testsupport::SyncValue;
 
 constexpr const char* kGroup = "SyncGrpPdvData";
-// The tables of the group's publication.
-const std::vector<std::string> kTables = {
-    "kolva_1_0_pdv_head",          "kolva_1_0_segmentation_multiline", "kolva_1_0_origins",
-    "kolva_1_0_pdv_vol_pot_comp",  "kolva_1_0_other_data",             "kolva_1_0_pdv_vol_pot_own",
-    "kolva_1_0_pdv_comm_cond",     "kolva_1_0_status",                 "kolva_1_0_pdv_address",
-    "kolva_1_0_pdv_reseller",      "kolva_1_0_pdv_volcat_acum",        "kolva_1_0_segmentation",
-    "kolva_1_0_requestor",         "kolva_1_0_pdv",                    "kolva_1_0_pdv_comment",
-    "kolva_1_0_pdv_contact_person", "kolva_1_0_changelogimpl",         "kolva_1_0_logrecordimpl",
-    "kolva_1_0_operationreplay",   "zyr_sis_subscription",             "kolva_1_0_packageproperties",
-    "kolva_1_0_pdv_pull_pq",       "kolva_1_0_pdv_head_pull_pq",       "kolva_1_0_keygenerator"};
 
 class KolvaPointOfSaleSyncTest : public KolvaSyncFixture {
   protected:
-    KolvaPointOfSaleSyncTest() : KolvaSyncFixture(kTables) {}
+    KolvaPointOfSaleSyncTest() : KolvaSyncFixture(family::pdvDataTables()) {}
 
     void SetUp() override {
         KolvaSyncFixture::SetUp();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
@@ -272,12 +273,7 @@ TEST_F(KolvaPointOfSaleTest, PointsOfSaleAndParametersReadBackAfterReopeningAndT
     const auto before = pdvRows();
 
     // The same file through a new package database object.
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
-    db_ = reopened;
+    db_ = family::reopenFile(*db_);
     EXPECT_EQ(pdvRows(), before);
     EXPECT_EQ(pullRows(), pulls);
     EXPECT_EQ(parameterRows(), (std::vector<std::u16string>{u"alice,ALICE,1", u"bob,BOB,1"}));
@@ -315,7 +311,7 @@ TEST_F(KolvaPointOfSaleTest, PointsOfSaleAndParametersReadBackAfterReopeningAndT
 
     // JSON lists of subscription structures: an unset one writes its default, a null one stays set.
     personalisation_->userId = u"ALICE";
-    reopened->delegate()->setPersonalizationParameters(personalisation_);
+    db_->delegate()->setPersonalizationParameters(personalisation_);
     auto structures = ZYRObjectList::getInstance();
     structures->add(ZYR_KOLVAPDVSubscription::getInstance());
     const auto null = ZYR_KOLVAPDVSubscription::getInstance();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
@@ -23,17 +24,9 @@ using Monthly = ZYR_KOLVAPDV_CR_VOQ;
 using Accumulated = ZYR_KOLVAPDV_ACCUM_AGNO_CR_VOQ;
 using objectlayer::generated::ObjectListPtr;
 
-std::shared_ptr<ZYREntityMetaDataRBS> entityOf(const ZYRGeneratedClass& info) {
-    return std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(objectlayer::generated::metaData(info));
-}
-
-const ZYRGeneratedQuery* queryOf(const ZYRGeneratedClass& info, std::u16string_view name) {
-    for (const ZYRGeneratedQuery& query : info.queries) {
-        if (query.name == name)
-            return &query;
-    }
-    return nullptr;
-}
+using metadata::entityOf;
+using metadata::findQuery;
+using metadata::parameterTypes;
 
 #define FIFTEEN_COLUMNS                                                                                       \
     u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\"," \
@@ -68,12 +61,11 @@ TEST(KolvaProfitLossMetadata, FinderAndAggregateTextsAreTheLiteralsOfTheModel) {
         const std::string where = platform::utf16ToUtf8(std::u16string(c.info.className) + u"." +
                                                         std::u16string(c.name))
                                       .value_or("");
-        const ZYRGeneratedQuery* query = queryOf(c.info, c.name);
+        const ZYRGeneratedQuery* query = findQuery(c.info, c.name);
         ASSERT_TRUE(query) << where;
         EXPECT_EQ(u"select " + std::u16string(query->text), c.statement) << where;
-        EXPECT_EQ(std::vector<std::u16string_view>(query->parameterTypes.begin(), query->parameterTypes.end()),
-                  c.columns.empty() ? (std::vector<std::u16string_view>{u"string", u"string"})
-                                    : (std::vector<std::u16string_view>{u"string"}))
+        EXPECT_EQ(parameterTypes(*query), c.columns.empty() ? (std::vector<std::u16string_view>{u"string", u"string"})
+                                                            : (std::vector<std::u16string_view>{u"string"}))
             << where;
         ASSERT_EQ(query->resultColumns.size(), c.columns.size()) << where;
         for (std::size_t i = 0; i < c.columns.size(); ++i) {
@@ -304,12 +296,7 @@ TEST_F(KolvaProfitLossTest, OnePullRowPerUserForEachRootAndRowsSurviveReopening)
     made->setAGREGADO(u"X");
     made->save();
     monthly(7, u"0000100001", u"10", u"202604", u"3.5", u"NULL");
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
-    db_ = reopened;
+    db_ = family::reopenFile(*db_);
     const auto back = Accumulated::findByID_PDV_CODIGMES(u"0000100001", u"202604");
     ASSERT_EQ(back->size(), 1);
     const auto row = std::dynamic_pointer_cast<Accumulated>(back->item(0));

@@ -23,10 +23,11 @@ namespace {
 using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::expectAttributeList;
+using metadata::expectFinderTexts;
 using metadata::expectOperations;
+using metadata::FinderText;
 using metadata::kQuery;
 using metadata::OperationRow;
-using metadata::storedText;
 using metadata::utf8;
 
 #define RC_FILTER(table, key)                                                                             \
@@ -56,18 +57,13 @@ using metadata::utf8;
 #define RC_CHILDREN(...) RC_CHILDREN_(__VA_ARGS__)
 
 TEST(KolvaResellerChildrenMetadata, FinderTextsAreTheLiteralsOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
 #define RC_LOGISTIC RC_LOGISTIC_SELECT, u"kolva_1_0_reseller_logistic_data", u"e"
 #define RC_ADDRESS RC_ADDRESS_SELECT, u"kolva_1_0_reseller_address", u"s"
 #define RC_STORE RC_STORE_SELECT, u"kolva_1_0_reseller_store_address", u"q"
 #define RC_COMMENTS RC_COMMENTS_SELECT, u"kolva_1_0_reseller_comments", u"d"
 #define RC_MANAGER RC_MANAGER_SELECT, u"kolva_1_0_reseller_manager_data", u"f"
 #define RC_PRESALES RC_PRESALES_SELECT, u"kolva_1_0_reseller_presales_data", u"h"
-    const Case cases[] = {
+    const FinderText cases[] = {
         {ZYR_KOLVARESELLER_LOGISTIC_DATA::info(), u"findAll", RC_ALL(RC_LOGISTIC)},
         {ZYR_KOLVARESELLER_LOGISTIC_DATA::info(), u"findByRESLLER_NUM", RC_WHERE(RC_LOGISTIC, u"x.\"a\" = ?")},
         {ZYR_KOLVARESELLER_LOGISTIC_DATA::info(), u"findByResellerNumAndType",
@@ -100,8 +96,7 @@ TEST(KolvaResellerChildrenMetadata, FinderTextsAreTheLiteralsOfTheModel) {
 #undef RC_COMMENTS
 #undef RC_MANAGER
 #undef RC_PRESALES
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
+    expectFinderTexts(cases);
 
     // Every stated finder of the six is in the table above (findAll aside, which each class has).
     std::size_t stated = 0;

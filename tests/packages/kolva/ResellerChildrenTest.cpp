@@ -473,11 +473,7 @@ TEST_F(KolvaResellerChildrenTest, AResellerWithOneChildOfEachKindReadsBackAfterR
     }
     EXPECT_EQ(pendingBefore, 3);
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
 
     EXPECT_EQ(commentRows(), rowsBefore);
     EXPECT_EQ(Comment::getPendingObjects()->size(), pendingBefore);

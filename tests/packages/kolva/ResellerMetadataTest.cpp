@@ -21,10 +21,12 @@ namespace {
 using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::expectAttributeList;
+using metadata::expectFinderTexts;
 using metadata::expectOperations;
+using metadata::expectRootLists;
+using metadata::FinderText;
 using metadata::kQuery;
 using metadata::OperationRow;
-using metadata::storedText;
 using metadata::utf8;
 
 #define RESELLER_SELECT                                                                                            \
@@ -46,12 +48,7 @@ using metadata::utf8;
 #define LDCTRL_SELECT u"x.\"a\",x.\"b\",x.\"c\" FROM \"kolva_1_0_reseller_ldctrl\" x"
 
 TEST(KolvaResellerMetadata, FinderTextsAreTheLiteralsOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         {ZYR_KOLVARESELLER::info(), u"findAll",
          u" " RESELLER_SELECT u" FROM \"kolva_1_0_reseller\" x where " RESELLER_FILTER},
         {ZYR_KOLVARESELLER::info(), u"findByPrimaryKey",
@@ -79,8 +76,7 @@ TEST(KolvaResellerMetadata, FinderTextsAreTheLiteralsOfTheModel) {
         {ZYR_KOLVARESELLER_TYPE_CUST::info(), u"findAll",
          u" x.\"a\",x.\"b\",x.\"c\" FROM \"kolva_1_0_reseller_type_cust\" x"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
+    expectFinderTexts(cases);
 
     // The single finders: the reseller's by its number, the load control's by number and user (in that order).
     struct Single {
@@ -174,22 +170,7 @@ TEST(KolvaResellerMetadata, ResellerAttributesKeyIndexAndRelationships) {
     EXPECT_FALSE(reseller->cascadeParent()) << "the reseller is the root of its details";
 
     ASSERT_EQ(reseller->relationList()->size(), 7);
-    for (std::size_t i = 0; i < std::size(kRoles); ++i) {
-        const Role& role = kRoles[i];
-        const std::string where = utf8(role.name);
-        const auto listed = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(
-            reseller->relationList()->item(static_cast<int32_t>(i)));
-        ASSERT_TRUE(listed) << where;
-        EXPECT_EQ(listed->name(), role.name) << "in the order of the table";
-        EXPECT_EQ(reseller->getRelation(role.name), listed) << where;
-        EXPECT_EQ(listed->cascadeString(), u"save,create,update,delete") << where;
-        EXPECT_TRUE(listed->isMany()) << where;
-        EXPECT_TRUE(listed->isAssociation()) << where;
-        EXPECT_TRUE(listed->isCascadeParent()) << where;
-        EXPECT_EQ(listed->inverseEntity(), role.child) << where;
-        EXPECT_EQ(listed->inverseAttribute(), u"RESELLER1") << where;
-        EXPECT_FALSE(listed->fkAttribute()) << "the parent's end names no foreign key: " << where;
-    }
+    expectRootLists(reseller, std::span<const Role>(kRoles), u"RESELLER1");
 }
 
 TEST(KolvaResellerMetadata, ResellerOperationsInIdOrder) {

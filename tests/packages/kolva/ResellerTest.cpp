@@ -496,11 +496,7 @@ TEST_F(KolvaResellerTest, AResellerWithContactPersonsReadsBackAfterReopeningAndT
     const int64_t key = made->surrogateKey();
     const auto pendingBefore = personRows();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
 
     EXPECT_EQ(personRows(), pendingBefore);
     const auto back = Reseller::findByPrimaryKey(u"R100");

@@ -22,10 +22,13 @@ namespace {
 using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::expectAttributeList;
+using metadata::expectFinderShapes;
+using metadata::expectFinderTexts;
 using metadata::expectOperations;
+using metadata::FinderShape;
+using metadata::FinderText;
 using metadata::kQuery;
 using metadata::OperationRow;
-using metadata::storedText;
 using metadata::utf8;
 
 using Segmentation = ZYR_KOLVASEGMENTATION;
@@ -45,12 +48,7 @@ using Multiline = ZYR_KOLVASEGMENTATION_MULTILINE;
     u"x_os.\"d\" = x.\"d\"))))"
 
 TEST(KolvaSegmentationMetadata, FinderTextsAreTheLiteralsOfTheModel) {
-    struct Case {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        std::u16string_view text;
-    };
-    const Case cases[] = {
+    const FinderText cases[] = {
         {Segmentation::info(), u"findAll", u" " SEG_SELECT u" FROM \"kolva_1_0_segmentation\" x where " SEG_FILTER},
         {Segmentation::info(), u"findByPrimaryKey",
          u"SELECT " SEG_SELECT u" FROM \"kolva_1_0_segmentation\" x WHERE " SEG_FILTER u" and ( x.\"a\" = ?)"},
@@ -70,16 +68,9 @@ TEST(KolvaSegmentationMetadata, FinderTextsAreTheLiteralsOfTheModel) {
         {Multiline::info(), u"getSEGMENTATIONMULTILINEs_for_PDV",
          u" " ML_SELECT u" from \"kolva_1_0_segmentation_multiline\" x where " ML_FILTER u" and ( x.\"PDV1FK\"=?)"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
+    expectFinderTexts(cases);
 
-    struct Query {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        bool single;
-        std::vector<std::u16string_view> types;
-    };
-    const Query queries[] = {
+    const FinderShape queries[] = {
         {Segmentation::info(), u"findByPrimaryKey", true, {u"string"}},
         {Segmentation::info(), u"getSEGMENTATIONs_for_PDV", false, {u"long?"}},
         {Multiline::info(), u"findByPDV_KEY", false, {u"string"}},
@@ -87,17 +78,7 @@ TEST(KolvaSegmentationMetadata, FinderTextsAreTheLiteralsOfTheModel) {
         {Multiline::info(), u"findByPrimaryKey", true, {u"string", u"string", u"string"}},
         {Multiline::info(), u"getSEGMENTATIONMULTILINEs_for_PDV", false, {u"long?"}},
     };
-    for (const Query& q : queries) {
-        const ZYRGeneratedQuery* found = nullptr;
-        for (const ZYRGeneratedQuery& each : q.info.queries) {
-            if (each.name == q.name)
-                found = &each;
-        }
-        ASSERT_TRUE(found) << utf8(q.name);
-        EXPECT_EQ(found->single, q.single) << utf8(q.name);
-        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()), q.types)
-            << utf8(q.name);
-    }
+    expectFinderShapes(queries);
 }
 
 // The system and link attributes behind the business ones, with the ids of the entity.

@@ -486,11 +486,7 @@ TEST_F(KolvaSegmentationTest, ThePointOfSaleListsBothAndTheChangedRowsSurviveReo
     const auto table = state(u"kolva_1_0_segmentation", u"j");
     const auto multiTable = state(u"kolva_1_0_segmentation_multiline", u"d");
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
     EXPECT_EQ(state(u"kolva_1_0_segmentation", u"j"), table);
     EXPECT_EQ(state(u"kolva_1_0_segmentation_multiline", u"d"), multiTable);
     const auto back = Segmentation::findByPrimaryKey(u"0000000001");

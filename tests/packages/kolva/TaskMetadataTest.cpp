@@ -23,7 +23,11 @@ namespace {
 
 using metadata::classOf;
 using metadata::entityOf;
+using metadata::expectFinderShapes;
+using metadata::expectFinderText;
 using metadata::expectOperations;
+using metadata::finderName;
+using metadata::FinderShape;
 using metadata::kQuery;
 using metadata::OperationRow;
 using metadata::storedText;
@@ -123,23 +127,16 @@ TEST(KolvaTaskMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
          109},
     };
     for (const Case& c : cases) {
-        const std::string where = utf8(c.info.className) + " " + utf8(c.name);
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << where;
+        expectFinderText({c.info, c.name, c.text});
         // The stated capacities are sizing hints a little above each literal's length: a text beyond its
         // capacity was doubled or joined with another on the way into the model.
         if (c.capacity != 0) {
-            EXPECT_LE(storedText(c.info, c.name).size(), c.capacity) << where;
+            EXPECT_LE(storedText(c.info, c.name).size(), c.capacity) << finderName(c.info, c.name);
         }
     }
 
     // Which finders give one row, and what they bind.
-    struct Shape {
-        const ZYRGeneratedClass& info;
-        std::u16string_view name;
-        bool single;
-        std::vector<std::u16string_view> types;
-    };
-    const Shape shapes[] = {
+    const FinderShape shapes[] = {
         {ZYR_KOLVATASK::info(), u"findByPriority", false, {u"string?"}},
         {ZYR_KOLVATASK::info(), u"findByBP", false, {u"string?"}},
         {ZYR_KOLVATASK::info(), u"findByBPAndPriority", false, {u"string?", u"string?"}},
@@ -154,18 +151,7 @@ TEST(KolvaTaskMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {ZYR_KOLVATASK_CAT_CUST::info(), u"findByTaskType", false, {u"string"}},
         {ZYR_KOLVATASK_CAT_CUST::info(), u"findByTypeAndCat", true, {u"string", u"string"}},
     };
-    for (const Shape& s : shapes) {
-        const std::string where = utf8(s.info.className) + " " + utf8(s.name);
-        const ZYRGeneratedQuery* found = nullptr;
-        for (const ZYRGeneratedQuery& query : s.info.queries) {
-            if (query.name == s.name)
-                found = &query;
-        }
-        ASSERT_TRUE(found) << where;
-        EXPECT_EQ(found->single, s.single) << where;
-        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()), s.types)
-            << where;
-    }
+    expectFinderShapes(shapes);
     // The load controls and pre-load tables have no finder of their own besides findAll.
     for (const ZYRGeneratedClass* info : {&ZYR_KOLVANOTIF_LDCTRL::info(), &ZYR_KOLVATASK_LDCTRL::info(),
                                           &ZYR_KOLVANOTIF_PRLDCTRL::info(), &ZYR_KOLVATASK_PRLDCTRL::info()})

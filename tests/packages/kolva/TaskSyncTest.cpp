@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "packages/kolva/NotifLoadControl.h"
@@ -163,28 +164,12 @@ TEST_F(KolvaTaskSyncTest, ChangesTravelAsReplayRowsWithTheirNames) {
     download({});
     synchronize(u"SyncGrpTaskData,SyncGrpNotifLoadCtrl");
     const auto replays = packagetest::replayRecords(*db_, server_->committedUploads());
-    bool upsert = false;
-    bool close = false;
-    bool created = false;
-    std::string operations;
-    for (const packagetest::ReplayRecord& replay : replays) {
-        operations += replay.operation + " " + replay.entityKey + "; ";
-        // The comment's record travels in its own row or in its task's.
-        if (replay.operation == "TASK_UPSERT_COMMENTS" ||
-            replay.parametersText.find("TASK_UPSERT_COMMENTS") != std::string::npos) {
-            upsert = true;
-            EXPECT_NE(replay.parametersText.find("IM_TEXT"), std::string::npos) << replay.parametersText;
-            EXPECT_NE(replay.parametersText.find("hecho"), std::string::npos) << replay.parametersText;
-        }
-        if (replay.operation == "update" && replay.entityKey == "5001")
-            close = true;
-        if (replay.operation == "create" &&
-            replay.entityKey == platform::u8(platform::NumberBox::fromInt64(load->surrogateKey())->description()))
-            created = true;
-    }
-    EXPECT_TRUE(upsert) << operations;
-    EXPECT_TRUE(close) << "the close is a plain update: " << operations;
-    EXPECT_TRUE(created) << "the load is a plain create: " << operations;
+    const std::string operations = family::replayList(replays);
+    // The comment's record travels in its own row or in its task's.
+    family::expectTextRecordUploaded(replays, "TASK_UPSERT_COMMENTS", "hecho");
+    EXPECT_TRUE(family::hasReplay(replays, "update", "5001")) << "the close is a plain update: " << operations;
+    EXPECT_TRUE(family::hasReplay(replays, "create", platform::u8(family::number(load->surrogateKey()))))
+        << "the load is a plain create: " << operations;
 }
 
 }  // namespace

@@ -33,19 +33,12 @@ using family::errorCodeOf;
 using family::expectRefused;
 using family::number;
 using family::sorted;
+using family::values;
 
 using Task = ZYR_KOLVATASK;
 using Comment = ZYR_KOLVATASK_COMMENTS;
 using Responsible = ZYR_KOLVATASK_RESPONSIBLE;
 using ObjectList = objectlayer::generated::ObjectListPtr;
-
-template <typename T, typename V>
-std::vector<V> values(const ObjectList& list, V (T::*getter)()) {
-    std::vector<V> out;
-    for (int32_t i = 0; list && i < list->size(); ++i)
-        out.push_back((*std::dynamic_pointer_cast<T>(list->item(i)).*getter)());
-    return out;
-}
 
 std::vector<std::u16string> texts(std::vector<std::optional<std::u16string>> items) {
     std::vector<std::u16string> out;
@@ -470,14 +463,7 @@ TEST_F(KolvaTaskTest, RelationshipAccessorsFilterPageAndHoldTheirParentWeakly) {
     ASSERT_EQ(parent->TASKRESPONSIBLEs()->size(), 1);
     EXPECT_EQ(std::dynamic_pointer_cast<Responsible>(parent->TASKRESPONSIBLEs()->item(0))->ISMAIN(), u"X");
 
-    auto byInd = [] {
-        auto query = ZYRQuery::getInstance();
-        query->setTestCriteria(ZYRAttributeTest::equal(u"TEXTID", platform::box(u"A001")));
-        auto order = ZYRSortCriteria::getInstance();
-        order->add(ZYRAttributeSort::ascending(u"IND"));
-        query->setSortCriteria(order);
-        return query;
-    };
+    const auto byInd = [] { return family::linesOfText(u"A001"); };
     EXPECT_EQ(texts(values(parent->getTASKCOMMENTSsFilterBy(byInd(), 1, 1), &Comment::TEXT)),
               (std::vector<std::u16string>{u"dos"}))
         << "skip 1 and take 1: the second match";
@@ -603,11 +589,7 @@ TEST_F(KolvaTaskTest, ATaskWithItsChildrenReadsBackAfterReopeningAndThroughJson)
     load->LOAD_TASK_LDCTRL();
     const int64_t key = made->surrogateKey();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
     const auto back = Task::findByTaskId(u"T7");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->surrogateKey(), key);

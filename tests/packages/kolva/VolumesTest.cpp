@@ -571,11 +571,7 @@ TEST_F(KolvaVolumesTest, LinesSurviveReopeningTheFileAndAJsonListRoundTrip) {
     Comp::find(902)->DELETE_PDV_VOLPOT_COMP();
     const int64_t createdKey = created->surrogateKey();
 
-    db_->closeConnection();
-    const auto reopened = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-    reopened->getSynchronizationProfile()->setUser(u"alice");
-    reopened->createDatabase();
-    reopened->delegate();
+    const auto reopened = family::reopenFile(*db_);
 
     const auto back = Own::find(createdKey);
     ASSERT_TRUE(back);
