@@ -31,6 +31,18 @@ class TempResultTwinTest : public SqlTwinTest {
         }
         BothInOneRequest(inserts);
     }
+    // Runs the statements on the engine alone, in one request; the request's result (negative after a failure).
+    int32_t EngineOnly(const std::vector<std::string>& statements) {
+        return kit_->run([&] {
+            for (const std::string& sql : statements) {
+                CVStatement statement;
+                if (!cvStatementCompile(&statement, kit_->context(), sql.c_str(), kCVCompileNormal))
+                    return;
+                cvStatementExecute(&statement);
+                cvStatementDrop(&statement);
+            }
+        });
+    }
 };
 
 TEST_F(TempResultTwinTest, OrderByOverTiesAndNullsMatchesThePeer) {
@@ -145,17 +157,7 @@ TEST_F(TempResultTwinTest, GroupOfTextsEqualUnderTheCollationKeepsItsFirstSpelli
     for (int id = 1; id <= 600; ++id)
         inserts.push_back("INSERT INTO c VALUES (" + std::to_string(id) + ", '" + spellings[(id * 5) % 6] + "', " +
                           std::to_string(id % 3) + ")");
-    ASSERT_GE(kit_->run([&] {
-        for (const std::string& sql : inserts) {
-            CVStatement statement;
-            if (!cvStatementCompile(&statement, kit_->context(), sql.c_str(), kCVCompileNormal))
-                return;
-            cvStatementExecute(&statement);
-            cvStatementDrop(&statement);
-        }
-    }),
-              0)
-        << kit_->errorText();
+    ASSERT_GE(EngineOnly(inserts), 0) << kit_->errorText();
     // Row 1 brings "aB" ((1 * 5) % 6 = 5) and row 2 "X"; each (n, s) group keeps its own first spelling.
     EXPECT_EQ(Sorted(Query("SELECT s, COUNT(*), SUM(n) FROM c GROUP BY s")),
               Sorted(SqlKit::Rows{{"aB", "400", "400"}, {"X", "200", "200"}}))
@@ -179,17 +181,7 @@ TEST_F(TempResultTwinTest, LongTextsEqualUnderTheCollationPastThePrefixFormOneGr
     for (int id = 1; id <= 400; ++id)
         inserts.push_back("INSERT INTO lc VALUES (" + std::to_string(id) + ", '" + spellings[id % 4] + "', " +
                           std::to_string(id % 2) + ")");
-    ASSERT_GE(kit_->run([&] {
-        for (const std::string& sql : inserts) {
-            CVStatement statement;
-            if (!cvStatementCompile(&statement, kit_->context(), sql.c_str(), kCVCompileNormal))
-                return;
-            cvStatementExecute(&statement);
-            cvStatementDrop(&statement);
-        }
-    }),
-              0)
-        << kit_->errorText();
+    ASSERT_GE(EngineOnly(inserts), 0) << kit_->errorText();
     // Row 1 brings "two" (1 % 4) and row 2 "ONE", the first of its group's three spellings (rows 3 and 4 bring
     // the others); n is 1 on odd rows: all of "two"'s, one in three of the other group's.
     EXPECT_EQ(Sorted(Query("SELECT s, COUNT(*), SUM(n) FROM lc GROUP BY s")),
