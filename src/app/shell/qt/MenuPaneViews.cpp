@@ -1,5 +1,7 @@
 #include "app/shell/qt/MenuPaneViews.h"
 
+#include <algorithm>
+
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
@@ -10,6 +12,7 @@
 #include <QtWidgets/QProgressBar>
 
 #include "app/shell/XoColorSelector.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
@@ -240,8 +243,9 @@ void RootViewControllerWidget::buildGrid() {
         auto* caption = new QLabel(toQString(b.caption), this);
         caption->setObjectName(QStringLiteral("menuCaption%1").arg(b.slot));
         caption->setGeometry(toQRect(b.captionFrame).toRect());
-        caption->setFont(fittedFont(toQFont(XoColorSelector::fontForTextWithSize(18)), caption->text(),
-                                    caption->width()));
+        // What the pane shows of the frame: the star's frame reaches past the pane's edge.
+        const int room = std::min(caption->width(), static_cast<int>(ui::kMasterWidth) - caption->x());
+        caption->setFont(fittedFont(toQFont(XoColorSelector::fontForTextWithSize(18)), caption->text(), room));
         caption->setStyleSheet(
             QStringLiteral("color: %1; background: transparent;").arg(cssColor(XoColorSelector::colorForText())));
         auto* shadow = new QGraphicsDropShadowEffect(caption);

@@ -2,6 +2,8 @@
 // overlay over the split view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -86,8 +88,9 @@ TEST_F(MenuPaneWidgetsTest, TheGridShowsTheButtonsAndCaptionsOfTheVariant) {
         QStringList captions;
         for (auto* l : view->captions()) {
             captions << l->text();
-            // Shown whole: no caption runs past its frame.
-            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+            // Shown whole: no caption runs past its frame or the pane's edge.
+            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), std::min(l->width(), view->width() - l->x()))
+                << l->text().toStdString();
         }
         EXPECT_EQ(captions, c.captions);
         EXPECT_EQ(view->buttons()[1]->geometry(), QRect(180, 90, 120, 120));
