@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSoporte.h"
@@ -52,24 +53,9 @@ class ConsoleLines {
     std::vector<std::u16string> lines_;
 };
 
-class AppSheetsTest : public ::testing::Test {
+class AppSheetsTest : public testing::AppHomeTest {
   protected:
-    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
-    void SetUp() override {
-        const char* base = std::getenv("KOLVAET_TEST_TMP");
-        const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        home_ = root / ("e2e-sheets-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        ::setenv("KOLVAET_HOME", home_.c_str(), 1);
-        platform::UserDefaults::resetStandard();
-        platform::ApplicationHome::reset();
-    }
-    void TearDown() override {
-        platform::UserDefaults::resetStandard();
-        platform::ApplicationHome::reset();
-        ::unsetenv("KOLVAET_HOME");
-        fs::remove_all(home_);
-    }
+    void SetUp() override { home_ = useNewHome("sheets"); }
     fs::path home_;
 };
 

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
@@ -30,24 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AppSplitViewTest : public ::testing::Test {
+class AppSplitViewTest : public testing::AppHomeTest {
   protected:
-    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
-    void SetUp() override {
-        const char* base = std::getenv("KOLVAET_TEST_TMP");
-        const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        home_ = root / ("e2e-split-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        ::setenv("KOLVAET_HOME", home_.c_str(), 1);
-        platform::UserDefaults::resetStandard();
-        platform::ApplicationHome::reset();
-    }
-    void TearDown() override {
-        platform::UserDefaults::resetStandard();
-        platform::ApplicationHome::reset();
-        ::unsetenv("KOLVAET_HOME");
-        fs::remove_all(home_);
-    }
+    void SetUp() override { home_ = useNewHome("split"); }
     // The modal of the class shown now, or null.
     template <class Screen>
     static std::shared_ptr<Screen> modalOf(KolvaetApp& app) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/XoSettingController.h"
@@ -23,27 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The application over an empty home of its own, as a user's first start finds it.
-class AppStartTest : public ::testing::Test {
+class AppStartTest : public testing::AppHomeTest {
   protected:
-    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
-    void SetUp() override {
-        const char* base = std::getenv("KOLVAET_TEST_TMP");
-        const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        home_ = root / ("e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                        std::to_string(::getpid()));
-        fs::remove_all(home_);
-        ::setenv("KOLVAET_HOME", home_.c_str(), 1);
-        resetHome();
-    }
-    void TearDown() override {
-        resetHome();
-        ::unsetenv("KOLVAET_HOME");
-        fs::remove_all(home_);
-    }
-    static void resetHome() {
-        platform::UserDefaults::resetStandard();
-        platform::ApplicationHome::reset();
-    }
+    void SetUp() override { home_ = useNewHome(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
     static std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

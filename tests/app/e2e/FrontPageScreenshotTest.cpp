@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/DetailViewController.h"
 #include "platform/defaults/UserDefaults.h"
@@ -18,15 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(FrontPageScreenshotTest, OffscreenRunWritesThePictureOfTheFrontPageToTheHome) {
-    ui::qt::testing::ensureTestApplication();
-    const char* base = std::getenv("KOLVAET_TEST_TMP");
-    const fs::path home =
-        (base && *base ? fs::path(base) : fs::temp_directory_path()) / ("e2e-screenshot-" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    ::setenv("KOLVAET_HOME", home.c_str(), 1);
-    platform::UserDefaults::resetStandard();
-    platform::ApplicationHome::reset();
+using FrontPageScreenshotTest = testing::AppHomeTest;
+
+TEST_F(FrontPageScreenshotTest, OffscreenRunWritesThePictureOfTheFrontPageToTheHome) {
+    const fs::path home = useNewHome("screenshot");
     const fs::path picture = home / "front-page.png";
     {
         AppOptions options;
@@ -45,10 +41,6 @@ TEST(FrontPageScreenshotTest, OffscreenRunWritesThePictureOfTheFrontPageToTheHom
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), app.window().grab().size());
     }
-    platform::UserDefaults::resetStandard();
-    platform::ApplicationHome::reset();
-    ::unsetenv("KOLVAET_HOME");
-    fs::remove_all(home);
 }
 
 }  // namespace

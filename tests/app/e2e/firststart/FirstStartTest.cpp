@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/ShellConstants.h"
@@ -73,27 +74,12 @@ bool windowShows(KolvaetApp& app, const QString& piece) {
     return false;
 }
 
-class FirstStart : public ::testing::Test {
+// The device's home and the back end's folder side by side in one folder of the run.
+class FirstStart : public testing::AppHomeTest {
   protected:
-    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
     void SetUp() override {
-        const char* base = std::getenv("KOLVAET_TEST_TMP");
-        const fs::path top = base && *base ? fs::path(base) : fs::temp_directory_path();
-        root_ = top / ("e2e-firststart-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
+        root_ = useNewHome("firststart", "home").parent_path();
         fs::create_directories(root_);
-        ::setenv("KOLVAET_HOME", (root_ / "home").c_str(), 1);
-        resetHome();
-    }
-    void TearDown() override {
-        resetHome();
-        ::unsetenv("KOLVAET_HOME");
-        fs::remove_all(root_);
-    }
-    // What a new process of the application reads.
-    static void resetHome() {
-        platform::UserDefaults::resetStandard();
-        platform::ApplicationHome::reset();
     }
     std::unique_ptr<demobackend::DemoBackend> startBackend(const std::string& dataModelVersion,
                                                            uint16_t messagingPort = 0) {

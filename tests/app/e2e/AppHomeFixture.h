@@ -1,0 +1,51 @@
+// The end-to-end tests' application home: each test runs the application over a new, empty folder named by
+// KOLVAET_HOME (under $KOLVAET_TEST_TMP, else the system's temporary folder), and the process-wide defaults and
+// home are read afresh, as a new process of the application reads them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/ui/qt/QtTestApp.h"
+
+namespace app::testing {
+
+class AppHomeTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
+    void TearDown() override {
+        resetHome();
+        ::unsetenv("KOLVAET_HOME");
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+    // An empty folder of this run named by the kind and the process; it goes at the end of the test. The
+    // application's home is the folder itself, or the given folder inside it.
+    std::filesystem::path useNewHome(const std::string& kind, const std::string& inside = {}) {
+        const char* base = std::getenv("KOLVAET_TEST_TMP");
+        const std::filesystem::path top = base && *base ? std::filesystem::path(base)
+                                                        : std::filesystem::temp_directory_path();
+        folder_ = top / ("e2e-" + kind + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        const std::filesystem::path home = inside.empty() ? folder_ : folder_ / inside;
+        ::setenv("KOLVAET_HOME", home.c_str(), 1);
+        resetHome();
+        return home;
+    }
+    // What a new process of the application reads.
+    static void resetHome() {
+        platform::UserDefaults::resetStandard();
+        platform::ApplicationHome::reset();
+    }
+
+  private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace app::testing
