@@ -478,6 +478,8 @@ bool cvStatementDrop(CVStatement* st) {
     st->targetScan = nullptr;
     st->hostVariables = nullptr;
     st->lastHostVariable = nullptr;
+    st->foundHostVariable = nullptr;
+    st->foundHostVariableNumber = 0;
     st->insertColumns = nullptr;
     st->updateColumns = nullptr;
     st->operands = CVStatementOperands{};
@@ -525,9 +527,17 @@ CVHostVariable* cvStatementParameter(CVStatement* st, uint16_t n) {
         return nullptr;
     }
     uint16_t i = 1;
-    for (CVHostVariable* h = st->hostVariables; h != nullptr && n != 0; h = h->nextHostVariable, ++i)
-        if (i == n)
+    CVHostVariable* h = st->hostVariables;
+    if (st->foundHostVariable != nullptr && st->foundHostVariableNumber <= n) {
+        i = st->foundHostVariableNumber;
+        h = st->foundHostVariable;
+    }
+    for (; h != nullptr && n != 0; h = h->nextHostVariable, ++i)
+        if (i == n) {
+            st->foundHostVariable = h;
+            st->foundHostVariableNumber = n;
             return h;
+        }
     cvSetError(kCVErrParameterNumber);
     return nullptr;
 }

@@ -113,8 +113,18 @@ bool cvInsertOneRow(CVStatement* statement, CVCursor* cursor) {
     CVListItem* values = valueList(statement);
     if (values != nullptr && !cvStoreValues(statement, row))
         return false;
-    // One byte per column: 1 = not given, so CompleteForInsert fills its default.
-    std::vector<uint8_t> missing(table->ColumnCount(), 1);
+    // One byte per column: 1 = not given, so CompleteForInsert fills its default. On the stack for the usual
+    // table: this runs once per row inserted.
+    constexpr size_t kStackColumns = 128;
+    uint8_t stackMissing[kStackColumns];
+    std::vector<uint8_t> heapMissing;
+    uint8_t* missing = stackMissing;
+    if (table->ColumnCount() > kStackColumns) {
+        heapMissing.assign(table->ColumnCount(), 1);
+        missing = heapMissing.data();
+    } else {
+        std::memset(stackMissing, 1, table->ColumnCount());
+    }
     CVListItem* columns = columnList(statement);
     if (columns != nullptr) {
         for (CVListItem* c = columns; c != nullptr; c = c->Next()) {
@@ -127,7 +137,7 @@ bool cvInsertOneRow(CVStatement* statement, CVCursor* cursor) {
         for (CVListItem* v = values; v != nullptr && n < table->ColumnCount(); v = v->Next())
             missing[n++] = 0;
     }
-    if (!row->CompleteForInsert(missing.data(), 0))
+    if (!row->CompleteForInsert(missing, 0))
         return false;
     CVTableScan* position = leafPosition(cursor, scan);
     return position != nullptr && position->InsertRow();

@@ -216,6 +216,10 @@ struct CVStatement {
     CVStatementOperands operands;
     CVHostVariable* hostVariables = nullptr;  // in order of appearance
     CVHostVariable* lastHostVariable = nullptr;
+    // The host variable cvStatementParameter found last and its number (from 1; 0: none). The list only
+    // grows at its end, so that variable keeps its number; parameters bound in order are found in one step.
+    CVHostVariable* foundHostVariable = nullptr;
+    uint16_t foundHostVariableNumber = 0;
     uint32_t cursorOptions = 76;
     uint16_t errorPosition = 0;
     uint8_t kind = kCVStmtQuery;

@@ -981,17 +981,26 @@ bool cvDateTimeParseByOrder(const char* text, size_t length, CVDateParts* parts,
     if (lastWasDash && s.year >= 0 && s.month < 0 && s.day < 0 && s.hour < 0) {
         return false;  // "2024-"
     }
+    // Today's date fills only the fields the text leaves out; a full date never asks the clock. Read at most
+    // once, so every field taken from it comes from the same day.
     CVDateParts today;
-    cvTodayParts(&today);
+    bool todayRead = false;
+    auto todayParts = [&]() -> const CVDateParts& {
+        if (!todayRead) {
+            cvTodayParts(&today);
+            todayRead = true;
+        }
+        return today;
+    };
     if (s.day < 0 && s.monthName) {
         s.day = 1;
     }
     if (s.month < 0 && s.day < 0 && s.yearDay < 0 && s.week < 0) {
         if (s.year < 0) {
-            s.year = today.year;
+            s.year = todayParts().year;
             s.yearDigits = 4;
-            s.month = today.month;
-            s.day = today.day;
+            s.month = todayParts().month;
+            s.day = todayParts().day;
         } else if (s.yearDigits == 4) {
             s.month = 0;
             s.day = 1;
@@ -1009,7 +1018,7 @@ bool cvDateTimeParseByOrder(const char* text, size_t length, CVDateParts* parts,
     }
     bool yearRead = s.year >= 0;
     if (s.year < 0) {
-        s.year = today.year;
+        s.year = todayParts().year;
     }
     if (s.week >= 0) {
         if (!yearRead) {
@@ -1030,10 +1039,10 @@ bool cvDateTimeParseByOrder(const char* text, size_t length, CVDateParts* parts,
         s.day = d;
     }
     if (s.month < 0) {
-        s.month = s.day >= 0 ? today.month : 0;
+        s.month = s.day >= 0 ? todayParts().month : 0;
     }
     if (s.day < 0) {
-        s.day = today.day;
+        s.day = todayParts().day;
     }
     int hour = s.hour < 0 ? 0 : s.hour;
     int minute = s.minute < 0 ? 0 : s.minute;

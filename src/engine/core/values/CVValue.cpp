@@ -45,6 +45,9 @@ bool IsLong(unsigned type) {
 
 constexpr size_t kAllOnes = static_cast<size_t>(-1);
 
+// The longest text any type without a declared size converts from (NUMERIC's).
+constexpr uint16_t kWidestTextLength = 128;
+
 CVLongValueStreams* Streams() {
     if (gStreams == nullptr) {
         cvSetError(kCVErrNotAvailable);
@@ -226,7 +229,20 @@ void CVValue::SetText(const char* bytes, size_t length) {
         }
         return;
     }
-    CVValue text(kCVVarchar, cvTypeTextLength(t));
+    // The text as a varchar of the type's text length, cut as a varchar holder cuts it. Every type left here
+    // has a text length of at most kWidestTextLength, so the varchar lives on the stack: binding a text to a
+    // DATE or NUMERIC parameter once per row then takes nothing from the heap.
+    const uint16_t textLength = cvTypeTextLength(t);
+    if (textLength <= kWidestTextLength) {
+        alignas(8) uint8_t counted[2 + kWidestTextLength] = {};
+        const size_t cut = cvTextCutLength(reinterpret_cast<const uint8_t*>(bytes), length, textLength);
+        cvCountedSet(static_cast<uint16_t>(cut), counted, bytes);
+        CVValue text;
+        text.Set(kCVNoTempTable, counted, kCVVarchar, textLength);
+        ConvertTo(this, text);
+        return;
+    }
+    CVValue text(kCVVarchar, textLength);
     text.SetText(bytes, length);
     ConvertTo(this, text);
 }
