@@ -794,6 +794,28 @@ bool FillNumber(FreeState& s, const char* digits, size_t count, char before, cha
     }
 }
 
+// The value of count decimal digits.
+int DigitsValue(const char* digits, size_t count) {
+    int v = 0;
+    for (size_t i = 0; i < count; ++i) {
+        v = v * 10 + (digits[i] - '0');
+    }
+    return v;
+}
+
+// Exactly four digits, '-', two digits, '-', two digits.
+bool IsPlainIsoDate(const char* text, size_t length) {
+    if (length != 10 || text[4] != '-' || text[7] != '-') {
+        return false;
+    }
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!IsDigit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Day of the year (1-based) of an ISO week and weekday.
 int IsoWeekToYearDay(int year, int week, int weekday) {
     int offset;
@@ -812,6 +834,16 @@ bool cvDateTimeParseByOrder(const char* text, size_t length, CVDateParts* parts,
     Cursor c{text, length};
     char before = '\0';  // the separator just before the current token
     bool lastWasDash = false;
+    if (IsPlainIsoDate(text, length)) {
+        // "yyyy-mm-dd", the form dates are usually given in: the fields the loop below would read, without
+        // the walk over its tokens; the two 2-digit fields are placed by the date order as there.
+        s.recognised = true;
+        s.year = DigitsValue(text, 4);
+        s.yearDigits = 4;
+        (void)FillDateField(s, DigitsValue(text + 5, 2));
+        (void)FillDateField(s, DigitsValue(text + 8, 2));
+        c.pos = length;
+    }
     while (true) {
         c.SkipBlanks();
         if (c.AtEnd()) {

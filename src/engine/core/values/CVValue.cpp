@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/CVMemory.h"
@@ -178,6 +179,12 @@ void CVValue::SetTinyint(uint8_t x) {
     SetNumber(this, kCVTinyint, x);
 }
 void CVValue::SetBigint(int64_t x) {
+    // An INTEGER holder given a 64-bit number in its range (the width interfaces hand integers over in)
+    // takes it as the conversion would, without a holder for the source.
+    if (Type() == kCVInteger && x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max()) {
+        Store(data, static_cast<int32_t>(x));
+        return;
+    }
     SetNumber(this, kCVBigint, x);
 }
 void CVValue::SetUnsignedInt(uint32_t x) {
