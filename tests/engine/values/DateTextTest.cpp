@@ -159,6 +159,40 @@ TEST_F(ValuesDateTextTest, FreeParserFollowsTheDateOrder) {
     }
 }
 
+// "yyyy-mm-dd" is read without the walk over its tokens; with a blank before it the walk reads it: both give
+// the fields the date order places.
+TEST_F(ValuesDateTextTest, APlainIsoDateReadsAsWithABlankBeforeIt) {
+    struct Case {
+        const char* text;
+        int order;
+        const char* expected;
+    } cases[] = {
+        {"1995-09-01", 1, "1995-09-01 00:00:00.000000"},
+        {"1995-09-01", 2, "1995-09-01 00:00:00.000000"},
+        {"1995-09-01", 3, "1995-01-09 00:00:00.000000"},  // DMY: day, then month
+        {"2024-13-01", 1, "fail"},
+        {"2024-13-01", 3, "2024-01-13 00:00:00.000000"},
+        {"2024-02-29", 1, "2024-02-29 00:00:00.000000"},
+        {"2023-02-29", 1, "fail"},
+        {"2024-04-31", 1, "fail"},
+        {"2024-00-10", 1, "fail"},  // month 0 is no month
+        {"2024-00-10", 3, "fail"},
+        {"2024-01-00", 1, "fail"},
+        {"0000-01-01", 1, "fail"},
+        {"0001-01-01", 1, "0001-01-01 00:00:00.000000"},
+        {"9999-12-31", 1, "9999-12-31 00:00:00.000000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Free(c.text, c.order), c.expected) << c.text << " order " << c.order;
+        EXPECT_EQ(Free((std::string(" ") + c.text).c_str(), c.order), c.expected) << c.text << " order " << c.order;
+    }
+    // Near misses take the walk.
+    EXPECT_EQ(Free("1995-09-1", 1), "1995-09-01 00:00:00.000000");
+    EXPECT_EQ(Free("1995-09-01 10:30", 1), "1995-09-01 10:30:00.000000");
+    EXPECT_EQ(Free("1995/09/01", 1), "1995-09-01 00:00:00.000000");
+    EXPECT_EQ(Free("1995-09-0x", 1), "fail");
+}
+
 TEST_F(ValuesDateTextTest, ZoneOffsets) {
     int minutes = 0;
     EXPECT_TRUE(cvParseTimeZoneOffset(&minutes, "+14:59", 6));

@@ -145,6 +145,115 @@ TEST_F(ValueHolderTest, NumericPackedDecimalInAndOut) {
     EXPECT_EQ(integer.GetInteger(), 999999999);
 }
 
+// What a holder of the type reads back: its quoted text, or "error <code>: <parms>" when the set failed.
+struct HolderOutcome {
+    std::string shown;
+    int32_t code;
+    std::vector<std::string> parms;
+    bool operator==(const HolderOutcome& o) const { return shown == o.shown && code == o.code && parms == o.parms; }
+};
+
+// Texts and 64-bit integers into DATE, NUMERIC and INTEGER holders (how prepared parameters receive them) read as
+// the same value converted from a varchar or a bigint holder: the value, the cut of a long text, the error and
+// its parameters.
+class ValueSettersMatchTheConversionTest : public ValueTest {
+  protected:
+    HolderOutcome Outcome(const CVValue& v) {
+        HolderOutcome o{"", Code(), Parms()};
+        if (o.code >= 0) {
+            char text[200];
+            o.shown = std::string(text, cvValueQuoteText(v, text, sizeof text));
+        }
+        Clear();
+        return o;
+    }
+    HolderOutcome ByText(unsigned type, uint16_t size, const std::string& text) {
+        CVValue v(type, size);
+        v.SetText(text.data(), text.size());
+        return Outcome(v);
+    }
+    HolderOutcome ByVarchar(unsigned type, uint16_t size, const std::string& text) {
+        CVValue from(kCVVarchar, cvTypeTextLength(type));
+        from.SetText(text.data(), text.size());
+        CVValue v(type, size);
+        CVValue::ConvertTo(&v, from);
+        return Outcome(v);
+    }
+    HolderOutcome ByBigint(unsigned type, int64_t x) {
+        CVValue v(type, 0);
+        v.SetBigint(x);
+        return Outcome(v);
+    }
+    HolderOutcome ByBigintHolder(unsigned type, int64_t x) {
+        CVValue from(kCVBigint, 0);
+        std::memcpy(from.data, &x, sizeof x);
+        CVValue v(type, 0);
+        CVValue::ConvertTo(&v, from);
+        return Outcome(v);
+    }
+};
+
+TEST_F(ValueSettersMatchTheConversionTest, TextsIntoDateAndNumericHolders) {
+    constexpr int32_t kFails = 1;
+    const uint16_t money = cvNumericSize(12, 2);
+    struct Case {
+        unsigned type;
+        uint16_t size;
+        std::string text;
+        const char* shown;  // null: a failure
+        int32_t code;       // kFails: any error
+    } cases[] = {
+        {kCVDate, 0, "1995-09-01", "1995-09-01", 0},
+        {kCVDate, 0, "2024-02-29", "2024-02-29", 0},
+        {kCVDate, 0, "2023-02-29", nullptr, kCVErrNotConvertible},
+        {kCVDate, 0, "2024-13-01", nullptr, kCVErrNotConvertible},
+        {kCVDate, 0, "0000-01-01", nullptr, kCVErrNotConvertible},
+        {kCVDate, 0, "9999-12-31", "9999-12-31", 0},
+        {kCVDate, 0, "1995-9-1", "1995-09-01", 0},
+        {kCVDate, 0, "  1995-09-01  ", "1995-09-01", 0},
+        {kCVDate, 0, "1995-09-01x", nullptr, kCVErrNotConvertible},
+        {kCVDate, 0, "12:30", "2024-01-05", 0},  // no date: today's
+        {kCVDate, 0, "1995-09-01" + std::string(120, ' ') + "junk", "1995-09-01", 0},  // read up to 99 bytes
+        {kCVNumeric, money, "1234.5", "1234.50", 0},
+        {kCVNumeric, money, "-1234.567", "-1234.57", 0},
+        {kCVNumeric, money, "9999999999.99", "9999999999.99", 0},
+        {kCVNumeric, money, "99999999999.99", nullptr, kFails},
+        {kCVNumeric, money, "12a", nullptr, kCVErrNotConvertible},
+        {kCVNumeric, money, "7" + std::string(130, ' ') + "x", "7.00", 0},  // cut at 128 bytes before reading
+        {kCVInteger, 0, "2147483647", "2147483647", 0},
+        {kCVInteger, 0, "2147483648", nullptr, kFails},
+    };
+    for (const Case& c : cases) {
+        const HolderOutcome text = ByText(c.type, c.size, c.text);
+        EXPECT_EQ(text, ByVarchar(c.type, c.size, c.text)) << c.text;
+        if (c.code == kFails) {
+            EXPECT_LT(text.code, 0) << c.text;
+        } else {
+            EXPECT_EQ(text.code, c.code) << c.text;
+        }
+        if (c.shown != nullptr) {
+            EXPECT_EQ(text.shown, c.shown) << c.text;
+        }
+    }
+}
+
+TEST_F(ValueSettersMatchTheConversionTest, BigintsIntoIntegerHolders) {
+    const int64_t values[] = {0,           -1,          2147483647, -2147483648, 2147483648, -2147483649,
+                              INT64_MAX, INT64_MIN};
+    for (const unsigned type : {kCVInteger, kCVSmallint, kCVBigint}) {
+        for (const int64_t x : values) {
+            const HolderOutcome direct = ByBigint(type, x);
+            EXPECT_EQ(direct, ByBigintHolder(type, x)) << type << " " << x;
+            const bool fits = type == kCVBigint || (type == kCVInteger && x >= INT32_MIN && x <= INT32_MAX) ||
+                              (type == kCVSmallint && x >= INT16_MIN && x <= INT16_MAX);
+            EXPECT_EQ(direct.code, fits ? 0 : kCVErrOutOfRange) << type << " " << x;
+            if (fits) {
+                EXPECT_EQ(direct.shown, std::to_string(x));
+            }
+        }
+    }
+}
+
 TEST_F(ValueHolderTest, TextLengthsAndReads) {
     CVValue uuid(kCVUniqueIdentifier, 16);
     EXPECT_EQ(uuid.TextLength(false), 36u);

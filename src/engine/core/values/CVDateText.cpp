@@ -621,6 +621,9 @@ bool FillDateField(FreeState& s, int value) {
             return true;
         }
         if (field == 2 && s.month < 0 && !s.monthName) {
+            if (value == 0) {
+                return false;  // month 0 does not exist (and -1 would read as a month not given)
+            }
             s.month = value - 1;
             s.lastDateField = 2;
             return true;
@@ -840,8 +843,9 @@ bool cvDateTimeParseByOrder(const char* text, size_t length, CVDateParts* parts,
         s.recognised = true;
         s.year = DigitsValue(text, 4);
         s.yearDigits = 4;
-        (void)FillDateField(s, DigitsValue(text + 5, 2));
-        (void)FillDateField(s, DigitsValue(text + 8, 2));
+        if (!FillDateField(s, DigitsValue(text + 5, 2)) || !FillDateField(s, DigitsValue(text + 8, 2))) {
+            return false;
+        }
         c.pos = length;
     }
     while (true) {
