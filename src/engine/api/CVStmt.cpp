@@ -357,10 +357,11 @@ void bindParameter(CVStatement* st, uint16_t n, const CVHostItem* item) {
     if (variable == nullptr)
         return;
     CVExprNode* bound = variable->bound;
-    if (bound == nullptr || bound->ValueAddress(st) == nullptr)
+    uint8_t* address = bound != nullptr ? bound->ValueAddress(st) : nullptr;
+    if (address == nullptr)
         return;  // the variable feeds no value: nothing to store
     CVValue v;
-    bindValue(st, bound, &v);
+    v.Set(st->tempTableId, address, bound->type, bound->length);  // bindValue, the address already in hand
     hostToValue(item, &v);
     if (cvSavedErrorCode() >= 0) {
         variable->flags &= static_cast<uint8_t>(~kCVNodeNull);

@@ -97,6 +97,40 @@ bool cvStoreValues(CVStatement* statement, CVRowBuffer* target) {
     return true;
 }
 
+namespace {
+
+// cvStoreValues for an INSERT, marking in missing (one byte per column, 1 = not given) each column the column
+// list names, or without a list the columns the values fill by position; a name without a value is given too.
+// Each column's number is looked up once for both.
+bool storeInsertValues(CVStatement* statement, CVRowBuffer* target, CVListItem* values, CVListItem* columns,
+                       uint8_t* missing) {
+    const CVTableDescriptor* table = target->Table();
+    CVListItem* column = columns;
+    uint16_t position = 0;
+    for (CVListItem* value = values; value != nullptr; value = value->Next(), ++position) {
+        const bool named = column != nullptr;
+        const int number = named ? columnOf(table, column->first) : position;
+        if (number < 0 || number >= table->ColumnCount()) {
+            cvSetError(kCVErrInternal);
+            return false;
+        }
+        if (!cvStoreColumnValue(statement, value->first, table->columns[number], target))
+            return false;
+        if (named || columns == nullptr)
+            missing[number] = 0;
+        if (named)
+            column = column->Next();
+    }
+    for (; column != nullptr; column = column->Next()) {
+        const int number = columnOf(table, column->first);
+        if (number >= 0 && number < table->ColumnCount())
+            missing[number] = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool cvInsertOneRow(CVStatement* statement, CVCursor* cursor) {
     CVTableScanSource* scan = statement->targetScan;
     CVRowBuffer* row = leafRow(cursor, scan);
@@ -110,9 +144,6 @@ bool cvInsertOneRow(CVStatement* statement, CVCursor* cursor) {
         if (row->Block() == nullptr)
             return false;
     }
-    CVListItem* values = valueList(statement);
-    if (values != nullptr && !cvStoreValues(statement, row))
-        return false;
     // One byte per column: 1 = not given, so CompleteForInsert fills its default. On the stack for the usual
     // table: this runs once per row inserted.
     constexpr size_t kStackColumns = 128;
@@ -125,18 +156,8 @@ bool cvInsertOneRow(CVStatement* statement, CVCursor* cursor) {
     } else {
         std::memset(stackMissing, 1, table->ColumnCount());
     }
-    CVListItem* columns = columnList(statement);
-    if (columns != nullptr) {
-        for (CVListItem* c = columns; c != nullptr; c = c->Next()) {
-            const int number = columnOf(table, c->first);
-            if (number >= 0 && number < table->ColumnCount())
-                missing[number] = 0;
-        }
-    } else {
-        uint16_t n = 0;
-        for (CVListItem* v = values; v != nullptr && n < table->ColumnCount(); v = v->Next())
-            missing[n++] = 0;
-    }
+    if (!storeInsertValues(statement, row, valueList(statement), columnList(statement), missing))
+        return false;
     if (!row->CompleteForInsert(missing, 0))
         return false;
     CVTableScan* position = leafPosition(cursor, scan);
