@@ -274,6 +274,72 @@ TEST_F(ApiTest, EmptyResultAndParameters) {
     c->Close(nullptr);
 }
 
+// A prepared INSERT whose column list is in another order than the table's, with a column left to its
+// default: parameters bound in any order, some kept from the execution before, reach their own columns; a
+// parameter that does not convert fails that execution alone.
+TEST_F(ApiTest, InsertParametersBoundInAnyOrderReachTheirOwnColumns) {
+    CVConnection* c = createWithItems({});
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE p (id INTEGER PRIMARY KEY, d DATE NOT NULL, n NUMERIC(12,2) NOT NULL, "
+                                    "t VARCHAR(10) NOT NULL, s VARCHAR(5) DEFAULT 'x', q INTEGER NULL)"))
+        << code(c);
+    CVPreparedStatement* ins = c->PrepareStatement("INSERT INTO p (q, t, id, n, d) VALUES (?, ?, ?, ?, ?)");
+    ASSERT_NE(ins, nullptr) << code(c);
+    auto bind = [&](uint16_t n, const char* value) {
+        return value == nullptr ? ins->SetParameterNull(n) : ins->SetParameterString(n, value, -1);
+    };
+    struct Row {
+        std::vector<uint16_t> order;       // the parameters bound, in this order
+        const char* values[5];             // q, t, id, n, d (unbound ones keep the value before)
+        int32_t code;                      // of the last bind; when it fails nothing is executed
+    } rows[] = {
+        {{5, 1, 3, 2, 4}, {"7", "uno", "1", "1.5", "1995-09-01"}, 0},
+        {{1, 2, 3, 4, 5}, {nullptr, "dos", "2", "-0.25", "2024-02-29"}, 0},
+        {{3, 2}, {nullptr, "tres", "3", nullptr, nullptr}, 0},
+        {{3, 4}, {nullptr, nullptr, "4", "12a", nullptr}, -157},
+        {{5}, {nullptr, nullptr, nullptr, nullptr, "2023-02-29"}, -157},
+        {{4, 5}, {nullptr, nullptr, nullptr, "9.99", "1998-12-31"}, 0},
+    };
+    for (const Row& row : rows) {
+        for (size_t i = 0; i < row.order.size(); ++i) {
+            const uint16_t n = row.order[i];
+            const bool last = i + 1 == row.order.size();
+            EXPECT_EQ(bind(n, row.values[n - 1]), !last || row.code == 0) << n << " " << code(c);
+        }
+        EXPECT_EQ(code(c), row.code) << row.order.back();
+        if (row.code == 0) {
+            EXPECT_TRUE(ins->ExecuteStatement()) << code(c);
+        }
+    }
+    ins->Close();
+    CVPreparedStatement* all = c->PrepareStatement(
+        "SELECT id, CAST(d AS VARCHAR(10)), CAST(n AS VARCHAR(20)), t, s, CAST(q AS VARCHAR(10)) FROM p ORDER BY id");
+    ASSERT_NE(all, nullptr) << code(c);
+    CVResultSet* rs = all->ExecuteQuery();
+    ASSERT_NE(rs, nullptr) << code(c);
+    const std::vector<std::string> expected = {
+        "1|1995-09-01|1.50|uno|x|7", "2|2024-02-29|-.25|dos|x|NULL", "3|2024-02-29|-.25|tres|x|NULL",
+        "4|1998-12-31|9.99|tres|x|NULL"};
+    std::vector<std::string> got;
+    while (rs->Next()) {
+        std::string line;
+        for (uint16_t col = 1; col <= 6; ++col) {
+            char buffer[32];
+            if (rs->IsNull(col)) {
+                std::strcpy(buffer, "NULL");
+            } else {
+                rs->GetString(col, buffer, sizeof buffer);
+            }
+            line += (col > 1 ? "|" : "") + std::string(buffer);
+        }
+        got.push_back(line);
+    }
+    EXPECT_EQ(got, expected);
+    rs->Close();
+    all->Close();
+    c->Close(nullptr);
+}
+
 // Result sets read in turn each find their own statement, also after another statement has gone and a new
 // one has come; the getters report the same errors and warnings on every row, at the end and after it.
 TEST_F(ApiTest, ResultSetsReadInTurnKeepToTheirOwnStatements) {
