@@ -280,8 +280,9 @@ TEST_F(ApiTest, EmptyResultAndParameters) {
 TEST_F(ApiTest, InsertParametersBoundInAnyOrderReachTheirOwnColumns) {
     CVConnection* c = createWithItems({});
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE p (id INTEGER PRIMARY KEY, d DATE NOT NULL, n NUMERIC(12,2) NOT NULL, "
-                                    "t VARCHAR(10) NOT NULL, s VARCHAR(5) DEFAULT 'x', q INTEGER NULL)"))
+    ASSERT_TRUE(
+        c->ExecuteStatement("CREATE TABLE p (id INTEGER PRIMARY KEY, d DATE NOT NULL, n NUMERIC(12,2) NOT NULL, "
+                            "t VARCHAR(10) NOT NULL, s VARCHAR(5) DEFAULT 'x', q INTEGER NULL)"))
         << code(c);
     CVPreparedStatement* ins = c->PrepareStatement("INSERT INTO p (q, t, id, n, d) VALUES (?, ?, ?, ?, ?)");
     ASSERT_NE(ins, nullptr) << code(c);
@@ -289,9 +290,9 @@ TEST_F(ApiTest, InsertParametersBoundInAnyOrderReachTheirOwnColumns) {
         return value == nullptr ? ins->SetParameterNull(n) : ins->SetParameterString(n, value, -1);
     };
     struct Row {
-        std::vector<uint16_t> order;       // the parameters bound, in this order
-        const char* values[5];             // q, t, id, n, d (unbound ones keep the value before)
-        int32_t code;                      // of the last bind; when it fails nothing is executed
+        std::vector<uint16_t> order;  // the parameters bound, in this order
+        const char* values[5];        // q, t, id, n, d (unbound ones keep the value before)
+        int32_t code;                 // of the last bind; when it fails nothing is executed
     } rows[] = {
         {{5, 1, 3, 2, 4}, {"7", "uno", "1", "1.5", "1995-09-01"}, 0},
         {{1, 2, 3, 4, 5}, {nullptr, "dos", "2", "-0.25", "2024-02-29"}, 0},
@@ -317,9 +318,8 @@ TEST_F(ApiTest, InsertParametersBoundInAnyOrderReachTheirOwnColumns) {
     ASSERT_NE(all, nullptr) << code(c);
     CVResultSet* rs = all->ExecuteQuery();
     ASSERT_NE(rs, nullptr) << code(c);
-    const std::vector<std::string> expected = {
-        "1|1995-09-01|1.50|uno|x|7", "2|2024-02-29|-.25|dos|x|NULL", "3|2024-02-29|-.25|tres|x|NULL",
-        "4|1998-12-31|9.99|tres|x|NULL"};
+    const std::vector<std::string> expected = {"1|1995-09-01|1.50|uno|x|7", "2|2024-02-29|-.25|dos|x|NULL",
+                                               "3|2024-02-29|-.25|tres|x|NULL", "4|1998-12-31|9.99|tres|x|NULL"};
     std::vector<std::string> got;
     while (rs->Next()) {
         std::string line;

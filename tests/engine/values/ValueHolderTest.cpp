@@ -212,7 +212,7 @@ TEST_F(ValueSettersMatchTheConversionTest, TextsIntoDateAndNumericHolders) {
         {kCVDate, 0, "1995-9-1", "1995-09-01", 0},
         {kCVDate, 0, "  1995-09-01  ", "1995-09-01", 0},
         {kCVDate, 0, "1995-09-01x", nullptr, kCVErrNotConvertible},
-        {kCVDate, 0, "12:30", "2024-01-05", 0},  // no date: today's
+        {kCVDate, 0, "12:30", "2024-01-05", 0},                                        // no date: today's
         {kCVDate, 0, "1995-09-01" + std::string(120, ' ') + "junk", "1995-09-01", 0},  // read up to 99 bytes
         {kCVNumeric, money, "1234.5", "1234.50", 0},
         {kCVNumeric, money, "-1234.567", "-1234.57", 0},
@@ -238,8 +238,7 @@ TEST_F(ValueSettersMatchTheConversionTest, TextsIntoDateAndNumericHolders) {
 }
 
 TEST_F(ValueSettersMatchTheConversionTest, BigintsIntoIntegerHolders) {
-    const int64_t values[] = {0,           -1,          2147483647, -2147483648, 2147483648, -2147483649,
-                              INT64_MAX, INT64_MIN};
+    const int64_t values[] = {0, -1, 2147483647, -2147483648, 2147483648, -2147483649, INT64_MAX, INT64_MIN};
     for (const unsigned type : {kCVInteger, kCVSmallint, kCVBigint}) {
         for (const int64_t x : values) {
             const HolderOutcome direct = ByBigint(type, x);
