@@ -265,9 +265,11 @@ class BlockPlacement {
         }
         uint8_t cmp = op->op;
         int column = cvRangeColumnOf(a, op->first);
+        CVExprNode* columnSide = op->first;
         CVExprNode* x = op->second;
         if (column < 0) {
             column = cvRangeColumnOf(a, op->second);
+            columnSide = op->second;
             x = op->first;
             if (cmp == kCVOpGreater || cmp == kCVOpLess)
                 cmp = cmp == kCVOpGreater ? kCVOpLess : kCVOpGreater;
@@ -280,7 +282,10 @@ class BlockPlacement {
         const CVColumnRange& r = set.entries[at];
         if (r.IsInSet())
             return false;
-        auto same = [&](CVExprNode* bound) { return bound != nullptr && cvExprSameAs(st_, bound, x); };
+        // The bound itself, or the constant of the column's type that a constant of another type became.
+        auto same = [&](CVExprNode* bound) {
+            return bound != nullptr && (cvExprSameAs(st_, bound, x) || cvBoundStandsFor(a, columnSide, bound, x));
+        };
         switch (cmp) {
             case kCVOpGreater:
                 return !(r.flags & kCVRangeLowerInclusive) && same(r.lower);
