@@ -21,6 +21,7 @@
 // Otherwise one temporary table sorts: the grouping's (keyed by the ORDER BY first when every ORDER BY item
 // is a group key), or the ORDER BY's, which also removes the duplicates of a DISTINCT. What is not built
 // here is still marked, so that running it reports -134 rather than answering wrongly.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -156,15 +157,28 @@ bool contains(const std::vector<uint16_t>& columns, uint16_t column) {
 // The table operators of a block's input in the order the nested loops read them (outer before inner);
 // false when the input holds an operator whose row order no table index predicts (a left outer join, a
 // union, a derived table, a temporary result).
-bool tablesInWalkOrder(CVRowSource* r, std::vector<CVTableScanSource*>* out) {
+// With `inner` given, a left outer join counts too: it walks its outer input in order and brings each outer
+// row's inner rows (or its one row of NULLs) together, so an order of outer columns holds through it; the
+// tables of its inner input also go to `inner`, whose columns give no order (their NULL rows sort nowhere).
+bool tablesInWalkOrder(CVRowSource* r, std::vector<CVTableScanSource*>* out,
+                       std::vector<CVTableScanSource*>* inner = nullptr) {
     if (r == nullptr)
         return false;
     switch (cvRowSourceKind(r->kind)) {
         case kCVRsFilter:
-            return tablesInWalkOrder(static_cast<CVFilterSource*>(r)->input, out);
+            return tablesInWalkOrder(static_cast<CVFilterSource*>(r)->input, out, inner);
         case kCVRsJoin:
-            return tablesInWalkOrder(static_cast<CVJoinSource*>(r)->left, out) &&
-                   tablesInWalkOrder(static_cast<CVJoinSource*>(r)->right, out);
+            return tablesInWalkOrder(static_cast<CVJoinSource*>(r)->left, out, inner) &&
+                   tablesInWalkOrder(static_cast<CVJoinSource*>(r)->right, out, inner);
+        case kCVRsOuterJoin: {
+            if (inner == nullptr || !tablesInWalkOrder(static_cast<CVJoinSource*>(r)->left, out, inner))
+                return false;
+            const size_t from = out->size();
+            if (!tablesInWalkOrder(static_cast<CVJoinSource*>(r)->right, out, inner))
+                return false;
+            inner->insert(inner->end(), out->begin() + static_cast<std::ptrdiff_t>(from), out->end());
+            return true;
+        }
         case kCVRsScan:
         case kCVRsIndexScan:
         case kCVRsLikeScan:
@@ -534,8 +548,12 @@ class BlockPlanner {
     Delivered CheckIndexDelivers(const std::vector<CVColumnRef*>& wanted, bool distinct,
                                  const CVColumnRef* endsWith = nullptr) {
         std::vector<CVTableScanSource*> tables;
-        if (wanted.empty() || wanted.size() > 10 || !tablesInWalkOrder(tables_, &tables))
+        std::vector<CVTableScanSource*> inner;
+        if (wanted.empty() || wanted.size() > 10 || !tablesInWalkOrder(tables_, &tables, &inner))
             return kNotDelivered;
+        for (const CVColumnRef* c : wanted)
+            if (std::find(inner.begin(), inner.end(), c->source) != inner.end())
+                return kNotDelivered;
         std::vector<CVColumnRef*> remaining = wanted;
         std::vector<IndexBinding> bindings;
         bool orderOnly = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "UnindexedCopy.h"
@@ -206,6 +207,37 @@ TEST_F(GroupingTest, GroupsOverJoinedTablesComeFromIndexesOnlyAfterAUniqueKey) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
+}
+
+// A left outer join walks its outer table in order and brings each outer row's inner rows (or its one row of
+// NULLs) together: an index of the outer table delivers groups of its columns; the inner table's columns,
+// NULL in the outer rows without a match, never do.
+TEST_F(GroupingTest, GroupsOverALeftOuterJoinComeFromTheOuterTablesIndex) {
+    const struct {
+        const char* sql;
+        const char* grouping;  // the plan's start
+        Rows rows;             // by hand: w's t_id values are 2, 5, 2, 5, 4, 1, 2 with k 1, 2, 2, 1, 1, 1, 1
+    } cases[] = {
+        {"SELECT t.id, count(w.id) FROM {t} t LEFT OUTER JOIN w ON w.t_id = t.id GROUP BY t.id",
+         "group-by[lojoin[scan(t,pk)",
+         {{"1", "1"}, {"2", "3"}, {"3", "0"}, {"4", "1"}, {"5", "2"}, {"6", "0"}, {"7", "0"}, {"8", "0"}}},
+        {"SELECT t.g, count(w.id), count(*) FROM {t} t LEFT OUTER JOIN w ON w.t_id = t.id GROUP BY t.g",
+         "group-by[lojoin[scan(t,gx)",
+         {{"1", "5", "5"}, {"2", "0", "1"}, {"3", "2", "3"}, {"NULL", "0", "2"}}},
+        {"SELECT w.k, count(*) FROM {t} t LEFT OUTER JOIN w ON w.t_id = t.id GROUP BY w.k", "temp[",
+         {{"1", "5"}, {"2", "2"}, {"NULL", "4"}}},
+        {"SELECT t.id, w.k, count(*) FROM {t} t LEFT OUTER JOIN w ON w.t_id = t.id WHERE t.id < 3 GROUP BY t.id, w.k",
+         "temp[", {{"1", "1", "1"}, {"2", "1", "2"}, {"2", "2", "1"}}},
+    };
+    for (const auto& c : cases) {
+        const std::string plan = SameAsUnindexed(c.sql);
+        EXPECT_EQ(plan.substr(0, std::strlen(c.grouping)), c.grouping) << c.sql << ": " << plan;
+        std::string sql = c.sql;
+        sql.replace(sql.find("{t}"), 3, "t");
+        Rows rows = Query(sql);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.rows) << sql;
+    }
 }
 
 TEST_F(GroupingTest, CountStarShortcutOnlyForAWholeTableAndOneItem) {
