@@ -939,6 +939,97 @@ class BlockPlanner {
         return keyOrder;
     }
 
+    // The group items whose value follows from the other group items, so that they need not be keys: a table's
+    // row follows from the group items when one of its unique indexes that admit no NULL has every key column
+    // a group item of that table (kept as a key) or equal, by a top-level WHERE equality of two integer
+    // columns of one type, to a column of a table whose row already follows; the table's other group items
+    // then follow too (c.id decides c.name, and c.nation = n.id with n.id n's key decides n.name). A group
+    // item that decides a row stays a key. Only over inner joins (the tables in walk order).
+    std::vector<bool> DeterminedGroupItems(const std::vector<CVListItem*>& groupItems) {
+        std::vector<bool> determined(groupItems.size(), false);
+        std::vector<CVTableScanSource*> tables;
+        if (groupItems.size() < 2 || !tablesInWalkOrder(tables_, &tables))
+            return determined;
+        std::vector<CVColumnRef*> columns(groupItems.size(), nullptr);
+        for (size_t i = 0; i < groupItems.size(); ++i)
+            columns[i] = groupItems[i]->first != nullptr ? plainColumnOf(groupItems[i]->first) : nullptr;
+        std::vector<std::pair<CVColumnRef*, CVColumnRef*>> equal;
+        if (cvRowSourceKind(b_->input->kind) == kCVRsFilter) {
+            std::vector<CVExprNode*> pending{static_cast<CVFilterSource*>(b_->input)->condition};
+            while (!pending.empty()) {
+                CVExprNode* n = pending.back();
+                pending.pop_back();
+                if (n == nullptr || n->kind != kCVNodeOperator)
+                    continue;
+                auto* op = static_cast<CVOperator*>(n);
+                if (op->op == kCVOpAnd) {
+                    pending.push_back(op->first);
+                    pending.push_back(op->second);
+                    continue;
+                }
+                const auto integerColumn = [](const CVExprNode* e) {
+                    return e != nullptr && e->kind == kCVNodeColumnRef &&
+                           (e->type == kCVTinyint || e->type == kCVSmallint || e->type == kCVInteger ||
+                            e->type == kCVBigint);
+                };
+                if (op->op == kCVOpEqual && integerColumn(op->first) && integerColumn(op->second) &&
+                    op->first->type == op->second->type && op->first->length == op->second->length)
+                    equal.emplace_back(static_cast<CVColumnRef*>(op->first), static_cast<CVColumnRef*>(op->second));
+            }
+        }
+        std::vector<bool> key(groupItems.size(), false);
+        std::vector<const CVRowSource*> decided;
+        const auto isDecided = [&](const CVRowSource* source) {
+            return std::find(decided.begin(), decided.end(), source) != decided.end();
+        };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (CVTableScanSource* scan : tables) {
+                const CVTableDescriptor* table = tableOf(scan);
+                if (isDecided(scan) || table == nullptr)
+                    continue;
+                for (uint16_t x = 0; x < table->IndexCount() && !isDecided(scan); ++x) {
+                    const CVIndexDescriptor& index = table->indexes[x];
+                    if (!isUniqueNotNull(*table, index))
+                        continue;
+                    std::vector<size_t> uses;
+                    bool follows = true;
+                    for (uint16_t k = 0; k < index.KeyCount() && follows; ++k) {
+                        const uint16_t column = index.KeyColumn(k);
+                        bool found = false;
+                        for (size_t i = 0; i < columns.size() && !found; ++i)
+                            if (columns[i] != nullptr && !determined[i] && columns[i]->source == scan &&
+                                columns[i]->column == column) {
+                                uses.push_back(i);
+                                found = true;
+                            }
+                        for (const auto& e : equal) {
+                            if (found)
+                                break;
+                            for (int side = 0; side < 2 && !found; ++side) {
+                                const CVColumnRef* mine = side == 0 ? e.first : e.second;
+                                const CVColumnRef* other = side == 0 ? e.second : e.first;
+                                found = mine->source == scan && mine->column == column && other->source != scan &&
+                                        isDecided(other->source);
+                            }
+                        }
+                        follows = found;
+                    }
+                    if (!follows)
+                        continue;
+                    decided.push_back(scan);
+                    changed = true;
+                    for (size_t i : uses)
+                        key[i] = true;
+                    for (size_t i = 0; i < columns.size(); ++i)
+                        if (columns[i] != nullptr && columns[i]->source == scan && !key[i])
+                            determined[i] = true;
+                }
+            }
+        }
+        return determined;
+    }
+
     // Whether the groups can accumulate in a temporary table: every group key is kept in a value reference
     // and every aggregate can be stored between rows.
     bool Accumulable() {
@@ -973,12 +1064,19 @@ class BlockPlanner {
             appendItem(st_, &restore, &restoreTail, a->first);
         }
         const uint16_t aggregateColumns = column;
+        // A group item that follows from the others is stored with its group's first row, not keyed (the
+        // keys then stay the deciding integers); the ORDER BY the keys give needs them all.
+        const std::vector<bool> determined =
+            sortsOrder ? std::vector<bool>(groupItems.size(), false) : DeterminedGroupItems(groupItems);
         std::vector<uint16_t> keys;
         for (const auto& k : unique) {
             auto* kept = static_cast<CVValueRef*>(groupItems[k.first]->first);
             appendItem(st_, &values, &valuesTail, kept->target);
             appendItem(st_, &restore, &restoreTail, kept);
-            keys.push_back(static_cast<uint16_t>(column++ | (k.second ? kCVKeyDescending : 0)));
+            if (determined[k.first])
+                ++column;
+            else
+                keys.push_back(static_cast<uint16_t>(column++ | (k.second ? kCVKeyDescending : 0)));
         }
         CVTempTableSource* temp = MakeTemp(values, keys, cvTempRowAccumulate, b_->input, position);
         if (temp == nullptr)

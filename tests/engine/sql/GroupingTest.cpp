@@ -240,6 +240,35 @@ TEST_F(GroupingTest, GroupsOverALeftOuterJoinComeFromTheOuterTablesIndex) {
     }
 }
 
+// Group items that follow from a unique key among the others (t.id decides t's row; w.id decides w's, and
+// w.t_id = t.id then t's) are kept with the group's first row instead of keying it: the groups stay those of
+// the same query over the unindexed copy, where nothing is decided.
+TEST_F(GroupingTest, GroupItemsDecidedByAUniqueKeyKeepTheGroups) {
+    const char* cases[] = {
+        "SELECT t.id, t.v, t.g, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g, t.v, t.id",
+        "SELECT w.k, t.id, t.v, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY w.k, t.id, t.v",
+        "SELECT w.id, t.v, t.g, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY w.id, t.v, t.g",
+        "SELECT t.g, t.v, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g, t.v",
+        "SELECT t.g, w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id OR w.k = t.g GROUP BY t.g, w.k",
+    };
+    for (const char* sql : cases)
+        EXPECT_NE(SameAsUnindexed(sql), "") << sql;
+    // By hand: each w row is a group with its t row's v and g.
+    Rows rows = Query("SELECT w.id, t.v, t.g, count(*) FROM t, w WHERE w.t_id = t.id GROUP BY w.id, t.v, t.g");
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (Rows{{"1", "10", "1", "1"},
+                          {"2", "20", "1", "1"},
+                          {"3", "10", "1", "1"},
+                          {"4", "20", "1", "1"},
+                          {"5", "1", "3", "1"},
+                          {"6", "5", "3", "1"},
+                          {"7", "10", "1", "1"}}));
+    // t.v alone decides nothing: two t rows with g 3 stay two groups.
+    rows = Query("SELECT t.g, t.v, count(*) FROM t, w WHERE w.t_id = t.id GROUP BY t.g, t.v");
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (Rows{{"1", "10", "3"}, {"1", "20", "2"}, {"3", "1", "1"}, {"3", "5", "1"}}));
+}
+
 TEST_F(GroupingTest, CountStarShortcutOnlyForAWholeTableAndOneItem) {
     const struct {
         const char* sql;
