@@ -413,6 +413,22 @@ TEST_F(PlannerTest, DatesComparedWithTextAtMidnightKeepTheirRows) {
     EXPECT_NE(Plan("SELECT rid FROM tn WHERE d < '1995-09-01 10:00:00'").find("CAST(tn.d)"), std::string::npos);
 }
 
+// A table's filter tests a comparison of a fixed-width column with a constant first, then other comparisons
+// with constants, then IN lists, then comparisons of two columns; a filter with a conjunct that might fail
+// (a division) keeps the written order, so that an error stays where it was.
+TEST_F(PlannerTest, FiltersTestCheapComparisonsFirstWhenNoneCanFail) {
+    const std::vector<PlanCase> cases = {
+        {"SELECT rid FROM tn WHERE x < y AND name IN ('abc', 'b') AND name <> 'ab' AND d <= '1995-09-01'",
+         "filter{tn.d<=const AND tn.name<>'ab' AND (tn.name='abc' OR tn.name='b') AND tn.x<tn.y}[scan(tn)]"},
+        {"SELECT rid FROM tn WHERE x < y AND a = 1", "filter{tn.a=1 AND tn.x<tn.y}[scan(tn)]"},
+        {"SELECT rid FROM tn WHERE x < y AND 12 / a > 1 AND b = 1", "filter{tn.x<tn.y AND ?>1 AND tn.b=1}[scan(tn)]"},
+    };
+    checkCases(this, cases);
+    // By hand: rid 1 alone (rid 4 has x > y, rid 2 another name, rid 9 no x).
+    EXPECT_EQ(Query("SELECT rid FROM tn WHERE x < y AND name IN ('abc', 'b') AND name <> 'ab' AND d <= '1995-09-01'"),
+              (Rows{{"1"}}));
+}
+
 void checkCases(PlannerTest* test, const std::vector<PlanCase>& cases) {
     for (const PlanCase& c : cases)
         EXPECT_EQ(test->Check(c.sql), c.plan) << c.sql;
