@@ -7,7 +7,9 @@
 // column (a longer text, or a NUMERIC with more digits, would change when it is put into a key), so that
 // an index seek by the bound finds exactly the rows the comparison accepts. A constant number of another
 // type that the column's type holds exactly (5.0 for an integer column) becomes a constant of that type;
-// the comparison itself is then still tested above the scan.
+// the comparison is then implied by the range as well (cvBoundStandsFor): the conversion above the column
+// keeps every value and its order, and the constant converts to the bound and back unchanged, so the
+// column meets the constant exactly where it meets the bound.
 #include "engine/sql/CVColumnRanges.h"
 
 #include <cstdint>
@@ -207,37 +209,43 @@ bool numberType(unsigned type) {
     return keyNumberType(type) || type == kCVFloat || type == kCVDouble;
 }
 
-// A constant number bound of another type as a constant of the column's type, when the column's type holds
-// its value exactly (x = 5.0 on an integer column bounds x by 5; x = 2.5 bounds nothing), and likewise a
-// timestamp constant at midnight on a date column (d >= '1995-09-01' bounds d by that date); null otherwise.
-CVExprNode* exactBound(CVAvailability* a, const CVColumnRef* column, CVExprNode* bound) {
+// The value of a constant number bound of another type in the column's type, into *converted, when the
+// column's type holds it exactly (x = 5.0 on an integer column bounds x by 5; x = 2.5 bounds nothing), and
+// likewise a timestamp constant at midnight on a date column (d >= '1995-09-01' bounds d by that date).
+bool exactBoundValue(CVAvailability* a, const CVColumnRef* column, CVExprNode* bound, CVValue* converted) {
     const unsigned type = column->type & kTypeMask;
     if (bound == nullptr || bound->kind != kCVNodeConstant || (bound->flags & kCVNodeNull))
-        return nullptr;
+        return false;
     const bool numbers = keyNumberType(type) && numberType(bound->type & kTypeMask);
     const bool dates = type == kCVDate && (bound->type & kTypeMask) == kCVTimestampType;
     if (!numbers && !dates)
-        return nullptr;
+        return false;
     CVStatement* st = a->compiler->statement;
     auto* constant = static_cast<CVConstant*>(bound);
     CVValue original;
     original.Set(st->tempTableId, constant->value, constant->type, constant->length);
-    CVValue converted(static_cast<uint8_t>(column->type), column->length);
     CVValue back(static_cast<uint8_t>(constant->type), constant->length);
     const uint8_t before = cvCurrent().errorCount;
-    CVValue::ConvertTo(&converted, original);
+    CVValue::ConvertTo(converted, original);
     if (cvCurrent().errorCount == before)
-        CVValue::ConvertTo(&back, converted);
+        CVValue::ConvertTo(&back, *converted);
     if (cvCurrent().errorCount != before) {
         // Out of the column's range: no bound, and not a failure of the statement.
         cvErrorFlushPending();
-        return nullptr;
+        return false;
     }
-    if (cvCompareValues(back, original) != 0)
+    return cvCompareValues(back, original) == 0;
+}
+
+// exactBoundValue as a constant of the column's type; null when there is none.
+CVExprNode* exactBound(CVAvailability* a, const CVColumnRef* column, CVExprNode* bound) {
+    CVValue converted(static_cast<uint8_t>(column->type), column->length);
+    if (!exactBoundValue(a, column, bound, &converted))
         return nullptr;
+    const unsigned type = column->type & kTypeMask;
     const size_t size = cvTypeStorageSize(type, column->length);
-    return CVConstant::Create(st, bound->position, static_cast<uint8_t>(column->type), column->length,
-                              converted.data, size);
+    return CVConstant::Create(a->compiler->statement, bound->position, static_cast<uint8_t>(column->type),
+                              column->length, converted.data, size);
 }
 
 // The target's column reference that the expression stands for as a range column, or null.
@@ -437,6 +445,20 @@ bool cvRangeFind(const CVRangeSet* set, uint16_t column, bool like, uint16_t* in
 int cvRangeColumnOf(const CVAvailability* availability, CVExprNode* expression) {
     CVColumnRef* ref = rangeColumn(availability, expression);
     return ref != nullptr ? ref->column : -1;
+}
+
+bool cvBoundStandsFor(CVAvailability* availability, CVExprNode* columnSide, CVExprNode* bound, CVExprNode* x) {
+    CVColumnRef* column = rangeColumn(availability, columnSide);
+    if (column == nullptr || bound == nullptr || bound->kind != kCVNodeConstant || (bound->flags & kCVNodeNull) ||
+        (bound->type & kTypeMask) != (column->type & kTypeMask) || x == nullptr || boundFits(column, x))
+        return false;
+    CVValue converted(static_cast<uint8_t>(column->type), column->length);
+    if (!exactBoundValue(availability, column, x, &converted))
+        return false;
+    auto* b = static_cast<CVConstant*>(bound);
+    CVValue boundValue;
+    boundValue.Set(availability->compiler->statement->tempTableId, b->value, b->type, b->length);
+    return cvCompareValues(converted, boundValue) == 0;
 }
 
 void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExprNode* condition) {

@@ -99,3 +99,9 @@ bool cvRangeFind(const CVRangeSet* set, uint16_t column, bool like, uint16_t* in
 // The column number of the target's table that the expression stands for as a range column (looking
 // through aliases and conversions that keep the value), or -1.
 int cvRangeColumnOf(const CVAvailability* availability, CVExprNode* expression);
+
+// Whether the constant x, compared with the range column the expression columnSide stands for, is met by
+// the column exactly where the bound (a constant of the column's type) is: x is a constant of another type
+// that the column's type holds exactly, with the bound's value (d >= '1995-09-01' on a date column against
+// the date bound 1995-09-01). Such a comparison is implied by the range as the bound's own would be.
+bool cvBoundStandsFor(CVAvailability* availability, CVExprNode* columnSide, CVExprNode* bound, CVExprNode* x);

@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/CVCurrent.h"
+#include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVOperatorTyping.h"
@@ -277,6 +280,74 @@ CVExprNode* withImpliedEqualities(CVStatementCompiler* compiler, CVExprNode* con
         }
     }
     return condition;
+}
+
+// The date of a timestamp constant at midnight, as a constant of the date expression's type; null for any
+// other constant (a time of day, NULL, out of range).
+CVExprNode* midnightDate(CVStatement* st, const CVExprNode* date, CVExprNode* timestamp) {
+    if (timestamp == nullptr || timestamp->kind != kCVNodeConstant || (timestamp->flags & kCVNodeNull) ||
+        (timestamp->type & kCVTypeMask) != kCVTimestampType)
+        return nullptr;
+    auto* constant = static_cast<CVConstant*>(timestamp);
+    CVValue original;
+    original.Set(st->tempTableId, constant->value, constant->type, constant->length);
+    CVValue converted(static_cast<uint8_t>(date->type), date->length);
+    CVValue back(static_cast<uint8_t>(constant->type), constant->length);
+    const uint8_t before = cvCurrent().errorCount;
+    CVValue::ConvertTo(&converted, original);
+    if (cvCurrent().errorCount == before)
+        CVValue::ConvertTo(&back, converted);
+    if (cvCurrent().errorCount != before) {
+        cvErrorFlushPending();
+        return nullptr;
+    }
+    if (cvCompareValues(back, original) != 0)
+        return nullptr;
+    return CVConstant::Create(st, timestamp->position, static_cast<uint8_t>(date->type), date->length,
+                              converted.data, cvTypeStorageSize(kCVDate, date->length));
+}
+
+// The date under a conversion of a date to a timestamp, or null.
+CVExprNode* dateUnderTimestamp(CVExprNode* e) {
+    if (e == nullptr || e->kind != kCVNodeUnary || e->op != kCVOpCast || (e->type & kCVTypeMask) != kCVTimestampType)
+        return nullptr;
+    CVExprNode* inner = static_cast<CVUnaryOp*>(e)->first;
+    return inner != nullptr && (inner->type & kCVTypeMask) == kCVDate ? inner : nullptr;
+}
+
+// A condition whose comparisons of a date with a timestamp constant at midnight (d >= '1995-09-01': the
+// date meets the text as a timestamp) compare the date with that date instead. The conversion of a date to
+// its midnight keeps every date and their order, so each comparison accepts the same rows (a NULL date is
+// unknown either way); no row then converts its date to be compared, and the comparison is one of a column
+// with a constant of its own type, which the range and condition placement take as it stands.
+CVExprNode* withDateComparisons(CVStatementCompiler* compiler, CVExprNode* condition) {
+    if (condition == nullptr || condition->kind != kCVNodeOperator)
+        return condition;
+    auto* op = static_cast<CVOperator*>(condition);
+    if (op->op == kCVOpAnd || op->op == kCVOpOr) {
+        op->first = withDateComparisons(compiler, op->first);
+        op->second = withDateComparisons(compiler, op->second);
+        return condition;
+    }
+    if (op->op < kCVOpGreater || op->op > kCVOpNotEqual)
+        return condition;
+    CVStatement* st = compiler->statement;
+    CVExprNode* left = op->first;
+    CVExprNode* right = op->second;
+    if (CVExprNode* date = dateUnderTimestamp(left)) {
+        right = midnightDate(st, date, right);
+        left = date;
+    } else if (CVExprNode* date2 = dateUnderTimestamp(right)) {
+        left = midnightDate(st, date2, left);
+        right = date2;
+    } else {
+        return condition;
+    }
+    if (left == nullptr || right == nullptr)
+        return condition;
+    auto* comparison = cvNewNode<CVOperator>(st, op->op, left, right, op->position);
+    cvTypeBinary(compiler, comparison);
+    return comparison;
 }
 
 uint16_t countItems(const CVListItem* list) {
@@ -783,7 +854,8 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
         resolveIn(compiler, &filter->condition, block, true);
         block->selectFlags &= ~kCVSelectCompilingWhere;
         requireBoolean(compiler, filter->condition);
-        filter->condition = withImpliedEqualities(compiler, withCommonComparisons(st, filter->condition));
+        filter->condition = withImpliedEqualities(
+            compiler, withCommonComparisons(st, withDateComparisons(compiler, filter->condition)));
     }
     if (block->groupBy != nullptr) {
         bool savedForbidden = compiler->aggregatesForbidden;

@@ -19,8 +19,10 @@
 //
 // The state lives on the stack in fixed arrays (64 levels, 64 available operators); the new nodes and
 // filters come from the statement's pool.
+#include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/db/CVDatabase.h"
@@ -141,6 +143,84 @@ class BlockPlacement {
         node->length = 1;
         node->runOpcode = kRunAnd;
         return node;
+    }
+
+    // Where a conjunct of a table's filter goes in the test order, or -1 for one that might fail or costs more
+    // than a comparison: 0 a fixed-width column (an integer, a date or time) compared with a constant, 1 any
+    // other column compared with a constant, 2 an IN list or an OR of such comparisons, 3 two columns compared.
+    static int ConjunctRank(const CVExprNode* n) {
+        const auto plain = [](const CVExprNode* e) {
+            if (e == nullptr || (e->kind != kCVNodeColumnRef && e->kind != kCVNodeConstant))
+                return false;
+            const unsigned type = e->type & kCVTypeMask;
+            return type != kCVLongVarchar && type != kCVLongBinary && type != kCVGeometry;
+        };
+        if (n == nullptr || n->kind != kCVNodeOperator)
+            return -1;
+        const auto* op = static_cast<const CVOperator*>(n);
+        if (op->op >= kCVOpGreater && op->op <= kCVOpNotEqual) {
+            if (!plain(op->first) || !plain(op->second) ||
+                (op->first->type & kCVTypeMask) != (op->second->type & kCVTypeMask))
+                return -1;
+            if (op->first->kind == kCVNodeColumnRef && op->second->kind == kCVNodeColumnRef)
+                return 3;
+            switch (op->first->type & kCVTypeMask) {
+                case kCVSmallint:
+                case kCVInteger:
+                case kCVTinyint:
+                case kCVBigint:
+                case kCVDate:
+                case kCVTime:
+                case kCVTimestampType:
+                    return 0;
+                default:
+                    return 1;
+            }
+        }
+        if (op->op == kCVOpOr)
+            return ConjunctRank(op->first) >= 0 && ConjunctRank(op->second) >= 0 ? 2 : -1;
+        if (op->op == 45)  // a rewritten IN list: its OR chain
+            return plain(op->first) && ConjunctRank(op->second) >= 0 ? 2 : -1;
+        return -1;
+    }
+
+    // A table's filter with its cheap and usually selective comparisons first (a date range before an IN list
+    // of texts, both before a comparison of two columns), each rank in the written order, so that most rows
+    // fail on the first test. Only when no conjunct can fail: the order then changes no error and, AND being
+    // commutative in three-valued logic, no row.
+    CVExprNode* CheapFirst(CVExprNode* condition) {
+        std::vector<CVExprNode*> conjuncts;
+        std::vector<CVExprNode*> pending{condition};
+        while (!pending.empty()) {
+            CVExprNode* n = pending.back();
+            pending.pop_back();
+            if (n != nullptr && n->kind == kCVNodeOperator && static_cast<CVOperator*>(n)->op == kCVOpAnd) {
+                pending.push_back(static_cast<CVOperator*>(n)->second);
+                pending.push_back(static_cast<CVOperator*>(n)->first);
+            } else {
+                conjuncts.push_back(n);
+            }
+        }
+        if (conjuncts.size() < 2)
+            return condition;
+        std::vector<std::pair<int, CVExprNode*>> ranked;
+        for (CVExprNode* c : conjuncts) {
+            const int rank = ConjunctRank(c);
+            if (rank < 0)
+                return condition;
+            ranked.emplace_back(rank, c);
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        bool moved = false;
+        for (size_t i = 0; i < ranked.size(); ++i)
+            moved = moved || ranked[i].second != conjuncts[i];
+        if (!moved)
+            return condition;
+        CVExprNode* out = nullptr;
+        for (const auto& r : ranked)
+            out = And(out, r.second);
+        return out;
     }
 
     CVAvailability Availability(CVRowSource* target) {
@@ -265,9 +345,11 @@ class BlockPlacement {
         }
         uint8_t cmp = op->op;
         int column = cvRangeColumnOf(a, op->first);
+        CVExprNode* columnSide = op->first;
         CVExprNode* x = op->second;
         if (column < 0) {
             column = cvRangeColumnOf(a, op->second);
+            columnSide = op->second;
             x = op->first;
             if (cmp == kCVOpGreater || cmp == kCVOpLess)
                 cmp = cmp == kCVOpGreater ? kCVOpLess : kCVOpGreater;
@@ -280,7 +362,10 @@ class BlockPlacement {
         const CVColumnRange& r = set.entries[at];
         if (r.IsInSet())
             return false;
-        auto same = [&](CVExprNode* bound) { return bound != nullptr && cvExprSameAs(st_, bound, x); };
+        // The bound itself, or the constant of the column's type that a constant of another type became.
+        auto same = [&](CVExprNode* bound) {
+            return bound != nullptr && (cvExprSameAs(st_, bound, x) || cvBoundStandsFor(a, columnSide, bound, x));
+        };
         switch (cmp) {
             case kCVOpGreater:
                 return !(r.flags & kCVRangeLowerInclusive) && same(r.lower);
@@ -591,7 +676,7 @@ class BlockPlacement {
                 if (availableCount_ < kMaxAvailable - 1)
                     condition = And(PullUsable(r, depth), rangeConditions);
                 if (condition != nullptr)
-                    *link = cvStatementNew<CVFilterSource>(st_, r, condition);
+                    *link = cvStatementNew<CVFilterSource>(st_, r, CheapFirst(condition));
                 break;
             }
             case kCVRsFilter:

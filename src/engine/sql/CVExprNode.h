@@ -425,6 +425,8 @@ class CVSubqueryColumn : public CVExprNode {
     CVExprNode* SelectItem() const;
 };
 
+struct CVScalarMemo;
+
 class CVScalarSubquery final : public CVSubqueryColumn {
   public:
     uint32_t resultOffset = 0;
@@ -435,6 +437,10 @@ class CVScalarSubquery final : public CVSubqueryColumn {
     // outer value is computed once per opening (its tables stand still while the query runs).
     uint8_t independence = 0;
     uint32_t computedInOpening = 0;
+    // A query's sub-query that reads outer values: the values it was last computed with (CVSubqueryCache.cpp),
+    // so that a row with the same ones keeps the value (0 not set up yet, 1 kept, 2 not kept).
+    uint8_t memoState = 0;
+    CVScalarMemo* memo = nullptr;
     CVScalarSubquery(CVStatement* statement, CVSelectSource* subquery, uint16_t pos)
         : CVSubqueryColumn(statement, subquery, 0, pos) {
         scalar = 1;

@@ -21,6 +21,7 @@
 // Otherwise one temporary table sorts: the grouping's (keyed by the ORDER BY first when every ORDER BY item
 // is a group key), or the ORDER BY's, which also removes the duplicates of a DISTINCT. What is not built
 // here is still marked, so that running it reports -134 rather than answering wrongly.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -156,15 +157,28 @@ bool contains(const std::vector<uint16_t>& columns, uint16_t column) {
 // The table operators of a block's input in the order the nested loops read them (outer before inner);
 // false when the input holds an operator whose row order no table index predicts (a left outer join, a
 // union, a derived table, a temporary result).
-bool tablesInWalkOrder(CVRowSource* r, std::vector<CVTableScanSource*>* out) {
+// With `inner` given, a left outer join counts too: it walks its outer input in order and brings each outer
+// row's inner rows (or its one row of NULLs) together, so an order of outer columns holds through it; the
+// tables of its inner input also go to `inner`, whose columns give no order (their NULL rows sort nowhere).
+bool tablesInWalkOrder(CVRowSource* r, std::vector<CVTableScanSource*>* out,
+                       std::vector<CVTableScanSource*>* inner = nullptr) {
     if (r == nullptr)
         return false;
     switch (cvRowSourceKind(r->kind)) {
         case kCVRsFilter:
-            return tablesInWalkOrder(static_cast<CVFilterSource*>(r)->input, out);
+            return tablesInWalkOrder(static_cast<CVFilterSource*>(r)->input, out, inner);
         case kCVRsJoin:
-            return tablesInWalkOrder(static_cast<CVJoinSource*>(r)->left, out) &&
-                   tablesInWalkOrder(static_cast<CVJoinSource*>(r)->right, out);
+            return tablesInWalkOrder(static_cast<CVJoinSource*>(r)->left, out, inner) &&
+                   tablesInWalkOrder(static_cast<CVJoinSource*>(r)->right, out, inner);
+        case kCVRsOuterJoin: {
+            if (inner == nullptr || !tablesInWalkOrder(static_cast<CVJoinSource*>(r)->left, out, inner))
+                return false;
+            const size_t from = out->size();
+            if (!tablesInWalkOrder(static_cast<CVJoinSource*>(r)->right, out, inner))
+                return false;
+            inner->insert(inner->end(), out->begin() + static_cast<std::ptrdiff_t>(from), out->end());
+            return true;
+        }
         case kCVRsScan:
         case kCVRsIndexScan:
         case kCVRsLikeScan:
@@ -534,8 +548,12 @@ class BlockPlanner {
     Delivered CheckIndexDelivers(const std::vector<CVColumnRef*>& wanted, bool distinct,
                                  const CVColumnRef* endsWith = nullptr) {
         std::vector<CVTableScanSource*> tables;
-        if (wanted.empty() || wanted.size() > 10 || !tablesInWalkOrder(tables_, &tables))
+        std::vector<CVTableScanSource*> inner;
+        if (wanted.empty() || wanted.size() > 10 || !tablesInWalkOrder(tables_, &tables, &inner))
             return kNotDelivered;
+        for (const CVColumnRef* c : wanted)
+            if (std::find(inner.begin(), inner.end(), c->source) != inner.end())
+                return kNotDelivered;
         std::vector<CVColumnRef*> remaining = wanted;
         std::vector<IndexBinding> bindings;
         bool orderOnly = false;
@@ -921,6 +939,97 @@ class BlockPlanner {
         return keyOrder;
     }
 
+    // The group items whose value follows from the other group items, so that they need not be keys: a table's
+    // row follows from the group items when one of its unique indexes that admit no NULL has every key column
+    // a group item of that table (kept as a key) or equal, by a top-level WHERE equality of two integer
+    // columns of one type, to a column of a table whose row already follows; the table's other group items
+    // then follow too (c.id decides c.name, and c.nation = n.id with n.id n's key decides n.name). A group
+    // item that decides a row stays a key. Only over inner joins (the tables in walk order).
+    std::vector<bool> DeterminedGroupItems(const std::vector<CVListItem*>& groupItems) {
+        std::vector<bool> determined(groupItems.size(), false);
+        std::vector<CVTableScanSource*> tables;
+        if (groupItems.size() < 2 || !tablesInWalkOrder(tables_, &tables))
+            return determined;
+        std::vector<CVColumnRef*> columns(groupItems.size(), nullptr);
+        for (size_t i = 0; i < groupItems.size(); ++i)
+            columns[i] = groupItems[i]->first != nullptr ? plainColumnOf(groupItems[i]->first) : nullptr;
+        std::vector<std::pair<CVColumnRef*, CVColumnRef*>> equal;
+        if (cvRowSourceKind(b_->input->kind) == kCVRsFilter) {
+            std::vector<CVExprNode*> pending{static_cast<CVFilterSource*>(b_->input)->condition};
+            while (!pending.empty()) {
+                CVExprNode* n = pending.back();
+                pending.pop_back();
+                if (n == nullptr || n->kind != kCVNodeOperator)
+                    continue;
+                auto* op = static_cast<CVOperator*>(n);
+                if (op->op == kCVOpAnd) {
+                    pending.push_back(op->first);
+                    pending.push_back(op->second);
+                    continue;
+                }
+                const auto integerColumn = [](const CVExprNode* e) {
+                    return e != nullptr && e->kind == kCVNodeColumnRef &&
+                           (e->type == kCVTinyint || e->type == kCVSmallint || e->type == kCVInteger ||
+                            e->type == kCVBigint);
+                };
+                if (op->op == kCVOpEqual && integerColumn(op->first) && integerColumn(op->second) &&
+                    op->first->type == op->second->type && op->first->length == op->second->length)
+                    equal.emplace_back(static_cast<CVColumnRef*>(op->first), static_cast<CVColumnRef*>(op->second));
+            }
+        }
+        std::vector<bool> key(groupItems.size(), false);
+        std::vector<const CVRowSource*> decided;
+        const auto isDecided = [&](const CVRowSource* source) {
+            return std::find(decided.begin(), decided.end(), source) != decided.end();
+        };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (CVTableScanSource* scan : tables) {
+                const CVTableDescriptor* table = tableOf(scan);
+                if (isDecided(scan) || table == nullptr)
+                    continue;
+                for (uint16_t x = 0; x < table->IndexCount() && !isDecided(scan); ++x) {
+                    const CVIndexDescriptor& index = table->indexes[x];
+                    if (!isUniqueNotNull(*table, index))
+                        continue;
+                    std::vector<size_t> uses;
+                    bool follows = true;
+                    for (uint16_t k = 0; k < index.KeyCount() && follows; ++k) {
+                        const uint16_t column = index.KeyColumn(k);
+                        bool found = false;
+                        for (size_t i = 0; i < columns.size() && !found; ++i)
+                            if (columns[i] != nullptr && !determined[i] && columns[i]->source == scan &&
+                                columns[i]->column == column) {
+                                uses.push_back(i);
+                                found = true;
+                            }
+                        for (const auto& e : equal) {
+                            if (found)
+                                break;
+                            for (int side = 0; side < 2 && !found; ++side) {
+                                const CVColumnRef* mine = side == 0 ? e.first : e.second;
+                                const CVColumnRef* other = side == 0 ? e.second : e.first;
+                                found = mine->source == scan && mine->column == column && other->source != scan &&
+                                        isDecided(other->source);
+                            }
+                        }
+                        follows = found;
+                    }
+                    if (!follows)
+                        continue;
+                    decided.push_back(scan);
+                    changed = true;
+                    for (size_t i : uses)
+                        key[i] = true;
+                    for (size_t i = 0; i < columns.size(); ++i)
+                        if (columns[i] != nullptr && columns[i]->source == scan && !key[i])
+                            determined[i] = true;
+                }
+            }
+        }
+        return determined;
+    }
+
     // Whether the groups can accumulate in a temporary table: every group key is kept in a value reference
     // and every aggregate can be stored between rows.
     bool Accumulable() {
@@ -955,12 +1064,19 @@ class BlockPlanner {
             appendItem(st_, &restore, &restoreTail, a->first);
         }
         const uint16_t aggregateColumns = column;
+        // A group item that follows from the others is stored with its group's first row, not keyed (the
+        // keys then stay the deciding integers); the ORDER BY the keys give needs them all.
+        const std::vector<bool> determined =
+            sortsOrder ? std::vector<bool>(groupItems.size(), false) : DeterminedGroupItems(groupItems);
         std::vector<uint16_t> keys;
         for (const auto& k : unique) {
             auto* kept = static_cast<CVValueRef*>(groupItems[k.first]->first);
             appendItem(st_, &values, &valuesTail, kept->target);
             appendItem(st_, &restore, &restoreTail, kept);
-            keys.push_back(static_cast<uint16_t>(column++ | (k.second ? kCVKeyDescending : 0)));
+            if (determined[k.first])
+                ++column;
+            else
+                keys.push_back(static_cast<uint16_t>(column++ | (k.second ? kCVKeyDescending : 0)));
         }
         CVTempTableSource* temp = MakeTemp(values, keys, cvTempRowAccumulate, b_->input, position);
         if (temp == nullptr)

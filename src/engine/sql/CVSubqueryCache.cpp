@@ -845,6 +845,103 @@ bool readsOuterNames(CVSelectSource* block) {
 
 }  // namespace
 
+// The outer values a correlated scalar sub-query of a query was last computed with, in the opening it was
+// computed in: while the outer row brings the same values (NULL equal to NULL, values compared as stored),
+// the sub-query over tables that stand still gives the same value, which then stays in the node's slot (as
+// for an uncorrelated one) instead of being read again; q17-like queries meet each part's value once per
+// line of the part.
+struct CVScalarMemo {
+    static constexpr uint16_t kMaxBytes = 256;
+    CVExprNode** refs = nullptr;
+    uint16_t count = 0;
+    uint32_t opening = 0;  // 0: nothing kept
+    uint16_t offsets[16] = {};
+    bool nulls[16] = {};
+    alignas(8) uint8_t values[kMaxBytes] = {};
+};
+
+namespace {
+
+// Sets up the memo of a correlated scalar sub-query; false (state 2) when its outer values cannot be kept:
+// an outer aggregate, a reference that could not be listed, too many or too wide values.
+bool scalarMemoUsable(CVStatement* statement, CVScalarSubquery* node) {
+    if (node->memoState == 0) {
+        node->memoState = 2;
+        CVSelectSource* block = node->block;
+        const uint16_t count = statement->kind == kCVStmtQuery && !node->readsOuterAggregate
+                                   ? cvCountOuterReferences(statement, block, nullptr)
+                                   : 0;
+        void* room = count != 0 && count <= 16 ? cvPoolAlloc(&statement->pool, sizeof(CVScalarMemo)) : nullptr;
+        auto** refs = room != nullptr
+                          ? static_cast<CVExprNode**>(cvPoolAlloc(&statement->pool, sizeof(CVExprNode*) * count))
+                          : nullptr;
+        if (refs != nullptr) {
+            cvCountOuterReferences(statement, block, refs);
+            auto* memo = new (room) CVScalarMemo;
+            memo->refs = refs;
+            memo->count = count;
+            size_t at = 0;
+            bool fits = true;
+            for (uint16_t i = 0; i < count && fits; ++i) {
+                fits = refs[i] != nullptr;
+                if (fits) {
+                    memo->offsets[i] = static_cast<uint16_t>(at);
+                    at += padded4(cvTypeStorageSize(refs[i]->type, refs[i]->length));
+                    fits = at <= CVScalarMemo::kMaxBytes;
+                }
+            }
+            if (fits) {
+                node->memo = memo;
+                node->memoState = 1;
+            }
+        }
+    }
+    return node->memoState == 1;
+}
+
+// Reads outer reference i: *value null for NULL; false when its evaluation failed.
+bool outerValue(CVStatement* statement, CVExprNode* ref, uint8_t** value) {
+    *value = nullptr;
+    if (!cvExprTreeVisit(statement, ref))
+        return false;
+    if (!(ref->flags & kCVNodeNull))
+        *value = ref->ValueAddress(statement);
+    return true;
+}
+
+// Whether the kept value was computed in this opening with the outer values the row now brings; -1 when
+// reading one failed.
+int memoMatches(CVStatement* statement, const CVScalarMemo* memo) {
+    if (memo->opening == 0 || memo->opening != statement->openings)
+        return 0;
+    for (uint16_t i = 0; i < memo->count; ++i) {
+        CVExprNode* ref = memo->refs[i];
+        uint8_t* value = nullptr;
+        if (!outerValue(statement, ref, &value))
+            return -1;
+        if (cvCompareWithNulls(value == nullptr, memo->nulls[i], value, memo->values + memo->offsets[i],
+                               static_cast<uint8_t>(ref->type), ref->length) != 0)
+            return 0;
+    }
+    return 1;
+}
+
+bool keepMemo(CVStatement* statement, CVScalarMemo* memo) {
+    for (uint16_t i = 0; i < memo->count; ++i) {
+        CVExprNode* ref = memo->refs[i];
+        uint8_t* value = nullptr;
+        if (!outerValue(statement, ref, &value))
+            return false;
+        memo->nulls[i] = value == nullptr;
+        if (value != nullptr)
+            std::memcpy(memo->values + memo->offsets[i], value, cvTypeStorageSize(ref->type, ref->length));
+    }
+    memo->opening = statement->openings;
+    return true;
+}
+
+}  // namespace
+
 bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
     CVStatement* statement = frame->statement;
     auto* node = static_cast<CVScalarSubquery*>(frame->node);
@@ -867,6 +964,17 @@ bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
     if (once && node->computedInOpening == statement->openings)
         return true;
     node->computedInOpening = 0;
+    CVScalarMemo* memo = node->independence == 2 && statement->openings != 0 && scalarMemoUsable(statement, node)
+                             ? node->memo
+                             : nullptr;
+    if (memo != nullptr) {
+        const int matches = memoMatches(statement, memo);
+        if (matches < 0)
+            return false;
+        if (matches > 0)
+            return true;
+        memo->opening = 0;
+    }
     const int opened = cvRowSourceOpen(block, cursor, 1);
     if (opened == kCVFetchError) {
         cvRowSourceClose(block, cursor);
@@ -904,5 +1012,9 @@ bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
     const bool done = ok && closed && !errorPending();
     if (done && once)
         node->computedInOpening = statement->openings;
+    if (done && memo != nullptr && !keepMemo(statement, memo)) {
+        memo->opening = 0;
+        return false;
+    }
     return done;
 }

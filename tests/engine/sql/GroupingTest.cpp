@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "UnindexedCopy.h"
@@ -206,6 +207,66 @@ TEST_F(GroupingTest, GroupsOverJoinedTablesComeFromIndexesOnlyAfterAUniqueKey) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
+}
+
+// A left outer join walks its outer table in order and brings each outer row's inner rows (or its one row of
+// NULLs) together: an index of the outer table delivers groups of its columns; the inner table's columns,
+// NULL in the outer rows without a match, never do.
+TEST_F(GroupingTest, GroupsOverALeftOuterJoinComeFromTheOuterTablesIndex) {
+    const struct {
+        const char* sql;
+        const char* grouping;  // the plan's start
+        Rows rows;             // by hand: w's t_id values are 2, 5, 2, 5, 4, 1, 2 with k 1, 2, 2, 1, 1, 1, 1
+    } cases[] = {
+        {"SELECT t.id, count(w.id) FROM {t} t LEFT OUTER JOIN w ON w.t_id = t.id GROUP BY t.id",
+         "group-by[lojoin[scan(t,pk)",
+         {{"1", "1"}, {"2", "3"}, {"3", "0"}, {"4", "1"}, {"5", "2"}, {"6", "0"}, {"7", "0"}, {"8", "0"}}},
+        {"SELECT t.g, count(w.id), count(*) FROM {t} t LEFT OUTER JOIN w ON w.t_id = t.id GROUP BY t.g",
+         "group-by[lojoin[scan(t,gx)",
+         {{"1", "5", "5"}, {"2", "0", "1"}, {"3", "2", "3"}, {"NULL", "0", "2"}}},
+        {"SELECT w.k, count(*) FROM {t} t LEFT OUTER JOIN w ON w.t_id = t.id GROUP BY w.k", "temp[",
+         {{"1", "5"}, {"2", "2"}, {"NULL", "4"}}},
+        {"SELECT t.id, w.k, count(*) FROM {t} t LEFT OUTER JOIN w ON w.t_id = t.id WHERE t.id < 3 GROUP BY t.id, w.k",
+         "temp[", {{"1", "1", "1"}, {"2", "1", "2"}, {"2", "2", "1"}}},
+    };
+    for (const auto& c : cases) {
+        const std::string plan = SameAsUnindexed(c.sql);
+        EXPECT_EQ(plan.substr(0, std::strlen(c.grouping)), c.grouping) << c.sql << ": " << plan;
+        std::string sql = c.sql;
+        sql.replace(sql.find("{t}"), 3, "t");
+        Rows rows = Query(sql);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.rows) << sql;
+    }
+}
+
+// Group items that follow from a unique key among the others (t.id decides t's row; w.id decides w's, and
+// w.t_id = t.id then t's) are kept with the group's first row instead of keying it: the groups stay those of
+// the same query over the unindexed copy, where nothing is decided.
+TEST_F(GroupingTest, GroupItemsDecidedByAUniqueKeyKeepTheGroups) {
+    const char* cases[] = {
+        "SELECT t.id, t.v, t.g, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g, t.v, t.id",
+        "SELECT w.k, t.id, t.v, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY w.k, t.id, t.v",
+        "SELECT w.id, t.v, t.g, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY w.id, t.v, t.g",
+        "SELECT t.g, t.v, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g, t.v",
+        "SELECT t.g, w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id OR w.k = t.g GROUP BY t.g, w.k",
+    };
+    for (const char* sql : cases)
+        EXPECT_NE(SameAsUnindexed(sql), "") << sql;
+    // By hand: each w row is a group with its t row's v and g.
+    Rows rows = Query("SELECT w.id, t.v, t.g, count(*) FROM t, w WHERE w.t_id = t.id GROUP BY w.id, t.v, t.g");
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (Rows{{"1", "10", "1", "1"},
+                          {"2", "20", "1", "1"},
+                          {"3", "10", "1", "1"},
+                          {"4", "20", "1", "1"},
+                          {"5", "1", "3", "1"},
+                          {"6", "5", "3", "1"},
+                          {"7", "10", "1", "1"}}));
+    // t.v alone decides nothing: two t rows with g 3 stay two groups.
+    rows = Query("SELECT t.g, t.v, count(*) FROM t, w WHERE w.t_id = t.id GROUP BY t.g, t.v");
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (Rows{{"1", "10", "3"}, {"1", "20", "2"}, {"3", "1", "1"}, {"3", "5", "1"}}));
 }
 
 TEST_F(GroupingTest, CountStarShortcutOnlyForAWholeTableAndOneItem) {

@@ -296,31 +296,29 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
         {"SELECT id FROM t WHERE price = 5", "index-scan(t,t_price){prefix 1; low t.price=const; high t.price=const}"},
         // A CAST to another type is no range column: CAST(5.7 AS INTEGER) = 5 must still be found.
         {"SELECT id FROM t WHERE CAST(price AS INTEGER) = 5", "filter{CAST(t.price)=5}[scan(t)]"},
-        // A number the column's type holds exactly bounds the column as that type; the comparison stays.
-        {"SELECT id FROM t WHERE x = 2.0", "filter{CAST(t.x)=const}[index-scan(t,t_x){prefix 1; low t.x=2; high t.x=2}]"},
+        // A number the column's type holds exactly bounds the column as that type; the bound then implies the
+        // comparison, which is not tested again.
+        {"SELECT id FROM t WHERE x = 2.0", "index-scan(t,t_x){prefix 1; low t.x=2; high t.x=2}"},
         {"SELECT id FROM t WHERE x >= 2.0 AND x < 4.00",
-         "filter{CAST(t.x)>=const AND CAST(t.x)<const}[index-scan(t,t_x){prefix 0, high excl; low t.x>=2; high t.x<4}]"},
+         "index-scan(t,t_x){prefix 0, high excl; low t.x>=2; high t.x<4}"},
         {"SELECT id FROM t WHERE x > 2.5", "filter{CAST(t.x)>const}[scan(t)]"},
-        {"SELECT id FROM t WHERE x = 1e1", "filter{CAST(t.x)=const}[index-scan(t,t_x){prefix 1; low t.x=10; high t.x=10}]"},
+        {"SELECT id FROM t WHERE x = 1e1", "index-scan(t,t_x){prefix 1; low t.x=10; high t.x=10}"},
         {"SELECT id FROM t WHERE x = 5000000000.0", "filter{CAST(t.x)=const}[scan(t)]"},
-        // A date meets a text constant as the timestamp of its midnight: a constant at midnight bounds the
-        // date column itself; the comparison stays. One with a time of day bounds nothing.
-        {"SELECT id FROM t WHERE d >= '1995-09-01'",
-         "filter{CAST(t.d)>=const}[index-scan(t,t_d){prefix 0; low t.d>=const; high -}]"},
-        {"SELECT id FROM t WHERE d = '1995-09-01'",
-         "filter{CAST(t.d)=const}[index-scan(t,t_d){prefix 1; low t.d=const; high t.d=const}]"},
+        // A date meets a text constant as the timestamp of its midnight: a constant at midnight is compared as
+        // that date, which bounds the date column itself and needs no test above the scan. One with a time of
+        // day bounds nothing.
+        {"SELECT id FROM t WHERE d >= '1995-09-01'", "index-scan(t,t_d){prefix 0; low t.d>=const; high -}"},
+        {"SELECT id FROM t WHERE d = '1995-09-01'", "index-scan(t,t_d){prefix 1; low t.d=const; high t.d=const}"},
         {"SELECT id FROM t WHERE d > '1995-09-01' AND d < '1995-10-01'",
-         "filter{CAST(t.d)>const AND CAST(t.d)<const}[index-scan(t,t_d){prefix 0, low excl, high excl; low t.d>const; "
-         "high t.d<const}]"},
+         "index-scan(t,t_d){prefix 0, low excl, high excl; low t.d>const; high t.d<const}"},
         {"SELECT id FROM t WHERE d <= '1995-09-01 00:00:00'",
-         "filter{CAST(t.d)<=const}[index-scan(t,t_d){prefix 0, low excl; low NOT t.d IS NULL; high t.d<=const}]"},
+         "index-scan(t,t_d){prefix 0, low excl; low NOT t.d IS NULL; high t.d<=const}"},
         {"SELECT id FROM t WHERE d = '1995-09-01 10:00:00'", "filter{CAST(t.d)=const}[scan(t)]"},
         {"SELECT id FROM t WHERE d < '1995-09-01 10:00:00'", "filter{CAST(t.d)<const}[scan(t)]"},
         // A widening conversion keeps every value and its order: the column itself is bounded.
-        {"SELECT id FROM t WHERE CAST(x AS BIGINT) = 3",
-         "filter{CAST(t.x)=const}[index-scan(t,t_x){prefix 1; low t.x=3; high t.x=3}]"},
+        {"SELECT id FROM t WHERE CAST(x AS BIGINT) = 3", "index-scan(t,t_x){prefix 1; low t.x=3; high t.x=3}"},
         {"SELECT id FROM t WHERE CAST(x AS NUMERIC(12,2)) > 3",
-         "filter{CAST(t.x)>const}[index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}]"},
+         "index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}"},
         // A narrowing one may change values: no range.
         {"SELECT id FROM t WHERE CAST(x AS SMALLINT) = 3", "filter{CAST(t.x)=const}[scan(t)]"},
         // Descending key column: the lower bound ends the key order, NULLs lie at its end.
@@ -386,6 +384,49 @@ TEST_F(PlannerTest, ChangedTableIsReadByIndexAndEachRowChangedOnce) {
         EXPECT_EQ(Query("SELECT rid, id, x, y, u FROM t", false), Query("SELECT rid, id, x, y, u FROM tn", false))
             << c.change;
     }
+}
+
+// A date compared with a text constant at midnight is compared with that date, by every comparison and with
+// the constant on either side; a constant with a time of day is still compared as a timestamp. The rows by
+// hand from the fixture's dates (rid 5 has none).
+TEST_F(PlannerTest, DatesComparedWithTextAtMidnightKeepTheirRows) {
+    const struct {
+        const char* where;
+        Rows rows;
+    } cases[] = {
+        {"d <> '1995-09-01'", {{"1"}, {"4"}, {"6"}, {"7"}, {"8"}, {"9"}}},
+        {"'1995-09-01' < d", {{"4"}, {"6"}, {"8"}, {"9"}}},
+        {"'1995-09-30' >= d", {{"1"}, {"2"}, {"3"}, {"4"}, {"7"}, {"8"}}},
+        {"d > '1995-09-01' OR d <= '1995-01-01'", {{"4"}, {"6"}, {"7"}, {"8"}, {"9"}}},
+        {"d = '1995-09-01 10:00:00'", {}},
+        {"d < '1995-09-01 10:00:00'", {{"1"}, {"2"}, {"3"}, {"7"}}},
+        {"d >= '1995-09-01' AND d < '1995-10-01'", {{"2"}, {"3"}, {"4"}, {"8"}}},
+    };
+    for (const auto& c : cases) {
+        for (const char* table : {"t", "tn"}) {
+            const std::string sql = std::string("SELECT rid FROM ") + table + " WHERE " + c.where;
+            EXPECT_EQ(Query(sql), c.rows) << sql;
+        }
+    }
+    // The date is read as it is stored: no conversion of each row's date is left in the condition.
+    EXPECT_EQ(Plan("SELECT rid FROM tn WHERE d <> '1995-09-01'").find("CAST"), std::string::npos);
+    EXPECT_NE(Plan("SELECT rid FROM tn WHERE d < '1995-09-01 10:00:00'").find("CAST(tn.d)"), std::string::npos);
+}
+
+// A table's filter tests a comparison of a fixed-width column with a constant first, then other comparisons
+// with constants, then IN lists, then comparisons of two columns; a filter with a conjunct that might fail
+// (a division) keeps the written order, so that an error stays where it was.
+TEST_F(PlannerTest, FiltersTestCheapComparisonsFirstWhenNoneCanFail) {
+    const std::vector<PlanCase> cases = {
+        {"SELECT rid FROM tn WHERE x < y AND name IN ('abc', 'b') AND name <> 'ab' AND d <= '1995-09-01'",
+         "filter{tn.d<=const AND tn.name<>'ab' AND (tn.name='abc' OR tn.name='b') AND tn.x<tn.y}[scan(tn)]"},
+        {"SELECT rid FROM tn WHERE x < y AND a = 1", "filter{tn.a=1 AND tn.x<tn.y}[scan(tn)]"},
+        {"SELECT rid FROM tn WHERE x < y AND 12 / a > 1 AND b = 1", "filter{tn.x<tn.y AND ?>1 AND tn.b=1}[scan(tn)]"},
+    };
+    checkCases(this, cases);
+    // By hand: rid 1 alone (rid 4 has x > y, rid 2 another name, rid 9 no x).
+    EXPECT_EQ(Query("SELECT rid FROM tn WHERE x < y AND name IN ('abc', 'b') AND name <> 'ab' AND d <= '1995-09-01'"),
+              (Rows{{"1"}}));
 }
 
 void checkCases(PlannerTest* test, const std::vector<PlanCase>& cases) {

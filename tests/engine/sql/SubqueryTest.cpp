@@ -53,6 +53,23 @@ TEST_F(SubqueryTest, CorrelatedInFollowsTheOuterValue) {
     EXPECT_EQ(Sorted(rows), (SqlKit::Rows{{"1"}, {"3"}}));
 }
 
+// A correlated scalar sub-query keeps its value only while every outer value it reads stays the same: t's
+// rows in key order bring b = 1, 1, 2, NULL, 1 and a different a each time. By hand: a <= 1 counts s row 1;
+// a = 2 also the NULL y; a = 3 all three; b NULL keeps only the NULL y; a = 5 with b = 1 rows 1 and 2.
+TEST_F(SubqueryTest, CorrelatedScalarSubqueryFollowsEveryOuterValue) {
+    ASSERT_SUPPORTED(setupCode_);
+    ASSERT_EQ(Exec("INSERT INTO t VALUES (5, 1)"), 0);
+    EXPECT_EQ(Sorted(Query("SELECT a, (SELECT count(*) FROM s WHERE s.x <= t.a AND (s.y IS NULL OR s.y <= t.b)) "
+                           "FROM t")),
+              (SqlKit::Rows{{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "1"}, {"5", "2"}}));
+    // One outer value: b = 1, 1, 2, NULL, 1 (NULL meets no y; the value after it is computed again).
+    EXPECT_EQ(Sorted(Query("SELECT a, (SELECT min(x) FROM s WHERE s.y >= t.b) FROM t")),
+              (SqlKit::Rows{{"1", "1"}, {"2", "1"}, {"3", "3"}, {"4", "NULL"}, {"5", "1"}}));
+    // In a condition, as a join's inner rows read it.
+    EXPECT_EQ(Sorted(Query("SELECT t.a, s.x FROM t, s WHERE s.x > (SELECT min(x) FROM s s2 WHERE s2.y >= t.b)")),
+              (SqlKit::Rows{{"1", "2"}, {"1", "3"}, {"2", "2"}, {"2", "3"}, {"5", "2"}, {"5", "3"}}));
+}
+
 }  // namespace
 
 #endif
