@@ -130,10 +130,13 @@ bool addUnindexedEntries(CVTableDescriptor* t, uint32_t rowId) {
 // Whether newRowId, the version an update stored in place of oldRowId, can do without index entries of its own
 // and be reached through those of oldRowId: a committed row the current slot has just marked, no key of any
 // index differing between the two. Not while a synchronisation runs (it reads rows through the indexes as the
-// engine, which sees every version), nor for tables with long values.
+// engine, which sees every version), nor for tables with long values, nor for the catalog (user tables only).
 bool sharesIndexEntries(CVTableDescriptor* t, CVDatabase* db, uint8_t slot, uint32_t oldRowId, uint16_t newFlags,
                         const CVRowBuffer& row) {
-    if (t->longColumns != 0 || t->IndexCount() == 0 || db->synchronising ||
+    // The versions are tracked in memory: past this many in a table, an update's versions get entries again.
+    constexpr size_t kMaxUnindexedRows = 65536;
+    if (t->handle >= db->userTables.size() || t->longColumns != 0 || t->IndexCount() == 0 || db->synchronising ||
+        t->unindexedRows.size() >= kMaxUnindexedRows ||
         (newFlags & (kCVRowTxMask | kCVRowDeleteMask | kCVRowHistoryMask)) != (kCVRowTxInserted | kCVRowHistoryUpdated)) {
         return false;
     }
@@ -178,7 +181,7 @@ uint16_t committedFlags(CVDatabase* db, CVTableDescriptor* t, uint16_t flags) {
 // At commit: the replacement newRowId of oldRowId, without index entries of its own, takes over oldRowId's
 // directory entry (its record and flags) when the replaced version would go now anyway, so that no index entry
 // changes; its own transient entry goes. False, with nothing changed, where that cannot be: the replaced version
-// stays (it is still to be uploaded), or a scan stands on either row.
+// stays (it is still to be uploaded), a scan stands on either row, or an open cursor may hold the new row id.
 bool takeOverReplaced(CVDatabase* db, CVTableDescriptor* t, uint32_t oldRowId, uint32_t newRowId, uint8_t slot,
                       uint16_t oldFlags) {
     const uint16_t oldNext = committedFlags(db, t, oldFlags);
@@ -189,7 +192,8 @@ bool takeOverReplaced(CVDatabase* db, CVTableDescriptor* t, uint32_t oldRowId, u
     uint16_t flags = 0;
     const uint32_t newRecord = cvRowDirGet(t, newRowId, &owner, &flags);
     if (newRecord == 0 || owner != slot || (flags & kCVRowDeleteMask) || (flags & kCVRowTxMask) != kCVRowTxInserted ||
-        !cvRowUnindexed(t, newRowId) || t->longColumns != 0 || cvScanOnRow(t, oldRowId) || cvScanOnRow(t, newRowId)) {
+        !cvRowUnindexed(t, newRowId) || t->longColumns != 0 || db->cursors != nullptr || cvScanOnRow(t, oldRowId) ||
+        cvScanOnRow(t, newRowId)) {
         return false;
     }
     uint16_t nf = committedFlags(db, t, flags);
