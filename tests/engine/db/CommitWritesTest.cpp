@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/storage/CVDbFormat.h"
+#include "engine/core/storage/CVStoreInternal.h"
+#include "engine/core/tables/CVBTree.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
 #include "support/faultfile/FaultDbFile.h"
@@ -101,6 +105,63 @@ TEST_F(CommitWritesTest, AnotherConnectionsUnflushedChangeStillCheckpointsAtTheN
     (void)steps();
     ASSERT_EQ(on(ctx_, [] { cvCommit(); }), 0);
     EXPECT_EQ(steps(), 0u) << "once written, nothing is new";
+}
+
+// Index pages an update changes, counted as the dirty frames of the main file's index pages.
+uint64_t dirtyIndexFrames() {
+    const CVPageCache& cache = cvCurrentDatabase()->store->cache;
+    uint64_t n = 0;
+    for (uint32_t f = 0; f < cache.frames; ++f) {
+        const uint32_t word = cache.frameWord[f];
+        const bool mainDirty = (word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+                               (word & (1u << 23)) == 0;
+        n += mainDirty && (cvGet16(cache.data[f] + kCVPgFlags) & kCVPageTypeMask) == kCVIndexPageType;
+    }
+    return n;
+}
+
+TEST_F(CommitWritesTest, AnUpdateOfAColumnNoIndexHoldsChangesNoIndexPage) {
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     kitCreateTable("u", {{"id", kCVInteger}, {"k", kCVInteger}, {"note", kCVVarchar, 20, true}},
+                                    {{{0}}, {{1}, 0, 8, "by_k"}});
+                     for (int64_t i = 1; i <= 300; ++i) {
+                         kitInsert("u", {i, 1000 - i, std::string("n")});
+                     }
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    // Several statements and a commit without flush (the pages stay in the cache to be counted).
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     EXPECT_EQ(0u, dirtyIndexFrames());
+                     for (int64_t i = 10; i <= 300; i += 40) {
+                         EXPECT_EQ(1, kitUpdateWhere("u", i, {i, 1000 - i, std::string("cambiada")}));
+                     }
+                     EXPECT_EQ(0u, dirtyIndexFrames()) << "statements";
+                     EXPECT_EQ(0, cvCommitNoEvent(false));
+                     EXPECT_EQ(0u, dirtyIndexFrames()) << "commit";
+                     EXPECT_TRUE(cvValidateIndexes(kitTable("u"), true));
+                     const std::vector<KitRow> byK = kitScan("u", 1);
+                     ASSERT_EQ(300u, byK.size());
+                     EXPECT_EQ((KitRow{int64_t{290}, int64_t{710}, std::string("cambiada")}), byK[10]);
+                     EXPECT_EQ((KitRow{int64_t{289}, int64_t{711}, std::string("n")}), byK[11]);
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    // A changed key moves the entries as before.
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     EXPECT_EQ(1, kitUpdateWhere("u", int64_t{5}, {int64_t{5}, int64_t{1}, std::string("n")}));
+                     EXPECT_GE(dirtyIndexFrames(), 1u);
+                     cvCommit();
+                     EXPECT_TRUE(cvValidateIndexes(kitTable("u"), true));
+                     EXPECT_EQ((KitRow{int64_t{5}, int64_t{1}, std::string("n")}), kitScan("u", 1).front());
+                 }),
+              0)
+        << errorText(ctx_);
 }
 
 }  // namespace

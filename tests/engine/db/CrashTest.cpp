@@ -32,6 +32,9 @@ class DbCrashTest : public DbKitTest, public ::testing::WithParamInterface<Crash
   protected:
     // The child: creates the database, commits `commits` single-row transactions (acknowledging each), with a
     // second connection holding uncommitted changes all along. The file layer ends the process at step n.
+    // Commit i inserts row i, changes the indexed v of row i - 1 and, from the fourth on, the unindexed n of
+    // row i - 2 to i (an update that leaves every index as it is); the other connection's uncommitted work
+    // includes such an update too (of row 2, once the fourth commit is done with it).
     int child(int n, const AckFn& ack) {
         FaultPlan plan;
         plan.kind = GetParam().fault;
@@ -47,7 +50,8 @@ class DbCrashTest : public DbKitTest, public ::testing::WithParamInterface<Crash
             return 2;
         }
         cvOnConnection(&a, [] {
-            kitCreateTable("t", {{"id", kCVInteger}, {"v", kCVVarchar, 20, true}}, {{{0}}, {{1}, 0, 4, "by_v"}});
+            kitCreateTable("t", {{"id", kCVInteger}, {"v", kCVVarchar, 20, true}, {"n", kCVInteger, 0, true}},
+                           {{{0}}, {{1}, 0, 4, "by_v"}});
             cvCommit();
             cvDbSetOption(cvCurrentDatabase(), 4, "10", 0xFFFF);
             cvDbSetOption(cvCurrentDatabase(), 3, "0", 0xFFFF);
@@ -56,17 +60,24 @@ class DbCrashTest : public DbKitTest, public ::testing::WithParamInterface<Crash
         ack(0);
         for (int i = 1; i <= GetParam().commits; ++i) {
             cvOnConnection(&a, [&] {
-                kitInsert("t", {int64_t{i}, std::string("v") + std::to_string(i)});
+                kitInsert("t", {int64_t{i}, std::string("v") + std::to_string(i), std::monostate{}});
                 if (i > 2) {
                     kitUpdateWhere("t", int64_t{i - 1}, {int64_t{i - 1}, std::string("u") + std::to_string(i)});
+                }
+                if (i > 3) {
+                    kitUpdateWhere("t", int64_t{i - 2},
+                                   {int64_t{i - 2}, std::string("u") + std::to_string(i - 1), int64_t{i}});
                 }
                 cvCommit();
             });
             // The other connection's work stays uncommitted and is written by a's checkpoints.
             cvOnConnection(&b, [&] {
-                kitInsert("t", {int64_t{1000 + i}, std::string("b")});
+                kitInsert("t", {int64_t{1000 + i}, std::string("b"), std::monostate{}});
                 if (i == 2) {
                     kitDeleteWhere("t", int64_t{1});
+                }
+                if (i == 4) {
+                    kitUpdateWhere("t", int64_t{2}, {int64_t{2}, std::string("u3"), int64_t{77}});
                 }
             });
             ack(i);
@@ -111,6 +122,12 @@ TEST_P(DbCrashTest, ReopenKeepsExactlyTheDurableCommits) {
                 EXPECT_EQ(++ids, id) << "commits must be a prefix, point " << n;
             }
             const int durable = static_cast<int>(rows.size());
+            // Row r's n was set by commit r + 2 (from row 2 on), durable exactly when row r + 2 is.
+            for (const KitRow& r : rows) {
+                const int64_t id = std::get<int64_t>(r[0]);
+                const KitValue expected = id >= 2 && id + 2 <= durable ? KitValue(id + 2) : KitValue();
+                EXPECT_EQ(expected, r[2]) << "n of row " << id << ", point " << n;
+            }
             if (std::string(GetParam().mode) == "immediate") {
                 EXPECT_GE(durable, std::max(last, 0)) << "point " << n;
                 EXPECT_LE(durable, std::max(last, 0) + 1) << "point " << n;

@@ -2,6 +2,8 @@
 // connections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
@@ -180,6 +182,117 @@ TEST_F(DbDatabaseTest, DuplicateKeyFailsTheStatementOnly) {
         EXPECT_EQ(1u, kitScan("items").size());
         EXPECT_TRUE(cvValidateIndexes(kitTable("items"), true));
     });
+}
+
+// Updates that change only a column no index holds: the new version is reached through the entries of the
+// version it replaces until the commit gives it that version's place.
+class DbUnindexedUpdateTest : public DbKitTest {
+  protected:
+    void SetUp() override {
+        DbKitTest::SetUp();
+        createDb(ctx_, "keyed.db");
+        ASSERT_EQ(0, on(ctx_, [] {
+                      kitCreateTable("keyed", {{"id", kCVInteger}, {"k", kCVInteger}, {"note", kCVVarchar, 20, true}},
+                                     {{{0}}, {{1}, kCVIndexUnique, 8, "by_k"}});
+                      kitInsert("keyed", {int64_t{1}, int64_t{10}, std::string("a")});
+                      kitInsert("keyed", {int64_t{2}, int64_t{20}, std::string("b")});
+                      kitInsert("keyed", {int64_t{3}, int64_t{30}, std::string("c")});
+                      cvCommit();
+                  }))
+            << errorText(ctx_);
+    }
+    static KitRow row(int64_t id, int64_t k, const char* note) { return {id, k, std::string(note)}; }
+    // The rows through each index and through the row directory must be the same, and the indexes sound.
+    static std::vector<KitRow> rowsSeen() {
+        std::vector<KitRow> byId = kitScan("keyed", 0);
+        std::vector<KitRow> byK = kitScan("keyed", 1);
+        std::sort(byK.begin(), byK.end());
+        EXPECT_EQ(byId, byK) << "by k";
+        std::vector<KitRow> direct = kitScan("keyed", 0, kCVScanDirectory);
+        std::sort(direct.begin(), direct.end());
+        EXPECT_EQ(byId, direct) << "row directory";
+        EXPECT_TRUE(cvValidateIndexes(kitTable("keyed"), true));
+        return byId;
+    }
+    std::vector<KitRow> rowsOf(CVContext* ctx) {
+        std::vector<KitRow> rows;
+        on(ctx, [&] { rows = rowsSeen(); });
+        return rows;
+    }
+};
+
+TEST_F(DbUnindexedUpdateTest, EveryReaderSeesTheVersionItsIsolationGives) {
+    CVContext* b = newContext();
+    ASSERT_LT(connect(b, "keyed.db"), 16) << errorText(b);
+    const std::vector<KitRow> before = {row(1, 10, "a"), row(2, 20, "b"), row(3, 30, "c")};
+    const std::vector<KitRow> after = {row(1, 10, "a"), row(2, 20, "B"), row(3, 30, "c")};
+    ASSERT_EQ(0, on(ctx_, [] { EXPECT_EQ(1, kitUpdateWhere("keyed", int64_t{2}, row(2, 20, "B"))); }));
+    EXPECT_EQ(after, rowsOf(ctx_)) << "the updater";
+    EXPECT_EQ(before, rowsOf(b)) << "read committed";
+    on(b, [] { cvDbSetOption(cvCurrentDatabase(), 5, "read_uncommitted", 0xFFFF); });
+    EXPECT_EQ(after, rowsOf(b)) << "read uncommitted";
+    on(b, [] { cvDbSetOption(cvCurrentDatabase(), 5, "read_committed", 0xFFFF); });
+
+    // The keys of the new version are taken, in the primary key and in the unique index alike.
+    EXPECT_EQ(kCVErrDuplicateKey, on(ctx_, [] { kitInsert("keyed", row(2, 99, "x")); }));
+    EXPECT_EQ(kCVErrDuplicateIndexKey, on(ctx_, [] { kitInsert("keyed", row(9, 20, "x")); }));
+    // A second update of the same row, and one that changes a key.
+    ASSERT_EQ(0, on(ctx_, [] {
+                  EXPECT_EQ(1, kitUpdateWhere("keyed", int64_t{2}, row(2, 20, "BB")));
+                  EXPECT_EQ(1, kitUpdateWhere("keyed", int64_t{3}, row(3, 5, "c")));
+              }));
+    const std::vector<KitRow> last = {row(1, 10, "a"), row(2, 20, "BB"), row(3, 5, "c")};
+    EXPECT_EQ(last, rowsOf(ctx_));
+    EXPECT_EQ(before, rowsOf(b));
+    ASSERT_EQ(0, on(ctx_, [] { cvCommit(); })) << errorText(ctx_);
+    EXPECT_EQ(last, rowsOf(b));
+    EXPECT_EQ(last, rowsOf(ctx_));
+    on(ctx_, [] {
+        char text[32];
+        qkfunc("rowcount", "keyed", text, sizeof text);
+        EXPECT_STREQ("3,3", text);
+    });
+}
+
+TEST_F(DbUnindexedUpdateTest, AFailingStatementAndARollbackUndoIt) {
+    const std::vector<KitRow> before = {row(1, 10, "a"), row(2, 20, "b"), row(3, 30, "c")};
+    // One statement: a note of row 1, then row 2 given row 1's k, which the unique index refuses at the end of
+    // the statement: both changes go.
+    const int32_t code = on(ctx_, [] {
+        CVTableDescriptor* t = kitTable("keyed");
+        CVRowBuffer r(t);
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &r, kCVScanIndex);
+        while (scan.Fetch(1)) {
+            const int64_t id = std::get<int64_t>(kitGetRow(r)[0]);
+            if (id == 1) {
+                kitSetRow(r, row(1, 10, "A"));
+                EXPECT_TRUE(scan.UpdateRow());
+            } else if (id == 2) {
+                kitSetRow(r, row(2, 10, "b"));
+                EXPECT_TRUE(scan.UpdateRow());
+            }
+        }
+        scan.Close();
+        cvEndStatement();
+    });
+    EXPECT_EQ(kCVErrDuplicateIndexKey, code);
+    EXPECT_EQ(before, rowsOf(ctx_));
+
+    ASSERT_EQ(0, on(ctx_, [] {
+                  EXPECT_EQ(1, kitUpdateWhere("keyed", int64_t{1}, row(1, 10, "A")));
+                  EXPECT_EQ(1, kitUpdateWhere("keyed", int64_t{1}, row(1, 10, "AA")));
+                  EXPECT_EQ(1, kitUpdateWhere("keyed", int64_t{3}, row(3, 30, "C")));
+                  EXPECT_EQ(1, kitDeleteWhere("keyed", int64_t{3}));
+                  cvRollback();
+              }));
+    EXPECT_EQ(before, rowsOf(ctx_));
+    // The rows are as they were for what follows: an update and a commit.
+    ASSERT_EQ(0, on(ctx_, [] {
+                  EXPECT_EQ(1, kitUpdateWhere("keyed", int64_t{1}, row(1, 10, "A")));
+                  cvCommit();
+              }));
+    EXPECT_EQ((std::vector<KitRow>{row(1, 10, "A"), row(2, 20, "b"), row(3, 30, "c")}), rowsOf(ctx_));
 }
 
 }  // namespace

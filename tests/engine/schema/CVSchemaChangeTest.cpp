@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/sync/CVSyncState.h"
 #include "engine/kit/DbKit.h"
@@ -41,6 +43,28 @@ TEST_F(SchemaChangeTest, RenamesAndSyncKindSurviveAReopen) {
         EXPECT_EQ(t->columns[1].name, "value");
         EXPECT_EQ(t->indexes[0].name, "primary_key");
         EXPECT_EQ(kitScan("Renamed").size(), 1u) << "the rows stay";
+    });
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+}
+
+TEST_F(SchemaChangeTest, AnotherConnectionsOpenUpdateOfAnUnindexedColumnOutlastsAChange) {
+    CVContext* b = newContext();
+    ASSERT_LT(connect(b, "ddl.db"), 16) << errorText(b);
+    const std::vector<KitRow> updated = {{int64_t{1}, int64_t{5}}};
+    ASSERT_EQ(0, on(b, [] { EXPECT_EQ(1, kitUpdateWhere("T", int64_t{1}, {int64_t{1}, int64_t{5}})); }));
+    on(ctx_, [&] { EXPECT_TRUE(cvDbRenameColumn(cvCurrentDatabase(), handle_, 1, "value")); });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    on(ctx_, [] { EXPECT_EQ((std::vector<KitRow>{{int64_t{1}, int64_t{2}}}), kitScan("T")); });
+    ASSERT_EQ(0, on(b, [&] {
+                  EXPECT_EQ(updated, kitScan("T"));
+                  EXPECT_TRUE(cvValidateIndexes(kitTable("T"), true));
+                  cvCommit();
+              }))
+        << errorText(b);
+    on(ctx_, [&] {
+        EXPECT_EQ(updated, kitScan("T"));
+        EXPECT_EQ(updated, kitScan("T", 0, kCVScanDirectory));
+        EXPECT_TRUE(cvValidateIndexes(kitTable("T"), true));
     });
     EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
 }

@@ -485,6 +485,9 @@ CVDatabase* cvDatabaseOfSlot(uint8_t slot) {
 }
 
 void cvDbBeginSynchronising(CVDatabase* db, uint8_t transactionSlot) {
+    // The synchronisation reads rows through the indexes as the engine, which sees every version: the open
+    // transactions' replacements that share the entries of the rows they replace get their own first.
+    (void)cvDbAddUnindexedEntries(db, kCVNoTable);  // a failure is posted
     db->synchronising = true;
     db->synchronisingSlot = transactionSlot;
 }

@@ -333,6 +333,11 @@ void cvRollback();
 // instead (false).
 bool cvRowRemove(CVTableDescriptor* table, uint32_t rowId);
 void cvPurgeCommittedRows();
+// Gives every version an update stored without index entries of its own (it changed no key, and is reached
+// through the entries of the version it replaced until its commit) its entries, in the table of that handle
+// (kCVNoTable: every table): before whatever must find the indexes holding every row (a schema change, a
+// synchronisation). False with the error posted.
+bool cvDbAddUnindexedEntries(CVDatabase* db, uint16_t tableHandle);
 // True when rowId has a stored image whose data part equals the image.
 bool cvRowImageEquals(CVTableDescriptor* table, const uint8_t* image, size_t length, uint32_t rowId);
 // A temporary table's row (without long columns) rewritten in its record when the new image has the old

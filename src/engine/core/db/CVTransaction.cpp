@@ -94,6 +94,121 @@ bool isDead(uint8_t owner, uint16_t flags) {
            (flags & kCVRowHistoryMask) == 0;
 }
 
+// Forgets rowId as a version without index entries of its own (it is gone, or has its entries now).
+void forgetUnindexed(CVTableDescriptor* t, uint32_t rowId) {
+    if (t->unindexedRows.empty()) {
+        return;
+    }
+    const auto it = t->unindexedRows.find(rowId);
+    if (it == t->unindexedRows.end()) {
+        return;
+    }
+    const auto r = t->unindexedReplacements.find(it->second);
+    if (r != t->unindexedReplacements.end() && r->second == rowId) {
+        t->unindexedReplacements.erase(r);
+    }
+    t->unindexedRows.erase(it);
+}
+
+// Gives a version without index entries of its own its entries after all (as the end of its statement would
+// have): for whatever must see the indexes hold every row, and for a commit that keeps the replaced version.
+bool addUnindexedEntries(CVTableDescriptor* t, uint32_t rowId) {
+    CVRowBuffer row(t);
+    if (!row.Block() || !cvRowFetch(&row, rowId, indexDecodeCount(t))) {
+        return false;
+    }
+    for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+        // The key is the replaced version's, which holds the same entries: nothing to check.
+        if (!cvIndexInsertUnchecked(t, k, rowId, row)) {
+            return false;
+        }
+    }
+    forgetUnindexed(t, rowId);
+    return true;
+}
+
+// Whether newRowId, the version an update stored in place of oldRowId, can do without index entries of its own
+// and be reached through those of oldRowId: a committed row the current slot has just marked, no key of any
+// index differing between the two. Not while a synchronisation runs (it reads rows through the indexes as the
+// engine, which sees every version), nor for tables with long values, nor for the catalog (user tables only).
+bool sharesIndexEntries(CVTableDescriptor* t, CVDatabase* db, uint8_t slot, uint32_t oldRowId, uint16_t newFlags,
+                        const CVRowBuffer& row) {
+    // The versions are tracked in memory: past this many in a table, an update's versions get entries again.
+    constexpr size_t kMaxUnindexedRows = 65536;
+    if (t->handle >= db->userTables.size() || t->longColumns != 0 || t->IndexCount() == 0 || db->synchronising ||
+        t->unindexedRows.size() >= kMaxUnindexedRows ||
+        (newFlags & (kCVRowTxMask | kCVRowDeleteMask | kCVRowHistoryMask)) != (kCVRowTxInserted | kCVRowHistoryUpdated)) {
+        return false;
+    }
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    const uint32_t address = cvRowDirGet(t, oldRowId, &owner, &flags);
+    if (address == 0 || owner != slot || (flags & kCVRowTxMask) != 0 || (flags & kCVRowDeleteMask) != kCVRowDeleted ||
+        cvRowUnindexed(t, oldRowId) || cvUnindexedReplacement(t, oldRowId) != 0) {
+        return false;
+    }
+    CVRowBuffer old(t);
+    if (!old.Block() || !cvRowFetchAt(&old, oldRowId, indexDecodeCount(t), address, owner, flags)) {
+        return false;
+    }
+    for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+        const CVIndexDescriptor& x = t->indexes[k];
+        uint8_t a[kCVMaxHashSize];
+        uint8_t b[kCVMaxHashSize];
+        bool exactA = false;
+        bool exactB = false;
+        const size_t na = cvBuildKeyPrefix(x, old, x.KeyCount(), a, &exactA);
+        const size_t nb = cvBuildKeyPrefix(x, row, x.KeyCount(), b, &exactB);
+        // Only prefixes that hold their whole keys tell equal keys apart from keys that merely start alike.
+        if (!exactA || !exactB || na != nb || std::memcmp(a, b, na) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The row flags a version of the committing slot keeps once committed (the owner becomes 15).
+uint16_t committedFlags(CVDatabase* db, CVTableDescriptor* t, uint16_t flags) {
+    uint16_t nf = flags;
+    if (t->flags & (kCVTableNoSync | kCVTableDownloadOnly)) {
+        nf = (flags & kCVRowDeleteMask) ? kCVRowDeletedNoUpload : 0;
+    } else if (db->synchronising && (flags & kCVRowTxMask) != kCVRowTxSending && (flags & kCVRowSyncCommitMask) == 0) {
+        nf |= cvRowStatusPending(flags) ? kCVRowSyncCommitUpload : kCVRowSyncCommitNone;
+    }
+    return nf;
+}
+
+// At commit: the replacement newRowId of oldRowId, without index entries of its own, takes over oldRowId's
+// directory entry (its record and flags) when the replaced version would go now anyway, so that no index entry
+// changes; its own transient entry goes. False, with nothing changed, where that cannot be: the replaced version
+// stays (it is still to be uploaded), a scan stands on either row, or an open cursor may hold the new row id.
+bool takeOverReplaced(CVDatabase* db, CVTableDescriptor* t, uint32_t oldRowId, uint32_t newRowId, uint8_t slot,
+                      uint16_t oldFlags) {
+    const uint16_t oldNext = committedFlags(db, t, oldFlags);
+    if ((oldFlags & kCVRowDeleteMask) != kCVRowDeleted || !(oldNext & kCVRowDeleteMask) || cvRowStatusPending(oldNext)) {
+        return false;
+    }
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    const uint32_t newRecord = cvRowDirGet(t, newRowId, &owner, &flags);
+    if (newRecord == 0 || owner != slot || (flags & kCVRowDeleteMask) || (flags & kCVRowTxMask) != kCVRowTxInserted ||
+        !cvRowUnindexed(t, newRowId) || t->longColumns != 0 || db->cursors != nullptr || cvScanOnRow(t, oldRowId) ||
+        cvScanOnRow(t, newRowId)) {
+        return false;
+    }
+    uint16_t nf = committedFlags(db, t, flags);
+    nf = static_cast<uint16_t>(nf & ~kCVRowTxMask);
+    const uint32_t oldRecord = cvRowDirGet(t, oldRowId, nullptr, nullptr);
+    if (oldRecord == 0 || !cvRowDirSetAddress(t, oldRowId, newRecord) ||
+        !cvRowDirSet(t, oldRowId, kCVOwnerCommitted, nf)) {
+        return true;  // damage, posted
+    }
+    forgetUnindexed(t, newRowId);
+    cvRowDirDelete(t, newRowId);
+    cvPageFree(t->rows->store, oldRecord);
+    return true;
+}
+
 // Undoes one logged change of the slot: an insert is removed, a marked version gets its mark back off.
 void undoChange(const CVChangeEntry& e, uint8_t slot) {
     CVDatabase* db = cvCurrentDatabase();
@@ -116,6 +231,10 @@ void undoChange(const CVChangeEntry& e, uint8_t slot) {
     // An uncommitted insert stays its owner's until its own log entry removes it.
     const uint8_t newOwner = (restored & kCVRowTxMask) == kCVRowTxInserted ? slot : kCVOwnerCommitted;
     cvRowDirSet(t, e.rowId, newOwner, restored);
+    // Live again, the version is reached through its own entries; its replacement goes with its own log entry.
+    if (!t->unindexedReplacements.empty()) {
+        t->unindexedReplacements.erase(e.rowId);
+    }
 }
 
 bool flushDue(CVDatabase* db) {
@@ -141,12 +260,18 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot) {
     if (cvRowDirGet(t, e.rowId, &owner, &flags) == 0 || owner != slot) {
         return;
     }
-    uint16_t nf = flags;
-    if (t->flags & (kCVTableNoSync | kCVTableDownloadOnly)) {
-        nf = (flags & kCVRowDeleteMask) ? kCVRowDeletedNoUpload : 0;
-    } else if (db->synchronising && (flags & kCVRowTxMask) != kCVRowTxSending && (flags & kCVRowSyncCommitMask) == 0) {
-        nf |= cvRowStatusPending(flags) ? kCVRowSyncCommitUpload : kCVRowSyncCommitNone;
+    // A replacement without index entries of its own (the update changed no key) takes over the replaced
+    // row's place, or gets its entries when the replaced version stays.
+    if (const uint32_t next = cvUnindexedReplacement(t, e.rowId)) {
+        if (takeOverReplaced(db, t, e.rowId, next, slot, flags)) {
+            return;
+        }
+        if (cvRowUnindexed(t, next) && !addUnindexedEntries(t, next)) {
+            return;  // the error is posted
+        }
+        t->unindexedReplacements.erase(e.rowId);
     }
+    uint16_t nf = committedFlags(db, t, flags);
     if ((nf & kCVRowDeleteMask) && !cvRowStatusPending(nf)) {
         cvRowRemove(t, e.rowId);
         return;
@@ -451,6 +576,12 @@ namespace {
             // An update logs its new version, then the version it replaces.
             const bool replaces = i + 1 < tx->log.size() && tx->log[i + 1].kind == kCVChangeUpdate &&
                                   tx->log[i + 1].table == e.table;
+            if (replaces && sharesIndexEntries(t, db, slot, tx->log[i + 1].rowId, flags, row)) {
+                // Reached through the replaced version's entries until the commit gives it that row's place.
+                t->unindexedRows[e.rowId] = tx->log[i + 1].rowId;
+                t->unindexedReplacements[tx->log[i + 1].rowId] = e.rowId;
+                continue;
+            }
             cvTableUpdateIndexes(t, e.rowId, flags, row, 1, replaces ? tx->log[i + 1].rowId : 0);
         }
     }
@@ -570,6 +701,13 @@ void cvRollback() {
 }
 
 bool cvRowRemove(CVTableDescriptor* t, uint32_t rowId) {
+    // A replacement reached through this row's entries gets its own before they go.
+    if (const uint32_t next = cvUnindexedReplacement(t, rowId)) {
+        t->unindexedReplacements.erase(rowId);
+        if (cvRowUnindexed(t, next) && !addUnindexedEntries(t, next)) {
+            return false;
+        }
+    }
     if (cvScanOnRow(t, rowId)) {
         // The scan still needs the row's place: it becomes dead and the purge removes it later.
         cvRowDirSet(t, rowId, kCVOwnerCommitted, kCVRowDeletedNoUpload);
@@ -582,8 +720,12 @@ bool cvRowRemove(CVTableDescriptor* t, uint32_t rowId) {
     if (!cvRowFetch(&row, rowId, indexDecodeCount(t))) {
         return false;
     }
-    for (uint16_t k = 0; k < t->IndexCount(); ++k) {
-        cvIndexDelete(t, k, rowId, row);
+    if (cvRowUnindexed(t, rowId)) {
+        forgetUnindexed(t, rowId);  // it has no entries to remove
+    } else {
+        for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+            cvIndexDelete(t, k, rowId, row);
+        }
     }
     adjustLongValues(t, row, -1);
     const uint32_t address = cvRowDirDelete(t, rowId);
@@ -638,6 +780,21 @@ void cvPurgeCommittedRows() {
             break;
         }
     }
+}
+
+bool cvDbAddUnindexedEntries(CVDatabase* db, uint16_t tableHandle) {
+    for (auto& owned : db->userTables) {
+        CVTableDescriptor* t = owned.get();
+        if (!t || (tableHandle != kCVNoTable && t->handle != tableHandle)) {
+            continue;
+        }
+        while (!t->unindexedRows.empty()) {
+            if (!addUnindexedEntries(t, t->unindexedRows.begin()->first)) {
+                return false;
+            }
+        }
+    }
+    return !postedErrorSet();
 }
 
 void cvPromotePendingTableHandle() {

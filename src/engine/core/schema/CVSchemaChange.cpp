@@ -122,6 +122,10 @@ bool cvDbBeginDdl(CVDatabase* db, uint16_t tableHandle) {
         return false;
     if (!cvDbCheckDdlAllowed(db, tableHandle))
         return false;
+    // Other connections' updates may hold versions reached through the entries of the rows they replace; a
+    // change of the table's layout or indexes must find every row with its own entries.
+    if (!cvDbAddUnindexedEntries(db, tableHandle))
+        return false;
     // Cached rows of the old layout must not be used while the table changes.
     if (db->schemaLoadMode == 0 && db->rows.rowCache)
         db->rows.rowCache->ExcludeTable(tableHandle);

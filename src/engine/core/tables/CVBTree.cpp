@@ -1060,7 +1060,8 @@ bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
             page = cvGetUint24(p + kLeafNext);
             unpin(o, &ph);
         }
-        if (entries != rows) {
+        // A version stored without index entries of its own (an update that changed no key) has none.
+        if (entries != rows - std::min<uint32_t>(rows, static_cast<uint32_t>(t->unindexedRows.size()))) {
             cvSetErrorInt(kCVErrCheckTable, kCVIndexCheckCount);
             return false;
         }

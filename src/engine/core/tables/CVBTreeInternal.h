@@ -228,8 +228,17 @@ inline int compareKeys(const Op& o, const CVRowBuffer& a, const CVRowBuffer& b) 
     return 0;
 }
 
-inline void noteEqual(Op& o, uint8_t owner, uint16_t flags) {
+inline void noteEqual(Op& o, uint32_t rid, uint8_t owner, uint16_t flags) {
     o.marks.equalKey = true;
+    // A marked version replaced by one without index entries of its own: the replacement holds the key.
+    if (const uint32_t next = (flags & 0x0C) ? cvUnindexedReplacement(o.t, rid) : 0) {
+        uint8_t nextOwner = 0;
+        uint16_t nextFlags = 0;
+        if (cvRowDirGet(o.t, next, &nextOwner, &nextFlags) != 0) {
+            owner = nextOwner;
+            flags = nextFlags;
+        }
+    }
     const bool own = owner == kCVNoTransactionSlot || owner == cvCurrent().transactionSlot;
     if (!(flags & 0x0C)) {
         (own ? o.marks.liveDuplicate : o.marks.otherDuplicate) = true;
@@ -317,7 +326,7 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
         }
     }
     if (rid != o.rowId) {
-        noteEqual(o, owner, flags);  // an entry is no duplicate of itself
+        noteEqual(o, rid, owner, flags);  // an entry is no duplicate of itself
     }
     if (tieBreak) {
         if (o.rowId < rid) {

@@ -260,27 +260,44 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         }
         uint8_t owner = 0;
         uint16_t flags = 0;
-        const uint32_t address = cvRowDirGet(table_, rid, &owner, &flags);
+        uint32_t address = cvRowDirGet(table_, rid, &owner, &flags);
         if (address == 0) {
             if (cvCurrentSqlCode() < 0) {
                 return 0;
             }
             continue;
         }
+        uint32_t rowId = rid;
         if (!table_->rows->Visible(flags, owner)) {
-            continue;
+            // A version whose update changed no key has no entries of its own: the entry of the version it
+            // replaced leads to it (the key is the same).
+            const uint32_t next = (flags & 0x0C) ? cvUnindexedReplacement(table_, rid) : 0;
+            if (next == 0) {
+                continue;
+            }
+            address = cvRowDirGet(table_, next, &owner, &flags);
+            if (address == 0) {
+                if (cvCurrentSqlCode() < 0) {
+                    return 0;
+                }
+                continue;
+            }
+            if (!table_->rows->Visible(flags, owner)) {
+                continue;
+            }
+            rowId = next;
         }
         if (keysFromEntries_ && cvDecodeKeyPrefix(*o.x, prefix, row)) {
             row->SetStatus(owner, flags);
             std::memcpy(lastKey_, prefix, o.h);
             haveLastKey_ = true;
-            return rid;
+            return rowId;
         }
         haveLastKey_ = false;  // a prefix that does not tell its key (NULL or not) is never skipped over
-        if (!cvRowFetchAt(row, rid, columns, address, owner, flags)) {
+        if (!cvRowFetchAt(row, rowId, columns, address, owner, flags)) {
             return 0;
         }
-        return rid;
+        return rowId;
     }
     damaged();
     return 0;

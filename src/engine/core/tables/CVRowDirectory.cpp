@@ -894,6 +894,9 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
 bool cvRowDirDropAll(CVTableDescriptor* t) {
     const Geometry g = geometryOf(t);
     uint8_t* h = t->DirHeader();
+    // No row is left to be reached through another's index entries.
+    t->unindexedRows.clear();
+    t->unindexedReplacements.clear();
     std::vector<uint32_t> pages;
     uint32_t page = cvGet32(h + kCVDirLastLeaf);
     for (uint32_t steps = 0; page != kCVNoPage; ++steps) {
@@ -943,6 +946,8 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
 bool cvRowDirEmpty(CVTableDescriptor* t) {
     const Geometry g = geometryOf(t);
     uint8_t* h = t->DirHeader();
+    t->unindexedRows.clear();
+    t->unindexedReplacements.clear();
     const uint32_t leaf = cvGet32(h + kCVDirLastLeaf);
     if (h[kCVDirDepth] != 1 || leaf == kCVNoPage || cvGet32(h + kCVDirRoot) != leaf) {
         return cvRowDirDropAll(t);

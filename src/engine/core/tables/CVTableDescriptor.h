@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
@@ -167,6 +168,13 @@ struct CVTableDescriptor {
     std::vector<uint16_t> dirLeafEnds;
     struct CVRowStore* rows = nullptr;
     CVTableScanLink* openScans = nullptr;
+    // Versions an update stored without index entries of their own, because it changed no indexed column:
+    // the replaced version's entries lead to them. Each such row id -> the replaced row id, and the replaced
+    // row id -> its replacement while that replacement is the replaced row's successor. Kept by the
+    // transaction layer in memory only: such a version is its transaction's and does not outlive it (the
+    // recovery at open removes an uncommitted version whatever index entries it has).
+    std::unordered_map<uint32_t, uint32_t> unindexedRows;
+    std::unordered_map<uint32_t, uint32_t> unindexedReplacements;
 
     std::vector<CVStorageSlot> storageSlots;  // by storage position, one per column once the layout is made
 
@@ -177,6 +185,20 @@ struct CVTableDescriptor {
     // The column at storage position p.
     const CVColumnDescriptor& AtStorage(uint16_t p) const { return columns[columns[p].columnAtStorage]; }
 };
+
+// The version without index entries of its own that replaced rowId (whose entries lead to it), or 0.
+inline uint32_t cvUnindexedReplacement(const CVTableDescriptor* table, uint32_t rowId) {
+    if (table->unindexedReplacements.empty()) {
+        return 0;
+    }
+    const auto it = table->unindexedReplacements.find(rowId);
+    return it == table->unindexedReplacements.end() ? 0 : it->second;
+}
+
+// Whether rowId is a version stored without index entries of its own.
+inline bool cvRowUnindexed(const CVTableDescriptor* table, uint32_t rowId) {
+    return !table->unindexedRows.empty() && table->unindexedRows.count(rowId) != 0;
+}
 
 // Decides whether the current connection sees a row version (owner state, row flags). Installed by the
 // transaction layer; without one, engine-internal work (no transaction slot) sees every row and a
