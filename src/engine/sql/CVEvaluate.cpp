@@ -19,6 +19,7 @@
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVFunctionTable.h"
 #include "engine/sql/CVLongBytes.h"
 #include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanInternal.h"
@@ -730,6 +731,9 @@ bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bo
         case kCVRunLike:
             return like(&frame);
         case kCVRunCall:
+            if (rightKnown)
+                return cvEvaluateWithArgument(statement, op, frame.result, frame.right);
+            return cvEvaluate(statement, op, frame.result);
         case kCVRunCallDistinct:
             return cvEvaluate(statement, op, frame.result);
         default:
@@ -745,6 +749,34 @@ bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
     uint8_t* address = nullptr;
     bool known = false;
     return computeTree(statement, tree, &address, &known, 0);
+}
+
+int cvAggregateStepAt(CVStatement* statement, CVOperator* call, uint8_t* state) {
+    CVExprNode* ref = call->first;
+    auto* item = static_cast<CVListItem*>(call->second);
+    if (call->runOpcode != kCVRunCall || ref == nullptr || ref->kind != kCVNodeAggregateRef || item == nullptr ||
+        item->kind != kCVNodeListItem || item->first == nullptr || item->Next() != nullptr ||
+        static_cast<const CVAggregateRef*>(ref)->argCount != 1)
+        return 0;
+    switch (static_cast<const CVAggregateRef*>(ref)->functionId) {
+        case kCVFnCount:
+            break;
+        case kCVFnAvgNumeric:
+        case kCVFnSumInteger:
+            if (call->type != kCVNumeric || item->first->type != kCVNumeric)
+                return 0;
+            break;
+        default:
+            return 0;
+    }
+    // The walk of the call itself: its function computes nothing, its argument list is its one item.
+    uint8_t* argument = nullptr;
+    bool known = false;
+    if (!computeTree(statement, item, &argument, &known, 1))
+        return -1;
+    if (!known)
+        argument = item->first->ValueAddress(statement);
+    return cvEvaluateWithArgument(statement, call, state, argument) ? 1 : -1;
 }
 
 bool cvExprListVisit(CVStatement* statement, CVListItem* list) {

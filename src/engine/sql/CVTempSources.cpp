@@ -14,6 +14,7 @@
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
@@ -329,6 +330,35 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
     column = 0;
     for (CVListItem* item = temp->columnValues; column < temp->aggregateColumns; item = item->Next(), ++column) {
         auto* call = static_cast<CVOperator*>(item->first);
+        const CVColumnDescriptor& target = columns[column];
+        if (found && !row->IsNull(column) && target.DataType() == call->type && target.size == call->length) {
+            // The group's running value steps where it is stored, without the copy into the call's slot and
+            // back, when the column keeps the result as it is.
+            call->flags = static_cast<uint8_t>((call->flags & ~kCVNodeNull) | kCVNodeTrue);
+            uint8_t* state = row->ColumnData(column);
+            const int stepped = cvAggregateStepAt(st, call, state);
+            if (stepped < 0)
+                return false;
+            if (stepped > 0) {
+                if (call->flags & kCVNodeNull) {
+                    if (!row->SetNullChecked(target.number, true))
+                        return false;
+                    continue;
+                }
+                if (call->type != kCVNumeric ||
+                    cvNumericStoredAsIs(state, target.size, cvNumericStorageSize(target.size)) != 0) {
+                    if (cvCurrentSqlCode() < 0)
+                        return false;
+                    continue;
+                }
+                // Rounded or refused as the store of the call's value would round or refuse it.
+                uint8_t* slot = call->ValueAddress(st);
+                std::memcpy(slot, state, cvNumericStorageSize(target.size));
+                if (!cvStoreColumnValue(st, call, target, row))
+                    return false;
+                continue;
+            }
+        }
         if (found && !row->IsNull(column)) {
             if (!cvCopyNodeValue(st, call, call->ValueAddress(st), row->ColumnData(column), columns[column].DataType(),
                                  columns[column].size))
