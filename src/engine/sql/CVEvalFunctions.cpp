@@ -179,9 +179,7 @@ bool sumStep(CVStatement* st, CVOperator* call, uint8_t* result, const Arguments
     return true;
 }
 
-bool countStep(CVOperator* call, uint8_t* result, const Arguments& args) {
-    if (args.count != 0 && args.nulls[0])
-        return true;
+bool countOne(CVOperator* call, uint8_t* result) {
     int32_t n = 0;
     if (!(call->flags & kCVNodeNull))
         std::memcpy(&n, result, 4);
@@ -189,6 +187,12 @@ bool countStep(CVOperator* call, uint8_t* result, const Arguments& args) {
     std::memcpy(result, &n, 4);
     setValue(call);
     return true;
+}
+
+bool countStep(CVOperator* call, uint8_t* result, const Arguments& args) {
+    if (args.count != 0 && args.nulls[0])
+        return true;
+    return countOne(call, result);
 }
 
 bool listStep(CVOperator* call, uint8_t* result, const Arguments& args) {
@@ -342,11 +346,12 @@ bool cvEvaluateWithArgument(CVStatement* st, CVOperator* call, uint8_t* result, 
     // call, and these of another shape, take the general path.
     CVExprNode* ref = call->first;
     auto* item = static_cast<CVListItem*>(call->second);
-    if (call->runOpcode != kCVRunCall || ref == nullptr || ref->kind != kCVNodeAggregateRef || item == nullptr ||
-        item->first == nullptr || item->Next() != nullptr)
+    if (call->runOpcode != kCVRunCall || ref == nullptr || ref->kind != kCVNodeAggregateRef)
         return cvEvaluate(st, call, result);
     const auto* aggregate = static_cast<const CVAggregateRef*>(ref);
-    if (aggregate->argCount != 1)
+    if (item == nullptr && aggregate->argCount == 0 && aggregate->functionId == kCVFnCount)
+        return countOne(call, result);  // COUNT(*)
+    if (item == nullptr || item->first == nullptr || item->Next() != nullptr || aggregate->argCount != 1)
         return cvEvaluate(st, call, result);
     const CVExprNode* e = item->first;
     const bool null = (e->flags & kCVNodeNull) != 0 || argument == nullptr;
@@ -373,15 +378,8 @@ bool cvEvaluateWithArgument(CVStatement* st, CVOperator* call, uint8_t* result, 
         default:
             break;
     }
-    if (aggregate->functionId == kCVFnCount) {
-        int32_t n = 0;
-        if (!(call->flags & kCVNodeNull))
-            std::memcpy(&n, result, 4);
-        n = static_cast<int32_t>(static_cast<uint32_t>(n) + 1);
-        std::memcpy(result, &n, 4);
-        setValue(call);
-        return true;
-    }
+    if (aggregate->functionId == kCVFnCount)
+        return countOne(call, result);
     return cvEvaluate(st, call, result);
 }
 

@@ -731,7 +731,7 @@ bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bo
         case kCVRunLike:
             return like(&frame);
         case kCVRunCall:
-            if (rightKnown)
+            if (rightKnown || op->second == nullptr)
                 return cvEvaluateWithArgument(statement, op, frame.result, frame.right);
             return cvEvaluate(statement, op, frame.result);
         case kCVRunCallDistinct:
@@ -754,8 +754,12 @@ bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
 int cvAggregateStepAt(CVStatement* statement, CVOperator* call, uint8_t* state) {
     CVExprNode* ref = call->first;
     auto* item = static_cast<CVListItem*>(call->second);
-    if (call->runOpcode != kCVRunCall || ref == nullptr || ref->kind != kCVNodeAggregateRef || item == nullptr ||
-        item->kind != kCVNodeListItem || item->first == nullptr || item->Next() != nullptr ||
+    if (call->runOpcode != kCVRunCall || ref == nullptr || ref->kind != kCVNodeAggregateRef)
+        return 0;
+    if (item == nullptr && static_cast<const CVAggregateRef*>(ref)->argCount == 0 &&
+        static_cast<const CVAggregateRef*>(ref)->functionId == kCVFnCount)
+        return cvEvaluateWithArgument(statement, call, state, nullptr) ? 1 : -1;  // COUNT(*)
+    if (item == nullptr || item->kind != kCVNodeListItem || item->first == nullptr || item->Next() != nullptr ||
         static_cast<const CVAggregateRef*>(ref)->argCount != 1)
         return 0;
     switch (static_cast<const CVAggregateRef*>(ref)->functionId) {
