@@ -955,6 +955,7 @@ class BlockPlanner {
             appendItem(st_, &restore, &restoreTail, a->first);
         }
         const uint16_t aggregateColumns = column;
+        cvShareRepeatedArguments(st_, aggregates_);
         std::vector<uint16_t> keys;
         for (const auto& k : unique) {
             auto* kept = static_cast<CVValueRef*>(groupItems[k.first]->first);

@@ -2,6 +2,7 @@
 // Reset and reads the table back in the order of its index, like a table scan. The table is registered
 // with the database when the plan is compiled and released when the statement is dropped; its rows live
 // only while the operator's scan is open (closing the last scan of a temporary table frees its rows).
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVGroupRowIds.h"
+#include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanInternal.h"
 
 namespace {
@@ -300,6 +302,111 @@ bool writeBackGroups(CVGroupRowIds* ids, CVTableScan* scan, CVRowBuffer* row) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value computed the same way on every row, from constants and the row's columns by operators: no call,
+// sub-query, parameter, CASE or condition, which might compute a part of it only on some rows or differ
+// between two computations.
+bool plainValue(const CVExprNode* n) {
+    switch (n->kind) {
+        case kCVNodeConstant:
+            return (n->flags & kCVNodeNull) == 0 && (n->type == kCVNumeric || n->type == kCVInteger ||
+                                                      n->type == kCVSmallint || n->type == kCVBigint ||
+                                                      n->type == kCVDouble);
+        case kCVNodeColumnRef:
+            return true;
+        case kCVNodeOperator: {
+            const auto* op = static_cast<const CVOperator*>(n);
+            return op->runOpcode != kCVRunCall && op->runOpcode != kCVRunCallDistinct && op->op != kCVOpCall &&
+                   op->op != kCVOpCallDistinct && op->type != kCVTypeTruth &&
+                   op->first != nullptr && op->second != nullptr && plainValue(op->first) &&
+                   plainValue(op->second);
+        }
+        default:
+            return false;
+    }
+}
+
+// Whether two plain values are the same computation: the same operators over the same columns and constants
+// of the same type, declared size and stored bytes, each node typed alike.
+bool sameComputation(const CVExprNode* a, const CVExprNode* b) {
+    if (a->kind != b->kind || a->type != b->type || a->length != b->length || a->op != b->op)
+        return false;
+    switch (a->kind) {
+        case kCVNodeConstant: {
+            const auto* x = static_cast<const CVConstant*>(a);
+            const auto* y = static_cast<const CVConstant*>(b);
+            size_t size = cvTypeStorageSize(a->type, a->length);
+            if (a->type == kCVNumeric)
+                size = std::min<size_t>(size, size_t{x->value[0]} + 2);
+            return std::memcmp(x->value, y->value, size) == 0;
+        }
+        case kCVNodeColumnRef: {
+            const auto* x = static_cast<const CVColumnRef*>(a);
+            const auto* y = static_cast<const CVColumnRef*>(b);
+            return x->source == y->source && x->column == y->column;
+        }
+        default: {
+            const auto* x = static_cast<const CVOperator*>(a);
+            const auto* y = static_cast<const CVOperator*>(b);
+            return x->runOpcode == y->runOpcode && sameComputation(x->first, y->first) &&
+                   sameComputation(x->second, y->second);
+        }
+    }
+}
+
+// The operator in tree (walked through operators and list items only, all of which are computed whenever
+// the tree is) that computes what value does; null when none.
+CVExprNode* findComputation(CVExprNode* tree, const CVExprNode* value) {
+    if (tree == nullptr)
+        return nullptr;
+    if (tree->kind == kCVNodeOperator && plainValue(tree) && sameComputation(tree, value))
+        return tree;
+    if (tree->kind != kCVNodeOperator && tree->kind != kCVNodeListItem)
+        return nullptr;
+    auto* op = static_cast<CVOperator*>(tree);
+    if (op->runOpcode == kCVRunCallDistinct)
+        return nullptr;
+    if (CVExprNode* found = findComputation(op->first, value))
+        return found;
+    return findComputation(op->second, value);
+}
+
+// Replaces, below *link, each operator that an earlier call's arguments compute as well by a reference to
+// that earlier one (largest first).
+void shareEarlier(CVStatement* statement, CVExprNode** link, CVListItem* calls, CVListItem* stop) {
+    CVExprNode* node = *link;
+    if (node == nullptr)
+        return;
+    if (node->kind == kCVNodeOperator && plainValue(node)) {
+        for (CVListItem* c = calls; c != stop; c = c->Next()) {
+            auto* call = static_cast<CVOperator*>(c->first);
+            if (CVExprNode* earlier = findComputation(call->second, node)) {
+                *link = earlier->Share(statement);
+                return;
+            }
+        }
+    }
+    if (node->kind != kCVNodeOperator && node->kind != kCVNodeListItem)
+        return;
+    auto* op = static_cast<CVOperator*>(node);
+    shareEarlier(statement, &op->first, calls, stop);
+    shareEarlier(statement, &op->second, calls, stop);
+}
+
+}  // namespace
+
+void cvShareRepeatedArguments(CVStatement* statement, CVListItem* calls) {
+    for (CVListItem* c = calls; c != nullptr; c = c->Next()) {
+        auto* call = static_cast<CVOperator*>(c->first);
+        if (call == nullptr || call->kind != kCVNodeOperator || call->runOpcode != kCVRunCall ||
+            call->first == nullptr || call->first->kind != kCVNodeAggregateRef)
+            return;
+    }
+    for (CVListItem* c = calls; c != nullptr; c = c->Next())
+        shareEarlier(statement, &static_cast<CVOperator*>(c->first)->second, calls, c);
+}
 
 bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
     CVTableScan* scan = cvLeafScan(cursor, temp);

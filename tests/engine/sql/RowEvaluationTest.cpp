@@ -111,6 +111,21 @@ TEST_F(RowEvaluationTest, AGroupSumPastItsPrecisionIsRefused) {
     EXPECT_EQ(kit_->lastCode(), -158) << kit_->errorText();
 }
 
+// A part that several aggregates compute alike is computed once per row for all of them: NULLs included,
+// and never taken from a CASE branch (computed on some rows only) or from a part that differs in a constant.
+TEST_F(RowEvaluationTest, AggregatesComputingTheSamePartAgree) {
+    ASSERT_SUPPORTED(setupCode_);
+    const SqlKit::Rows rows =
+        Query("SELECT g, SUM(CASE WHEN b > 1 THEN a * b ELSE 0 END), SUM(a * b), SUM(a * b - a), COUNT(a * b - a), "
+              "SUM(a + 1.5), SUM(a + 2.5) FROM n GROUP BY g ORDER BY g");
+    ASSERT_EQ(kit_->lastCode(), 0) << kit_->errorText();
+    // x: products 199.98, -0.03, -50.00; y: (10^10 - 0.01)^2, 9999999999.99 and a NULL.
+    const SqlKit::Rows want{{"x", "199.9800", "149.9500", "149.9500", "3", "4.50", "7.50"},
+                            {"y", "99999999999800000000.0001", "100000000009799999999.9901",
+                             "99999999989800000000.0101", "2", "20000000002.98", "20000000004.98"}};
+    EXPECT_EQ(rows, want);
+}
+
 TEST_F(RowEvaluationTest, NumericComparisonsOfStoredValues) {
     ASSERT_SUPPORTED(setupCode_);
     struct Case {
