@@ -715,9 +715,14 @@ bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bo
     CVEvalFrame frame{statement, op, op->CVOperator::ValueAddress(statement), nullptr, nullptr};
     bool leftKnown = false;
     bool rightKnown = false;
-    if (op->first != nullptr && !computeTree(statement, op->first, &frame.left, &leftKnown, depth + 1))
+    // Most operands are leaves (a column, a constant): computed here, without a call of their own.
+    if (CVExprNode* a = op->first; a != nullptr &&
+        !(a->LinkCount() == 0 ? computeLeaf(statement, a, &frame.left, &leftKnown)
+                              : computeTree(statement, a, &frame.left, &leftKnown, depth + 1)))
         return false;
-    if (op->second != nullptr && !computeTree(statement, op->second, &frame.right, &rightKnown, depth + 1))
+    if (CVExprNode* b = op->second; b != nullptr &&
+        !(b->LinkCount() == 0 ? computeLeaf(statement, b, &frame.right, &rightKnown)
+                              : computeTree(statement, b, &frame.right, &rightKnown, depth + 1)))
         return false;
     if (!leftKnown)
         frame.left = op->first != nullptr ? op->first->ValueAddress(statement) : nullptr;
