@@ -955,7 +955,6 @@ class BlockPlanner {
             appendItem(st_, &restore, &restoreTail, a->first);
         }
         const uint16_t aggregateColumns = column;
-        cvShareRepeatedArguments(st_, aggregates_);
         std::vector<uint16_t> keys;
         for (const auto& k : unique) {
             auto* kept = static_cast<CVValueRef*>(groupItems[k.first]->first);
@@ -968,6 +967,7 @@ class BlockPlanner {
             return false;
         temp->restoreInto = restore;
         temp->aggregateColumns = aggregateColumns;
+        cvShareRepeatedArguments(st_, aggregates_);
         b_->input = temp;
         groupingSorted_ = true;
         if (sortsOrder)

@@ -382,7 +382,9 @@ void shareEarlier(CVStatement* statement, CVExprNode** link, CVListItem* calls, 
     if (node->kind == kCVNodeOperator && plainValue(node)) {
         for (CVListItem* c = calls; c != stop; c = c->Next()) {
             auto* call = static_cast<CVOperator*>(c->first);
-            if (CVExprNode* earlier = findComputation(call->second, node)) {
+            if (call == stop->first)
+                continue;  // the same call listed twice computes its argument once
+            if (CVExprNode* earlier = findComputation(call->second, node); earlier != nullptr && earlier != node) {
                 *link = earlier->Share(statement);
                 return;
             }
