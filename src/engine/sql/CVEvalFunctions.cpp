@@ -179,9 +179,7 @@ bool sumStep(CVStatement* st, CVOperator* call, uint8_t* result, const Arguments
     return true;
 }
 
-bool countStep(CVOperator* call, uint8_t* result, const Arguments& args) {
-    if (args.count != 0 && args.nulls[0])
-        return true;
+bool countOne(CVOperator* call, uint8_t* result) {
     int32_t n = 0;
     if (!(call->flags & kCVNodeNull))
         std::memcpy(&n, result, 4);
@@ -189,6 +187,12 @@ bool countStep(CVOperator* call, uint8_t* result, const Arguments& args) {
     std::memcpy(result, &n, 4);
     setValue(call);
     return true;
+}
+
+bool countStep(CVOperator* call, uint8_t* result, const Arguments& args) {
+    if (args.count != 0 && args.nulls[0])
+        return true;
+    return countOne(call, result);
 }
 
 bool listStep(CVOperator* call, uint8_t* result, const Arguments& args) {
@@ -335,6 +339,48 @@ void cvAggregateMinMaxStep(uint8_t* result, CVStatement* statement, CVOperator* 
     }
     if (cvCopyNodeValue(statement, call, result, value, argument->type, argument->length))
         setValue(call);
+}
+
+bool cvEvaluateWithArgument(CVStatement* st, CVOperator* call, uint8_t* result, uint8_t* argument) {
+    // The steps of the common aggregates, which every row of a grouping computes once per call; every other
+    // call, and these of another shape, take the general path.
+    CVExprNode* ref = call->first;
+    auto* item = static_cast<CVListItem*>(call->second);
+    if (call->runOpcode != kCVRunCall || ref == nullptr || ref->kind != kCVNodeAggregateRef)
+        return cvEvaluate(st, call, result);
+    const auto* aggregate = static_cast<const CVAggregateRef*>(ref);
+    if (item == nullptr && aggregate->argCount == 0 && aggregate->functionId == kCVFnCount)
+        return countOne(call, result);  // COUNT(*)
+    if (item == nullptr || item->first == nullptr || item->Next() != nullptr || aggregate->argCount != 1)
+        return cvEvaluate(st, call, result);
+    const CVExprNode* e = item->first;
+    const bool null = (e->flags & kCVNodeNull) != 0 || argument == nullptr;
+    switch (aggregate->functionId) {
+        case kCVFnCount:
+            if (null)
+                return true;
+            break;
+        case kCVFnAvgNumeric:
+        case kCVFnSumInteger: {
+            if (call->type != kCVNumeric || e->type != kCVNumeric)
+                break;
+            if (null)
+                return !errorPending();
+            // As sumStep: both read where they are stored.
+            const int p = static_cast<int>(cvNumericSizePrecision(call->length));
+            const int precision = p == 0 ? static_cast<int>(cvValueOptions().precision) : p;
+            static constexpr uint8_t kZero[2] = {0, kCVNumericZero};
+            cvNumericAddStoredInto(result, cvNumericStorageSize(call->length),
+                                   (call->flags & kCVNodeNull) != 0 ? kZero : result, argument, precision);
+            setValue(call);
+            return !errorPending();
+        }
+        default:
+            break;
+    }
+    if (aggregate->functionId == kCVFnCount)
+        return countOne(call, result);
+    return cvEvaluate(st, call, result);
 }
 
 bool cvEvaluate(CVStatement* st, CVOperator* call, uint8_t* result) {

@@ -34,6 +34,12 @@ bool cvExprListVisit(CVStatement* statement, CVListItem* list);
 bool cvApplyOperator(uint8_t code, CVEvalFrame* frame);
 // Computes a built-in function call (run-time code 74) into result; false when an error is pending.
 bool cvEvaluate(CVStatement* statement, CVOperator* call, uint8_t* result);
+// The same for a call of one argument whose value the caller has computed, at argument (null: no value).
+bool cvEvaluateWithArgument(CVStatement* statement, CVOperator* call, uint8_t* result, uint8_t* argument);
+// One row's step of an aggregate call (COUNT of a value, SUM or AVG of a NUMERIC) over the running value at
+// state instead of the call's slot, where state holds a value of exactly the call's type and declared size
+// (a group row's column): 1 computed, -1 failed (error pending), 0 a call of another shape (nothing computed).
+int cvAggregateStepAt(CVStatement* statement, CVOperator* call, uint8_t* state);
 // One step of max (wantMaximum) or min: a NULL argument is skipped, the first value is taken, a later one
 // replaces it only when strictly greater (smaller).
 void cvAggregateMinMaxStep(uint8_t* result, CVStatement* statement, CVOperator* call, CVExprNode* argument,

@@ -1083,6 +1083,7 @@ class BlockPlanner {
             return false;
         temp->restoreInto = restore;
         temp->aggregateColumns = aggregateColumns;
+        cvShareRepeatedArguments(st_, aggregates_);
         b_->input = temp;
         groupingSorted_ = true;
         if (sortsOrder)

@@ -576,6 +576,10 @@ bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor);
 // GROUP BY accumulation: the group's row is found by its key (or stored), and its aggregates step over
 // the input row from their stored values.
 bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor);
+// Before the slots of an accumulated grouping's aggregate calls (computed in list order on every row) are
+// laid out: a part of a call's argument that an earlier call's argument computes the same way reads that
+// one's value instead of computing it again. Only where every item is a plain aggregate call.
+void cvShareRepeatedArguments(CVStatement* statement, CVListItem* calls);
 // Releases the temporary tables of the statement's temporary results (their operators must be closed).
 void cvReleaseTempResults(CVStatement* statement);
 // The input link of an operator with one input (single-input operators and temporary tables), or null.

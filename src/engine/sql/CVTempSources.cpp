@@ -2,6 +2,7 @@
 // Reset and reads the table back in the order of its index, like a table scan. The table is registered
 // with the database when the plan is compiled and released when the statement is dropped; its rows live
 // only while the operator's scan is open (closing the last scan of a temporary table frees its rows).
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -14,11 +15,13 @@
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVGroupRowIds.h"
+#include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanInternal.h"
 
 namespace {
@@ -300,6 +303,113 @@ bool writeBackGroups(CVGroupRowIds* ids, CVTableScan* scan, CVRowBuffer* row) {
 
 }  // namespace
 
+namespace {
+
+// A value computed the same way on every row, from constants and the row's columns by operators: no call,
+// sub-query, parameter, CASE or condition, which might compute a part of it only on some rows or differ
+// between two computations.
+bool plainValue(const CVExprNode* n) {
+    switch (n->kind) {
+        case kCVNodeConstant:
+            return (n->flags & kCVNodeNull) == 0 && (n->type == kCVNumeric || n->type == kCVInteger ||
+                                                      n->type == kCVSmallint || n->type == kCVBigint ||
+                                                      n->type == kCVDouble);
+        case kCVNodeColumnRef:
+            return true;
+        case kCVNodeOperator: {
+            const auto* op = static_cast<const CVOperator*>(n);
+            return op->runOpcode != kCVRunCall && op->runOpcode != kCVRunCallDistinct && op->op != kCVOpCall &&
+                   op->op != kCVOpCallDistinct && op->type != kCVTypeTruth &&
+                   op->first != nullptr && op->second != nullptr && plainValue(op->first) &&
+                   plainValue(op->second);
+        }
+        default:
+            return false;
+    }
+}
+
+// Whether two plain values are the same computation: the same operators over the same columns and constants
+// of the same type, declared size and stored bytes, each node typed alike.
+bool sameComputation(const CVExprNode* a, const CVExprNode* b) {
+    if (a->kind != b->kind || a->type != b->type || a->length != b->length || a->op != b->op)
+        return false;
+    switch (a->kind) {
+        case kCVNodeConstant: {
+            const auto* x = static_cast<const CVConstant*>(a);
+            const auto* y = static_cast<const CVConstant*>(b);
+            size_t size = cvTypeStorageSize(a->type, a->length);
+            if (a->type == kCVNumeric)
+                size = std::min<size_t>(size, size_t{x->value[0]} + 2);
+            return std::memcmp(x->value, y->value, size) == 0;
+        }
+        case kCVNodeColumnRef: {
+            const auto* x = static_cast<const CVColumnRef*>(a);
+            const auto* y = static_cast<const CVColumnRef*>(b);
+            return x->source == y->source && x->column == y->column;
+        }
+        default: {
+            const auto* x = static_cast<const CVOperator*>(a);
+            const auto* y = static_cast<const CVOperator*>(b);
+            return x->runOpcode == y->runOpcode && sameComputation(x->first, y->first) &&
+                   sameComputation(x->second, y->second);
+        }
+    }
+}
+
+// The operator in tree (walked through operators and list items only, all of which are computed whenever
+// the tree is) that computes what value does; null when none.
+CVExprNode* findComputation(CVExprNode* tree, const CVExprNode* value) {
+    if (tree == nullptr)
+        return nullptr;
+    if (tree->kind == kCVNodeOperator && plainValue(tree) && sameComputation(tree, value))
+        return tree;
+    if (tree->kind != kCVNodeOperator && tree->kind != kCVNodeListItem)
+        return nullptr;
+    auto* op = static_cast<CVOperator*>(tree);
+    if (op->runOpcode == kCVRunCallDistinct)
+        return nullptr;
+    if (CVExprNode* found = findComputation(op->first, value))
+        return found;
+    return findComputation(op->second, value);
+}
+
+// Replaces, below *link, each operator that an earlier call's arguments compute as well by a reference to
+// that earlier one (largest first).
+void shareEarlier(CVStatement* statement, CVExprNode** link, CVListItem* calls, CVListItem* stop) {
+    CVExprNode* node = *link;
+    if (node == nullptr)
+        return;
+    if (node->kind == kCVNodeOperator && plainValue(node)) {
+        for (CVListItem* c = calls; c != stop; c = c->Next()) {
+            auto* call = static_cast<CVOperator*>(c->first);
+            if (call == stop->first)
+                continue;  // the same call listed twice computes its argument once
+            if (CVExprNode* earlier = findComputation(call->second, node); earlier != nullptr && earlier != node) {
+                *link = earlier->Share(statement);
+                return;
+            }
+        }
+    }
+    if (node->kind != kCVNodeOperator && node->kind != kCVNodeListItem)
+        return;
+    auto* op = static_cast<CVOperator*>(node);
+    shareEarlier(statement, &op->first, calls, stop);
+    shareEarlier(statement, &op->second, calls, stop);
+}
+
+}  // namespace
+
+void cvShareRepeatedArguments(CVStatement* statement, CVListItem* calls) {
+    for (CVListItem* c = calls; c != nullptr; c = c->Next()) {
+        auto* call = static_cast<CVOperator*>(c->first);
+        if (call == nullptr || call->kind != kCVNodeOperator || call->runOpcode != kCVRunCall ||
+            call->first == nullptr || call->first->kind != kCVNodeAggregateRef)
+            return;
+    }
+    for (CVListItem* c = calls; c != nullptr; c = c->Next())
+        shareEarlier(statement, &static_cast<CVOperator*>(c->first)->second, calls, c);
+}
+
 bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
     CVStatement* st = cvStatementOf(cursor);
@@ -329,6 +439,35 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
     column = 0;
     for (CVListItem* item = temp->columnValues; column < temp->aggregateColumns; item = item->Next(), ++column) {
         auto* call = static_cast<CVOperator*>(item->first);
+        const CVColumnDescriptor& target = columns[column];
+        if (found && !row->IsNull(column) && target.DataType() == call->type && target.size == call->length) {
+            // The group's running value steps where it is stored, without the copy into the call's slot and
+            // back, when the column keeps the result as it is.
+            call->flags = static_cast<uint8_t>((call->flags & ~kCVNodeNull) | kCVNodeTrue);
+            uint8_t* state = row->ColumnData(column);
+            const int stepped = cvAggregateStepAt(st, call, state);
+            if (stepped < 0)
+                return false;
+            if (stepped > 0) {
+                if (call->flags & kCVNodeNull) {
+                    if (!row->SetNullChecked(target.number, true))
+                        return false;
+                    continue;
+                }
+                if (call->type != kCVNumeric ||
+                    cvNumericStoredAsIs(state, target.size, cvNumericStorageSize(target.size)) != 0) {
+                    if (cvCurrentSqlCode() < 0)
+                        return false;
+                    continue;
+                }
+                // Rounded or refused as the store of the call's value would round or refuse it.
+                uint8_t* slot = call->ValueAddress(st);
+                std::memcpy(slot, state, cvNumericStorageSize(target.size));
+                if (!cvStoreColumnValue(st, call, target, row))
+                    return false;
+                continue;
+            }
+        }
         if (found && !row->IsNull(column)) {
             if (!cvCopyNodeValue(st, call, call->ValueAddress(st), row->ColumnData(column), columns[column].DataType(),
                                  columns[column].size))

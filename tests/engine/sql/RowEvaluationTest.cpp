@@ -73,6 +73,59 @@ TEST_F(RowEvaluationTest, NumericSumsDifferencesAndProductsOfStoredValues) {
     EXPECT_EQ(rows, want);
 }
 
+// Rows of several groups arrive interleaved, so most steps add into a group met before; a group may start
+// with a NULL, meet one later, or hold nothing but NULLs.
+TEST_F(RowEvaluationTest, GroupsMetAgainStepTheirSumsAndCounts) {
+    ASSERT_SUPPORTED(setupCode_);
+    ASSERT_EQ(Exec("CREATE TABLE s (id INT PRIMARY KEY, k VARCHAR(4) NOT NULL, v NUMERIC(12,2) NULL)"), 0)
+        << kit_->errorText();
+    for (const char* row : {"1, 'p', NULL", "2, 'q', 0.01", "3, 'p', 99.99", "4, 'q', NULL", "5, 'p', 0.01",
+                            "6, 'q', -0.02", "7, 'r', NULL", "8, 'p', 9999999999.99", "9, 'r', NULL"}) {
+        ASSERT_EQ(Exec(std::string("INSERT INTO s VALUES (") + row + ")"), 0) << row << " " << kit_->errorText();
+    }
+    const SqlKit::Rows rows =
+        Query("SELECT k, SUM(v), COUNT(v), COUNT(*), SUM(v * 2) FROM s GROUP BY k ORDER BY k");
+    ASSERT_EQ(kit_->lastCode(), 0) << kit_->errorText();
+    // p: NULL first, then a carry through every digit byte of 99.99 + 0.01, then the column's largest value.
+    EXPECT_EQ(rows, (SqlKit::Rows{{"p", "10000000099.99", "3", "4", "20000000199.98"},
+                                  {"q", "-.01", "2", "3", "-.02"},
+                                  {"r", "NULL", "0", "2", "NULL"}}));
+}
+
+// A sum is declared 8 digits wider than its argument, to at most 127: past that its group's value is refused
+// with -158 however many steps added into it, and up to it every digit is kept.
+TEST_F(RowEvaluationTest, AGroupSumPastItsPrecisionIsRefused) {
+    ASSERT_SUPPORTED(setupCode_);
+    ASSERT_EQ(Exec("CREATE TABLE w (id INT PRIMARY KEY, k INT NOT NULL, v NUMERIC(125,0) NOT NULL)"), 0)
+        << kit_->errorText();
+    // Group 1 takes 111 values 9 x 10^124, group 2 takes 112; their rows alternate.
+    for (int id = 1; id <= 223; ++id) {
+        const std::string row = std::to_string(id) + ", " + std::to_string(id % 2 == 0 || id == 223 ? 2 : 1);
+        ASSERT_EQ(Exec("INSERT INTO w VALUES (" + row + ", '9E124')"), 0) << id << " " << kit_->errorText();
+    }
+    // 111 x 9 x 10^124 = 999 x 10^124: 127 digits; 112 of them make 128.
+    const SqlKit::Rows rows = Query("SELECT SUM(v), COUNT(*) FROM w WHERE k = 1 GROUP BY k");
+    ASSERT_EQ(kit_->lastCode(), 0) << kit_->errorText();
+    EXPECT_EQ(rows, (SqlKit::Rows{{"999" + std::string(124, '0'), "111"}}));
+    Query("SELECT k, SUM(v) FROM w GROUP BY k");
+    EXPECT_EQ(kit_->lastCode(), -158) << kit_->errorText();
+}
+
+// A part that several aggregates compute alike is computed once per row for all of them: NULLs included,
+// and never taken from a CASE branch (computed on some rows only) or from a part that differs in a constant.
+TEST_F(RowEvaluationTest, AggregatesComputingTheSamePartAgree) {
+    ASSERT_SUPPORTED(setupCode_);
+    const SqlKit::Rows rows =
+        Query("SELECT g, SUM(CASE WHEN b > 1 THEN a * b ELSE 0 END), SUM(a * b), SUM(a * b - a), COUNT(a * b - a), "
+              "SUM(a + 1.5), SUM(a + 2.5) FROM n GROUP BY g ORDER BY g");
+    ASSERT_EQ(kit_->lastCode(), 0) << kit_->errorText();
+    // x: products 199.98, -0.03, -50.00; y: (10^10 - 0.01)^2, 9999999999.99 and a NULL.
+    const SqlKit::Rows want{{"x", "199.9800", "149.9500", "149.9500", "3", "4.50", "7.50"},
+                            {"y", "99999999999800000000.0001", "100000000009799999999.9901",
+                             "99999999989800000000.0101", "2", "20000000002.98", "20000000004.98"}};
+    EXPECT_EQ(rows, want);
+}
+
 TEST_F(RowEvaluationTest, NumericComparisonsOfStoredValues) {
     ASSERT_SUPPORTED(setupCode_);
     struct Case {

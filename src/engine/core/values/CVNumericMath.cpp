@@ -270,9 +270,30 @@ void AddNumericInto(const NumOut& out, const NumView& a, const NumView& b, int m
     int lr = n;
     bool negR = negH;
     if (negH == negL) {
+        // The digit-wise sum by stretches: below k only the lower value has digits (no carry arises there),
+        // then both, then whichever is longer, with the carry.
+        const int ll = l.length;
+        const int lowOnly = std::min(k, ll);
+        int i = 0;
+        for (; i < lowOnly; ++i) {
+            r[i] = l.digits[i];
+        }
+        for (; i < k; ++i) {
+            r[i] = 0;
+        }
         int carry = 0;
-        for (int i = 0; i < n; ++i) {
-            int s = shifted(i) + lower(i) + carry;
+        for (const int both = std::min(lx, ll); i < both; ++i) {
+            const int s = h.digits[i - k] + l.digits[i] + carry;
+            carry = s > 99 ? 1 : 0;
+            r[i] = static_cast<uint8_t>(s - 100 * carry);
+        }
+        for (; i < lx; ++i) {
+            const int s = h.digits[i - k] + carry;
+            carry = s > 99 ? 1 : 0;
+            r[i] = static_cast<uint8_t>(s - 100 * carry);
+        }
+        for (; i < ll; ++i) {
+            const int s = l.digits[i] + carry;
             carry = s > 99 ? 1 : 0;
             r[i] = static_cast<uint8_t>(s - 100 * carry);
         }
