@@ -879,3 +879,181 @@ void cvReorderJoins(CVStatementCompiler* compiler, CVSelectSource* block) {
         }
     }
 }
+
+namespace {
+
+// How many times fewer rows the free order must read (grouping included) before it is preferred to an order
+// kept for its index order: the estimates are rough, and among close costs the kept order wins.
+constexpr double kMuchDearer = 4.0;
+
+double tableRows(CVJoinTableEntry& entry) {
+    CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(entry.table));
+    return table != nullptr ? std::max<double>(1.0, static_cast<double>(cvRowDirEstimate(table))) : 1.0;
+}
+
+// Whether the column alone is a unique key of the table.
+bool uniqueColumn(const CVTableDescriptor* table, uint16_t column) {
+    for (const CVIndexDescriptor& index : table->indexes)
+        if (index.KeyCount() == 1 && index.KeyColumn(0) == column &&
+            (index.flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0)
+            return true;
+    return false;
+}
+
+// About how many rows the group reads in its placement order, and how many it gives (*out); false when the
+// order holds a step that this cannot estimate. Each table after the first must be reached by an equality
+// with a column of a table placed before it, through an index or a keyed copy: a lookup brings one row when
+// the table's column is a unique key, rows/other-rows when the other column is its table's unique key (a
+// reference to that table), else a tenth of the rows. The conditions on constants keep their share
+// (joinEstimate over the table's rows).
+bool orderReads(CVJoinGroup* group, double* read, double* out) {
+    std::vector<uint8_t> byPosition(group->tableCount, kNotPlaced);
+    for (uint8_t t = 0; t < group->tableCount; ++t)
+        if (group->tables[t].position < group->tableCount)
+            byPosition[group->tables[t].position] = t;
+    double flow = 1.0;
+    *read = 0.0;
+    group->placedCount = 0;
+    for (uint8_t p = 0; p < group->tableCount; ++p) {
+        if (byPosition[p] == kNotPlaced)
+            return false;
+        CVJoinTableEntry& entry = group->tables[byPosition[p]];
+        CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(entry.table));
+        if (table == nullptr || entry.estimate == kNoEstimate)
+            return false;
+        const double rows = tableRows(entry);
+        const double kept = std::max(1.0, static_cast<double>(entry.estimate)) / rows;
+        if (p == 0) {
+            CVRangeSet ranges;
+            entryRanges(group, entry, /*withPlaced=*/false, &ranges);
+            *read = bestIndexCost(table, ranges) < kCostExpensive ? rows * kept : rows;
+            flow = rows * kept;
+        } else {
+            CVRangeSet ranges;
+            entryRanges(group, entry, /*withPlaced=*/true, &ranges);
+            double fanout = -1.0;
+            for (uint16_t i = 0; i < ranges.count; ++i) {
+                const CVColumnRange& range = ranges.entries[i];
+                if (!range.IsEquality() || range.column >= table->ColumnCount())
+                    continue;
+                const CVExprNode* value = range.lower->Underlying();
+                if (value->kind != kCVNodeColumnRef)
+                    continue;
+                const auto* other = static_cast<const CVColumnRef*>(value);
+                CVJoinTableEntry* from = nullptr;
+                for (uint8_t q = 0; q < p; ++q)
+                    if (group->tables[byPosition[q]].table == other->source)
+                        from = &group->tables[byPosition[q]];
+                if (from == nullptr)
+                    continue;
+                CVTableDescriptor* fromTable = tableOf(static_cast<CVTableSourceBase*>(from->table));
+                double f = rows / 10.0;
+                if (uniqueColumn(table, range.column))
+                    f = 1.0;
+                else if (fromTable != nullptr && uniqueColumn(fromTable, other->column))
+                    f = rows / tableRows(*from);
+                f = std::max(1.0, f);
+                if (fanout < 0.0 || f < fanout)
+                    fanout = f;
+            }
+            if (fanout < 0.0 || entry.cost > kCostKeyedCopy)
+                return false;
+            *read += entry.cost == kCostKeyedCopy ? rows : flow * fanout;
+            flow *= fanout * kept;
+        }
+        group->placed[group->placedCount++] = entry.table;
+    }
+    *out = flow;
+    return true;
+}
+
+void resetPlacement(CVJoinGroup* group) {
+    for (uint8_t t = 0; t < group->tableCount; ++t) {
+        group->tables[t].position = kNotPlaced;
+        group->tables[t].cost = kNoCost;
+    }
+    for (uint8_t t = 0; t < kMaxGroupTables; ++t)
+        group->placed[t] = nullptr;
+    group->placedCount = 0;
+}
+
+bool keptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* const* kept,
+                         unsigned keptCount) {
+    CVRowSource* root = block->input;
+    markReorderable(root);
+    if (!isChainOperator(root))
+        return false;
+    CVJoinGroup group;
+    std::memset(&group, 0, sizeof group);
+    group.compiler = compiler;
+    group.block = block;
+    group.root = root;
+    group.rootParent = block;
+    CVJoinLeaves chain;
+    std::memset(&chain, 0, sizeof chain);
+    cvCollectJoinLeaves(&chain, root);
+    if (chain.overflow || chain.joinCount + 1 != chain.leafCount)
+        return false;
+    cvGroupWalk(&group, cvGroupCollectTables);
+    cvGroupWalk(&group, cvGroupCollectConditions);
+    if (!group.hasJoin || group.conditionCount == 0 || group.tooManyTables || group.tooManyConditions ||
+        group.tableCount != chain.leafCount)
+        return false;
+    for (uint8_t t = 0; t < group.tableCount; ++t) {
+        const uint8_t k = kindOf(group.tables[t].table);
+        if ((k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan) || group.tables[t].outerJoinLevel != 0)
+            return false;
+    }
+    // The kept order: the scans marked as the index binding would mark them, then unmarked again.
+    std::vector<uint8_t> flags(keptCount);
+    for (unsigned i = 0; i < keptCount; ++i) {
+        flags[i] = kept[i]->accessFlags;
+        kept[i]->accessFlags |= kCVAccessKeepIndexOrder;
+    }
+    double keptRead = 0.0;
+    double keptOut = 0.0;
+    bool keptKnown = false;
+    try {
+        placeTables(&group);
+        keptKnown = orderReads(&group, &keptRead, &keptOut);
+    } catch (...) {
+        for (unsigned i = 0; i < keptCount; ++i)
+            kept[i]->accessFlags = flags[i];
+        throw;
+    }
+    for (unsigned i = 0; i < keptCount; ++i)
+        kept[i]->accessFlags = flags[i];
+    if (!keptKnown)
+        return false;
+    resetPlacement(&group);
+    placeTables(&group);
+    double freeRead = 0.0;
+    double freeOut = 0.0;
+    if (!orderReads(&group, &freeRead, &freeOut))
+        return false;
+    // The free order's rows are written to a temporary table and read back once grouped.
+    return keptRead > kMuchDearer * (freeRead + 2.0 * freeOut);
+}
+
+}  // namespace
+
+bool cvKeptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* const* kept,
+                           unsigned keptCount) {
+    if (!(compiler->planFlags & kCVPlanReorderJoins) || block == nullptr || block->input == nullptr || keptCount == 0)
+        return false;
+    // An estimate that cannot be made (a bound comparison that fails to convert) leaves the kept order; the
+    // error, if it is one, comes again where the join order is chosen.
+    CVStatement* st = compiler->statement;
+    const CVError savedError = st->error;
+    const uint16_t savedPosition = st->errorPosition;
+    const bool postedBefore = cvCurrentSqlCode() < 0;
+    try {
+        return keptOrderMuchDearer(compiler, block, kept, keptCount);
+    } catch (const CVCompileAbort&) {
+        st->error = savedError;
+        st->errorPosition = savedPosition;
+        if (!postedBefore && cvCurrentSqlCode() < 0)
+            cvErrorFlushPending();
+        return false;
+    }
+}

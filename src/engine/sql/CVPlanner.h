@@ -8,9 +8,17 @@
 
 struct CVStatementCompiler;
 class CVSelectSource;
+class CVTableScanSource;
 
 // Orders the joined tables of every join group of the block (nothing when the statement says FORCE ORDER).
 void cvReorderJoins(CVStatementCompiler* compiler, CVSelectSource* block);
+
+// Whether the block's join order, with the given table scans kept first in their written order (as an index
+// order that delivers the grouping keeps them), would read many times more rows than the order the costs
+// choose freely followed by grouping its result in a temporary table. False whenever the estimate is not
+// clear: a block that is not one chain of inner joins over tables, a table reached by no equality.
+bool cvKeptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* const* kept,
+                           unsigned keptCount);
 
 // Places the conditions of the block and decides the access path of every table operator in it.
 void cvPlaceConditions(CVStatementCompiler* compiler, CVSelectSource* block);

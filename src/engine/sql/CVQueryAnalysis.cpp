@@ -274,7 +274,8 @@ bool exprIsPlain(CVExprNode* e) {
 // sort), the row window.
 class BlockPlanner {
   public:
-    BlockPlanner(CVStatement* st, CVSelectSource* block) : st_(st), b_(block) {}
+    BlockPlanner(CVStatementCompiler* compiler, CVSelectSource* block)
+        : compiler_(compiler), st_(compiler->statement), b_(block) {}
 
     void Run() {
         const uint16_t position = b_->items != nullptr ? b_->items->position : b_->starPosition;
@@ -545,8 +546,11 @@ class BlockPlanner {
     // order. The bindings are made only when the whole check succeeds.
     // endsWith, when given, is a wanted column that must come after all the others: the last key column that
     // the index of its table delivers, in the last table.
+    // costed: the bound tables would hold the join order to their written order; when that order reads many
+    // times more rows than the free one (a table read whole where another order reaches a small part of it
+    // through its index), the check fails and the rows are grouped in a temporary table instead.
     Delivered CheckIndexDelivers(const std::vector<CVColumnRef*>& wanted, bool distinct,
-                                 const CVColumnRef* endsWith = nullptr) {
+                                 const CVColumnRef* endsWith = nullptr, bool costed = false) {
         std::vector<CVTableScanSource*> tables;
         std::vector<CVTableScanSource*> inner;
         if (wanted.empty() || wanted.size() > 10 || !tablesInWalkOrder(tables_, &tables, &inner))
@@ -610,6 +614,13 @@ class BlockPlanner {
         }
         if (!remaining.empty())
             return kNotDelivered;
+        if (costed && !bindings.empty() && !(st_->kind == kCVStmtForObject && b_ == st_->rootPlan)) {
+            std::vector<CVTableScanSource*> kept;
+            for (const IndexBinding& b : bindings)
+                kept.push_back(b.scan);
+            if (cvKeptOrderMuchDearer(compiler_, b_, kept.data(), static_cast<unsigned>(kept.size())))
+                return kNotDelivered;
+        }
         for (const IndexBinding& b : bindings) {
             if (distinct)
                 distinctBindings_.push_back(BoundScan(b.scan));
@@ -641,7 +652,7 @@ class BlockPlanner {
             if (!isKey)
                 endsWith = c;
         }
-        return CheckIndexDelivers(wanted, false, endsWith) != kNotDelivered;
+        return CheckIndexDelivers(wanted, false, endsWith, /*costed=*/true) != kNotDelivered;
     }
 
     // DISTINCT over select items that are all plain columns of the block's tables.
@@ -1260,6 +1271,7 @@ class BlockPlanner {
         return temp;
     }
 
+    CVStatementCompiler* compiler_;
     CVStatement* st_;
     CVSelectSource* b_;
     CVRowSource* tables_ = nullptr;            // the block's input as the parser built it: its tables give the orders
@@ -1346,7 +1358,7 @@ void cvAnalyseQuery(CVStatementCompiler* compiler) {
         for (size_t j = 0; j < i && !seen; ++j)
             seen = blocks[j] == blocks[i];
         if (!seen)
-            BlockPlanner(st, blocks[i]).Run();
+            BlockPlanner(compiler, blocks[i]).Run();
     }
     // Access paths are chosen once every block's ordering and grouping is settled.
     for (size_t i = 0; i < blocks.size(); ++i) {

@@ -240,6 +240,55 @@ TEST_F(GroupingTest, GroupsOverALeftOuterJoinComeFromTheOuterTablesIndex) {
     }
 }
 
+// A grouping by an index holds its table first in the join order. When that table is read whole but another
+// order reaches a tenth of it through an index after a selective condition (supplier -> nation by name ->
+// part-supplier rows by supplier), the rows are grouped in a temporary table instead; without the selective
+// condition the two orders read about as much, and the index keeps delivering the groups.
+TEST_F(GroupingTest, GroupingByIndexGivesWayToAJoinOrderThatReadsFarLess) {
+    ASSERT_EQ(kit_.run([] {
+        kitCreateTable("ps", {{"id", kCVInteger}, {"part", kCVInteger}, {"supp", kCVInteger}, {"qty", kCVInteger}},
+                       {{{0}}, {{1}, 0, 8, "ps_part"}, {{2}, 0, 8, "ps_supp"}});
+        kitCreateTable("psc", {{"id", kCVInteger}, {"part", kCVInteger}, {"supp", kCVInteger}, {"qty", kCVInteger}},
+                       {});
+        kitCreateTable("s", {{"id", kCVInteger}, {"nat", kCVInteger}}, {{{0}}});
+        kitCreateTable("n", {{"id", kCVInteger}, {"name", kCVVarchar, 8}}, {{{0}}});
+        for (int64_t i = 1; i <= 10; ++i)
+            kitInsert("n", {i, "N" + std::to_string(i)});
+        for (int64_t i = 1; i <= 40; ++i)
+            kitInsert("s", {i, (i - 1) % 10 + 1});
+        for (int64_t i = 1; i <= 400; ++i) {
+            kitInsert("ps", {i, (i - 1) / 4 + 1, (i - 1) % 40 + 1, i});
+            kitInsert("psc", {i, (i - 1) / 4 + 1, (i - 1) % 40 + 1, i});
+        }
+    }),
+              0);
+    const char* selective =
+        "SELECT part, count(*), sum(qty) FROM {ps}, s, n WHERE supp = s.id AND s.nat = n.id AND n.name = 'N3' "
+        "GROUP BY part";
+    const std::string plan = planIfSameAsUnindexed(kit_, selective, "ps", "psc");
+    EXPECT_EQ(plan, "temp[join[join[scan(s),filter[index-scan(n,pk)]],index-scan(ps,ps_supp)]]");
+    // By hand: nation 3's suppliers are 3, 13, 23, 33, whose rows are the ids i with (i - 1) % 10 == 2, one
+    // to a part ((i - 1) / 4 + 1), each with qty i.
+    Rows expected;
+    for (int64_t i = 3; i <= 400; i += 10)
+        expected.push_back({std::to_string((i - 1) / 4 + 1), "1", std::to_string(i)});
+    std::sort(expected.begin(), expected.end());
+    Rows rows = Query("SELECT part, count(*), sum(qty) FROM ps, s, n WHERE supp = s.id AND s.nat = n.id AND "
+                      "n.name = 'N3' GROUP BY part");
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, expected);
+
+    // Every nation: each part's four rows, qty 4p-3 .. 4p, summing to 16p - 6.
+    const char* whole = "SELECT part, count(*), sum(qty) FROM {ps}, s, n WHERE supp = s.id AND s.nat = n.id GROUP BY part";
+    const std::string kept = planIfSameAsUnindexed(kit_, whole, "ps", "psc");
+    EXPECT_EQ(kept, "group-by[join[join[scan(ps,ps_part),index-scan(s,pk)],index-scan(n,pk)]]");
+    rows = Query("SELECT part, count(*), sum(qty) FROM ps, s, n WHERE supp = s.id AND s.nat = n.id GROUP BY part "
+                 "ORDER BY part");
+    ASSERT_EQ(rows.size(), 100u);
+    for (int64_t p = 1; p <= 100; ++p)
+        EXPECT_EQ(rows[p - 1], (std::vector<std::string>{std::to_string(p), "4", std::to_string(16 * p - 6)}));
+}
+
 // Group items that follow from a unique key among the others (t.id decides t's row; w.id decides w's, and
 // w.t_id = t.id then t's) are kept with the group's first row instead of keying it: the groups stay those of
 // the same query over the unindexed copy, where nothing is decided.
