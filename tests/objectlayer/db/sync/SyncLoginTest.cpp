@@ -1,6 +1,9 @@
 // Offline and online logins of a package's user against the offline authentication table.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "objectlayer/db/sync/SyncTestSupport.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/query/metadata/ZYRAttributeMap.h"
@@ -71,7 +74,18 @@ TEST_F(SyncLoginTest, AnOfflineLoginNeedsTheStoredPassword) {
     const auto stored = column(u"select \"passwordHash\" from \"co_test_1_0_offlineauthentication\"");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored[0].starts_with(u"pbkdf2-sha256$100000$"));
-    EXPECT_EQ(stored[0].find(u"pw1"), std::u16string::npos);
+    // Salt and hash are random base64 text, which may happen to contain "pw1": no part of it is the password.
+    std::vector<std::u16string> parts;
+    for (size_t from = 0;;) {
+        const size_t to = stored[0].find(u'$', from);
+        parts.push_back(stored[0].substr(from, to == std::u16string::npos ? to : to - from));
+        if (to == std::u16string::npos)
+            break;
+        from = to + 1;
+    }
+    ASSERT_EQ(parts.size(), 4u);
+    for (const auto& part : parts)
+        EXPECT_NE(part, u"pw1");
     delegate()->storeCredential(u"ann", u"pw1");
     const auto again = column(u"select \"passwordHash\" from \"co_test_1_0_offlineauthentication\"");
     ASSERT_EQ(again.size(), 1u);
