@@ -3,6 +3,7 @@
 // row, or one that comes after another connection's change still in the cache, checkpoints as before.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,52 @@ TEST_F(CommitWritesTest, AnUpdateOfAColumnNoIndexHoldsChangesNoIndexPage) {
                      cvCommit();
                      EXPECT_TRUE(cvValidateIndexes(kitTable("u"), true));
                      EXPECT_EQ((KitRow{int64_t{5}, int64_t{1}, std::string("n")}), kitScan("u", 1).front());
+                 }),
+              0)
+        << errorText(ctx_);
+}
+
+// A text key's prefix under its collation does not hold the whole key: the key columns' stored values decide.
+TEST_F(CommitWritesTest, AnUpdateBesideATextKeyChangesNoIndexPageButACaseChangeMovesItsEntry) {
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     kitCreateTable("codes", {{"id", kCVInteger}, {"code", kCVVarchar, 20}, {"note", kCVVarchar, 20, true}},
+                                    {{{0}}, {{1}, 0, 8, "by_code"}});
+                     char code[16];
+                     for (int64_t i = 1; i <= 300; ++i) {
+                         std::snprintf(code, sizeof code, "codigo-%03d", static_cast<int>(i));
+                         kitInsert("codes", {i, std::string(code), std::string("n")});
+                     }
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     for (int64_t i = 10; i <= 300; i += 40) {
+                         char code[16];
+                         std::snprintf(code, sizeof code, "codigo-%03d", static_cast<int>(i));
+                         EXPECT_EQ(1, kitUpdateWhere("codes", i, {i, std::string(code), std::string("cambiada")}));
+                     }
+                     EXPECT_EQ(0, cvCommitNoEvent(false));
+                     EXPECT_EQ(0u, dirtyIndexFrames()) << "an unindexed column";
+                     EXPECT_TRUE(cvValidateIndexes(kitTable("codes"), true));
+                     EXPECT_EQ((KitRow{int64_t{50}, std::string("codigo-050"), std::string("cambiada")}),
+                               kitScan("codes", 1)[49]);
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    // Equal under the collation, other bytes: the row is stored with its new text and found through the index.
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     EXPECT_EQ(1, kitUpdateWhere("codes", int64_t{5}, {int64_t{5}, std::string("CODIGO-005"), std::string("n")}));
+                     EXPECT_GE(dirtyIndexFrames(), 1u);
+                     cvCommit();
+                     EXPECT_TRUE(cvValidateIndexes(kitTable("codes"), true));
+                     const std::vector<KitRow> byCode = kitScan("codes", 1);
+                     ASSERT_EQ(300u, byCode.size());
+                     EXPECT_EQ((KitRow{int64_t{5}, std::string("CODIGO-005"), std::string("n")}), byCode[4]);
                  }),
               0)
         << errorText(ctx_);

@@ -127,6 +127,43 @@ bool addUnindexedEntries(CVTableDescriptor* t, uint32_t rowId) {
     return true;
 }
 
+// Whether every key column of index x holds the same stored value in both rows: the same NULL flag and the same
+// bytes (a text or binary value: its length and the bytes it uses). Values that are equal but stored apart (0.0
+// and -0.0, decimals written at other scales) count as different, which only costs the shortcut.
+bool sameKeyValues(const CVIndexDescriptor& x, const CVRowBuffer& a, const CVRowBuffer& b) {
+    const CVTableDescriptor* t = a.Table();
+    for (uint16_t i = 0; i < x.KeyCount(); ++i) {
+        const uint16_t c = x.KeyColumn(i);
+        const CVColumnDescriptor& col = t->columns[c];
+        const bool nullA = a.NullBit(c) && col.Nullable();
+        const bool nullB = b.NullBit(c) && col.Nullable();
+        if (nullA != nullB) {
+            return false;
+        }
+        if (nullA) {
+            continue;
+        }
+        const uint8_t* va = a.ColumnData(c);
+        const uint8_t* vb = b.ColumnData(c);
+        const unsigned type = col.DataType();
+        size_t n = cvTypeStorageSize(type, col.size);
+        if (type == kCVVarchar || type == kCVBinary || type == kCVUniqueIdentifier) {
+            uint16_t la = 0;
+            uint16_t lb = 0;
+            std::memcpy(&la, va, sizeof la);
+            std::memcpy(&lb, vb, sizeof lb);
+            if (la != lb || la > col.size) {
+                return false;
+            }
+            n = sizeof la + la;
+        }
+        if (std::memcmp(va, vb, n) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether newRowId, the version an update stored in place of oldRowId, can do without index entries of its own
 // and be reached through those of oldRowId: a committed row the current slot has just marked, no key of any
 // index differing between the two. Not while a synchronisation runs (it reads rows through the indexes as the
@@ -159,8 +196,13 @@ bool sharesIndexEntries(CVTableDescriptor* t, CVDatabase* db, uint8_t slot, uint
         bool exactB = false;
         const size_t na = cvBuildKeyPrefix(x, old, x.KeyCount(), a, &exactA);
         const size_t nb = cvBuildKeyPrefix(x, row, x.KeyCount(), b, &exactB);
-        // Only prefixes that hold their whole keys tell equal keys apart from keys that merely start alike.
-        if (!exactA || !exactB || na != nb || std::memcmp(a, b, na) != 0) {
+        // Only prefixes that hold their whole keys tell equal keys apart from keys that merely start alike; a
+        // prefix that does not (a text under its collation) leaves it to the key columns' stored values.
+        if (exactA && exactB) {
+            if (na != nb || std::memcmp(a, b, na) != 0) {
+                return false;
+            }
+        } else if (!sameKeyValues(x, old, row)) {
             return false;
         }
     }
