@@ -170,8 +170,9 @@ bool sameKeyValues(const CVIndexDescriptor& x, const CVRowBuffer& a, const CVRow
 // engine, which sees every version), nor for tables with long values, nor for the catalog (user tables only).
 bool sharesIndexEntries(CVTableDescriptor* t, CVDatabase* db, uint8_t slot, uint32_t oldRowId, uint16_t newFlags,
                         const CVRowBuffer& row) {
-    // The versions are tracked in memory: past this many in a table, an update's versions get entries again.
-    constexpr size_t kMaxUnindexedRows = 65536;
+    // The versions are tracked in memory (about 80 bytes each, in two maps): past this many in a table (some 20 MB),
+    // an update's versions get entries again.
+    constexpr size_t kMaxUnindexedRows = 262144;
     if (t->handle >= db->userTables.size() || t->longColumns != 0 || t->IndexCount() == 0 || db->synchronising ||
         t->unindexedRows.size() >= kMaxUnindexedRows ||
         (newFlags & (kCVRowTxMask | kCVRowDeleteMask | kCVRowHistoryMask)) != (kCVRowTxInserted | kCVRowHistoryUpdated)) {
