@@ -265,13 +265,18 @@ class CVTableSourceBase : public CVRowSource {
     // references use (and the scan's index keys), which need not be all those numbered below
     // columnsToRead; otherwise cvStorageReadCount.
     uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table) const;
+    // The storage positions below StorageReadCount that such a statement's references never read (bit p for
+    // position p below 64): a fetch in row-id order walks past their values without copying them. 0 when
+    // every position is read (any statement that is not read-only).
+    uint64_t StorageSkipMask(CVCursor* cursor, const CVTableDescriptor* table) const;
 
   private:
-    uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table) const;
+    uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
     // StorageReadCount as last worked out, for that table and columnsToRead (every fetch asks).
     mutable const CVTableDescriptor* readCountTable_ = nullptr;
     mutable uint16_t readCountColumns_ = 0;
     mutable uint16_t readCount_ = 0;
+    mutable uint64_t readSkip_ = 0;
 
   protected:
     explicit CVTableSourceBase(uint8_t k) : CVRowSource(k) {}

@@ -277,25 +277,40 @@ uint16_t cvStorageReadCount(const CVTableDescriptor* table, uint16_t columnsToRe
 uint16_t CVTableSourceBase::StorageReadCount(CVCursor* cursor, const CVTableDescriptor* t) const {
     if (t != nullptr && t == readCountTable_ && columnsToRead == readCountColumns_)
         return readCount_;
-    const uint16_t count = UsedReadCount(cursor, t);
+    uint64_t skip = 0;
+    const uint16_t count = UsedReadCount(cursor, t, &skip);
     readCountTable_ = t;
     readCountColumns_ = columnsToRead;
     readCount_ = count;
+    readSkip_ = skip;
     return count;
 }
 
-uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescriptor* t) const {
+uint64_t CVTableSourceBase::StorageSkipMask(CVCursor* cursor, const CVTableDescriptor* t) const {
+    StorageReadCount(cursor, t);
+    return t != nullptr && t == readCountTable_ && columnsToRead == readCountColumns_ ? readSkip_ : 0;
+}
+
+uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescriptor* t, uint64_t* skip) const {
+    *skip = 0;
     const uint16_t whole = cvStorageReadCount(t, columnsToRead);
     const CVStatement* statement = cvStatementOf(cursor);
     if (whole == kCVAllColumns || statement == nullptr || !(statement->flags & kStmtReadOnly) || columnsUsed == 0 ||
         (columnsUsed & cvColumnUsedBit(63)))
         return whole;
     uint16_t count = 0;
+    uint64_t wanted = 0;  // storage positions below 64 that are read
+    const auto want = [&](uint16_t c) {
+        const uint16_t p = t->columns[c].storagePosition;
+        count = std::max<uint16_t>(count, static_cast<uint16_t>(p + 1));
+        if (p < 64)
+            wanted |= uint64_t{1} << p;
+    };
     for (uint64_t used = columnsUsed; used != 0; used &= used - 1) {
         const auto c = static_cast<uint16_t>(std::countr_zero(used));
         if (c >= t->ColumnCount())
             return whole;
-        count = std::max<uint16_t>(count, static_cast<uint16_t>(t->columns[c].storagePosition + 1));
+        want(c);
     }
     // The scan itself reads its index keys from the row (the like-scan's range test).
     if (indexNumber < t->IndexCount()) {
@@ -304,10 +319,13 @@ uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescrip
             const uint16_t c = index.KeyColumn(k);
             if (c >= t->ColumnCount())
                 return whole;
-            count = std::max<uint16_t>(count, static_cast<uint16_t>(t->columns[c].storagePosition + 1));
+            want(c);
         }
     }
-    return std::min(count, whole);
+    count = std::min(count, whole);
+    const uint64_t below = count < 64 ? (uint64_t{1} << count) - 1 : ~uint64_t{0};
+    *skip = below & ~wanted;
+    return count;
 }
 
 int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
@@ -323,7 +341,8 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
         leaf.Byte(kCVLeafRewindPending) = 0;
     }
     const uint8_t before = cvCurrent().errorCount;
-    if (scan->Fetch(stepArg(scan, direction), StorageReadCount(cursor, scan->Table()))) {
+    const uint16_t columns = StorageReadCount(cursor, scan->Table());
+    if (scan->Fetch(stepArg(scan, direction), columns, StorageSkipMask(cursor, scan->Table()))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }

@@ -694,6 +694,66 @@ TEST_F(RowDirectoryTest, RowCacheKeepsRowsWithoutBigVarcharTails) {
     EXPECT_FALSE(cvRowFetch(&again, id + 1, kCVAllColumns));
 }
 
+// A fetch that walks past some positions caches only those before the first one it skipped: a later fetch of
+// more columns reads the record again and gets every value, and a fetch that skips the first position caches
+// nothing. A whole cached row serves a skipping fetch.
+TEST_F(RowDirectoryTest, RowCacheHoldsNoPositionAFetchWalkedPast) {
+    openStore(4096);
+    auto* t = makeTable("t",
+                        {{"id", kCVInteger},
+                         {"n", kCVNumeric, cvNumericSize(10, 2), true},
+                         {"v", kCVVarchar, 20, true},
+                         {"d", kCVDate, 0, true}},
+                        {{{0}, kCVIndexUniqueKey}});
+    CVRowBuffer row(t);
+    put<int32_t>(row, 0, 42);
+    const uint8_t numeric[] = {2, 0xC1, 12, 7};
+    std::memcpy(row.ColumnData(1), numeric, sizeof numeric);
+    putText(row, 2, "shipped");
+    row.SetNull(3, true);
+    const uint32_t id = cvRowDirInsert(t, row.StoreImage(), 15, 0);
+    ASSERT_NE(0u, id);
+    CVRowCache& cache = *rows_.rowCache;
+
+    struct Case {
+        uint16_t n;
+        uint64_t skip;
+        uint16_t cached;  // columns the entry claims afterwards
+    };
+    const Case cases[] = {
+        {kCVAllColumns, 0b0010, 1},  // n skipped: only id is held
+        {kCVAllColumns, 0b0100, 2},
+        {3, 0b1000, 3},               // a skip past n changes nothing
+        {kCVAllColumns, 0b0001, 0},  // nothing before the first skipped position
+        {kCVAllColumns, 0b1110, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skip);
+        cache.Remove(t->handle, id);
+        CVRowBuffer out(t);
+        ASSERT_TRUE(cvRowFetchAt(&out, id, c.n, cvRowDirGetInto(t, id, &out), 15, 0, c.skip)) << errorText();
+        EXPECT_EQ(c.cached, cache.CachedColumns(t->handle, id));
+        if ((c.skip & 1) == 0) {
+            EXPECT_EQ(42, get<int32_t>(out, 0));
+        }
+        EXPECT_TRUE(out.IsNull(3) || c.n == 3);
+
+        CVRowBuffer whole(t);
+        ASSERT_TRUE(cvRowFetch(&whole, id, kCVAllColumns));
+        EXPECT_EQ(42, get<int32_t>(whole, 0));
+        EXPECT_EQ(0, std::memcmp(numeric, whole.ColumnData(1), sizeof numeric));
+        EXPECT_EQ("shipped", getText(whole, 2));
+        EXPECT_TRUE(whole.IsNull(3));
+        EXPECT_EQ(kCVAllColumns, cache.CachedColumns(t->handle, id));
+    }
+    // The whole row now cached serves a fetch that skips, with every value.
+    const uint64_t hits = cache.Hits();
+    CVRowBuffer out(t);
+    ASSERT_TRUE(cvRowFetchAt(&out, id, kCVAllColumns, cvRowDirGetInto(t, id, &out), 15, 0, 0b0110));
+    EXPECT_EQ(hits + 1, cache.Hits());
+    EXPECT_EQ("shipped", getText(out, 2));
+}
+
 // Rows fetched past the row cache from records on more pages than the record-page slots: rows without long
 // columns are read in their pages' frames, leaving the slots as they were; rows with long columns come through
 // the slots with their references; a record pinned for write meanwhile reads as it stands.

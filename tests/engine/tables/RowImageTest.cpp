@@ -463,6 +463,69 @@ TEST_F(RowImageTest, DecodedRowsMatchTheirValuesWholeAndInPart) {
                 EXPECT_EQ(0, std::memcmp(row.ColumnData(c), part.ColumnData(c), valueBytes(c))) << t->columns[c].name;
             }
         }
+        // Positions walked past: the others read as in a whole decode, the skipped ones keep their slot bytes
+        // but get their NULL flag, and the walk ends where the whole decode ends.
+        const uint64_t skip = random() & ((uint64_t{1} << t->ColumnCount()) - 1);
+        const uint16_t upTo = r % 2 ? kCVAllColumns : positions;
+        CVRowBuffer skipped(t);
+        std::memset(skipped.Block() + 4 + t->nullBytes, 0xA5, t->rowBlockSize - 4u - t->nullBytes);
+        size_t wholeUsed = 0, skippedUsed = 0;
+        CVRowBuffer reference(t);
+        ASSERT_NE(0u, reference.Decode(image.data(), &wholeUsed, image.size(), upTo)) << errorText();
+        ASSERT_NE(0u, skipped.Decode(image.data(), &skippedUsed, image.size(), upTo, skip)) << errorText();
+        EXPECT_EQ(wholeUsed, skippedUsed);
+        for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
+            const uint16_t p = t->columns[c].storagePosition;
+            const bool decoded = upTo == kCVAllColumns || p < upTo;
+            SCOPED_TRACE(t->columns[c].name + " skip " + std::to_string(skip) + " up to " + std::to_string(upTo));
+            EXPECT_EQ(decoded && row.IsNull(c), skipped.IsNull(c));
+            if (decoded && !row.IsNull(c) && ((skip >> p) & 1) == 0) {
+                // A numeric holds its length byte n and n + 1 bytes; the slot's rest is not part of it.
+                const size_t bytes =
+                    t->columns[c].DataType() == kCVNumeric ? size_t{2} + row.ColumnData(c)[0] : valueBytes(c);
+                EXPECT_EQ(0, std::memcmp(row.ColumnData(c), skipped.ColumnData(c), bytes));
+            }
+        }
+    }
+}
+
+// Positions walked past are still checked: an image cut anywhere is damage whichever positions are skipped,
+// and a varchar longer than its declared size is refused when skipped too.
+TEST_F(RowImageTest, SkippedPositionsAreCheckedAsStoredOnes) {
+    auto* t = makeTable("t", {{"v", kCVVarchar, 5, true},
+                              {"n", kCVNumeric, cvNumericSize(10, 2)},
+                              {"d", kCVDate},
+                              {"b", kCVBigint, 0, true},
+                              {"db", kCVDouble}});
+    CVRowBuffer row(t);
+    putText(row, 0, "abc");
+    const uint8_t numeric[] = {2, 0xC1, 12, 7};
+    std::memcpy(row.ColumnData(1), numeric, sizeof numeric);
+    put<uint32_t>(row, 2, 2449000);
+    put<int64_t>(row, 3, -123456789012);
+    put<double>(row, 4, 2.5);
+    const Bytes image = encode(row);
+    for (const uint64_t skip : {uint64_t{0x1F}, uint64_t{0x15}, uint64_t{0x0A}}) {
+        SCOPED_TRACE(skip);
+        CVRowBuffer back(t);
+        size_t used = 0;
+        ASSERT_EQ(image.size(), back.Decode(image.data(), &used, image.size(), kCVAllColumns, skip)) << errorText();
+        EXPECT_EQ(image.size(), used);
+        for (size_t cut = 0; cut < image.size(); ++cut) {
+            const Bytes part(image.begin(), image.begin() + static_cast<ptrdiff_t>(cut));
+            EXPECT_EQ(0u, back.Decode(part.data(), nullptr, part.size(), kCVAllColumns, skip)) << cut;
+            resetRequest();
+        }
+    }
+    // v declared 5 characters, stored with 6: damage whether v is read or walked past.
+    Bytes overlong = image;
+    ASSERT_EQ(3, overlong[1]);  // the bit vector, then v's length
+    overlong[1] = 6;
+    overlong.insert(overlong.begin() + 2, 3, 'x');
+    for (const uint64_t skip : {uint64_t{0}, uint64_t{1}}) {
+        CVRowBuffer back(t);
+        EXPECT_EQ(0u, back.Decode(overlong.data(), nullptr, overlong.size(), kCVAllColumns, skip)) << skip;
+        resetRequest();
     }
 }
 

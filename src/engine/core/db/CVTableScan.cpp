@@ -223,9 +223,9 @@ bool CVTableScan::Load(uint32_t rowId, uint16_t columns) {
     return true;
 }
 
-bool CVTableScan::LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state) {
+bool CVTableScan::LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state, uint64_t skip) {
     if (!cvRowFetchAt(row_, rowId, columns, address, static_cast<uint8_t>(state & 0xF),
-                      static_cast<uint16_t>(state >> 4))) {
+                      static_cast<uint16_t>(state >> 4), skip)) {
         currentRow_ = 0;
         return false;
     }
@@ -234,7 +234,7 @@ bool CVTableScan::LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uin
     return true;
 }
 
-bool CVTableScan::Fetch(int direction, uint16_t columns) {
+bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip) {
     if (!open_ || errorSet()) {
         return false;
     }
@@ -291,7 +291,7 @@ bool CVTableScan::Fetch(int direction, uint16_t columns) {
         if (!table_->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF))) {
             continue;
         }
-        return LoadAt(rowId, columns, address, state);
+        return LoadAt(rowId, columns, address, state, skip);
     }
 }
 

@@ -39,8 +39,9 @@ class CVTableScan {
     void Reset();
     // Effective direction = scan direction x direction; no current row.
     void Rewind(int direction);
-    // Moves to the next visible row and loads its first columns (32767: all). False at the end.
-    bool Fetch(int direction, uint16_t columns = kCVAllColumns);
+    // Moves to the next visible row and loads its first columns (32767: all). False at the end. A row-id order
+    // scan need not load the storage positions flagged in skip (cvRowFetchAt); an index order scan loads them.
+    bool Fetch(int direction, uint16_t columns = kCVAllColumns, uint64_t skip = 0);
     // Positions before the first row whose first n key columns equal those of the row buffer (after the
     // last when afterEqual).
     bool SeekKey(int direction, bool afterEqual, uint16_t keyColumns);
@@ -117,7 +118,7 @@ class CVTableScan {
   private:
     bool Load(uint32_t rowId, uint16_t columns);
     // The same for a row whose directory entry was just read (record address and state word).
-    bool LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state);
+    bool LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state, uint64_t skip = 0);
     // Whether the walk skips rowId: the pending row (once) or a version the walk stored.
     bool SkipRow(uint32_t rowId) {
         if (rowId == pendingRow_) {

@@ -138,7 +138,7 @@ uint32_t CVRowBuffer::StoreImage() const {
     return id;
 }
 
-size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n) {
+size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n, uint64_t skip) {
     const CVTableDescriptor* t = table_;
     const uint16_t count = n > t->ColumnCount() ? t->ColumnCount() : n;
     clearNullBytes(block_, t->nullBytes);
@@ -150,7 +150,7 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
     }
     assert(t->storageSlots.size() == t->ColumnCount());
     size_t used = 0;
-    if (!cvUnpackRow(t, image, dataLength, count, block_, &used)) {
+    if (!cvUnpackRow(t, image, dataLength, count, block_, &used, skip)) {
         cvReportStorageError(kCVStorageRowImage);
         return 0;
     }
@@ -175,14 +175,14 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
     return used;
 }
 
-bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n) {
+bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
     // with no record slot taken (and another's page evicted) for one read.
     if (!table_->longColumns) {
         CVRecordView view;
         switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
             case CVRecordPeek::kRead: {
-                const bool ok = Decode(view.data, nullptr, view.length, n) != 0 || view.length == 0;
+                const bool ok = Decode(view.data, nullptr, view.length, n, skip) != 0 || view.length == 0;
                 return ok && cvCurrentSqlCode() >= 0;
             }
             case CVRecordPeek::kFailed:
@@ -196,7 +196,7 @@ bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n) {
     if (!data) {
         return false;
     }
-    const bool ok = Decode(data, nullptr, record.length, n) != 0 || record.length == 0;
+    const bool ok = Decode(data, nullptr, record.length, n, skip) != 0 || record.length == 0;
     cvPageRelease(rows_->store, &record);
     return ok && cvCurrentSqlCode() >= 0;
 }
@@ -264,8 +264,8 @@ bool cvRowFetch(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
 }
 
 bool cvRowFetchAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t address, uint8_t ownerState,
-                  uint16_t rowFlags) {
-    return buffer->Table()->rows->rowCache->FetchRowAt(buffer, rowId, n, address, ownerState, rowFlags);
+                  uint16_t rowFlags, uint64_t skip) {
+    return buffer->Table()->rows->rowCache->FetchRowAt(buffer, rowId, n, address, ownerState, rowFlags, skip);
 }
 
 bool cvCopyColumnValue(const CVRowBuffer& from, uint16_t fromColumn, CVRowBuffer* to, uint16_t toColumn) {

@@ -61,11 +61,12 @@ class CVRowBuffer {
     // Unpacks the first n storage positions (kCVAllColumns or above the count: all) of an image of
     // imageLength bytes; the long columns' references are taken from the slot list. Returns the bytes
     // consumed before the slot list, or 0 with -305 posted when the image is damaged (it never reads past
-    // imageLength).
-    size_t Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n);
+    // imageLength). The positions flagged in skip (bit p for position p below 64) get their NULL flag but
+    // keep their value slot as it was (cvUnpackRow).
+    size_t Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n, uint64_t skip = 0);
     // Reads the record (in its cached page, or pinned and released), decodes it; false when it cannot be read
     // or is damaged.
-    bool DecodeRecord(uint32_t recordId, uint16_t n);
+    bool DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip = 0);
     // The column as an unsigned 64-bit number (integer types; false for NULL and other types).
     bool ColumnAsUint64(uint16_t column, uint64_t* value) const;
 
@@ -92,9 +93,11 @@ class CVRowBuffer {
 // block header. False when the row id has no directory entry or its record cannot be read.
 bool cvRowFetch(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
 // The same for a row whose directory entry the caller has just read: its record address (non-zero), owner
-// state and flags.
+// state and flags. The storage positions flagged in skip (bit p for position p below 64) need not be
+// loaded: a read from the record leaves their value slots as they were (NULL flags set) and caches only the
+// positions before the first of them; a cached row holding all n positions is copied whole.
 bool cvRowFetchAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t address, uint8_t ownerState,
-                  uint16_t rowFlags);
+                  uint16_t rowFlags, uint64_t skip = 0);
 // The record address of the row, its owner state and flags copied into the buffer's header (0 when free).
 uint32_t cvRowDirGetInto(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* buffer);
 // Copies one column's value and NULL flag between row blocks of the two tables; true when it was NULL.

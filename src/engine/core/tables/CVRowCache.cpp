@@ -1,6 +1,7 @@
 #include "engine/core/tables/CVRowCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/core/CVCacheBudget.h"
@@ -368,7 +369,7 @@ bool CVRowCache::FetchRow(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
 }
 
 bool CVRowCache::FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t known, uint8_t knownOwner,
-                            uint16_t knownFlags) {
+                            uint16_t knownFlags, uint64_t skip) {
     CVTableDescriptor* t = buffer->Table();
     const uint16_t table = t->handle;
     const bool usable = enabled_ && !noMemory_ && excluded_ != table && excluded_ != kAllTables && !buckets_.empty();
@@ -395,12 +396,19 @@ bool CVRowCache::FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uin
     uint8_t owner = knownOwner;
     uint16_t flags = knownFlags;
     const uint32_t address = known != 0 ? known : cvRowDirGet(t, rowId, &owner, &flags);
-    if (address == 0 || !buffer->DecodeRecord(address, n)) {
+    // Only the positions wanted below n count; an entry may claim no more than those decoded before the
+    // first skipped one.
+    const uint16_t count = std::min<uint16_t>(n, t->ColumnCount());
+    if (count < 64) {
+        skip &= (uint64_t{1} << count) - 1;
+    }
+    if (address == 0 || !buffer->DecodeRecord(address, n, skip)) {
         return false;
     }
     buffer->SetStatus(owner, flags);
-    if (usable) {
-        FillEntry(table, rowId, n, *buffer);
+    const auto held = skip == 0 ? n : static_cast<uint16_t>(std::countr_zero(skip));
+    if (usable && held != 0) {
+        FillEntry(table, rowId, held, *buffer);
     }
     return true;
 }

@@ -38,7 +38,7 @@ class CVRowCache {
     bool FetchRow(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
     // The same for a row whose directory entry the caller has just read (address non-zero).
     bool FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t address, uint8_t owner,
-                    uint16_t flags);
+                    uint16_t flags, uint64_t skip = 0);
     // Caches a freshly stored row with all its columns.
     void StoreRow(uint16_t table, uint32_t rowId, const CVRowBuffer& buffer);
     void Remove(uint16_t table, uint32_t rowId);

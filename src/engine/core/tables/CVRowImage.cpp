@@ -588,10 +588,70 @@ struct RowWalk {
     }
 }
 
-}  // namespace
+// One column walked past the direct way without storing its value (its NULL bit is set all the same), or
+// false with nothing changed (the walk then reads it through the cursor, storing it: harmless, only slower).
+// The same checks as unpackDirect, so that a damaged image is refused whether or not the column is wanted.
+[[gnu::always_inline]] inline bool skipDirect(RowWalk* w, const CVStorageSlot& s, uint8_t* block) {
+    if (s.nullable) {
+        if (!w->HasBits(1)) {
+            return false;
+        }
+        if (w->TakeBit()) {
+            setNullBit(block, s);
+            return true;
+        }
+    }
+    switch (s.type & 0x1F) {
+        case kCVSmallint:
+        case kCVInteger: {
+            int64_t v = 0;
+            return w->Signed(kNarrowVarintBytes, 64, &v);
+        }
+        case kCVBigint: {
+            int64_t v = 0;
+            return w->Signed(kWideVarintBytes, 64, &v);
+        }
+        case kCVDate: {
+            uint64_t v = 0;
+            return w->Varint(kNarrowVarintBytes, &v);
+        }
+        case kCVNumeric: {
+            const size_t capacity = cvNumericSizePrecision(s.size) / 2 + kNumericSlotExtra;
+            if (w->pos >= w->end) {
+                return false;
+            }
+            const size_t n = *w->pos;
+            if (n + 2 > capacity || static_cast<size_t>(w->end - w->pos) < n + 2) {
+                return false;
+            }
+            w->pos += n + 2;
+            return true;
+        }
+        case kCVDouble:
+            if (static_cast<size_t>(w->end - w->pos) < sizeof(uint64_t)) {
+                return false;
+            }
+            w->pos += sizeof(uint64_t);
+            return true;
+        case kCVVarchar:
+        case kCVBinary: {
+            uint64_t length = 0;
+            if (!w->Varint(kNarrowVarintBytes, &length) || length > s.size ||
+                static_cast<size_t>(w->end - w->pos) < length) {
+                return false;
+            }
+            w->pos += length;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
 
-bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
-                 uint8_t* block, size_t* consumed) {
+// The row walk, with or without positions to walk past: the plain one keeps its loop as lean as before.
+template <bool Skipping>
+bool unpackRowWith(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
+                   uint8_t* block, size_t* consumed, uint64_t skip) {
     CVReadCursor c;
     c.Start(image, dataLength, table->bitVectorBytes);
     const CVStorageSlot* const slots = table->storageSlots.data();
@@ -601,8 +661,17 @@ bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t da
     const CVStorageSlot* const stop = c.bad ? slots : slots + n;
     for (const CVStorageSlot* s = slots; s != stop; ++s) {
         const RowWalk before = w;
-        if (unpackDirect(&w, *s, block)) {
-            continue;
+        if constexpr (Skipping) {
+            // Bit 0 of skip stands for the position at hand; the positions from 64 on are all stored.
+            const bool pass = (skip & 1) != 0;
+            skip >>= 1;
+            if (pass ? skipDirect(&w, *s, block) : unpackDirect(&w, *s, block)) {
+                continue;
+            }
+        } else {
+            if (unpackDirect(&w, *s, block)) {
+                continue;
+            }
         }
         w = before;
         c.pos = w.pos;
@@ -621,6 +690,14 @@ bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t da
     c.pos = w.pos;
     *consumed = c.Consumed(image);
     return !c.bad;
+}
+
+}  // namespace
+
+bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
+                 uint8_t* block, size_t* consumed, uint64_t skip) {
+    return skip == 0 ? unpackRowWith<false>(table, image, dataLength, count, block, consumed, 0)
+                     : unpackRowWith<true>(table, image, dataLength, count, block, consumed, skip);
 }
 
 size_t cvRowDataLength(const CVTableDescriptor* table, const uint8_t* image, size_t length) {

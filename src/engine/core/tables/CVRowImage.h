@@ -231,9 +231,11 @@ void cvUnpackValue(CVReadCursor* cursor, unsigned type, uint16_t declaredSize, u
 // Unpacks the first count storage positions of a row image's data (dataLength bytes, the slot list left
 // out) into a row block of the table whose NULL bytes are clear, setting the NULL bits of the columns
 // stored as NULL. Returns false when the image is damaged (the positions after the damage are left as they
-// are); else the bytes read through *consumed.
+// are); else the bytes read through *consumed. A position p below 64 whose bit p is set in skip is walked
+// past (checked as when it is stored, its NULL bit set) with its value slot left as it was: a scan that
+// reads only some of the columns need not copy the others.
 bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
-                 uint8_t* block, size_t* consumed);
+                 uint8_t* block, size_t* consumed, uint64_t skip = 0);
 // True for the types that own a bit in the bit vector besides the null bit.
 bool cvTypeHasImageBit(unsigned type);
 
