@@ -816,16 +816,22 @@ void orderConnected(CVStatementCompiler* compiler, CVSelectSource* block, CVRowS
                 chain.filters.data(), chain.filters.size());
 }
 
+// A join group over the chain below root (parent: root's parent) and the chain's leaves collected.
+void startGroup(CVJoinGroup* group, CVJoinLeaves* chain, CVStatementCompiler* compiler, CVSelectSource* block,
+                CVRowSource* root, CVRowSource* parent) {
+    std::memset(group, 0, sizeof *group);
+    group->compiler = compiler;
+    group->block = block;
+    group->root = root;
+    group->rootParent = parent;
+    std::memset(chain, 0, sizeof *chain);
+    cvCollectJoinLeaves(chain, root);
+}
+
 void orderGroup(CVStatementCompiler* compiler, CVSelectSource* block, CVRowSource* root, CVRowSource* parent) {
     CVJoinGroup group;
-    std::memset(&group, 0, sizeof group);
-    group.compiler = compiler;
-    group.block = block;
-    group.root = root;
-    group.rootParent = parent;
     CVJoinLeaves chain;
-    std::memset(&chain, 0, sizeof chain);
-    cvCollectJoinLeaves(&chain, root);
+    startGroup(&group, &chain, compiler, block, root, parent);
     if (chain.overflow) {
         orderConnected(compiler, block, root, parent);
         return;
@@ -984,14 +990,8 @@ bool keptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, C
     if (!isChainOperator(root))
         return false;
     CVJoinGroup group;
-    std::memset(&group, 0, sizeof group);
-    group.compiler = compiler;
-    group.block = block;
-    group.root = root;
-    group.rootParent = block;
     CVJoinLeaves chain;
-    std::memset(&chain, 0, sizeof chain);
-    cvCollectJoinLeaves(&chain, root);
+    startGroup(&group, &chain, compiler, block, root, block);
     if (chain.overflow || chain.joinCount + 1 != chain.leafCount)
         return false;
     cvGroupWalk(&group, cvGroupCollectTables);

@@ -495,9 +495,12 @@ struct RowWalk {
     }
 };
 
-// One column read the direct way, or false with nothing stored (the walk then goes back to where the column
-// started and reads it through the cursor).
-[[gnu::always_inline]] inline bool unpackDirect(RowWalk* w, const CVStorageSlot& s, uint8_t* block) {
+// One column read the direct way (Store) or walked past without storing its value (its NULL bit is set all the
+// same), or false with nothing stored (the walk then goes back to where the column started and reads it through
+// the cursor, storing it: for a skipped column harmless, only slower). Both make the same checks, so that a
+// damaged image is refused whether or not the column is wanted.
+template <bool Store>
+[[gnu::always_inline]] inline bool walkDirect(RowWalk* w, const CVStorageSlot& s, uint8_t* block) {
     if (s.nullable) {
         if (!w->HasBits(1)) {
             return false;
@@ -514,7 +517,9 @@ struct RowWalk {
             if (!w->Signed(kNarrowVarintBytes, 16, &v)) {
                 return false;
             }
-            store<int16_t>(slot, static_cast<int16_t>(v));
+            if constexpr (Store) {
+                store<int16_t>(slot, static_cast<int16_t>(v));
+            }
             return true;
         }
         case kCVInteger: {
@@ -522,7 +527,9 @@ struct RowWalk {
             if (!w->Signed(kNarrowVarintBytes, 32, &v)) {
                 return false;
             }
-            store<int32_t>(slot, static_cast<int32_t>(v));
+            if constexpr (Store) {
+                store<int32_t>(slot, static_cast<int32_t>(v));
+            }
             return true;
         }
         case kCVBigint: {
@@ -530,7 +537,9 @@ struct RowWalk {
             if (!w->Signed(kWideVarintBytes, 64, &v)) {
                 return false;
             }
-            store<int64_t>(slot, v);
+            if constexpr (Store) {
+                store<int64_t>(slot, v);
+            }
             return true;
         }
         case kCVDate: {
@@ -538,9 +547,11 @@ struct RowWalk {
             if (!w->Varint(kNarrowVarintBytes, &v)) {
                 return false;
             }
-            store<uint32_t>(slot, static_cast<uint32_t>(v));
-            store<uint32_t>(slot + 4, 0);
-            store<uint32_t>(slot + 8, 0);
+            if constexpr (Store) {
+                store<uint32_t>(slot, static_cast<uint32_t>(v));
+                store<uint32_t>(slot + 4, 0);
+                store<uint32_t>(slot + 8, 0);
+            }
             return true;
         }
         case kCVNumeric: {
@@ -553,8 +564,10 @@ struct RowWalk {
             if (n + 2 > capacity || static_cast<size_t>(w->end - w->pos) < n + 2) {
                 return false;
             }
-            slot[0] = static_cast<uint8_t>(n);
-            std::memcpy(slot + 1, w->pos + 1, n + 1);
+            if constexpr (Store) {
+                slot[0] = static_cast<uint8_t>(n);
+                std::memcpy(slot + 1, w->pos + 1, n + 1);
+            }
             w->pos += n + 2;
             return true;
         }
@@ -563,12 +576,14 @@ struct RowWalk {
             if (static_cast<size_t>(w->end - w->pos) < sizeof v) {
                 return false;
             }
-            std::memcpy(&v, w->pos, sizeof v);
+            if constexpr (Store) {
+                std::memcpy(&v, w->pos, sizeof v);
+                if constexpr (std::endian::native == std::endian::little) {
+                    v = __builtin_bswap64(v);
+                }
+                store<uint64_t>(slot, v);
+            }
             w->pos += sizeof v;
-            if constexpr (std::endian::native == std::endian::little) {
-                v = __builtin_bswap64(v);
-            }
-            store<uint64_t>(slot, v);
             return true;
         }
         case kCVVarchar:
@@ -578,67 +593,9 @@ struct RowWalk {
                 static_cast<size_t>(w->end - w->pos) < length) {
                 return false;
             }
-            store<uint16_t>(slot, static_cast<uint16_t>(length));
-            std::memcpy(slot + 2, w->pos, static_cast<size_t>(length));
-            w->pos += length;
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
-// One column walked past the direct way without storing its value (its NULL bit is set all the same), or
-// false with nothing changed (the walk then reads it through the cursor, storing it: harmless, only slower).
-// The same checks as unpackDirect, so that a damaged image is refused whether or not the column is wanted.
-[[gnu::always_inline]] inline bool skipDirect(RowWalk* w, const CVStorageSlot& s, uint8_t* block) {
-    if (s.nullable) {
-        if (!w->HasBits(1)) {
-            return false;
-        }
-        if (w->TakeBit()) {
-            setNullBit(block, s);
-            return true;
-        }
-    }
-    switch (s.type & 0x1F) {
-        case kCVSmallint:
-        case kCVInteger: {
-            int64_t v = 0;
-            return w->Signed(kNarrowVarintBytes, 64, &v);
-        }
-        case kCVBigint: {
-            int64_t v = 0;
-            return w->Signed(kWideVarintBytes, 64, &v);
-        }
-        case kCVDate: {
-            uint64_t v = 0;
-            return w->Varint(kNarrowVarintBytes, &v);
-        }
-        case kCVNumeric: {
-            const size_t capacity = cvNumericSizePrecision(s.size) / 2 + kNumericSlotExtra;
-            if (w->pos >= w->end) {
-                return false;
-            }
-            const size_t n = *w->pos;
-            if (n + 2 > capacity || static_cast<size_t>(w->end - w->pos) < n + 2) {
-                return false;
-            }
-            w->pos += n + 2;
-            return true;
-        }
-        case kCVDouble:
-            if (static_cast<size_t>(w->end - w->pos) < sizeof(uint64_t)) {
-                return false;
-            }
-            w->pos += sizeof(uint64_t);
-            return true;
-        case kCVVarchar:
-        case kCVBinary: {
-            uint64_t length = 0;
-            if (!w->Varint(kNarrowVarintBytes, &length) || length > s.size ||
-                static_cast<size_t>(w->end - w->pos) < length) {
-                return false;
+            if constexpr (Store) {
+                store<uint16_t>(slot, static_cast<uint16_t>(length));
+                std::memcpy(slot + 2, w->pos, static_cast<size_t>(length));
             }
             w->pos += length;
             return true;
@@ -665,11 +622,11 @@ bool unpackRowWith(const CVTableDescriptor* table, const uint8_t* image, size_t 
             // Bit 0 of skip stands for the position at hand; the positions from 64 on are all stored.
             const bool pass = (skip & 1) != 0;
             skip >>= 1;
-            if (pass ? skipDirect(&w, *s, block) : unpackDirect(&w, *s, block)) {
+            if (pass ? walkDirect<false>(&w, *s, block) : walkDirect<true>(&w, *s, block)) {
                 continue;
             }
         } else {
-            if (unpackDirect(&w, *s, block)) {
+            if (walkDirect<true>(&w, *s, block)) {
                 continue;
             }
         }
