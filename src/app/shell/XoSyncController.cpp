@@ -1,13 +1,16 @@
 #include "app/shell/XoSyncController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/shell/AppContext.h"
 #include "app/shell/DefaultsLists.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
+#include "objectlayer/util/ZYRExceptions.h"
 #include "platform/core/Object.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/RunLoop.h"
@@ -238,12 +241,34 @@ void XoSyncController::guardarParametrosPersonalizacion() {
     }
 }
 
+namespace {
+
+// A package refuses to start a synchronisation (21999) while any thread is inside its synchronisation callback,
+// which the background thread completing a replay may be when the start-up subscribes: such a refusal is waited
+// out (the callback is short); any other failure passes at once.
+constexpr int32_t kRefusedInsideCallback = 21999;
+
+void subscribeWaitingOutCallbacks(PackageLink* link) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            link->subscribe();
+            return;
+        } catch (const objectlayer::ZYRPersistenceException& e) {
+            if (e.errorCode() != kRefusedInsideCallback || attempt >= 50)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+}  // namespace
+
 bool XoSyncController::suscripcion() {
     bool failed = false;
     const auto links = packageLinks();
     MBO_LOG(4, u"Inicio Subscripcion CMKT");
     try {
-        links.cmkt->subscribe();
+        subscribeWaitingOutCallbacks(links.cmkt);
     } catch (const std::exception& e) {
         MBO_LOG(2, u"ERROR: Suscripcion paquete CMKT : %@: %@", u"Exception", platform::u16(e.what()));
         failed = true;
@@ -252,7 +277,7 @@ bool XoSyncController::suscripcion() {
     MBO_LOG(4, u"SUSCRIPCION --------------------------------------------------------------------------------");
     MBO_LOG(4, u"Inicio Subscripcion KOLVA");
     try {
-        links.kolva->subscribe();
+        subscribeWaitingOutCallbacks(links.kolva);
     } catch (const std::exception& e) {
         MBO_LOG(2, u"ERROR: Suscripcion paquete KOLVA : %@: %@", u"Exception", platform::u16(e.what()));
         failed = true;

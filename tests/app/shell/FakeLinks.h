@@ -13,6 +13,7 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/PackageLink.h"
+#include "objectlayer/util/ZYRExceptions.h"
 #include "platform/text/Utf.h"
 
 namespace app::testing {
@@ -51,8 +52,18 @@ class CallLog {
         std::lock_guard<std::mutex> lock(mutex_);
         failures_[call] = times;
     }
+    // The next `times` calls that equal `call` are refused as a package refuses a synchronisation while another
+    // thread is inside its synchronisation callback.
+    void refuseInsideCallbackOn(const std::string& call, int times) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refusals_[call] = times;
+    }
     void maybeFail(const std::string& call) {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (auto r = refusals_.find(call); r != refusals_.end() && r->second > 0) {
+            --r->second;
+            throw objectlayer::ZYRPersistenceException(21999, u"nested synchronize call is detected");
+        }
         auto it = failures_.find(call);
         if (it != failures_.end() && it->second > 0) {
             --it->second;
@@ -64,6 +75,7 @@ class CallLog {
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
     std::map<std::string, int> failures_;
+    std::map<std::string, int> refusals_;
 };
 
 class RecordingLink final : public PackageLink {

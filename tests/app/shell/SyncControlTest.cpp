@@ -174,6 +174,14 @@ TEST_F(SyncControlTest, AFailingCmktSubscriptionStillSubscribesKolva) {
     EXPECT_FALSE(c.suscripcion());
 }
 
+TEST_F(SyncControlTest, ASubscriptionRefusedWhileAnotherThreadsCallbackRunsIsMadeOnceItEnds) {
+    XoSyncController c;
+    log_.refuseInsideCallbackOn("kolva.subscribe", 2);
+    EXPECT_FALSE(c.suscripcion());
+    EXPECT_EQ(log_.calls(), (std::vector<std::string>{"cmkt.subscribe", "kolva.subscribe", "kolva.subscribe",
+                                                      "kolva.subscribe"}));
+}
+
 TEST_F(SyncControlTest, GroupsOfRunningSynchronisationsAreKeptOnce) {
     XoSyncController::guardarGruposSincronizacionEnCierre({{u"SyncGrpPdvData", u"K_KOLVAET_DB"}});
     XoSyncController::guardarGruposSincronizacionEnCierre(
