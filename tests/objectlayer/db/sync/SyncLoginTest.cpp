@@ -1,14 +1,12 @@
 // Offline and online logins of a package's user against the offline authentication table.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "objectlayer/db/sync/SyncTestSupport.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/query/metadata/ZYRAttributeMap.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/util/ZYRDataType.h"
+#include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer::synctest {
@@ -75,17 +73,10 @@ TEST_F(SyncLoginTest, AnOfflineLoginNeedsTheStoredPassword) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored[0].starts_with(u"pbkdf2-sha256$100000$"));
     // Salt and hash are random base64 text, which may happen to contain "pw1": no part of it is the password.
-    std::vector<std::u16string> parts;
-    for (size_t from = 0;;) {
-        const size_t to = stored[0].find(u'$', from);
-        parts.push_back(stored[0].substr(from, to == std::u16string::npos ? to : to - from));
-        if (to == std::u16string::npos)
-            break;
-        from = to + 1;
-    }
-    ASSERT_EQ(parts.size(), 4u);
-    for (const auto& part : parts)
-        EXPECT_NE(part, u"pw1");
+    const auto parts = ZYRStringList::split(stored[0], u"$");
+    ASSERT_EQ(parts->size(), 4);
+    for (int32_t i = 0; i < parts->size(); ++i)
+        EXPECT_NE(parts->item(i).value_or(u""), u"pw1");
     delegate()->storeCredential(u"ann", u"pw1");
     const auto again = column(u"select \"passwordHash\" from \"co_test_1_0_offlineauthentication\"");
     ASSERT_EQ(again.size(), 1u);
