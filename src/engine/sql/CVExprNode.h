@@ -425,7 +425,7 @@ class CVSubqueryColumn : public CVExprNode {
     CVExprNode* SelectItem() const;
 };
 
-struct CVScalarMemo;
+struct CVSubqueryCache;
 
 class CVScalarSubquery final : public CVSubqueryColumn {
   public:
@@ -433,14 +433,15 @@ class CVScalarSubquery final : public CVSubqueryColumn {
     // An aggregate of an enclosing block is read inside: the value changes from one group to the next.
     bool readsOuterAggregate = false;
     // Whether the value depends on nothing outside the sub-query (0 not known yet, 1 it does not, 2 it does),
-    // and the opening of the statement's cursor it was last computed in: a query's sub-query that reads no
-    // outer value is computed once per opening (its tables stand still while the query runs).
+    // and the opening of the statement's cursor the value in its slot was computed in: a query's sub-query
+    // that reads no outer value is computed once per opening (its tables stand still while the query runs).
     uint8_t independence = 0;
     uint32_t computedInOpening = 0;
-    // A query's sub-query that reads outer values: the values it was last computed with (CVSubqueryCache.cpp),
-    // so that a row with the same ones keeps the value (0 not set up yet, 1 kept, 2 not kept).
+    // A query's sub-query that reads outer values: a value cache without rows whose entries hold the outer
+    // values the kept value was computed with (CVSubqueryCache.cpp), so that a row of the same opening with
+    // the same ones keeps the value (0 not set up yet, 1 kept, 2 not kept).
     uint8_t memoState = 0;
-    CVScalarMemo* memo = nullptr;
+    CVSubqueryCache* memo = nullptr;
     CVScalarSubquery(CVStatement* statement, CVSelectSource* subquery, uint16_t pos)
         : CVSubqueryColumn(statement, subquery, 0, pos) {
         scalar = 1;
@@ -489,14 +490,10 @@ class CVTypedSlot final : public CVExprNode {
     uint32_t SlotOffset() const override { return resultOffset; }
 };
 
-struct CVSubqueryCache;
-
 class CVSubqueryPredicate final : public CVOperator {
   public:
     CVSelectSource* block;
     CVSubqueryCache* cache = nullptr;
-    CVExprNode** outerRefs = nullptr;
-    uint16_t outerRefCount = 0;
     // An aggregate of an enclosing block is read inside: the value cache cannot see it change.
     bool readsOuterAggregate = false;
     // op '$' (EXISTS) or '#' (quantified comparison in `first`). Marks the statement as holding sub-queries.

@@ -325,7 +325,7 @@ int cvSubqueryCacheClose(CVSubqueryCache*) {
 }
 
 struct CVSubqueryValueSet {
-    std::vector<uint64_t> values;  // sorted, without repeats
+    std::vector<uint64_t> values;    // sorted, without repeats
     std::vector<uint64_t> keyOrder;  // the values in their type's order (made on first use by a look-up)
     bool keyOrderMade = false;
     bool anyRow = false;
@@ -503,8 +503,8 @@ uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExp
         };
         forEachScopeSource(scope, true, count);
         CVSelectSource* owner = blockOfScope(leaf, static_cast<CVSelectSource*>(plan));
-        if (owner == nullptr && (cvRowSourceKind(scope->kind) == kCVRsSelect ||
-                                 cvRowSourceKind(scope->kind) == kCVRsSubquery))
+        if (owner == nullptr &&
+            (cvRowSourceKind(scope->kind) == kCVRsSelect || cvRowSourceKind(scope->kind) == kCVRsSubquery))
             owner = static_cast<CVSelectSource*>(scope);
         // A grouped block's sub-queries read its group keys from the grouping (which the scope, made before
         // the grouping was planned, does not name): the kept key of each group is an outer value too.
@@ -525,9 +525,9 @@ uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExp
 
 bool cvSubqueryCacheValue(CVSubqueryCache* cache, uint8_t** address, int* length, int index) {
     CVStatement* statement = cache->statement;
-    CVExprNode* node = index < 0 ? firstSelectItem(cache->predicate->block)
-                                 : (index < cache->predicate->outerRefCount ? cache->predicate->outerRefs[index]
-                                                                           : nullptr);
+    CVExprNode* node = index < 0 ? (cache->predicate != nullptr ? firstSelectItem(cache->predicate->block) : nullptr)
+                       : index < cache->outerRefCount ? cache->outerRefs[index]
+                                                      : nullptr;
     *address = nullptr;
     *length = -1;
     if (node == nullptr) {
@@ -566,8 +566,8 @@ bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate
         cvSetError(kCVErrOutOfMemory);
         return false;
     }
-    predicate->outerRefs = refs;
-    predicate->outerRefCount = count;
+    cache->outerRefs = refs;
+    cache->outerRefCount = count;
     if (predicate->readsOuterAggregate)
         cache->flags |= kCVCacheOverflow;
     for (uint16_t i = 0; i < count; ++i) {
@@ -584,8 +584,6 @@ bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate
 // ---- evaluator run time ----
 
 namespace {
-
-
 
 // x IN (SELECT ...) and x = ANY (...) without outer references, both sides of one integer type: the
 // sub-query's values are read once into a sorted set and each outer row looks its value up, instead of
@@ -668,7 +666,8 @@ bool quantifiedBySet(CVStatement* statement, CVSubqueryPredicate* predicate, CVS
             cvSetError(kCVErrInternal);
             return false;
         }
-        const bool found = std::binary_search(set.values.begin(), set.values.end(), cvIntegerValueBits(value, cache->type));
+        const bool found =
+            std::binary_search(set.values.begin(), set.values.end(), cvIntegerValueBits(value, cache->type));
         result = found ? 1 : set.anyNull ? 0 : -1;
     }
     setTruth(predicate, result);
@@ -843,27 +842,9 @@ bool readsOuterNames(CVSelectSource* block) {
     return false;
 }
 
-}  // namespace
-
-// The outer values a correlated scalar sub-query of a query was last computed with, in the opening it was
-// computed in: while the outer row brings the same values (NULL equal to NULL, values compared as stored),
-// the sub-query over tables that stand still gives the same value, which then stays in the node's slot (as
-// for an uncorrelated one) instead of being read again; q17-like queries meet each part's value once per
-// line of the part.
-struct CVScalarMemo {
-    static constexpr uint16_t kMaxBytes = 256;
-    CVExprNode** refs = nullptr;
-    uint16_t count = 0;
-    uint32_t opening = 0;  // 0: nothing kept
-    uint16_t offsets[16] = {};
-    bool nulls[16] = {};
-    alignas(8) uint8_t values[kMaxBytes] = {};
-};
-
-namespace {
-
-// Sets up the memo of a correlated scalar sub-query; false (state 2) when its outer values cannot be kept:
-// an outer aggregate, a reference that could not be listed, too many or too wide values.
+// Sets up the outer-value memo of a correlated scalar sub-query (a value cache holding only the entries of
+// its outer references); false (state 2) when its outer values cannot be kept: an outer aggregate, a
+// reference that could not be listed, or values too wide for the cache's area.
 bool scalarMemoUsable(CVStatement* statement, CVScalarSubquery* node) {
     if (node->memoState == 0) {
         node->memoState = 2;
@@ -871,73 +852,24 @@ bool scalarMemoUsable(CVStatement* statement, CVScalarSubquery* node) {
         const uint16_t count = statement->kind == kCVStmtQuery && !node->readsOuterAggregate
                                    ? cvCountOuterReferences(statement, block, nullptr)
                                    : 0;
-        void* room = count != 0 && count <= 16 ? cvPoolAlloc(&statement->pool, sizeof(CVScalarMemo)) : nullptr;
-        auto** refs = room != nullptr
-                          ? static_cast<CVExprNode**>(cvPoolAlloc(&statement->pool, sizeof(CVExprNode*) * count))
-                          : nullptr;
-        if (refs != nullptr) {
-            cvCountOuterReferences(statement, block, refs);
-            auto* memo = new (room) CVScalarMemo;
-            memo->refs = refs;
-            memo->count = count;
-            size_t at = 0;
-            bool fits = true;
-            for (uint16_t i = 0; i < count && fits; ++i) {
-                fits = refs[i] != nullptr;
-                if (fits) {
-                    memo->offsets[i] = static_cast<uint16_t>(at);
-                    at += padded4(cvTypeStorageSize(refs[i]->type, refs[i]->length));
-                    fits = at <= CVScalarMemo::kMaxBytes;
-                }
-            }
-            if (fits) {
-                node->memo = memo;
-                node->memoState = 1;
-            }
-        }
+        auto** refs = count != 0 ? static_cast<CVExprNode**>(cvPoolAlloc(&statement->pool, sizeof(CVExprNode*) * count))
+                                 : nullptr;
+        CVSubqueryCache* memo = refs != nullptr
+                                    ? cvSubqueryCacheCreate(statement, nullptr, nullptr, nullptr, cvSubqueryCacheValue,
+                                                            static_cast<uint8_t>(node->type), node->length)
+                                    : nullptr;
+        if (memo == nullptr)
+            return false;
+        cvCountOuterReferences(statement, block, refs);
+        memo->outerRefs = refs;
+        memo->outerRefCount = count;
+        for (uint16_t i = 0; i < count; ++i)
+            if (refs[i] == nullptr || !cvSubqueryCacheAddEntry(memo, refs[i]->type, refs[i]->length))
+                return false;
+        node->memo = memo;
+        node->memoState = 1;
     }
     return node->memoState == 1;
-}
-
-// Reads outer reference i: *value null for NULL; false when its evaluation failed.
-bool outerValue(CVStatement* statement, CVExprNode* ref, uint8_t** value) {
-    *value = nullptr;
-    if (!cvExprTreeVisit(statement, ref))
-        return false;
-    if (!(ref->flags & kCVNodeNull))
-        *value = ref->ValueAddress(statement);
-    return true;
-}
-
-// Whether the kept value was computed in this opening with the outer values the row now brings; -1 when
-// reading one failed.
-int memoMatches(CVStatement* statement, const CVScalarMemo* memo) {
-    if (memo->opening == 0 || memo->opening != statement->openings)
-        return 0;
-    for (uint16_t i = 0; i < memo->count; ++i) {
-        CVExprNode* ref = memo->refs[i];
-        uint8_t* value = nullptr;
-        if (!outerValue(statement, ref, &value))
-            return -1;
-        if (cvCompareWithNulls(value == nullptr, memo->nulls[i], value, memo->values + memo->offsets[i],
-                               static_cast<uint8_t>(ref->type), ref->length) != 0)
-            return 0;
-    }
-    return 1;
-}
-
-bool keepMemo(CVStatement* statement, CVScalarMemo* memo) {
-    for (uint16_t i = 0; i < memo->count; ++i) {
-        CVExprNode* ref = memo->refs[i];
-        uint8_t* value = nullptr;
-        if (!outerValue(statement, ref, &value))
-            return false;
-        memo->nulls[i] = value == nullptr;
-        if (value != nullptr)
-            std::memcpy(memo->values + memo->offsets[i], value, cvTypeStorageSize(ref->type, ref->length));
-    }
-    memo->opening = statement->openings;
-    return true;
 }
 
 }  // namespace
@@ -956,25 +888,30 @@ bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
     // opening: computed at its first use, its value and NULL flag then stay in the node's slot. (A change
     // statement computes it again for every row: the rows it changes may be the ones the sub-query reads.)
     if (node->independence == 0)
-        node->independence = statement->kind == kCVStmtQuery && !node->readsOuterAggregate &&
-                                     !readsOuterNames(block) && cvCountOuterReferences(statement, block, nullptr) == 0
+        node->independence = statement->kind == kCVStmtQuery && !node->readsOuterAggregate && !readsOuterNames(block) &&
+                                     cvCountOuterReferences(statement, block, nullptr) == 0
                                  ? 1
                                  : 2;
     const bool once = node->independence == 1 && statement->openings != 0;
     if (once && node->computedInOpening == statement->openings)
         return true;
-    node->computedInOpening = 0;
-    CVScalarMemo* memo = node->independence == 2 && statement->openings != 0 && scalarMemoUsable(statement, node)
-                             ? node->memo
-                             : nullptr;
-    if (memo != nullptr) {
-        const int matches = memoMatches(statement, memo);
-        if (matches < 0)
+    // A correlated one keeps its value while the outer row brings the same outer values (NULL equal to
+    // NULL, values compared as stored) within one opening: q17-like queries meet each part's value once per
+    // line of the part instead of reading the sub-query again.
+    CVSubqueryCache* memo =
+        node->independence == 2 && statement->openings != 0 && scalarMemoUsable(statement, node) ? node->memo : nullptr;
+    uint16_t changed = 0;
+    if (memo != nullptr && node->computedInOpening == statement->openings) {
+        const int first = firstChangedEntry(memo);
+        if (first < 0)
             return false;
-        if (matches > 0)
+        if (first == memo->entryCount)
             return true;
-        memo->opening = 0;
+        changed = static_cast<uint16_t>(first);
     }
+    node->computedInOpening = 0;
+    if (memo != nullptr && !saveOuterValues(memo, changed))
+        return false;
     const int opened = cvRowSourceOpen(block, cursor, 1);
     if (opened == kCVFetchError) {
         cvRowSourceClose(block, cursor);
@@ -1010,11 +947,7 @@ bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
     }
     const bool closed = cvRowSourceClose(block, cursor) == kCVClosed;
     const bool done = ok && closed && !errorPending();
-    if (done && once)
+    if (done && (once || memo != nullptr))
         node->computedInOpening = statement->openings;
-    if (done && memo != nullptr && !keepMemo(statement, memo)) {
-        memo->opening = 0;
-        return false;
-    }
     return done;
 }

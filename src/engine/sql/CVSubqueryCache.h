@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct CVCursor;
+class CVExprNode;
 struct CVStatement;
 struct CVEvalFrame;
 class CVRowSource;
@@ -32,6 +33,8 @@ struct CVSubqueryCache {
     CVRowSource* source = nullptr;  // the sub-query's root row source
     CVCursor* cursor = nullptr;     // whose storage holds the row sources' run-time state
     CVSubqueryValueFn getValue = nullptr;
+    CVExprNode** outerRefs = nullptr;  // the outer references whose values the entries keep
+    uint16_t outerRefCount = 0;
     int32_t position = 0;  // rows the source was advanced from before-first (signed steps)
     uint16_t valueSize = 0;
     uint16_t slotSize = 0;
