@@ -266,7 +266,7 @@ class CVTableSourceBase : public CVRowSource {
     // columnsToRead; otherwise cvStorageReadCount.
     uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table) const;
     // The storage positions below StorageReadCount that such a statement's references never read (bit p for
-    // position p below 64): a fetch in row-id order walks past their values without copying them. 0 when
+    // position p below 64): a fetch walks past their values without copying them. 0 when
     // every position is read (any statement that is not read-only).
     uint64_t StorageSkipMask(CVCursor* cursor, const CVTableDescriptor* table) const;
 

@@ -663,7 +663,8 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     }
     if (stepped != nullptr && self->matchPrefix == set) {
         bool found = false;
-        if (!scan->SeekAndMatch(direction, exclusive, set, self->StorageReadCount(cursor, t), &found))
+        if (!scan->SeekAndMatch(direction, exclusive, set, self->StorageReadCount(cursor, t), &found,
+                                self->StorageSkipMask(cursor, t)))
             return cvErrorPending() ? 0 : 1;
         if (cvErrorPending())
             return 0;  // the step failed
@@ -707,9 +708,10 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
 
 bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, int direction) {
     const uint16_t columns = source->StorageReadCount(cursor, scan->Table());
+    const uint64_t skip = source->StorageSkipMask(cursor, scan->Table());
     if (source->matchPrefix != 0)
-        return scan->NextMatching(stepArg(scan, direction), source->matchPrefix, columns);
-    return scan->Fetch(stepArg(scan, direction), columns);
+        return scan->NextMatching(stepArg(scan, direction), source->matchPrefix, columns, skip);
+    return scan->Fetch(stepArg(scan, direction), columns, skip);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip) {
         uint32_t rowId = 0;
         if (kind_ == kCVScanIndex) {
             seekWalk_ = false;
-            rowId = index_.Step(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, row_, columns);
+            rowId = index_.Step(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, row_, columns, skip);
             if (rowId && SkipRow(rowId)) {
                 continue;
             }
@@ -331,7 +331,7 @@ bool CVTableScan::StartSeekWalk(uint16_t keyColumns) {
     return true;
 }
 
-bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t columns) {
+bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t columns, uint64_t skip) {
     if (!open_ || kind_ != kCVScanIndex || errorSet()) {
         return false;
     }
@@ -344,7 +344,7 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     if (seekKey && index_.SeekProbeExact(keyColumns)) {
         walkKey_.reset();
         for (;;) {
-            const uint32_t rowId = index_.StepSeekKey(indexStep, row_, stepColumns);
+            const uint32_t rowId = index_.StepSeekKey(indexStep, row_, stepColumns, skip);
             if (rowId && SkipRow(rowId)) {
                 continue;
             }
@@ -367,7 +367,7 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     CVRowBuffer& key = matchKey_;
     walkKey_.reset();
     for (;;) {
-        const uint32_t rowId = index_.StepRow(indexStep, key, keyColumns, row_, stepColumns);
+        const uint32_t rowId = index_.StepRow(indexStep, key, keyColumns, row_, stepColumns, skip);
         if (rowId && SkipRow(rowId)) {
             continue;
         }
@@ -384,14 +384,15 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     }
 }
 
-bool CVTableScan::SeekAndMatch(int direction, bool afterEqual, uint16_t keyColumns, uint16_t columns, bool* found) {
+bool CVTableScan::SeekAndMatch(int direction, bool afterEqual, uint16_t keyColumns, uint16_t columns, bool* found,
+                               uint64_t skip) {
     *found = false;
     const bool forward = direction_ * (direction < 0 ? -1 : 1) > 0;
     if (!matchSeekKey_ || !forward || !open_ || kind_ != kCVScanIndex || errorSet()) {
         if (!SeekKey(direction, afterEqual, keyColumns)) {
             return false;
         }
-        *found = NextMatching(1, keyColumns, columns);
+        *found = NextMatching(1, keyColumns, columns, skip);
         return true;
     }
     effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
@@ -400,14 +401,15 @@ bool CVTableScan::SeekAndMatch(int direction, bool afterEqual, uint16_t keyColum
     const uint32_t seekRow = afterEqual ? 0xFFFFFF : 0;
     bool stepped = false;
     uint32_t rowId = 0;
-    if (!index_.SeekAndStep(seekRow, keyColumns, *row_, row_, keysFromIndex_ ? 0 : columns, &stepped, &rowId)) {
+    if (!index_.SeekAndStep(seekRow, keyColumns, *row_, row_, keysFromIndex_ ? 0 : columns, &stepped, &rowId,
+                            skip)) {
         return false;
     }
     if (!StartSeekWalk(keyColumns)) {
         return false;
     }
     if (!stepped || (rowId && SkipRow(rowId))) {
-        *found = NextMatching(1, keyColumns, columns);
+        *found = NextMatching(1, keyColumns, columns, skip);
         return true;
     }
     changed_ = false;

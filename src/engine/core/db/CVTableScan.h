@@ -39,18 +39,20 @@ class CVTableScan {
     void Reset();
     // Effective direction = scan direction x direction; no current row.
     void Rewind(int direction);
-    // Moves to the next visible row and loads its first columns (32767: all). False at the end. A row-id order
-    // scan need not load the storage positions flagged in skip (cvRowFetchAt); an index order scan loads them.
+    // Moves to the next visible row and loads its first columns (32767: all). False at the end. The storage
+    // positions flagged in skip need not be loaded (cvRowFetchAt).
     bool Fetch(int direction, uint16_t columns = kCVAllColumns, uint64_t skip = 0);
     // Positions before the first row whose first n key columns equal those of the row buffer (after the
     // last when afterEqual).
     bool SeekKey(int direction, bool afterEqual, uint16_t keyColumns);
-    // The next row whose first n key columns equal the row buffer's; loaded into the row buffer.
-    bool NextMatching(int direction, uint16_t keyColumns, uint16_t columns = kCVAllColumns);
+    // The next row whose first n key columns equal the row buffer's; loaded into the row buffer (skip as for
+    // Fetch).
+    bool NextMatching(int direction, uint16_t keyColumns, uint16_t columns = kCVAllColumns, uint64_t skip = 0);
     bool SeekAndFetch(int direction, uint16_t keyColumns);
     // SeekKey, then (when it succeeds) the first NextMatching in the seek's direction; *found tells what that
     // step found. With MatchSeekKey on and an exact prefix, a forward seek and its step pin the leaf once.
-    bool SeekAndMatch(int direction, bool afterEqual, uint16_t keyColumns, uint16_t columns, bool* found);
+    bool SeekAndMatch(int direction, bool afterEqual, uint16_t keyColumns, uint16_t columns, bool* found,
+                      uint64_t skip = 0);
     // Positions on the row whose full key equals the key row's and loads it into that buffer; -197 if none.
     bool FindKey(CVRowBuffer* key);
     // Find-or-insert: true with the row loaded when it exists, else stores the buffer and returns false.

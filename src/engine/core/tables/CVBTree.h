@@ -129,8 +129,9 @@ class CVIndexScan {
     void Start(int direction);
     // Moves one entry; the row id, or 0 at either end or on failure. With a row buffer, rows the
     // connection may not see are skipped and the first `columns` storage positions are fetched (only the
-    // key columns, decoded from the entry itself, while the scan reads keys from entries).
-    uint32_t Step(int direction, CVRowBuffer* row, uint16_t columns);
+    // key columns, decoded from the entry itself, while the scan reads keys from entries). The storage
+    // positions flagged in skip need not be loaded (cvRowFetchAt).
+    uint32_t Step(int direction, CVRowBuffer* row, uint16_t columns, uint64_t skip = 0);
     // Whether rows stepped onto get their key columns (and nothing else) from the index entries instead of
     // their records, where the index's prefix holds the whole key (cvKeyPrefixReversible); an entry that
     // cannot be decoded has its row read as usual. Returns whether entries are read.
@@ -140,7 +141,8 @@ class CVIndexScan {
     void SkipEqualKeys(bool on) { skipEqualKeys_ = on; }
     // Steps (fetching into row the key columns and the first `columns` columns in storage order) and returns
     // the row id only when the row's first k key columns equal those of key; else 0.
-    uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns = 0);
+    uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns = 0,
+                     uint64_t skip = 0);
     // Whether the last SeekKey since the scan was positioned otherwise built an exact prefix of k key columns
     // (k capped at the key count): StepSeekKey may then stand in for StepRow with the key the seek was given.
     bool SeekProbeExact(uint16_t k) const {
@@ -148,12 +150,12 @@ class CVIndexScan {
     }
     // StepRow with the seek's key (SeekProbeExact must hold): its prefix, kept by the seek, decides alone, so
     // the key is neither built again nor compared by rows. A step that finds no match leaves row untouched.
-    uint32_t StepSeekKey(int direction, CVRowBuffer* row, uint16_t columns) {
+    uint32_t StepSeekKey(int direction, CVRowBuffer* row, uint16_t columns, uint64_t skip = 0) {
         if (walkEnd_.known && EndOfWalkKnown(direction)) {
             return 0;
         }
         return step(direction, row, std::max(table_->indexes[link_.index].keyDecodeCount, columns), seekProbe_,
-                    seekProbeLength_);
+                    seekProbeLength_, nullptr, skip);
     }
     // Positions on the entry equal to (first k key columns of key, rowId) or else on the last entry below
     // it (position -1 of the first leaf when there is none): rowId 0 lands before the equal keys, 0xFFFFFF
@@ -164,7 +166,7 @@ class CVIndexScan {
     // leaf the seek still holds, so the leaf is pinned once. False when the seek failed; else *stepped
     // tells whether the step was made (the probe was exact) and *rowId is its match (0: none).
     bool SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer& key, CVRowBuffer* row, uint16_t columns,
-                     bool* stepped, uint32_t* rowId);
+                     bool* stepped, uint32_t* rowId, uint64_t skip = 0);
     // The bound a walk in one direction ends at: the key prefix of a value of the first key column (at most
     // the hash size). Each step notes how the entry it stops on orders against it by their bytes (EndOrder).
     // Length 0: none.
@@ -186,7 +188,7 @@ class CVIndexScan {
     // Step, and with a probe prefix (probeLength bytes) stops with 0 on the first entry whose prefix differs.
     // held: the pinned leaf the scan stands on, used (and released) instead of pinning it again.
     uint32_t step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe, size_t probeLength,
-                  CVPageHandle* held = nullptr);
+                  CVPageHandle* held = nullptr, uint64_t skip = 0);
     // SeekKey; with keep (and no skip), the leaf the seek ends on stays pinned in *keep.
     bool seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual,
               CVPageHandle* keep);

@@ -115,12 +115,12 @@ struct HeldLeafGuard {
 
 }  // namespace
 
-uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
-    return step(direction, row, columns, nullptr, 0);
+uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns, uint64_t skip) {
+    return step(direction, row, columns, nullptr, 0, nullptr, skip);
 }
 
 uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe,
-                           size_t probeLength, CVPageHandle* held) {
+                           size_t probeLength, CVPageHandle* held, uint64_t skip) {
     if (!table_) {
         return 0;  // a held leaf comes only from a seek, which needs the table
     }
@@ -294,7 +294,7 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             return rowId;
         }
         haveLastKey_ = false;  // a prefix that does not tell its key (NULL or not) is never skipped over
-        if (!cvRowFetchAt(row, rowId, columns, address, owner, flags)) {
+        if (!cvRowFetchAt(row, rowId, columns, address, owner, flags, skip)) {
             return 0;
         }
         return rowId;
@@ -325,7 +325,8 @@ bool CVIndexScan::EndOfWalkKnown(int direction) {
     return true;
 }
 
-uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns) {
+uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns,
+                              uint64_t skip) {
     if (!table_) {
         return 0;
     }
@@ -333,7 +334,8 @@ uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k,
     // key without reading its row, and where it is exact an equal entry needs no comparison of rows.
     Op o(table_, link_.index);
     o.SetProbe(key, k, 0);
-    const uint32_t rid = step(direction, row, std::max(o.x->keyDecodeCount, columns), o.prefix, o.prefixLength);
+    const uint32_t rid =
+        step(direction, row, std::max(o.x->keyDecodeCount, columns), o.prefix, o.prefixLength, nullptr, skip);
     if (!rid) {
         return 0;
     }
@@ -345,7 +347,7 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
 }
 
 bool CVIndexScan::SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer& key, CVRowBuffer* row,
-                              uint16_t columns, bool* stepped, uint32_t* rowId) {
+                              uint16_t columns, bool* stepped, uint32_t* rowId, uint64_t skip) {
     *stepped = false;
     *rowId = 0;
     CVPageHandle leaf;
@@ -360,7 +362,7 @@ bool CVIndexScan::SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer&
     }
     *stepped = true;
     *rowId = step(kForward, row, std::max(table_->indexes[link_.index].keyDecodeCount, columns), seekProbe_,
-                  seekProbeLength_, &leaf);
+                  seekProbeLength_, &leaf, skip);
     return true;
 }
 
