@@ -341,29 +341,39 @@ void cvAggregateMinMaxStep(uint8_t* result, CVStatement* statement, CVOperator* 
         setValue(call);
 }
 
-bool cvEvaluateWithArgument(CVStatement* st, CVOperator* call, uint8_t* result, uint8_t* argument) {
-    // The steps of the common aggregates, which every row of a grouping computes once per call; every other
-    // call, and these of another shape, take the general path.
-    CVExprNode* ref = call->first;
-    auto* item = static_cast<CVListItem*>(call->second);
+CVAggregateStep cvAggregateStepOf(const CVOperator* call) {
+    const CVExprNode* ref = call->first;
     if (call->runOpcode != kCVRunCall || ref == nullptr || ref->kind != kCVNodeAggregateRef)
-        return cvEvaluate(st, call, result);
+        return CVAggregateStep::kGeneral;
     const auto* aggregate = static_cast<const CVAggregateRef*>(ref);
-    if (item == nullptr && aggregate->argCount == 0 && aggregate->functionId == kCVFnCount)
-        return countOne(call, result);  // COUNT(*)
-    if (item == nullptr || item->first == nullptr || item->Next() != nullptr || aggregate->argCount != 1)
-        return cvEvaluate(st, call, result);
-    const CVExprNode* e = item->first;
-    const bool null = (e->flags & kCVNodeNull) != 0 || argument == nullptr;
+    const auto* item = static_cast<const CVListItem*>(call->second);
+    if (item == nullptr)
+        return aggregate->argCount == 0 && aggregate->functionId == kCVFnCount ? CVAggregateStep::kCountRows
+                                                                               : CVAggregateStep::kGeneral;
+    if (item->kind != kCVNodeListItem || item->first == nullptr || item->Next() != nullptr || aggregate->argCount != 1)
+        return CVAggregateStep::kGeneral;
     switch (aggregate->functionId) {
         case kCVFnCount:
-            if (null)
-                return true;
-            break;
+            return CVAggregateStep::kCountValues;
         case kCVFnAvgNumeric:
-        case kCVFnSumInteger: {
-            if (call->type != kCVNumeric || e->type != kCVNumeric)
-                break;
+        case kCVFnSumInteger:
+            return call->type == kCVNumeric && item->first->type == kCVNumeric ? CVAggregateStep::kSumNumeric
+                                                                               : CVAggregateStep::kGeneral;
+        default:
+            return CVAggregateStep::kGeneral;
+    }
+}
+
+bool cvAggregateStepWith(CVOperator* call, CVAggregateStep step, uint8_t* result, uint8_t* argument) {
+    const bool null =
+        step != CVAggregateStep::kCountRows &&
+        ((static_cast<CVListItem*>(call->second)->first->flags & kCVNodeNull) != 0 || argument == nullptr);
+    switch (step) {
+        case CVAggregateStep::kCountRows:
+            return countOne(call, result);
+        case CVAggregateStep::kCountValues:
+            return null || countOne(call, result);
+        case CVAggregateStep::kSumNumeric: {
             if (null)
                 return !errorPending();
             // As sumStep: both read where they are stored.
@@ -375,12 +385,19 @@ bool cvEvaluateWithArgument(CVStatement* st, CVOperator* call, uint8_t* result, 
             setValue(call);
             return !errorPending();
         }
-        default:
+        case CVAggregateStep::kGeneral:
             break;
     }
-    if (aggregate->functionId == kCVFnCount)
-        return countOne(call, result);
-    return cvEvaluate(st, call, result);
+    cvSetError(kCVErrInternal);
+    return false;
+}
+
+bool cvEvaluateWithArgument(CVStatement* st, CVOperator* call, uint8_t* result, uint8_t* argument) {
+    // The steps of the common aggregates, which every row of a grouping computes once per call; every other
+    // call, and these of another shape, take the general path.
+    const CVAggregateStep step = cvAggregateStepOf(call);
+    return step == CVAggregateStep::kGeneral ? cvEvaluate(st, call, result)
+                                             : cvAggregateStepWith(call, step, result, argument);
 }
 
 bool cvEvaluate(CVStatement* st, CVOperator* call, uint8_t* result) {

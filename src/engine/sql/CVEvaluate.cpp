@@ -19,7 +19,6 @@
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
 #include "engine/sql/CVExprNode.h"
-#include "engine/sql/CVFunctionTable.h"
 #include "engine/sql/CVLongBytes.h"
 #include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanInternal.h"
@@ -716,13 +715,13 @@ bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bo
     bool leftKnown = false;
     bool rightKnown = false;
     // Most operands are leaves (a column, a constant): computed here, without a call of their own.
-    if (CVExprNode* a = op->first; a != nullptr &&
-        !(a->LinkCount() == 0 ? computeLeaf(statement, a, &frame.left, &leftKnown)
-                              : computeTree(statement, a, &frame.left, &leftKnown, depth + 1)))
+    if (CVExprNode* a = op->first;
+        a != nullptr && !(a->LinkCount() == 0 ? computeLeaf(statement, a, &frame.left, &leftKnown)
+                                              : computeTree(statement, a, &frame.left, &leftKnown, depth + 1)))
         return false;
-    if (CVExprNode* b = op->second; b != nullptr &&
-        !(b->LinkCount() == 0 ? computeLeaf(statement, b, &frame.right, &rightKnown)
-                              : computeTree(statement, b, &frame.right, &rightKnown, depth + 1)))
+    if (CVExprNode* b = op->second;
+        b != nullptr && !(b->LinkCount() == 0 ? computeLeaf(statement, b, &frame.right, &rightKnown)
+                                              : computeTree(statement, b, &frame.right, &rightKnown, depth + 1)))
         return false;
     if (!leftKnown)
         frame.left = op->first != nullptr ? op->first->ValueAddress(statement) : nullptr;
@@ -757,35 +756,20 @@ bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
 }
 
 int cvAggregateStepAt(CVStatement* statement, CVOperator* call, uint8_t* state) {
-    CVExprNode* ref = call->first;
-    auto* item = static_cast<CVListItem*>(call->second);
-    if (call->runOpcode != kCVRunCall || ref == nullptr || ref->kind != kCVNodeAggregateRef)
+    const CVAggregateStep step = cvAggregateStepOf(call);
+    if (step == CVAggregateStep::kGeneral)
         return 0;
-    if (item == nullptr && static_cast<const CVAggregateRef*>(ref)->argCount == 0 &&
-        static_cast<const CVAggregateRef*>(ref)->functionId == kCVFnCount)
-        return cvEvaluateWithArgument(statement, call, state, nullptr) ? 1 : -1;  // COUNT(*)
-    if (item == nullptr || item->kind != kCVNodeListItem || item->first == nullptr || item->Next() != nullptr ||
-        static_cast<const CVAggregateRef*>(ref)->argCount != 1)
-        return 0;
-    switch (static_cast<const CVAggregateRef*>(ref)->functionId) {
-        case kCVFnCount:
-            break;
-        case kCVFnAvgNumeric:
-        case kCVFnSumInteger:
-            if (call->type != kCVNumeric || item->first->type != kCVNumeric)
-                return 0;
-            break;
-        default:
-            return 0;
-    }
     // The walk of the call itself: its function computes nothing, its argument list is its one item.
     uint8_t* argument = nullptr;
-    bool known = false;
-    if (!computeTree(statement, item, &argument, &known, 1))
-        return -1;
-    if (!known)
-        argument = item->first->ValueAddress(statement);
-    return cvEvaluateWithArgument(statement, call, state, argument) ? 1 : -1;
+    if (step != CVAggregateStep::kCountRows) {
+        auto* item = static_cast<CVListItem*>(call->second);
+        bool known = false;
+        if (!computeTree(statement, item, &argument, &known, 1))
+            return -1;
+        if (!known)
+            argument = item->first->ValueAddress(statement);
+    }
+    return cvAggregateStepWith(call, step, state, argument) ? 1 : -1;
 }
 
 bool cvExprListVisit(CVStatement* statement, CVListItem* list) {

@@ -264,11 +264,10 @@ class CVTableSourceBase : public CVRowSource {
     // The leading storage positions a row fetch decodes. A read-only statement reads only the columns its
     // references use (and the scan's index keys), which need not be all those numbered below
     // columnsToRead; otherwise cvStorageReadCount.
-    uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table) const;
-    // The storage positions below StorageReadCount that such a statement's references never read (bit p for
-    // position p below 64): a fetch walks past their values without copying them. 0 when
-    // every position is read (any statement that is not read-only).
-    uint64_t StorageSkipMask(CVCursor* cursor, const CVTableDescriptor* table) const;
+    // With skip: also the storage positions below that count such a statement's references never read (bit p
+    // for position p below 64), which a fetch walks past without copying their values; 0 when every position is
+    // read (any statement that is not read-only).
+    uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip = nullptr) const;
 
   private:
     uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
@@ -395,8 +394,8 @@ class CVLikeScanSource final : public CVIndexScanSource {
 };
 
 // Room for every table leaf class a table scan may become. The parser makes its table scans this large
-// (cvNewTableScan) and marks them with kCVRsRoomForLeaf, so that the planner can rebuild such a scan in place as an index scan,
-// a lookup or a like-scan: every pointer to the operator (column references, the statement's target scan)
+// (cvNewTableScan) and marks them with kCVRsRoomForLeaf, so that the planner can rebuild such a scan in place as an
+// index scan, a lookup or a like-scan: every pointer to the operator (column references, the statement's target scan)
 // stays valid.
 constexpr size_t kCVTableLeafRoom = sizeof(CVLikeScanSource) > sizeof(CVIndexLookupSource)
                                         ? sizeof(CVLikeScanSource)

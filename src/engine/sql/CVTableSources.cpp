@@ -274,21 +274,15 @@ uint16_t cvStorageReadCount(const CVTableDescriptor* table, uint16_t columnsToRe
     return count;
 }
 
-uint16_t CVTableSourceBase::StorageReadCount(CVCursor* cursor, const CVTableDescriptor* t) const {
-    if (t != nullptr && t == readCountTable_ && columnsToRead == readCountColumns_)
-        return readCount_;
-    uint64_t skip = 0;
-    const uint16_t count = UsedReadCount(cursor, t, &skip);
-    readCountTable_ = t;
-    readCountColumns_ = columnsToRead;
-    readCount_ = count;
-    readSkip_ = skip;
-    return count;
-}
-
-uint64_t CVTableSourceBase::StorageSkipMask(CVCursor* cursor, const CVTableDescriptor* t) const {
-    StorageReadCount(cursor, t);
-    return t != nullptr && t == readCountTable_ && columnsToRead == readCountColumns_ ? readSkip_ : 0;
+uint16_t CVTableSourceBase::StorageReadCount(CVCursor* cursor, const CVTableDescriptor* t, uint64_t* skip) const {
+    if (t == nullptr || t != readCountTable_ || columnsToRead != readCountColumns_) {
+        readCount_ = UsedReadCount(cursor, t, &readSkip_);
+        readCountTable_ = t;
+        readCountColumns_ = columnsToRead;
+    }
+    if (skip != nullptr)
+        *skip = readSkip_;
+    return readCount_;
 }
 
 uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescriptor* t, uint64_t* skip) const {
@@ -341,8 +335,9 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
         leaf.Byte(kCVLeafRewindPending) = 0;
     }
     const uint8_t before = cvCurrent().errorCount;
-    const uint16_t columns = StorageReadCount(cursor, scan->Table());
-    if (scan->Fetch(stepArg(scan, direction), columns, StorageSkipMask(cursor, scan->Table()))) {
+    uint64_t skip = 0;
+    const uint16_t columns = StorageReadCount(cursor, scan->Table(), &skip);
+    if (scan->Fetch(stepArg(scan, direction), columns, skip)) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }
@@ -626,7 +621,7 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     bool allCopied = true;  // every key value so far copied as an integer of its column's type
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
-        CVExprNode* value = k < keys.values                      ? keys.value[k]
+        CVExprNode* value = k < keys.values                        ? keys.value[k]
                             : (k == keys.values && keys.valuesEnd) ? nullptr
                                                                    : keyValueIn(start, self, column);
         if (value == nullptr) {
@@ -663,8 +658,9 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     }
     if (stepped != nullptr && self->matchPrefix == set) {
         bool found = false;
-        if (!scan->SeekAndMatch(direction, exclusive, set, self->StorageReadCount(cursor, t), &found,
-                                self->StorageSkipMask(cursor, t)))
+        uint64_t skip = 0;
+        const uint16_t columns = self->StorageReadCount(cursor, t, &skip);
+        if (!scan->SeekAndMatch(direction, exclusive, set, columns, &found, skip))
             return cvErrorPending() ? 0 : 1;
         if (cvErrorPending())
             return 0;  // the step failed
@@ -707,8 +703,8 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
 }
 
 bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, int direction) {
-    const uint16_t columns = source->StorageReadCount(cursor, scan->Table());
-    const uint64_t skip = source->StorageSkipMask(cursor, scan->Table());
+    uint64_t skip = 0;
+    const uint16_t columns = source->StorageReadCount(cursor, scan->Table(), &skip);
     if (source->matchPrefix != 0)
         return scan->NextMatching(stepArg(scan, direction), source->matchPrefix, columns, skip);
     return scan->Fetch(stepArg(scan, direction), columns, skip);
@@ -846,8 +842,8 @@ int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
         return r;
     const uint8_t before = cvCurrent().errorCount;
     const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
-    const bool held = kind == kCVRsIndexScan &&
-                      leaf.Byte(kBoundHeld) == (direction > 0 ? kBoundHeldForward : kBoundHeldBackward);
+    const bool held =
+        kind == kCVRsIndexScan && leaf.Byte(kBoundHeld) == (direction > 0 ? kBoundHeldForward : kBoundHeldBackward);
     if (moved && (held || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
