@@ -1,6 +1,7 @@
 // What database options and states do beyond recording a value: the page cache follows cache_allocation, and
 // the connection that runs a synchronisation cannot be closed, and released temporary tables leave their
-// storage to the next ones, and the global database id reaches the global-autoincrement values and the file.
+// storage to the next ones, and the global database id reaches the global-autoincrement values and the file,
+// and cluster_mode "r" keeps each table's rows on pages of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/storage/CVDbFormat.h"
 #include "engine/core/tables/CVAutoincrement.h"
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVRowDirectory.h"
@@ -244,6 +246,61 @@ TEST_F(DbOptionEffectsTest, GlobalDatabaseIdDrivesGlobalAutoincrementAndPersists
     CVContext* idle = newContext();
     EXPECT_EQ(kCVNoGlobalDatabaseId, cvGetGlobalDatabaseId(idle));
     EXPECT_GT(0, idle->sqlcode);
+}
+
+// The page key of the page holding the row's record.
+uint16_t rowPageKey(CVTableDescriptor* t, uint32_t rowId) {
+    CVStore* store = t->rows->store;
+    const uint32_t record = cvRowDirGet(t, rowId, nullptr, nullptr);
+    CVPageHandle h;
+    const uint8_t* page = record != 0 ? cvPageGet(store, record >> (store->log2 - 1), &h) : nullptr;
+    if (page == nullptr) {
+        ADD_FAILURE() << "row " << rowId << " has no readable record";
+        return 0xFFFF;
+    }
+    const uint16_t key = cvGet16(page + kCVPgKey);
+    cvPagePut(store, &h);
+    return key;
+}
+
+// Rows of two tables inserted in turn: with "r" in cluster_mode (the default "rbs") every row of a table lies
+// on a page of that table's cluster key, the lowest free from 10 in order of creation; without it the rows of
+// both share pages of key 0. A table made later takes the lowest key no table holds, also after reopening.
+TEST_F(DbOptionEffectsTest, ClusterModeRKeepsEachTablesRowsOnPagesOfTheirOwn) {
+    struct Case {
+        const char* creation;
+        uint16_t firstKey, secondKey, thirdKey;
+    };
+    for (const Case& c : {Case{nullptr, 10, 11, 12}, Case{"cluster_mode=bs", 0, 0, 0}}) {
+        SCOPED_TRACE(c.creation ? c.creation : "default");
+        const std::string name = c.creation ? "unclustered.db" : "clustered.db";
+        const uint8_t slot = createDb(ctx_, name, "", c.creation);
+        ASSERT_EQ(0, on(ctx_, [] {
+            kitCreateTable("a", {{"id", kCVInteger}, {"v", kCVVarchar, 40}}, {{{0}}});
+            kitCreateTable("b", {{"id", kCVInteger}, {"v", kCVVarchar, 40}}, {{{0}}});
+            for (int64_t i = 1; i <= 300; ++i) {
+                kitInsert("a", {i, std::string(30, 'a')});
+                kitInsert("b", {i, std::string(30, 'b')});
+            }
+            cvCommit();
+        })) << errorText(ctx_);
+        ASSERT_EQ(0, on(ctx_, [&] {
+            for (uint32_t row = 1; row <= 300; row += 37) {
+                EXPECT_EQ(c.firstKey, rowPageKey(kitTable("a"), row)) << "row " << row;
+                EXPECT_EQ(c.secondKey, rowPageKey(kitTable("b"), row)) << "row " << row;
+            }
+        })) << errorText(ctx_);
+        cvDisconnect(ctx_, slot);
+        connect(ctx_, name);
+        ASSERT_EQ(0, on(ctx_, [&] {
+            kitCreateTable("c", {{"id", kCVInteger}}, {{{0}}});
+            kitInsert("c", {int64_t{1}});
+            cvCommit();
+            EXPECT_EQ(c.thirdKey, rowPageKey(kitTable("c"), 1));
+            EXPECT_EQ(c.firstKey, rowPageKey(kitTable("a"), 300));
+        })) << errorText(ctx_);
+        cvDisconnect(ctx_, ctx_->ConnectionSlot());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The database object: table storage, checkpoints, open with creation and recovery, close.
 #include <cstring>
+#include <vector>
 
 #include "engine/core/CVDigest.h"
 #include "engine/core/CVErrorPost.h"
@@ -127,6 +128,33 @@ uint8_t cvStoreState(CVDatabase* db) {
     return db->store ? cvStoreState(db->store.get()) : 0;
 }
 
+namespace {
+
+// The lowest cluster key from 10 that no other loaded or detached table uses.
+uint16_t freeClusterKey(const CVDatabase* db, const CVTableDescriptor* self) {
+    std::vector<bool> used;
+    auto note = [&](const CVTableDescriptor* t) {
+        const uint16_t k = t != nullptr && t != self ? t->ClusterKey() : 0;
+        if (k >= kCVFirstClusterKey) {
+            if (used.size() <= k)
+                used.resize(k + 1u, false);
+            used[k] = true;
+        }
+    };
+    for (const auto& t : db->userTables)
+        note(t.get());
+    for (const auto& t : db->schemaLoadOldTables)
+        note(t.get());
+    for (const auto& t : db->tempTables)
+        note(t.get());
+    uint16_t k = kCVFirstClusterKey;
+    while (k < used.size() && used[k])
+        ++k;
+    return k;
+}
+
+}  // namespace
+
 bool cvTableLoadStorage(CVDatabase* db, CVTableDescriptor* t) {
     cvRowDirForget(t);
     if (t->mapRecord == 0) {
@@ -137,6 +165,9 @@ bool cvTableLoadStorage(CVDatabase* db, CVTableDescriptor* t) {
         }
         std::memset(h.data, 0, h.length);
         cvRowDirInitHeader(t->DirHeader());
+        // The catalog's records are object records, kept under the object key whatever its cluster key.
+        if (t != db->catalog.get())
+            cvPut16(t->mapArea + kCVMapClusterKey, freeClusterKey(db, t));
         std::memcpy(h.data + kMapAreaOffset, t->mapArea, kCVMapAreaSize);
         cvPageRelease(db->store.get(), &h);
         t->mapRecord = id;

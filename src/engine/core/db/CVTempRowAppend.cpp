@@ -43,7 +43,7 @@ bool CVTempRowAppend::Add(CVTableScan* scan) {
     }
     CVRecordHandle record;
     const uint32_t id = cvPageAllocate(table_->rows->store, cvKindId(CVKind::kRows, table_->handle),
-                                       static_cast<uint32_t>(row->EncodedLength()), &record);
+                                       static_cast<uint32_t>(row->EncodedLength()), &record, table_->ClusterKey());
     if (id == 0) {
         return false;
     }

@@ -254,9 +254,9 @@ uint32_t addSlot(CVStore* store, CVRecordSlot& slot, uint32_t n) {
     return count;
 }
 
-uint32_t newRecordPage(CVStore* store, uint32_t kindId) {
+uint32_t newRecordPage(CVStore* store, uint32_t kindId, uint16_t clusterKey) {
     CVPageHandle handle;
-    const uint32_t pageId = cvPageNew(store, kindId, kCVPageTypeRecord | kCVPageEncrypted, &handle);
+    const uint32_t pageId = cvPageNew(store, kindId, kCVPageTypeRecord | kCVPageEncrypted, &handle, clusterKey);
     if (pageId == kCVNoPage) {
         return kCVNoPage;
     }
@@ -331,7 +331,7 @@ void cvStoreReleaseRecordSlots(CVStore* store) {
     }
 }
 
-uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle) {
+uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle, uint16_t clusterKey) {
     if (cvStoreFailed(store)) {
         return 0;
     }
@@ -344,7 +344,7 @@ uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVReco
         cvSetError(kCVErrInvalidArgument);
         return 0;
     }
-    const uint32_t key = cvPageKeyFor(store, kindId);
+    const uint32_t key = cvPageKeyFor(store, kindId, clusterKey);
     int index = -1;
     if (file == kCVTempFile) {
         const int held = tempSlotWithRoom(store, key, length);
@@ -377,7 +377,7 @@ uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVReco
         }
     }
     if (index < 0) {
-        const uint32_t pageId = newRecordPage(store, kindId);
+        const uint32_t pageId = newRecordPage(store, kindId, clusterKey);
         if (pageId == kCVNoPage) {
             return 0;
         }

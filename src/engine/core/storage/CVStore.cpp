@@ -496,7 +496,7 @@ uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey
                                                                                           : kCVPageKeyUnclustered;
 }
 
-uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle) {
+uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle, uint16_t clusterKey) {
     if (cvStoreFailed(store)) {
         return kCVNoPage;
     }
@@ -517,7 +517,7 @@ uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle
     const uint16_t type = flags & kCVPageTypeMask;
     const bool structure = type >= kCVPageTypeStructureFirst && type <= kCVPageTypeStructureLast;
     const bool crc = store->checksumLevel >= (structure ? kCVChecksumStructure : kCVChecksumAll);
-    const uint16_t key = cvPageKeyFor(store, kindId);
+    const uint16_t key = cvPageKeyFor(store, kindId, clusterKey);
     cvPut32(page + kCVPgNumber, logical);
     cvPut16(page + kCVPgKey, key);
     cvPut16(page + kCVPgFlags, static_cast<uint16_t>(flags | (crc ? kCVPageHasCrc : 0)));

@@ -269,7 +269,9 @@ uint32_t cvStorePageBound(const CVStore* store);
 uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey = 0);
 
 // Whole pages. Page ids: logical page | 0x800000 for the temporary file.
-[[nodiscard]] uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle);
+// clusterKey: the owning table's cluster key (see cvPageKeyFor).
+[[nodiscard]] uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle,
+                                 uint16_t clusterKey = 0);
 void cvPageDrop(CVStore* store, uint32_t pageId);
 [[nodiscard]] uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle);
 [[nodiscard]] uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle);
@@ -289,7 +291,8 @@ void cvPageMarkDirty(CVStore* store, CVPageHandle* handle);
 void cvPagePut(CVStore* store, CVPageHandle* handle);
 
 // Records. A record id is slot | logical page << (L - 1) | bit 31 for the temporary file.
-[[nodiscard]] uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle);
+[[nodiscard]] uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle,
+                                      uint16_t clusterKey = 0);
 void cvPageFree(CVStore* store, uint32_t recordId);
 // Frees the records as cvPageFree one by one would, taking one pin per run of records on the same page: for
 // the rows of a table being emptied, listed page by page. A damaged or freed record posts -305 and is skipped.

@@ -129,7 +129,8 @@ uint32_t CVRowBuffer::StoreImage() const {
     const size_t length = Encode(nullptr);
     CVRecordHandle record;
     const uint32_t id =
-        cvPageAllocate(rows_->store, cvKindId(CVKind::kRows, table_->handle), static_cast<uint32_t>(length), &record);
+        cvPageAllocate(rows_->store, cvKindId(CVKind::kRows, table_->handle), static_cast<uint32_t>(length), &record,
+                       table_->ClusterKey());
     if (id == 0) {
         return 0;
     }

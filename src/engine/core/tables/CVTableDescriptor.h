@@ -112,7 +112,8 @@ constexpr size_t kCVMapAreaSize = 52;
 constexpr size_t kCVMapDirHeader = 0;  // 36 bytes of row directory header
 constexpr size_t kCVMapAutoinc = 36;   // u64
 constexpr size_t kCVMapExtra = 44;     // u32
-constexpr size_t kCVMapClusterKey = 48;
+constexpr size_t kCVMapClusterKey = 48;  // u16
+constexpr uint16_t kCVFirstClusterKey = 10;
 
 // A table scan as far as index maintenance needs it: the index position that entry moves must follow. The
 // table scans of the scan layer embed one and link it into their table's list while open.
@@ -182,6 +183,9 @@ struct CVTableDescriptor {
     uint16_t IndexCount() const { return static_cast<uint16_t>(indexes.size()); }
     uint8_t* DirHeader() { return mapArea + kCVMapDirHeader; }
     const uint8_t* DirHeader() const { return mapArea + kCVMapDirHeader; }
+    // The page key the table's row records are grouped under when the database asks for it (0: the table
+    // was made before keys were chosen, and its rows share the pages of every such table).
+    uint16_t ClusterKey() const { return cvGet16(mapArea + kCVMapClusterKey); }
     // The column at storage position p.
     const CVColumnDescriptor& AtStorage(uint16_t p) const { return columns[columns[p].columnAtStorage]; }
 };
