@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <string>
 #include <utility>
@@ -348,24 +349,32 @@ TEST_F(SyncBackgroundTest, ReplayCompletionKeepsItsContextAndAnUnknownGroupIsRef
     EXPECT_TRUE(handler_->reports().empty());
 }
 
-size_t threadCount() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
+// The process's threads, by their task ids.
+std::set<std::string> threadIds() {
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
 }
 
 TEST_F(SyncBackgroundTest, TheThreadEndsWithThePackageDatabase) {
     auto other = TestPackageDB::create();
-    const size_t before = threadCount();
+    const std::set<std::string> before = threadIds();
     auto started = other->delegate();
     ASSERT_TRUE(started->serviceStarted());
+    // The threads the start made. Other parts of the process may start and end threads of their own at any
+    // time, so only these are watched.
+    std::set<std::string> made;
+    for (const std::string& id : threadIds())
+        if (before.count(id) == 0)
+            made.insert(id);
+    ASSERT_FALSE(made.empty()) << "the start made the service's thread";
     std::weak_ptr<ZYRDatabaseDelegate> weak = started;
     started.reset();
     other.reset();
     EXPECT_TRUE(weak.expired());
-    // Other parts may end threads of their own meanwhile, so only "not more than before" is certain.
-    EXPECT_LE(threadCount(), before) << "the destructor joined the thread";
+    for (const std::string& id : threadIds())
+        EXPECT_EQ(made.count(id), 0u) << "thread " << id << " outlived the package database: the destructor joined it";
 }
 
 TEST_F(SyncBackgroundTest, LettingThePackageDatabaseGoWaitsForTheBatchInProgress) {
