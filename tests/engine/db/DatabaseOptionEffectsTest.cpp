@@ -248,24 +248,36 @@ TEST_F(DbOptionEffectsTest, GlobalDatabaseIdDrivesGlobalAutoincrementAndPersists
     EXPECT_GT(0, idle->sqlcode);
 }
 
-// The page key of the page holding the row's record.
-uint16_t rowPageKey(CVTableDescriptor* t, uint32_t rowId) {
-    CVStore* store = t->rows->store;
-    const uint32_t record = cvRowDirGet(t, rowId, nullptr, nullptr);
+// The key in the header of the page (0xFFFF when it cannot be read).
+uint16_t pageKey(CVStore* store, uint32_t page) {
     CVPageHandle h;
-    const uint8_t* page = record != 0 ? cvPageGet(store, record >> (store->log2 - 1), &h) : nullptr;
-    if (page == nullptr) {
-        ADD_FAILURE() << "row " << rowId << " has no readable record";
+    const uint8_t* data = cvPageGet(store, page, &h);
+    if (data == nullptr) {
+        ADD_FAILURE() << "page " << page << " cannot be read";
         return 0xFFFF;
     }
-    const uint16_t key = cvGet16(page + kCVPgKey);
+    const uint16_t key = cvGet16(data + kCVPgKey);
     cvPagePut(store, &h);
     return key;
 }
 
+// The page key of the page holding the row's record.
+uint16_t rowPageKey(CVTableDescriptor* t, uint32_t rowId) {
+    CVStore* store = t->rows->store;
+    const uint32_t record = cvRowDirGet(t, rowId, nullptr, nullptr);
+    EXPECT_NE(0u, record) << "row " << rowId;
+    return pageKey(store, record >> (store->log2 - 1));
+}
+
+// The page key of the table's last row-directory leaf.
+uint16_t directoryPageKey(CVTableDescriptor* t) {
+    return pageKey(t->rows->store, cvGet32(t->DirHeader() + kCVDirLastLeaf));
+}
+
 // Rows of two tables inserted in turn: with "r" in cluster_mode (the default "rbs") every row of a table lies
 // on a page of that table's cluster key, the lowest free from 10 in order of creation; without it the rows of
-// both share pages of key 0. A table made later takes the lowest key no table holds, also after reopening.
+// both share pages of key 0. The tables' own pages (their row directories) carry their cluster keys either way.
+// A table made later takes the lowest key no table holds, also after reopening.
 TEST_F(DbOptionEffectsTest, ClusterModeRKeepsEachTablesRowsOnPagesOfTheirOwn) {
     struct Case {
         const char* creation;
@@ -289,6 +301,8 @@ TEST_F(DbOptionEffectsTest, ClusterModeRKeepsEachTablesRowsOnPagesOfTheirOwn) {
                 EXPECT_EQ(c.firstKey, rowPageKey(kitTable("a"), row)) << "row " << row;
                 EXPECT_EQ(c.secondKey, rowPageKey(kitTable("b"), row)) << "row " << row;
             }
+            EXPECT_EQ(10, directoryPageKey(kitTable("a")));
+            EXPECT_EQ(11, directoryPageKey(kitTable("b")));
         })) << errorText(ctx_);
         cvDisconnect(ctx_, slot);
         connect(ctx_, name);

@@ -87,7 +87,7 @@ namespace {
 uint32_t newPage(Op& o, bool leaf, bool root, CVPageHandle* ph) {
     const uint16_t flags =
         static_cast<uint16_t>(o.PageFlags() | (leaf ? kCVIndexLeafFlag : 0) | (root ? kCVIndexRootFlag : 0));
-    const uint32_t page = cvPageNew(o.store, o.t->handle, flags, ph);
+    const uint32_t page = cvPageNew(o.store, o.t->handle, flags, ph, o.t->ClusterKey());
     if (page == kCVNoPage) {
         return page;
     }

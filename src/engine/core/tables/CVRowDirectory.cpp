@@ -155,9 +155,9 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
     return rowId == 0 ? kCVNoPage : findLeafNumber(t, (rowId - 1) / t->rows->dirEntriesPerLeaf);
 }
 
-uint32_t newInterior(const Geometry& g, uint16_t handle, uint32_t firstChild) {
+uint32_t newInterior(const Geometry& g, const CVTableDescriptor* t, uint32_t firstChild) {
     CVPageHandle ph;
-    const uint32_t page = cvPageNew(g.store, handle, kCVDirInteriorType, &ph);
+    const uint32_t page = cvPageNew(g.store, t->handle, kCVDirInteriorType, &ph, t->ClusterKey());
     if (page == kCVNoPage) {
         return page;
     }
@@ -199,7 +199,7 @@ bool linkLeaf(CVTableDescriptor* t, uint32_t page, uint32_t leafNo) {
     const uint32_t b = leafNo % g.perInterior;
     const uint8_t needed = leafNo == 0 ? 1 : a == 0 ? 2 : 3;
     while (h[kCVDirDepth] < needed) {
-        const uint32_t root = newInterior(g, t->handle, cvGet32(h + kCVDirRoot));
+        const uint32_t root = newInterior(g, t, cvGet32(h + kCVDirRoot));
         if (root == kCVNoPage) {
             return false;
         }
@@ -216,7 +216,7 @@ bool linkLeaf(CVTableDescriptor* t, uint32_t page, uint32_t leafNo) {
         uint32_t child = childAt(root, a);
         cvPagePut(g.store, &ph);
         if (child == kCVNoPage) {
-            child = newInterior(g, t->handle, kCVNoPage);
+            child = newInterior(g, t, kCVNoPage);
             if (child == kCVNoPage || !setChild(g, parent, a, child)) {
                 return false;
             }
@@ -470,7 +470,7 @@ uint8_t* pinFreeLeaf(CVTableDescriptor* t, const Geometry& g, CVPageHandle& ph, 
             first = cvGetUint24(lp + kCVLeafFirstRow) + g.perLeaf;
             cvPagePut(g.store, &lh);
         }
-        page = cvPageNew(g.store, t->handle, kCVDirLeafType, &ph);
+        page = cvPageNew(g.store, t->handle, kCVDirLeafType, &ph, t->ClusterKey());
         if (page == kCVNoPage) {
             return nullptr;
         }
