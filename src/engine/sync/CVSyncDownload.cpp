@@ -159,7 +159,7 @@ bool CVSyncSession::Upsert(size_t position, CVSyncDownloadRow& r) {
         std::memset(reference, 0, 8);
         if (value.empty())
             continue;
-        CVLongValueStream out(db_->store.get(), reference, table->handle);
+        CVLongValueStream out(db_->store.get(), reference, table->handle, table->ClusterKey());
         out.Create(-1);
         if (out.Write(value.data(), value.size()) != value.size() || !out.Finish())
             return false;

@@ -204,4 +204,42 @@ TEST_F(LongValueTest, ARecordTooShortForItsLinkIsAnErrorWhenCopiedAndNoPinStays)
     resetRequest();
 }
 
+// cluster_mode "s" keeps long values on pages of key 0x8000, apart from rows; "b" adds the owning table's
+// cluster key, so that each table's values lie on pages of their own.
+TEST_F(LongValueTest, ClusterModeGroupsLongValuesByTheirTablesClusterKey) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        uint16_t firstKey, secondKey;
+    };
+    for (const Case& c : {Case{"bs.db", kCVDbFlagClusterLong | kCVDbFlagSeparateLong, 0x800C, 0x800D},
+                          Case{"s.db", kCVDbFlagSeparateLong, 0x8000, 0x8000}, Case{"none.db", 0, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        CVStoreParams p = params(c.name, true);
+        p.dbFlags = c.flags;
+        auto store = create(p);
+        ASSERT_TRUE(store);
+        auto keyOfValue = [&](uint16_t handle, uint16_t clusterKey) {
+            uint8_t reference[kCVLongReferenceSize] = {};
+            CVLongValueStream stream(store.get(), reference, handle, clusterKey);
+            stream.Create(-1);
+            const std::vector<uint8_t> data = pattern(3000);
+            EXPECT_EQ(data.size(), stream.Write(data.data(), data.size()));
+            EXPECT_TRUE(stream.Finish());
+            CVPageHandle h;
+            const uint8_t* page = cvPageGet(store.get(), cvLongValueFirst(reference) >> (store->log2 - 1), &h);
+            if (page == nullptr) {
+                ADD_FAILURE() << "the value's first page cannot be read";
+                return uint16_t{0xFFFF};
+            }
+            const uint16_t key = cvGet16(page + kCVPgKey);
+            cvPagePut(store.get(), &h);
+            return key;
+        };
+        EXPECT_EQ(c.firstKey, keyOfValue(5, 12));
+        EXPECT_EQ(c.secondKey, keyOfValue(6, 13));
+        cvStoreClose(std::move(store), false);
+    }
+}
+
 }  // namespace

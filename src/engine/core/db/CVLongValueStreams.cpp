@@ -25,6 +25,7 @@ struct Place {
     // A value of no table (a parameter, an expression's result) is kept in the main file as well: a row may
     // take it over by reference, so it must outlive the temporary file.
     uint16_t handle = 0;
+    uint16_t clusterKey = 0;
 };
 
 bool placeOf(const CVValue& value, Place* place) {
@@ -36,6 +37,7 @@ bool placeOf(const CVValue& value, Place* place) {
     place->store = place->db->store.get();
     if (value.table != nullptr) {
         place->handle = value.table->handle;
+        place->clusterKey = value.table->ClusterKey();
         if (value.table->rows != nullptr && value.table->rows->store != nullptr)
             place->store = value.table->rows->store;
     }
@@ -70,7 +72,7 @@ class DbLongValueStreams final : public CVLongValueStreams {
         if (!placeOf(*value, &place))
             return false;
         const bool fresh = isFresh(position);
-        CVLongValueStream stream(place.store, value->data, place.handle);
+        CVLongValueStream stream(place.store, value->data, place.handle, place.clusterKey);
         if (fresh) {
             stream.Create(static_cast<int16_t>(value->tempTableId));
         } else {

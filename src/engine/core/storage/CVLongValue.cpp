@@ -40,8 +40,8 @@ bool dataEndOf(const uint8_t* record, uint32_t length, uint32_t start, uint32_t*
 
 }  // namespace
 
-CVLongValueStream::CVLongValueStream(CVStore* store, uint8_t* reference, uint16_t objectHandle)
-    : store_(store), reference_(reference), objectHandle_(objectHandle) {}
+CVLongValueStream::CVLongValueStream(CVStore* store, uint8_t* reference, uint16_t objectHandle, uint16_t clusterKey)
+    : store_(store), reference_(reference), objectHandle_(objectHandle), clusterKey_(clusterKey) {}
 
 CVLongValueStream::~CVLongValueStream() {
     Close();
@@ -208,7 +208,7 @@ uint32_t CVLongValueStream::Reserve(uint32_t n, bool exact) {
     const uint32_t size =
         exact ? std::min<uint32_t>(header + n, kCVLongShortRecord) : (isFirst ? kFirstRecordGuess : kCVLongShortRecord);
     CVRecordHandle fresh;
-    const uint32_t id = cvPageAllocate(store_, KindId(), size, &fresh);
+    const uint32_t id = cvPageAllocate(store_, KindId(), size, &fresh, clusterKey_);
     if (id == 0) {
         return 0;
     }

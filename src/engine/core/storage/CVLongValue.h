@@ -41,8 +41,9 @@ inline uint32_t cvLongValueLength(const uint8_t* reference) {
 
 class CVLongValueStream {
   public:
-    // A closed stream over the 8-byte reference (owned by the caller, e.g. inside a row buffer).
-    CVLongValueStream(CVStore* store, uint8_t* reference, uint16_t objectHandle);
+    // A closed stream over the 8-byte reference (owned by the caller, e.g. inside a row buffer). clusterKey: the
+    // owning table's, under which the records it writes are grouped when the database asks for it.
+    CVLongValueStream(CVStore* store, uint8_t* reference, uint16_t objectHandle, uint16_t clusterKey = 0);
     ~CVLongValueStream();
     CVLongValueStream(const CVLongValueStream&) = delete;
     CVLongValueStream& operator=(const CVLongValueStream&) = delete;
@@ -97,6 +98,7 @@ class CVLongValueStream {
     CVStore* store_;
     uint8_t* reference_;
     uint16_t objectHandle_;
+    uint16_t clusterKey_;
     int16_t temporaryOwner_ = -1;
     uint32_t current_ = 0;
     CVRecordHandle pin_;
