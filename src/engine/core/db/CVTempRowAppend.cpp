@@ -42,8 +42,8 @@ bool CVTempRowAppend::Add(CVTableScan* scan) {
         return false;
     }
     CVRecordHandle record;
-    const uint32_t id = cvPageAllocate(table_->rows->store, cvKindId(CVKind::kRows, table_->handle),
-                                       static_cast<uint32_t>(row->EncodedLength()), &record, table_->ClusterKey());
+    const uint32_t id =
+        cvAllocateRowRecord(table_->rows->store, *table_, static_cast<uint32_t>(row->EncodedLength()), &record);
     if (id == 0) {
         return false;
     }

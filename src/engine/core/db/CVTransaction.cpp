@@ -429,8 +429,7 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
         flags = static_cast<uint16_t>(flags & ~kCVRowTxMask);
     }
     CVRecordHandle h;
-    const uint32_t record = cvPageAllocate(t->rows->store, cvKindId(CVKind::kRows, t->handle),
-                                           static_cast<uint32_t>(length), &h, t->ClusterKey());
+    const uint32_t record = cvAllocateRowRecord(t->rows->store, *t, static_cast<uint32_t>(length), &h);
     if (!record) {
         return 0;
     }

@@ -128,9 +128,7 @@ size_t CVRowBuffer::EncodedLength() const {
 uint32_t CVRowBuffer::StoreImage() const {
     const size_t length = Encode(nullptr);
     CVRecordHandle record;
-    const uint32_t id =
-        cvPageAllocate(rows_->store, cvKindId(CVKind::kRows, table_->handle), static_cast<uint32_t>(length), &record,
-                       table_->ClusterKey());
+    const uint32_t id = cvAllocateRowRecord(rows_->store, *table_, static_cast<uint32_t>(length), &record);
     if (id == 0) {
         return 0;
     }
