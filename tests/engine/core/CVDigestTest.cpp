@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "engine/core/CVBase64.h"
@@ -25,6 +26,34 @@ TEST(CVDigestTest, Crc32CheckValueWithCallerInitAndComplement) {
     uint32_t crc = cvCrc32(0xFFFFFFFFu, text, 4);
     EXPECT_EQ(~cvCrc32(crc, text + 4, 5), 0xCBF43926u);
     EXPECT_EQ(cvCrc32(0x12345678u, text, 0), 0x12345678u);
+}
+
+// A bit at a time, from the polynomial's definition.
+uint32_t crc32Bitwise(uint32_t crc, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+    }
+    return crc;
+}
+
+TEST(CVDigestTest, Crc32OfLongerInputsAtEveryAlignment) {
+    const char* fox = "The quick brown fox jumps over the lazy dog";
+    EXPECT_EQ(~cvCrc32(0xFFFFFFFFu, fox, std::strlen(fox)), 0x414FA339u);
+    std::vector<uint8_t> bytes(4096 + 16);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 7));
+    }
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{15}, size_t{17},
+                              size_t{4092}, size_t{4096}}) {
+            EXPECT_EQ(cvCrc32(0xFFFFFFFFu, bytes.data() + offset, length),
+                      crc32Bitwise(0xFFFFFFFFu, bytes.data() + offset, length))
+                << "offset " << offset << ", length " << length;
+        }
+    }
 }
 
 TEST(CVDigestTest, Sha256StandardVectors) {

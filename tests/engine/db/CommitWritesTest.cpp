@@ -121,6 +121,68 @@ uint64_t dirtyIndexFrames() {
     return n;
 }
 
+// Dirty frames of the main file's record pages.
+uint64_t dirtyRecordFrames() {
+    const CVPageCache& cache = cvCurrentDatabase()->store->cache;
+    uint64_t n = 0;
+    for (uint32_t f = 0; f < cache.frames; ++f) {
+        const uint32_t word = cache.frameWord[f];
+        const bool mainDirty = (word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+                               (word & (1u << 23)) == 0;
+        n += mainDirty && (cvGet16(cache.data[f] + kCVPgFlags) & kCVPageTypeMask) == kCVPageTypeRecord;
+    }
+    return n;
+}
+
+// Rows updated far apart: each update frees its old version on that row's page, which the commit writes, and
+// the new versions share a few pages. The pages an earlier commit left with one freed record's room do not take
+// them (each would be one more page to write).
+TEST_F(CommitWritesTest, UpdatesOfRowsFarApartWriteTheirOwnPagesAndAFewMore) {
+    constexpr int64_t kRows = 3000;
+    constexpr int64_t kStep = 150;  // rows this far apart lie on different pages
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     kitCreateTable("r", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                     for (int64_t i = 1; i <= kRows; ++i) {
+                         kitInsert("r", {i, std::string(200, 'a')});
+                     }
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    // Rounds on rows of other pages, so that the new versions fill the last page and need more while the pages
+    // of the rounds before hold one freed record each.
+    for (int64_t round = 0; round < 3; ++round) {
+        ASSERT_EQ(on(ctx_,
+                     [round] {
+                         int64_t updated = 0;
+                         for (int64_t id = 1 + round * 50; id <= kRows; id += kStep, ++updated) {
+                             EXPECT_EQ(1, kitUpdateWhere("r", id, {id, std::string(200, static_cast<char>('b' + round))}));
+                         }
+                         EXPECT_EQ(0, cvCommitNoEvent(false));
+                         // The new versions' pages and the catalog's: a few; one more page for each version would be 40.
+                         EXPECT_LE(dirtyRecordFrames(), static_cast<uint64_t>(updated + 5)) << "round " << round;
+                         EXPECT_GE(dirtyRecordFrames(), static_cast<uint64_t>(updated)) << "round " << round;
+                         cvCommit();
+                     }),
+                  0)
+            << errorText(ctx_);
+    }
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     const std::vector<KitRow> rows = kitScan("r");
+                     ASSERT_EQ(static_cast<size_t>(kRows), rows.size());
+                     EXPECT_EQ((KitRow{int64_t{1}, std::string(200, 'b')}), rows[0]);
+                     EXPECT_EQ((KitRow{int64_t{51}, std::string(200, 'c')}), rows[50]);
+                     EXPECT_EQ((KitRow{int64_t{101}, std::string(200, 'd')}), rows[100]);
+                     EXPECT_EQ((KitRow{int64_t{151}, std::string(200, 'b')}), rows[150]);
+                     EXPECT_EQ((KitRow{int64_t{2}, std::string(200, 'a')}), rows[1]);
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+}
+
 TEST_F(CommitWritesTest, AnUpdateOfAColumnNoIndexHoldsChangesNoIndexPage) {
     ASSERT_EQ(on(ctx_,
                  [] {

@@ -897,6 +897,19 @@ TEST_F(PageCacheTest, RecordBoundsThroughTheSlotsAndASlotPastTheCountIsDamage) {
 
 // Whether any record page of the file and key has bytes free: the cached pages by their frames' tags, the
 // others by their page-map tags (what a search of every frame and then of the whole map would find).
+// Whether a record page with `free` bytes free takes a record of `bytes`: one the next commit writes anyway (a
+// changed page, or a page of the temporary file) when the record fits; any other only with room for four such
+// records or an eighth of the page, whichever is less (adding to it makes it one more page to write).
+bool takes(const CVStore* store, int file, bool dirty, uint32_t free, uint32_t bytes) {
+    if (free < bytes) {
+        return false;
+    }
+    if (dirty || file == kCVTempFile) {
+        return true;
+    }
+    return free >= std::min<uint32_t>(4 * bytes, store->pageSize / 8u);
+}
+
 bool anyPageWithRoom(CVStore* store, int file, uint16_t key, uint32_t bytes) {
     const CVPageCache& cache = store->cache;
     const uint32_t want = cvRecordPageTag(key, 0);
@@ -908,21 +921,22 @@ bool anyPageWithRoom(CVStore* store, int file, uint16_t key, uint32_t bytes) {
             continue;
         }
         cached[word & kCVNoPage] = true;
-        if ((cache.tag[f] & kCVTagKindMask) == want && (cache.tag[f] & kCVTagFreeMask) >= bytes) {
+        if ((cache.tag[f] & kCVTagKindMask) == want &&
+            takes(store, file, (word & kCVFrameDirty) != 0, cache.tag[f] & kCVTagFreeMask, bytes)) {
             return true;
         }
     }
     uint32_t tag = 0;
     for (uint32_t logical = cvPageMapNextInUse(store->maps[file].get(), 1, &tag); logical != kCVNoPage;
          logical = cvPageMapNextInUse(store->maps[file].get(), logical + 1, &tag)) {
-        if (!cached[logical] && (tag & kCVTagKindMask) == want && (tag & kCVTagFreeMask) >= bytes) {
+        if (!cached[logical] && (tag & kCVTagKindMask) == want && takes(store, file, false, tag & kCVTagFreeMask, bytes)) {
             return true;
         }
     }
     return false;
 }
 
-// The page a scan of every frame in order from the cursor finds with bytes free, or 0x7FFFFF.
+// The page a scan of every frame in order from the cursor finds that takes bytes, or 0x7FFFFF.
 uint32_t firstCachedWithRoom(CVStore* store, int file, uint16_t key, uint16_t cursor, uint32_t bytes) {
     const CVPageCache& cache = store->cache;
     const uint32_t want = cvRecordPageTag(key, 0);
@@ -931,7 +945,7 @@ uint32_t firstCachedWithRoom(CVStore* store, int file, uint16_t key, uint16_t cu
         const uint32_t f = (cursor + n) % cache.frames;
         const uint32_t word = cache.frameWord[f];
         if ((word & kCVFrameValid) && (word & kCVFrameFile) == fileBit && (cache.tag[f] & kCVTagKindMask) == want &&
-            (cache.tag[f] & kCVTagFreeMask) >= bytes) {
+            takes(store, file, (word & kCVFrameDirty) != 0, cache.tag[f] & kCVTagFreeMask, bytes)) {
             return word & kCVNoPage;
         }
     }
@@ -940,7 +954,7 @@ uint32_t firstCachedWithRoom(CVStore* store, int file, uint16_t key, uint16_t cu
 
 // Records of three page keys in both files, allocated and freed at random through a cache smaller than the
 // data, with pages leaving and re-entering the cache: whatever the searches remember, a new page is taken only
-// when no page of the file and key has room, and every record keeps its bytes.
+// when no page of the file and key takes the record, and every record keeps its bytes.
 TEST_F(PageCacheTest, ANewPageOnlyWhenNoPageOfTheKeyHasRoom) {
     CVStoreParams p = params("keys.db", true);
     p.pageSize = 1024;

@@ -64,8 +64,19 @@ bool inSet(const CVPageCache& cache, const CVRoomSet& set, uint32_t frame) {
            static_cast<uint32_t>(fileOfFrame(cache, frame)) == set.key >> kCVHintFileShift;
 }
 
+// Whether the frame's page may take a record of bytes: a clean page of the main file only with the room
+// cvCleanPageRoomWanted asks (which grows with bytes, so a search that found no room for some bytes finds none
+// for more).
 bool hasRoom(const CVPageCache& cache, const CVRoomSet& set, uint32_t frame, uint32_t bytes) {
-    return inSet(cache, set, frame) && (cache.tag[frame] & kCVTagFreeMask) >= bytes;
+    if (!inSet(cache, set, frame)) {
+        return false;
+    }
+    const uint32_t free = cache.tag[frame] & kCVTagFreeMask;
+    if (free < bytes) {
+        return false;
+    }
+    const uint32_t word = cache.frameWord[frame];
+    return (word & (kCVFrameDirty | kCVFrameFile)) != 0 || free >= cvCleanPageRoomWanted(bytes, cache.pageSize);
 }
 
 // After a tag write of a valid frame: the frame joins the set of its key, and a remembered fruitless search
@@ -127,7 +138,7 @@ int firstWithRoom(CVPageCache& cache, CVRoomSet& set, uint32_t low, uint32_t hig
             bits &= bits - 1;
             if (!inSet(cache, set, f)) {
                 set.frames[w] &= ~(uint64_t{1} << (f % kSetWordBits));
-            } else if ((cache.tag[f] & kCVTagFreeMask) >= bytes) {
+            } else if (hasRoom(cache, set, f, bytes)) {
                 return static_cast<int>(f);
             }
         }
@@ -359,6 +370,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
         cvSetError(kCVErrOutOfMemory);
         return false;
     }
+    cache.pageSize = store->pageSize;
     cache.framesPerChunk = static_cast<uint32_t>(kCVChunkSize / store->pageSize);
     cache.maxFrames = std::min<uint32_t>(store->budget.maximum * cache.framesPerChunk, 65536 - cache.framesPerChunk);
     cache.minFrames = std::min(store->budget.minimum * cache.framesPerChunk, cache.maxFrames);

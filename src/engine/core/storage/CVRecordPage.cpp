@@ -361,8 +361,10 @@ uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVReco
         logical = cvCacheFindWithRoom(store, &hint, file, key, length);
         if (logical == kCVNoPage) {
             cvCacheSyncTags(store, hint, file, key);
+            // A page the cache does not hold is clean.
+            const uint32_t wanted = file == kCVMainFile ? cvCleanPageRoomWanted(length, store->pageSize) : length;
             logical =
-                cvPageMapFindWithRoom(store->maps[file].get(), static_cast<uint16_t>(key), &hint.mapCursor, length);
+                cvPageMapFindWithRoom(store->maps[file].get(), static_cast<uint16_t>(key), &hint.mapCursor, wanted);
         }
     }
     const uint32_t fileBit = file == kCVTempFile ? kCVTempPageBit : 0;

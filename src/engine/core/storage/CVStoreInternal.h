@@ -1,6 +1,7 @@
 // Internal operations of the store shared by its source files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/core/storage/CVStore.h"
@@ -70,6 +71,16 @@ void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);
 [[nodiscard]] bool cvCacheHasDirtyPages(const CVStore* store, int file);
 // Drops the page's frame (its contents are forgotten, not written).
 void cvCacheForget(CVStore* store, int file, uint32_t page);
+// The room a clean record page of the main file (one the next commit does not write) must have to take a new
+// record of `bytes`: adding the record makes the page one more to write, so a page qualifies only with room
+// for a few such records, or an eighth of a page. Without it each new version of a row updated at random
+// takes a clean page holding one freed record, and every update writes two record pages. A changed page and a
+// temporary-file page need just the bytes; the room left on clean pages serves once they gain more.
+inline uint32_t cvCleanPageRoomWanted(uint32_t bytes, uint32_t pageSize) {
+    const uint32_t few = std::min(4 * bytes, pageSize / 8);
+    return bytes > few ? bytes : few;
+}
+
 // Writes the tags of the dirty cached record pages of the hint's key into the page map.
 void cvCacheSyncTags(CVStore* store, const CVHintEntry& hint, int file, uint32_t key);
 // A cached page of the file whose tag has room for bytes for the key, scanning from the hint's frame cursor

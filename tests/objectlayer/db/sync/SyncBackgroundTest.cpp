@@ -373,8 +373,20 @@ TEST_F(SyncBackgroundTest, TheThreadEndsWithThePackageDatabase) {
     started.reset();
     other.reset();
     EXPECT_TRUE(weak.expired());
-    for (const std::string& id : threadIds())
-        EXPECT_EQ(made.count(id), 0u) << "thread " << id << " outlived the package database: the destructor joined it";
+    // A joined thread's entry leaves /proc a moment after the join returns (the kernel wakes the joiner as the
+    // thread lets go of its memory, before the thread is gone), so its going is waited for, briefly.
+    std::set<std::string> left;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        left.clear();
+        for (const std::string& id : threadIds())
+            if (made.count(id) != 0)
+                left.insert(id);
+        if (left.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const std::string& id : left)
+        ADD_FAILURE() << "thread " << id << " outlived the package database: the destructor joined it";
 }
 
 TEST_F(SyncBackgroundTest, LettingThePackageDatabaseGoWaitsForTheBatchInProgress) {
