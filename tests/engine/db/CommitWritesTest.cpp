@@ -108,30 +108,26 @@ TEST_F(CommitWritesTest, AnotherConnectionsUnflushedChangeStillCheckpointsAtTheN
     EXPECT_EQ(steps(), 0u) << "once written, nothing is new";
 }
 
-// Index pages an update changes, counted as the dirty frames of the main file's index pages.
-uint64_t dirtyIndexFrames() {
+// The dirty frames of the main file's pages of one type (the pages the next checkpoint writes).
+uint64_t dirtyFrames(uint16_t pageType) {
     const CVPageCache& cache = cvCurrentDatabase()->store->cache;
     uint64_t n = 0;
     for (uint32_t f = 0; f < cache.frames; ++f) {
         const uint32_t word = cache.frameWord[f];
         const bool mainDirty = (word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
                                (word & (1u << 23)) == 0;
-        n += mainDirty && (cvGet16(cache.data[f] + kCVPgFlags) & kCVPageTypeMask) == kCVIndexPageType;
+        n += mainDirty && (cvGet16(cache.data[f] + kCVPgFlags) & kCVPageTypeMask) == pageType;
     }
     return n;
 }
 
-// Dirty frames of the main file's record pages.
+// Index pages an update changes.
+uint64_t dirtyIndexFrames() {
+    return dirtyFrames(kCVIndexPageType);
+}
+
 uint64_t dirtyRecordFrames() {
-    const CVPageCache& cache = cvCurrentDatabase()->store->cache;
-    uint64_t n = 0;
-    for (uint32_t f = 0; f < cache.frames; ++f) {
-        const uint32_t word = cache.frameWord[f];
-        const bool mainDirty = (word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
-                               (word & (1u << 23)) == 0;
-        n += mainDirty && (cvGet16(cache.data[f] + kCVPgFlags) & kCVPageTypeMask) == kCVPageTypeRecord;
-    }
-    return n;
+    return dirtyFrames(kCVPageTypeRecord);
 }
 
 // Rows updated far apart: each update frees its old version on that row's page, which the commit writes, and
