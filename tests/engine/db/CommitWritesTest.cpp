@@ -153,10 +153,11 @@ TEST_F(CommitWritesTest, UpdatesOfRowsFarApartWriteTheirOwnPagesAndAFewMore) {
                      [round] {
                          int64_t updated = 0;
                          for (int64_t id = 1 + round * 50; id <= kRows; id += kStep, ++updated) {
-                             EXPECT_EQ(1, kitUpdateWhere("r", id, {id, std::string(200, static_cast<char>('b' + round))}));
+                             const std::string note(200, static_cast<char>('b' + round));
+                             EXPECT_EQ(1, kitUpdateWhere("r", id, {id, note}));
                          }
                          EXPECT_EQ(0, cvCommitNoEvent(false));
-                         // The new versions' pages and the catalog's: a few; one more page for each version would be 40.
+                         // The new versions' pages and the catalog's: a few (one more page a version would be 40).
                          EXPECT_LE(dirtyRecordFrames(), static_cast<uint64_t>(updated + 5)) << "round " << round;
                          EXPECT_GE(dirtyRecordFrames(), static_cast<uint64_t>(updated)) << "round " << round;
                          cvCommit();

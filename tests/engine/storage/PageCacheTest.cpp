@@ -929,7 +929,8 @@ bool anyPageWithRoom(CVStore* store, int file, uint16_t key, uint32_t bytes) {
     uint32_t tag = 0;
     for (uint32_t logical = cvPageMapNextInUse(store->maps[file].get(), 1, &tag); logical != kCVNoPage;
          logical = cvPageMapNextInUse(store->maps[file].get(), logical + 1, &tag)) {
-        if (!cached[logical] && (tag & kCVTagKindMask) == want && takes(store, file, false, tag & kCVTagFreeMask, bytes)) {
+        if (!cached[logical] && (tag & kCVTagKindMask) == want &&
+            takes(store, file, false, tag & kCVTagFreeMask, bytes)) {
             return true;
         }
     }
