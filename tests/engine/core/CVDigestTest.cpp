@@ -42,13 +42,14 @@ uint32_t crc32Bitwise(uint32_t crc, const uint8_t* p, size_t n) {
 TEST(CVDigestTest, Crc32OfLongerInputsAtEveryAlignment) {
     const char* fox = "The quick brown fox jumps over the lazy dog";
     EXPECT_EQ(~cvCrc32(0xFFFFFFFFu, fox, std::strlen(fox)), 0x414FA339u);
-    std::vector<uint8_t> bytes(4096 + 16);
+    std::vector<uint8_t> bytes(4111 + 8);
     for (size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 7));
     }
     for (size_t offset = 0; offset < 8; ++offset) {
         for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{15}, size_t{17},
-                              size_t{4092}, size_t{4096}}) {
+                              size_t{63}, size_t{64}, size_t{79}, size_t{80}, size_t{127}, size_t{1000},
+                              size_t{4092}, size_t{4096}, size_t{4111}}) {
             EXPECT_EQ(cvCrc32(0xFFFFFFFFu, bytes.data() + offset, length),
                       crc32Bitwise(0xFFFFFFFFu, bytes.data() + offset, length))
                 << "offset " << offset << ", length " << length;
