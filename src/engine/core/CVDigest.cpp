@@ -5,6 +5,7 @@
 #include <span>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#define CV_CRC_FOLDING 1
 #include <immintrin.h>
 #endif
 
@@ -36,9 +37,7 @@ constexpr CrcTables makeCrcTables() {
 
 constexpr CrcTables kCrcTables = makeCrcTables();
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define CV_CRC_FOLDING 1
-
+#ifdef CV_CRC_FOLDING
 // The CRC by folding with carry-less multiplication: 64 bytes a step in four lanes, folded into one, then
 // reduced to 32 bits (Barrett). The constants are powers of x modulo the CRC's polynomial, bit-reflected:
 // x^(4*128+32) and x^(4*128-32) fold the lanes 512 bits on, x^(128+32) and x^(128-32) one lane 128 bits on,

@@ -202,7 +202,6 @@ TEST_P(CorruptFileSweep, EveryDamageEndsInAnAnswerOrAnError) {
         const bool differs = got.opened && !got.failed && got.answers != expected_.answers;
         const bool reported = !got.opened || check < 0;
         affected += differs || got.failed || reported;
-        fprintf(stderr, "SWEEP %d kind %d opened %d differs %d failed %d check %d\n", n, (int)kind, got.opened, differs, got.failed, check);
         if (checksummed && (differs || got.failed) && !reported) {
             ++unreported;
             ADD_FAILURE() << "damage " << n << " (kind " << static_cast<int>(kind) << ")"

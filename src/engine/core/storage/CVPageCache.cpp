@@ -64,19 +64,13 @@ bool inSet(const CVPageCache& cache, const CVRoomSet& set, uint32_t frame) {
            static_cast<uint32_t>(fileOfFrame(cache, frame)) == set.key >> kCVHintFileShift;
 }
 
-// Whether the frame's page may take a record of bytes: a clean page of the main file only with the room
-// cvCleanPageRoomWanted asks (which grows with bytes, so a search that found no room for some bytes finds none
-// for more).
+// Whether the frame's page may take a record of bytes (the room cvRoomWanted asks).
 bool hasRoom(const CVPageCache& cache, const CVRoomSet& set, uint32_t frame, uint32_t bytes) {
     if (!inSet(cache, set, frame)) {
         return false;
     }
-    const uint32_t free = cache.tag[frame] & kCVTagFreeMask;
-    if (free < bytes) {
-        return false;
-    }
-    const uint32_t word = cache.frameWord[frame];
-    return (word & (kCVFrameDirty | kCVFrameFile)) != 0 || free >= cvCleanPageRoomWanted(bytes, cache.pageSize);
+    const bool writtenAnyway = (cache.frameWord[frame] & (kCVFrameDirty | kCVFrameFile)) != 0;
+    return (cache.tag[frame] & kCVTagFreeMask) >= cvRoomWanted(bytes, cache.pageSize, writtenAnyway);
 }
 
 // After a tag write of a valid frame: the frame joins the set of its key, and a remembered fruitless search

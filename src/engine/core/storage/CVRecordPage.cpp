@@ -361,8 +361,8 @@ uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVReco
         logical = cvCacheFindWithRoom(store, &hint, file, key, length);
         if (logical == kCVNoPage) {
             cvCacheSyncTags(store, hint, file, key);
-            // A page the cache does not hold is clean.
-            const uint32_t wanted = file == kCVMainFile ? cvCleanPageRoomWanted(length, store->pageSize) : length;
+            // A page the cache does not hold is clean: only a temporary-file page is written anyway.
+            const uint32_t wanted = cvRoomWanted(length, store->pageSize, file == kCVTempFile);
             logical =
                 cvPageMapFindWithRoom(store->maps[file].get(), static_cast<uint16_t>(key), &hint.mapCursor, wanted);
         }

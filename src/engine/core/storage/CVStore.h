@@ -165,7 +165,7 @@ struct CVPageCache {
     uint64_t changes = 0;
     CVRoomSet roomSets[kCVHintEntries];
     uint32_t lastRoomSet = 0;  // the set the last tag write went to
-    uint32_t pageSize = 0;     // of the frames, for cvCleanPageRoomWanted
+    uint32_t pageSize = 0;     // of the frames, for cvRoomWanted
 };
 
 constexpr int kCVRecordSlots = 8;  // record pages kept pinned between requests

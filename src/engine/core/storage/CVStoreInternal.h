@@ -71,12 +71,16 @@ void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);
 [[nodiscard]] bool cvCacheHasDirtyPages(const CVStore* store, int file);
 // Drops the page's frame (its contents are forgotten, not written).
 void cvCacheForget(CVStore* store, int file, uint32_t page);
-// The room a clean record page of the main file (one the next commit does not write) must have to take a new
-// record of `bytes`: adding the record makes the page one more to write, so a page qualifies only with room
-// for a few such records, or an eighth of a page. Without it each new version of a row updated at random
-// takes a clean page holding one freed record, and every update writes two record pages. A changed page and a
-// temporary-file page need just the bytes; the room left on clean pages serves once they gain more.
-inline uint32_t cvCleanPageRoomWanted(uint32_t bytes, uint32_t pageSize) {
+// The room a record page must have to take a new record of `bytes`. A page the next commit writes anyway (one
+// already changed, or a temporary-file page) needs just the bytes; for any other, adding the record makes it one
+// more page to write, so it qualifies only with room for a few such records, or an eighth of a page. Without
+// that each new version of a row updated at random takes a clean page holding one freed record, and every update
+// writes two record pages; the room left on clean pages serves once they gain more. It grows with bytes, so a
+// search that found no room for some bytes finds none for more.
+inline uint32_t cvRoomWanted(uint32_t bytes, uint32_t pageSize, bool writtenAnyway) {
+    if (writtenAnyway) {
+        return bytes;
+    }
     const uint32_t few = std::min(4 * bytes, pageSize / 8);
     return bytes > few ? bytes : few;
 }
