@@ -119,6 +119,8 @@ ui::CellModel XoSoporte::cell(ui::IndexPath path) const {
             if (path.row == 0) {
                 c.height = 150;
                 c.texts = {supportscreen_texts::kReinicioAviso};
+                c.lines = ui::kUnlimitedLines;  // the warning shows whole, on as many lines as it needs
+                c.fitsText = true;
             } else if (path.row == 1) {
                 c.height = 40;
                 c.style = 1;

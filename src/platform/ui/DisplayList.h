@@ -12,6 +12,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/TextLayout.h"
 
 namespace ui {
 
@@ -112,7 +113,11 @@ struct DrawText {
     FontSpec font;
     Color color;
     TextAlignment alignment = TextAlignment::left;
-    bool truncateTail = true;
+    bool truncateTail = true;  // a single line cut with "…" (false: clipped to the rect)
+    // Lines: 1 a single line; more wrap the text to the rect's width and keep that many (kUnlimitedLines: all),
+    // the last one cut with "…" when text is left over (ui/TextLayout breaks them).
+    int lines = 1;
+    VerticalAlignment vertical = VerticalAlignment::center;
 };
 struct DrawImage {
     ImageName image;
@@ -142,6 +147,11 @@ class DisplayList {
     void text(const Rect& rect, std::u16string text, FontSpec font, Color color,
               TextAlignment alignment = TextAlignment::left) {
         ops_.push_back(DrawText{rect, std::move(text), std::move(font), color, alignment, true});
+    }
+    // Text wrapped to rect's width, at most `lines` lines (kUnlimitedLines: all), placed in rect as aligned.
+    void wrappedText(const Rect& rect, std::u16string text, FontSpec font, Color color, TextAlignment alignment,
+                     int lines, VerticalAlignment vertical = VerticalAlignment::top) {
+        ops_.push_back(DrawText{rect, std::move(text), std::move(font), color, alignment, true, lines, vertical});
     }
     void image(ImageName name, const Rect& rect, ImageFill fill = ImageFill::stretch) {
         ops_.push_back(DrawImage{std::move(name), rect, fill});

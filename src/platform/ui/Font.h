@@ -19,5 +19,7 @@ struct FontSpec {
 };
 
 enum class TextAlignment { left, center, right };
+// Where a block of text lines sits in a frame taller than the lines.
+enum class VerticalAlignment { top, center, bottom };
 
 }  // namespace ui

@@ -65,7 +65,10 @@ class Screen : public std::enable_shared_from_this<Screen> {
     virtual void pinch() {}
     virtual void swipe(SwipeDirection) {}
     virtual void answerAlert(int /*buttonIndex*/) {}
+    // Each edit of a text field (ui/TextField), with the field's id and its whole text after the edit.
     virtual void textChanged(std::u16string_view /*field*/, std::u16string_view /*text*/) {}
+    // The return key (a list's search key) in a single-line field.
+    virtual void textSubmitted(std::u16string_view /*field*/) {}
 
     // The view's opacity (a screen that fades out sets it; the widget follows).
     double alpha() const { return alpha_; }

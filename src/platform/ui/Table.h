@@ -10,6 +10,8 @@
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextLayout.h"
 
 namespace ui {
 
@@ -37,6 +39,12 @@ struct CellModel {
     bool selectable = true;  // false: the highlight does not show on a tap (the tap still reaches the screen)
     // A self-drawn cell: drawn into (0, 0, width, height) of the row instead of the texts.
     std::optional<DisplayList> drawing;
+    // Lines of the main text: 1 cuts it with "…", kUnlimitedLines wraps it whole, N wraps it to at most N.
+    int lines = 1;
+    // The row grows to its wrapped text at the table's width (`height` is then the least height).
+    bool fitsText = false;
+    // An editable text in the row (its frame within the row; an empty frame: the row's text area).
+    std::optional<TextFieldModel> field;
 };
 
 struct HeaderModel {
@@ -53,6 +61,9 @@ class TableSource {
     virtual int numberOfSections() const { return 1; }
     virtual int numberOfRows(int section) const = 0;
     virtual CellModel cell(IndexPath path) const = 0;
+    // The row's height without building its cell: a long list answers it so that the table asks only the rows
+    // on screen for their cells. None: the height comes from cell() (and its text, with fitsText).
+    virtual std::optional<double> rowHeight(IndexPath /*path*/) const { return std::nullopt; }
     virtual std::optional<HeaderModel> header(int /*section*/) const { return std::nullopt; }
     virtual std::optional<HeaderModel> footer(int /*section*/) const { return std::nullopt; }
     // Editing with several rows selectable at once (the rows' `selected` flags show the choice).
@@ -62,6 +73,36 @@ class TableSource {
     // Blank space above the first section (the base screens' header padding).
     virtual double headerPadding() const { return 0; }
     virtual std::optional<Color> backgroundColor() const { return std::nullopt; }
+    // A search field above the rows (list screens that narrow their rows by a typed text).
+    virtual std::optional<TextFieldModel> searchField() const { return std::nullopt; }
 };
+
+// Where a text cell's texts go, in the row's coordinates: the generic table paints from it and sizes rows that
+// fit their text with it, so the two agree.
+struct CellTextLayout {
+    static constexpr double kTextInset = 15;       // left of the text, and right of it without an accessory
+    static constexpr double kAccessoryWidth = 35;  // right of the text with an accessory
+    static constexpr double kEditingIndent = 38;   // the selection mark while editing
+    static constexpr double kImageSize = 30;
+    static constexpr double kImageAdvance = 38;
+    static constexpr double kWrapPadding = 8;  // above and below wrapped text
+
+    Rect image;  // empty without an image
+    Rect main;   // the main text's lines, from the top
+    TextBlock mainBlock;
+    FontSpec mainFont;
+    std::optional<Rect> detail;
+    TextBlock detailBlock;
+    FontSpec detailFont;
+};
+
+FontSpec defaultCellFont();
+FontSpec defaultDetailFont();
+
+// The texts' places in a row `width` by `height` points (`editing`: the table shows selection marks).
+CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, double height,
+                          const TextMetrics& metrics);
+// The row's height at `width`: `cell.height`, or with fitsText at least what its wrapped texts need.
+double cellHeightForWidth(const CellModel& cell, bool editing, double width, const TextMetrics& metrics);
 
 }  // namespace ui

@@ -53,11 +53,15 @@ QString supportFlatButtonStyle(double borderWidth, double radius) {
     const QColor pressed = toQColor(XoUIButton::defaultHighlightedColor());
     return QStringLiteral(
                "QPushButton { color: white; background: %1; border: %2px solid black; border-radius: %3px; }"
-               "QPushButton:pressed { background: %4; }")
+               "QPushButton:pressed { background: %4; }"
+               // A button that takes no press says so: its title greys out (the status panel's "Sincronizar"
+               // while offline keeps its full opacity).
+               "QPushButton:disabled { color: %5; }")
         .arg(normal.name())
         .arg(borderWidth)
         .arg(radius)
-        .arg(pressed.name());
+        .arg(pressed.name())
+        .arg(QColor(160, 160, 160).name());
 }
 
 // The navigation bar of the two sheets: title centred on the corporate green, "Cerrar" on the right.

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/DisplayListPainter.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 
@@ -77,19 +78,78 @@ struct Visitor {
     void operator()(const Path::Close&) { out.closeSubpath(); }
 };
 
-Qt::Alignment toAlignment(TextAlignment a) {
+Qt::Alignment toAlignment(TextAlignment a, VerticalAlignment v) {
+    const Qt::Alignment vertical = v == VerticalAlignment::top      ? Qt::AlignTop
+                                   : v == VerticalAlignment::bottom ? Qt::AlignBottom
+                                                                    : Qt::AlignVCenter;
     switch (a) {
         case TextAlignment::center:
-            return Qt::AlignHCenter | Qt::AlignVCenter;
+            return Qt::AlignHCenter | vertical;
         case TextAlignment::right:
-            return Qt::AlignRight | Qt::AlignVCenter;
+            return Qt::AlignRight | vertical;
         case TextAlignment::left:
             break;
     }
-    return Qt::AlignLeft | Qt::AlignVCenter;
+    return Qt::AlignLeft | vertical;
+}
+
+void paintText(QPainter& painter, const DrawText& t, const std::optional<DrawShadow>& shadow) {
+    const QFont font = toQFont(t.font);
+    painter.setFont(font);
+    if (t.lines != 1) {
+        const TextMetrics& metrics = qtTextMetrics();
+        const TextBlock block = layoutText(t.text, t.font, t.rect.width(), t.lines, metrics);
+        const auto lines = placeLines(block, t.rect, t.font, t.alignment, t.vertical, metrics);
+        if (shadow && shadow->color.alpha > 0) {
+            painter.save();
+            painter.translate(shadow->offset.width, shadow->offset.height);
+            drawPlacedLines(painter, lines, t.font, toQColor(shadow->color));
+            painter.restore();
+        }
+        drawPlacedLines(painter, lines, t.font, toQColor(t.color));
+        return;
+    }
+    const int flags = static_cast<int>(toAlignment(t.alignment, t.vertical));
+    if (shadow && shadow->color.alpha > 0) {
+        painter.setPen(toQColor(shadow->color));
+        painter.drawText(toQRect(t.rect).translated(shadow->offset.width, shadow->offset.height), flags,
+                         toQString(t.text));
+    }
+    painter.setPen(toQColor(t.color));
+    QString text = toQString(t.text);
+    if (t.truncateTail) {
+        text = QFontMetrics(font).elidedText(text, Qt::ElideRight, static_cast<int>(t.rect.width()));
+    }
+    painter.drawText(toQRect(t.rect), flags, text);
 }
 
 }  // namespace
+
+double QtTextMetrics::width(std::u16string_view text, const FontSpec& font) const {
+    return QFontMetricsF(toQFont(font)).horizontalAdvance(toQString(text));
+}
+
+double QtTextMetrics::lineHeight(const FontSpec& font) const {
+    return QFontMetricsF(toQFont(font)).lineSpacing();
+}
+
+const TextMetrics& qtTextMetrics() {
+    static const QtTextMetrics metrics;
+    return metrics;
+}
+
+void drawPlacedLines(QPainter& painter, const std::vector<PlacedLine>& lines, const FontSpec& font,
+                     const QColor& color) {
+    const QFont qfont = toQFont(font);
+    const QFontMetricsF fm(qfont);
+    painter.setFont(qfont);
+    painter.setPen(color);
+    for (const auto& line : lines) {
+        // The baseline sits an ascent below the top of the line's box, the leading split above and below.
+        const double baseline = line.box.y() + (line.box.height() - fm.height()) / 2 + fm.ascent();
+        painter.drawText(QPointF(line.box.x(), baseline), toQString(line.text));
+    }
+}
 
 QPainterPath toQPath(const Path& path, FillRule rule) {
     QPainterPath out;
@@ -135,19 +195,7 @@ void paintDisplayList(QPainter& painter, const DisplayList& list) {
             gradient.setColorAt(1, toQColor(g->end));
             painter.fillRect(toQRect(g->rect), gradient);
         } else if (const auto* t = std::get_if<DrawText>(&op)) {
-            const QFont font = toQFont(t->font);
-            painter.setFont(font);
-            if (const auto& shadow = shadows.back(); shadow && shadow->color.alpha > 0) {
-                painter.setPen(toQColor(shadow->color));
-                painter.drawText(toQRect(t->rect).translated(shadow->offset.width, shadow->offset.height),
-                                 static_cast<int>(toAlignment(t->alignment)), toQString(t->text));
-            }
-            painter.setPen(toQColor(t->color));
-            QString text = toQString(t->text);
-            if (t->truncateTail) {
-                text = QFontMetrics(font).elidedText(text, Qt::ElideRight, static_cast<int>(t->rect.width()));
-            }
-            painter.drawText(toQRect(t->rect), static_cast<int>(toAlignment(t->alignment)), text);
+            paintText(painter, *t, shadows.back());
         } else if (const auto* im = std::get_if<DrawImage>(&op)) {
             ImageCatalogue::draw(painter, im->image, toQRect(im->rect), im->fill);
         }

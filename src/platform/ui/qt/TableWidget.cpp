@@ -9,13 +9,14 @@
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/TextFieldWidget.h"
 
 namespace ui::qt {
 namespace {
 
 constexpr double kGroupedInset = 10;
 constexpr double kGroupedSectionGap = 10;
-constexpr double kEditingIndent = 38;
+constexpr double kSearchFieldHeight = 44;  // a search field whose frame gives no height
 
 }  // namespace
 
@@ -28,20 +29,71 @@ TableWidget::TableWidget(ScreenPtr screen, QWidget* parent) : ScreenView(screen,
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     canvas_ = new TableCanvas(screen, scroll_);
     scroll_->setWidget(canvas_);
+    QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, canvas_,
+                     [this] { canvas_->syncFields(visibleRect()); });
     refresh();
 }
 
 void TableWidget::resizeEvent(QResizeEvent* event) {
     ScreenView::resizeEvent(event);
-    scroll_->setGeometry(rect());
     refresh();
+}
+
+void TableWidget::placeChildren() {
+    int top = 0;
+    if (search_) {
+        const Rect frame = search_->model().frame;
+        const int h = static_cast<int>(frame.height() > 0 ? frame.height() : kSearchFieldHeight);
+        if (frame.width() > 0) {
+            search_->setGeometry(toQRect(frame).toRect());
+            top = std::max(top, static_cast<int>(frame.maxY()));
+        } else {
+            search_->setGeometry(0, 0, width(), h);
+            top = h;
+        }
+    }
+    scroll_->setGeometry(0, top, width(), std::max(0, height() - top));
+}
+
+void TableWidget::syncSearchField() {
+    const auto* src = screen() ? screen()->tableSource() : nullptr;
+    auto model = src ? src->searchField() : std::nullopt;
+    if (!model) {
+        if (search_) {
+            search_->hide();
+            search_->deleteLater();  // its own edit may have led here
+            search_ = nullptr;
+        }
+        return;
+    }
+    if (search_) {
+        search_->setModel(*model);
+    } else {
+        search_ = new TextFieldWidget(screen(), *model, this);
+        search_->show();
+    }
+}
+
+QRectF TableWidget::visibleRect() const {
+    const QRect viewport = scroll_->viewport()->rect();
+    return QRectF(canvas_->mapFrom(scroll_->viewport(), viewport.topLeft()), viewport.size());
 }
 
 void TableWidget::refresh() {
     ScreenView::refresh();
     if (canvas_) {
+        syncSearchField();
+        placeChildren();
         canvas_->relayout(std::max(1, width()));
+        canvas_->syncFields(visibleRect());
         canvas_->update();
+    }
+}
+
+void TableWidget::scrollToRow(IndexPath path) {
+    if (auto r = rectFor(path)) {
+        scroll_->ensureVisible(static_cast<int>(r->center().x()), static_cast<int>(r->center().y()), 0,
+                               static_cast<int>(r->height() / 2) + 1);
     }
 }
 
@@ -117,10 +169,14 @@ void TableCanvas::relayout(int width) {
             } else if (grouped) {
                 y += kGroupedSectionGap;
             }
-            for (int r = 0; r < src->numberOfRows(s); ++r) {
-                const double height = src->cell({s, r}).height;
-                items_.push_back({Item::Kind::row, {s, r}, QRectF(x, y, w, height)});
-                y += height;
+            const int rows = src->numberOfRows(s);
+            for (int r = 0; r < rows; ++r) {
+                auto height = src->rowHeight({s, r});
+                if (!height) {
+                    height = cellHeightForWidth(src->cell({s, r}), src->isEditing(), w, qtTextMetrics());
+                }
+                items_.push_back({Item::Kind::row, {s, r}, QRectF(x, y, w, *height)});
+                y += *height;
             }
             if (auto f = src->footer(s)) {
                 items_.push_back({Item::Kind::footer, {s, 0}, QRectF(0, y, width, f->height)});
@@ -131,17 +187,30 @@ void TableCanvas::relayout(int width) {
     resize(width, std::max(1, static_cast<int>(std::ceil(y))));
 }
 
-void TableCanvas::paintEvent(QPaintEvent*) {
+std::pair<std::size_t, std::size_t> TableCanvas::itemsIn(const QRectF& area) const {
+    // Items are laid out top to bottom, and a row never overlaps the next.
+    const auto first = std::partition_point(items_.begin(), items_.end(),
+                                            [&](const Item& i) { return i.rect.bottom() <= area.top(); });
+    const auto last = std::partition_point(first, items_.end(),
+                                           [&](const Item& i) { return i.rect.top() < area.bottom(); });
+    return {static_cast<std::size_t>(first - items_.begin()), static_cast<std::size_t>(last - items_.begin())};
+}
+
+void TableCanvas::paintEvent(QPaintEvent* event) {
     const auto* src = source();
+    lastPaintedRows_ = 0;
     if (!src) {
         return;
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QRectF exposed = event->rect();
     if (auto bg = src->backgroundColor()) {
-        p.fillRect(rect(), toQColor(*bg));
+        p.fillRect(exposed, toQColor(*bg));
     }
-    for (const auto& item : items_) {
+    const auto [from, to] = itemsIn(exposed);
+    for (std::size_t i = from; i < to; ++i) {
+        const Item& item = items_[i];
         switch (item.kind) {
             case Item::Kind::header:
                 paintHeader(p, item, src->header(item.path.section), false);
@@ -151,6 +220,7 @@ void TableCanvas::paintEvent(QPaintEvent*) {
                 break;
             case Item::Kind::row:
                 paintRow(p, item, *src);
+                ++lastPaintedRows_;
                 break;
         }
     }
@@ -206,7 +276,6 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
     if (cell.drawing) {
         paintDisplayList(p, *cell.drawing);
     } else {
-        double x = 15;
         if (src.isEditing()) {
             const QRectF mark(10, local.height() / 2 - 11, 22, 22);
             p.setPen(QPen(QColor(140, 140, 140), 1.5));
@@ -218,29 +287,21 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
                                          {mark.x() + 10, mark.bottom() - 6},
                                          {mark.right() - 5, mark.y() + 6}});
             }
-            x += kEditingIndent;
         }
+        const TextMetrics& metrics = qtTextMetrics();
+        const CellTextLayout layout = layoutCell(cell, src.isEditing(), local.width(), local.height(), metrics);
         if (!cell.image.empty()) {
-            ImageCatalogue::draw(p, cell.image, QRectF(x, (local.height() - 30) / 2, 30, 30), ImageFill::stretch);
-            x += 38;
+            ImageCatalogue::draw(p, cell.image, toQRect(layout.image), ImageFill::stretch);
         }
-        const double right = local.width() - (cell.accessory == Accessory::none ? 15 : 35);
-        const QFont font = toQFont(cell.font.value_or(FontSpec::boldSystem(17)));
-        p.setFont(font);
-        p.setPen(cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black));
-        const QString main = cell.texts.empty() ? QString() : toQString(cell.texts[0]);
-        if (cell.texts.size() > 1) {
-            const QRectF top(x, 4, right - x, local.height() / 2 - 2);
-            p.drawText(top, Qt::AlignLeft | Qt::AlignBottom,
-                       QFontMetrics(font).elidedText(main, Qt::ElideRight, static_cast<int>(top.width())));
-            p.setFont(toQFont(FontSpec::system(14)));
-            p.setPen(cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120));
-            p.drawText(QRectF(x, local.height() / 2 + 2, right - x, local.height() / 2 - 6),
-                       Qt::AlignLeft | Qt::AlignTop, toQString(cell.texts[1]));
-        } else {
-            const QRectF line(x, 0, right - x, local.height());
-            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(font).elidedText(main, Qt::ElideRight, static_cast<int>(line.width())));
+        drawPlacedLines(p,
+                        placeLines(layout.mainBlock, layout.main, layout.mainFont, TextAlignment::left,
+                                   VerticalAlignment::top, metrics),
+                        layout.mainFont, cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black));
+        if (layout.detail) {
+            drawPlacedLines(p,
+                            placeLines(layout.detailBlock, *layout.detail, layout.detailFont, TextAlignment::left,
+                                       VerticalAlignment::top, metrics),
+                            layout.detailFont, cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120));
         }
     }
     // Accessory.
@@ -269,12 +330,58 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
 }
 
 std::optional<IndexPath> TableCanvas::rowAt(QPointF point) const {
-    for (const auto& item : items_) {
-        if (item.kind == Item::Kind::row && item.rect.contains(point)) {
-            return item.path;
+    const auto [from, to] = itemsIn(QRectF(point.x(), point.y(), 1, 1e-6));
+    for (std::size_t i = from; i < to; ++i) {
+        if (items_[i].kind == Item::Kind::row && items_[i].rect.contains(point)) {
+            return items_[i].path;
         }
     }
     return std::nullopt;
+}
+
+void TableCanvas::syncFields(const QRectF& visible) {
+    const auto* src = source();
+    std::map<std::u16string, QPointer<TextFieldWidget>> kept;
+    if (src) {
+        const auto [from, to] = itemsIn(visible);
+        for (std::size_t i = from; i < to; ++i) {
+            const Item& item = items_[i];
+            if (item.kind != Item::Kind::row) {
+                continue;
+            }
+            auto field = src->cell(item.path).field;
+            if (!field) {
+                continue;
+            }
+            const Rect within = field->frame.width() > 0
+                                    ? field->frame
+                                    : Rect(CellTextLayout::kTextInset, 0,
+                                           item.rect.width() - 2 * CellTextLayout::kTextInset, item.rect.height());
+            QPointer<TextFieldWidget> widget;
+            if (auto it = fields_.find(field->id); it != fields_.end() && it->second) {
+                widget = it->second;
+                fields_.erase(it);
+                widget->setModel(*field);
+            } else {
+                widget = new TextFieldWidget(screen_, *field, this);
+            }
+            widget->setGeometry(toQRect(within).translated(item.rect.topLeft()).toRect());
+            widget->show();
+            kept[field->id] = widget;
+        }
+    }
+    for (auto& [id, widget] : fields_) {
+        if (widget) {
+            widget->hide();
+            widget->deleteLater();  // its own edit may have led here
+        }
+    }
+    fields_ = std::move(kept);
+}
+
+TextFieldWidget* TableCanvas::fieldFor(const std::u16string& id) const {
+    auto it = fields_.find(id);
+    return it == fields_.end() ? nullptr : it->second.data();
 }
 
 void TableCanvas::mousePressEvent(QMouseEvent* event) {

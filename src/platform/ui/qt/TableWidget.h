@@ -2,11 +2,19 @@
 // footers, self-drawn cells, accessories, the shadowed variant, multi-selection while editing (the rows' selected
 // flags) and long press (a 0.5 s hold). Taps and long presses go to the controller as intents; the widget
 // re-reads the source whenever the controller reports a change.
+//
+// Long lists: the layout keeps only each row's place. A row's cell is asked for when the row is painted or its
+// height is needed (TableSource::rowHeight spares even that), and a paint draws only the rows it exposes, so
+// 10,000 rows cost what the rows on screen cost. Rows with wrapping text that fit it grow at the table's width.
+// Editable rows (CellModel::field) get a text field over them while they are on screen; the source's search
+// field sits above the rows.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtCore/QRectF>
 #include <QtCore/QTimer>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +27,7 @@ class QScrollArea;
 namespace ui::qt {
 
 class TableCanvas;
+class TextFieldWidget;
 
 class TableWidget : public ScreenView {
   public:
@@ -33,13 +42,23 @@ class TableWidget : public ScreenView {
     std::vector<std::u16string> headerTitles() const;
     std::optional<QRectF> rectFor(IndexPath path) const;
     TableCanvas* canvas() const { return canvas_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // The search field above the rows, while the source has one.
+    TextFieldWidget* searchField() const { return search_; }
+    // Scrolls so that the row is in view.
+    void scrollToRow(IndexPath path);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void placeChildren();
+    void syncSearchField();
+    QRectF visibleRect() const;
+
     QScrollArea* scroll_ = nullptr;
     TableCanvas* canvas_ = nullptr;
+    TextFieldWidget* search_ = nullptr;
 };
 
 class TableCanvas : public QWidget {
@@ -53,6 +72,13 @@ class TableCanvas : public QWidget {
     TableCanvas(const ScreenPtr& screen, QWidget* parent);
     void relayout(int width);
     const std::vector<Item>& items() const { return items_; }
+    // The items that meet `area` (canvas coordinates), in order.
+    std::pair<std::size_t, std::size_t> itemsIn(const QRectF& area) const;
+    // The rows the last paint drew (tests).
+    int lastPaintedRows() const { return lastPaintedRows_; }
+    // Text fields over the editable rows in `visible`; fields of rows gone or out of view go.
+    void syncFields(const QRectF& visible);
+    TextFieldWidget* fieldFor(const std::u16string& id) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,6 +93,8 @@ class TableCanvas : public QWidget {
 
     std::weak_ptr<Screen> screen_;
     std::vector<Item> items_;
+    std::map<std::u16string, QPointer<TextFieldWidget>> fields_;
+    int lastPaintedRows_ = 0;
     QTimer longPress_;
     std::optional<IndexPath> pressed_;
     bool longPressFired_ = false;

@@ -20,6 +20,7 @@
 #include "app/shell/qt/SupportViews.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
 #include "platform/ui/qt/QtNavigator.h"
@@ -138,6 +139,16 @@ TEST_F(SupportWidgetsTest, TheSupportSheetAsksBeforeItRestarts) {
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Soporte - Reinicio Aplicación"));
     EXPECT_FALSE(view->helpLabel()->isVisible());
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return s->operacionesPendientes() == 0; }));
+    // The restart warning shows whole: wrapped onto lines within its row, down to its last words.
+    const auto warning = view->table()->rectFor({0, 0});
+    ASSERT_TRUE(warning.has_value());
+    const auto layout = ui::layoutCell(s->cell({0, 0}), false, warning->width(), warning->height(),
+                                       ui::qt::qtTextMetrics());
+    EXPECT_FALSE(layout.mainBlock.truncated);
+    EXPECT_GE(layout.mainBlock.lines.size(), 4u);
+    EXPECT_EQ(layout.mainBlock.lines.back(), u" en la tablet.");
+    EXPECT_GE(layout.main.minY(), 0);
+    EXPECT_LE(layout.main.maxY(), warning->height());
 
     auto* alerts = dynamic_cast<ui::qt::QtAlertPresenter*>(&window_->alerts());
     ASSERT_NE(alerts, nullptr);
@@ -187,6 +198,31 @@ TEST_F(SupportWidgetsTest, TheStatusPanelEmbedsWithItsButtons) {
     ASSERT_NE(running, nullptr);
     EXPECT_FALSE(running->isEnabled());
     grab(&container, "status-panel.png");
+}
+
+TEST_F(SupportWidgetsTest, TheStatusPanelsSynchroniseButtonLooksDisabledOffline) {
+    auto panel = XoStatusControlView::create(&front_);
+    QWidget container;
+    container.resize(683, 475);
+    auto* view = shellqt::createStatusPanelView(panel, &container);
+    view->setGeometry(2, 120, 683 - 25, 350);
+    panel->setTable();
+    container.show();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !panel->contando(); }));
+    QPushButton* online = view->button(QStringLiteral("Sincronizar"));
+    ASSERT_NE(online, nullptr);
+    ASSERT_TRUE(online->isEnabled());
+    const QImage enabledLook = online->grab().toImage();
+
+    panel->notificacionNoConectado();
+    ui::qt::testing::processFor(0.02);
+    QPushButton* offline = view->button(QStringLiteral("Sincronizar"));
+    ASSERT_NE(offline, nullptr);
+    EXPECT_FALSE(offline->isEnabled());
+    const QImage disabledLook = offline->grab().toImage();
+    ASSERT_EQ(disabledLook.size(), enabledLook.size());
+    EXPECT_NE(disabledLook, enabledLook);
+    grab(&container, "status-panel-offline.png");
 }
 
 }  // namespace

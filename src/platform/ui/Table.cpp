@@ -1,0 +1,84 @@
+#include "platform/ui/Table.h"
+
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+// The texts' column, left and right.
+std::pair<double, double> textColumn(const CellModel& cell, bool editing, double width, Rect& image) {
+    double x = CellTextLayout::kTextInset;
+    if (editing) {
+        x += CellTextLayout::kEditingIndent;
+    }
+    if (!cell.image.empty()) {
+        image = Rect(x, 0, CellTextLayout::kImageSize, CellTextLayout::kImageSize);
+        x += CellTextLayout::kImageAdvance;
+    }
+    const double right =
+        width - (cell.accessory == Accessory::none ? CellTextLayout::kTextInset : CellTextLayout::kAccessoryWidth);
+    return {x, std::max(x, right)};
+}
+
+bool wraps(const CellModel& cell) {
+    return cell.lines != 1;
+}
+
+}  // namespace
+
+FontSpec defaultCellFont() {
+    return FontSpec::boldSystem(17);
+}
+
+FontSpec defaultDetailFont() {
+    return FontSpec::system(14);
+}
+
+CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, double height, const TextMetrics& m) {
+    CellTextLayout out;
+    const auto [x, right] = textColumn(cell, editing, width, out.image);
+    if (!cell.image.empty()) {
+        out.image.origin.y = (height - CellTextLayout::kImageSize) / 2;
+    }
+    const double w = right - x;
+    out.mainFont = cell.font.value_or(defaultCellFont());
+    out.detailFont = defaultDetailFont();
+    const std::u16string_view mainText = cell.texts.empty() ? std::u16string_view() : cell.texts[0];
+    out.mainBlock = layoutText(mainText, out.mainFont, w, cell.lines, m);
+    const bool hasDetail = cell.texts.size() > 1;
+    if (hasDetail) {
+        out.detailBlock = layoutText(cell.texts[1], out.detailFont, w, 1, m);
+    }
+    const double mainH = out.mainBlock.height();
+    if (wraps(cell)) {
+        // The main text's lines and the detail below them, centred in the row together.
+        const double total = mainH + (hasDetail ? 4 + out.detailBlock.height() : 0);
+        const double top = std::max(CellTextLayout::kWrapPadding, (height - total) / 2);
+        out.main = Rect(x, top, w, mainH);
+        if (hasDetail) {
+            out.detail = Rect(x, top + mainH + 4, w, out.detailBlock.height());
+        }
+    } else if (hasDetail) {
+        // The main text ends just below the middle, where the detail starts.
+        out.main = Rect(x, height / 2 + 2 - mainH, w, mainH);
+        out.detail = Rect(x, height / 2 + 2, w, out.detailBlock.height());
+    } else {
+        out.main = Rect(x, (height - mainH) / 2, w, mainH);
+    }
+    return out;
+}
+
+double cellHeightForWidth(const CellModel& cell, bool editing, double width, const TextMetrics& m) {
+    if (!cell.fitsText || cell.drawing) {
+        return cell.height;
+    }
+    const CellTextLayout layout = layoutCell(cell, editing, width, cell.height, m);
+    double bottom = layout.main.maxY();
+    if (layout.detail) {
+        bottom = std::max(bottom, layout.detail->maxY());
+    }
+    const double needed = bottom + (wraps(cell) ? CellTextLayout::kWrapPadding : 0);
+    return std::max(cell.height, needed);
+}
+
+}  // namespace ui

@@ -1,0 +1,158 @@
+#include "platform/ui/qt/TextFieldWidget.h"
+
+#include <algorithm>
+
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextOption>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+
+#include "platform/ui/qt/QtConvert.h"
+
+namespace ui::qt {
+namespace {
+
+Qt::Alignment toQtAlignment(TextAlignment a) {
+    switch (a) {
+        case TextAlignment::center:
+            return Qt::AlignHCenter;
+        case TextAlignment::right:
+            return Qt::AlignRight;
+        case TextAlignment::left:
+            break;
+    }
+    return Qt::AlignLeft;
+}
+
+Qt::InputMethodHints hintsFor(const TextFieldModel& m) {
+    Qt::InputMethodHints hints = Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    if (m.keyboard == KeyboardKind::numeric) {
+        hints |= Qt::ImhDigitsOnly;
+    } else if (m.keyboard == KeyboardKind::decimal) {
+        hints |= Qt::ImhFormattedNumbersOnly;
+    }
+    if (m.role == TextFieldRole::secure) {
+        hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData;
+    }
+    return hints;
+}
+
+}  // namespace
+
+TextFieldWidget::TextFieldWidget(std::weak_ptr<Screen> screen, const TextFieldModel& model, QWidget* parent)
+    : QWidget(parent), screen_(std::move(screen)), model_(model) {
+    build();
+    apply();
+}
+
+QWidget* TextFieldWidget::editor() const {
+    return line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(box_);
+}
+
+QString TextFieldWidget::text() const {
+    return line_ ? line_->text() : box_->toPlainText();
+}
+
+void TextFieldWidget::build() {
+    if (model_.multiline) {
+        box_ = new QPlainTextEdit(this);
+        box_->setFrameShape(QFrame::NoFrame);
+        QObject::connect(box_, &QPlainTextEdit::textChanged, this, [this] {
+            if (!applying_) {
+                edited(box_->toPlainText());
+            }
+        });
+    } else {
+        line_ = new QLineEdit(this);
+        line_->setFrame(false);
+        QObject::connect(line_, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
+        QObject::connect(line_, &QLineEdit::returnPressed, this, [this] {
+            if (auto screen = screen_.lock()) {
+                screen->textSubmitted(model_.id);
+            }
+        });
+    }
+    editor()->setGeometry(rect());
+}
+
+void TextFieldWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    editor()->setGeometry(rect());
+}
+
+void TextFieldWidget::setModel(const TextFieldModel& model) {
+    if (model.multiline != model_.multiline) {
+        delete line_;  // the editor kind changes: the old one goes, with no signal of ours left on it
+        delete box_;
+        line_ = nullptr;
+        box_ = nullptr;
+        model_ = model;
+        build();
+    } else {
+        model_ = model;
+    }
+    apply();
+}
+
+void TextFieldWidget::apply() {
+    applying_ = true;
+    const QString text = toQString(model_.text);
+    QPalette palette = editor()->palette();
+    if (model_.textColor) {
+        palette.setColor(QPalette::Text, toQColor(*model_.textColor));
+    }
+    palette.setColor(QPalette::Base, model_.background ? toQColor(*model_.background) : QColor(Qt::transparent));
+    editor()->setPalette(palette);
+    editor()->setAutoFillBackground(model_.background.has_value());
+    if (model_.font) {
+        editor()->setFont(toQFont(*model_.font));
+    }
+    editor()->setInputMethodHints(hintsFor(model_));
+    if (line_) {
+        if (line_->text() != text) {
+            line_->setText(text);
+        }
+        line_->setPlaceholderText(toQString(model_.placeholder));
+        line_->setReadOnly(!model_.editable);
+        line_->setAlignment(toQtAlignment(model_.alignment) | Qt::AlignVCenter);
+        line_->setEchoMode(model_.role == TextFieldRole::secure ? QLineEdit::Password : QLineEdit::Normal);
+        line_->setClearButtonEnabled(model_.role == TextFieldRole::search);
+    } else {
+        if (box_->toPlainText() != text) {
+            box_->setPlainText(text);
+            box_->moveCursor(QTextCursor::End);
+        }
+        box_->setPlaceholderText(toQString(model_.placeholder));
+        box_->setReadOnly(!model_.editable);
+        QTextOption option = box_->document()->defaultTextOption();
+        option.setAlignment(toQtAlignment(model_.alignment));
+        box_->document()->setDefaultTextOption(option);
+    }
+    applying_ = false;
+}
+
+void TextFieldWidget::edited(const QString& proposed) {
+    const std::u16string accepted = acceptedText(model_, fromQString(proposed));
+    if (toQString(accepted) != proposed) {
+        // Characters the keyboard lacks or beyond the maximum never show; the cursor goes to where typing was.
+        applying_ = true;
+        if (line_) {
+            const int dropped = static_cast<int>(proposed.size()) - static_cast<int>(accepted.size());
+            const int cursor = std::clamp(line_->cursorPosition() - dropped, 0, static_cast<int>(accepted.size()));
+            line_->setText(toQString(accepted));
+            line_->setCursorPosition(cursor);
+        } else {
+            box_->setPlainText(toQString(accepted));
+            box_->moveCursor(QTextCursor::End);
+        }
+        applying_ = false;
+    }
+    if (auto screen = screen_.lock()) {
+        applyEdit(*screen, model_, accepted);  // may refresh the view that holds this field
+    } else {
+        model_.text = accepted;
+    }
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,47 @@
+// TextFieldWidget: a TextFieldModel on screen, a line (QLineEdit) or a box of lines (QPlainTextEdit). Each edit
+// goes to the screen as textChanged(id, text) with the text the field's keyboard and maximum length leave
+// (ui/TextField's acceptedText); the return key of a single line goes as textSubmitted(id). setModel() shows what
+// the controller publishes, keeping the cursor when the text is the one already shown.
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace ui::qt {
+
+class TextFieldWidget : public QWidget {
+  public:
+    TextFieldWidget(std::weak_ptr<Screen> screen, const TextFieldModel& model, QWidget* parent);
+
+    void setModel(const TextFieldModel& model);
+    const TextFieldModel& model() const { return model_; }
+    QString text() const;
+
+    // The editor inside: one of the two is set, as the model is single- or multi-line.
+    QLineEdit* lineEdit() const { return line_; }
+    QPlainTextEdit* textEdit() const { return box_; }
+    QWidget* editor() const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void build();
+    void apply();
+    void edited(const QString& proposed);
+
+    std::weak_ptr<Screen> screen_;
+    TextFieldModel model_;
+    QLineEdit* line_ = nullptr;
+    QPlainTextEdit* box_ = nullptr;
+    bool applying_ = false;  // the widget's own setText, not the user's edit
+};
+
+}  // namespace ui::qt
