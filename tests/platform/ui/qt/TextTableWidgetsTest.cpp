@@ -1,0 +1,299 @@
+// Offscreen: text fields and their intents, editable rows and the search field of the generic table, rows that
+// grow to their wrapped text, a 10,000-row table that asks only for the rows on screen, and the alert box that
+// gives its message the height it needs.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QtTestApp.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
+
+namespace ui::qt {
+namespace {
+
+using Edit = std::pair<std::u16string, std::u16string>;
+
+// Records the text intents and keeps what was typed, as a controller does.
+class TypingScreen : public Screen {
+  public:
+    std::u16string className() const override { return u"TypingScreen"; }
+    void textChanged(std::u16string_view field, std::u16string_view text) override {
+        edits.emplace_back(field, text);
+        texts[std::u16string(field)] = std::u16string(text);
+        notifyChanged();
+    }
+    void textSubmitted(std::u16string_view field) override { submitted.emplace_back(field); }
+    std::vector<Edit> edits;
+    std::vector<std::u16string> submitted;
+    std::map<std::u16string, std::u16string> texts;
+};
+
+// Points of sale narrowed by the search field, with an editable "Observaciones" row first.
+class SearchListScreen final : public TypingScreen, public TableSource {
+  public:
+    std::u16string className() const override { return u"SearchListScreen"; }
+    const TableSource* tableSource() const override { return this; }
+    int numberOfSections() const override { return 2; }
+    int numberOfRows(int section) const override { return section == 0 ? 1 : static_cast<int>(shown().size()); }
+    CellModel cell(IndexPath p) const override {
+        CellModel c;
+        if (p.section == 0) {
+            c.texts = {u"Observaciones"};
+            TextFieldModel f;
+            f.id = u"obs";
+            f.placeholder = u"Introduce la respuesta aquí";
+            f.maxLength = 10;
+            f.text = texts.count(u"obs") ? texts.at(u"obs") : u"";
+            f.frame = {150, 5, 300, 34};
+            c.field = f;
+        } else {
+            c.texts = {shown()[static_cast<std::size_t>(p.row)]};
+        }
+        return c;
+    }
+    std::optional<TextFieldModel> searchField() const override {
+        TextFieldModel f;
+        f.id = u"buscar";
+        f.role = TextFieldRole::search;
+        f.placeholder = u"Buscar";
+        f.text = texts.count(u"buscar") ? texts.at(u"buscar") : u"";
+        return f;
+    }
+    std::vector<std::u16string> shown() const {
+        const std::u16string needle = texts.count(u"buscar") ? texts.at(u"buscar") : u"";
+        std::vector<std::u16string> out;
+        for (const auto* name : {u"Bar Sol", u"Cafetería La Plaza", u"Bar Luna", u"Pub La Luna"}) {
+            if (std::u16string(name).find(needle) != std::u16string::npos) {
+                out.emplace_back(name);
+            }
+        }
+        return out;
+    }
+};
+
+// A long warning that asks to be shown whole, and a second row that keeps its single line.
+class WrappingScreen final : public Screen, public TableSource {
+  public:
+    std::u16string className() const override { return u"WrappingScreen"; }
+    const TableSource* tableSource() const override { return this; }
+    int numberOfRows(int) const override { return 2; }
+    CellModel cell(IndexPath p) const override {
+        CellModel c;
+        c.texts = {kWarning};
+        c.height = 44;
+        if (p.row == 0) {
+            c.lines = kUnlimitedLines;
+            c.fitsText = true;
+        }
+        return c;
+    }
+    static constexpr char16_t kWarning[] =
+        u"Al reiniciar vas a restaurar la última copia existente en el servidor. No debes usar esta opción si "
+        u"tienes operaciones pendientes en la tablet.";
+};
+
+// 10,000 rows that give their height without a cell, and count the cells asked for.
+class LongListScreen final : public Screen, public TableSource {
+  public:
+    static constexpr int kRows = 10000;
+    std::u16string className() const override { return u"LongListScreen"; }
+    const TableSource* tableSource() const override { return this; }
+    int numberOfRows(int) const override { return kRows; }
+    std::optional<double> rowHeight(IndexPath) const override { return 44; }
+    CellModel cell(IndexPath p) const override {
+        ++cellsAsked;
+        CellModel c;
+        c.texts = {u"Punto de venta " + std::u16string(ui::qt::fromQString(QString::number(p.row)))};
+        return c;
+    }
+    void tapRow(IndexPath p) override { taps.push_back(p); }
+    mutable int cellsAsked = 0;
+    std::vector<IndexPath> taps;
+};
+
+class TextTableWidgetsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { testing::ensureTestApplication(); }
+    void SetUp() override {
+        window_ = std::make_unique<AppWindow>();
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        testing::processFor(0.01);
+    }
+    TableWidget* showInDetail(const ScreenPtr& screen) {
+        window_->navigator().showSplitView(nullptr, screen);
+        auto* table = dynamic_cast<TableWidget*>(window_->navigator().viewFor(screen));
+        EXPECT_NE(table, nullptr);
+        return table;
+    }
+    std::unique_ptr<AppWindow> window_;
+};
+
+TEST_F(TextTableWidgetsTest, ATextFieldTakesWhatItsKeyboardHasAndForwardsEachEdit) {
+    auto screen = std::make_shared<TypingScreen>();
+    QWidget host;
+    host.resize(400, 300);
+    TextFieldModel model;
+    model.id = u"importe";
+    model.keyboard = KeyboardKind::decimal;
+    model.maxLength = 6;
+    model.placeholder = u"0,00";
+    model.alignment = TextAlignment::right;
+    TextFieldWidget field(screen, model, &host);
+    field.setGeometry(10, 10, 200, 40);
+    host.show();
+    ASSERT_NE(field.lineEdit(), nullptr);
+    EXPECT_EQ(field.lineEdit()->placeholderText(), QStringLiteral("0,00"));
+    EXPECT_TRUE(field.lineEdit()->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(field.lineEdit()->inputMethodHints() & Qt::ImhFormattedNumbersOnly);
+    field.lineEdit()->setFocus();
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("12a,5x0099"));
+    EXPECT_EQ(field.text(), QStringLiteral("12,500"));
+    EXPECT_EQ(screen->edits, (std::vector<Edit>{{u"importe", u"1"},
+                                                {u"importe", u"12"},
+                                                {u"importe", u"12,"},
+                                                {u"importe", u"12,5"},
+                                                {u"importe", u"12,50"},
+                                                {u"importe", u"12,500"}}));
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(screen->submitted, std::vector<std::u16string>{u"importe"});
+
+    // The controller's own text shows; a multi-line field keeps the lines typed into it.
+    model.text = u"7";
+    field.setModel(model);
+    EXPECT_EQ(field.text(), QStringLiteral("7"));
+    TextFieldModel comment;
+    comment.id = u"comentario";
+    comment.multiline = true;
+    field.setModel(comment);
+    ASSERT_NE(field.textEdit(), nullptr);
+    field.textEdit()->setFocus();
+    QTest::keyClicks(field.textEdit(), QStringLiteral("uno"));
+    QTest::keyClick(field.textEdit(), Qt::Key_Return);
+    QTest::keyClicks(field.textEdit(), QStringLiteral("dos"));
+    EXPECT_EQ(screen->edits.back(), (Edit{u"comentario", u"uno\ndos"}));
+    EXPECT_EQ(screen->submitted.size(), 1u);  // return in a box is a line break
+}
+
+TEST_F(TextTableWidgetsTest, TheSearchFieldNarrowsTheListAndAnEditableRowKeepsItsField) {
+    auto screen = std::make_shared<SearchListScreen>();
+    auto* table = showInDetail(screen);
+    ASSERT_NE(table, nullptr);
+    testing::processFor(0.4);  // the split view's slide
+    ASSERT_NE(table->searchField(), nullptr);
+    EXPECT_EQ(table->searchField()->lineEdit()->placeholderText(), QStringLiteral("Buscar"));
+    EXPECT_TRUE(table->searchField()->lineEdit()->isClearButtonEnabled());
+    EXPECT_EQ(table->rowCount(), 5);
+    // The rows start below the search field.
+    EXPECT_GE(table->scrollArea()->geometry().top(), table->searchField()->geometry().bottom());
+
+    table->searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(table->searchField()->lineEdit(), QStringLiteral("Luna"));
+    EXPECT_EQ(screen->edits.back(), (Edit{u"buscar", u"Luna"}));
+    EXPECT_EQ(table->rowCount(), 1 + 2);
+    EXPECT_EQ(table->searchField()->text(), QStringLiteral("Luna"));
+
+    TextFieldWidget* obs = table->canvas()->fieldFor(u"obs");
+    ASSERT_NE(obs, nullptr);
+    const QRectF row = *table->rectFor({0, 0});
+    EXPECT_EQ(obs->geometry(), QRect(static_cast<int>(row.x()) + 150, static_cast<int>(row.y()) + 5, 300, 34));
+    obs->lineEdit()->setFocus();
+    QTest::keyClicks(obs->lineEdit(), QStringLiteral("Sin terraza hoy"));
+    // Each edit refreshed the table; the field stayed the same one, with its focus and the text cut at ten.
+    testing::processFor(0.01);
+    EXPECT_EQ(table->canvas()->fieldFor(u"obs"), obs);
+    EXPECT_TRUE(obs->lineEdit()->hasFocus());
+    EXPECT_EQ(screen->texts[u"obs"], u"Sin terraz");
+    table->grab().save(QStringLiteral("search-list.png"));
+}
+
+TEST_F(TextTableWidgetsTest, ARowThatAsksGrowsToItsWrappedTextAtTheTablesWidth) {
+    auto screen = std::make_shared<WrappingScreen>();
+    auto* table = showInDetail(screen);
+    ASSERT_NE(table, nullptr);
+    const QRectF grown = *table->rectFor({0, 0});
+    const QRectF single = *table->rectFor({0, 1});
+    EXPECT_EQ(single.height(), 44);
+    const CellModel cell = screen->cell({0, 0});
+    const auto layout = layoutCell(cell, false, grown.width(), grown.height(), qtTextMetrics());
+    EXPECT_GE(layout.mainBlock.lines.size(), 2u);
+    EXPECT_FALSE(layout.mainBlock.truncated);
+    EXPECT_GT(grown.height(), 44);
+    EXPECT_LE(layout.main.maxY(), grown.height());
+    // A narrower table wraps onto more lines and a taller row.
+    window_->navigator().viewFor(screen)->resize(300, 600);
+    testing::processFor(0.01);
+    EXPECT_GT(table->rectFor({0, 0})->height(), grown.height());
+    table->grab().save(QStringLiteral("wrapping-table.png"));
+}
+
+TEST_F(TextTableWidgetsTest, TenThousandRowsAskAndPaintOnlyTheRowsOnScreen) {
+    auto screen = std::make_shared<LongListScreen>();
+    auto* table = showInDetail(screen);
+    ASSERT_NE(table, nullptr);
+    table->resize(703, 748);
+    testing::processFor(0.4);
+    const int onScreen = 748 / 44 + 2;
+    EXPECT_EQ(table->rowCount(), LongListScreen::kRows);
+    EXPECT_LE(screen->cellsAsked, 2 * onScreen);  // a paint or two of the rows in view
+    EXPECT_LE(table->canvas()->lastPaintedRows(), onScreen);
+
+    // To the end: the last rows paint, and a tap there is the last row.
+    screen->cellsAsked = 0;
+    QScrollBar* bar = table->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    table->canvas()->repaint();
+    EXPECT_LE(screen->cellsAsked, 2 * onScreen);
+    const QRectF last = *table->rectFor({0, LongListScreen::kRows - 1});
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, last.center().toPoint());
+    ASSERT_EQ(screen->taps.size(), 1u);
+    EXPECT_EQ(screen->taps[0], (IndexPath{0, LongListScreen::kRows - 1}));
+
+    // A reload asks only the rows in view again.
+    screen->cellsAsked = 0;
+    screen->notifyChanged();
+    table->canvas()->repaint();
+    EXPECT_LE(screen->cellsAsked, 2 * onScreen);
+    EXPECT_GT(screen->cellsAsked, 0);
+}
+
+TEST_F(TextTableWidgetsTest, TheAlertBoxGivesItsWrappedMessageTheHeightItNeeds) {
+    const std::u16string message =
+        u"Este proceso reiniciara los datos de la aplicación, si tiene operaciones pendientes se perderán. \n¿Estás "
+        u"seguro de que quiere realizar esta operación?\n Al finalizar el proceso se cerrará la aplicación";
+    window_->alerts().show({u"Importante", message, {u"Cancelar", u"Aceptar"}, 0}, [](int) {});
+    auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    QWidget* box = buttons[0]->parentWidget();
+    QLabel* text = nullptr;
+    for (auto* label : box->findChildren<QLabel*>()) {
+        if (label->text() == toQString(message)) {
+            text = label;
+        }
+    }
+    ASSERT_NE(text, nullptr);
+    testing::processFor(0.01);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_LE(text->geometry().bottom(), buttons[0]->geometry().top());
+    EXPECT_TRUE(box->rect().contains(buttons[0]->geometry()));
+    box->grab().save(QStringLiteral("confirmation-alert.png"));
+}
+
+}  // namespace
+}  // namespace ui::qt
