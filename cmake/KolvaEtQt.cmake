@@ -95,7 +95,7 @@ endfunction()
 # Stops the configuration when a target outside the Qt folders links Qt.
 function(kolvaet_check_qt_rule)
   _kolvaet_collect_targets("${PROJECT_SOURCE_DIR}" targets)
-  set(allowed "^(src/platform/ui/qt|src/app/[^/]+/qt|src/app/main|tests/platform/ui/qt|tests/app/[^/]+/qt|tests/app/e2e|tests/app/web)(/|$)")
+  set(allowed "^(src/platform/ui/qt|src/app/[^/]+/qt|src/app/main|tests/platform/ui/qt|tests/app/[^/]+/qt|tests/app/e2e|tests/app/web|bench/app)(/|$)")
   foreach(target IN LISTS targets)
     get_target_property(dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${dir}")
