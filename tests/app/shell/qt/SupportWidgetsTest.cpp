@@ -63,6 +63,23 @@ class SupportWidgetsTest : public ShellTest {
         ShellTest::TearDown();
     }
     void grab(QWidget* w, const char* file) { w->grab().save(QString::fromUtf8(file)); }
+    // The status panel in a container the size of the front page's statistics box, as the front page embeds it.
+    struct EmbeddedPanel {
+        std::shared_ptr<XoStatusControlView> panel;
+        std::unique_ptr<QWidget> container;
+        shellqt::ButtonTableWidget* view = nullptr;
+    };
+    EmbeddedPanel embedStatusPanel() {
+        EmbeddedPanel e;
+        e.panel = XoStatusControlView::create(&front_);
+        e.container = std::make_unique<QWidget>();
+        e.container->resize(683, 475);
+        e.view = shellqt::createStatusPanelView(e.panel, e.container.get());
+        e.view->setGeometry(2, 120, 683 - 25, 350);
+        e.panel->setTable();
+        e.container->show();
+        return e;
+    }
     bool presented(const ui::ScreenPtr& s) {
         for (const auto& m : window_->navigator().modals())
             if (m == s)
@@ -175,13 +192,10 @@ TEST_F(SupportWidgetsTest, TheSupportSheetAsksBeforeItRestarts) {
 
 TEST_F(SupportWidgetsTest, TheStatusPanelEmbedsWithItsButtons) {
     backend_.pendingCount = 5;
-    auto panel = XoStatusControlView::create(&front_);
-    QWidget container;
-    container.resize(683, 475);
-    auto* view = shellqt::createStatusPanelView(panel, &container);
-    view->setGeometry(2, 120, 683 - 25, 350);
-    panel->setTable();
-    container.show();
+    EmbeddedPanel embedded = embedStatusPanel();
+    auto& panel = embedded.panel;
+    QWidget& container = *embedded.container;
+    auto* view = embedded.view;
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !panel->contando(); }));
     EXPECT_EQ(view->rowCount(), 7);
     ASSERT_EQ(view->buttons().size(), 2u);
@@ -201,13 +215,10 @@ TEST_F(SupportWidgetsTest, TheStatusPanelEmbedsWithItsButtons) {
 }
 
 TEST_F(SupportWidgetsTest, TheStatusPanelsSynchroniseButtonLooksDisabledOffline) {
-    auto panel = XoStatusControlView::create(&front_);
-    QWidget container;
-    container.resize(683, 475);
-    auto* view = shellqt::createStatusPanelView(panel, &container);
-    view->setGeometry(2, 120, 683 - 25, 350);
-    panel->setTable();
-    container.show();
+    EmbeddedPanel embedded = embedStatusPanel();
+    auto& panel = embedded.panel;
+    QWidget& container = *embedded.container;
+    auto* view = embedded.view;
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !panel->contando(); }));
     QPushButton* online = view->button(QStringLiteral("Sincronizar"));
     ASSERT_NE(online, nullptr);

@@ -5,8 +5,11 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "platform/ui/qt/AppWindow.h"
 
@@ -44,5 +47,20 @@ inline void processFor(double seconds) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A fixture with the application window shown for each test and gone, with its deferred deletes, after it.
+class WindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ensureTestApplication(); }
+    void SetUp() override {
+        window_ = std::make_unique<AppWindow>();
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        processFor(0.01);
+    }
+    std::unique_ptr<AppWindow> window_;
+};
 
 }  // namespace ui::qt::testing

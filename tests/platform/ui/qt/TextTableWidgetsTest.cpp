@@ -125,24 +125,14 @@ class LongListScreen final : public Screen, public TableSource {
     std::vector<IndexPath> taps;
 };
 
-class TextTableWidgetsTest : public ::testing::Test {
+class TextTableWidgetsTest : public testing::WindowTest {
   protected:
-    static void SetUpTestSuite() { testing::ensureTestApplication(); }
-    void SetUp() override {
-        window_ = std::make_unique<AppWindow>();
-        window_->show();
-    }
-    void TearDown() override {
-        window_.reset();
-        testing::processFor(0.01);
-    }
     TableWidget* showInDetail(const ScreenPtr& screen) {
         window_->navigator().showSplitView(nullptr, screen);
         auto* table = dynamic_cast<TableWidget*>(window_->navigator().viewFor(screen));
         EXPECT_NE(table, nullptr);
         return table;
     }
-    std::unique_ptr<AppWindow> window_;
 };
 
 TEST_F(TextTableWidgetsTest, ATextFieldTakesWhatItsKeyboardHasAndForwardsEachEdit) {

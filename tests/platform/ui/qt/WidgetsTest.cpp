@@ -57,19 +57,9 @@ class ContentScreen final : public Screen {
     std::vector<Point> drags;
 };
 
-class WidgetsTest : public ::testing::Test {
+class WidgetsTest : public testing::WindowTest {
   protected:
-    static void SetUpTestSuite() { testing::ensureTestApplication(); }
-    void SetUp() override {
-        window_ = std::make_unique<AppWindow>();
-        window_->show();
-    }
-    void TearDown() override {
-        window_.reset();
-        testing::processFor(0.01);
-    }
     static QPoint center(const QRectF& r) { return r.center().toPoint(); }
-    std::unique_ptr<AppWindow> window_;
 };
 
 TEST_F(WidgetsTest, GroupedTableShowsSectionsHeadersAndAMultiSelection) {
