@@ -95,9 +95,9 @@ struct Table {
 };
 
 void perFrame(benchmark::State& state, int64_t framesPerIteration) {
-    state.counters["per_frame"] = benchmark::Counter(static_cast<double>(framesPerIteration),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["per_frame"] =
+        benchmark::Counter(static_cast<double>(framesPerIteration),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Opening: the table built over the list and its first screen painted.

@@ -100,8 +100,7 @@ FontSpec defaultCellFont();
 FontSpec defaultDetailFont();
 
 // The texts' places in a row `width` by `height` points (`editing`: the table shows selection marks).
-CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, double height,
-                          const TextMetrics& metrics);
+CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, double height, const TextMetrics& metrics);
 // The row's height at `width`: `cell.height`, or with fitsText at least what its wrapped texts need.
 double cellHeightForWidth(const CellModel& cell, bool editing, double width, const TextMetrics& metrics);
 

@@ -27,7 +27,8 @@ std::u16string acceptedText(const TextFieldModel& field, std::u16string_view pro
         if (c == u'\n' && !field.multiline) {
             c = u' ';
         }
-        if ((c == u'\n' && field.keyboard == KeyboardKind::text) || (c != u'\n' && keyboardAccepts(field.keyboard, c))) {
+        if ((c == u'\n' && field.keyboard == KeyboardKind::text) ||
+            (c != u'\n' && keyboardAccepts(field.keyboard, c))) {
             out.push_back(c);
         }
     }

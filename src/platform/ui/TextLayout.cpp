@@ -101,8 +101,7 @@ std::u16string elideTail(std::u16string_view line, const FontSpec& font, double 
     return m.width(line, font) <= width ? std::u16string(line) : cutWithEllipsis(line, font, width, m);
 }
 
-TextBlock layoutText(std::u16string_view text, const FontSpec& font, double width, int maxLines,
-                     const TextMetrics& m) {
+TextBlock layoutText(std::u16string_view text, const FontSpec& font, double width, int maxLines, const TextMetrics& m) {
     TextBlock block;
     block.lineHeight = m.lineHeight(font);
     if (maxLines == 1) {

@@ -37,13 +37,21 @@ TEST(TextLayoutTest, BreaksAtSpacesLineBreaksAndWithinLongWords) {
         {"an empty paragraph is an empty line", u"uno\n\ndos", 100, kUnlimitedLines, {u"uno", u"", u"dos"}, false},
         {"a word wider than the line breaks inside", u"abcdefghij", 25, kUnlimitedLines, {u"abcde", u"fghij"}, false},
         {"spaces at a break go", u"uno    dos", 20, kUnlimitedLines, {u"uno", u"dos"}, false},
-        {"a limit keeps the first lines and marks the cut", u"uno dos tres cuatro", 40, 2, {u"uno dos", u"tres\u2026"},
+        {"a limit keeps the first lines and marks the cut",
+         u"uno dos tres cuatro",
+         40,
+         2,
+         {u"uno dos", u"tres\u2026"},
          true},
         {"a limit the text stays within cuts nothing", u"uno dos", 40, 2, {u"uno dos"}, false},
         {"one line is cut with an ellipsis", u"uno dos tres", 40, 1, {u"uno dos\u2026"}, true},
         {"one line that fits stays whole", u"uno dos", 40, 1, {u"uno dos"}, false},
-        {"a surrogate pair is never split", u"\U0001F37A\U0001F37A\U0001F37A", 15, kUnlimitedLines,
-         {u"\U0001F37A", u"\U0001F37A", u"\U0001F37A"}, false},
+        {"a surrogate pair is never split",
+         u"\U0001F37A\U0001F37A\U0001F37A",
+         15,
+         kUnlimitedLines,
+         {u"\U0001F37A", u"\U0001F37A", u"\U0001F37A"},
+         false},
         {"empty text is one empty line", u"", 40, kUnlimitedLines, {u""}, false},
     };
     for (const auto& c : cases) {
@@ -60,7 +68,7 @@ TEST(TextLayoutTest, BreaksAtSpacesLineBreaksAndWithinLongWords) {
 
 TEST(TextLayoutTest, PlacesLinesByAlignmentInTheFrame) {
     const TextBlock block = layoutText(u"ab\nabcd", kTen, 100, kUnlimitedLines, kMetrics);  // 10 and 20 wide
-    const Rect frame{0, 0, 100, 50};                                                         // 28 of 50 high
+    const Rect frame{0, 0, 100, 50};                                                        // 28 of 50 high
     struct Case {
         TextAlignment h;
         VerticalAlignment v;
@@ -78,8 +86,8 @@ TEST(TextLayoutTest, PlacesLinesByAlignmentInTheFrame) {
         EXPECT_EQ(lines[1].box, (Rect{c.secondX, c.top + 14, 20, 14}));
     }
     // A block taller than its frame starts at the top whatever the alignment, so its first line stays in view.
-    const auto tall = placeLines(block, Rect{0, 5, 100, 20}, kTen, TextAlignment::left, VerticalAlignment::bottom,
-                                 kMetrics);
+    const auto tall =
+        placeLines(block, Rect{0, 5, 100, 20}, kTen, TextAlignment::left, VerticalAlignment::bottom, kMetrics);
     EXPECT_EQ(tall[0].box.y(), 5);
 }
 

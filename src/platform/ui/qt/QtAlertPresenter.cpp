@@ -72,8 +72,8 @@ void QtAlertPresenter::show(AlertSpec spec, AlertAnswer answer) {
     // The box's height is the one its layout needs at the box's own width: the message wraps at that width, and a
     // height taken at any other width cuts its first and last lines.
     box->setFixedWidth(kBoxWidth);
-    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(kBoxWidth)
-                                                   : column->totalSizeHint().height();
+    const int needed =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(kBoxWidth) : column->totalSizeHint().height();
     box->setFixedHeight(std::min(std::max(needed, column->totalMinimumSize().height()), layer->height()));
     box->move((layer->width() - box->width()) / 2, (layer->height() - box->height()) / 2);
     layer->show();

@@ -90,13 +90,6 @@ void TableWidget::refresh() {
     }
 }
 
-void TableWidget::scrollToRow(IndexPath path) {
-    if (auto r = rectFor(path)) {
-        scroll_->ensureVisible(static_cast<int>(r->center().x()), static_cast<int>(r->center().y()), 0,
-                               static_cast<int>(r->height() / 2) + 1);
-    }
-}
-
 int TableWidget::sectionCount() const {
     const auto* src = screen() ? screen()->tableSource() : nullptr;
     return src ? src->numberOfSections() : 0;
@@ -191,8 +184,8 @@ std::pair<std::size_t, std::size_t> TableCanvas::itemsIn(const QRectF& area) con
     // Items are laid out top to bottom, and a row never overlaps the next.
     const auto first = std::partition_point(items_.begin(), items_.end(),
                                             [&](const Item& i) { return i.rect.bottom() <= area.top(); });
-    const auto last = std::partition_point(first, items_.end(),
-                                           [&](const Item& i) { return i.rect.top() < area.bottom(); });
+    const auto last =
+        std::partition_point(first, items_.end(), [&](const Item& i) { return i.rect.top() < area.bottom(); });
     return {static_cast<std::size_t>(first - items_.begin()), static_cast<std::size_t>(last - items_.begin())};
 }
 

@@ -45,8 +45,6 @@ class TableWidget : public ScreenView {
     QScrollArea* scrollArea() const { return scroll_; }
     // The search field above the rows, while the source has one.
     TextFieldWidget* searchField() const { return search_; }
-    // Scrolls so that the row is in view.
-    void scrollToRow(IndexPath path);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

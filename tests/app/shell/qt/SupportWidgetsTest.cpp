@@ -159,8 +159,8 @@ TEST_F(SupportWidgetsTest, TheSupportSheetAsksBeforeItRestarts) {
     // The restart warning shows whole: wrapped onto lines within its row, down to its last words.
     const auto warning = view->table()->rectFor({0, 0});
     ASSERT_TRUE(warning.has_value());
-    const auto layout = ui::layoutCell(s->cell({0, 0}), false, warning->width(), warning->height(),
-                                       ui::qt::qtTextMetrics());
+    const auto layout =
+        ui::layoutCell(s->cell({0, 0}), false, warning->width(), warning->height(), ui::qt::qtTextMetrics());
     EXPECT_FALSE(layout.mainBlock.truncated);
     EXPECT_GE(layout.mainBlock.lines.size(), 4u);
     EXPECT_EQ(layout.mainBlock.lines.back(), u" en la tablet.");
