@@ -263,6 +263,46 @@ TEST_F(TextTableWidgetsTest, TenThousandRowsAskAndPaintOnlyTheRowsOnScreen) {
     EXPECT_GT(screen->cellsAsked, 0);
 }
 
+TEST_F(TextTableWidgetsTest, ThePainterDrawsWrappedTextOnTheLinesTheLayoutGives) {
+    const FontSpec font = FontSpec::system(14);
+    const std::u16string text = WrappingScreen::kWarning;
+    const Rect frame{0, 0, 160, 400};
+    const TextBlock all = layoutText(text, font, frame.width(), kUnlimitedLines, qtTextMetrics());
+    ASSERT_GE(all.lines.size(), 4u);
+    ASSERT_LE(all.height(), frame.height());
+    // The first and last pixel rows with ink of the text painted with a line limit and a vertical alignment.
+    const auto ink = [&](int lines, VerticalAlignment vertical) {
+        DisplayList list;
+        list.wrappedText(frame, text, font, Color::black(), TextAlignment::left, lines, vertical);
+        QImage image(static_cast<int>(frame.width()), static_cast<int>(frame.height()), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            paintDisplayList(p, list);
+        }
+        int first = -1, last = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        return std::pair<double, double>(first, last);
+    };
+    const double line = all.lineHeight;
+    const auto two = ink(2, VerticalAlignment::top);
+    EXPECT_GT(two.second, line);
+    EXPECT_LT(two.second, 2 * line + 1);
+    const auto whole = ink(kUnlimitedLines, VerticalAlignment::top);
+    EXPECT_GT(whole.second, (static_cast<double>(all.lines.size()) - 1) * line);
+    EXPECT_LT(whole.second, all.height() + 1);
+    const auto bottom = ink(kUnlimitedLines, VerticalAlignment::bottom);
+    EXPECT_GT(bottom.first, frame.height() - all.height() - 1);
+}
+
 TEST_F(TextTableWidgetsTest, TheAlertBoxGivesItsWrappedMessageTheHeightItNeeds) {
     const std::u16string message =
         u"Este proceso reiniciara los datos de la aplicación, si tiene operaciones pendientes se perderán. \n¿Estás "
