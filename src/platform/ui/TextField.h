@@ -28,7 +28,7 @@ enum class TextFieldRole {
 };
 
 struct TextFieldModel {
-    std::u16string id;  // what textChanged() and textSubmitted() are given
+    std::u16string id;  // what textChanged() and textSubmitted() are given; unique within its screen
     std::u16string text;
     std::u16string placeholder;  // shown in light grey while the text is empty
     TextFieldRole role = TextFieldRole::plain;
