@@ -912,7 +912,10 @@ bool SqlShell::runDotCommand(const std::string& line) {
             ".timer on|off            show the run time of each statement\n"
             ".quit                    leave\n"
             "BEGIN starts a transaction that COMMIT or ROLLBACK ends; CREATE, DROP and ALTER commit the work\n"
-            "before them (the shell warns), so ROLLBACK then undoes only what follows.\n",
+            "before them (the shell warns), so ROLLBACK then undoes only what follows.\n"
+            "CSV round trip: .mode csv writes NULL as an empty field (or the .nullvalue text); .import reads an\n"
+            "empty field as NULL in a numeric, date or time column and as '' in a text column, so a NULL text\n"
+            "comes back as ''.\n",
             output());
         return true;
     }

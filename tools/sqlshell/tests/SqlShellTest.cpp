@@ -197,6 +197,23 @@ TEST_F(ShellTest, ImportRefusesAFieldThatDoesNotConvert) {
     }
 }
 
+// A CSV round trip: NULL leaves as an empty field and comes back as NULL in a numeric column and as '' in a
+// text column; an empty text stays ''.
+TEST_F(ShellTest, CsvRoundTripMapsEmptyFieldsByColumnType) {
+    const std::string out = (dir_ / "out.csv").string();
+    ShellRun run = shell("CREATE TABLE a (id INTEGER PRIMARY KEY, n INTEGER, d DATE, s VARCHAR(5), e VARCHAR(5));\n"
+                         "INSERT INTO a VALUES (1, NULL, NULL, NULL, '');\n"
+                         ".mode csv\n.headers off\n.once " + out + "\nSELECT * FROM a;\n"
+                         "CREATE TABLE b (id INTEGER PRIMARY KEY, n INTEGER, d DATE, s VARCHAR(5), e VARCHAR(5));\n"
+                         ".import " + out + " b\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(shell("", {"-list", "-noheader"},
+                    {"SELECT id FROM b WHERE n IS NULL AND d IS NULL AND s = '' AND e = '' AND s IS NOT NULL"})
+                  .out,
+              "1\n");
+    EXPECT_THAT(shell(".help\n").out, HasSubstr("as '' in a text column"));
+}
+
 // Blank lines, LF and CRLF: at the start or in the middle they are a record of the wrong size on their own
 // line; at the end they are skipped with a warning.
 TEST_F(ShellTest, ImportNamesABlankLineAndSkipsBlankLinesAtTheEnd) {
