@@ -10,7 +10,7 @@
 # standard output and error together. In those lines "…" alone stands for any number of lines, "…" inside a
 # line for any text, and a last line "[status N]" for the command's exit status when it is not 0.
 #
-# Each block runs as one bash script in a new empty folder with a fresh KOLVAET_HOME, so that a page's example
+# Each block runs as one bash session in a new empty folder with a fresh KOLVAET_HOME, so that a page's example
 # works for a new user; paths that start with build/, scripts/, tools/ or src/ are the checkout's. The tools
 # must be built in the release preset (scripts/test.sh builds them; by hand:
 # cmake --build --preset release --target kolvaet-sql syncserver msgserver dbdump kolvaet-demo kolvaet-demo-server
@@ -102,14 +102,43 @@ run_block() {
       expected[n]+="$line"$'\n'
     fi
   done <"$text"
-  local script="$work/.block.sh" i status want rc=0
+  # The whole block is one bash session, as a user types it: a job started with & is still there for a later
+  # "wait". A marker line with the status follows each command's output.
+  local script="$work/.block.sh" mark="__kolvaet_docs_${RANDOM}${RANDOM}__" i
+  : >"$script"
   for i in "${!commands[@]}"; do
     # The checkout's own paths, wherever the example runs.
-    local command
-    command="$(sed -E "s#(^|[[:space:]\"'=|(<>])(build|scripts|tools|src)/#\\1$repo/\\2/#g" <<<"${commands[i]}")"
-    printf '%s\n' "$command" >"$script"
-    (cd "$work" && KOLVAET_HOME="$home" bash "$script") >"$work/.printed" 2>&1 </dev/null
-    status=$?
+    sed -E "s#(^|[[:space:]\"'=|(<>])(build|scripts|tools|src)/#\\1$repo/\\2/#g" <<<"${commands[i]}" >>"$script"
+    printf 'echo "%s $?"\n' "$mark" >>"$script"
+  done
+  (cd "$work" && KOLVAET_HOME="$home" bash "$script") >"$work/.all" 2>&1 </dev/null
+  local -a printed=() statuses=()
+  local chunk=""
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    if [[ "$line" == "$mark "* ]]; then
+      printed+=("$chunk")
+      statuses+=("${line#"$mark "}")
+      chunk=""
+    elif [[ "$line" == *"$mark "* ]]; then
+      # The command's output did not end with a line end.
+      chunk+="${line%%"$mark "*}"$'\n'
+      printed+=("$chunk")
+      statuses+=("${line##*"$mark "}")
+      chunk=""
+    else
+      chunk+="$line"$'\n'
+    fi
+  done <"$work/.all"
+  local status want rc=0
+  for i in "${!commands[@]}"; do
+    if ((i >= ${#statuses[@]})); then
+      echo "$where: \$ ${commands[i]}"
+      echo "    the session ended before this command"
+      rc=1
+      break
+    fi
+    status="${statuses[i]}"
+    printf '%s' "${printed[i]}" >"$work/.printed"
     want="${expected[i]}"
     local last="${want%$'\n'}"
     last="${last##*$'\n'}"
