@@ -33,7 +33,7 @@ constexpr std::array kSentences = {
     Sentence{-110, "an object named '%1' already exists"},
     Sentence{-111, "an index named '%1' already exists"},
     Sentence{-112, "a column added to a table cannot be its primary key"},
-    Sentence{-113, "no primary key or unique constraint of '%2' matches the foreign key"},
+    Sentence{-113, "no primary key or unique constraint of '%1' matches the foreign key"},
     Sentence{-118, "table '%1' needs a primary key"},
     Sentence{-121, "the operation is not permitted"},
     Sentence{-126, "a table can have only one primary key"},
@@ -189,9 +189,12 @@ std::string parameterOf(const CVError& error, size_t n) {
     return parameter;
 }
 
+// Whether the text is the name of one of the engine's types ("?" names the unused codes).
 bool isTypeName(const std::string& text) {
+    if (text == "?")
+        return false;
     for (unsigned type = 0; type <= kCVTypeMask; ++type)
-        if (text != "?" && text == cvTypeName(type))
+        if (text == cvTypeName(type))
             return true;
     return false;
 }

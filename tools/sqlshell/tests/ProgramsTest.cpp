@@ -82,6 +82,9 @@ TEST(ToolPrograms, EngineErrorsAreSentences) {
                                   "SELECT count(DISTINCT a), count(DISTINCT b) FROM t;\n", 1,
          "Error near line 2, column 27: only one DISTINCT aggregate is allowed in a query block (SQLCODE -863)"},
         {KOLVAET_SQL_SHELL, {db}, chain.str(), 1, ": a limit of the engine was reached: parse stack (SQLCODE -685)"},
+        {KOLVAET_SQL_SHELL, {db}, "CREATE TABLE p (id INTEGER PRIMARY KEY, c INTEGER);\n"
+                                  "CREATE TABLE ch (id INTEGER PRIMARY KEY, pc INTEGER, FOREIGN KEY (pc) REFERENCES p (c));\n",
+         1, "no primary key or unique constraint of 'p' matches the foreign key (SQLCODE -113)"},
         {KOLVAET_SQL_SHELL, {db}, "SELECT nope(1) FROM dummy;\n", 1,
          "Error near line 1, column 8: no function named 'nope' (SQLCODE -148)"},
         {KOLVAET_DBDUMP, {(dir / "nope.db").string()}, "", 1,
