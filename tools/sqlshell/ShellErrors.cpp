@@ -56,8 +56,9 @@ constexpr std::array kSentences = {
     Sentence{-153, "the branches of the UNION select different numbers of items"},
     Sentence{-154, "wrong number of arguments for function '%1'"},
     Sentence{-155, "no host variable of that name"},
-    Sentence{-156, "a condition stands where a value is needed, or a value where a condition is needed (or a "
-                   "type's size is out of range)"},
+    Sentence{-156,
+             "a condition stands where a value is needed, or a value where a condition is needed (or a "
+             "type's size is out of range)"},
     Sentence{-157, "cannot convert '%1' to %2", "a value cannot be converted to the type it is used as"},
     Sentence{-158, "value '%1' is out of range", "a value is out of range"},
     Sentence{-163, "fewer names than needed"},

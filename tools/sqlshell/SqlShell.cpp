@@ -463,7 +463,9 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
                              "Warning%s near line %zu: %s commits the open transaction first; the statements "
                              "before it stay committed and ROLLBACK undoes only what follows\n",
                              in.c_str(), firstLine,
-                             words[0] == "create" ? "CREATE" : words[0] == "drop" ? "DROP" : "ALTER");
+                             words[0] == "create" ? "CREATE"
+                             : words[0] == "drop" ? "DROP"
+                                                  : "ALTER");
                 std::fflush(err_);
                 if (oneTransaction_ != 0)
                     schemaChangeCommitted_ = true;

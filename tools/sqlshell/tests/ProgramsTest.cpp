@@ -73,21 +73,39 @@ TEST(ToolPrograms, EngineErrorsAreSentences) {
         int status;
         std::string line;  // printed on standard output or error
     } cases[] = {
-        {KOLVAET_SQL_SHELL, {db}, "SELECT 2147483647 + 1 FROM dummy;\n", 1,
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "SELECT 2147483647 + 1 FROM dummy;\n",
+         1,
          "Error near line 1, column 8: the result does not fit type 'integer' (arithmetic overflow) (SQLCODE -158)"},
-        {KOLVAET_SQL_SHELL, {db}, "SELECT 1 FROM dummy WHERE 1;\n", 1,
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "SELECT 1 FROM dummy WHERE 1;\n",
+         1,
          "Error near line 1, column 27: a condition stands where a value is needed, or a value where a condition is "
          "needed (or a type's size is out of range) (SQLCODE -156)"},
-        {KOLVAET_SQL_SHELL, {db}, "CREATE TABLE t (a INTEGER PRIMARY KEY, b INTEGER);\n"
-                                  "SELECT count(DISTINCT a), count(DISTINCT b) FROM t;\n", 1,
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "CREATE TABLE t (a INTEGER PRIMARY KEY, b INTEGER);\n"
+         "SELECT count(DISTINCT a), count(DISTINCT b) FROM t;\n",
+         1,
          "Error near line 2, column 27: only one DISTINCT aggregate is allowed in a query block (SQLCODE -863)"},
         {KOLVAET_SQL_SHELL, {db}, chain.str(), 1, ": a limit of the engine was reached: parse stack (SQLCODE -685)"},
-        {KOLVAET_SQL_SHELL, {db}, "CREATE TABLE p (id INTEGER PRIMARY KEY, c INTEGER);\n"
-                                  "CREATE TABLE ch (id INTEGER PRIMARY KEY, pc INTEGER, FOREIGN KEY (pc) REFERENCES p (c));\n",
-         1, "no primary key or unique constraint of 'p' matches the foreign key (SQLCODE -113)"},
-        {KOLVAET_SQL_SHELL, {db}, "SELECT nope(1) FROM dummy;\n", 1,
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "CREATE TABLE p (id INTEGER PRIMARY KEY, c INTEGER);\n"
+         "CREATE TABLE ch (id INTEGER PRIMARY KEY, pc INTEGER, FOREIGN KEY (pc) REFERENCES p (c));\n",
+         1,
+         "no primary key or unique constraint of 'p' matches the foreign key (SQLCODE -113)"},
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "SELECT nope(1) FROM dummy;\n",
+         1,
          "Error near line 1, column 8: no function named 'nope' (SQLCODE -148)"},
-        {KOLVAET_DBDUMP, {(dir / "nope.db").string()}, "", 1,
+        {KOLVAET_DBDUMP,
+         {(dir / "nope.db").string()},
+         "",
+         1,
          "open: database file '" + (dir / "nope.db").string() + "' not found (SQLCODE -954)"},
         {KOLVAET_DEMO, {}, "", 0, "  opened with a wrong key: the encryption key is missing or wrong (SQLCODE -840)"},
     };

@@ -56,8 +56,9 @@ TEST(ShellTerminalTest, TheHistoryKeepsPasswordsMasked) {
                "Stream=tcpip{host=127.0.0.1;port=9}';\r");
         ASSERT_TRUE(p.expect("kolvaet-sql> "));
         // With the password last in its literal, the recalled statement still parses: only the value is masked.
-        p.type("SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=tcpip{host=127.0.0.1;port=9};"
-               "TessaroPwd=l4stPw';\r");
+        p.type(
+            "SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=tcpip{host=127.0.0.1;port=9};"
+            "TessaroPwd=l4stPw';\r");
         ASSERT_TRUE(p.expect("kolvaet-sql> "));
         p.type("\x1b[A\r");
         ASSERT_TRUE(p.expect("TessaroPwd=***';")) << p.seen();

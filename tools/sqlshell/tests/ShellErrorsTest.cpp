@@ -28,7 +28,9 @@ TEST(ShellErrors, SentencesFromTheTable) {
         {-863, {}, "only one DISTINCT aggregate is allowed in a query block"},
         // A failed communication says the system's error in words, not as numbers.
         {-1305, {"63", "", "111"}, "synchronisation failed to communicate: connection refused [stream error 63]"},
-        {-1305, {"63", "111", "host x"}, "synchronisation failed to communicate: connection refused (host x) [stream error 63]"},
+        {-1305,
+         {"63", "111", "host x"},
+         "synchronisation failed to communicate: connection refused (host x) [stream error 63]"},
         {-1305, {}, "synchronisation failed to communicate"},
     };
     for (const Case& c : cases) {

@@ -201,11 +201,15 @@ TEST_F(ShellTest, ImportRefusesAFieldThatDoesNotConvert) {
 // text column; an empty text stays ''.
 TEST_F(ShellTest, CsvRoundTripMapsEmptyFieldsByColumnType) {
     const std::string out = (dir_ / "out.csv").string();
-    ShellRun run = shell("CREATE TABLE a (id INTEGER PRIMARY KEY, n INTEGER, d DATE, s VARCHAR(5), e VARCHAR(5));\n"
-                         "INSERT INTO a VALUES (1, NULL, NULL, NULL, '');\n"
-                         ".mode csv\n.headers off\n.once " + out + "\nSELECT * FROM a;\n"
-                         "CREATE TABLE b (id INTEGER PRIMARY KEY, n INTEGER, d DATE, s VARCHAR(5), e VARCHAR(5));\n"
-                         ".import " + out + " b\n");
+    ShellRun run = shell(
+        "CREATE TABLE a (id INTEGER PRIMARY KEY, n INTEGER, d DATE, s VARCHAR(5), e VARCHAR(5));\n"
+        "INSERT INTO a VALUES (1, NULL, NULL, NULL, '');\n"
+        ".mode csv\n.headers off\n.once " +
+        out +
+        "\nSELECT * FROM a;\n"
+        "CREATE TABLE b (id INTEGER PRIMARY KEY, n INTEGER, d DATE, s VARCHAR(5), e VARCHAR(5));\n"
+        ".import " +
+        out + " b\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(shell("", {"-list", "-noheader"},
                     {"SELECT id FROM b WHERE n IS NULL AND d IS NULL AND s = '' AND e = '' AND s IS NOT NULL"})
