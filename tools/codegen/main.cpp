@@ -65,9 +65,13 @@ bool validIncludePrefix(const std::string& prefix) {
     }
 }
 
+constexpr const char* kUsage =
+    "usage: kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> <family.json>...\n";
+
+// A mistaken call gets the usage on standard error and status 2; --help asks for it and gets it on standard
+// output with status 0.
 int usage() {
-    std::cerr << "usage: kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> "
-                 "<family.json>...\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -80,6 +84,20 @@ int main(int argc, char** argv) {
     std::vector<std::string> families;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage
+                      << "Generates a data package's classes from its model: package.json and one file per family.\n"
+                         "  --package FILE         the package's package.json\n"
+                         "  --out FOLDER           where the generated files go (a file is rewritten only when it "
+                         "changes)\n"
+                         "  --include-prefix PATH  the folder the generated files include each other by\n"
+                         "  --help, --version\n";
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "kolvaet-codegen 1.0\n";
+            return 0;
+        }
         if ((arg == "--package" || arg == "--out" || arg == "--include-prefix") && i + 1 < argc) {
             (arg == "--package" ? packageFile : arg == "--out" ? out : prefix) = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "ShellErrors.h"
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/CVMemory.h"
 #include "engine/core/db/CVCheck.h"
@@ -50,6 +51,16 @@ void printMap(CVStore* store) {
     }
     std::printf("  %u pages in use, %llu pending\n", shown,
                 static_cast<unsigned long long>(map->pending));
+}
+
+// "0 (OK)" for a sound file (a warning in the engine's form), else the shell's sentence with the code.
+std::string outcome(const CVError& block) {
+    if (block.sqlcode >= 0) {
+        char text[256];
+        cvErrorGetString(&block, text, sizeof text);
+        return text;
+    }
+    return shellErrorSentence(block) + " (SQLCODE " + std::to_string(block.sqlcode) + ")";
 }
 
 void usage(FILE* to) {
@@ -107,14 +118,12 @@ int main(int argc, char** argv) {
         cvStoreClose(std::move(store), false);
     }
     cvCurrent().database = nullptr;
-    char text[256];
     CVError block;
     block.CopyFromContext(&ctx);
-    const int32_t openCode = ctx.sqlcode;
-    cvErrorGetString(&block, text, sizeof text);
+    const std::string opened = outcome(block);
     cvEngineLeave();
-    if (openCode < 0) {
-        std::printf("open: %s\n", text);
+    if (block.sqlcode < 0) {
+        std::printf("open: %s\n", opened.c_str());
     }
     std::string parameters = std::string("DBF=") + argv[1];
     if (key) {
@@ -124,8 +133,7 @@ int main(int argc, char** argv) {
     }
     const int32_t code = cvCheckDatabase(&ctx, parameters.c_str());
     block.CopyFromContext(&ctx);
-    cvErrorGetString(&block, text, sizeof text);
-    std::printf("cvCheckDatabase: %s\n", text);
+    std::printf("cvCheckDatabase: %s\n", outcome(block).c_str());
     cvWipe(parameters.data(), parameters.size());
     cvShutdownEngine(&ctx);
     return code < 0 ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ShellErrors.h"
 #include "engine/api/CVApi.h"
 #include "platform/core/Date.h"
 #include "platform/core/Format.h"
@@ -24,9 +25,7 @@ void line(const std::u16string& text) {
 }
 
 void showError(const char* what, const CVError* e) {
-    char text[256];
-    cvErrorGetString(e, text, sizeof text);
-    std::printf("  %s: SQLCODE %d (%s)\n", what, e->sqlcode, text);
+    std::printf("  %s: %s (SQLCODE %d)\n", what, shellErrorSentence(*e).c_str(), e->sqlcode);
 }
 
 // Runs a query and prints its rows as "a | b".

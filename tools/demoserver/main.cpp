@@ -26,6 +26,7 @@ const char* const kUsage =
     "                       folder)\n"
     "  --model DIR          the package folders with model/*.json (default: src/packages of the sources)\n"
     "  --async-replay       answer replays in the synchronisation that \"asyncReplayCompleted\" starts\n"
+    "  --help, --version\n"
     "commands on standard input:\n"
     "  alerta               a new critical alert, and the device is told to synchronise\n"
     "  quit                 stops the servers (as does the end of the input)\n"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
         };
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "kolvaet-demo-server 1.0\n";
             return 0;
         } else if (arg == "--data") {
             options.dataDir = value("a folder");

@@ -6,6 +6,7 @@
 
 #include "engine/core/CVError.h"
 
-// The sentence for the block: the table's text with %1, %2, %3 replaced by the block's parameters; a code not
-// in the table gives the engine's own text form of the block.
+// The sentence for the block: the table's text with %1, %2, %3 replaced by the block's parameters, followed by
+// the parameters it does not name; a code not in the table gives a general sentence with the parameters. The
+// engine's raw form (code, name, %N:value) never reaches the reader.
 std::string shellErrorSentence(const CVError& error);

@@ -399,6 +399,7 @@ bool SqlShell::inOneTransaction(const std::function<bool()>& run) {
     // Inside another one, or inside the user's own transaction: the outer owner ends it.
     if (!outer || explicitTransaction_ || !autocommit_)
         return go;
+    uncommittedWork_ = false;
     if (transactionFailed_) {
         connection_->Rollback();
         std::fflush(output());
@@ -452,13 +453,19 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
         } else {
             // The engine commits the open transaction before it changes the schema: say so where the user
             // expects the work to stay undecided.
-            if (!words.empty() && (words[0] == "create" || words[0] == "drop" || words[0] == "alter") &&
-                (explicitTransaction_ || !autocommit_ || oneTransaction_ != 0)) {
+            const bool schemaChange =
+                !words.empty() && (words[0] == "create" || words[0] == "drop" || words[0] == "alter");
+            if (schemaChange && uncommittedWork_ && !autocommitActive()) {
+                const Source* source = sources_.empty() ? nullptr : &sources_.back();
+                const std::string in = source != nullptr && !source->name.empty() ? " in " + source->name : "";
                 std::fflush(output());
                 std::fprintf(err_,
-                             "Warning: %s commits the open transaction first; the statements before it stay "
-                             "committed and ROLLBACK undoes only what follows\n",
-                             words[0] == "create" ? "CREATE" : words[0] == "drop" ? "DROP" : "ALTER");
+                             "Warning%s near line %zu: %s commits the open transaction first; the statements "
+                             "before it stay committed and ROLLBACK undoes only what follows\n",
+                             in.c_str(), firstLine,
+                             words[0] == "create" ? "CREATE"
+                             : words[0] == "drop" ? "DROP"
+                                                  : "ALTER");
                 std::fflush(err_);
                 if (oneTransaction_ != 0)
                     schemaChangeCommitted_ = true;
@@ -472,9 +479,20 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
                     connection_->Rollback();
             } else if (!words.empty() && (words[0] == "commit" || words[0] == "rollback")) {
                 explicitTransaction_ = false;
-            } else if (autocommitActive() && !connection_->Commit()) {
-                CVError c = *connection_->GetLastError();
-                go = failStatement(c, sql, firstLine);
+                uncommittedWork_ = false;
+            } else if (schemaChange) {
+                uncommittedWork_ = false;  // the engine committed the schema change with what came before it
+                if (autocommitActive() && !connection_->Commit()) {
+                    CVError c = *connection_->GetLastError();
+                    go = failStatement(c, sql, firstLine);
+                }
+            } else if (autocommitActive()) {
+                if (!connection_->Commit()) {
+                    CVError c = *connection_->GetLastError();
+                    go = failStatement(c, sql, firstLine);
+                }
+            } else {
+                uncommittedWork_ = true;
             }
         }
     }
@@ -572,6 +590,51 @@ FILE* openInputFile(const std::string& path, std::string* why) {
         return nullptr;
     }
     return f;
+}
+
+// How many decimals a number's text holds once its trailing zeros are dropped ("2.550" 2, "1e-3" 3, "12" 0);
+// text that is not a plain number gives 0 and is left to the engine's conversion to judge.
+long decimalsOf(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t dot = std::string::npos, lastNonZero = std::string::npos, digits = 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.' && dot == std::string::npos) {
+            dot = i;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            ++digits;
+            if (text[i] != '0' && dot != std::string::npos)
+                lastNonZero = i;
+        } else if (text[i] != ' ') {
+            return 0;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    long decimals = lastNonZero == std::string::npos ? 0 : static_cast<long>(lastNonZero - dot);
+    if (i < text.size()) {
+        long exponent = 0;
+        const char* from = text.data() + i + 1;
+        const char* last = text.data() + text.size();
+        if (from < last && *from == '+')
+            ++from;
+        const auto [end, ec] = std::from_chars(from, last, exponent);
+        if (ec != std::errc() || end != last)
+            return 0;
+        // Without decimals the exponent can still ask for some: 25e-3 is 0.025.
+        if (decimals == 0) {
+            size_t last = (dot == std::string::npos ? i : dot);
+            size_t trailingZeros = 0;
+            while (last > 0 && text[last - 1] == '0') {
+                --last;
+                ++trailingZeros;
+            }
+            decimals = -static_cast<long>(trailingZeros);
+        }
+        decimals -= exponent;
+    }
+    return decimals;
 }
 
 }  // namespace
@@ -707,6 +770,12 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
                            std::to_string(fields.size()));
         for (size_t i = 0; i < fields.size(); ++i) {
             auto n = static_cast<uint16_t>(i + 1);
+            // The engine rounds a value to its column's scale; an import keeps the file's value or refuses it.
+            const auto& column = table->columns[i];
+            if (column.dataType == kCVNumeric && !fields[i].empty() &&
+                decimalsOf(fields[i]) > static_cast<long>(column.size >> 8))
+                return abandon("column " + std::to_string(i + 1) + " (" + column.name + "): '" + fields[i] +
+                               "' has more decimals than " + sqlTypeName(column) + " keeps");
             const bool bound = fields[i].empty() && !text[i]
                                    ? st->SetParameterNull(n)
                                    : st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
@@ -742,6 +811,8 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
         CVError e = *connection_->GetLastError();
         return failStatement(e, "", 0);
     }
+    if (!own && rows != 0)
+        uncommittedWork_ = true;
     if (interactive_)
         std::fprintf(out_, "%zu rows imported into %s\n", rows, table->name.c_str());
     return true;
@@ -797,9 +868,12 @@ bool SqlShell::runDotCommand(const std::string& line) {
         else if (is(".bail"))
             bail_ = on;
         else {
-            if (on && !autocommit_ && !explicitTransaction_ && !connection_->Commit()) {
-                CVError e = *connection_->GetLastError();
-                return failStatement(e, "", 0);
+            if (on && !autocommit_ && !explicitTransaction_) {
+                if (!connection_->Commit()) {
+                    CVError e = *connection_->GetLastError();
+                    return failStatement(e, "", 0);
+                }
+                uncommittedWork_ = false;
             }
             autocommit_ = on;
         }
@@ -840,7 +914,10 @@ bool SqlShell::runDotCommand(const std::string& line) {
             ".timer on|off            show the run time of each statement\n"
             ".quit                    leave\n"
             "BEGIN starts a transaction that COMMIT or ROLLBACK ends; CREATE, DROP and ALTER commit the work\n"
-            "before them (the shell warns), so ROLLBACK then undoes only what follows.\n",
+            "before them (the shell warns), so ROLLBACK then undoes only what follows.\n"
+            "CSV round trip: .mode csv writes NULL as an empty field (or the .nullvalue text); .import reads an\n"
+            "empty field as NULL in a numeric, date or time column and as '' in a text column, so a NULL text\n"
+            "comes back as ''.\n",
             output());
         return true;
     }

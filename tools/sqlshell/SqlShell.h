@@ -109,6 +109,7 @@ class SqlShell {
     int oneTransaction_ = 0;            // nesting of inOneTransaction
     bool transactionFailed_ = false;    // a statement failed inside inOneTransaction
     bool schemaChangeCommitted_ = false;  // a schema change inside inOneTransaction committed the work before it
+    bool uncommittedWork_ = false;        // a change waits for COMMIT: a schema change would commit it
     int readDepth_ = 0;
     std::string nullValue_;
     std::vector<Source> sources_;

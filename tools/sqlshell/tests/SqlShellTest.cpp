@@ -172,7 +172,18 @@ TEST_F(ShellTest, ImportRefusesAFieldThatDoesNotConvert) {
         {"2,5,40000,2024-01-01,1.25", "column 3 (s): value '40000' is out of range"},
         {"2,5,5,2024-02-30,1.25", "column 4 (d): cannot convert '2024-02-30'"},
         {"2,5,5,2024-01-01,1234.5", "column 5 (n): cannot convert '1234.5' to numeric"},
+        // Past the scale the engine would round: the file's value is refused, not changed.
+        {"2,5,5,2024-01-01,2.555", "column 5 (n): '2.555' has more decimals than numeric(5,2) keeps"},
+        {"2,5,5,2024-01-01,-0.001", "column 5 (n): '-0.001' has more decimals than numeric(5,2) keeps"},
+        {"2,5,5,2024-01-01,25e-3", "column 5 (n): '25e-3' has more decimals than numeric(5,2) keeps"},
     };
+    // Trailing zeros and exponents that land within the scale lose nothing and are kept as the file says.
+    std::ofstream(dir_ / "ok.csv", std::ios::binary) << "1,5,5,2024-01-01,2.550\n2,5,5,2024-01-01,255e-2\n"
+                                                        "3,5,5,2024-01-01,-1.5\n";
+    ShellRun ok = shell(".import " + (dir_ / "ok.csv").string() + " q\n");
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(shell("", {"-list", "-noheader"}, {"SELECT n FROM q ORDER BY id"}).out, "2.55\n2.55\n-1.50\n");
+    ASSERT_EQ(shell("DELETE FROM q;\n").status, 0);
     for (const Bad& b : bad) {
         for (const bool first : {false, true}) {
             std::ofstream(dir_ / "q.csv", std::ios::binary) << (first ? "" : good) << b.record << "\n";
@@ -184,6 +195,27 @@ TEST_F(ShellTest, ImportRefusesAFieldThatDoesNotConvert) {
             EXPECT_EQ(count("q"), "0\n") << b.record;
         }
     }
+}
+
+// A CSV round trip: NULL leaves as an empty field and comes back as NULL in a numeric column and as '' in a
+// text column; an empty text stays ''.
+TEST_F(ShellTest, CsvRoundTripMapsEmptyFieldsByColumnType) {
+    const std::string out = (dir_ / "out.csv").string();
+    ShellRun run = shell(
+        "CREATE TABLE a (id INTEGER PRIMARY KEY, n INTEGER, d DATE, s VARCHAR(5), e VARCHAR(5));\n"
+        "INSERT INTO a VALUES (1, NULL, NULL, NULL, '');\n"
+        ".mode csv\n.headers off\n.once " +
+        out +
+        "\nSELECT * FROM a;\n"
+        "CREATE TABLE b (id INTEGER PRIMARY KEY, n INTEGER, d DATE, s VARCHAR(5), e VARCHAR(5));\n"
+        ".import " +
+        out + " b\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(shell("", {"-list", "-noheader"},
+                    {"SELECT id FROM b WHERE n IS NULL AND d IS NULL AND s = '' AND e = '' AND s IS NOT NULL"})
+                  .out,
+              "1\n");
+    EXPECT_THAT(shell(".help\n").out, HasSubstr("as '' in a text column"));
 }
 
 // Blank lines, LF and CRLF: at the start or in the middle they are a record of the wrong size on their own
@@ -222,16 +254,30 @@ TEST_F(ShellTest, ASchemaChangeInsideATransactionIsAnnouncedAndItsCommitIsNotDen
     ShellRun run = shell("BEGIN;\nINSERT INTO t VALUES (1);\nCREATE TABLE u (id INTEGER PRIMARY KEY);\n"
                          "INSERT INTO t VALUES (2);\nROLLBACK;\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("Warning: CREATE commits the open transaction first"));
+    EXPECT_THAT(run.err, HasSubstr("Warning near line 3: CREATE commits the open transaction first"));
     EXPECT_EQ(count("t"), "1\n");
     run = shell("INSERT INTO t VALUES (5);\nDROP TABLE u;\nINSERT INTO t VALUES (1);\n", {"-transaction"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("Warning: DROP commits the open transaction first"));
+    EXPECT_THAT(run.err, HasSubstr("Warning near line 2: DROP commits the open transaction first"));
     EXPECT_THAT(run.err, HasSubstr("the work after the last schema change was rolled back"));
     EXPECT_THAT(run.err, Not(HasSubstr("whole transaction")));
     EXPECT_EQ(count("t"), "2\n");
-    // Without a transaction of the user's there is nothing to warn about.
-    EXPECT_THAT(shell("CREATE TABLE v (id INTEGER PRIMARY KEY);\n").err, Not(HasSubstr("Warning")));
+    // Without uncommitted work before it there is nothing to warn about.
+    const char* quiet[] = {
+        "CREATE TABLE v (id INTEGER PRIMARY KEY);\n",
+        "BEGIN;\nCREATE TABLE w (id INTEGER PRIMARY KEY);\nROLLBACK;\n",
+        "BEGIN;\nSELECT count(*) FROM t;\nDROP TABLE w;\nCOMMIT;\n",
+        "BEGIN;\nINSERT INTO t VALUES (7);\nCOMMIT;\nBEGIN;\nCREATE TABLE w (id INTEGER PRIMARY KEY);\nCOMMIT;\n",
+        "BEGIN;\nINSERT INTO t VALUES (8);\nROLLBACK;\nDROP TABLE w;\n",
+        ".autocommit off\nINSERT INTO t VALUES (9);\n.autocommit on\nCREATE TABLE x (id INTEGER PRIMARY KEY);\n",
+    };
+    for (const char* input : quiet) {
+        run = shell(input);
+        EXPECT_EQ(run.status, 0) << input << run.err;
+        EXPECT_THAT(run.err, Not(HasSubstr("Warning"))) << input;
+    }
+    EXPECT_THAT(shell("CREATE TABLE y (id INTEGER PRIMARY KEY);\nINSERT INTO t VALUES (10);\n", {"-transaction"}).err,
+                Not(HasSubstr("Warning")));
     EXPECT_THAT(shell("", {"--help"}).out, HasSubstr("commits the work"));
 }
 

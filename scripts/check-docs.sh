@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Runs the shell examples of README.md and docs/*.md that are marked runnable and checks that each command
+# prints what the page says it prints.
+#
+#   scripts/check-docs.sh [FILE.md...]      (default: README.md docs/*.md)
+#
+# A runnable example is a ```console block right after a line "<!-- runnable -->" (or "<!-- runnable twice -->":
+# the block runs twice on the same home, and both runs must print the same). In the block, a line "$ COMMAND"
+# is a command (a line ending in "\" goes on on the next); the lines up to the next command are what it prints,
+# standard output and error together. In those lines "…" alone stands for any number of lines, "…" inside a
+# line for any text, and a last line "[status N]" for the command's exit status when it is not 0.
+#
+# Each block runs as one bash session in a new empty folder with a fresh KOLVAET_HOME, so that a page's example
+# works for a new user; paths that start with build/, scripts/, tools/ or src/ are the checkout's. The tools
+# must be built in the release preset (scripts/test.sh builds them; by hand:
+# cmake --build --preset release --target kolvaet-sql syncserver msgserver dbdump kolvaet-demo kolvaet-demo-server
+# kolvaet-codegen kolvaet-app).
+set -uo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$repo"
+[[ $# -gt 0 ]] || set -- README.md docs/*.md
+
+failures=0
+blocks=0
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/kolvaet-docs-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+
+# The glob pattern of an expected line: "…" is any text, every other character stands for itself.
+pattern_of() {
+  local line="$1" out="" c i
+  for ((i = 0; i < ${#line}; i++)); do
+    c="${line:i:1}"
+    case "$c" in
+      '…') out+='*' ;;
+      '*' | '?' | '[' | ']' | '\') out+="\\$c" ;;
+      *) out+="$c" ;;
+    esac
+  done
+  printf '%s' "$out"
+}
+
+# Compares the printed lines (file $1) with the expected lines (file $2); prints the first difference.
+matches() {
+  local -a got want
+  mapfile -t got <"$1"
+  mapfile -t want <"$2"
+  local g=0 w=0 pat
+  while ((w < ${#want[@]})); do
+    if [[ "${want[w]}" == '…' ]]; then
+      ((w++))
+      if ((w == ${#want[@]})); then
+        return 0
+      fi
+      pat="$(pattern_of "${want[w]}")"
+      while ((g < ${#got[@]})) && [[ "${got[g]}" != $pat ]]; do
+        ((g++))
+      done
+      if ((g == ${#got[@]})); then
+        echo "    expected a line like: ${want[w]}"
+        return 1
+      fi
+    else
+      pat="$(pattern_of "${want[w]}")"
+      if ((g >= ${#got[@]})) || [[ "${got[g]}" != $pat ]]; then
+        echo "    expected: ${want[w]}"
+        echo "    printed:  ${got[g]:-<nothing more>}"
+        return 1
+      fi
+    fi
+    ((g++))
+    ((w++))
+  done
+  if ((g < ${#got[@]})); then
+    echo "    printed more than expected: ${got[g]}"
+    return 1
+  fi
+  return 0
+}
+
+# Runs one block (its text in file $1) in folder $2 with home $3; reports as "$4".
+run_block() {
+  local text="$1" work="$2" home="$3" where="$4"
+  local -a commands=() expected=()
+  local line current="" out="" in_command=0 n
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    if ((in_command)); then
+      current+=$'\n'"$line"
+      [[ "$line" == *\\ ]] || in_command=0
+      [[ $in_command -eq 1 ]] || { commands+=("$current"); expected+=(""); }
+      continue
+    fi
+    if [[ "$line" == '$ '* ]]; then
+      current="${line#\$ }"
+      if [[ "$current" == *\\ ]]; then
+        in_command=1
+      else
+        commands+=("$current")
+        expected+=("")
+      fi
+    elif ((${#commands[@]} > 0)); then
+      n=$((${#expected[@]} - 1))
+      expected[n]+="$line"$'\n'
+    fi
+  done <"$text"
+  # The whole block is one bash session, as a user types it: a job started with & is still there for a later
+  # "wait". A marker line with the status follows each command's output.
+  local script="$work/.block.sh" mark="__kolvaet_docs_${RANDOM}${RANDOM}__" i
+  : >"$script"
+  for i in "${!commands[@]}"; do
+    # The checkout's own paths, wherever the example runs.
+    sed -E "s#(^|[[:space:]\"'=|(<>])(build|scripts|tools|src)/#\\1$repo/\\2/#g" <<<"${commands[i]}" >>"$script"
+    printf 'echo "%s $?"\n' "$mark" >>"$script"
+  done
+  (cd "$work" && KOLVAET_HOME="$home" bash "$script") >"$work/.all" 2>&1 </dev/null
+  local -a printed=() statuses=()
+  local chunk=""
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    if [[ "$line" == "$mark "* ]]; then
+      printed+=("$chunk")
+      statuses+=("${line#"$mark "}")
+      chunk=""
+    elif [[ "$line" == *"$mark "* ]]; then
+      # The command's output did not end with a line end.
+      chunk+="${line%%"$mark "*}"$'\n'
+      printed+=("$chunk")
+      statuses+=("${line##*"$mark "}")
+      chunk=""
+    else
+      chunk+="$line"$'\n'
+    fi
+  done <"$work/.all"
+  local status want rc=0
+  for i in "${!commands[@]}"; do
+    if ((i >= ${#statuses[@]})); then
+      echo "$where: \$ ${commands[i]}"
+      echo "    the session ended before this command"
+      rc=1
+      break
+    fi
+    status="${statuses[i]}"
+    printf '%s' "${printed[i]}" >"$work/.printed"
+    want="${expected[i]}"
+    local last="${want%$'\n'}"
+    last="${last##*$'\n'}"
+    local wanted_status=0
+    if [[ "$last" =~ ^\[status\ ([0-9]+)\]$ ]]; then
+      wanted_status="${BASH_REMATCH[1]}"
+      want="${want%"$last"$'\n'}"
+    fi
+    printf '%s' "$want" >"$work/.expected"
+    if [[ "$status" != "$wanted_status" ]]; then
+      echo "$where: \$ ${commands[i]}"
+      echo "    exit status $status, expected $wanted_status; it printed:"
+      sed 's/^/      /' "$work/.printed" | head -n 20
+      rc=1
+      break
+    fi
+    if ! out="$(matches "$work/.printed" "$work/.expected")"; then
+      echo "$where: \$ ${commands[i]}"
+      echo "$out"
+      echo "    it printed:"
+      sed 's/^/      /' "$work/.printed" | head -n 20
+      rc=1
+      break
+    fi
+  done
+  return $rc
+}
+
+for page in "$@"; do
+  number=0
+  marker=""
+  block=""
+  in_block=0
+  start=0
+  line_no=0
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    ((line_no++))
+    if ((in_block)); then
+      if [[ "$line" == '```' ]]; then
+        in_block=0
+        ((number++))
+        ((blocks++))
+        base="$scratch/$(basename "$page" .md)-$number"
+        mkdir -p "$base/work" "$base/home"
+        printf '%s' "$block" >"$base/text"
+        runs=1
+        [[ "$marker" == twice ]] && runs=2
+        for ((r = 1; r <= runs; r++)); do
+          # A second run keeps the home and starts in a new folder, as a user coming back would.
+          rm -rf "$base/work" && mkdir -p "$base/work"
+          if ! run_block "$base/text" "$base/work" "$base/home" "$page:$start (run $r)"; then
+            ((failures++))
+            break
+          fi
+        done
+        marker=""
+      else
+        block+="$line"$'\n'
+      fi
+      continue
+    fi
+    if [[ "$line" == '<!-- runnable -->' ]]; then
+      marker=once
+    elif [[ "$line" == '<!-- runnable twice -->' ]]; then
+      marker=twice
+    elif [[ "$line" == '```console' && -n "$marker" ]]; then
+      in_block=1
+      block=""
+      start=$line_no
+    elif [[ -n "$line" ]]; then
+      marker=""
+    fi
+  done <"$page"
+done
+
+if ((failures > 0)); then
+  echo "docs examples: $failures of $blocks failed"
+  exit 1
+fi
+echo "docs examples: all $blocks ran as written"

@@ -1,0 +1,123 @@
+// The tools as their users start them: every program answers --help on standard output with status 0 and
+// --version, refuses a mistaken call with status 2, and says an engine error as a sentence, never as the
+// engine's raw code form.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ShellProcess.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        int status;
+        const char* firstOut;  // the first line on standard output ("" when it must be empty)
+        const char* firstErr;  // the first line on standard error (nullptr: not checked)
+    } cases[] = {
+        {KOLVAET_SQL_SHELL, {"--help"}, 0, "usage: kolvaet-sql [OPTIONS] DATABASE-FILE [SQL...]", ""},
+        {KOLVAET_SQL_SHELL, {"--version"}, 0, "kolvaet-sql 1.0", ""},
+        {KOLVAET_SYNC_SERVER, {"--help"}, 0, "usage: syncserver ", ""},
+        {KOLVAET_SYNC_SERVER, {"--version"}, 0, "syncserver 1.0", ""},
+        {KOLVAET_MSG_SERVER, {"--help"}, 0, "usage: msgserver ", ""},
+        {KOLVAET_MSG_SERVER, {"--version"}, 0, "msgserver 1.", ""},
+        {KOLVAET_DBDUMP, {"--help"}, 0, "usage: dbdump ", ""},
+        {KOLVAET_DBDUMP, {"--version"}, 0, "dbdump 1.0", ""},
+        {KOLVAET_DBDUMP, {}, 2, "", "usage: dbdump "},
+        {KOLVAET_CODEGEN, {"--help"}, 0, "usage: kolvaet-codegen --package ", ""},
+        {KOLVAET_CODEGEN, {"--version"}, 0, "kolvaet-codegen 1.0", ""},
+        {KOLVAET_CODEGEN, {"--bogus"}, 2, "", "usage: kolvaet-codegen --package "},
+        {KOLVAET_DEMO, {"--help"}, 0, "usage: kolvaet-demo", ""},
+        {KOLVAET_DEMO, {"--version"}, 0, "kolvaet-demo 1.0", ""},
+        {KOLVAET_DEMO, {"--bogus"}, 2, "", "kolvaet-demo: unknown option --bogus (--help)"},
+        {KOLVAET_DEMO_SERVER, {"--help"}, 0, "usage: kolvaet-demo-server ", ""},
+        {KOLVAET_DEMO_SERVER, {"--version"}, 0, "kolvaet-demo-server 1.0", ""},
+    };
+    for (const Case& c : cases) {
+        const ShellRun run = runProgram(c.program, c.arguments, "");
+        const std::string call = std::string(c.program) + " " + (c.arguments.empty() ? "" : c.arguments[0]);
+        EXPECT_EQ(run.status, c.status) << call << "\n" << run.err;
+        EXPECT_THAT(firstLine(run.out), ::testing::StartsWith(c.firstOut)) << call;
+        if (*c.firstOut == '\0') {
+            EXPECT_EQ(run.out, "") << call;
+        }
+        if (c.firstErr != nullptr) {
+            EXPECT_THAT(firstLine(run.err), ::testing::StartsWith(c.firstErr)) << call;
+        }
+    }
+}
+
+// What the engine reports reaches the reader as the shell's sentence with its parameters, in each tool.
+TEST(ToolPrograms, EngineErrorsAreSentences) {
+    const std::filesystem::path dir = freshFolder("tool-errors");
+    const std::string db = (dir / "t.db").string();
+    std::ostringstream chain;
+    chain << "SELECT 1";
+    for (int i = 0; i < 5000; ++i)
+        chain << "+1";
+    chain << " FROM dummy;\n";
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        std::string input;
+        int status;
+        std::string line;  // printed on standard output or error
+    } cases[] = {
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "SELECT 2147483647 + 1 FROM dummy;\n",
+         1,
+         "Error near line 1, column 8: the result does not fit type 'integer' (arithmetic overflow) (SQLCODE -158)"},
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "SELECT 1 FROM dummy WHERE 1;\n",
+         1,
+         "Error near line 1, column 27: a condition stands where a value is needed, or a value where a condition is "
+         "needed (or a type's size is out of range) (SQLCODE -156)"},
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "CREATE TABLE t (a INTEGER PRIMARY KEY, b INTEGER);\n"
+         "SELECT count(DISTINCT a), count(DISTINCT b) FROM t;\n",
+         1,
+         "Error near line 2, column 27: only one DISTINCT aggregate is allowed in a query block (SQLCODE -863)"},
+        {KOLVAET_SQL_SHELL, {db}, chain.str(), 1, ": a limit of the engine was reached: parse stack (SQLCODE -685)"},
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "CREATE TABLE p (id INTEGER PRIMARY KEY, c INTEGER);\n"
+         "CREATE TABLE ch (id INTEGER PRIMARY KEY, pc INTEGER, FOREIGN KEY (pc) REFERENCES p (c));\n",
+         1,
+         "no primary key or unique constraint of 'p' matches the foreign key (SQLCODE -113)"},
+        {KOLVAET_SQL_SHELL,
+         {db},
+         "SELECT nope(1) FROM dummy;\n",
+         1,
+         "Error near line 1, column 8: no function named 'nope' (SQLCODE -148)"},
+        {KOLVAET_DBDUMP,
+         {(dir / "nope.db").string()},
+         "",
+         1,
+         "open: database file '" + (dir / "nope.db").string() + "' not found (SQLCODE -954)"},
+        {KOLVAET_DEMO, {}, "", 0, "  opened with a wrong key: the encryption key is missing or wrong (SQLCODE -840)"},
+    };
+    for (const Case& c : cases) {
+        const ShellRun run = runProgram(c.program, c.arguments, c.input);
+        const std::string both = run.out + run.err;
+        EXPECT_EQ(run.status, c.status) << c.program << " " << c.input.substr(0, 60) << "\n" << both;
+        EXPECT_THAT(both, HasSubstr(c.line)) << c.program << " " << c.input.substr(0, 60);
+        EXPECT_THAT(both, Not(HasSubstr("(ERROR)")));
+        EXPECT_THAT(both, Not(HasSubstr("%1")));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
