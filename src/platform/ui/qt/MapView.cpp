@@ -104,11 +104,11 @@ QRect MapView::calloutRect() const {
         return {};
     }
     const MapPin& pin = model_->pins()[static_cast<std::size_t>(*selected)];
-    const QFontMetrics title(calloutTitleFont()), subtitle(calloutSubtitleFont());
+    const QFontMetrics title(calloutTitleFont(), this), subtitle(calloutSubtitleFont(), this);
     int textWidth = std::max(pin.title.empty() ? 0 : title.horizontalAdvance(toQString(pin.title)),
                              pin.subtitle.empty() ? 0 : subtitle.horizontalAdvance(toQString(pin.subtitle)));
     int textHeight = (pin.title.empty() ? 0 : title.height()) + (pin.subtitle.empty() ? 0 : subtitle.height());
-    textWidth = std::max(textWidth, 40);
+    textWidth = std::max(textWidth + 2, 40);  // a little room for rounding between measuring and drawing
     textHeight = std::max(textHeight, title.height());
     const int w = std::min(width() - 2 * kCalloutGap, textWidth + 2 * kCalloutPadding);
     const int h = textHeight + 2 * kCalloutPadding;
