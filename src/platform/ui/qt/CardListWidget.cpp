@@ -4,8 +4,6 @@
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 
-#include <cmath>
-
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/QtConvert.h"
 
@@ -67,36 +65,30 @@ void CardListWidget::paintEvent(QPaintEvent*) {
 }
 
 void CardListWidget::mousePressEvent(QMouseEvent* event) {
-    pressAt_ = event->position();
+    press_.press(event->position());
     pressOffset_ = offset_;
-    dragging_ = false;
     pressedCard_ = layout().cardAt(event->position().x(), offset_);
     event->accept();
     update();
 }
 
 void CardListWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressAt_) {
+    if (!press_.pressed()) {
         return;
     }
-    const QPointF delta = event->position() - *pressAt_;
-    if (!dragging_ && std::hypot(delta.x(), delta.y()) > kDragThreshold) {
-        dragging_ = true;
+    press_.move(event->position());
+    if (press_.dragging()) {
         pressedCard_.reset();
-    }
-    if (dragging_) {
-        setOffset(pressOffset_ - delta.x());
+        setOffset(pressOffset_ - (event->position().x() - press_.start().x()));
     }
     event->accept();
 }
 
 void CardListWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressAt_) {
+    if (!press_.pressed()) {
         return;
     }
-    pressAt_.reset();
-    const bool tap = !dragging_;
-    dragging_ = false;
+    const bool tap = press_.release();
     const std::optional<int> pressed = pressedCard_;
     pressedCard_.reset();
     update();

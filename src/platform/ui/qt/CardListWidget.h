@@ -4,13 +4,13 @@
 // alive; reload() re-reads it after the controller changed it.
 #pragma once
 
-#include <QtCore/QPointF>
 #include <QtWidgets/QWidget>
 
 #include <memory>
 #include <optional>
 
 #include "platform/ui/CardList.h"
+#include "platform/ui/qt/PressTracker.h"
 
 namespace ui::qt {
 
@@ -25,9 +25,6 @@ class CardListWidget : public QWidget {
     void setOffset(double offset);
     CardListLayout layout() const;
 
-    // A press that moves farther than this is a drag, not a tap.
-    static constexpr double kDragThreshold = 6;
-
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -39,9 +36,8 @@ class CardListWidget : public QWidget {
   private:
     std::shared_ptr<CardListSource> source_;
     double offset_ = 0;
-    std::optional<QPointF> pressAt_;
+    PressTracker press_;
     double pressOffset_ = 0;
-    bool dragging_ = false;
     std::optional<int> pressedCard_;
 };
 

@@ -145,37 +145,22 @@ void MapView::paintCallout(QPainter& p) const {
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {
-    pressAt_ = event->position();
-    lastDrag_ = event->position();
-    dragging_ = false;
+    press_.press(event->position());
     event->accept();
 }
 
 void MapView::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressAt_) {
-        return;
-    }
-    const QPointF delta = event->position() - *pressAt_;
-    if (!dragging_ && std::hypot(delta.x(), delta.y()) > kDragThreshold) {
-        dragging_ = true;
-    }
-    if (dragging_) {
-        const QPointF step = event->position() - lastDrag_;
-        lastDrag_ = event->position();
+    const QPointF step = press_.move(event->position());
+    if (!step.isNull()) {
         model_->panBy({step.x(), step.y()}, viewSize());
     }
     event->accept();
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressAt_) {
-        return;
-    }
-    pressAt_.reset();
-    if (!dragging_) {
+    if (press_.release()) {
         model_->tap({event->position().x(), event->position().y()}, viewSize());
     }
-    dragging_ = false;
     event->accept();
 }
 

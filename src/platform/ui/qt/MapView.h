@@ -5,16 +5,15 @@
 // tile set has one look.
 #pragma once
 
-#include <QtCore/QPointF>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/ui/MapModel.h"
+#include "platform/ui/qt/PressTracker.h"
 
 namespace ui::qt {
 
@@ -29,7 +28,6 @@ class MapView : public QWidget {
     Size viewSize() const { return {1.0 * width(), 1.0 * height()}; }
     const MapTiles& tiles() const { return tiles_; }
 
-    static constexpr double kDragThreshold = 6;
     static inline const QColor kNeutralBackground{232, 230, 225};
 
   protected:
@@ -47,9 +45,7 @@ class MapView : public QWidget {
     std::shared_ptr<MapModel> model_;
     MapTiles tiles_;
     std::map<std::string, QImage> images_;
-    std::optional<QPointF> pressAt_;
-    QPointF lastDrag_;
-    bool dragging_ = false;
+    PressTracker press_;
 };
 
 }  // namespace ui::qt
