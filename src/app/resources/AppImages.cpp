@@ -61,10 +61,13 @@ constexpr const char* kLogo =
 // Pictograms: white strokes on a 24 x 24 grid, drawn at any scale.
 namespace glyph {
 constexpr const char* kStore = "M3 10h18 M4.5 10v10h15V10 M2.5 10l2-6h15l2 6 M10 20v-6h4v6";
-constexpr const char* kCalendar = "M4 6h16v14H4z M4 10.5h16 M8.5 3v5 M15.5 3v5 M8 14h2 M11 14h2 M14 14h2 M8 17h2 M11 17h2";
-constexpr const char* kTruck = "M2 7h11v9H2z M13 10h4.5l3 3v3H13z M6.5 18.5a1.5 1.5 0 1 0 0.01 0 M16.5 18.5a1.5 1.5 0 1 0 0.01 0";
+constexpr const char* kCalendar =
+    "M4 6h16v14H4z M4 10.5h16 M8.5 3v5 M15.5 3v5 M8 14h2 M11 14h2 M14 14h2 M8 17h2 M11 17h2";
+constexpr const char* kTruck =
+    "M2 7h11v9H2z M13 10h4.5l3 3v3H13z M6.5 18.5a1.5 1.5 0 1 0 0.01 0 M16.5 18.5a1.5 1.5 0 1 0 0.01 0";
 constexpr const char* kTarget = "M12 3a9 9 0 1 0 0.01 0 M12 7.5a4.5 4.5 0 1 0 0.01 0 M12 11.2a0.8 0.8 0 1 0 0.01 0";
-constexpr const char* kGlobe = "M12 3a9 9 0 1 0 0.01 0 M3 12h18 M12 3c-3.5 3-3.5 15 0 18 M12 3c3.5 3 3.5 15 0 18 M5 7.5h14 M5 16.5h14";
+constexpr const char* kGlobe =
+    "M12 3a9 9 0 1 0 0.01 0 M3 12h18 M12 3c-3.5 3-3.5 15 0 18 M12 3c3.5 3 3.5 15 0 18 M5 7.5h14 M5 16.5h14";
 constexpr const char* kFlow = "M3 4h6v4H3z M15 4h6v4h-6z M9 16h6v4H9z M9 6h6 M18 8v4H12v4";
 constexpr const char* kInfo = "M12 3a9 9 0 1 0 0.01 0 M12 11v6 M12 7.2v0.6";
 constexpr const char* kDocument = "M6 3h8.5L18 6.5V21H6z M9 9h6 M9 12.5h6 M9 16h3.5";
@@ -118,21 +121,26 @@ ImageRecipe menuTile(const char* path, const Palette& p) {
 }
 
 // A link-bar button: a rounded bar with a pictogram and its label in white, the label made small enough to fit.
+// The letters of UTF-8 text (its bytes without the continuation bytes), at least 1.
+double letters(std::string_view utf8) {
+    const auto n =
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return static_cast<double>(std::max<std::ptrdiff_t>(1, n));
+}
+
 ImageRecipe linkButton(const char* path, std::string_view label, ui::Size size) {
-    // Letters, not bytes: UTF-8 continuation bytes do not count.
-    const auto labelLength = static_cast<std::size_t>(std::max<std::ptrdiff_t>(
-        1, std::count_if(label.begin(), label.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; })));
     const double w = size.width, h = size.height;
     const double iconScale = (h - 22) / 24;
     const double textX = 12 + 24 * iconScale + 8;
     const double room = w - textX - 8;
     // DejaVu Sans Bold averages about 0.64 em per letter.
-    const double fontSize = std::min(15.0, room / (0.64 * static_cast<double>(labelLength)));
+    const double fontSize = std::min(15.0, room / (0.64 * letters(label)));
     std::string text = open(w, h) + gradientDefs(kZolt) + "<rect x=\"1\" y=\"1\" width=\"" + num(w - 2) +
                        "\" height=\"" + num(h - 2) + "\" rx=\"7\" fill=\"url(#g)\" stroke=\"#123516\"/>" +
                        glyphAt(path, 12, 11, iconScale) + "<text x=\"" + num(textX) + "\" y=\"" +
-                       num(h / 2 + fontSize * 0.36) + "\" font-family=\"DejaVu Sans\" font-weight=\"bold\" font-size=\"" +
-                       num(fontSize) + "\" fill=\"#ffffff\">" + std::string(label) + "</text></svg>";
+                       num(h / 2 + fontSize * 0.36) +
+                       "\" font-family=\"DejaVu Sans\" font-weight=\"bold\" font-size=\"" + num(fontSize) +
+                       "\" fill=\"#ffffff\">" + std::string(label) + "</text></svg>";
     return svg(std::move(text), size);
 }
 
@@ -153,13 +161,14 @@ ImageRecipe pictogram(const char* path, const char* colour, double size) {
 // A traffic light: a lit disc with a highlight.
 ImageRecipe light(const char* centre, const char* edge) {
     const double s = 30;
-    std::string text = open(s, s) +
-                       "<defs><radialGradient id=\"l\" cx=\"0.4\" cy=\"0.35\" r=\"0.65\"><stop offset=\"0\" "
-                       "stop-color=\"" +
-                       centre + "\"/><stop offset=\"1\" stop-color=\"" + edge +
-                       "\"/></radialGradient></defs><circle cx=\"15\" cy=\"15\" r=\"13\" fill=\"url(#l)\" "
-                       "stroke=\"#333333\" stroke-width=\"1.5\"/><circle cx=\"11\" cy=\"10\" r=\"3.5\" fill=\"#ffffff\" "
-                       "fill-opacity=\"0.45\"/></svg>";
+    std::string text =
+        open(s, s) +
+        "<defs><radialGradient id=\"l\" cx=\"0.4\" cy=\"0.35\" r=\"0.65\"><stop offset=\"0\" "
+        "stop-color=\"" +
+        centre + "\"/><stop offset=\"1\" stop-color=\"" + edge +
+        "\"/></radialGradient></defs><circle cx=\"15\" cy=\"15\" r=\"13\" fill=\"url(#l)\" "
+        "stroke=\"#333333\" stroke-width=\"1.5\"/><circle cx=\"11\" cy=\"10\" r=\"3.5\" fill=\"#ffffff\" "
+        "fill-opacity=\"0.45\"/></svg>";
     return svg(std::move(text), {s, s});
 }
 
@@ -211,8 +220,7 @@ void registerAll() {
     ImageTable::add(u"Fondo_land.png", svg(kFondoLand, {1024, 768}));
     ImageTable::add(u"Fondo_port.png", svg(kFondoPort, {768, 1024}));
     ImageTable::add(u"newFondoZolt.png", gradient(Color::rgb(236, 242, 236), Color::rgb(214, 226, 215), {64, 64}));
-    ImageTable::add(u"newFondoZoltTEMP.png",
-                    gradient(Color::rgb(244, 247, 244), Color::rgb(228, 236, 229), {64, 64}));
+    ImageTable::add(u"newFondoZoltTEMP.png", gradient(Color::rgb(244, 247, 244), Color::rgb(228, 236, 229), {64, 64}));
     ImageTable::add(u"Fondo_land_VOQ.png", gradient(Color::rgb(240, 246, 230), Color::rgb(220, 232, 200), {64, 64}));
     ImageTable::add(u"VOQDetail.png", gradient(Color::rgb(248, 250, 244), Color::rgb(232, 240, 220), {64, 64}));
     ImageTable::add(u"VOQBackDetail.png", gradient(Color::rgb(244, 249, 236), Color::rgb(226, 238, 206), {64, 64}));

@@ -79,7 +79,8 @@ TEST(AppImagesTest, EveryListedNameResolvesThePressedStatesThroughTheirBase) {
         EXPECT_EQ(ui::ImageTable::pressedBase(c.name), c.base) << platform::u8(c.name);
         EXPECT_TRUE(ui::ImageTable::resolves(c.name)) << platform::u8(c.name);
         if (c.base) {
-            EXPECT_FALSE(ui::ImageTable::find(c.name)) << "a pressed state is its base tinted, not a drawing of its own";
+            EXPECT_FALSE(ui::ImageTable::find(c.name))
+                << "a pressed state is its base tinted, not a drawing of its own";
         }
     }
     EXPECT_FALSE(ui::ImageTable::resolves(u"B_Unknown.png"));

@@ -38,10 +38,10 @@ TEST(CardListLayoutTest, VisibleCardsAndTheCardUnderAPointFollowTheOffset) {
     // Columns of 200 points in a list 320 wide, as the alert cards of one priority lie.
     const LayoutCase cases[] = {
         {5, 320, 0, {0, 2}, 10, 0},
-        {5, 320, 150, {0, 3}, 60, 1},       // 150 + 60 = 210: the second card
-        {5, 320, 680, {3, 5}, 319, 4},      // scrolled to the end: the last card at the right edge
-        {5, 320, 5000, {3, 5}, 319, 4},     // past the end: clamped to it
-        {5, 320, -80, {0, 2}, 199, 0},      // before the start: clamped to 0
+        {5, 320, 150, {0, 3}, 60, 1},            // 150 + 60 = 210: the second card
+        {5, 320, 680, {3, 5}, 319, 4},           // scrolled to the end: the last card at the right edge
+        {5, 320, 5000, {3, 5}, 319, 4},          // past the end: clamped to it
+        {5, 320, -80, {0, 2}, 199, 0},           // before the start: clamped to 0
         {1, 320, 0, {0, 1}, 250, std::nullopt},  // right of the only card
         {0, 320, 0, {0, 0}, 10, std::nullopt},
         {3, 320, 0, {0, 2}, 320, std::nullopt},  // the right edge itself lies outside
@@ -412,9 +412,8 @@ TEST(FakeMailComposerTest, FinishAnswersTheNewestDraftOnce) {
     fake::FakeMailComposer mail;
     std::vector<std::string> log;
     mail.compose({{u"a@b.es"}, u"uno", u""}, [&](MailResult) { log.push_back("uno"); });
-    mail.compose({{u"a@b.es"}, u"dos", u""}, [&](MailResult r) {
-        log.push_back(r == MailResult::cancelled ? "dos cancelado" : "dos");
-    });
+    mail.compose({{u"a@b.es"}, u"dos", u""},
+                 [&](MailResult r) { log.push_back(r == MailResult::cancelled ? "dos cancelado" : "dos"); });
     EXPECT_TRUE(mail.finish(MailResult::cancelled));
     EXPECT_TRUE(mail.finish(MailResult::sent));
     EXPECT_FALSE(mail.finish(MailResult::sent));

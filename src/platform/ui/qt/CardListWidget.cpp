@@ -98,7 +98,8 @@ void CardListWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
     // The tap may remove this widget (the controller presents or pops); the source stays alive through it.
     const std::shared_ptr<CardListSource> source = source_;
-    if (*pressed < source->numberOfCards() && source->card(*pressed, {source->cardWidth(), 1.0 * height()}).selectable) {
+    if (*pressed < source->numberOfCards() &&
+        source->card(*pressed, {source->cardWidth(), 1.0 * height()}).selectable) {
         source->tapCard(*pressed);
     }
 }

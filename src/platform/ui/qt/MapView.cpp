@@ -113,7 +113,8 @@ QRect MapView::calloutRect() const {
     const int w = std::min(width() - 2 * kCalloutGap, textWidth + 2 * kCalloutPadding);
     const int h = textHeight + 2 * kCalloutPadding;
     const QPointF tip = toQPoint(model_->pointFor(pin.coordinate, viewSize()));
-    const int x = std::clamp(static_cast<int>(tip.x()) - w / 2, kCalloutGap, std::max(kCalloutGap, width() - w - kCalloutGap));
+    const int x =
+        std::clamp(static_cast<int>(tip.x()) - w / 2, kCalloutGap, std::max(kCalloutGap, width() - w - kCalloutGap));
     const int y = static_cast<int>(tip.y() - kPinSize.height) - kCalloutGap - h;
     return QRect(x, y, w, h);
 }

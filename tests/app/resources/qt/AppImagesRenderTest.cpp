@@ -5,12 +5,12 @@
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
-#include "platform/ui/qt/QtTestApp.h"
 #include "app/resources/AppImages.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/ImageTable.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/QtTestApp.h"
 
 namespace app::testing {
 namespace {

@@ -66,8 +66,8 @@ class CardRow final : public CardListSource {
         CardModel c;
         c.drawing.fillRect({5, 7, size.width - 10, size.height - 7}, Color::white());
         c.drawing.fillRect({5, 7, 10, size.height - 12}, Color::rgb(255, 0, 0));
-        c.drawing.text({20, 12, 165, 40}, u"Tarjeta " + std::u16string(1, char16_t(u'0' + index)),
-                       FontSpec::system(17), Color::black());
+        c.drawing.text({20, 12, 165, 40}, u"Tarjeta " + std::u16string(1, char16_t(u'0' + index)), FontSpec::system(17),
+                       Color::black());
         c.selectable = index != 6;
         return c;
     }
@@ -100,7 +100,7 @@ TEST_F(KitWidgetsTest, CardListScrollsSidewaysAsksOnlyForVisibleCardsAndTapsCard
     sendWheel(list, QPoint(100, 50), QPoint(0, -120));  // one notch on
     EXPECT_EQ(list->offset(), 240);
     sendWheel(list, QPoint(100, 50), QPoint(0, -120 * 100));
-    EXPECT_EQ(list->offset(), 8 * 200 - 320);  // no further than the last card
+    EXPECT_EQ(list->offset(), 8 * 200 - 320);                     // no further than the last card
     QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(20, 50));  // card 6 is not selectable
     EXPECT_EQ(row->taps.size(), 3u);
     QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(300, 50));
@@ -225,7 +225,7 @@ TEST_F(KitWidgetsTest, MapViewDrawsServedTilesAndAnswersTapsDragsAndTheWheel) {
 
     drag(map, QPoint(300, 200), QPoint(400, 200));  // the map follows the mouse eastwards: the centre goes west
     EXPECT_LT(model->region().center.longitude, barSol.longitude);
-    EXPECT_EQ(model->selectedPin(), std::nullopt);  // a drag is no tap
+    EXPECT_EQ(model->selectedPin(), std::nullopt);     // a drag is no tap
     sendWheel(map, QPoint(300, 200), QPoint(0, 240));  // two notches in: twice as close
     EXPECT_NEAR(model->region().span.latitudeDelta, 0.005, 1e-9);
 
@@ -256,8 +256,8 @@ TEST_F(KitWidgetsTest, UrlsAndMailGoToTheDesktopHandlerWhenTheyParse) {
         handed.push_back(url);
         return accept;
     });
-    EXPECT_TRUE(opener.openUrl(
-        "quillaris://v1/open?rep=Documentoscorporativos&obj=90139de3-4658-3210-2791-f271e670da86"));
+    EXPECT_TRUE(
+        opener.openUrl("quillaris://v1/open?rep=Documentoscorporativos&obj=90139de3-4658-3210-2791-f271e670da86"));
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].scheme(), QStringLiteral("quillaris"));
     EXPECT_EQ(QUrlQuery(handed[0]).queryItemValue(QStringLiteral("rep")), QStringLiteral("Documentoscorporativos"));
