@@ -78,8 +78,8 @@ class Navigator {
     virtual void dismissPopover() = 0;
     virtual ScreenPtr popover() const = 0;
     // Gives the shown popover's content a new size (a content that grows or shrinks while shown). The arrow
-    // keeps pointing at the same anchor; the direction is chosen afresh when the new size no longer fits the
-    // old one. Nothing when no popover is shown.
+    // keeps pointing at the same anchor, its direction chosen for the new size among the allowed ones as when
+    // the popover was shown. Nothing when no popover is shown.
     virtual void resizePopover(Size size, bool animated = true) = 0;
 };
 
