@@ -26,7 +26,6 @@ class MapView : public QWidget {
     // The selected pin's callout in widget coordinates, empty when none is shown.
     QRect calloutRect() const;
     Size viewSize() const { return {1.0 * width(), 1.0 * height()}; }
-    const MapTiles& tiles() const { return tiles_; }
 
     static inline const QColor kNeutralBackground{232, 230, 225};
 
