@@ -110,6 +110,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     context.navigator = &window_->navigator();
     context.alerts = &window_->alerts();
     context.network = &network_;
+    context.mail = &mail_;
+    context.urls = &urlOpener_;
     context_ = std::make_unique<ScopedAppContext>(std::move(context));
     window_->setOnClose([] {
         ui::AppLifecycle::prepareToTerminate();

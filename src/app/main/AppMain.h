@@ -21,9 +21,11 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InitializingView.h"
 #include "app/shell/SystemNetworkStatus.h"
+#include "platform/ui/MailComposer.h"
 #include "platform/ui/NetworkStatus.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtUrlOpener.h"
 
 namespace app {
 
@@ -82,6 +84,8 @@ class KolvaetApp {
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
     SystemNetworkStatus network_;  // the machine's interfaces, asked at every call
+    ui::qt::QtUrlOpener urlOpener_;
+    ui::MailtoComposer mail_{urlOpener_};
     std::unique_ptr<ScopedAppContext> context_;
     std::shared_ptr<InitializingView> startScreen_;
     std::unique_ptr<MiddlewareLink> middleware_;

@@ -19,8 +19,10 @@ class UserDefaults;
 
 namespace ui {
 class AlertPresenter;
+class MailComposer;
 class Navigator;
 class NetworkStatus;
+class UrlOpener;
 }  // namespace ui
 
 namespace app {
@@ -36,6 +38,8 @@ struct AppContext {
     ui::Navigator* navigator = nullptr;
     ui::AlertPresenter* alerts = nullptr;
     ui::NetworkStatus* network = nullptr;
+    ui::MailComposer* mail = nullptr;  // the e-mails the screens prepare
+    ui::UrlOpener* urls = nullptr;     // URLs handed to other applications
     // The user's settings file (the application preferences); ApplicationHome::preferences()/"settings.json"
     // when empty.
     std::filesystem::path settingsFile;

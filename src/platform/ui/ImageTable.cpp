@@ -9,6 +9,7 @@ namespace {
 struct Table {
     std::mutex mutex;
     std::map<std::u16string, ImageRecipe, std::less<>> recipes;
+    std::map<std::u16string, std::u16string, std::less<>> pressed;  // pressed name -> base name
 };
 
 Table& table() {
@@ -24,10 +25,19 @@ void ImageTable::add(std::u16string name, ImageRecipe recipe) {
     t.recipes.insert_or_assign(std::move(name), std::move(recipe));
 }
 
+void ImageTable::addPressed(std::u16string name, std::u16string base) {
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    t.pressed.insert_or_assign(std::move(name), std::move(base));
+}
+
 std::optional<ImageRecipe> ImageTable::find(std::u16string_view name) {
     auto& t = table();
     std::lock_guard lock(t.mutex);
     auto it = t.recipes.find(name);
+    if (it == t.recipes.end() && name.find(u'.') == std::u16string_view::npos) {
+        it = t.recipes.find(std::u16string(name) + u".png");
+    }
     if (it == t.recipes.end()) {
         return std::nullopt;
     }
@@ -35,6 +45,13 @@ std::optional<ImageRecipe> ImageTable::find(std::u16string_view name) {
 }
 
 std::optional<std::u16string> ImageTable::pressedBase(std::u16string_view name) {
+    {
+        auto& t = table();
+        std::lock_guard lock(t.mutex);
+        if (auto it = t.pressed.find(name); it != t.pressed.end()) {
+            return it->second;
+        }
+    }
     for (std::u16string_view suffix : {std::u16string_view(u"_press"), std::u16string_view(u"_Upon")}) {
         const auto dot = name.rfind(u'.');
         const auto stem = name.substr(0, dot == std::u16string_view::npos ? name.size() : dot);
@@ -62,6 +79,9 @@ std::vector<std::u16string> ImageTable::names() {
     std::lock_guard lock(t.mutex);
     std::vector<std::u16string> out;
     for (const auto& [name, recipe] : t.recipes) {
+        out.push_back(name);
+    }
+    for (const auto& [name, base] : t.pressed) {
         out.push_back(name);
     }
     return out;

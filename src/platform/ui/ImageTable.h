@@ -1,6 +1,10 @@
 // ImageTable: how each named image is made. The application registers a recipe per image name (its own SVG text,
-// a gradient, or a display list); the Qt image catalogue renders them, tints the pressed states ("_press",
-// "_Upon") from their base image, and draws a placeholder for any other name.
+// a gradient, or a display list); the Qt image catalogue renders them, tints the pressed states from their base
+// image, and draws a placeholder for any other name.
+//
+// A pressed state is a name ending in "_press" or "_Upon" before its extension, or a pair registered with
+// addPressed for the names that follow no such rule ("workflow_1_pulsado.png" of "workflow_1_normal.png"). A name
+// without an extension finds the ".png" image of that name, as the platform's image loading does ("3gris").
 #pragma once
 
 #include <optional>
@@ -27,12 +31,17 @@ struct ImageRecipe {
 class ImageTable {
   public:
     static void add(std::u16string name, ImageRecipe recipe);
-    // The recipe of the name, nullopt when none was registered.
+    // Draws `name` as the pressed state of `base`.
+    static void addPressed(std::u16string name, std::u16string base);
+    // The recipe of the name (or of the name with ".png" when it has no extension), nullopt when none was
+    // registered.
     static std::optional<ImageRecipe> find(std::u16string_view name);
-    // The base name of a pressed-state name ("B_MI_Cartera_press.png" -> "B_MI_Cartera.png"), nullopt for others.
+    // The base name of a pressed-state name ("B_MI_Cartera_press.png" -> "B_MI_Cartera.png"; a registered pair's
+    // base), nullopt for others.
     static std::optional<std::u16string> pressedBase(std::u16string_view name);
     // Whether the name resolves to a recipe of its own or, for a pressed state, of its base.
     static bool resolves(std::u16string_view name);
+    // The names with a recipe of their own, then the registered pressed names.
     static std::vector<std::u16string> names();
 };
 

@@ -77,6 +77,10 @@ class Navigator {
                              std::uint8_t arrows = kArrowAny) = 0;
     virtual void dismissPopover() = 0;
     virtual ScreenPtr popover() const = 0;
+    // Gives the shown popover's content a new size (a content that grows or shrinks while shown). The arrow
+    // keeps pointing at the same anchor, its direction chosen for the new size among the allowed ones as when
+    // the popover was shown. Nothing when no popover is shown.
+    virtual void resizePopover(Size size, bool animated = true) = 0;
 };
 
 }  // namespace ui

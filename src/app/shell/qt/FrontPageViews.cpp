@@ -12,7 +12,6 @@
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoStatusConnect.h"
 #include "platform/files/ApplicationHome.h"
-#include "platform/ui/ImageTable.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -26,14 +25,6 @@ using ui::qt::toQString;
 
 namespace {
 
-// The edition's logo in the navigation bar: the application's name in white on the bar's green.
-constexpr const char* kFrontPageLogo =
-    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="150" height="35" viewBox="0 0 150 35">
-<circle cx="17" cy="17.5" r="13" fill="none" stroke="#ffffff" stroke-width="3"/>
-<path d="M12 9 v17 M12 17.5 l9 -8.5 M12 17.5 l9 8.5" stroke="#ffffff" stroke-width="3" fill="none" stroke-linecap="round"/>
-<text x="38" y="25" font-family="DejaVu Sans" font-size="20" font-weight="bold" fill="#ffffff">KolvaEt</text>
-</svg>)svg";
-
 QRect frameOf(const ui::Rect& r) {
     return toQRect(r).toRect();
 }
@@ -41,11 +32,6 @@ QRect frameOf(const ui::Rect& r) {
 }  // namespace
 
 void registerFrontPageViews() {
-    ui::ImageRecipe logo;
-    logo.kind = ui::ImageRecipe::Kind::svg;
-    logo.svg = kFrontPageLogo;
-    logo.size = DetailViewController::kLogoSize;
-    ui::ImageTable::add(DetailViewController::kLogoImage, logo);
     ui::qt::ViewRegistry::add(DetailViewController::kClassName,
                               [](const ui::ScreenPtr& s, QWidget* parent) { return new FrontPageWidget(s, parent); });
     ui::qt::ViewRegistry::add(XoRestartCover::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {

@@ -119,7 +119,7 @@ std::vector<ScreenPtr> FakeNavigator::modals() const {
 
 void FakeNavigator::showPopover(ScreenPtr content, Size size, ScreenPtr anchor, Rect anchorRect, std::uint8_t arrows) {
     dismissPopover();
-    popover_ = PopoverRecord{content, size, std::move(anchor), anchorRect, arrows};
+    popover_ = PopoverRecord{content, size, std::move(anchor), anchorRect, arrows, {}};
     appear(content, std::nullopt);
 }
 
@@ -130,6 +130,14 @@ void FakeNavigator::dismissPopover() {
     auto content = popover_->content;
     popover_.reset();
     disappear(content);
+}
+
+void FakeNavigator::resizePopover(Size size, bool) {
+    if (!popover_) {
+        return;
+    }
+    popover_->size = size;
+    popover_->resizes.push_back(size);
 }
 
 ScreenPtr FakeNavigator::popover() const {

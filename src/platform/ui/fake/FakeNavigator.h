@@ -19,6 +19,8 @@ class FakeNavigator : public Navigator {
         ScreenPtr anchor;
         Rect anchorRect;
         std::uint8_t arrows = kArrowAny;
+        // The sizes the popover was given while shown, in order (not the size it was shown with).
+        std::vector<Size> resizes;
     };
     struct ModalRecord {
         ScreenPtr screen;
@@ -38,6 +40,8 @@ class FakeNavigator : public Navigator {
                      std::uint8_t arrows = kArrowAny) override;
     void dismissPopover() override;
     ScreenPtr popover() const override;
+    // Records the new size as the popover's size and appends it to the record's resizes.
+    void resizePopover(Size size, bool animated = true) override;
 
     ScreenPtr fullWindow() const { return fullWindow_; }
     bool splitViewShown() const { return splitView_; }

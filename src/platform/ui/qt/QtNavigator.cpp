@@ -4,6 +4,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QWidget>
 
@@ -56,10 +57,23 @@ class PopoverFrame final : public QWidget {
         return QMargins(m + (arrow_ == kArrowLeft ? a : 0), m + (arrow_ == kArrowUp ? a : 0),
                         m + (arrow_ == kArrowRight ? a : 0), m + (arrow_ == kArrowDown ? a : 0));
     }
+    void setArrow(std::uint8_t arrow, double offset) {
+        arrow_ = arrow;
+        arrowOffset_ = offset;
+        layoutContent();
+        update();
+    }
+    // The content host fills the box inside the margins, and the content view fills the host, at every size
+    // the frame takes (a resize may be animated).
+    void setContentHost(QWidget* host) {
+        host_ = host;
+        layoutContent();
+    }
 
   protected:
     // A press inside the popover belongs to it: it never reaches the layer that closes the popover.
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void resizeEvent(QResizeEvent*) override { layoutContent(); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -92,9 +106,64 @@ class PopoverFrame final : public QWidget {
     }
 
   private:
+    void layoutContent() {
+        if (!host_)
+            return;
+        host_->setGeometry(QRect(QPoint(0, 0), size()).marginsRemoved(contentMargins()));
+        for (QWidget* child : host_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->setGeometry(host_->rect());
+    }
+
     std::uint8_t arrow_;
     double arrowOffset_;
+    QPointer<QWidget> host_;
 };
+
+struct PopoverPlacement {
+    std::uint8_t arrow = kArrowUp;
+    QRect frame;
+    double arrowOffset = 0;
+};
+
+// Where a popover of content `size` goes for the anchor rectangle `a` in a root of `bounds`: the first allowed
+// direction that fits, in the platform's order (up when none fits), the frame beside the anchor and kept inside
+// the root, and the arrow's offset along the frame's edge.
+PopoverPlacement placePopover(const QRectF& a, QSize bounds, Size size, std::uint8_t arrows) {
+    const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+    const int W = bounds.width(), H = bounds.height();
+    PopoverPlacement out;
+    struct Option {
+        std::uint8_t dir;
+        bool fits;
+    };
+    const Option options[] = {
+        {kArrowUp, a.bottom() + kArrowSize + h <= H},
+        {kArrowDown, a.top() - kArrowSize - h >= 0},
+        {kArrowLeft, a.right() + kArrowSize + w <= W},
+        {kArrowRight, a.left() - kArrowSize - w >= 0},
+    };
+    for (const auto& o : options) {
+        if ((arrows & o.dir) && o.fits) {
+            out.arrow = o.dir;
+            break;
+        }
+    }
+    const int a2 = kArrowSize + 12;  // the frame's margins around the content
+    if (out.arrow == kArrowUp || out.arrow == kArrowDown) {
+        const int fw = w + 12, fh = h + a2;
+        const int x = std::clamp(static_cast<int>(a.center().x()) - fw / 2, 0, std::max(0, W - fw));
+        const int y = out.arrow == kArrowUp ? static_cast<int>(a.bottom()) : static_cast<int>(a.top()) - fh;
+        out.frame = QRect(x, y, fw, fh);
+        out.arrowOffset = std::clamp(a.center().x() - x, 20.0, fw - 20.0);
+    } else {
+        const int fw = w + a2, fh = h + 12;
+        const int y = std::clamp(static_cast<int>(a.center().y()) - fh / 2, 0, std::max(0, H - fh));
+        const int x = out.arrow == kArrowLeft ? static_cast<int>(a.right()) : static_cast<int>(a.left()) - fw;
+        out.frame = QRect(x, y, fw, fh);
+        out.arrowOffset = std::clamp(a.center().y() - y, 20.0, fh - 20.0);
+    }
+    return out;
+}
 
 void slide(QWidget* widget, QPoint from, QPoint to, bool animated, std::function<void()> done = {}) {
     if (!animated) {
@@ -352,56 +421,44 @@ void QtNavigator::showPopover(ScreenPtr content, Size size, ScreenPtr anchor, Re
         return;
     }
     const QRectF a = anchorInRoot(anchor, anchorRect);
-    const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
-    const int W = root_->width(), H = root_->height();
-    // The first allowed direction that fits, in the platform's order; up when none fits.
-    std::uint8_t arrow = kArrowUp;
-    struct Option {
-        std::uint8_t dir;
-        bool fits;
-    };
-    const Option options[] = {
-        {kArrowUp, a.bottom() + kArrowSize + h <= H},
-        {kArrowDown, a.top() - kArrowSize - h >= 0},
-        {kArrowLeft, a.right() + kArrowSize + w <= W},
-        {kArrowRight, a.left() - kArrowSize - w >= 0},
-    };
-    for (const auto& o : options) {
-        if ((arrows & o.dir) && o.fits) {
-            arrow = o.dir;
-            break;
-        }
-    }
-    const int a2 = kArrowSize + 12;  // the frame's margins around the content
-    QRect frame;
-    double offset = 0;
-    if (arrow == kArrowUp || arrow == kArrowDown) {
-        const int fw = w + 12, fh = h + a2;
-        const int x = std::clamp(static_cast<int>(a.center().x()) - fw / 2, 0, std::max(0, W - fw));
-        const int y = arrow == kArrowUp ? static_cast<int>(a.bottom()) : static_cast<int>(a.top()) - fh;
-        frame = QRect(x, y, fw, fh);
-        offset = std::clamp(a.center().x() - x, 20.0, fw - 20.0);
-    } else {
-        const int fw = w + a2, fh = h + 12;
-        const int y = std::clamp(static_cast<int>(a.center().y()) - fh / 2, 0, std::max(0, H - fh));
-        const int x = arrow == kArrowLeft ? static_cast<int>(a.right()) : static_cast<int>(a.left()) - fw;
-        frame = QRect(x, y, fw, fh);
-        offset = std::clamp(a.center().y() - y, 20.0, fh - 20.0);
-    }
+    const PopoverPlacement place = placePopover(a, root_->size(), size, arrows);
     auto* layer = new Layer(root_, QColor(0, 0, 0, 0), [this] { dismissPopover(); });
-    auto* box = new PopoverFrame(layer, arrow, offset);
-    box->setGeometry(frame);
+    auto* box = new PopoverFrame(layer, place.arrow, place.arrowOffset);
+    box->setGeometry(place.frame);
     auto* host = new QWidget(box);
-    host->setGeometry(QRect(QPoint(0, 0), frame.size()).marginsRemoved(box->contentMargins()));
     host->setAttribute(Qt::WA_StyledBackground);
     host->setStyleSheet(QStringLiteral("background: white;"));
+    box->setContentHost(host);
     ScreenView* view = makeView(content, host, std::nullopt);
     layer->show();
     layer->raise();
     box->show();
     host->show();
-    popover_ = Popover{content, layer, box, view};
+    popover_ = Popover{content, layer, box, view, a, size, arrows};
     appear(content);
+}
+
+void QtNavigator::resizePopover(Size size, bool animated) {
+    if (!popover_ || !popover_->frame) {
+        return;
+    }
+    auto* box = static_cast<PopoverFrame*>(popover_->frame.data());
+    const PopoverPlacement place = placePopover(popover_->anchorRect, root_->size(), size, popover_->arrows);
+    popover_->size = size;
+    box->setArrow(place.arrow, place.arrowOffset);
+    if (!animated) {
+        box->setGeometry(place.frame);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(box, "geometry", box);
+    animation->setDuration(kSlideMs);
+    animation->setStartValue(box->geometry());
+    animation->setEndValue(place.frame);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+Size QtNavigator::popoverSize() const {
+    return popover_ ? popover_->size : Size{};
 }
 
 void QtNavigator::dismissPopover() {

@@ -40,6 +40,9 @@ class QtNavigator : public Navigator {
                      std::uint8_t arrows = kArrowAny) override;
     void dismissPopover() override;
     ScreenPtr popover() const override;
+    void resizePopover(Size size, bool animated = true) override;
+    // The shown popover's content size (zero when none is shown).
+    Size popoverSize() const;
 
     // The widget that shows the screen (nullptr when it is not shown). For tests and the view widgets.
     ScreenView* viewFor(const ScreenPtr& screen) const;
@@ -68,6 +71,9 @@ class QtNavigator : public Navigator {
         QPointer<QWidget> layer;
         QPointer<QWidget> frame;
         QPointer<ScreenView> view;
+        QRectF anchorRect;  // in the root's coordinates, as placed when shown
+        Size size;
+        std::uint8_t arrows = kArrowAny;
     };
 
     PaneState& state(Pane pane) { return pane == Pane::master ? master_ : detail_; }

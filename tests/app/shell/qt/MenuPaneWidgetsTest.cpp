@@ -14,6 +14,7 @@
 #include "app/shell/ShellFixture.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -130,6 +131,28 @@ TEST_F(MenuPaneWidgetsTest, TheLoadingOverlayCoversTheSplitView) {
     ui::qt::MainLoopBridge bridge;  // the fade's end comes through the main queue
     menu_->hideLoadingView();
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !layer->isVisible(); }, 3.0));
+}
+
+TEST_F(MenuPaneWidgetsTest, EveryEntryOfEveryGridIsDrawnFromAPictogram) {
+    const std::pair<std::u16string, std::u16string> variants[] = {
+        {u"ZOLT", u"GC"}, {u"ZOLT", u"GA"}, {u"VOQ", u"GC"}, {u"VOQ", u"GA"}};
+    for (const auto& [mode, role] : variants) {
+        SCOPED_TRACE(platform::u8(mode + u"/" + role));
+        auto* view = showMenu(mode, role);
+        ASSERT_NE(view, nullptr);
+        int drawn = 0;
+        for (auto* button : view->buttons()) {
+            const MenuButton& b = button->menuButton();
+            if (b.hidden || b.star)
+                continue;  // the star is drawn in code
+            EXPECT_FALSE(ui::qt::ImageCatalogue::isPlaceholder(b.normalImage)) << platform::u8(b.normalImage.name);
+            EXPECT_FALSE(ui::qt::ImageCatalogue::isPlaceholder(b.highlightedImage))
+                << platform::u8(b.highlightedImage.name);
+            ++drawn;
+        }
+        EXPECT_GE(drawn, 3);
+        window_->grab().save(QString::fromStdString("menu-" + platform::u8(mode) + "-" + platform::u8(role) + ".png"));
+    }
 }
 
 }  // namespace
