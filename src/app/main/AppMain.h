@@ -75,9 +75,6 @@ class KolvaetApp {
     // The front page of the split view's right pane, once the split view is shown.
     const std::shared_ptr<DetailViewController>& frontPage() const { return frontPage_; }
 
-    // The split view's surface (its background and loading overlay), from the start on.
-    const std::shared_ptr<SplitViewSurface>& surface() const { return surface_; }
-
   private:
     std::shared_ptr<DetailViewController> makeFrontPage();
     // The menu pane and the surface it shares with the front page, made at the start so that the pane observes

@@ -114,12 +114,12 @@ void FrontPageLinks::connect(const std::shared_ptr<DetailViewController>& page,
         page->setControlador(this);
     // The star reads the priority's title when it is drawn: a new title needs a new drawing.
     auto& center = AppContext::current().notificationCenter();
-    priorityObserver_ = platform::ScopedObserver(
-        center, center.addObserver(std::u16string(online_keys::kPrioritySuccessNotification), nullptr,
-                                   [this](const platform::Notification&) {
-                                       if (auto m = menu_.lock())
-                                           m->notifyChanged();
-                                   }));
+    priorityObserver_ =
+        platform::ScopedObserver(center, center.addObserver(std::u16string(online_keys::kPrioritySuccessNotification),
+                                                            nullptr, [this](const platform::Notification&) {
+                                                                if (auto m = menu_.lock())
+                                                                    m->notifyChanged();
+                                                            }));
 }
 
 bool FrontPageLinks::changed() const {

@@ -131,8 +131,8 @@ TEST_F(AppStartTest, AVariantOnTheCommandLineChoosesTheEditionOfTheRun) {
         if (!button.hidden)
             captions.push_back(button.caption);
     }
-    EXPECT_EQ(captions, (std::vector<std::u16string>{u"Mis Clientes", u"Mi Agenda", u"Mis Distribuidores",
-                                                     u"Mis Acciones"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::u16string>{u"Mis Clientes", u"Mi Agenda", u"Mis Distribuidores", u"Mis Acciones"}));
     app.window().grab().save(QStringLiteral("e2e-variant-voq-ga.png"));
 }
 

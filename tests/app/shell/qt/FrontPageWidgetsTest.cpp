@@ -170,7 +170,8 @@ TEST_F(FrontPageWidgetsTest, ADownloadedPriorityRedrawsTheStarWithItsTitle) {
     ui::qt::testing::processFor(0.3);  // the first drawing
     paints.count = 0;
     GetPrioridadesAccionOp::create()->handleAnswer(
-        200, R"({"d":{"Gestor":"JGARCIA","Guid":"q80vhk1aRmyV6ZB5ZxTuXA==","Titulo":"Prioridad Q3: Barril en terrazas"}})");
+        200,
+        R"({"d":{"Gestor":"JGARCIA","Guid":"q80vhk1aRmyV6ZB5ZxTuXA==","Titulo":"Prioridad Q3: Barril en terrazas"}})");
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return paints.count > 0; }, 10)) << "the star was not redrawn";
     EXPECT_EQ(RootViewController::getStarPressed(false).all<ui::DrawText>().at(0).text,
               u"Prioridad Q3: Barril en terrazas");

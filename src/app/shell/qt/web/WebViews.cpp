@@ -29,7 +29,8 @@ WebScreenBase* webScreen(const ui::ScreenPtr& s) {
 void prepareWebEngine() {
     static std::once_flag said;
     if (ui::qt::QtWebView::prepareEngine())
-        std::call_once(said, [] { MBO_LOG(4, u"Web pages run without the web engine's sandbox: the effective user is root"); });
+        std::call_once(
+            said, [] { MBO_LOG(4, u"Web pages run without the web engine's sandbox: the effective user is root"); });
 }
 
 void registerWebViews() {

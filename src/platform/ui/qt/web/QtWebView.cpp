@@ -98,11 +98,10 @@ class QtWebView::Impl {
         Page* p = page.get();
         QObject::connect(p, &QWebEnginePage::loadingChanged, p,
                          [this](const QWebEngineLoadingInfo& info) { onLoadingChanged(info); });
-        QObject::connect(p, &QWebEnginePage::authenticationRequired, p,
-                         [this](const QUrl& url, QAuthenticator* auth) {
-                             *auth = QAuthenticator();  // refused: the shell's login answers it
-                             refused(url, 401);
-                         });
+        QObject::connect(p, &QWebEnginePage::authenticationRequired, p, [this](const QUrl& url, QAuthenticator* auth) {
+            *auth = QAuthenticator();  // refused: the shell's login answers it
+            refused(url, 401);
+        });
         QObject::connect(p, &QWebEnginePage::proxyAuthenticationRequired, p,
                          [this](const QUrl& url, QAuthenticator* auth, const QString&) {
                              *auth = QAuthenticator();
