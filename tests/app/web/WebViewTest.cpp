@@ -72,9 +72,9 @@ class OutputRecord : public ::testing::Environment {
         qInstallMessageHandler(previous_);
         objectlayer::MBOLogger::setSinkForTesting({});
     }
-    // How many lines of the log, or of Qt's messages, hold the piece.
-    int logLinesWith(const std::string& piece) { return count(log_, piece); }
-    int qtMessagesWith(const std::string& piece) { return count(qt_, piece); }
+    // How many lines of the log, or of Qt's messages, hold the fragment.
+    int logLinesWith(const std::string& fragment) { return count(log_, fragment); }
+    int qtMessagesWith(const std::string& fragment) { return count(qt_, fragment); }
     bool startedWithoutSandboxVariable() const { return startedWithoutSandboxVariable_; }
 
   private:
@@ -86,11 +86,11 @@ class OutputRecord : public ::testing::Environment {
         if (instance().previous_)
             instance().previous_(type, context, text);
     }
-    int count(const std::vector<std::string>& lines, const std::string& piece) {
+    int count(const std::vector<std::string>& lines, const std::string& fragment) {
         std::lock_guard<std::mutex> lock(mutex_);
         int n = 0;
         for (const auto& line : lines)
-            n += line.find(piece) != std::string::npos ? 1 : 0;
+            n += line.find(fragment) != std::string::npos ? 1 : 0;
         return n;
     }
     std::mutex mutex_;
