@@ -38,7 +38,7 @@
 namespace app {
 
 std::string usage() {
-    return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS]\n";
+    return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS] [--variant MODE/ROLE]\n";
 }
 
 AppOptions parseArguments(int argc, char** argv) {
@@ -69,6 +69,10 @@ AppOptions parseArguments(int argc, char** argv) {
                 o.error = "--quit-after needs a number of seconds";
                 return o;
             }
+        } else if (arg == "--variant") {
+            o.variant = BuildVariant::parseChoice(i + 1 < argc ? argv[++i] : "", o.error);
+            if (!o.variant)
+                return o;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
@@ -107,6 +111,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
     window_ = std::make_unique<ui::qt::AppWindow>();
     AppContext context;
+    if (options_.variant)
+        context.variant = context.variant.with(*options_.variant);
     context.navigator = &window_->navigator();
     context.alerts = &window_->alerts();
     context.network = &network_;
@@ -181,6 +187,7 @@ void KolvaetApp::start() {
     BackendStartup::onLaunch();
     startScreen_ = std::make_shared<InitializingView>();
     window_->navigator().showFullWindow(startScreen_);
+    makeMenuPane();
     window_->show();
     if (options_.settings) {
         startScreen_->openSettings();
@@ -227,20 +234,31 @@ void KolvaetApp::showSplitView() {
     const auto server = XoSettingController::upperCaseServerName();
     if (server && !server->empty())
         BackendStartup::startDownloads();
+    // The menu pane and the front page share the split view's surface (background, loading overlay) and reach
+    // each other, the status panel and the two sheets through the links.
+    if (!menu_)
+        makeMenuPane();
+    delete startLayer_.data();  // the split view's own layer shows the surface from now on
+    frontPageLinks_ = std::make_unique<FrontPageLinks>(surface_);
+    frontPage_ = makeFrontPage();
+    frontPageLinks_->connect(frontPage_, menu_);
+    window_->navigator().showSplitView(menu_, frontPage_);
+    startScreen_.reset();
+}
+
+void KolvaetApp::makeMenuPane() {
     RootViewController::Hooks menuHooks;
     menuHooks.askForSync = [this] {
         if (delegate_)
             delegate_->askForSync();
     };
-    // The menu pane and the front page share the split view's surface (background, loading overlay) and reach
-    // each other, the status panel and the two sheets through the links.
-    auto surface = std::make_shared<SplitViewSurface>();
-    frontPageLinks_ = std::make_unique<FrontPageLinks>(surface);
-    auto menu = std::make_shared<RootViewController>(surface, std::move(menuHooks));
-    frontPage_ = makeFrontPage();
-    frontPageLinks_->connect(frontPage_, menu);
-    window_->navigator().showSplitView(menu, frontPage_);
-    startScreen_.reset();
+    surface_ = std::make_shared<SplitViewSurface>();
+    menu_ = std::make_shared<RootViewController>(surface_, std::move(menuHooks));
+    // Observing from now on: the first start announces its loading overlay while the start screen shows, and the
+    // overlay covers the start screen until the split view takes the surface over.
+    menu_->viewDidLoad();
+    startLayer_ = new shellqt::SplitSurfaceLayer(surface_, window_->navigator().root());
+    startLayer_->raise();
 }
 
 std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {

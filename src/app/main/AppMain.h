@@ -8,7 +8,11 @@
 //   kolvaet-app --import-settings FILE   stores the settings file through the settings path (the password into
 //                                        the keychain) and ends; no window
 //   --quit-after SECONDS                 ends the application after that time (smoke runs)
+//   --variant MODE/ROLE                  the company mode (ZOLT, VOQ) and user role (GC, GA) of this run in place
+//                                        of the build's (the demo reaches every edition's screens)
 #pragma once
+
+#include <QtCore/QPointer>
 
 #include <filesystem>
 #include <iosfwd>
@@ -31,6 +35,8 @@ namespace app {
 
 class DetailViewController;
 class FrontPageLinks;
+class RootViewController;
+class SplitViewSurface;
 
 struct AppOptions {
     bool settings = false;
@@ -40,6 +46,8 @@ struct AppOptions {
     // split view; with one, the start screen shows that long and the split view follows without a back end (tests
     // of the window).
     std::optional<double> startSeconds;
+    // The company mode and role chosen on the command line; the build's when empty.
+    std::optional<BuildVariant::Choice> variant;
     bool help = false;
     std::string error;  // a bad command line
 };
@@ -71,6 +79,9 @@ class KolvaetApp {
 
   private:
     std::shared_ptr<DetailViewController> makeFrontPage();
+    // The menu pane and the surface it shares with the front page, made at the start so that the pane observes
+    // the start-up's notifications; a layer over the start screen shows the surface until the split view does.
+    void makeMenuPane();
 
     // What the status panel, the support screen and the manual synchronisation ask of the application.
     void installSupportServices();
@@ -93,6 +104,9 @@ class KolvaetApp {
     // The front page's links to the menu pane, the status panel and the sheets; they outlive the screens (the
     // window and the front page go first).
     std::unique_ptr<FrontPageLinks> frontPageLinks_;
+    std::shared_ptr<SplitViewSurface> surface_;
+    std::shared_ptr<RootViewController> menu_;
+    QPointer<QWidget> startLayer_;  // a child of the window
     std::shared_ptr<DetailViewController> frontPage_;
 };
 

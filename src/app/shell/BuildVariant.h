@@ -2,9 +2,14 @@
 // CMake cache variables (KOLVAET_COMPANY_MODE, KOLVAET_USER_ROLE, KOLVAET_ENVIRONMENT, KOLVAET_MODEL,
 // KOLVAET_APPLICATION_ID); the AppContext holds one, so tests build the other variants. Screens compare the
 // values exactly, case-sensitive, with the literals below.
+//
+// The demo chooses the company mode and the user role at run time (kolvaet-app --variant MODE/ROLE) so that one
+// build reaches the screens of every edition; what the command line leaves out keeps the build's value.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -32,6 +37,17 @@ struct BuildVariant {
     static BuildVariant ofThisBuild();
     // The default build with another company mode (tests).
     static BuildVariant withCompanyMode(std::u16string mode);
+
+    // A "MODE/ROLE" choice of the command line, such as "VOQ/GA": the company mode ("ZOLT" or "VOQ") and the
+    // user role ("GC" or "GA"), exactly as the screens compare them.
+    struct Choice {
+        std::u16string companyMode;
+        std::u16string userRole;
+    };
+    // The choice, or nullopt with `error` set to one sentence that names the text and the accepted values.
+    static std::optional<Choice> parseChoice(std::string_view text, std::string& error);
+    // This variant with the choice's company mode and user role; the other constants stay.
+    BuildVariant with(const Choice& choice) const;
 
     bool isZolt() const { return companyMode == variant::kZolt; }
     bool isProd() const { return environment == variant::kProd; }

@@ -1,5 +1,7 @@
 #include "app/shell/FrontPageLinks.h"
 
+#include "app/shell/AppContext.h"
+#include "app/shell/OnlineRequests.h"
 #include "app/shell/XoSincronizacion.h"
 #include "packages/kolva/Activities.h"
 #include "platform/dispatch/MainQueue.h"
@@ -110,6 +112,14 @@ void FrontPageLinks::connect(const std::shared_ptr<DetailViewController>& page,
         menu->setDetailViewController(this);
     if (page)
         page->setControlador(this);
+    // The star reads the priority's title when it is drawn: a new title needs a new drawing.
+    auto& center = AppContext::current().notificationCenter();
+    priorityObserver_ =
+        platform::ScopedObserver(center, center.addObserver(std::u16string(online_keys::kPrioritySuccessNotification),
+                                                            nullptr, [this](const platform::Notification&) {
+                                                                if (auto m = menu_.lock())
+                                                                    m->notifyChanged();
+                                                            }));
 }
 
 bool FrontPageLinks::changed() const {

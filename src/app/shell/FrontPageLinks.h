@@ -7,7 +7,9 @@
 //   - the status panel (XoStatusControlView) is the page's FrontPageStatusPanel, and asks the page its questions
 //     (XoStatusControllerConnectionUpdater);
 //   - the manual synchronisation (XoSincronizacion) and support (XoSoporte) screens report to the page
-//     (XoSincronizacionDelegado, XoSoporteDelegado).
+//     (XoSincronizacionDelegado, XoSoporteDelegado);
+//   - the action priority's download ("notificationgetprioridadesenaccionsuccess") redraws the menu pane, whose
+//     star shows the priority's title: the download usually ends after the split view is up.
 //
 // The links hold the page and the menu pane weakly: a call after either has gone does nothing. Main thread, except
 // the status panel's count (its own thread).
@@ -21,6 +23,7 @@
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoSoporte.h"
 #include "app/shell/XoStatusControlView.h"
+#include "platform/notify/NotificationCenter.h"
 
 namespace app {
 
@@ -66,6 +69,7 @@ class FrontPageLinks final : public MenuFrontPage,
     // background and overlay). Before the page is made.
     void fillServices(DetailViewController::Services& services);
     // Joins the page and the menu pane: the menu pane's front page and the page's controlador are these links.
+    // From then on a downloaded action priority redraws the menu pane.
     void connect(const std::shared_ptr<DetailViewController>& page, const std::shared_ptr<RootViewController>& menu);
 
     const std::shared_ptr<SplitViewSurface>& surface() const { return surface_; }
@@ -105,6 +109,7 @@ class FrontPageLinks final : public MenuFrontPage,
     std::shared_ptr<SplitViewSurface> surface_;
     std::weak_ptr<DetailViewController> page_;
     std::weak_ptr<RootViewController> menu_;
+    platform::ScopedObserver priorityObserver_;
 };
 
 }  // namespace app

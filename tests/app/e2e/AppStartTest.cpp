@@ -10,6 +10,7 @@
 
 #include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
+#include "app/shell/RootViewController.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/qt/ShellViews.h"
@@ -108,6 +109,33 @@ TEST_F(AppStartTest, WithoutSettingsTheStartUpAsksForThem) {
     EXPECT_EQ(app.window().navigator().stack(ui::Pane::detail).size(), 0u);
 }
 
+// kolvaet-app --variant VOQ/GA: the run is of that edition and role, whatever the build's, and the menu pane
+// shows that edition's grid (without the build's "Prioridades en acción" star).
+TEST_F(AppStartTest, AVariantOnTheCommandLineChoosesTheEditionOfTheRun) {
+    std::vector<char*> argv{const_cast<char*>("kolvaet-app"), const_cast<char*>("--variant"),
+                            const_cast<char*>("VOQ/GA")};
+    AppOptions options = parseArguments(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(options.error, "");
+    options.startSeconds = 0.2;
+    KolvaetApp app(options);
+    EXPECT_EQ(AppContext::current().variant.companyMode, u"VOQ");
+    EXPECT_EQ(AppContext::current().variant.userRole, u"GA");
+    EXPECT_EQ(AppContext::current().variant.environment, BuildVariant::ofThisBuild().environment);
+    app.start();
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return app.window().navigator().stack(ui::Pane::master).size() == 1; }, 10));
+    auto menu = std::dynamic_pointer_cast<RootViewController>(app.window().navigator().stack(ui::Pane::master)[0]);
+    ASSERT_TRUE(menu);
+    std::vector<std::u16string> captions;
+    for (const auto& button : menu->menuButtons()) {
+        if (!button.hidden)
+            captions.push_back(button.caption);
+    }
+    EXPECT_EQ(captions,
+              (std::vector<std::u16string>{u"Mis Clientes", u"Mi Agenda", u"Mis Distribuidores", u"Mis Acciones"}));
+    app.window().grab().save(QStringLiteral("e2e-variant-voq-ga.png"));
+}
+
 TEST_F(AppStartTest, ArgumentsAreChecked) {
     struct Case {
         std::vector<std::string> args;
@@ -118,6 +146,11 @@ TEST_F(AppStartTest, ArgumentsAreChecked) {
         {{"--import-settings"}, "--import-settings needs a file"},
         {{"--quit-after", "x"}, "--quit-after needs a number of seconds"},
         {{"--bogus"}, "unknown option --bogus"},
+        {{"--variant", "ZOLT/GA"}, ""},
+        {{"--variant", "VOQ/GC", "--quit-after", "1"}, ""},
+        {{"--variant"}, "--variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"\""},
+        {{"--variant", "VOQ"},
+         "--variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"VOQ\""},
     };
     for (const auto& c : cases) {
         std::vector<char*> argv{const_cast<char*>("kolvaet-app")};

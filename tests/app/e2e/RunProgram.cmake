@@ -1,5 +1,6 @@
 # The built kolvaet-app on a fresh home: it starts offscreen and ends, imports a settings file (the password into
-# the keychain, not the file), starts again over the imported settings, and refuses a bad file.
+# the keychain, not the file), starts again over the imported settings, and refuses a bad file; it starts as
+# another edition with --variant and refuses a variant it does not know.
 file(REMOVE_RECURSE "${HOME}")
 set(ENV{KOLVAET_HOME} "${HOME}")
 set(ENV{QT_QPA_PLATFORM} "offscreen")
@@ -29,3 +30,9 @@ if(NOT last_err MATCHES "bad.json")
   message(FATAL_ERROR "the refusal does not name the file: ${last_err}")
 endif()
 run(2 --no-such-option)
+# The edition and role of a run, chosen on the command line; a choice the screens do not know is refused.
+run(0 --variant VOQ/GA --quit-after 1)
+run(2 --variant VOQ)
+if(NOT last_err MATCHES "--variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA")
+  message(FATAL_ERROR "the refusal of --variant VOQ does not say what it takes: ${last_err}")
+endif()

@@ -1,19 +1,28 @@
 // The WebEngine web view under the web screens, against loopback servers: what the requests carry, the cookies of
-// the shared store, the 401 → login → reload flow against the demo back end, the navigation gate after "Salir"
-// and the load time-out.
+// the shared store, the 401 → login → reload flow against the demo back end, the navigation gate after "Salir",
+// the load time-out, the engine's start as root, and the end of a view (its page before its profile).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
+#include <QtWebEngineCore/QWebEnginePage>
+#include <QtWebEngineCore/QWebEngineProfile>
+#include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/shell/BackendSession.h"
 #include "app/shell/OnlineRequests.h"
@@ -21,7 +30,9 @@
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/qt/web/WebViews.h"
+#include "objectlayer/util/MBOLogger.h"
 #include "platform/crypto/HttpDigest.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtNavigator.h"
@@ -38,6 +49,61 @@ namespace {
 using testsupport::HttpReply;
 using testsupport::HttpRequest;
 using testsupport::HttpTestServer;
+
+// What the program logs and what Qt warns, from before the first test on: the engine's start (once per process)
+// happens in whichever test comes first. Every line still reaches standard error.
+class OutputRecord : public ::testing::Environment {
+  public:
+    static OutputRecord& instance() {
+        static OutputRecord* record = new OutputRecord;  // handed to GoogleTest, which deletes it at exit
+        return *record;
+    }
+    void SetUp() override {
+        const char* variable = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+        startedWithoutSandboxVariable_ = variable == nullptr;
+        objectlayer::MBOLogger::setSinkForTesting([this](const std::u16string& line) {
+            std::cerr << platform::u8(line) << "\n";
+            std::lock_guard<std::mutex> lock(mutex_);
+            log_.push_back(platform::u8(line));
+        });
+        previous_ = qInstallMessageHandler(&OutputRecord::onQtMessage);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previous_);
+        objectlayer::MBOLogger::setSinkForTesting({});
+    }
+    // How many lines of the log, or of Qt's messages, hold the fragment.
+    int logLinesWith(const std::string& fragment) { return count(log_, fragment); }
+    int qtMessagesWith(const std::string& fragment) { return count(qt_, fragment); }
+    bool startedWithoutSandboxVariable() const { return startedWithoutSandboxVariable_; }
+
+  private:
+    static void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        {
+            std::lock_guard<std::mutex> lock(instance().mutex_);
+            instance().qt_.push_back(text.toStdString());
+        }
+        if (instance().previous_)
+            instance().previous_(type, context, text);
+    }
+    int count(const std::vector<std::string>& lines, const std::string& fragment) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (const auto& line : lines)
+            n += line.find(fragment) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    std::mutex mutex_;
+    std::vector<std::string> log_;
+    std::vector<std::string> qt_;
+    QtMessageHandler previous_ = nullptr;
+    bool startedWithoutSandboxVariable_ = false;
+};
+
+[[maybe_unused]] ::testing::Environment* const kOutputRecord =
+    ::testing::AddGlobalTestEnvironment(&OutputRecord::instance());
+
+constexpr char kProfileReleasedFirst[] = "Release of profile requested but WebEnginePage still not deleted";
 
 std::unique_ptr<ui::qt::QtWebView> makeWebView() {
     // The application's web view: a refused page that the shell's page protocol takes starts the login.
@@ -168,6 +234,48 @@ TEST_F(WebViewTest, TheShortenedTimeOutShowsItsAlertOnce) {
     EXPECT_EQ(alerts_.shown()[0].spec.message, u"Tiempo de espera agotado");
 }
 
+// As root the engine's sandbox refuses to start (the program aborted at the first page). This program's
+// environment does not switch the sandbox off: the application's own preparation must, and say so once.
+TEST_F(WebViewTest, AsRootThePageShowsWithoutTheSandboxAndTheLogSaysSoOnce) {
+    ASSERT_TRUE(OutputRecord::instance().startedWithoutSandboxVariable())
+        << "run without QTWEBENGINE_DISABLE_SANDBOX: the application has to manage without it";
+    shellqt::registerWebViews();
+    auto screen = openContainer(XoContenedorWeb::initConURL(base_ + "/comoroot.html", 11));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !screen->cargandoVista(); }, 60));
+    EXPECT_TRUE(requestFor("/comoroot.html"));
+    auto second = shellqt::makeShellWebView();
+    const bool root = ::geteuid() == 0;
+    EXPECT_EQ(ui::qt::QtWebView::prepareEngine(), root);
+    EXPECT_EQ(OutputRecord::instance().logLinesWith("without the web engine's sandbox"), root ? 1 : 0);
+    if (root) {
+        EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+    }
+}
+
+// A closed view ends its page, and the page before its profile: no page is left behind, and the engine never
+// warns of a profile released under a live page. Both ways a view goes: its owner ends it, or the window's
+// widget goes first and the screen that owns the view after it.
+TEST_F(WebViewTest, AClosedViewEndsItsPageBeforeItsProfile) {
+    const int warningsBefore = OutputRecord::instance().qtMessagesWith(kProfileReleasedFirst);
+    auto view = makeWebView();
+    auto* engineView = qobject_cast<QWebEngineView*>(view->widget());
+    ASSERT_NE(engineView, nullptr);
+    QPointer<QWebEnginePage> page = engineView->page();
+    QPointer<QWebEngineProfile> profile = page ? page->profile() : nullptr;
+    ASSERT_TRUE(page && profile);
+    bool loaded = false;
+    QObject::connect(page.data(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    ui::WebRequest request;
+    request.url = base_ + "/cerrar.html";
+    view->load(request);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return loaded; }, 60));
+    view.reset();
+    ui::qt::testing::processFor(0.5);
+    EXPECT_TRUE(page.isNull()) << "the page outlived its view";
+    EXPECT_TRUE(profile.isNull()) << "the profile outlived its view";
+    EXPECT_EQ(OutputRecord::instance().qtMessagesWith(kProfileReleasedFirst), warningsBefore);
+}
+
 class DemoWebTest : public WebViewTest {
   protected:
     static void SetUpTestSuite() {
@@ -239,7 +347,14 @@ TEST_F(DemoWebTest, TheWindowShowsTheScreenWithItsOwnWebViewAndCerrarClosesIt) {
     bool read = false;
     view->readText([&](std::string) { read = true; });
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return read; }, 10));
+    // The screen ends its view, and the view its page, then the profile.
+    const int warningsBefore = OutputRecord::instance().qtMessagesWith(kProfileReleasedFirst);
+    QPointer<QWebEnginePage> engine = qobject_cast<QWebEngineView*>(view->widget())->page();
+    ASSERT_FALSE(engine.isNull());
     screen.reset();
+    ui::qt::testing::processFor(0.5);
+    EXPECT_TRUE(engine.isNull()) << "the page outlived its screen";
+    EXPECT_EQ(OutputRecord::instance().qtMessagesWith(kProfileReleasedFirst), warningsBefore);
 }
 
 }  // namespace

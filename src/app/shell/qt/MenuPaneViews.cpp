@@ -45,6 +45,8 @@ QFont fittedFont(QFont font, const QString& text, int width) {
     return font;
 }
 
+constexpr int kOverlayBarThickness = 4;  // pixels
+
 QString cssColor(const ui::Color& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(static_cast<int>(c.red))
@@ -156,7 +158,11 @@ void SplitSurfaceLayer::sync() {
                 QStringLiteral("QProgressBar { border: none; background: #333; } "
                                "QProgressBar::chunk { background: white; }"));
         }
-        bar_->setGeometry(toQRect(overlay->progressBar->frame).toRect());
+        // A bar-style progress bar keeps its own thin height whatever its frame says, so the text below stays
+        // readable.
+        QRect frame = toQRect(overlay->progressBar->frame).toRect();
+        frame.setHeight(kOverlayBarThickness);
+        bar_->setGeometry(frame);
         bar_->setValue(static_cast<int>(overlay->progressBar->progress * 1000 + 0.5));
         bar_->show();
     } else if (bar_) {

@@ -134,9 +134,22 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
     {
         Posted posted({u"ZYRConnectSuccess", u"SYNC_KZ01_COMPLETED", u"XoDailySincError"});
         KolvaetApp app(AppOptions{});
+        // The first start's loading overlay covers the start screen while the reset operations run: it is still
+        // there when the first full synchronisation is announced as completed.
+        bool overlayOverStartScreen = false;
+        auto& center = platform::NotificationCenter::defaultCenter();
+        platform::ScopedObserver overlayCheck(
+            center, center.addObserver(std::u16string(u"ControllerSync"), nullptr, [&](const platform::Notification&) {
+                if (overlayOverStartScreen || splitViewPanes(app) != 0 ||
+                    !windowShows(app, QString::fromUtf8("Sincronización diaria de los datos. Por favor no cierre")))
+                    return;
+                overlayOverStartScreen = true;
+                app.window().grab().save(QStringLiteral("first-start-overlay.png"));
+            }));
         app.start();
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return splitViewPanes(app) == 1; }, 240))
             << "the first start did not reach the split view";
+        EXPECT_TRUE(overlayOverStartScreen) << "no loading overlay over the start screen";
         EXPECT_EQ(app.window().alerts().visibleCount(), 0);
         EXPECT_GE(posted[u"ZYRConnectSuccess"], 2) << "connection 103";
         EXPECT_EQ(posted[u"SYNC_KZ01_COMPLETED"], 1);

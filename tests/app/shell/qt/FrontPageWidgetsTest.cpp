@@ -7,13 +7,18 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/resources/AppImages.h"
 #include "app/shell/DetailViewController.h"
+#include "app/shell/FrontPageLinks.h"
+#include "app/shell/OnlineRequests.h"
+#include "app/shell/RootViewController.h"
 #include "app/shell/ShellFixture.h"
 #include "app/shell/XoStatusConnect.h"
 #include "app/shell/qt/FrontPageViews.h"
+#include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/ShellViews.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/notify/NotificationCenter.h"
@@ -59,6 +64,18 @@ class StatusRows final : public ui::Screen, public ui::TableSource, public Front
     void setSyncButtonEnabled(bool) override {}
 
     int pending = 0;
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
 };
 
 class FrontPageWidgetsTest : public ShellTest {
@@ -131,6 +148,38 @@ TEST_F(FrontPageWidgetsTest, FrontPageShowsTheTitleAndTheBanner) {
     platform::NotificationCenter::defaultCenter().post(std::u16string(u"CONNECTION_TIMEOUT"));
     EXPECT_EQ(view->connectionLabel()->text(), QStringLiteral("Conexión Timeout"));
     view->grab().save(QStringLiteral("front-page-banner.png"));
+}
+
+// The star of the menu pane draws the action priority's title. The download of the priority usually ends after
+// the split view is up: its answer redraws the star, which said "No está disponible" until then.
+TEST_F(FrontPageWidgetsTest, ADownloadedPriorityRedrawsTheStarWithItsTitle) {
+    shellqt::registerMenuPaneViews();
+    auto surface = std::make_shared<SplitViewSurface>();
+    FrontPageLinks links(surface);
+    auto menu = std::make_shared<RootViewController>(surface);
+    page_ = makePage();
+    links.connect(page_, menu);
+    window_->navigator().showSplitView(menu, page_);
+    auto* pane = dynamic_cast<shellqt::RootViewControllerWidget*>(window_->navigator().viewFor(menu));
+    ASSERT_NE(pane, nullptr);
+    const auto buttons = pane->buttons();
+    const auto star = std::find_if(buttons.begin(), buttons.end(), [](auto* b) { return b->menuButton().star; });
+    ASSERT_NE(star, buttons.end());
+    EXPECT_EQ(RootViewController::getStarPressed(false).all<ui::DrawText>().at(0).text, u"No está disponible");
+    PaintCounter paints(*star);
+    ui::qt::testing::processFor(0.3);  // the first drawing
+    paints.count = 0;
+    GetPrioridadesAccionOp::create()->handleAnswer(
+        200,
+        R"({"d":{"Gestor":"JGARCIA","Guid":"q80vhk1aRmyV6ZB5ZxTuXA==","Titulo":"Prioridad Q3: Barril en terrazas"}})");
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return paints.count > 0; }, 10)) << "the star was not redrawn";
+    EXPECT_EQ(RootViewController::getStarPressed(false).all<ui::DrawText>().at(0).text,
+              u"Prioridad Q3: Barril en terrazas");
+    (*star)->grab().save(QStringLiteral("front-page-star.png"));
+    // The screens go before the links they hold.
+    page_.reset();
+    window_.reset();
+    menu.reset();
 }
 
 TEST_F(FrontPageWidgetsTest, DragDownShowsTheStatusRowsAndDragUpTakesThemAway) {

@@ -6,9 +6,12 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <mutex>
+
 #include "app/shell/BackendSession.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/WebScreens.h"
+#include "objectlayer/util/MBOLogger.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 #include "platform/ui/qt/web/QtWebView.h"
@@ -23,7 +26,15 @@ WebScreenBase* webScreen(const ui::ScreenPtr& s) {
 
 }  // namespace
 
+void prepareWebEngine() {
+    static std::once_flag said;
+    if (ui::qt::QtWebView::prepareEngine())
+        std::call_once(
+            said, [] { MBO_LOG(4, u"Web pages run without the web engine's sandbox: the effective user is root"); });
+}
+
 void registerWebViews() {
+    prepareWebEngine();
     for (const char16_t* name : {u"XoContenedorWeb", u"YxWebViewViewController"}) {
         ui::qt::ViewRegistry::add(name, [](const ui::ScreenPtr& s, QWidget* parent) {
             return new WebScreenWidget(s, parent);
@@ -32,6 +43,7 @@ void registerWebViews() {
 }
 
 std::unique_ptr<ui::qt::QtWebView> makeShellWebView(QWidget* parent) {
+    prepareWebEngine();
     auto view = std::make_unique<ui::qt::QtWebView>(parent, backendCaFile());
     view->setRefusalHook([](const ui::WebRequest& request, int status) {
         if (YxURLProtocol::isRegistered() && YxURLProtocol::canInitWithRequest(request))

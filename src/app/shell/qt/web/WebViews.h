@@ -20,7 +20,11 @@ class QtWebView;
 
 namespace app::shellqt {
 
-// Registers the widgets of the web screens with the view registry.
+// Prepares the web engine for this process's web views (as root, without its sandbox, said once in the log).
+// Before the first web view and before other threads run: registerWebViews and makeShellWebView call it.
+void prepareWebEngine();
+
+// Registers the widgets of the web screens with the view registry (and prepares the engine).
 void registerWebViews();
 
 // A web view for the shell's screens: the back end's CA (setting "backend_ca_file") trusted besides the system's,

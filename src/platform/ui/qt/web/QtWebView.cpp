@@ -14,6 +14,9 @@
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineWidgets/QWebEngineView>
 
+#include <unistd.h>
+
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -81,27 +84,30 @@ class QtWebView::Impl {
     };
 
     Impl(QWidget* parent, const std::string& caFile) {
+        (void)QtWebView::prepareEngine();
         trustCaFile(caFile);
-        view = new QWebEngineView(parent);
-        profile = new QWebEngineProfile(view);  // off the record: nothing of it reaches the disk
+        // Off the record: nothing of the profile reaches the disk. Profile and page have no Qt parent: this object
+        // owns them and ends the page before its profile.
+        profile = std::make_unique<QWebEngineProfile>();
         profile->setHttpCacheType(QWebEngineProfile::NoCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        page = new Page(profile, this);
-        view->setPage(page);
+        page = std::make_unique<Page>(profile.get(), this);
+        view = new QWebEngineView(parent);
+        view->setPage(page.get());  // the view shows the page and leaves its ownership here
         mirrorCookies();
-        QObject::connect(page, &QWebEnginePage::loadingChanged, view,
+        Page* p = page.get();
+        QObject::connect(p, &QWebEnginePage::loadingChanged, p,
                          [this](const QWebEngineLoadingInfo& info) { onLoadingChanged(info); });
-        QObject::connect(page, &QWebEnginePage::authenticationRequired, view,
-                         [this](const QUrl& url, QAuthenticator* auth) {
-                             *auth = QAuthenticator();  // refused: the shell's login answers it
-                             refused(url, 401);
-                         });
-        QObject::connect(page, &QWebEnginePage::proxyAuthenticationRequired, view,
+        QObject::connect(p, &QWebEnginePage::authenticationRequired, p, [this](const QUrl& url, QAuthenticator* auth) {
+            *auth = QAuthenticator();  // refused: the shell's login answers it
+            refused(url, 401);
+        });
+        QObject::connect(p, &QWebEnginePage::proxyAuthenticationRequired, p,
                          [this](const QUrl& url, QAuthenticator* auth, const QString&) {
                              *auth = QAuthenticator();
                              refused(url, 407);
                          });
-        QObject::connect(page, &QWebEnginePage::certificateError, view, [](QWebEngineCertificateError error) {
+        QObject::connect(p, &QWebEnginePage::certificateError, p, [](QWebEngineCertificateError error) {
             const QList<QSslError> problems = QSslCertificate::verify(error.certificateChain(), error.url().host());
             if (problems.isEmpty() && error.isOverridable())
                 error.acceptCertificate();
@@ -112,14 +118,18 @@ class QtWebView::Impl {
 
     ~Impl() {
         platform::CookieStore::shared().removeObserver(observerId);
-        delete view;  // owns profile and page; the page goes first as its child
+        // The view first (unless a parent widget already took it with it), then the page, then its profile: a
+        // profile released while a page of it lives leaves the engine's side of the page behind.
+        delete view.data();
+        page.reset();
+        profile.reset();
     }
 
     void mirrorCookies() {
         QWebEngineCookieStore* store = profile->cookieStore();
         for (const platform::Cookie& cookie : platform::CookieStore::shared().cookies())
             store->setCookie(toQt(cookie), originOf(cookie));
-        QPointer<QWebEngineProfile> guard(profile);
+        QPointer<QWebEngineProfile> guard(profile.get());
         observerId = platform::CookieStore::shared().addObserver([guard](const platform::Cookie& cookie, bool removed) {
             // Any thread: the change goes to the view's thread.
             QMetaObject::invokeMethod(
@@ -201,9 +211,10 @@ class QtWebView::Impl {
             delegate->didFailLoad(code, info.errorString().toStdU16String());
     }
 
-    QWebEngineView* view = nullptr;
-    QWebEngineProfile* profile = nullptr;
-    Page* page = nullptr;
+    // Declared in the order of their making: the page goes before its profile.
+    std::unique_ptr<QWebEngineProfile> profile;
+    std::unique_ptr<Page> page;
+    QPointer<QWebEngineView> view;
     WebViewDelegate* delegate = nullptr;
     RefusalHook hook;
     std::optional<WebRequest> pending;
@@ -214,6 +225,18 @@ class QtWebView::Impl {
 };
 
 QtWebView::QtWebView(QWidget* parent, const std::string& caFile) : impl_(std::make_unique<Impl>(parent, caFile)) {}
+
+bool QtWebView::prepareEngine() {
+    // Decided once, before the engine's first start: the engine reads the variable when it starts.
+    static const bool withoutSandbox = [] {
+        if (::geteuid() != 0)
+            return false;
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        return true;
+    }();
+    return withoutSandbox;
+}
 
 QtWebView::~QtWebView() = default;
 

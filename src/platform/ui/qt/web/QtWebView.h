@@ -11,6 +11,10 @@
 //  - Every navigation (the view's own loads, links, forms, sub-frames) is asked of the delegate first.
 //  - Certificates: the page's chain is accepted when it verifies against the system's store plus the CA file given
 //    (the back end's own CA); no other certificate error is ever overridden.
+//  - Ownership: a QtWebView owns its page and the page's profile, and ends them in that order (page, then profile)
+//    when it goes. The widget may be lent to a parent; taken back (parent cleared) before that parent goes, it
+//    stays the view's, and a parent that deletes it anyway leaves the view without a widget but sound.
+//  - As root the engine's sandbox refuses to start, so the engine then runs without it (prepareEngine).
 #pragma once
 
 #include <functional>
@@ -38,7 +42,14 @@ class QtWebView : public ui::WebView {
     void stopLoading() override;
     bool isLoading() const override;
 
+    // Prepares the process's web engine before its first start; every view calls it. For an effective user id 0
+    // (root) the engine runs without its sandbox (which refuses the superuser): QTWEBENGINE_DISABLE_SANDBOX is set
+    // unless the environment has it already. Returns whether the engine runs without its sandbox for that reason,
+    // the same answer at every call. Main thread, before other threads read the environment.
+    static bool prepareEngine();
+
     void setRefusalHook(RefusalHook hook);
+    // The view's widget; null once a parent it was lent to has deleted it.
     QWidget* widget() const;
     // The page's text (for tests); runs `done` on the main thread when it is read.
     void readText(std::function<void(std::string)> done) const;
