@@ -53,13 +53,18 @@ BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middlewar
     if (!hooksAdded) {
         hooksAdded = true;
         const auto alive = liveDelegate();
-        // Background and terminate stop the messaging connection while it is up (after "EXITAPP" was posted).
-        const auto stop = [alive] {
+        // The move to the background stops the messaging connection while it is up; the end of the program
+        // stops it in every state (both after "EXITAPP" was posted).
+        ui::AppLifecycle::addBackgroundHook([alive] {
             if (auto* d = alive->load(); d != nullptr)
                 stopConnection(d->middleware_);
-        };
-        ui::AppLifecycle::addBackgroundHook(stop);
-        ui::AppLifecycle::addTerminateHook(stop);
+        });
+        ui::AppLifecycle::addTerminateHook([alive] {
+            if (auto* d = alive->load(); d != nullptr) {
+                d->requestStop();
+                endConnection(d->middleware_);
+            }
+        });
     }
 }
 
@@ -74,12 +79,35 @@ void BALMORID_NONAMEAppDelegate::stopConnection(MiddlewareLink& middleware) {
     }
 }
 
-BALMORID_NONAMEAppDelegate::~BALMORID_NONAMEAppDelegate() {
-    cBack_->detachDelegate();
+void BALMORID_NONAMEAppDelegate::endConnection(MiddlewareLink& middleware) {
+    // Connected: the stop waits for the disconnection. In any other state there is no disconnection to wait
+    // for; the stop still ends the messaging engine thread (connecting or retrying) before it returns.
+    const bool connected = middleware.connectionStatus() == 103;
+    MBO_LOG(4, u"Parando aplicación");
+    try {
+        middleware.stopConnection(connected ? 60 : 0);
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"%@", textOf(e));
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::requestStop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
+    if (registering_.load()) {
+        try {
+            middleware_.stopConnection(0);
+        } catch (const std::exception& e) {
+            MBO_LOG(2, u"%@", textOf(e));
+        }
+    }
+}
+
+BALMORID_NONAMEAppDelegate::~BALMORID_NONAMEAppDelegate() {
+    cBack_->detachDelegate();
+    requestStop();
     // A synchronisation of the start-up still running (a server that stopped answering) ends at its next wait
     // instead of holding the join; the packages synchronise again afterwards, as before the start-up.
     const auto links = packageLinks();
@@ -110,19 +138,28 @@ void BALMORID_NONAMEAppDelegate::launch() {
 }
 
 void BALMORID_NONAMEAppDelegate::join() {
-    if (platform::MainQueue::isMainThread()) {
-        while (active_.load() > 0)
+    // A registration that began between the stop request and its own start does not see that stop: it is asked
+    // again every second until the start-up ends.
+    auto lastAsked = std::chrono::steady_clock::now();
+    const auto waitOnMain = [&] {
+        while (active_.load() > 0) {
             platform::MainQueue::runFor(platform::Interval(0.01));
-    }
+            if (stopping_.load() && registering_.load() &&
+                std::chrono::steady_clock::now() - lastAsked >= std::chrono::seconds(1)) {
+                lastAsked = std::chrono::steady_clock::now();
+                requestStop();
+            }
+        }
+    };
+    if (platform::MainQueue::isMainThread())
+        waitOnMain();
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         threads.swap(threads_);
     }
-    if (platform::MainQueue::isMainThread()) {
-        while (active_.load() > 0)
-            platform::MainQueue::runFor(platform::Interval(0.01));
-    }
+    if (platform::MainQueue::isMainThread())
+        waitOnMain();
     for (auto& t : threads) {
         if (t.joinable() && t.get_id() != std::this_thread::get_id())
             t.join();
@@ -317,10 +354,17 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
         } else {
             screen([](InitializingView& v) { v.setRegistering(); }, false);
             progress(0.2);
+            if (stopping_.load())
+                return;
+            registering_ = true;
             try {
                 middleware_.registerApplication(240);
+                registering_ = false;
             } catch (const std::exception& e) {
+                registering_ = false;
                 MBO_LOG(2, u"%@", textOf(e));
+                if (stopping_.load())
+                    return;  // the application ended the registration's wait: no alert
                 showAlert(u"Error", kRegisterError, true);
             }
             while (!middleware_.isRegistered()) {

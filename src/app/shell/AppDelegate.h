@@ -95,8 +95,11 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware, std::shared_ptr<InitializingView> startScreen, Hooks hooks);
     ~BALMORID_NONAMEAppDelegate() override;
 
-    // Stops the messaging connection while it is up, as the program's end and the move to the background do.
+    // Stops the messaging connection while it is up, as the move to the background does.
     static void stopConnection(MiddlewareLink& middleware);
+    // The program's end: stops the messaging connection in every state (connecting, retrying, disconnected,
+    // connected), so that no messaging engine thread outlives the program's objects.
+    static void endConnection(MiddlewareLink& middleware);
     BALMORID_NONAMEAppDelegate(const BALMORID_NONAMEAppDelegate&) = delete;
     BALMORID_NONAMEAppDelegate& operator=(const BALMORID_NONAMEAppDelegate&) = delete;
 
@@ -104,8 +107,11 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void launch();
     // The start-up, on the calling thread (the start-up thread).
     void runStartup();
-    // Asks a running start-up to stop at its next wait, and waits for the start-up thread(s) to end, running the
-    // main queue meanwhile when called on the main thread (the start-up may be waiting for it).
+    // Asks a running start-up to stop at its next wait; a registration that is waiting for the server is ended
+    // by stopping the messaging connection. Any thread.
+    void requestStop();
+    // Waits for the start-up thread(s) to end, running the main queue meanwhile when called on the main thread
+    // (the start-up may be waiting for it); after requestStop() a registration still waiting is asked again.
     void join();
 
     // The data-model version check: true when the installed version is lower than the required one (numeric
@@ -184,6 +190,7 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     std::atomic<bool> splitInstalled_{false};
     std::atomic<int> runs_{0};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> registering_{false};  // the start-up is inside the middleware's registration
     std::atomic<int> active_{0};  // runs of the start-up not yet ended
     bool estaMostrando_ = false;
     platform::ScopedObserver loginFailureObserver_;

@@ -349,6 +349,39 @@ TEST_F(StartupTest, BackgroundPostsExitAppAndStopsOnlyARunningConnection) {
     EXPECT_EQ(log_.count("app.stopConnection 60"), 1);
 }
 
+// The application's end while the registration waits for a server that never completes it: the delegate's stop
+// ends the wait by stopping the connection, the start-up thread is joined at once, and no "cannot register"
+// alert (which ends the program) is shown for it.
+TEST_F(StartupTest, QuittingDuringTheRegistrationEndsItsWait) {
+    middleware_.holdRegistration = true;
+    makeDelegate().launch();
+    for (int i = 0; i < 20000 && log_.count("app.register 240") == 0; ++i)
+        pump(0.001);
+    ASSERT_EQ(log_.count("app.register 240"), 1);
+    delegate_.reset();  // returns: the thread is joined
+    EXPECT_GT(indexOf("app.stopConnection 0"), indexOf("app.register 240"));
+    EXPECT_TRUE(alerts_.shown().empty());
+}
+
+// The program's end stops the messaging connection in every state: connected, it waits for the disconnection;
+// in any other state (failed, connecting, disconnecting, disconnected) it stops at once, which still ends the
+// messaging engine thread.
+TEST_F(StartupTest, TheProgramsEndStopsTheConnectionInEveryState) {
+    struct Case {
+        int status;
+        const char* call;
+    };
+    const Case cases[] = {{103, "app.stopConnection 60"}, {101, "app.stopConnection 0"},
+                          {102, "app.stopConnection 0"},  {104, "app.stopConnection 0"},
+                          {105, "app.stopConnection 0"}};
+    for (const auto& c : cases) {
+        log_.clear();
+        middleware_.status = c.status;
+        BALMORID_NONAMEAppDelegate::endConnection(middleware_);
+        EXPECT_EQ(log_.calls(), std::vector<std::string>{c.call}) << c.status;
+    }
+}
+
 TEST_F(StartupTest, SalesFrontFailureTextsByTheObjectGiven) {
     auto& d = makeDelegate();
     d.changeFailure(platform::Notification{u"PDVCHangeFrenteFailure", std::make_shared<platform::StringBox>(u"Texto"), nullptr});
