@@ -88,7 +88,8 @@ AppOptions parseArguments(int argc, char** argv) {
 
 int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
     if (auto ec = platform::ApplicationHome::ensureCreated()) {
-        err << "kolvaet-app: cannot create the application home: " << ec.message() << "\n";
+        err << "kolvaet-app: cannot create the application home " << platform::ApplicationHome::root().string()
+            << ": " << ec.message() << "\n";
         return 1;
     }
     SettingsStore store;
@@ -353,7 +354,7 @@ class QuitSignals {
 
 }  // namespace
 
-int runKolvaetApp(int argc, char** argv) {
+int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>& afterStart) {
     const AppOptions options = parseArguments(argc, argv);
     if (!options.error.empty()) {
         std::cerr << "kolvaet-app: " << options.error << "\n" << usage();
@@ -366,6 +367,11 @@ int runKolvaetApp(int argc, char** argv) {
     if (options.importFile) {
         return importSettings(*options.importFile, std::cout, std::cerr);
     }
+    if (auto ec = platform::ApplicationHome::ensureCreated()) {
+        std::cerr << "kolvaet-app: cannot create the application home " << platform::ApplicationHome::root().string()
+                  << ": " << ec.message() << "\n";
+        return 1;
+    }
     QApplication qtApp(argc, argv);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(14);
@@ -375,6 +381,8 @@ int runKolvaetApp(int argc, char** argv) {
         const QuitSignals quitSignals;
         KolvaetApp app(options);
         app.start();
+        if (afterStart)
+            afterStart(app);
         status = QApplication::exec();
     }
     (void)platform::UserDefaults::standard().synchronize();

@@ -6,6 +6,7 @@
 #include "app/shell/InitializingView.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
+#include "app/shell/SettingsStore.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoControlCupo.h"
 #include "app/shell/XoNetworkUtils.h"
@@ -13,6 +14,7 @@
 #include "app/shell/XoSyncParameter.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/PdvHead.h"
+#include "platform/core/Format.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
@@ -395,6 +397,26 @@ void BALMORID_NONAMEAppDelegate::runStartup() {
     }
     const auto synStatus = controller();
     synStatus->estadoSincronizacion(false);
+    // A settings or defaults file that cannot be read would look like a new user (or a device that never
+    // synchronised) to the check below, which deletes every stored row: the start stops here instead, says which
+    // file it is and offers the settings sheet.
+    if (const auto unreadable = unreadableStoredFile(); !unreadable.empty()) {
+        MBO_LOG(2, u"No se puede leer %@: no se borra nada", platform::u16(unreadable.string()));
+        screen([](InitializingView& v) { v.setSyncError(); }, false);
+        const std::u16string message = platform::format(kStoredFileUnreadable, platform::u16(unreadable.string()));
+        auto view = startScreen_;
+        onMain(
+            [message, view] {
+                if (auto* alerts = AppContext::current().alerts)
+                    alerts->show(ui::AlertSpec{u"Error", message, {kOpenSettings}, 0}, [view](int) {
+                        if (view)
+                            view->openSettings();
+                    });
+            },
+            true);
+        errorSincronizacion_ = true;
+        return;
+    }
     synStatus->controlSincronizacion();
 
     if (!XoSettingController::isProvisioning()) {
@@ -521,6 +543,29 @@ void BALMORID_NONAMEAppDelegate::runStartup() {
             onMain(hooks_.frontPageSubscribed, false);
         progress(0.2);
     }
+}
+
+std::filesystem::path BALMORID_NONAMEAppDelegate::unreadableStoredFile() const {
+    namespace fs = std::filesystem;
+    const SettingsStore store;
+    if (!store.load().error.empty())
+        return store.settingsFile();
+    const auto links = packageLinks();
+    const bool stored = links.kolva->databaseExists() || links.cmkt->databaseExists();
+    std::error_code ec;
+    if (stored && !fs::exists(store.settingsFile(), ec))
+        return store.settingsFile();
+    // A damaged defaults file is moved aside at its reading (loadError says so then); on a later start only the
+    // kept copy beside it tells, while nothing records a completed synchronisation.
+    const auto& defaults = AppContext::current().userDefaults();
+    const fs::path file = defaults.file();
+    if (defaults.loadError().find(file.string()) != std::string::npos)
+        return file;
+    fs::path aside = file;
+    aside += ".corrupt";
+    if (stored && fs::exists(aside, ec) && defaults.doubleForKey(c::kLastAllSync) == 0)
+        return file;
+    return {};
 }
 
 void BALMORID_NONAMEAppDelegate::firstStart() {

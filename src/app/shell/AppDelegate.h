@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,11 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         u"modificarla en Ajustes > KolvaEt";
     static constexpr char16_t kDatabaseError[] =
         u"No se ha podido crear la base de datos de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
+    // A stored file that cannot be read (its path follows): nothing is deleted, the settings sheet is offered.
+    static constexpr char16_t kStoredFileUnreadable[] =
+        u"No se puede leer el fichero %@. No se ha borrado ningún dato guardado: revise la configuración y vuelva "
+        u"a abrir KolvaEt.";
+    static constexpr char16_t kOpenSettings[] = u"Configuración";
     static constexpr char16_t kVaultError[] =
         u"No se ha podido abrir el almacén seguro de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
 
@@ -172,6 +178,9 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     bool createDatabases();
     void firstStart();
     void operacionesReset(PackageId package);
+    // The settings file or the user-defaults file when it cannot be read (damaged, or missing while package
+    // databases are stored); empty when both were read. Such a file tells nothing about a change of user.
+    std::filesystem::path unreadableStoredFile() const;
     void activarControlCambios();
     void saveDateForActReSync();
 

@@ -175,6 +175,15 @@ std::string SettingsStore::importFile(const std::filesystem::path& file) {
         }
         values[*k] = *t;
     }
+    // The back end's certificate authority is read at every HTTPS request: a file that is not there would only
+    // show later as refused connections.
+    if (const auto ca = values.find(settings_keys::kBackendCaFile); ca != values.end() && !ca->second.empty()) {
+        const std::filesystem::path caFile(platform::u8(ca->second));
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(caFile, ec)) {
+            return file.string() + ": backend_ca_file names no file: " + caFile.string();
+        }
+    }
     if (auto saveError = save(values, true); !saveError.empty()) {
         return file.string() + ": " + saveError;
     }

@@ -25,6 +25,7 @@ inline constexpr char16_t kActivationCode[] = u"activationcode";
 inline constexpr char16_t kLdapUser[] = u"ldap_user";
 inline constexpr char16_t kLdapPass[] = u"ldap_pass";
 inline constexpr char16_t kSyncTempUser[] = u"syncTemp_user";
+inline constexpr char16_t kBackendCaFile[] = u"backend_ca_file";
 }  // namespace settings_keys
 
 class SettingsStore {
@@ -50,7 +51,8 @@ class SettingsStore {
     // error text, empty on success.
     std::string save(const Values& values, bool merge = true);
     // Reads a settings file (a JSON object of keys to texts or numbers; other keys kept, nested values refused)
-    // and saves it as save() does. Returns an error text naming the file, empty on success.
+    // and saves it as save() does. A "backend_ca_file" that names no file is refused with its path. Returns an
+    // error text naming the file, empty on success.
     std::string importFile(const std::filesystem::path& file);
 
     // The login password from the keychain, empty when none is stored.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "FakeLinks.h"
@@ -16,6 +18,7 @@
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoSyncController.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/files/ApplicationHome.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/process/ProcessExit.h"
 #include "platform/time/Clock.h"
@@ -379,6 +382,77 @@ TEST_F(StartupTest, TheProgramsEndStopsTheConnectionInEveryState) {
         middleware_.status = c.status;
         BALMORID_NONAMEAppDelegate::endConnection(middleware_);
         EXPECT_EQ(log_.calls(), std::vector<std::string>{c.call}) << c.status;
+    }
+}
+
+// A settings or defaults file that cannot be read is not a change of user: the start keeps every stored file,
+// says which file it cannot read and offers the settings sheet. A readable file of another user still starts
+// over.
+TEST_F(StartupTest, AnUnreadableSettingsOrDefaultsFileKeepsEveryStoredRow) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        const char* file;  // the file the alert names; nullptr: no such alert, the change of user goes on
+    };
+    const Case cases[] = {
+        {"settings.json damaged", [this] { writeSettings("{\"zyrservername\": "); }, "settings.json"},
+        {"settings.json missing", [this] { fs::remove(dir_ / "settings.json"); }, "settings.json"},
+        {"defaults.json damaged",
+         [this] {
+             (void)defaults().synchronize();
+             writeFile(dir_ / "defaults.json", "{\"kLastAllSync\": ");
+             install(BuildVariant::ofThisBuild(), true);  // a new process reads it
+         },
+         "defaults.json"},
+        {"defaults.json moved aside at an earlier start",
+         [this] {
+             (void)defaults().synchronize();
+             fs::rename(dir_ / "defaults.json", dir_ / "defaults.json.corrupt");
+             install(BuildVariant::ofThisBuild(), true);
+         },
+         "defaults.json"},
+        {"another user's readable settings",
+         [this] {
+             writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                                 "zyrusername": "PLOPEZ", "activationcode": "4711", "ldap_user": "plopez",
+                                 "syncTemp_user": "plopez"})");
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate_.reset();
+        log_.clear();
+        alerts_.clear();
+        install(BuildVariant::ofThisBuild());
+        AppContext::current().clock = &clock_;
+        AppContext::current().network = &network_;
+        writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                          "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
+                          "syncTemp_user": "jgarcia"})");
+        completedEarlierStart();
+        const fs::path kept = platform::ApplicationHome::documents() / "KOLVA1_0.cvl";
+        writeFile(kept, "rows");
+        c.damage();
+
+        makeDelegate().launch();
+        delegate_->join();
+        pump(0.05);
+        if (!c.file) {
+            EXPECT_FALSE(fs::exists(kept)) << "a change of user starts over";
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(kept));
+        EXPECT_EQ(log_.count("kolva.deleteDatabase"), 0);
+        EXPECT_EQ(log_.with("app.register").size(), 0u);
+        ASSERT_EQ(alerts_.shown().size(), 1u);
+        const std::u16string message = alerts_.shown()[0].spec.message;
+        EXPECT_NE(message.find(platform::u16((dir_ / c.file).string())), std::u16string::npos)
+            << platform::u8(message);
+        EXPECT_NE(message.find(u"No se ha borrado"), std::u16string::npos);
+        ASSERT_TRUE(alerts_.answer(0));
+        ASSERT_FALSE(navigator_.modals().empty());
+        EXPECT_EQ(navigator_.modals().back()->className(), u"SettingsSheet");
     }
 }
 
