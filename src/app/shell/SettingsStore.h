@@ -1,6 +1,6 @@
 // SettingsStore: the user's own settings (what the device's settings application would hold), kept as one JSON
 // object in the application preferences' "settings.json", plus the login password, which lives only in the
-// keychain. The Configuración sheet and `kolvaet-app --import-settings FILE` write through here; the settings
+// keychain (as does the activation code). The Configuración sheet and `kolvaet-app --import-settings FILE` write through here; the settings
 // accessor (XoSettingController) reads through here.
 //
 // The file is written atomically (temporary file, flush, rename) and the open user defaults are told to read it
@@ -58,6 +58,9 @@ class SettingsStore {
     // The login password from the keychain, empty when none is stored.
     std::u16string password() const;
     std::string setPassword(std::u16string_view password);
+    // The activation code, a registration credential: in the keychain as the password is, never in the file.
+    std::u16string activationCode() const;
+    std::string setActivationCode(std::u16string_view code);
 
     const std::filesystem::path& settingsFile() const { return settingsFile_; }
     const std::filesystem::path& keychainFile() const { return keychainFile_; }
@@ -66,6 +69,9 @@ class SettingsStore {
     static bool isValidPort(std::u16string_view text);
 
   private:
+    std::u16string readSecret(const char* account) const;
+    std::string writeSecret(const char* account, std::u16string_view secret);
+
     std::filesystem::path settingsFile_;
     std::filesystem::path keychainFile_;
 };

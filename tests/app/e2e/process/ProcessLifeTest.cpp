@@ -72,7 +72,7 @@ class Process {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         int input[2] = {-1, -1};
-        if (withInput && ::pipe(input) == 0) {
+        if (withInput && ::pipe2(input, O_CLOEXEC) == 0) {
             posix_spawn_file_actions_adddup2(&actions, input[0], 0);
             posix_spawn_file_actions_addclose(&actions, input[1]);
         } else {
