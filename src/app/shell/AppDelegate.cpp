@@ -11,6 +11,7 @@
 #include "app/shell/XoControlCupo.h"
 #include "app/shell/XoNetworkUtils.h"
 #include "app/shell/XoSettingController.h"
+#include "app/shell/XoSoporte.h"
 #include "app/shell/XoSyncParameter.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/PdvHead.h"
@@ -480,6 +481,31 @@ void BALMORID_NONAMEAppDelegate::runStartup() {
     }
     progress(0.1);
     synStatus->configurarDBConAplicacion();
+    // A stored database that cannot be read (cut short, replaced) would only fail its subscription in the log:
+    // the user is told, and offered the support screen's restart, which restores it from the server.
+    if (!firstStartRun) {
+        for (PackageLink* link : {links.kolva, links.cmkt}) {
+            const auto problem = link->readProblem();
+            if (!problem)
+                continue;
+            const std::u16string name = link->id() == PackageId::kolva ? u"KOLVA1_0.cvl" : u"CMKT1_0.cvl";
+            MBO_LOG(2, u"No se puede leer la base de datos %@: %@", name, platform::u16(*problem));
+            screen([](InitializingView& v) { v.setSyncError(); }, false);
+            const std::u16string message = platform::format(kPackageDatabaseDamaged, name);
+            auto restart = hooks_.restartWithReset ? hooks_.restartWithReset : [] { XoSoporte::reinicioEnFondo(); };
+            onMain(
+                [message, restart] {
+                    if (auto* alerts = AppContext::current().alerts)
+                        alerts->show(ui::AlertSpec{u"Error", message, {kCancel, kRestart}, 0}, [restart](int button) {
+                            if (button == 1)
+                                restart();
+                        });
+                },
+                true);
+            errorSincronizacion_ = true;
+            return;
+        }
+    }
 
     if (!errorLoginActivo_.load()) {
         try {

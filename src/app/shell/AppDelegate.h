@@ -79,6 +79,12 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         u"No se puede leer el fichero %@. No se ha borrado ningún dato guardado: revise la configuración y vuelva "
         u"a abrir KolvaEt.";
     static constexpr char16_t kOpenSettings[] = u"Configuración";
+    // A stored package database that cannot be read; the support screen's restart restores it from the server.
+    static constexpr char16_t kPackageDatabaseDamaged[] =
+        u"La base de datos %@ de la aplicación está dañada y no se puede leer. Reinicie la aplicación para "
+        u"recuperar los datos del servidor (las operaciones no enviadas se perderán).";
+    static constexpr char16_t kRestart[] = u"Reiniciar";
+    static constexpr char16_t kCancel[] = u"Cancelar";
     static constexpr char16_t kVaultError[] =
         u"No se ha podido abrir el almacén seguro de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
 
@@ -96,6 +102,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         std::function<bool()> maySynchronizeNow;
         // The back end's start-up downloads (action priority, bottle parametrisation).
         std::function<void()> startDownloads;
+        // The support screen's restart with data reset (empty: XoSoporte's, on a thread of its own).
+        std::function<void()> restartWithReset;
     };
 
     BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware, std::shared_ptr<InitializingView> startScreen, Hooks hooks);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -128,10 +129,12 @@ class RecordingLink final : public PackageLink {
         call("registerCallbackHandler");
     }
     bool hasPendingOperations() override { return pending; }
+    std::optional<std::string> readProblem() override { return problem; }
 
     std::atomic<bool> exists{false};
     std::atomic<bool> pending{false};
     std::atomic<bool> holdSynchronize{false};
+    std::optional<std::string> problem;  // what readProblem() answers; set before the start-up runs
 
   private:
     void call(const std::string& what) {

@@ -456,6 +456,42 @@ TEST_F(StartupTest, AnUnreadableSettingsOrDefaultsFileKeepsEveryStoredRow) {
     }
 }
 
+// A stored package database that cannot be read: the start tells the user which one and offers the support
+// screen's restart (which restores it from the server); it neither subscribes nor synchronises over it.
+TEST_F(StartupTest, ADamagedPackageDatabaseIsToldAndTheRestartOffered) {
+    struct Case {
+        PackageId damaged;
+        const char16_t* file;
+    };
+    for (const Case c : {Case{PackageId::kolva, u"KOLVA1_0.cvl"}, Case{PackageId::cmkt, u"CMKT1_0.cvl"}}) {
+        SCOPED_TRACE(platform::u8(c.file));
+        delegate_.reset();
+        log_.clear();
+        alerts_.clear();
+        completedEarlierStart();
+        kolva_.problem = std::nullopt;
+        cmkt_.problem = std::nullopt;
+        (c.damaged == PackageId::kolva ? kolva_ : cmkt_).problem = "-1006";
+        int restarts = 0;
+        BALMORID_NONAMEAppDelegate::Hooks hooks;
+        hooks.sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+        hooks.restartWithReset = [&restarts] { ++restarts; };
+        delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(middleware_, start_, std::move(hooks));
+        delegate_->launch();
+        delegate_->join();
+        pump(0.05);
+        ASSERT_EQ(alerts_.shown().size(), 1u);
+        const auto& spec = alerts_.shown()[0].spec;
+        EXPECT_NE(spec.message.find(c.file), std::u16string::npos) << platform::u8(spec.message);
+        EXPECT_NE(spec.message.find(u"dañada"), std::u16string::npos);
+        EXPECT_EQ(log_.count("kolva.subscribe") + log_.count("cmkt.subscribe"), 0);
+        EXPECT_EQ(log_.with("app.startConnection").size(), 0u);
+        EXPECT_EQ(restarts, 0);
+        ASSERT_TRUE(alerts_.answer(1));  // "Reiniciar"
+        EXPECT_EQ(restarts, 1);
+    }
+}
+
 TEST_F(StartupTest, SalesFrontFailureTextsByTheObjectGiven) {
     auto& d = makeDelegate();
     d.changeFailure(platform::Notification{u"PDVCHangeFrenteFailure", std::make_shared<platform::StringBox>(u"Texto"), nullptr});
