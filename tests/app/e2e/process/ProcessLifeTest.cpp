@@ -171,8 +171,9 @@ class ProcessLife : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* base = std::getenv("KOLVAET_TEST_TMP");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = (base && *base ? fs::path(base) : fs::temp_directory_path()) /
-                ("process-life-" + std::to_string(::getpid()));
+                ("process-life-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
@@ -340,7 +341,18 @@ TEST_F(ProcessLife, QuittingWhileConnectingExitsAtOnce) {
 // A first start killed at a point of its way (the back end keeps running), then a start to the end: the home
 // ends with the rows of an uninterrupted start.
 TEST_F(ProcessLife, AStartKilledMidWayIsBroughtBackByTheNextStart) {
-    ASSERT_FALSE(uninterruptedRows_.empty()) << "runs after ADevicesLifeOnOneHome, which reads the reference rows";
+    if (uninterruptedRows_.empty()) {  // run alone: an uninterrupted first start gives the reference rows
+        const fs::path home = root_ / "uninterrupted";
+        auto backend = startBackend(home);
+        importSettings(home);
+        auto app = startScenario(home, "rows");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed after the rows were read");
+        uninterruptedRows_ = rowsOf(*app);
+        stopBackend(backend);
+    }
+    ASSERT_EQ(uninterruptedRows_.size(), 6u);
     const char* const killPoints[] = {
         "onRegistrationStatusChanged: status = 202",  // registering
         "INFO: Conectado",                            // connected, before the subscriptions
