@@ -102,8 +102,8 @@ class Process {
     bool started() const { return pid_ > 0; }
     std::string out() const { return fileText(out_); }
     std::string err() const { return fileText(err_); }
-    bool outHas(const std::string& piece) const { return out().find(piece) != std::string::npos; }
-    bool errHas(const std::string& piece) const { return err().find(piece) != std::string::npos; }
+    bool outHas(const std::string& text) const { return out().find(text) != std::string::npos; }
+    bool errHas(const std::string& text) const { return err().find(text) != std::string::npos; }
     bool running() const { return pid_ > 0 && !status_; }
     void signal(int number) {
         if (running())
