@@ -1,9 +1,15 @@
 #include "app/main/AppMain.h"
 
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <ostream>
 
@@ -20,6 +26,7 @@
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoMBOController.h"
 #include "app/shell/XoOperaciones.h"
+#include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
 #include "app/shell/qt/FrontPageViews.h"
@@ -85,7 +92,8 @@ AppOptions parseArguments(int argc, char** argv) {
 
 int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
     if (auto ec = platform::ApplicationHome::ensureCreated()) {
-        err << "kolvaet-app: cannot create the application home: " << ec.message() << "\n";
+        err << "kolvaet-app: cannot create the application home " << platform::ApplicationHome::root().string()
+            << ": " << ec.message() << "\n";
         return 1;
     }
     SettingsStore store;
@@ -143,6 +151,20 @@ void KolvaetApp::installSupportServices() {
 
 KolvaetApp::~KolvaetApp() {
     window_->setOnBackground(nullptr);
+    // A synchronisation still running (the manual one, or the start-up's) stops before anything it uses goes:
+    // synchronisations are switched off, as the start-up's own stop does, and a manual run's thread is waited
+    // for with the main queue running (it hands its last changes there).
+    const bool ranStartUp = delegate_ != nullptr;
+    const bool syncing = ranStartUp || XoSincronizacion::runsInProgress() > 0;
+    const auto links = packageLinks();
+    if (syncing) {
+        links.kolva->allowSynchronizations(false);
+        links.cmkt->allowSynchronizations(false);
+        if (!XoSincronizacion::waitForRuns(30.0))
+            std::cerr << "kolvaet-app: a synchronisation did not end within 30 seconds\n";
+    }
+    if (delegate_)
+        delegate_->requestStop();  // a registration still waiting for the server ends now
     // A count of the status panel still running hands its figure to the main queue: it ends (the queue pumped
     // meanwhile) before the queue and the window go.
     if (frontPage_) {
@@ -158,19 +180,24 @@ KolvaetApp::~KolvaetApp() {
     }
     SupportServices::install({});
     // The start-up stops at its next wait; its thread ends before the window and the context go.
-    const bool ranStartUp = delegate_ != nullptr;
     delegate_.reset();
-    // The application's end stops the connection even where nobody ran the terminate hooks: the messaging
-    // threads must not outlive the objects they use.
+    // The application's end stops the connection in every state, also where nobody ran the terminate hooks: the
+    // messaging engine thread must not outlive the objects it uses.
     if (ranStartUp && middleware_)
-        BALMORID_NONAMEAppDelegate::stopConnection(*middleware_);
+        BALMORID_NONAMEAppDelegate::endConnection(*middleware_);
     middleware_.reset();
     if (ranStartUp) {
         // The package databases close before the program ends, so that the engine releases what it keeps for
-        // them (their files, the synchronisation state) instead of leaving it to the process's end.
-        const auto links = packageLinks();
+        // them (their files, the synchronisation state) instead of leaving it to the process's end. The
+        // delegate switched synchronisations on again when it went: off once more, so none starts meanwhile.
+        links.kolva->allowSynchronizations(false);
+        links.cmkt->allowSynchronizations(false);
         links.kolva->closeConnections();
         links.cmkt->closeConnections();
+    }
+    if (syncing) {
+        links.kolva->allowSynchronizations(true);
+        links.cmkt->allowSynchronizations(true);
     }
     // A back-end request still running (the start-up's downloads) ends first: its thread is inside the TLS library.
     waitForUrlRequests(5.0);
@@ -290,7 +317,64 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
     return page;
 }
 
-int runKolvaetApp(int argc, char** argv) {
+namespace {
+
+// SIGTERM and SIGINT end the application as closing its window does (the connection stopped, the databases
+// closed, exit status 0), instead of the signal's default end that skips all of it. The handler only writes to
+// a pipe; the main loop reads it.
+int gQuitPipe[2] = {-1, -1};
+
+extern "C" void onQuitSignal(int) {
+    const char byte = 'q';
+    const int saved = errno;
+    (void)!::write(gQuitPipe[1], &byte, 1);
+    errno = saved;
+}
+
+class QuitSignals {
+  public:
+    QuitSignals() {
+        if (::pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(gQuitPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
+            char byte = 0;
+            while (::read(gQuitPipe[0], &byte, 1) > 0) {
+            }
+            if (quitting_)
+                return;
+            quitting_ = true;
+            ui::AppLifecycle::prepareToTerminate();
+            QCoreApplication::quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = onQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : {SIGTERM, SIGINT})
+            (void)::sigaction(signal, &action, nullptr);
+    }
+    ~QuitSignals() {
+        if (!notifier_)
+            return;
+        for (int signal : {SIGTERM, SIGINT})
+            (void)::signal(signal, SIG_DFL);
+        notifier_.reset();
+        ::close(gQuitPipe[0]);
+        ::close(gQuitPipe[1]);
+        gQuitPipe[0] = gQuitPipe[1] = -1;
+    }
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+  private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+    static inline bool quitting_ = false;
+};
+
+}  // namespace
+
+int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>& afterStart) {
     const AppOptions options = parseArguments(argc, argv);
     if (!options.error.empty()) {
         std::cerr << "kolvaet-app: " << options.error << "\n" << usage();
@@ -303,14 +387,22 @@ int runKolvaetApp(int argc, char** argv) {
     if (options.importFile) {
         return importSettings(*options.importFile, std::cout, std::cerr);
     }
+    if (auto ec = platform::ApplicationHome::ensureCreated()) {
+        std::cerr << "kolvaet-app: cannot create the application home " << platform::ApplicationHome::root().string()
+                  << ": " << ec.message() << "\n";
+        return 1;
+    }
     QApplication qtApp(argc, argv);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(14);
     QApplication::setFont(font);
     int status = 0;
     {
+        const QuitSignals quitSignals;
         KolvaetApp app(options);
         app.start();
+        if (afterStart)
+            afterStart(app);
         status = QApplication::exec();
     }
     (void)platform::UserDefaults::standard().synchronize();

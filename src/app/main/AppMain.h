@@ -15,6 +15,7 @@
 #include <QtCore/QPointer>
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -110,7 +111,8 @@ class KolvaetApp {
     std::shared_ptr<DetailViewController> frontPage_;
 };
 
-// kolvaet-app's main.
-int runKolvaetApp(int argc, char** argv);
+// kolvaet-app's main. `afterStart` (the end-to-end tests' programs) runs once the application has started,
+// before its event loop.
+int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>& afterStart = {});
 
 }  // namespace app

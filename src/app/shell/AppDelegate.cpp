@@ -6,13 +6,16 @@
 #include "app/shell/InitializingView.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
+#include "app/shell/SettingsStore.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoControlCupo.h"
 #include "app/shell/XoNetworkUtils.h"
 #include "app/shell/XoSettingController.h"
+#include "app/shell/XoSoporte.h"
 #include "app/shell/XoSyncParameter.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/PdvHead.h"
+#include "platform/core/Format.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
@@ -53,13 +56,18 @@ BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middlewar
     if (!hooksAdded) {
         hooksAdded = true;
         const auto alive = liveDelegate();
-        // Background and terminate stop the messaging connection while it is up (after "EXITAPP" was posted).
-        const auto stop = [alive] {
+        // The move to the background stops the messaging connection while it is up; the end of the program
+        // stops it in every state (both after "EXITAPP" was posted).
+        ui::AppLifecycle::addBackgroundHook([alive] {
             if (auto* d = alive->load(); d != nullptr)
                 stopConnection(d->middleware_);
-        };
-        ui::AppLifecycle::addBackgroundHook(stop);
-        ui::AppLifecycle::addTerminateHook(stop);
+        });
+        ui::AppLifecycle::addTerminateHook([alive] {
+            if (auto* d = alive->load(); d != nullptr) {
+                d->requestStop();
+                endConnection(d->middleware_);
+            }
+        });
     }
 }
 
@@ -74,12 +82,35 @@ void BALMORID_NONAMEAppDelegate::stopConnection(MiddlewareLink& middleware) {
     }
 }
 
-BALMORID_NONAMEAppDelegate::~BALMORID_NONAMEAppDelegate() {
-    cBack_->detachDelegate();
+void BALMORID_NONAMEAppDelegate::endConnection(MiddlewareLink& middleware) {
+    // Connected: the stop waits for the disconnection. In any other state there is no disconnection to wait
+    // for; the stop still ends the messaging engine thread (connecting or retrying) before it returns.
+    const bool connected = middleware.connectionStatus() == 103;
+    MBO_LOG(4, u"Parando aplicación");
+    try {
+        middleware.stopConnection(connected ? 60 : 0);
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"%@", textOf(e));
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::requestStop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
+    if (registering_.load()) {
+        try {
+            middleware_.stopConnection(0);
+        } catch (const std::exception& e) {
+            MBO_LOG(2, u"%@", textOf(e));
+        }
+    }
+}
+
+BALMORID_NONAMEAppDelegate::~BALMORID_NONAMEAppDelegate() {
+    cBack_->detachDelegate();
+    requestStop();
     // A synchronisation of the start-up still running (a server that stopped answering) ends at its next wait
     // instead of holding the join; the packages synchronise again afterwards, as before the start-up.
     const auto links = packageLinks();
@@ -110,19 +141,28 @@ void BALMORID_NONAMEAppDelegate::launch() {
 }
 
 void BALMORID_NONAMEAppDelegate::join() {
-    if (platform::MainQueue::isMainThread()) {
-        while (active_.load() > 0)
+    // A registration that began between the stop request and its own start does not see that stop: it is asked
+    // again every second until the start-up ends.
+    auto lastAsked = std::chrono::steady_clock::now();
+    const auto waitOnMain = [&] {
+        while (active_.load() > 0) {
             platform::MainQueue::runFor(platform::Interval(0.01));
-    }
+            if (stopping_.load() && registering_.load() &&
+                std::chrono::steady_clock::now() - lastAsked >= std::chrono::seconds(1)) {
+                lastAsked = std::chrono::steady_clock::now();
+                requestStop();
+            }
+        }
+    };
+    if (platform::MainQueue::isMainThread())
+        waitOnMain();
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         threads.swap(threads_);
     }
-    if (platform::MainQueue::isMainThread()) {
-        while (active_.load() > 0)
-            platform::MainQueue::runFor(platform::Interval(0.01));
-    }
+    if (platform::MainQueue::isMainThread())
+        waitOnMain();
     for (auto& t : threads) {
         if (t.joinable() && t.get_id() != std::this_thread::get_id())
             t.join();
@@ -317,10 +357,17 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
         } else {
             screen([](InitializingView& v) { v.setRegistering(); }, false);
             progress(0.2);
+            if (stopping_.load())
+                return;
+            registering_ = true;
             try {
                 middleware_.registerApplication(240);
+                registering_ = false;
             } catch (const std::exception& e) {
+                registering_ = false;
                 MBO_LOG(2, u"%@", textOf(e));
+                if (stopping_.load())
+                    return;  // the application ended the registration's wait: no alert
                 showAlert(u"Error", kRegisterError, true);
             }
             while (!middleware_.isRegistered()) {
@@ -351,6 +398,26 @@ void BALMORID_NONAMEAppDelegate::runStartup() {
     }
     const auto synStatus = controller();
     synStatus->estadoSincronizacion(false);
+    // A settings or defaults file that cannot be read would look like a new user (or a device that never
+    // synchronised) to the check below, which deletes every stored row: the start stops here instead, says which
+    // file it is and offers the settings sheet.
+    if (const auto unreadable = unreadableStoredFile(); !unreadable.empty()) {
+        MBO_LOG(2, u"No se puede leer %@: no se borra nada", platform::u16(unreadable.string()));
+        screen([](InitializingView& v) { v.setSyncError(); }, false);
+        const std::u16string message = platform::format(kStoredFileUnreadable, platform::u16(unreadable.string()));
+        auto view = startScreen_;
+        onMain(
+            [message, view] {
+                if (auto* alerts = AppContext::current().alerts)
+                    alerts->show(ui::AlertSpec{u"Error", message, {kOpenSettings}, 0}, [view](int) {
+                        if (view)
+                            view->openSettings();
+                    });
+            },
+            true);
+        errorSincronizacion_ = true;
+        return;
+    }
     synStatus->controlSincronizacion();
 
     if (!XoSettingController::isProvisioning()) {
@@ -414,6 +481,31 @@ void BALMORID_NONAMEAppDelegate::runStartup() {
     }
     progress(0.1);
     synStatus->configurarDBConAplicacion();
+    // A stored database that cannot be read (cut short, replaced) would only fail its subscription in the log:
+    // the user is told, and offered the support screen's restart, which restores it from the server.
+    if (!firstStartRun) {
+        for (PackageLink* link : {links.kolva, links.cmkt}) {
+            const auto problem = link->readProblem();
+            if (!problem)
+                continue;
+            const std::u16string name = link->id() == PackageId::kolva ? u"KOLVA1_0.cvl" : u"CMKT1_0.cvl";
+            MBO_LOG(2, u"No se puede leer la base de datos %@: %@", name, platform::u16(*problem));
+            screen([](InitializingView& v) { v.setSyncError(); }, false);
+            const std::u16string message = platform::format(kPackageDatabaseDamaged, name);
+            auto restart = hooks_.restartWithReset ? hooks_.restartWithReset : [] { XoSoporte::reinicioEnFondo(); };
+            onMain(
+                [message, restart] {
+                    if (auto* alerts = AppContext::current().alerts)
+                        alerts->show(ui::AlertSpec{u"Error", message, {kCancel, kRestart}, 0}, [restart](int button) {
+                            if (button == 1)
+                                restart();
+                        });
+                },
+                true);
+            errorSincronizacion_ = true;
+            return;
+        }
+    }
 
     if (!errorLoginActivo_.load()) {
         try {
@@ -477,6 +569,29 @@ void BALMORID_NONAMEAppDelegate::runStartup() {
             onMain(hooks_.frontPageSubscribed, false);
         progress(0.2);
     }
+}
+
+std::filesystem::path BALMORID_NONAMEAppDelegate::unreadableStoredFile() const {
+    namespace fs = std::filesystem;
+    const SettingsStore store;
+    if (!store.load().error.empty())
+        return store.settingsFile();
+    const auto links = packageLinks();
+    const bool stored = links.kolva->databaseExists() || links.cmkt->databaseExists();
+    std::error_code ec;
+    if (stored && !fs::exists(store.settingsFile(), ec))
+        return store.settingsFile();
+    // A damaged defaults file is moved aside at its reading (loadError says so then); on a later start only the
+    // kept copy beside it tells, while nothing records a completed synchronisation.
+    const auto& defaults = AppContext::current().userDefaults();
+    const fs::path file = defaults.file();
+    if (defaults.loadError().find(file.string()) != std::string::npos)
+        return file;
+    fs::path aside = file;
+    aside += ".corrupt";
+    if (stored && fs::exists(aside, ec) && defaults.doubleForKey(c::kLastAllSync) == 0)
+        return file;
+    return {};
 }
 
 void BALMORID_NONAMEAppDelegate::firstStart() {

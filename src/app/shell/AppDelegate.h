@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,17 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         u"modificarla en Ajustes > KolvaEt";
     static constexpr char16_t kDatabaseError[] =
         u"No se ha podido crear la base de datos de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
+    // A stored file that cannot be read (its path follows): nothing is deleted, the settings sheet is offered.
+    static constexpr char16_t kStoredFileUnreadable[] =
+        u"No se puede leer el fichero %@. No se ha borrado ningún dato guardado: revise la configuración y vuelva "
+        u"a abrir KolvaEt.";
+    static constexpr char16_t kOpenSettings[] = u"Configuración";
+    // A stored package database that cannot be read; the support screen's restart restores it from the server.
+    static constexpr char16_t kPackageDatabaseDamaged[] =
+        u"La base de datos %@ de la aplicación está dañada y no se puede leer. Reinicie la aplicación para "
+        u"recuperar los datos del servidor (las operaciones no enviadas se perderán).";
+    static constexpr char16_t kRestart[] = u"Reiniciar";
+    static constexpr char16_t kCancel[] = u"Cancelar";
     static constexpr char16_t kVaultError[] =
         u"No se ha podido abrir el almacén seguro de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
 
@@ -90,13 +102,18 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         std::function<bool()> maySynchronizeNow;
         // The back end's start-up downloads (action priority, bottle parametrisation).
         std::function<void()> startDownloads;
+        // The support screen's restart with data reset (empty: XoSoporte's, on a thread of its own).
+        std::function<void()> restartWithReset;
     };
 
     BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware, std::shared_ptr<InitializingView> startScreen, Hooks hooks);
     ~BALMORID_NONAMEAppDelegate() override;
 
-    // Stops the messaging connection while it is up, as the program's end and the move to the background do.
+    // Stops the messaging connection while it is up, as the move to the background does.
     static void stopConnection(MiddlewareLink& middleware);
+    // The program's end: stops the messaging connection in every state (connecting, retrying, disconnected,
+    // connected), so that no messaging engine thread outlives the program's objects.
+    static void endConnection(MiddlewareLink& middleware);
     BALMORID_NONAMEAppDelegate(const BALMORID_NONAMEAppDelegate&) = delete;
     BALMORID_NONAMEAppDelegate& operator=(const BALMORID_NONAMEAppDelegate&) = delete;
 
@@ -104,8 +121,11 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void launch();
     // The start-up, on the calling thread (the start-up thread).
     void runStartup();
-    // Asks a running start-up to stop at its next wait, and waits for the start-up thread(s) to end, running the
-    // main queue meanwhile when called on the main thread (the start-up may be waiting for it).
+    // Asks a running start-up to stop at its next wait; a registration that is waiting for the server is ended
+    // by stopping the messaging connection. Any thread.
+    void requestStop();
+    // Waits for the start-up thread(s) to end, running the main queue meanwhile when called on the main thread
+    // (the start-up may be waiting for it); after requestStop() a registration still waiting is asked again.
     void join();
 
     // The data-model version check: true when the installed version is lower than the required one (numeric
@@ -166,6 +186,9 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     bool createDatabases();
     void firstStart();
     void operacionesReset(PackageId package);
+    // The settings file or the user-defaults file when it cannot be read (damaged, or missing while package
+    // databases are stored); empty when both were read. Such a file tells nothing about a change of user.
+    std::filesystem::path unreadableStoredFile() const;
     void activarControlCambios();
     void saveDateForActReSync();
 
@@ -184,6 +207,7 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     std::atomic<bool> splitInstalled_{false};
     std::atomic<int> runs_{0};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> registering_{false};  // the start-up is inside the middleware's registration
     std::atomic<int> active_{0};  // runs of the start-up not yet ended
     bool estaMostrando_ = false;
     platform::ScopedObserver loginFailureObserver_;

@@ -222,14 +222,22 @@ void CallBackHandler::onConnectionStatusChanged(int32_t status, int32_t errorCod
 
 void CallBackHandler::onApplicationSettingsChanged(const std::vector<std::u16string>& changes) {
     std::u16string text = u"[";
+    std::u16string logged = u"[";
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             text += u", ";
+            logged += u", ";
+        }
         text += changes[i];
+        // The activation code is a registration credential: the log names it without its value.
+        const std::size_t dash = changes[i].find(u" - ");
+        const bool secret = platform::toLower(changes[i].substr(0, dash)) == u"activationcode";
+        logged += secret && dash != std::u16string::npos ? changes[i].substr(0, dash) + u" - ***" : changes[i];
     }
     text += u"]";
+    logged += u"]";
     MBO_LOG(4, kBanner);
-    MBO_LOG(4, u"onApplicationSettingsChanged: names = %@", text);
+    MBO_LOG(4, u"onApplicationSettingsChanged: names = %@", logged);
     MBO_LOG(4, kBanner);
     comprobarCambioVersion(text);
 }

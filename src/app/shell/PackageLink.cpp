@@ -142,6 +142,15 @@ class RealLink final : public PackageLink {
             db()->disableSync();
     }
     void closeConnections() override { db()->closeConnection(); }
+    std::optional<std::string> readProblem() override {
+        // The pending-operation check reads the package's tables, as the subscription would.
+        try {
+            (void)db()->hasPendingOperations();
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    }
     void subscribe() override { db()->subscribe(); }
     void synchronize(const std::optional<std::u16string>& groups) override {
         if (groups)

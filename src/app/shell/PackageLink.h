@@ -70,6 +70,9 @@ class PackageLink {
     // Closes the package database's idle connections (the program's end): the engine then closes the database
     // and releases what it kept for it.
     virtual void closeConnections() {}
+    // Whether the stored database can be read (a file cut short or replaced cannot): nullopt when it was read,
+    // otherwise the engine's error.
+    virtual std::optional<std::string> readProblem() { return std::nullopt; }
 };
 
 struct PackageLinks {

@@ -68,9 +68,14 @@ void SettingsSheet::reload() {
     SettingsStore store;
     const auto loaded = store.load();
     const auto password = store.password();
+    const auto activationCode = store.activationCode();
     for (auto& f : fields_) {
         if (f.kind == FieldKind::password) {
             f.value = password;
+            continue;
+        }
+        if (f.key == settings_keys::kActivationCode && !activationCode.empty()) {
+            f.value = activationCode;
             continue;
         }
         auto it = loaded.values.find(f.key);

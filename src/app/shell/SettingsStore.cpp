@@ -13,15 +13,16 @@
 namespace app {
 namespace {
 
-// The keychain item of the login password.
+// The keychain items of the secrets: the login password and the activation code (a registration credential).
 constexpr const char* kPasswordService = "kolvaet.settings";
 constexpr const char* kPasswordAccount = "ldap_pass";
+constexpr const char* kActivationCodeAccount = "activationcode";
 
-platform::KeychainQuery passwordQuery() {
+platform::KeychainQuery secretQuery(const char* account) {
     platform::KeychainQuery q;
     q.itemClass = platform::KeychainClass::GenericPassword;
     q.attributes.service = kPasswordService;
-    q.attributes.account = kPasswordAccount;
+    q.attributes.account = account;
     return q;
 }
 
@@ -136,9 +137,19 @@ std::string SettingsStore::save(const Values& values, bool merge) {
         }
     }
     json.erase("ldap_pass");  // a password typed into the file by hand leaves it too
+    // An activation code that an earlier version kept in the file moves to the keychain (unless one is given now).
+    if (const auto old = json.find("activationcode"); old != json.end()) {
+        if (old->is_string() && values.count(settings_keys::kActivationCode) == 0) {
+            if (auto error = setActivationCode(platform::u16(old->get<std::string>())); !error.empty()) {
+                return error;
+            }
+        }
+        json.erase("activationcode");
+    }
     for (const auto& [key, value] : values) {
-        if (key == settings_keys::kLdapPass) {
-            if (auto error = setPassword(value); !error.empty()) {
+        if (key == settings_keys::kLdapPass || key == settings_keys::kActivationCode) {
+            const auto error = key == settings_keys::kLdapPass ? setPassword(value) : setActivationCode(value);
+            if (!error.empty()) {
                 return error;
             }
             continue;
@@ -175,16 +186,25 @@ std::string SettingsStore::importFile(const std::filesystem::path& file) {
         }
         values[*k] = *t;
     }
+    // The back end's certificate authority is read at every HTTPS request: a file that is not there would only
+    // show later as refused connections.
+    if (const auto ca = values.find(settings_keys::kBackendCaFile); ca != values.end() && !ca->second.empty()) {
+        const std::filesystem::path caFile(platform::u8(ca->second));
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(caFile, ec)) {
+            return file.string() + ": backend_ca_file names no file: " + caFile.string();
+        }
+    }
     if (auto saveError = save(values, true); !saveError.empty()) {
         return file.string() + ": " + saveError;
     }
     return {};
 }
 
-std::u16string SettingsStore::password() const {
+std::u16string SettingsStore::readSecret(const char* account) const {
     platform::Keychain keychain(keychainFile_);
     platform::KeychainItem item;
-    if (keychain.find(passwordQuery(), item) != platform::KeychainStatus::Success) {
+    if (keychain.find(secretQuery(account), item) != platform::KeychainStatus::Success) {
         return {};
     }
     auto text =
@@ -192,25 +212,25 @@ std::u16string SettingsStore::password() const {
     return text.value_or(std::u16string{});
 }
 
-std::string SettingsStore::setPassword(std::u16string_view password) {
+std::string SettingsStore::writeSecret(const char* account, std::u16string_view secret) {
     platform::Keychain keychain(keychainFile_);
-    if (password.empty()) {
-        auto status = keychain.remove(passwordQuery());
+    if (secret.empty()) {
+        auto status = keychain.remove(secretQuery(account));
         if (status != platform::KeychainStatus::Success && status != platform::KeychainStatus::ItemNotFound) {
             return "keychain: " + std::string(platform::keychainStatusText(status));
         }
         return {};
     }
-    const std::string utf8 = platform::u8(password);
+    const std::string utf8 = platform::u8(secret);
     std::vector<uint8_t> data(utf8.begin(), utf8.end());
     platform::KeychainUpdate change;
     change.data = data;
-    auto status = keychain.update(passwordQuery(), change);
+    auto status = keychain.update(secretQuery(account), change);
     if (status == platform::KeychainStatus::ItemNotFound) {
         platform::KeychainItem item;
         item.itemClass = platform::KeychainClass::GenericPassword;
         item.attributes.service = kPasswordService;
-        item.attributes.account = kPasswordAccount;
+        item.attributes.account = account;
         item.attributes.accessible = std::string(platform::keychain_accessible::kWhenUnlocked);
         item.data = std::move(data);
         status = keychain.add(item);
@@ -219,6 +239,22 @@ std::string SettingsStore::setPassword(std::u16string_view password) {
         return "keychain: " + std::string(platform::keychainStatusText(status));
     }
     return {};
+}
+
+std::u16string SettingsStore::password() const {
+    return readSecret(kPasswordAccount);
+}
+
+std::string SettingsStore::setPassword(std::u16string_view password) {
+    return writeSecret(kPasswordAccount, password);
+}
+
+std::u16string SettingsStore::activationCode() const {
+    return readSecret(kActivationCodeAccount);
+}
+
+std::string SettingsStore::setActivationCode(std::u16string_view code) {
+    return writeSecret(kActivationCodeAccount, code);
 }
 
 bool SettingsStore::isValidPort(std::u16string_view text) {

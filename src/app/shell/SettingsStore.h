@@ -1,6 +1,6 @@
 // SettingsStore: the user's own settings (what the device's settings application would hold), kept as one JSON
 // object in the application preferences' "settings.json", plus the login password, which lives only in the
-// keychain. The Configuración sheet and `kolvaet-app --import-settings FILE` write through here; the settings
+// keychain (as does the activation code). The Configuración sheet and `kolvaet-app --import-settings FILE` write through here; the settings
 // accessor (XoSettingController) reads through here.
 //
 // The file is written atomically (temporary file, flush, rename) and the open user defaults are told to read it
@@ -25,6 +25,7 @@ inline constexpr char16_t kActivationCode[] = u"activationcode";
 inline constexpr char16_t kLdapUser[] = u"ldap_user";
 inline constexpr char16_t kLdapPass[] = u"ldap_pass";
 inline constexpr char16_t kSyncTempUser[] = u"syncTemp_user";
+inline constexpr char16_t kBackendCaFile[] = u"backend_ca_file";
 }  // namespace settings_keys
 
 class SettingsStore {
@@ -50,12 +51,16 @@ class SettingsStore {
     // error text, empty on success.
     std::string save(const Values& values, bool merge = true);
     // Reads a settings file (a JSON object of keys to texts or numbers; other keys kept, nested values refused)
-    // and saves it as save() does. Returns an error text naming the file, empty on success.
+    // and saves it as save() does. A "backend_ca_file" that names no file is refused with its path. Returns an
+    // error text naming the file, empty on success.
     std::string importFile(const std::filesystem::path& file);
 
     // The login password from the keychain, empty when none is stored.
     std::u16string password() const;
     std::string setPassword(std::u16string_view password);
+    // The activation code, a registration credential: in the keychain as the password is, never in the file.
+    std::u16string activationCode() const;
+    std::string setActivationCode(std::u16string_view code);
 
     const std::filesystem::path& settingsFile() const { return settingsFile_; }
     const std::filesystem::path& keychainFile() const { return keychainFile_; }
@@ -64,6 +69,9 @@ class SettingsStore {
     static bool isValidPort(std::u16string_view text);
 
   private:
+    std::u16string readSecret(const char* account) const;
+    std::string writeSecret(const char* account, std::u16string_view secret);
+
     std::filesystem::path settingsFile_;
     std::filesystem::path keychainFile_;
 };

@@ -229,7 +229,9 @@ std::optional<std::u16string> XoSettingController::urlSuffix() {
 }
 
 std::optional<std::u16string> XoSettingController::activationCode() {
-    return preferenceOrDefaults(k::kActivationCode, false);
+    if (auto code = SettingsStore().activationCode(); !code.empty())
+        return code;
+    return preferenceOrDefaults(k::kActivationCode, false);  // a file of an earlier version still holding it
 }
 
 std::optional<std::u16string> XoSettingController::activationUser() {

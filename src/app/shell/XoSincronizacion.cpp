@@ -26,6 +26,15 @@ namespace app {
 
 namespace manualsync_texts = manual_sync;
 
+namespace {
+
+std::atomic<int>& runningThreads() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+}  // namespace
+
 // Listener ------------------------------------------------------------------------------------------------------
 
 std::u16string XoSincListener::stateName(int32_t state) {
@@ -180,6 +189,7 @@ void XoSincronizacion::onMain(std::function<void(XoSincronizacion&)> change, boo
 }
 
 void XoSincronizacion::setStatus(std::u16string text, std::optional<bool> spin) {
+    // Queued, never waited for: the listener calls it from inside the engine's progress report.
     onMain(
         [text = std::move(text), spin](XoSincronizacion& s) {
             s.statusText_ = text;
@@ -187,7 +197,7 @@ void XoSincronizacion::setStatus(std::u16string text, std::optional<bool> spin) 
                 s.spinning_ = *spin;
             s.notifyChanged();
         },
-        true);
+        false);
 }
 
 void XoSincronizacion::tratandoMBO(const std::u16string& entity) {
@@ -221,7 +231,29 @@ void XoSincronizacion::realizarSincronizacion() {
     spinning_ = true;
     notifyChanged();
     auto self = std::static_pointer_cast<XoSincronizacion>(shared_from_this());
-    platform::performInBackground([self] { self->procesoSincronizacion(); }, "XoSincronizacion");
+    ++runningThreads();
+    platform::performInBackground(
+        [self]() mutable {
+            self->procesoSincronizacion();
+            self.reset();
+            --runningThreads();
+        },
+        "XoSincronizacion");
+}
+
+int XoSincronizacion::runsInProgress() {
+    return runningThreads().load();
+}
+
+bool XoSincronizacion::waitForRuns(double limitSeconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (runningThreads().load() > 0) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        platform::MainQueue::runFor(platform::Interval(0.01));
+    }
+    platform::MainQueue::runUntilIdle();
+    return true;
 }
 
 namespace {

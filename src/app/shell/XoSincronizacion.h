@@ -9,7 +9,9 @@
 // it stores "kLastAllSync" and closes itself 2 seconds later.
 //
 // Threads: main thread, except procesoSincronizacion() (the run's thread) and the listener (the synchronising
-// thread); both hand every view change and every call to the owner to the main thread.
+// thread); both hand every view change and every call to the owner to the main thread. The listener's reports
+// are queued without waiting: the engine reports while it holds its database lock, and a wait there for the main
+// thread would hold every main-thread database call (and the program's end) behind it.
 #pragma once
 
 #include <atomic>
@@ -124,6 +126,12 @@ class XoSincronizacion : public ui::Screen, public ui::TableSource, public XoSin
 
     // The button's action: starts the run on its own thread (nothing while one runs).
     void realizarSincronizacion();
+    // The runs whose threads have not ended yet (any screen). Any thread.
+    static int runsInProgress();
+    // The program's end, once synchronisations are switched off: waits for the runs' threads to end, running
+    // the main queue meanwhile (a run hands its last changes to it). False when the limit passed first. Main
+    // thread.
+    static bool waitForRuns(double limitSeconds);
     // The run's body (the background thread).
     void procesoSincronizacion();
     // The package steps; YES when the package failed. Background thread.

@@ -294,8 +294,35 @@ void XoSyncController::sincronizacionInicial() {
     links.cmkt->synchronize(std::nullopt);
 }
 
+bool XoSyncController::registrationFilesDelivered() {
+    namespace fs = std::filesystem;
+    bool key = false;
+    bool certificates = false;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(platform::ApplicationHome::documents(), ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        key = key || name.ends_with("_e2eeKey.key");
+        certificates = certificates || name.ends_with("_trustedCertificates.crt");
+    }
+    return key && certificates;
+}
+
 void XoSyncController::controlSincronizacion() {
     const double last = ultimaSincronizacionCompleta();
+    // The user is recorded when the first full synchronisation completes: none recorded and none completed is a
+    // first start that did not finish.
+    const bool neverCompleted = last == 0 && !syncDefaults().stringForKey(u"old_syn_user");
+    if (neverCompleted && registrationFilesDelivered()) {
+        MBO_LOG(4, u"Primer arranque sin terminar: se conserva el registro del dispositivo");
+        XoSettingController::eliminarZYRVERSION();
+        const auto docs = platform::ApplicationHome::documents();
+        for (const char* name : {"KOLVA1_0.cvl", "CMKT1_0.cvl", "KOLVA1_0.cvl.new", "CMKT1_0.cvl.new"}) {
+            std::error_code ec;
+            std::filesystem::remove(docs / name, ec);
+        }
+        return;
+    }
     const bool userChanged = XoSettingController::syncUserChange();
     const bool versionChanged = XoSettingController::haCambiadoVersion();
     const bool serverChanged = XoSettingController::serverNameChange();

@@ -98,7 +98,14 @@ class XoSyncController {
     // True when either subscription raised.
     bool suscripcion();
     void sincronizacionInicial();  // raises
+    // Starts the device over when the user, the server or the data-model version changed, or no full
+    // synchronisation was ever completed. A first start that was cut short after the device's registration
+    // completed (both security files delivered, no user recorded yet) keeps that registration: only the package
+    // databases go, and the next start synchronises again without registering (the server counts the files as
+    // delivered and sends them once).
     void controlSincronizacion();
+    // Whether the messaging registration delivered both security files (the key and the certificates).
+    static bool registrationFilesDelivered();
 
     // Full-synchronisation record.
     void sincronizacionCompletada();

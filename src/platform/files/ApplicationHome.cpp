@@ -42,9 +42,10 @@ std::error_code createAll(const std::filesystem::path& base) {
         if (!std::filesystem::is_directory(dir, ec)) {
             return ec ? ec : std::make_error_code(std::errc::not_a_directory);
         }
-        // Library holds the keychain and the databases: owner only whatever the umask (one made earlier
-        // under a loose umask is tightened too).
-        if (dir == base / "Library" && ::chmod(dir.c_str(), 0700) != 0) {
+        // The home holds the keychain, the databases, the messaging store and the logs: the home and every
+        // folder of it are the owner's only, whatever the umask (folders made earlier under a loose umask are
+        // tightened too).
+        if (::chmod(dir.c_str(), 0700) != 0) {
             return std::error_code(errno, std::generic_category());
         }
     }

@@ -31,8 +31,9 @@ class ApplicationHome {
     // process or user could take a name first).
     static std::filesystem::path temporary();
 
-    // Creates root, Documents, Library, Library/Caches, Library/Preferences and tmp unless done already. Returns the
-    // first error, or an empty error code when all exist.
+    // Creates root, Documents, Library, Library/Caches, Library/Preferences and tmp unless done already, each one
+    // the owner's only (0700). Returns the first error (also for a root that names a file), or an empty
+    // error code when all exist.
     static std::error_code ensureCreated();
 
     // Forgets the cached root; the next call reads the environment again. Callers must make sure no other

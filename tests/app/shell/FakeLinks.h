@@ -3,12 +3,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/AppDelegate.h"
@@ -126,10 +129,12 @@ class RecordingLink final : public PackageLink {
         call("registerCallbackHandler");
     }
     bool hasPendingOperations() override { return pending; }
+    std::optional<std::string> readProblem() override { return problem; }
 
     std::atomic<bool> exists{false};
     std::atomic<bool> pending{false};
     std::atomic<bool> holdSynchronize{false};
+    std::optional<std::string> problem;  // what readProblem() answers; set before the start-up runs
 
   private:
     void call(const std::string& what) {
@@ -164,6 +169,13 @@ class FakeMiddleware final : public MiddlewareLink {
     bool isRegistered() override { return registered; }
     void registerApplication(int seconds) override {
         call("app.register " + std::to_string(seconds));
+        if (holdRegistration) {
+            // A server that never completes the registration: the wait ends only with a stop (or a hang's limit).
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!stopped && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            throw std::runtime_error("registration stopped");
+        }
         registered = registers.load();
     }
     void startConnection(int seconds) override {
@@ -171,7 +183,10 @@ class FakeMiddleware final : public MiddlewareLink {
         if (connects)
             status = 103;
     }
-    void stopConnection(int seconds) override { call("app.stopConnection " + std::to_string(seconds)); }
+    void stopConnection(int seconds) override {
+        call("app.stopConnection " + std::to_string(seconds));
+        stopped = true;
+    }
     int connectionStatus() override { return status; }
     std::optional<std::u16string> custom3() override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -186,6 +201,8 @@ class FakeMiddleware final : public MiddlewareLink {
     std::atomic<bool> registered{false};
     std::atomic<bool> registers{true};
     std::atomic<bool> connects{true};
+    std::atomic<bool> holdRegistration{false};
+    std::atomic<bool> stopped{false};
     std::atomic<int> status{105};
     std::u16string applicationId;
 

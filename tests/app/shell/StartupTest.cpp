@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "FakeLinks.h"
@@ -16,6 +18,7 @@
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoSyncController.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/files/ApplicationHome.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/process/ProcessExit.h"
 #include "platform/time/Clock.h"
@@ -347,6 +350,146 @@ TEST_F(StartupTest, BackgroundPostsExitAppAndStopsOnlyARunningConnection) {
     middleware_.status = 103;
     d.applicationDidEnterBackground();
     EXPECT_EQ(log_.count("app.stopConnection 60"), 1);
+}
+
+// The application's end while the registration waits for a server that never completes it: the delegate's stop
+// ends the wait by stopping the connection, the start-up thread is joined at once, and no "cannot register"
+// alert (which ends the program) is shown for it.
+TEST_F(StartupTest, QuittingDuringTheRegistrationEndsItsWait) {
+    middleware_.holdRegistration = true;
+    makeDelegate().launch();
+    for (int i = 0; i < 20000 && log_.count("app.register 240") == 0; ++i)
+        pump(0.001);
+    ASSERT_EQ(log_.count("app.register 240"), 1);
+    delegate_.reset();  // returns: the thread is joined
+    EXPECT_GT(indexOf("app.stopConnection 0"), indexOf("app.register 240"));
+    EXPECT_TRUE(alerts_.shown().empty());
+}
+
+// The program's end stops the messaging connection in every state: connected, it waits for the disconnection;
+// in any other state (failed, connecting, disconnecting, disconnected) it stops at once, which still ends the
+// messaging engine thread.
+TEST_F(StartupTest, TheProgramsEndStopsTheConnectionInEveryState) {
+    struct Case {
+        int status;
+        const char* call;
+    };
+    const Case cases[] = {{103, "app.stopConnection 60"}, {101, "app.stopConnection 0"},
+                          {102, "app.stopConnection 0"},  {104, "app.stopConnection 0"},
+                          {105, "app.stopConnection 0"}};
+    for (const auto& c : cases) {
+        log_.clear();
+        middleware_.status = c.status;
+        BALMORID_NONAMEAppDelegate::endConnection(middleware_);
+        EXPECT_EQ(log_.calls(), std::vector<std::string>{c.call}) << c.status;
+    }
+}
+
+// A settings or defaults file that cannot be read is not a change of user: the start keeps every stored file,
+// says which file it cannot read and offers the settings sheet. A readable file of another user still starts
+// over.
+TEST_F(StartupTest, AnUnreadableSettingsOrDefaultsFileKeepsEveryStoredRow) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        const char* file;  // the file the alert names; nullptr: no such alert, the change of user goes on
+    };
+    const Case cases[] = {
+        {"settings.json damaged", [this] { writeSettings("{\"zyrservername\": "); }, "settings.json"},
+        {"settings.json missing", [this] { fs::remove(dir_ / "settings.json"); }, "settings.json"},
+        {"defaults.json damaged",
+         [this] {
+             (void)defaults().synchronize();
+             writeFile(dir_ / "defaults.json", "{\"kLastAllSync\": ");
+             install(BuildVariant::ofThisBuild(), true);  // a new process reads it
+         },
+         "defaults.json"},
+        {"defaults.json moved aside at an earlier start",
+         [this] {
+             (void)defaults().synchronize();
+             fs::rename(dir_ / "defaults.json", dir_ / "defaults.json.corrupt");
+             install(BuildVariant::ofThisBuild(), true);
+         },
+         "defaults.json"},
+        {"another user's readable settings",
+         [this] {
+             writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                                 "zyrusername": "PLOPEZ", "activationcode": "4711", "ldap_user": "plopez",
+                                 "syncTemp_user": "plopez"})");
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate_.reset();
+        log_.clear();
+        alerts_.clear();
+        install(BuildVariant::ofThisBuild());
+        AppContext::current().clock = &clock_;
+        AppContext::current().network = &network_;
+        writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                          "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
+                          "syncTemp_user": "jgarcia"})");
+        completedEarlierStart();
+        const fs::path kept = platform::ApplicationHome::documents() / "KOLVA1_0.cvl";
+        writeFile(kept, "rows");
+        c.damage();
+
+        makeDelegate().launch();
+        delegate_->join();
+        pump(0.05);
+        if (!c.file) {
+            EXPECT_FALSE(fs::exists(kept)) << "a change of user starts over";
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(kept));
+        EXPECT_EQ(log_.count("kolva.deleteDatabase"), 0);
+        EXPECT_EQ(log_.with("app.register").size(), 0u);
+        ASSERT_EQ(alerts_.shown().size(), 1u);
+        const std::u16string message = alerts_.shown()[0].spec.message;
+        EXPECT_NE(message.find(platform::u16((dir_ / c.file).string())), std::u16string::npos)
+            << platform::u8(message);
+        EXPECT_NE(message.find(u"No se ha borrado"), std::u16string::npos);
+        ASSERT_TRUE(alerts_.answer(0));
+        ASSERT_FALSE(navigator_.modals().empty());
+        EXPECT_EQ(navigator_.modals().back()->className(), u"SettingsSheet");
+    }
+}
+
+// A stored package database that cannot be read: the start tells the user which one and offers the support
+// screen's restart (which restores it from the server); it neither subscribes nor synchronises over it.
+TEST_F(StartupTest, ADamagedPackageDatabaseIsToldAndTheRestartOffered) {
+    struct Case {
+        PackageId damaged;
+        const char16_t* file;
+    };
+    for (const Case c : {Case{PackageId::kolva, u"KOLVA1_0.cvl"}, Case{PackageId::cmkt, u"CMKT1_0.cvl"}}) {
+        SCOPED_TRACE(platform::u8(c.file));
+        delegate_.reset();
+        log_.clear();
+        alerts_.clear();
+        completedEarlierStart();
+        kolva_.problem = std::nullopt;
+        cmkt_.problem = std::nullopt;
+        (c.damaged == PackageId::kolva ? kolva_ : cmkt_).problem = "-1006";
+        int restarts = 0;
+        BALMORID_NONAMEAppDelegate::Hooks hooks;
+        hooks.sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+        hooks.restartWithReset = [&restarts] { ++restarts; };
+        delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(middleware_, start_, std::move(hooks));
+        delegate_->launch();
+        delegate_->join();
+        pump(0.05);
+        ASSERT_EQ(alerts_.shown().size(), 1u);
+        const auto& spec = alerts_.shown()[0].spec;
+        EXPECT_NE(spec.message.find(c.file), std::u16string::npos) << platform::u8(spec.message);
+        EXPECT_NE(spec.message.find(u"dañada"), std::u16string::npos);
+        EXPECT_EQ(log_.count("kolva.subscribe") + log_.count("cmkt.subscribe"), 0);
+        EXPECT_EQ(log_.with("app.startConnection").size(), 0u);
+        EXPECT_EQ(restarts, 0);
+        ASSERT_TRUE(alerts_.answer(1));  // "Reiniciar"
+        EXPECT_EQ(restarts, 1);
+    }
 }
 
 TEST_F(StartupTest, SalesFrontFailureTextsByTheObjectGiven) {

@@ -4,8 +4,11 @@
 // progress listener, the support pages and confirmation, and the restart with data reset.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "FakeLinks.h"
@@ -491,6 +494,38 @@ TEST_F(ManualSyncTest, TheListenerShowsTheEntityAndTheBytesOfBothPackages) {
                           {999, u"DEFAULT"},        {-1, u"DEFAULT"}};
     for (const auto& n : names)
         EXPECT_EQ(XoSincListener::stateName(n.state), n.name) << n.state;
+}
+
+// The engine reports a synchronisation's progress while it holds its database lock. The report must not wait for
+// the main thread there: the main thread's next database call (and the window's close, which closes the
+// connections) would wait for that lock while the report waits for the main thread.
+TEST_F(ManualSyncTest, AProgressReportLeavesTheEngineLockWithoutWaitingForTheMainThread) {
+    std::timed_mutex engineLock;
+    std::atomic<bool> locked{false};
+    std::atomic<bool> report{false};
+    backend_.feed = [&](PackageId id, objectlayer::ZYRSyncStatusListener& l) {
+        if (id != PackageId::cmkt)
+            return;
+        std::lock_guard<std::timed_mutex> held(engineLock);
+        locked = true;
+        while (!report.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        l.onGetSyncStatusChange(syncStep(5, u"ACTION", 0, 100));
+        l.onGetSyncStatusChange(syncStep(9, u"ChangeLogImpl", 300, 250));
+    };
+    auto s = present();
+    s->realizarSincronizacion();
+    ASSERT_TRUE(waitFor([&] { return locked.load(); }));
+    report = true;
+    // The main thread's database call, without running the main queue: it gets the lock once the reports are in.
+    const bool got = engineLock.try_lock_for(std::chrono::seconds(20));
+    if (got)
+        engineLock.unlock();
+    EXPECT_TRUE(got) << "the progress report held the engine lock waiting for the main thread";
+    ASSERT_TRUE(waitFor([&] { return !s->running(); }, 30.0));
+    EXPECT_TRUE(sawStatus(u"ACTION"));
+    EXPECT_TRUE(sawStatus(u"Sincronizando ..."));
+    EXPECT_EQ(s->recibidos(), 300);
 }
 
 TEST_F(ManualSyncTest, AReplayResultMovesTheProgressBar) {

@@ -270,6 +270,31 @@ TEST_F(SettingsStoreTest, ImportMovesAPasswordOutOfTheFileAndRefusesBadInput) {
     EXPECT_EQ(S::portNumber(), u"5001");  // nothing refused was stored
 }
 
+// The activation code is a registration credential: like the password it lives only in the keychain, from the
+// sheet's save, from an import and from a file that an earlier version wrote.
+TEST_F(SettingsStoreTest, TheActivationCodeGoesToTheKeychainNeverToTheFile) {
+    SettingsStore store;
+    ASSERT_EQ(store.save({{u"zyrservername", u"srv"}, {u"activationcode", u"4711"}}), "");
+    EXPECT_EQ(readFile(dir_ / "settings.json").find("4711"), std::string::npos);
+    EXPECT_EQ(readFile(dir_ / "settings.json").find("activationcode"), std::string::npos);
+    EXPECT_EQ(readFile(dir_ / "keychain.kc").find("4711"), std::string::npos);  // encrypted
+    EXPECT_EQ(S::activationCode(), u"4711");
+
+    writeFile(dir_ / "in.json", R"({"zyrservername": "127.0.0.1", "activationcode": "9876"})");
+    ASSERT_EQ(store.importFile(dir_ / "in.json"), "");
+    EXPECT_EQ(readFile(dir_ / "settings.json").find("9876"), std::string::npos);
+    EXPECT_EQ(S::activationCode(), u"9876");
+
+    // A file of an earlier version: the code moves out of it at the next save.
+    ASSERT_EQ(store.setActivationCode(u""), "");
+    writeSettings(R"({"zyrservername": "127.0.0.1", "activationcode": "5555"})");
+    EXPECT_EQ(S::activationCode(), u"5555");
+    ASSERT_EQ(store.save({{u"ldap_user", u"jgarcia"}}), "");
+    EXPECT_EQ(readFile(dir_ / "settings.json").find("5555"), std::string::npos);
+    EXPECT_EQ(store.activationCode(), u"5555");
+    EXPECT_EQ(S::activationCode(), u"5555");
+}
+
 TEST_F(SettingsStoreTest, PortValidation) {
     struct Case {
         const char16_t* text;

@@ -485,6 +485,7 @@ void ZYRApplicationImpl::applyConnectionProperties(bool setProtocol) {
 
 void ZYRApplicationImpl::registerApplication(int32_t timeoutSeconds) {
     OperationTrace trace(u"registerApplication", timeoutSeconds);
+    const uint64_t stops = stops_.load();
     try {
         if (timeoutSeconds < 0)
             throw runtimeError(kErrArgument, kNegativeTimeout);
@@ -517,6 +518,12 @@ void ZYRApplicationImpl::registerApplication(int32_t timeoutSeconds) {
         for (;;) {
             if (registrationStatus() == kRegistrationRegistered)
                 break;
+            if (stops_.load() != stops) {
+                const std::u16string text = u"application registration stopped by stopConnection";
+                logError(text);
+                registrationStatus_.store(kRegistrationNotRegistered);
+                throw runtimeError(kErrRegistration, text);
+            }
             if (registrationStatus() == kRegistrationFailed || connectionStatus() == kConnectionFailed) {
                 registrationStatus_.store(kRegistrationFailed);
                 failWithLastError();
@@ -629,12 +636,15 @@ void ZYRApplicationImpl::startConnectionTraced(int32_t timeoutSeconds) {
     if (!connectionInfoConfigured())
         throw ZYRConnectionPropertyException(kErrListeners, std::u16string(u"messaging client is not configured yet"));
     const auto start = std::chrono::steady_clock::now();
+    const uint64_t stops = stops_.load();
     startConnectionAction();
     if (timeoutSeconds < 1)
         return;
     for (;;) {
         if (connectionStatus() == kConnectionConnected)
             return;
+        if (stops_.load() != stops)
+            throw runtimeError(kErrStartFailure, u"application start connection stopped by stopConnection");
         std::optional<ZYRApplicationRuntimeException> failure;
         if (hasInvalidCredential_.exchange(false)) {
             connectionStatus_.store(kConnectionFailed);
@@ -698,6 +708,7 @@ void ZYRApplicationImpl::stopConnection(int32_t timeoutSeconds) {
 void ZYRApplicationImpl::stopConnectionTraced(int32_t timeoutSeconds) {
     if (timeoutSeconds < 0)
         throw runtimeError(kErrArgument, kNegativeTimeout);
+    stops_.fetch_add(1);
     resetState();
     {
         std::lock_guard<std::recursive_mutex> lock(ZYROCHandler::lock());

@@ -9,7 +9,8 @@
 // (then 203).
 //
 // Waiting operations (a time-out above 0) poll the status every 0.1 seconds; on the main thread they pump the main
-// queue meanwhile, which is where the listener adapters report. With a time-out of 0 registration and
+// queue meanwhile, which is where the listener adapters report. A stopConnection from another thread ends a
+// registration's or a connection's wait at its next slice with an error. With a time-out of 0 registration and
 // unregistration run on a background thread of this object; those threads are joined before the next one starts,
 // at stopConnection and when the object goes.
 //
@@ -178,6 +179,9 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     std::atomic<bool> hasInvalidCredential_{false};
     std::atomic<bool> isInvokedFromRegisterApplication_{false};
     std::atomic<int32_t> lastErrorCode_{0};
+    // Counts the stops: a registration or connection wait that sees it change ends at once (the application is
+    // going away, and the connection it waits for will not come).
+    std::atomic<uint64_t> stops_{0};
 
     mutable std::mutex mutex_;
     std::optional<std::u16string> applicationIdentifier_;                                 // guarded by mutex_

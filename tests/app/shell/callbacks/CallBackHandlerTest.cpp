@@ -10,6 +10,7 @@
 #include "app/shell/CallBackHandler.h"
 #include "app/shell/PackageLink.h"
 #include "app/shell/XoActivityControl.h"
+#include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PdvLoadControl.h"
@@ -141,6 +142,22 @@ TEST_F(CallBackHandlerTest, PushedCustomValuesAndTheVersionCheck) {
             EXPECT_EQ(delegate_.calls[0], "versionIncompatible " + platform::u8(c.change.substr(10)));
         }
     }
+}
+
+// The activation code that the server's settings exchange reports is a credential: the log names the setting,
+// never its value; the other settings are logged as they came.
+TEST_F(CallBackHandlerTest, TheLogNeverShowsTheActivationCode) {
+    std::vector<std::u16string> lines;
+    objectlayer::MBOLogger::setSinkForTesting([&lines](const std::u16string& line) { lines.push_back(line); });
+    handler_.onApplicationSettingsChanged({u"ActivationCode - 4711-SECRET", u"Custom4 - 7.0"});
+    objectlayer::MBOLogger::setSinkForTesting({});
+    bool named = false;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find(u"4711-SECRET"), std::u16string::npos) << platform::u8(line);
+        named = named || (line.find(u"ActivationCode") != std::u16string::npos &&
+                          line.find(u"Custom4 - 7.0") != std::u16string::npos);
+    }
+    EXPECT_TRUE(named);
 }
 
 TEST_F(CallBackHandlerTest, SynchronisationStatusAnswersAndNotifications) {

@@ -3,10 +3,12 @@
 // exchange and its two security files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "ApplicationFixture.h"
 #include "messaging/client/transport/HttpCommDelegate.h"
@@ -18,6 +20,7 @@
 #include "objectlayer/mbs/frontend/ServerTrustPolicy.h"
 #include "objectlayer/mbs/frontend/ZYRDeviceLogRequests.h"
 #include "objectlayer/mbs/frontend/ZYRE2ETraceUploadHandler.h"
+#include "objectlayer/mbs/frontend/ZYREngine.h"
 #include "objectlayer/vault/ZYRLoginCredentials.h"
 #include "platform/text/Utf.h"
 
@@ -247,6 +250,59 @@ TEST_F(RegistrationEndToEndTest, TheServersDeviceLogRequestReachesAPackageChanne
         return false;
     };
     EXPECT_TRUE(pumpUntil(packageLogSent)) << logText();
+}
+
+// The application's end stops the connection while a registration waits for a server that never completes it:
+// the wait ends at once with the registration error, instead of running out its time-out, and no messaging
+// engine thread is left running (a running one in the process's static engine aborts the program at exit).
+TEST_F(RegistrationEndToEndTest, AStopEndsARegistrationThatWaitsForTheServer) {
+    properties->setActivationCode(u"ACT-1");  // the server is reached but sends no settings exchange
+    std::atomic<int32_t> code{-1};
+    std::atomic<bool> ended{false};
+    std::thread registration([&] {
+        try {
+            app->registerApplication(240);
+            code = 0;
+        } catch (const ZYRBaseException& e) {
+            code = e.errorCode();
+        }
+        ended = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return !server_->callsOf("MessageFromClient").empty(); })) << logText();
+    EXPECT_FALSE(ended.load());
+    app->stopConnection(0);
+    const bool endedInTime = pumpUntil([&] { return ended.load(); }, std::chrono::milliseconds(60000));
+    registration.join();
+    ASSERT_TRUE(endedInTime);
+    EXPECT_EQ(code.load(), 3103);
+    EXPECT_NE(app->registrationStatus(), kRegistrationRegistered);
+    EXPECT_TRUE(ZYREngine::getZYREngine().isItDeadYet());
+    EXPECT_FALSE(ZYREngine::getZYREngine().engineRunning());
+}
+
+// A stop without waiting ends the messaging engine thread whatever the connection's state: connected, retrying
+// a server that went away, and after the connection was already stopped.
+TEST_F(RegistrationEndToEndTest, AStopEndsTheEngineThreadInEveryConnectionState) {
+    properties->setActivationCode(u"ACT-1");
+    queueServerSideOfRegistration();
+    app->registerApplication(30);
+    ASSERT_TRUE(pumpUntil([&] { return app->connectionStatus() == kConnectionConnected; })) << logText();
+    const auto engineEnded = [] {
+        return ZYREngine::getZYREngine().isItDeadYet() && !ZYREngine::getZYREngine().engineRunning();
+    };
+    EXPECT_FALSE(engineEnded());
+
+    app->stopConnection(0);  // connected
+    EXPECT_TRUE(engineEnded());
+
+    server_->stop();  // retrying: the client keeps trying a server that is gone
+    app->startConnection(0);
+    ASSERT_FALSE(engineEnded());
+    app->stopConnection(0);
+    EXPECT_TRUE(engineEnded());
+
+    app->stopConnection(0);  // nothing running any more
+    EXPECT_TRUE(engineEnded());
 }
 
 }  // namespace

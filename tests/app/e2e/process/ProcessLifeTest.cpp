@@ -1,0 +1,415 @@
+// kolvaet-app as a person runs it: the demo back end and the application as processes on one home, started as
+// scripts/run.sh starts them (the back end's settings imported with --import-settings, then the program,
+// offscreen). Two starts on one home reach the front page connected and exit 0; a quit (SIGTERM, the window's
+// close, --quit-after) while connecting, during a manual synchronisation, with a web view open and while the
+// connection retries a back end that went away exits 0 within 10 s; a start killed at any of a few points and
+// started again ends with the rows of an uninterrupted start.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The limits: what only a hang reaches, and what a quit may take.
+constexpr double kStartLimit = 120;
+constexpr double kQuitLimit = 10;
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The end of a log, for a failure's message.
+std::string tail(const std::string& text, std::size_t size = 3000) {
+    return text.size() <= size ? text : "..." + text.substr(text.size() - size);
+}
+
+// A child process with its standard output and error in files, and optionally its standard input on a pipe.
+class Process {
+  public:
+    Process(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+            const fs::path& logs, bool withInput = false)
+        : out_(logs.string() + ".out"), err_(logs.string() + ".err") {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string key = entry.substr(0, entry.find('='));
+            if (env.count(key) == 0)
+                environment.push_back(entry);
+        }
+        for (const auto& [key, value] : env)
+            environment.push_back(key + "=" + value);
+        std::vector<char*> argv, envp;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : environment)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        int input[2] = {-1, -1};
+        if (withInput && ::pipe2(input, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+            posix_spawn_file_actions_addclose(&actions, input[1]);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (input[0] >= 0) {
+            ::close(input[0]);
+            input_ = input[1];
+        }
+        started_ = Clock::now();
+    }
+    ~Process() {
+        closeInput();
+        if (running()) {
+            ::kill(pid_, SIGKILL);
+            (void)waitExit(30);
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    std::string out() const { return fileText(out_); }
+    std::string err() const { return fileText(err_); }
+    bool outHas(const std::string& text) const { return out().find(text) != std::string::npos; }
+    bool errHas(const std::string& text) const { return err().find(text) != std::string::npos; }
+    bool running() const { return pid_ > 0 && !status_; }
+    void signal(int number) {
+        if (running())
+            ::kill(pid_, number);
+    }
+    void closeInput() {
+        if (input_ >= 0)
+            ::close(input_);
+        input_ = -1;
+    }
+    // Waits until `done` holds; false when the process ended first or the limit passed.
+    bool waitFor(const std::function<bool()>& done, double seconds) {
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (!running() || !poll() || Clock::now() >= until)
+                return done();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // The exit status (128 + the signal for a signal's end), or nothing when the limit passed first.
+    std::optional<int> waitExit(double seconds) {
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        while (poll() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return status_;
+    }
+    double secondsSinceStart() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+
+  private:
+    // False once the process has ended (its status kept).
+    bool poll() {
+        if (status_ || pid_ <= 0)
+            return false;
+        int raw = 0;
+        if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return false;
+        }
+        return true;
+    }
+
+    std::string out_, err_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    std::optional<int> status_;
+    Clock::time_point started_;
+};
+
+bool frontPageConnected(const Process& app) {
+    return app.outHas("front page screenshot") && app.errHas("INFO: Conectado");
+}
+
+// The row counts the scenario program printed ("e2e: rows TABLE N").
+std::map<std::string, std::string> rowsOf(const Process& app) {
+    std::map<std::string, std::string> rows;
+    const std::string out = app.out();
+    const std::regex line("e2e: rows (\\S+) ([^\\n]+)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+        rows[(*it)[1]] = (*it)[2];
+    return rows;
+}
+
+class ProcessLife : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("KOLVAET_TEST_TMP");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = (base && *base ? fs::path(base) : fs::temp_directory_path()) /
+                ("process-life-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        if (!HasFailure())
+            fs::remove_all(root_);
+    }
+
+    // The demo back end as scripts/run.sh starts it: its folder and state in the home, its commands on a pipe.
+    std::unique_ptr<Process> startBackend(const fs::path& home) {
+        fs::create_directories(home / "demo-backend");
+        auto server = std::make_unique<Process>(
+            std::vector<std::string>{KOLVAET_E2E_SERVER, "--folder", (home / "demo-backend").string(),
+                                     "--settings-out", settingsFile(home).string(), "--state",
+                                     (home / "demo-backend" / "state.json").string()},
+            std::map<std::string, std::string>{}, logs("backend"), true);
+        EXPECT_TRUE(server->waitFor([&] { return server->outHas("settings "); }, 60)) << tail(server->err());
+        return server;
+    }
+    static void stopBackend(std::unique_ptr<Process>& server) {
+        server->closeInput();  // the end of its input stops it
+        EXPECT_EQ(server->waitExit(60), std::optional<int>(0)) << tail(server->err());
+        server.reset();
+    }
+    fs::path settingsFile(const fs::path& home) const { return root_ / (home.filename().string() + "-settings.json"); }
+    std::map<std::string, std::string> appEnv(const fs::path& home) const {
+        return {{"KOLVAET_HOME", home.string()},
+                {"QT_QPA_PLATFORM", "offscreen"},
+                {"LSAN_OPTIONS", std::string("suppressions=") + KOLVAET_E2E_LSAN_SUPP + ":print_suppressions=0"}};
+    }
+    void importSettings(const fs::path& home) {
+        Process import({KOLVAET_E2E_APP, "--import-settings", settingsFile(home).string()}, appEnv(home),
+                       logs("import"));
+        EXPECT_EQ(import.waitExit(60), std::optional<int>(0)) << tail(import.err());
+    }
+    std::unique_ptr<Process> startApp(const fs::path& home, std::vector<std::string> args,
+                                      std::map<std::string, std::string> extraEnv = {}) {
+        auto env = appEnv(home);
+        env.insert(extraEnv.begin(), extraEnv.end());
+        args.insert(args.begin(), KOLVAET_E2E_APP);
+        return std::make_unique<Process>(args, env, logs("app"));
+    }
+    std::unique_ptr<Process> startScenario(const fs::path& home, const std::string& scenario,
+                                           std::map<std::string, std::string> extraEnv = {}) {
+        auto env = appEnv(home);
+        env.insert(extraEnv.begin(), extraEnv.end());
+        return std::make_unique<Process>(std::vector<std::string>{KOLVAET_E2E_SCENARIO_APP, scenario}, env,
+                                         logs(scenario));
+    }
+    // The process ends with status 0 within the quit limit of now.
+    static void expectQuitsCleanly(Process& app, const std::string& what) {
+        const auto exit = app.waitExit(kQuitLimit);
+        EXPECT_EQ(exit, std::optional<int>(0)) << what << "\n" << tail(app.err());
+    }
+    static std::string httpsPortOf(const fs::path& settings) {
+        std::smatch m;
+        const std::string text = fileText(settings);
+        return std::regex_search(text, m, std::regex("\"backend_https_port\"\\s*:\\s*(\\d+)")) ? m[1].str() : "0";
+    }
+    fs::path logs(const std::string& what) { return root_ / (std::to_string(++runs_) + "-" + what); }
+
+    fs::path root_;
+    int runs_ = 0;
+    static inline std::map<std::string, std::string> uninterruptedRows_;
+};
+
+// One device's life on one home, as a person runs scripts/run.sh and uses the program, then runs the script
+// again.
+TEST_F(ProcessLife, ADevicesLifeOnOneHome) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+
+    {  // The first start: registration, subscription, the first full synchronisation, the front page.
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    }
+    {  // The second start connects too; the rows of an uninterrupted life, for the starts killed below.
+        auto app = startScenario(home, "rows");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed after the rows were read");
+        uninterruptedRows_ = rowsOf(*app);
+        EXPECT_EQ(uninterruptedRows_.size(), 6u);
+    }
+    {  // The window closed while the manual synchronisation runs.
+        auto app = startScenario(home, "manual-sync");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+        EXPECT_TRUE(app->outHas("e2e: synchronising")) << app->out();
+        expectQuitsCleanly(*app, "the window closed during the manual synchronisation");
+        EXPECT_FALSE(app->errHas("did not end")) << tail(app->err());
+    }
+    {  // A web view of the back end's pages over HTTPS (as root too: the app starts its web engine so), then
+       // SIGTERM with it open.
+        auto app = startScenario(home, "web-view", {{"KOLVAET_E2E_HTTPS_PORT", httpsPortOf(settingsFile(home))}});
+        const bool reported = app->waitFor(
+            [&] { return app->outHas("e2e: web page") || app->outHas("e2e: no web view"); }, kStartLimit);
+        EXPECT_TRUE(reported) << "the web view did not report its page\n" << tail(app->err());
+        if (reported && app->outHas("e2e: no web view"))
+            std::cout << "[ NOTE     ] built without web views: the web view's case did not run\n";
+        else if (reported)
+            EXPECT_TRUE(app->outHas("e2e: web page status 200")) << app->out() << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM with a web view open");
+    }
+    // A second run of scripts/run.sh: a new back end over the same state, its settings imported again. That the
+    // registered device connects to it needs the back end to keep its ports in its state file.
+    stopBackend(backend);
+    backend = startBackend(home);
+    importSettings(home);
+    {
+        auto app = startApp(home, {});
+        EXPECT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit))
+            << "the start after the back end's restart did not connect\n" << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM after the back end's restart");
+    }
+    // The back end goes away: the registered device's connection retries, and a quit still ends at once.
+    stopBackend(backend);
+    {
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return app->errHas("Esperando conexi"); }, kStartLimit)) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM while the connection retries a back end that is gone");
+    }
+}
+
+// The first start on a new home, quit while it connects: each way of quitting ends the program with status 0
+// within the limit, whatever the messaging connection's state is.
+TEST_F(ProcessLife, QuittingWhileConnectingExitsAtOnce) {
+    struct Case {
+        const char* name;
+        bool backendRunning;
+        std::vector<std::string> args;  // --quit-after quits by itself; otherwise SIGTERM
+        const char* quitAt;             // a line of the log
+    };
+    const Case cases[] = {
+        {"sigterm-registering", true, {}, "onRegistrationStatusChanged: status = 202"},
+        {"quit-after-starting", true, {"--quit-after", "1"}, nullptr},
+        {"sigterm-backend-gone", false, {}, "onRegistrationStatusChanged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = root_ / c.name;
+        auto backend = startBackend(home);
+        importSettings(home);
+        if (!c.backendRunning)
+            stopBackend(backend);
+        auto app = startApp(home, c.args);
+        if (c.quitAt) {
+            ASSERT_TRUE(app->waitFor([&] { return app->errHas(c.quitAt); }, kStartLimit)) << tail(app->err());
+            app->signal(SIGTERM);
+            expectQuitsCleanly(*app, c.name);
+        } else {
+            const auto exit = app->waitExit(1 + kQuitLimit);
+            EXPECT_EQ(exit, std::optional<int>(0)) << tail(app->err());
+        }
+        if (backend)
+            stopBackend(backend);
+    }
+}
+
+// A first start killed at a point of its way (the back end keeps running), then a start to the end: the home
+// ends with the rows of an uninterrupted start.
+TEST_F(ProcessLife, AStartKilledMidWayIsBroughtBackByTheNextStart) {
+    if (uninterruptedRows_.empty()) {  // run alone: an uninterrupted first start gives the reference rows
+        const fs::path home = root_ / "uninterrupted";
+        auto backend = startBackend(home);
+        importSettings(home);
+        auto app = startScenario(home, "rows");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed after the rows were read");
+        uninterruptedRows_ = rowsOf(*app);
+        stopBackend(backend);
+    }
+    ASSERT_EQ(uninterruptedRows_.size(), 6u);
+    const char* const killPoints[] = {
+        "onRegistrationStatusChanged: status = 202",  // registering
+        "INFO: Conectado",                            // connected, before the subscriptions
+        "INFO: Inicio control de cambios",            // after the first full synchronisation
+    };
+    int n = 0;
+    for (const char* point : killPoints) {
+        SCOPED_TRACE(point);
+        const fs::path home = root_ / ("killed-" + std::to_string(++n));
+        auto backend = startBackend(home);
+        importSettings(home);
+        {
+            auto app = startApp(home, {});
+            ASSERT_TRUE(app->waitFor([&] { return app->errHas(point); }, kStartLimit)) << tail(app->err());
+            app->signal(SIGKILL);
+            EXPECT_EQ(app->waitExit(kQuitLimit), std::optional<int>(128 + SIGKILL));
+        }
+        auto again = startScenario(home, "rows");
+        EXPECT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << "the start after the kill did not come back\n" << tail(again->err());
+        EXPECT_EQ(rowsOf(*again), uninterruptedRows_);
+        expectQuitsCleanly(*again, "the window closed after the rows were read");
+        stopBackend(backend);
+    }
+}
+
+// What the program refuses at its start, with a reason that names what is wrong and a status that is not 0.
+TEST_F(ProcessLife, ABadHomeOrSettingsFileIsRefusedWithItsPath) {
+    const fs::path file = root_ / "a-file";
+    std::ofstream(file) << "not a folder";
+    const fs::path settings = root_ / "settings-with-a-missing-ca.json";
+    const fs::path missingCa = root_ / "no-such-ca.pem";
+    std::ofstream(settings) << R"({"zyrservername": "127.0.0.1", "backend_ca_file": ")" << missingCa.string()
+                            << R"("})";
+    struct Case {
+        const char* name;
+        fs::path home;
+        std::vector<std::string> args;
+        std::string reason;  // in the standard error
+    };
+    const Case cases[] = {
+        {"home names a file", file, {"--quit-after", "1"}, "cannot create the application home " + file.string()},
+        {"import into a home that names a file", file, {"--import-settings", settings.string()},
+         "cannot create the application home " + file.string()},
+        {"backend_ca_file names no file", root_ / "home", {"--import-settings", settings.string()},
+         missingCa.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = startApp(c.home, c.args);
+        const auto exit = app->waitExit(60);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_NE(*exit, 0);
+        EXPECT_TRUE(app->errHas(c.reason)) << app->err();
+    }
+    EXPECT_FALSE(fs::exists(root_ / "home" / "Library" / "Preferences" / "settings.json"))
+        << "the refused settings were stored";
+}
+
+}  // namespace
