@@ -162,7 +162,9 @@ void zyr_qk_db_DatabaseManagerImpl::deleteDatabase(const ProfilePtr& profile) {
         return;
     const std::u16string path = profile->getString(u"databaseFile");
     ZYRSqlTrace::log(profile, u"deleting database: %@", path);
-    if (files().remove(pathOf(path))) {
+    // A file that someone else removed since it was last seen is deleted all the same.
+    const std::error_code failed = files().remove(pathOf(path));
+    if (failed && failed != std::errc::no_such_file_or_directory) {
         const std::u16string message = u"DB delete failed: " + path;
         ZYRSqlTrace::throwableError(profile, u"%@", message);
         throw ZYRPersistenceException(kErrDelete, message);

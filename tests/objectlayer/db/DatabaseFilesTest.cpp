@@ -131,6 +131,20 @@ TEST_F(DatabaseFilesTest, NoExtendedAttributesDoesNotFailCreation) {
     EXPECT_NO_THROW(manager_->deleteDatabase(profile_)) << "a missing database is not an error";
 }
 
+// The start-over after an interrupted first start removes the files itself, then asks the manager, which saw
+// the database before, to delete and create it: that must leave a database with the schema, not an error.
+TEST_F(DatabaseFilesTest, ADatabaseRemovedBehindTheManagersBackIsDeletedAndMadeAgain) {
+    manager_->createDatabase(profile_, {u"CREATE TABLE a (id INTEGER PRIMARY KEY)"});
+    ASSERT_TRUE(manager_->databaseExists(profile_));
+    manager_->closeConnection(profile_);
+    ASSERT_TRUE(fs::remove(finalPath()));
+    EXPECT_NO_THROW(manager_->deleteDatabase(profile_));
+    EXPECT_FALSE(manager_->databaseExists(profile_));
+    manager_->createDatabase(profile_, {u"CREATE TABLE b (id INTEGER PRIMARY KEY)"});
+    EXPECT_TRUE(fs::exists(finalPath()));
+    EXPECT_TRUE(manager_->cachedDatabaseExists());
+}
+
 // Keys and paths with the parameter separator and quotes cannot add or change connection parameters.
 TEST_F(DatabaseFilesTest, ReKeyedFilesOpenWithTheNewKeyOnly) {
     const fs::path folder = home_.path() / "odd;DBF=elsewhere.db";
