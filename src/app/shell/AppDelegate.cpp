@@ -466,7 +466,10 @@ void BALMORID_NONAMEAppDelegate::runStartup() {
         if (synStatus->ultimaSincronizacionCompleta() != 0) {
             onMain([this] { dismissInitViewController(); }, true);
         } else {
+            // A first start that never completed its full synchronisation starts over: new databases, then the
+            // first start's subscription, reset operations and synchronisation.
             synStatus->reinicioDB();
+            firstStartRun = true;
         }
     } else {
         firstStartRun = true;
