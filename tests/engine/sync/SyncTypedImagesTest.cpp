@@ -247,7 +247,7 @@ class SyncDamagedUpload : public ::testing::Test {
             const char* name;
             uint8_t type, flags;
             uint16_t size;
-        } columns[] = {{"id", kInteger, 0, 0}, {"n", kNumeric, 0, 4}, {"s", kVarchar, 0x80, 20}};
+        } columns[] = {{"id", kInteger, 0x40, 0}, {"n", kNumeric, 0, 4}, {"s", kVarchar, 0x80, 20}};  // id: the key
         for (const auto& c : columns) {
             records.WriteString16(c.name);
             records.WriteU8(c.type);
