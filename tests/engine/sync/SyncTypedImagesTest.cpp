@@ -371,7 +371,8 @@ TEST_F(SyncTypedImages, AServerTableKeyedOtherwiseIsRefusedWithBothKeysNamed) {
         EXPECT_EQ(wrong.refusals(), std::vector<std::string>{c.refusal});
         EXPECT_TRUE(wrong.committedUploads().empty());
     }
-    SyncTestServer right(SyncTestServer::Transport::tcp, {{"stock", columns, {0}}});
+    // An index of the server's on qty moves no column (qty comes next anyway): the same table.
+    SyncTestServer right(SyncTestServer::Transport::tcp, {{"stock", columns, {0}, {1}}});
     right.setPlan(SyncPlan{});
     ASSERT_EQ(synchronize(right), 0) << kit_.errorText();
     ASSERT_EQ(right.committedUploads().size(), 1u);

@@ -1184,7 +1184,17 @@ std::string describedMismatch(const SyncTableSchema& server, const Described& cl
     if (clientKey != serverKey)
         return table + "the primary key is " + names(clientKey) + " on the client, " + names(serverKey) +
                " on the server";
-    if (clientIndexed != serverIndexed)
+    // The other indexes' columns matter only where they move a column: the same order of the row image is
+    // the same table to this server.
+    auto order = [&](const std::vector<int>& key, const std::vector<int>& indexed) {
+        std::vector<int> columns;
+        for (int group = 0; group < 3; ++group)
+            for (int c = 0; c < static_cast<int>(server.columns.size()); ++c)
+                if ((in(key, c) ? 0 : in(indexed, c) ? 1 : 2) == group)
+                    columns.push_back(c);
+        return columns;
+    };
+    if (order(clientKey, clientIndexed) != order(serverKey, serverIndexed))
         return table + "the other indexes' key columns are " + names(clientIndexed) + " on the client, " +
                names(serverIndexed) + " on the server";
     return "";
