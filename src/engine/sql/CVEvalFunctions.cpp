@@ -1,6 +1,8 @@
 // Built-in function calls at run time: argument collection, the NULL rule, the functions whose evaluation
 // rule lives here (choices, aggregates, constants of the clock), and dispatch to the scalar functions.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
@@ -12,8 +14,6 @@
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
-#include <algorithm>
-#include <memory>
 
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"

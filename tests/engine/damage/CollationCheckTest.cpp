@@ -59,9 +59,9 @@ class CollationCheckTest : public ::testing::TestWithParam<CollationCase> {
         ASSERT_EQ(kit.exec("CREATE INDEX pdv_nombre ON pdv (nombre)"), 0) << kit.errorText();
         for (int i = 1; i <= kKeyedRows; ++i) {
             const std::string name = (i % 2 ? "Bodega Ávila Ñandú " : "bar cañada ") + std::to_string(i);
-            ASSERT_EQ(kit.exec("INSERT INTO pdv VALUES ('" + packageKey(i) + "', '" + name + "', " + std::to_string(i) +
-                               ")"),
-                      0)
+            ASSERT_EQ(
+                kit.exec("INSERT INTO pdv VALUES ('" + packageKey(i) + "', '" + name + "', " + std::to_string(i) + ")"),
+                0)
                 << kit.errorText();
         }
     }

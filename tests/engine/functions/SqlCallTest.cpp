@@ -101,11 +101,8 @@ TEST_F(SqlCallTest, CallsTakeArgumentsUpToASixteenBitCount) {
         std::string expression;
         const char* expected;  // the value, or "ERR <code>" when it does not compile
     } cases[] = {
-        {argn(255, 255), "255"},
-        {argn(256, 300), "256"},
-        {nulls, "7"},
-        {argn(16383, 16383), "16383"},
-        {argn(1, 16384), "ERR -685"},
+        {argn(255, 255), "255"},       {argn(256, 300), "256"},      {nulls, "7"},
+        {argn(16383, 16383), "16383"}, {argn(1, 16384), "ERR -685"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression.substr(0, 40));

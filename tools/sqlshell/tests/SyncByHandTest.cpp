@@ -133,13 +133,15 @@ TEST(SyncByHandRefusal, ATableKeyedOtherwiseIsRefusedWithTheWholeReason) {
     uint16_t port = server.port();
     ASSERT_NE(port, 0) << server.output();
     std::string db = (dir / "shop.db").string();
-    ShellRun run = runProgram(KOLVAET_SQL_SHELL, {"-list", "-noheader", db},
-                              "CREATE TABLE sale (id INTEGER NOT NULL, memo VARCHAR(30) NOT NULL, PRIMARY KEY (memo));\n"
-                              "INSERT INTO sale VALUES (1, 'a');\n"
-                              "SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=tcpip{host=127.0.0.1;port=" +
-                                  std::to_string(port) + "}';\nSELECT count_upload_rows('', 0) FROM dummy;\n");
+    ShellRun run =
+        runProgram(KOLVAET_SQL_SHELL, {"-list", "-noheader", db},
+                   "CREATE TABLE sale (id INTEGER NOT NULL, memo VARCHAR(30) NOT NULL, PRIMARY KEY (memo));\n"
+                   "INSERT INTO sale VALUES (1, 'a');\n"
+                   "SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=tcpip{host=127.0.0.1;port=" +
+                       std::to_string(port) + "}';\nSELECT count_upload_rows('', 0) FROM dummy;\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("[-143] table \"sale\": the primary key is (memo) on the client, (id) on the server"));
+    EXPECT_THAT(run.err,
+                HasSubstr("[-143] table \"sale\": the primary key is (memo) on the client, (id) on the server"));
     EXPECT_EQ(run.out, "1\n");  // not marked uploaded
     EXPECT_EQ(server.interrupt(), 0);
     EXPECT_THAT(server.output(), Not(HasSubstr("committed sale")));
