@@ -373,6 +373,9 @@ RmiResponse HandServer::registerDevice(const RmiRequest& call) {
             if (device.issuedCode.empty() || device.user != user)
                 device.issuedCode = newActivationCode();
             device.user = user;
+            // A device that registers again may have lost what it was sent (a home wiped after a kill during its
+            // first start): its next settings exchange sends everything again.
+            device.settingsSent = device.filesSent = false;
             code = device.issuedCode;
         }
     }

@@ -19,6 +19,7 @@
 #include "engine/core/CVCurrent.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVStatementSplit.h"
+#include "engine/sync/CVSyncClient.h"
 
 namespace {
 
@@ -206,6 +207,19 @@ bool SqlShell::fail(const std::string& text) {
 
 bool SqlShell::failStatement(const CVError& error, const std::string& sql, size_t firstLine) {
     std::string sentence = shellErrorSentence(error);
+    if (error.sqlcode == kCVErrServerMessage && connection_ != nullptr) {
+        // The error area holds only the beginning of the server's text: the sentence gets the whole of it.
+        CVContext* engine = connection_->GetEngineConnection();
+        std::string whole(engine != nullptr ? cvSyncServerMessage(engine, nullptr, 0) : 1, '\0');
+        if (engine != nullptr)
+            cvSyncServerMessage(engine, whole.data(), whole.size());
+        whole.pop_back();
+        char cut[kCVParmAreaSize + 1] = {};
+        cvErrorGetParameter(&error, 1, cut, sizeof cut);
+        const size_t at = *cut != '\0' && whole.starts_with(cut) ? sentence.find(cut) : std::string::npos;
+        if (at != std::string::npos)
+            sentence.replace(at, std::strlen(cut), whole);
+    }
     std::string where;
     std::string caret;
     const Source* source = sources_.empty() ? nullptr : &sources_.back();

@@ -144,8 +144,15 @@ CVListItem* argumentItem(const CallState& s, int index) {
     return item;
 }
 
-uint16_t argumentCount(const CallState& s) {
-    return cvListLength(s.call->second);
+// Counted in full: a list longer than a 16-bit count must be refused, not counted round to a small number.
+size_t argumentCount(const CallState& s) {
+    size_t n = 0;
+    for (const CVExprNode* node = s.call->second; node != nullptr;
+         node = node->kind == kCVNodeListItem || node->kind == kCVNodeOperator
+                    ? static_cast<const CVOperator*>(node)->second
+                    : nullptr)
+        ++n;
+    return n;
 }
 
 [[noreturn]] void failNamed(CallState& s, int32_t code) {
@@ -192,8 +199,8 @@ const CVFunctionDescriptor* chooseAmong(const CallState& s, uint16_t n) {
 
 // countRule >= 0: exactly that many arguments; < 0: at least -countRule.
 void chooseOverload(CallState& s, int countRule) {
-    uint16_t n = argumentCount(s);
-    bool ok = countRule >= 0 ? n == countRule : n >= -countRule;
+    const size_t n = argumentCount(s);
+    bool ok = countRule >= 0 ? n == static_cast<size_t>(countRule) : n >= static_cast<size_t>(-countRule);
     if (!ok)
         failNamed(s, kCVErrArgumentCount);
     if (s.call->flags & kCVNodeBit3)

@@ -1,6 +1,8 @@
 // Built-in function calls at run time: argument collection, the NULL rule, the functions whose evaluation
 // rule lives here (choices, aggregates, constants of the clock), and dispatch to the scalar functions.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
@@ -12,6 +14,7 @@
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
+
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVFunctionTable.h"
@@ -22,21 +25,51 @@
 
 namespace {
 
-constexpr uint16_t kMaxArguments = kCVMaxCallArguments;
+// Calls with up to this many arguments gather them on the stack; a longer one (up to kCVMaxCallArguments) gets
+// arrays of its own size.
+constexpr uint16_t kInlineArguments = 16;
 
 struct Arguments {
-    uint8_t* values[kMaxArguments];
-    bool nulls[kMaxArguments];
-    uint8_t types[kMaxArguments];
-    uint16_t lengths[kMaxArguments];
-    CVExprNode* nodes[kMaxArguments];
+    explicit Arguments(uint16_t capacity) : capacity(std::max(capacity, kInlineArguments)) {
+        if (capacity > kInlineArguments) {
+            spillValues = std::make_unique<uint8_t*[]>(capacity);
+            spillNulls = std::make_unique<bool[]>(capacity);
+            spillTypes = std::make_unique<uint8_t[]>(capacity);
+            spillLengths = std::make_unique<uint16_t[]>(capacity);
+            spillNodes = std::make_unique<CVExprNode*[]>(capacity);
+            values = spillValues.get();
+            nulls = spillNulls.get();
+            types = spillTypes.get();
+            lengths = spillLengths.get();
+            nodes = spillNodes.get();
+        }
+    }
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+
+    uint16_t capacity;
+    uint8_t* inlineValues[kInlineArguments] = {};
+    bool inlineNulls[kInlineArguments] = {};
+    uint8_t inlineTypes[kInlineArguments] = {};
+    uint16_t inlineLengths[kInlineArguments] = {};
+    CVExprNode* inlineNodes[kInlineArguments] = {};
+    std::unique_ptr<uint8_t*[]> spillValues;
+    std::unique_ptr<bool[]> spillNulls;
+    std::unique_ptr<uint8_t[]> spillTypes;
+    std::unique_ptr<uint16_t[]> spillLengths;
+    std::unique_ptr<CVExprNode*[]> spillNodes;
+    uint8_t** values = inlineValues;
+    bool* nulls = inlineNulls;
+    uint8_t* types = inlineTypes;
+    uint16_t* lengths = inlineLengths;
+    CVExprNode** nodes = inlineNodes;
     uint16_t count = 0;
     bool anyNull = false;
 };
 
 void collect(CVStatement* st, CVOperator* call, uint16_t count, Arguments* args) {
     auto* item = static_cast<CVListItem*>(call->second);
-    for (uint16_t i = 0; i < count && item != nullptr && i < kMaxArguments; ++i, item = item->Next()) {
+    for (uint16_t i = 0; i < count && item != nullptr && i < args->capacity; ++i, item = item->Next()) {
         CVExprNode* e = item->first != nullptr ? item->first : item;
         args->nodes[i] = e;
         args->values[i] = e->ValueAddress(st);
@@ -418,7 +451,7 @@ bool cvEvaluate(CVStatement* st, CVOperator* call, uint8_t* result) {
     // list records one argument, but its separator (given or appended by the typing) follows it.
     if (id == kCVFnList && count < 2)
         count = 2;
-    Arguments args;
+    Arguments args(count);
     collect(st, call, count, &args);
     if (call->runOpcode == kCVRunCallDistinct && aggregate != nullptr && args.count != 0) {
         // DISTINCT: the input comes ordered by the argument, so a repeat of the recorded value is skipped.

@@ -26,9 +26,9 @@ struct CVFunctionName {
     uint16_t firstOverload;  // index into the descriptors; the next name's first ends the run
 };
 
-// The most arguments a call may have: the evaluator gathers them in arrays of this size, so a call with more
-// is refused when it is compiled (-154) rather than run without its last ones.
-constexpr uint16_t kCVMaxCallArguments = 255;
+// The most arguments a call may have: a call records its argument count in 16 bits, so a call with more is
+// refused when it is compiled (-154) rather than run without its last ones.
+constexpr uint16_t kCVMaxCallArguments = 65535;
 
 // The name's index, or -1 (ASCII letters compared without regard to case).
 int cvFunctionLookup(const char* name, size_t length);

@@ -1,9 +1,11 @@
 #include "engine/sync/CVSyncClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/core/CVErrorPost.h"
@@ -31,7 +33,29 @@ std::map<const CVContext*, DefaultObserver>& defaultObservers() {
     return observers;
 }
 
+// The server's whole error text of each context's last synchronisation. Guarded by its own lock, not the engine
+// mutex: entering the engine clears the context's error, which the caller reads beside the text.
+struct ServerMessages {
+    std::mutex lock;
+    std::map<const CVContext*, std::string> texts;
+};
+ServerMessages& serverMessages() {
+    static ServerMessages messages;
+    return messages;
+}
+void setServerMessage(const CVContext* ctx, const std::string* text) {
+    ServerMessages& m = serverMessages();
+    std::lock_guard<std::mutex> hold(m.lock);
+    if (!ctx)
+        m.texts.clear();
+    else if (text)
+        m.texts[ctx] = *text;
+    else
+        m.texts.erase(ctx);
+}
+
 void runSession(CVContext* ctx, CVSyncInfo* info, CVSyncObserverFn observer, void* data, CVSyncOutcome* outcome) {
+    setServerMessage(ctx, nullptr);
     if (!observer) {
         auto it = defaultObservers().find(ctx);
         if (it != defaultObservers().end()) {
@@ -91,6 +115,7 @@ void shutdownHook(CVEngineGlobals* globals) {
     globals->streamRegistry = nullptr;
     registryOwner().reset();
     defaultObservers().clear();
+    setServerMessage(nullptr, nullptr);
 }
 
 void releaseHook(CVDatabase* db) {
@@ -185,6 +210,27 @@ void cvSetSynchronizationObserver(CVContext* ctx, CVSyncObserverFn observer, voi
     else
         defaultObservers().erase(ctx);
     cvEngineLeave();
+}
+
+void cvSyncKeepServerMessage(const std::string& text) {
+    if (const CVContext* ctx = cvCurrent().context)
+        setServerMessage(ctx, &text);
+}
+
+size_t cvSyncServerMessage(CVContext* ctx, char* buffer, size_t size) {
+    std::string text;
+    {
+        ServerMessages& m = serverMessages();
+        std::lock_guard<std::mutex> hold(m.lock);
+        if (auto it = m.texts.find(ctx); it != m.texts.end())
+            text = it->second;
+    }
+    if (buffer && size > 0) {
+        const size_t n = std::min(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return text.size() + 1;
 }
 
 bool cvSetSyncProfile(CVContext* ctx, const char* profileName, const CVSyncInfo* info) {

@@ -9,7 +9,9 @@
 // Every entry takes the engine mutex itself, posts its failures into the caller's context (first error wins) and
 // returns whether no error is set. Threads: any thread; one synchronisation per database at a time (-1110).
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVError.h"
@@ -87,6 +89,14 @@ bool cvSynchronize(CVContext* ctx, CVSyncInfo* info, CVSyncObserverFn observer =
 bool cvSynchronizeByProfileName(CVContext* ctx, const char* profileName, const char* options,
                                 CVSyncObserverFn observer = nullptr, void* observerData = nullptr,
                                 CVSyncOutcome* outcome = nullptr);
+// The server's whole error text ("[code] text") of the last synchronisation run on ctx, or "" when the server
+// sent none. The -857 error's parameter holds only what fits the error area; this is the rest of it. Copies it
+// into buffer (may be null when size is 0), cut to size and NUL-terminated; returns the size the whole text
+// needs (length + 1). Any thread.
+size_t cvSyncServerMessage(CVContext* ctx, char* buffer, size_t size);
+// Keeps the server's whole error text for the current request's context (engine mutex held).
+void cvSyncKeepServerMessage(const std::string& text);
+
 // The default observer of ctx (null clears it).
 void cvSetSynchronizationObserver(CVContext* ctx, CVSyncObserverFn observer, void* observerData);
 // Creates or replaces a stored profile from a checked record (null info: deletes it), then commits.

@@ -241,9 +241,8 @@ bool CVSyncDownloadReader::ReadTableError() {
     std::string text(static_cast<size_t>(length), '\0');
     if (length && !in_.Read(text.data(), text.size()))
         return Fail();
-    if (text.size() > 80)
-        text.resize(80);
     const std::string parameter = "[" + std::to_string(code) + "] " + text;
+    cvSyncKeepServerMessage(parameter);
     cvSetErrorText(kCVErrServerMessage, parameter.c_str());
     return false;
 }

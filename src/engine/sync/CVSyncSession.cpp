@@ -561,11 +561,13 @@ bool CVSyncSession::ReadServerError() {
     uint16_t length = 0;
     if (!records_.ReadI32(&code) || !records_.ReadU16(&length))
         return !StreamFailed();
-    char text[81] = {};
-    const size_t keep = std::min<size_t>(length, 80);
-    if (!records_.Read(text, keep))
+    // The whole text is read and kept: the error area holds only its beginning, and a refusal's reason names
+    // the server's side last.
+    std::string text(length, '\0');
+    if (length && !records_.Read(text.data(), length))
         return !StreamFailed();
-    std::string parameter = "[" + std::to_string(code) + "] " + std::string(text, keep);
+    std::string parameter = "[" + std::to_string(code) + "] " + text;
+    cvSyncKeepServerMessage(parameter);
     cvSetErrorText(kCVErrServerMessage, parameter.c_str());
     return false;
 }

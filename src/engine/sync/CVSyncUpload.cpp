@@ -88,10 +88,18 @@ void CVSyncSession::WriteDescriptionPayload() {
         }
         records_.WriteBitMask(static_cast<uint16_t>(publications_.size()), bits);
         records_.WriteU16(t->ColumnCount());
-        for (const CVColumnDescriptor& c : t->columns) {
+        // The key marks of the type byte, as the row layout sets them: they tell the server where each column
+        // stands in the row images that follow, so that it can refuse a table keyed otherwise than its own.
+        std::vector<uint8_t> keyMarks(t->ColumnCount(), 0);
+        for (const CVIndexDescriptor& x : t->indexes)
+            for (size_t k = 0; k < x.KeyCount(); ++k)
+                if (x.KeyColumn(k) < keyMarks.size())
+                    keyMarks[x.KeyColumn(k)] |= x.number == 0 ? kCVColPrimaryKey : kCVColOtherKey;
+        for (size_t i = 0; i < t->columns.size(); ++i) {
+            const CVColumnDescriptor& c = t->columns[i];
             records_.WriteString16(c.name.c_str());
             records_.WriteU8(static_cast<uint8_t>(c.type & kCVColTypeMask));
-            records_.WriteU8(static_cast<uint8_t>(c.type & ~kCVColTypeMask));
+            records_.WriteU8(static_cast<uint8_t>((c.type & ~kCVColTypeMask) | keyMarks[i]));
             records_.WriteU16(c.size);
         }
     }

@@ -48,7 +48,11 @@ const char* const kQueries[] = {
     "SELECT COUNT(*), SUM(k) FROM kv WHERE k > 100",
     "SELECT v FROM kv WHERE k = 77",
     "SELECT k, doc FROM lv ORDER BY k",
+    "SELECT COUNT(*) FROM kv",
 };
+// The answers of kQueries that hold every row of kv, and the one that counts them.
+constexpr size_t kWholeScans[] = {0, 1};
+constexpr size_t kRowCount = 5;
 
 int damageCount() {
     const char* text = std::getenv("KOLVAET_DAMAGE_COUNT");
@@ -201,6 +205,19 @@ TEST_P(CorruptFileSweep, EveryDamageEndsInAnAnswerOrAnError) {
         const int32_t check = damageCheck(file(), "", &text);
         const bool differs = got.opened && !got.failed && got.answers != expected_.answers;
         const bool reported = !got.opened || check < 0;
+        // Whatever the level, a scan that answered without an error holds every row the table counts.
+        if (got.opened && !got.failed) {
+            const std::string counted = got.answers[kRowCount].empty() || got.answers[kRowCount][0].empty()
+                                            ? std::string()
+                                            : got.answers[kRowCount][0][0];
+            for (size_t scan : kWholeScans) {
+                if (std::to_string(got.answers[scan].size()) != counted) {
+                    ADD_FAILURE() << "damage " << n << " (kind " << static_cast<int>(kind) << "): query " << scan
+                                  << " answered " << got.answers[scan].size() << " rows of " << counted
+                                  << " and the check said: " << text;
+                }
+            }
+        }
         affected += differs || got.failed || reported;
         if (checksummed && (differs || got.failed) && !reported) {
             ++unreported;

@@ -161,14 +161,22 @@ bool damageRecords(const std::string& path, const std::string& key,
         }
         const bool records = (cvGet16(p + kCVPgFlags) & kCVPageTypeMask) == kCVPageTypeRecord;
         const uint32_t slots = records ? cvRecordSlotCount(p) : 0;
+        // A pin of a freed slot reports damage and fails the store: those are passed over.
+        std::vector<bool> freed(slots);
+        for (uint32_t slot = 0; slot < slots; ++slot) {
+            freed[slot] = cvRecordSlotFreed(p, slot);
+        }
         cvPagePut(store.get(), &ph);
         for (uint32_t slot = 0; slot < slots && slot <= store->slotMask; ++slot) {
+            if (freed[slot]) {
+                continue;
+            }
             const uint32_t id = slot | (page << (store->log2 - 1));
             CVRecordHandle record;
             uint8_t* data = cvPagePinWrite(store.get(), id, &record);
             if (!data) {
-                cvErrorFlushPending();  // a free slot
-                continue;
+                ok = false;
+                break;
             }
             if (change(id, data, record.length)) {
                 cvRecordMarkDirty(store.get(), &record);

@@ -172,6 +172,31 @@ TEST_P(DamagedIndexTest, EntriesThatDisagreeWithTheirRowsFailTheCheck) {
     }
 }
 
+// An entry whose row id names no row of the directory: a scan through the index that passed over it would
+// answer one row short with status 0 while COUNT(*) still counts the row. Every reader reports the damage.
+TEST_P(DamagedIndexTest, AnEntryNamingNoRowIsReportedByTheScan) {
+    const uint32_t kMissing[] = {kIndexRows + 400, 0xFFFFF0};
+    const std::filesystem::path sound = dir_ / "sound.db";
+    std::filesystem::copy_file(file(), sound);
+    for (const uint32_t missing : kMissing) {
+        SCOPED_TRACE(missing);
+        std::filesystem::copy_file(sound, file(), std::filesystem::copy_options::overwrite_existing);
+        damage([&](CVStore* store, const std::vector<DamageLeaf>& chain) {
+            EXPECT_TRUE(damagePage(store, chain[1].page, [&](uint8_t* p) { cvPutUint24(entryAt(p, 9), missing); }));
+        });
+        {
+            SqlKit kit(dir_.string(), open(true));
+            ASSERT_TRUE(kit.ok()) << kit.errorText();
+            for (const char* sql : {"SELECT k, v FROM kv ORDER BY k", "SELECT k FROM kv ORDER BY k DESC"}) {
+                const SqlKit::Rows rows = kit.query(sql);
+                EXPECT_EQ(kit.lastCode(), kDamageStorageError) << sql << ": " << rows.size() << " rows";
+            }
+        }
+        std::string text;
+        EXPECT_EQ(damageCheck(file(), GetParam().key, &text), kCheckTableError) << text;
+    }
+}
+
 // COUNT(*) answers from the row directory's leaf counts (and the tally it then keeps) without reading the rows:
 // a leaf whose used count disagrees with its entries is reported as damage, never answered as a count.
 TEST_P(DamagedIndexTest, CountOverALeafThatDisagreesWithItsEntriesReportsTheDamage) {

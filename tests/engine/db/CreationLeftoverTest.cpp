@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/storage/CVDbFile.h"
 #include "engine/kit/DbKit.h"
 
 namespace {
@@ -64,6 +65,44 @@ TEST_F(DbCreationLeftoverTest, OpenRemovesWhatAnInterruptedCreationLeft) {
     const uint8_t slot = connect(ctx_, "kept.db");
     ASSERT_LT(slot, 16) << errorText(ctx_);
     expectOnlyTheOthersLeft("kept.db");
+}
+
+// The temporary file beside the database ("<name>~"), left empty by a kill before its header was written: the
+// next create or open takes it over and removes it at the close, as it does a stale one; a file of that name
+// that is neither empty nor a database is left alone.
+TEST_F(DbCreationLeftoverTest, AnEmptyTemporaryFileLeftBesideTheDatabaseGoesAtTheNextUse) {
+    struct Case {
+        const char* name;
+        bool create;
+    } const cases[] = {{"made.db", true}, {"opened.db", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.create) {
+            const uint8_t first = createDb(ctx_, c.name);
+            ASSERT_LT(first, 16) << errorText(ctx_);
+            cvDisconnect(ctx_, first);
+        }
+        const std::string temporary = cvTempFileName(path(c.name), "");
+        ASSERT_NE(temporary, path(c.name));
+        std::ofstream(temporary).flush();
+        ASSERT_TRUE(std::filesystem::exists(temporary));
+        const uint8_t slot = c.create ? createDb(ctx_, c.name) : connect(ctx_, c.name);
+        ASSERT_LT(slot, 16) << errorText(ctx_);
+        cvDisconnect(ctx_, slot);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        for (const auto& entry : std::filesystem::directory_iterator(path(""))) {
+            EXPECT_EQ(entry.path().filename().string().find(std::filesystem::path(temporary).filename().string()),
+                      std::string::npos)
+                << entry.path();
+        }
+    }
+    // Something else under the name stays.
+    const std::string temporary = cvTempFileName(path("other.db"), "");
+    std::ofstream(temporary) << "notes";
+    const uint8_t slot = createDb(ctx_, "other.db");
+    ASSERT_LT(slot, 16) << errorText(ctx_);
+    cvDisconnect(ctx_, slot);
+    EXPECT_TRUE(std::filesystem::exists(temporary));
 }
 
 }  // namespace

@@ -83,4 +83,40 @@ TEST_F(SqlCallTest, CallsRunTheBodies) {
     }
 }
 
+// A call's argument count is a 16-bit number: calls past a one-byte count run whole. What bounds a call in
+// practice is the statement's list items (16384, the parser's guard of the stack): one past it is -685.
+TEST_F(SqlCallTest, CallsTakeArgumentsUpToASixteenBitCount) {
+    // argn(n, 1, 2, ..., last): the n-th of the values.
+    const auto argn = [](size_t pick, size_t last) {
+        std::string text = "argn(" + std::to_string(pick);
+        for (size_t i = 1; i <= last; ++i)
+            text += ", " + std::to_string(i);
+        return text + ")";
+    };
+    std::string nulls = "coalesce(";
+    for (int i = 0; i < 299; ++i)
+        nulls += "NULL, ";
+    nulls += "7)";
+    const struct {
+        std::string expression;
+        const char* expected;  // the value, or "ERR <code>" when it does not compile
+    } cases[] = {
+        {argn(255, 255), "255"},       {argn(256, 300), "256"},      {nulls, "7"},
+        {argn(16383, 16383), "16383"}, {argn(1, 16384), "ERR -685"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression.substr(0, 40));
+        context.ClearError();
+        cvCurrent().errorPosted = 0;
+        ExprHarness h(c.expression.c_str());
+        if (!h.parsed || h.compileCode < 0) {
+            const int32_t code = h.parsed ? h.compileCode : h.statement.error.sqlcode;
+            EXPECT_EQ("ERR " + std::to_string(code), c.expected) << h.compileParameters;
+            continue;
+        }
+        ASSERT_EQ(h.runCode, 0);
+        EXPECT_EQ(h.value(), c.expected);
+    }
+}
+
 }  // namespace

@@ -669,7 +669,8 @@ TEST_F(WrongResultTest, ACachedSubqueryFollowsEveryOuterValueItsSubtreeReads) {
         Same(sql);
 }
 
-// A call's arguments are all evaluated, up to the most a call may have; a call with more is refused.
+// A call's arguments are all evaluated, past a one-byte count too; a statement with more list items than the
+// parser takes is refused.
 TEST_F(WrongResultTest, AFunctionCallUsesEveryArgumentOrIsRefused) {
     const auto coalesce = [](int nulls) {
         std::string sql = "SELECT coalesce(";
@@ -678,10 +679,10 @@ TEST_F(WrongResultTest, AFunctionCallUsesEveryArgumentOrIsRefused) {
         return sql + "7) FROM dummy";
     };
     EXPECT_EQ(Query(coalesce(254)), (SqlKit::Rows{{"7"}}));
-    EXPECT_EQ(Query(coalesce(255)), SqlKit::Rows{});
-    EXPECT_EQ(kit_->lastCode(), -154);
-    EXPECT_EQ(Query(coalesce(400)), SqlKit::Rows{});
-    EXPECT_EQ(kit_->lastCode(), -154);
+    EXPECT_EQ(Query(coalesce(255)), (SqlKit::Rows{{"7"}}));
+    EXPECT_EQ(Query(coalesce(400)), (SqlKit::Rows{{"7"}}));
+    EXPECT_EQ(Query(coalesce(16400)), SqlKit::Rows{});
+    EXPECT_EQ(kit_->lastCode(), -685);
 }
 
 // Integer overflow stays an error; the remainder of the smallest value by -1 is 0 at every width.

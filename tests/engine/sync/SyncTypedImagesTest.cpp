@@ -125,6 +125,14 @@ class SyncTypedImages : public ::testing::Test {
                          std::to_string(server.port()) + "}'");
     }
 
+    // The server's whole error text of the last synchronisation.
+    std::string serverMessage() {
+        std::string text(cvSyncServerMessage(kit_.context(), nullptr, 0), '\0');
+        cvSyncServerMessage(kit_.context(), text.data(), text.size());
+        text.pop_back();
+        return text;
+    }
+
     SqlKit kit_;
 };
 
@@ -239,7 +247,7 @@ class SyncDamagedUpload : public ::testing::Test {
             const char* name;
             uint8_t type, flags;
             uint16_t size;
-        } columns[] = {{"id", kInteger, 0, 0}, {"n", kNumeric, 0, 4}, {"s", kVarchar, 0x80, 20}};
+        } columns[] = {{"id", kInteger, 0x40, 0}, {"n", kNumeric, 0, 4}, {"s", kVarchar, 0x80, 20}};  // id: the key
         for (const auto& c : columns) {
             records.WriteString16(c.name);
             records.WriteU8(c.type);
@@ -324,6 +332,8 @@ TEST_F(SyncTypedImages, AServerTableThatDiffersFromTheClientsIsRefusedAndTheRows
         wrong.setPlan(SyncPlan{});
         EXPECT_EQ(synchronize(wrong), -857) << c.refusal;
         EXPECT_NE(kit_.errorText().find("[-143]"), std::string::npos) << kit_.errorText();
+        // The whole reason, the server's side included, reaches the caller.
+        EXPECT_EQ(serverMessage(), std::string("[-143] ") + c.refusal);
         EXPECT_EQ(wrong.refusals(), std::vector<std::string>{c.refusal});
         EXPECT_TRUE(wrong.committedUploads().empty());
     }
@@ -334,6 +344,39 @@ TEST_F(SyncTypedImages, AServerTableThatDiffersFromTheClientsIsRefusedAndTheRows
     ASSERT_EQ(right.committedUploads().size(), 1u);
     EXPECT_EQ(right.committedUploads()[0].row, (SyncRow{int64_t{1}, std::string("sold on the road")}));
     EXPECT_TRUE(right.refusals().empty());
+}
+
+// The keys decide where each column stands in a row image: a server table keyed otherwise than the client's is
+// refused with both keys named, never read with the values in each other's columns.
+TEST_F(SyncTypedImages, AServerTableKeyedOtherwiseIsRefusedWithBothKeysNamed) {
+    create({"CREATE TABLE stock (id INTEGER PRIMARY KEY, qty INTEGER NOT NULL, memo VARCHAR(30))",
+            "CREATE PUBLICATION stocks (TABLE stock)", "INSERT INTO stock VALUES (1, 100, 'shelf')"});
+    const std::vector<testsupport::SyncColumnSchema> columns = {
+        {"id", kInteger, false}, {"qty", kInteger, false}, {"memo", kVarchar, true, 0, 0, 30}};
+    struct Case {
+        SyncTableSchema table;
+        const char* refusal;
+    } const cases[] = {
+        {{"stock", columns, {1}}, "table \"stock\": the primary key is (id) on the client, (qty) on the server"},
+        {{"stock", columns, {0, 1}}, "table \"stock\": the primary key is (id) on the client, (id, qty) on the server"},
+        {{"stock", columns, {}}, "table \"stock\": the primary key is (id) on the client, () on the server"},
+        {{"stock", columns, {0}, {2}},
+         "table \"stock\": the other indexes' key columns are () on the client, (memo) on the server"},
+    };
+    for (const Case& c : cases) {
+        SyncTestServer wrong(SyncTestServer::Transport::tcp, {c.table});
+        wrong.setPlan(SyncPlan{});
+        EXPECT_EQ(synchronize(wrong), -857) << c.refusal;
+        EXPECT_EQ(serverMessage(), std::string("[-143] ") + c.refusal);
+        EXPECT_EQ(wrong.refusals(), std::vector<std::string>{c.refusal});
+        EXPECT_TRUE(wrong.committedUploads().empty());
+    }
+    // An index of the server's on qty moves no column (qty comes next anyway): the same table.
+    SyncTestServer right(SyncTestServer::Transport::tcp, {{"stock", columns, {0}, {1}}});
+    right.setPlan(SyncPlan{});
+    ASSERT_EQ(synchronize(right), 0) << kit_.errorText();
+    ASSERT_EQ(right.committedUploads().size(), 1u);
+    EXPECT_EQ(right.committedUploads()[0].row, (SyncRow{int64_t{1}, int64_t{100}, std::string("shelf")}));
 }
 
 }  // namespace

@@ -1077,7 +1077,10 @@ std::string decodeImage(const SyncTableSchema& t, Payload& in, SyncRow& row) {
     return in.bad ? "the image ends inside its bit vector" : "";
 }
 
-// One table of the client's descriptions (record 15).
+// One table of the client's descriptions (record 15). A column's flags are the high bits of its type byte:
+// nullable, and the key marks that fix the column's place in a row image.
+constexpr uint8_t kDescribedOtherKey = 0x20;    // a key column of an index other than the primary key
+constexpr uint8_t kDescribedPrimaryKey = 0x40;  // a column of the primary key
 struct DescribedColumn {
     std::string name;
     uint8_t type = 0, flags = 0;
@@ -1155,6 +1158,45 @@ std::string describedMismatch(const SyncTableSchema& server, const Described& cl
                    text(s) + " on the server";
         }
     }
+    // The keys fix where each column stands in a row image: a table keyed on other columns would have its
+    // values read into the wrong columns.
+    auto in = [](const std::vector<int>& columns, int c) {
+        return std::find(columns.begin(), columns.end(), c) != columns.end();
+    };
+    auto names = [&](const std::vector<int>& columns) {
+        std::string list;
+        for (int c : columns)
+            list += (list.empty() ? "" : ", ") + server.columns[static_cast<size_t>(c)].name;
+        return "(" + list + ")";
+    };
+    std::vector<int> clientKey, clientIndexed, serverKey, serverIndexed;
+    for (int c = 0; c < static_cast<int>(server.columns.size()); ++c) {
+        const uint8_t flags = client.columns[static_cast<size_t>(c)].flags;
+        if (flags & kDescribedPrimaryKey)
+            clientKey.push_back(c);
+        else if (flags & kDescribedOtherKey)
+            clientIndexed.push_back(c);
+        if (in(server.key, c))
+            serverKey.push_back(c);
+        else if (in(server.indexed, c))
+            serverIndexed.push_back(c);
+    }
+    if (clientKey != serverKey)
+        return table + "the primary key is " + names(clientKey) + " on the client, " + names(serverKey) +
+               " on the server";
+    // The other indexes' columns matter only where they move a column: the same order of the row image is
+    // the same table to this server.
+    auto order = [&](const std::vector<int>& key, const std::vector<int>& indexed) {
+        std::vector<int> columns;
+        for (int group = 0; group < 3; ++group)
+            for (int c = 0; c < static_cast<int>(server.columns.size()); ++c)
+                if ((in(key, c) ? 0 : in(indexed, c) ? 1 : 2) == group)
+                    columns.push_back(c);
+        return columns;
+    };
+    if (order(clientKey, clientIndexed) != order(serverKey, serverIndexed))
+        return table + "the other indexes' key columns are " + names(clientIndexed) + " on the client, " +
+               names(serverIndexed) + " on the server";
     return "";
 }
 

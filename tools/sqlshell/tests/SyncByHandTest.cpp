@@ -125,6 +125,29 @@ TEST(SyncByHandRefusal, AnUploadForATableTheServerDoesNotKnowStaysPending) {
     std::filesystem::remove_all(dir);
 }
 
+// A server table keyed on another column is refused, and the shell prints the whole reason: the server's side
+// comes last, past what the engine's error area holds.
+TEST(SyncByHandRefusal, ATableKeyedOtherwiseIsRefusedWithTheWholeReason) {
+    std::filesystem::path dir = freshFolder("sync-key");
+    ServerProcess server({"--table", "sale:id:2,memo:9:notnull"}, dir / "server.log");
+    uint16_t port = server.port();
+    ASSERT_NE(port, 0) << server.output();
+    std::string db = (dir / "shop.db").string();
+    ShellRun run =
+        runProgram(KOLVAET_SQL_SHELL, {"-list", "-noheader", db},
+                   "CREATE TABLE sale (id INTEGER NOT NULL, memo VARCHAR(30) NOT NULL, PRIMARY KEY (memo));\n"
+                   "INSERT INTO sale VALUES (1, 'a');\n"
+                   "SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=tcpip{host=127.0.0.1;port=" +
+                       std::to_string(port) + "}';\nSELECT count_upload_rows('', 0) FROM dummy;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err,
+                HasSubstr("[-143] table \"sale\": the primary key is (memo) on the client, (id) on the server"));
+    EXPECT_EQ(run.out, "1\n");  // not marked uploaded
+    EXPECT_EQ(server.interrupt(), 0);
+    EXPECT_THAT(server.output(), Not(HasSubstr("committed sale")));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SyncServerArguments, BadArgumentsAreRefused) {
     for (std::vector<std::string> args :
          std::vector<std::vector<std::string>>{{"--table", "t:id:x"},

@@ -76,6 +76,8 @@ int32_t cvCheckDatabase(CVContext* ctx, const char* connectionParameters) {
             db->catalogMapRecord = cvRootSlotGet(db.get(), 2);
             db->catalogIndexRecord = cvRootSlotGet(db.get(), 3);
             if (cvCurrentSqlCode() >= 0 && cvStoreCheckPages(db->store.get()) && cvDbLoadSchema(db.get(), false)) {
+                // The key prefixes are checked as the file's own collation built them.
+                cvDbBindCollation(db.get());
                 for (uint16_t h = cvFirstTableHandle(db.get()); h != kCVNoTable && cvCurrentSqlCode() >= 0;
                      h = cvNextTableHandle(db.get(), h)) {
                     checkTable(cvLookupTable(db.get(), h));

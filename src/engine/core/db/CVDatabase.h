@@ -357,6 +357,9 @@ bool cvDbRollbackInternalRows(CVDatabase* db, bool checkpointBetweenTables, void
 bool cvDbCommitInternalRows(CVDatabase* db);
 // Installs the row-change rules into a row store (visibility, dead-row hook).
 void cvDbInstallRowRules(CVDatabase* db);
+// Binds the text settings the file was created with (UTF-8 storage from the header, the collation named in
+// the loaded boot record): key prefixes and comparisons are rebuilt with them. After cvDbLoadSchema.
+void cvDbBindCollation(CVDatabase* db);
 // Row-block pool: replaces the blocks when the largest row grew (blocks in use are freed on return).
 bool cvDbEnsureRowBuffers(CVDatabase* db);
 // A free pool block (marked in use), or null when all five are taken: the caller allocates its own.

@@ -344,12 +344,7 @@ bool loadDatabase(CVDatabase* db) {
     if (!cvDbLoadSchema(db, false)) {
         return false;
     }
-    if (db->collationName.size()) {
-        if (const CVCollation* c = cvCollationByName(db->collationName.c_str())) {
-            db->collation = c;
-        }
-    }
-    cvCollationBind(&db->collationBinding, db->collation, db->utf8);
+    cvDbBindCollation(db);
     db->commitFlushTimeout = 10000;
     db->commitFlushCount = 10;
     db->lastFlushMillis = cvClockMillis();
@@ -409,6 +404,16 @@ bool recoverDatabase(CVDatabase* db, uint8_t state) {
 }
 
 }  // namespace
+
+void cvDbBindCollation(CVDatabase* db) {
+    db->utf8 = (cvGet32(cvStoreHeader(db->store.get()) + kCVHdrFlags) & kCVDbFlagUtf8) ? 1 : 0;
+    if (db->collationName.size()) {
+        if (const CVCollation* c = cvCollationByName(db->collationName.c_str())) {
+            db->collation = c;
+        }
+    }
+    cvCollationBind(&db->collationBinding, db->collation, db->utf8);
+}
 
 namespace {
 CVDbFileWrapper& testFileWrapper() {

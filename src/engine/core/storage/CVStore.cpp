@@ -128,12 +128,13 @@ bool openTempFile(CVStore* store, const CVStoreParams& params) {
     description.path = cvTempFileName(params.path, params.tempDir);
     description.flushToStorage = false;  // the temporary file never has to survive a crash
     std::unique_ptr<CVPosixDbFile> file;
-    // Only a stale temporary file of ours (a database file nobody holds) is replaced; anything else that
-    // has the name is left alone and the file gets a unique name instead.
+    // Only a stale temporary file of ours (a database file nobody holds, or an empty one that a kill left
+    // before its header was written) is replaced, and removed again at the close; anything else that has the
+    // name is left alone and the file gets a unique name instead.
     bool overwrite = false;
     struct stat st;
     if (lstat(description.path.c_str(), &st) == 0) {
-        overwrite = S_ISREG(st.st_mode) && isStaleDatabaseFile(description.path);
+        overwrite = isAbandonedCreation(description.path);
         if (!overwrite) {
             std::string unique;
             const int fd = cvCreateUniqueBeside(description.path, &unique);

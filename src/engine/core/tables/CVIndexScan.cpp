@@ -262,10 +262,13 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         uint16_t flags = 0;
         uint32_t address = cvRowDirGet(table_, rid, &owner, &flags);
         if (address == 0) {
-            if (cvCurrentSqlCode() < 0) {
-                return 0;
+            // Every entry names a row of the directory (the check holds a file to it): one that names none
+            // is damage, and passing over it would answer without that entry's row.
+            if (cvCurrentSqlCode() >= 0) {
+                damaged();
             }
-            continue;
+            link_.page = kCVNoPage;
+            return 0;
         }
         uint32_t rowId = rid;
         if (!table_->rows->Visible(flags, owner)) {

@@ -143,12 +143,17 @@ void ZYRDatabaseDelegate::operationReplayFinish(const std::u16string& groups) {
                 continue;
             try {
                 finisher->finishRbsReplayInternal(*wrapper, row);
-            } catch (const ZYRBaseException& failure) {
+            } catch (const ZYRPersistenceException& failure) {
                 // Every row of this call is rolled back and the group fails until the row can be finished: the
                 // error names the row and what the server sent, so that someone can act on it.
                 throw ZYRPersistenceException(failure.errorCode(),
                                               replayRowFailure(row, operations[at], failure.reason()), std::nullopt,
                                               std::current_exception());
+            } catch (const ZYRBaseException& failure) {
+                // A failure of another family (a result the parser refuses) stays outside the persistence
+                // family, so that the synchronisation reports it as such (23300, the failed status).
+                throw ZYRBaseException(failure.errorCode(), replayRowFailure(row, operations[at], failure.reason()),
+                                       std::nullopt, std::current_exception());
             }
             ++finished;
         }

@@ -12,6 +12,7 @@
 #include "objectlayer/db/sync/ZYRSynchronizationGroup.h"
 #include "objectlayer/db/ZYRClassDelegate.h"
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
@@ -57,6 +58,15 @@ class FinishingDelegate final : public ZYRClassDelegate, public ZYRReplayFinishe
         finished.push_back(row.id);
     }
     std::vector<int64_t> finished;
+};
+
+// A class delegate that reads a completed row's result as the entity delegates do, with the JSON reader.
+class ParsingDelegate final : public ZYRClassDelegate, public ZYRReplayFinisher {
+  public:
+    explicit ParsingDelegate(std::shared_ptr<ZYREntityMetaDataRBS> entity) { setMetaData(std::move(entity)); }
+    void finishRbsReplayInternal(ZYRConnectionWrapper&, const ZYRReplayRow& row) override {
+        ZYRJsonReader::read(row.parameters.value_or(u""));
+    }
 };
 
 class SyncForegroundTest : public PackageSyncTest {
@@ -223,6 +233,26 @@ TEST_F(SyncForegroundTest, ReplayRowsAreFinishedOnlyForTheGroupsSynchronised) {
     server_.setPlan(dropped);
     EXPECT_THROW(delegate()->synchronize(std::optional<std::u16string>(u"default")), ZYRSynchronizeException);
     EXPECT_EQ(delegate()->getDeletedReplayRowCount(), 0);
+}
+
+// A result the parser refuses is a failure outside the persistence family: the synchronisation fails with
+// 23300 and reports the failed status, and the error still names the row and what the server sent.
+TEST_F(SyncForegroundTest, AMalformedReplayResultFailsWith23300AndIsReported) {
+    exec(u"insert into \"test_1_0_operationreplay\" (\"id\", \"component\", \"parameters\", \"completed\") "
+         u"values (5, 'TEST.Customer_rs', '{\"entity\": {\"id\": ', 1)");
+    delegate()->addDelegate(std::make_shared<ParsingDelegate>(db_->entity(u"Customer")), u"Customer");
+
+    const auto e =
+        expectThrow<ZYRPersistenceException>([&] { delegate()->synchronize(std::optional<std::u16string>(u"default")); });
+    EXPECT_EQ(e.errorCode(), 23300);
+    const std::u16string reason = e.reason().value_or(u"");
+    EXPECT_NE(reason.find(u"replay row 5 (component TEST.Customer_rs"), std::u16string::npos) << platform::u8(reason);
+    EXPECT_NE(reason.find(u"{\"entity\": {\"id\": "), std::u16string::npos) << platform::u8(reason);
+    EXPECT_EQ(handler_->statuses, (std::vector<int32_t>{1, 5}));
+    ASSERT_EQ(handler_->failures.size(), 1u);
+    EXPECT_EQ(handler_->failures[0], reason);
+    EXPECT_EQ(column(u"select \"id\" from \"test_1_0_operationreplay\""), std::vector<std::u16string>{u"5"});
+    EXPECT_EQ(lockDepth(), 0);
 }
 
 TEST_F(SyncForegroundTest, TheTraceShowsNoSecret) {

@@ -282,6 +282,43 @@ TEST_F(MsgServerToolTest, ADeviceRegistersGetsAPushUploadsItsLogsAndReconnectsAf
     EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), keyBefore);
 }
 
+// A device whose home lost what the first registration brought (wiped after a kill during its first start)
+// registers again with its password: the server's next settings exchange with it sends the security files again,
+// not just once per device.
+TEST_F(MsgServerToolTest, ARegistrationAgainGetsTheSecurityFilesAgain) {
+    ToolProcess tool;
+    ASSERT_TRUE(tool.start(args(0)));
+    const auto listening = tool.waitFor("listening on");
+    ASSERT_TRUE(listening) << tool.output();
+    pointAt(listeningPort(*listening), u"other", u"");
+    setLogin(u"other", u"pw");
+    try {
+        app->registerApplication(30);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << "\n" << tool.output() << logText();
+    }
+    ASSERT_EQ(app->registrationStatus(), kRegistrationRegistered) << tool.output();
+    const auto key = ZYROCHandler::getSyncE2EEEncryptionKey();
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(*key) && fileText(*key) == kKey; })) << tool.output();
+    size_t from = 0;
+    ASSERT_TRUE(tool.waitFor("registered with the password of user \"other\"", &from)) << tool.output();
+
+    // The wipe: the security files go, the device keeps its id and registers again. Only the server's side is
+    // looked at here: what it sends the device once the new registration is answered.
+    app->stopConnection(10);
+    fs::remove(*key);
+    try {
+        app->registerApplication(5);
+    } catch (const std::exception&) {
+    }
+    ASSERT_TRUE(tool.waitFor("registered with the password of user \"other\"", &from)) << tool.output();
+    const auto exchange = tool.waitFor("settings exchange with device", &from);
+    ASSERT_TRUE(exchange) << tool.output();
+    EXPECT_NE(exchange->find("and 2 security files sent"), std::string::npos) << *exchange;
+    app->stopConnection(10);
+}
+
 TEST_F(MsgServerToolTest, APasswordRegistrationIsCheckedAndBadStartsExitWithAReason) {
     ToolProcess tool;
     ASSERT_TRUE(tool.start(args(0)));
