@@ -184,6 +184,9 @@ bool keepsEveryValue(const CVExprNode* column, const CVExprNode* cast) {
     const unsigned to = cast->type & kTypeMask;
     if (from == to && cast->length == column->length)
         return true;
+    // A text widened to a longer text of the same collation: the same value, in the same order.
+    if (from == kCVVarchar && to == kCVVarchar && cast->length >= column->length)
+        return true;
     // A date compared with a timestamp or a text (a date constant written as text, say) meets it as the
     // timestamp of its midnight: one value per date, in the dates' order.
     if (from == kCVDate && to == kCVTimestampType)
@@ -323,15 +326,24 @@ void comparisonRange(CVAvailability* a, CVRangeSet* set, CVOperator* cmp) {
     }
     if (column == nullptr || bound == nullptr || !cvExprAvailable(a, bound))
         return;
+    bool approximate = false;
     if (!boundFits(column, bound)) {
-        // The condition itself then stays to be tested: its bound is not the one the index uses.
-        bound = exactBound(a, column, bound);
-        if (bound == nullptr)
-            return;
+        if ((column->type & kTypeMask) == kCVVarchar && (bound->type & kTypeMask) == kCVVarchar) {
+            // A text that may be longer than the column (a parameter is typed one character longer): the seek
+            // is made by the value as it fits the column, widened where it does not, and the comparison stays.
+            approximate = true;
+        } else {
+            // The condition itself then stays to be tested: its bound is not the one the index uses.
+            bound = exactBound(a, column, bound);
+            if (bound == nullptr)
+                return;
+        }
     }
     CVColumnRange& r = set->entries[0];
     r = CVColumnRange{};
     r.column = column->column;
+    if (approximate)
+        r.flags = kCVRangeApproximate;
     switch (op) {
         case kCVOpGreater:
             r.lower = bound;
@@ -341,15 +353,15 @@ void comparisonRange(CVAvailability* a, CVRangeSet* set, CVOperator* cmp) {
             break;
         case kCVOpGreaterEqual:
             r.lower = bound;
-            r.flags = kCVRangeLowerInclusive;
+            r.flags |= kCVRangeLowerInclusive;
             break;
         case kCVOpLessEqual:
             r.upper = bound;
-            r.flags = kCVRangeUpperInclusive;
+            r.flags |= kCVRangeUpperInclusive;
             break;
         default:
             r.lower = r.upper = bound;
-            r.flags = kCVRangeLowerInclusive | kCVRangeUpperInclusive;
+            r.flags |= kCVRangeLowerInclusive | kCVRangeUpperInclusive;
             break;
     }
     set->count = 1;
@@ -509,6 +521,8 @@ void cvRangesAnd(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other)
             continue;
         }
         CVColumnRange& r = set->entries[at];
+        if (!r.IsLike() && !o.IsLike() && !r.IsInSet() && !o.IsInSet())
+            r.flags |= o.flags & kCVRangeApproximate;
         // A value-set equality is never merged: another range of the column is preferred to it (the scan is
         // then bounded as without the sub-query, which stays a condition), and the one not kept is tested.
         if (r.IsInSet() && !o.IsLike() && !o.IsInSet()) {
@@ -566,6 +580,7 @@ void cvRangesOr(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other) 
             continue;
         }
         const CVColumnRange& o = other->entries[at];
+        r.flags |= o.flags & kCVRangeApproximate;
         if (r.IsLike()) {
             if (!sameExpression(compiler, r.lower, o.lower))
                 removeEntry(set, i);
