@@ -2,10 +2,12 @@
 // computed at a given point of the plan.
 //
 // A range column is a target column compared as it is stored: a conversion above it is looked through only
-// when it keeps every value and its order (an integer widened, CAST(x AS BIGINT)); CAST(price AS INTEGER)
-// = 5 holds for a price of 5.7, so it bounds nothing. The bound must have the column's type and fit the
-// column (a longer text, or a NUMERIC with more digits, would change when it is put into a key), so that
-// an index seek by the bound finds exactly the rows the comparison accepts. A constant number of another
+// when it keeps every value and its order (an integer widened, CAST(x AS BIGINT), a text widened to a longer
+// text); CAST(price AS INTEGER) = 5 holds for a price of 5.7, so it bounds nothing. The bound must have the
+// column's type and fit the column (a NUMERIC with more digits would change when it is put into a key), so
+// that an index seek by the bound finds exactly the rows the comparison accepts. A text bound longer than
+// the column (a text parameter is typed one character longer) is the exception: its range is approximate
+// (kCVRangeApproximate), the seek by a value that does not fit finds more rows, and the comparison stays. A constant number of another
 // type that the column's type holds exactly (5.0 for an integer column) becomes a constant of that type;
 // the comparison is then implied by the range as well (cvBoundStandsFor): the conversion above the column
 // keeps every value and its order, and the constant converts to the bound and back unchanged, so the

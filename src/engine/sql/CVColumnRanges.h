@@ -28,8 +28,9 @@ constexpr uint8_t kCVRangeLikePrefix = 0x04;      // lower holds a LIKE pattern;
 // constant node, which only an index scan driven by the sub-query's values (inSet) fills; it is never merged
 // with another range, never tested above a table and implies no other condition.
 constexpr uint8_t kCVRangeInSet = 0x08;
-// A bound that may not fit the column (a text longer than the column's size): the seek it gives is widened
-// where the value does not fit (cvSeekTextBound), so the comparisons it stands for stay to be tested.
+// A bound that may not fit the column (a text longer than the column's size): where a value does not fit,
+// the index scan seeks by its cut form inclusively, or walks the whole index, so the conditions the ranges
+// stand for stay to be tested above the scan.
 constexpr uint8_t kCVRangeApproximate = 0x10;
 
 struct CVColumnRange {

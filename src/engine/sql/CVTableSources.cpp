@@ -521,23 +521,20 @@ bool walksAll(const Leaf& leaf, int direction) {
 
 enum class TextFit { kFits, kCutToSize, kCutShort };
 
-// How a text start value fits the key column's size. Trailing blanks never decide a comparison, so a text
-// that fits without them fits. A text cut to exactly the column's size is a safe inclusive start: every key
-// (at most that many bytes) that compares below (above) the value compares below (above) or equal to the
-// cut. A text cut before a character that no longer fits leaves no such guarantee.
+// How a text start value fits the key column's size. A text cut to exactly the column's size (trailing
+// blanks cut off included) is a safe inclusive start: a key (at most that many bytes) that compares below
+// (above) the value differs from it within the cut, so it compares below (above) the cut as well, or equals
+// it. A text cut before a character that no longer fits leaves no such guarantee: a shorter key may then
+// stand on either side of the cut and of the value.
 TextFit textFit(CVStatement* statement, const CVColumnDescriptor& c, CVExprNode* value) {
     if (c.DataType() != kCVVarchar || (value->type & 0x1F) != kCVVarchar || value->length <= c.size ||
         (value->flags & kCVNodeNull))
         return TextFit::kFits;
     const uint8_t* counted = value->ValueAddress(statement);
     const size_t length = cvCountedLength(counted);
-    const uint8_t* text = counted + 2;
-    size_t kept = length;
-    while (kept > 0 && text[kept - 1] == ' ')
-        --kept;
-    if (kept <= c.size)
+    if (length <= c.size)
         return TextFit::kFits;
-    return cvTextCutLength(text, length, c.size) == c.size ? TextFit::kCutToSize : TextFit::kCutShort;
+    return cvTextCutLength(counted + 2, length, c.size) == c.size ? TextFit::kCutToSize : TextFit::kCutShort;
 }
 constexpr uint16_t kKeptKeys = CVIndexScanSource::kKeptStartKeys;
 
