@@ -2,10 +2,12 @@
 // computed at a given point of the plan.
 //
 // A range column is a target column compared as it is stored: a conversion above it is looked through only
-// when it keeps every value and its order (an integer widened, CAST(x AS BIGINT)); CAST(price AS INTEGER)
-// = 5 holds for a price of 5.7, so it bounds nothing. The bound must have the column's type and fit the
-// column (a longer text, or a NUMERIC with more digits, would change when it is put into a key), so that
-// an index seek by the bound finds exactly the rows the comparison accepts. A constant number of another
+// when it keeps every value and its order (an integer widened, CAST(x AS BIGINT), a text widened to a longer
+// text); CAST(price AS INTEGER) = 5 holds for a price of 5.7, so it bounds nothing. The bound must have the
+// column's type and fit the column (a NUMERIC with more digits would change when it is put into a key), so
+// that an index seek by the bound finds exactly the rows the comparison accepts. A text bound longer than
+// the column (a text parameter is typed one character longer) is the exception: its range is approximate
+// (kCVRangeApproximate), the seek by a value that does not fit finds more rows, and the comparison stays. A constant number of another
 // type that the column's type holds exactly (5.0 for an integer column) becomes a constant of that type;
 // the comparison is then implied by the range as well (cvBoundStandsFor): the conversion above the column
 // keeps every value and its order, and the constant converts to the bound and back unchanged, so the
@@ -184,6 +186,9 @@ bool keepsEveryValue(const CVExprNode* column, const CVExprNode* cast) {
     const unsigned to = cast->type & kTypeMask;
     if (from == to && cast->length == column->length)
         return true;
+    // A text widened to a longer text of the same collation: the same value, in the same order.
+    if (from == kCVVarchar && to == kCVVarchar && cast->length >= column->length)
+        return true;
     // A date compared with a timestamp or a text (a date constant written as text, say) meets it as the
     // timestamp of its midnight: one value per date, in the dates' order.
     if (from == kCVDate && to == kCVTimestampType)
@@ -323,15 +328,24 @@ void comparisonRange(CVAvailability* a, CVRangeSet* set, CVOperator* cmp) {
     }
     if (column == nullptr || bound == nullptr || !cvExprAvailable(a, bound))
         return;
+    bool approximate = false;
     if (!boundFits(column, bound)) {
-        // The condition itself then stays to be tested: its bound is not the one the index uses.
-        bound = exactBound(a, column, bound);
-        if (bound == nullptr)
-            return;
+        if ((column->type & kTypeMask) == kCVVarchar && (bound->type & kTypeMask) == kCVVarchar) {
+            // A text that may be longer than the column (a parameter is typed one character longer): the seek
+            // is made by the value as it fits the column, widened where it does not, and the comparison stays.
+            approximate = true;
+        } else {
+            // The condition itself then stays to be tested: its bound is not the one the index uses.
+            bound = exactBound(a, column, bound);
+            if (bound == nullptr)
+                return;
+        }
     }
     CVColumnRange& r = set->entries[0];
     r = CVColumnRange{};
     r.column = column->column;
+    if (approximate)
+        r.flags = kCVRangeApproximate;
     switch (op) {
         case kCVOpGreater:
             r.lower = bound;
@@ -341,15 +355,15 @@ void comparisonRange(CVAvailability* a, CVRangeSet* set, CVOperator* cmp) {
             break;
         case kCVOpGreaterEqual:
             r.lower = bound;
-            r.flags = kCVRangeLowerInclusive;
+            r.flags |= kCVRangeLowerInclusive;
             break;
         case kCVOpLessEqual:
             r.upper = bound;
-            r.flags = kCVRangeUpperInclusive;
+            r.flags |= kCVRangeUpperInclusive;
             break;
         default:
             r.lower = r.upper = bound;
-            r.flags = kCVRangeLowerInclusive | kCVRangeUpperInclusive;
+            r.flags |= kCVRangeLowerInclusive | kCVRangeUpperInclusive;
             break;
     }
     set->count = 1;
@@ -509,6 +523,8 @@ void cvRangesAnd(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other)
             continue;
         }
         CVColumnRange& r = set->entries[at];
+        if (!r.IsLike() && !o.IsLike() && !r.IsInSet() && !o.IsInSet())
+            r.flags |= o.flags & kCVRangeApproximate;
         // A value-set equality is never merged: another range of the column is preferred to it (the scan is
         // then bounded as without the sub-query, which stays a condition), and the one not kept is tested.
         if (r.IsInSet() && !o.IsLike() && !o.IsInSet()) {
@@ -566,6 +582,7 @@ void cvRangesOr(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other) 
             continue;
         }
         const CVColumnRange& o = other->entries[at];
+        r.flags |= o.flags & kCVRangeApproximate;
         if (r.IsLike()) {
             if (!sameExpression(compiler, r.lower, o.lower))
                 removeEntry(set, i);

@@ -28,6 +28,10 @@ constexpr uint8_t kCVRangeLikePrefix = 0x04;      // lower holds a LIKE pattern;
 // constant node, which only an index scan driven by the sub-query's values (inSet) fills; it is never merged
 // with another range, never tested above a table and implies no other condition.
 constexpr uint8_t kCVRangeInSet = 0x08;
+// A bound that may not fit the column (a text longer than the column's size): where a value does not fit,
+// the index scan seeks by its cut form inclusively, or walks the whole index, so the conditions the ranges
+// stand for stay to be tested above the scan.
+constexpr uint8_t kCVRangeApproximate = 0x10;
 
 struct CVColumnRange {
     CVExprNode* lower = nullptr;
@@ -38,6 +42,7 @@ struct CVColumnRange {
 
     bool IsLike() const { return (flags & kCVRangeLikePrefix) != 0; }
     bool IsInSet() const { return (flags & kCVRangeInSet) != 0; }
+    bool IsApproximate() const { return (flags & kCVRangeApproximate) != 0; }
     // Both bounds the same expression, both inclusive.
     bool IsEquality() const {
         return !IsLike() && lower != nullptr && lower == upper &&

@@ -1,5 +1,6 @@
 // The compiled statement: the compile pipeline (parse, name resolution and typing, query analysis, plan
 // layout), execution by statement kind, cursors over queries, host-variable access and the drop.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -244,6 +245,9 @@ bool cvStatementCompile(CVStatement* st, CVContext* connection, const char* text
 
     CVParseContext parse;
     parse.statement = st;
+    // New index keys get the database's max_hash_size (a creation option) unless WITH MAX HASH SIZE says.
+    if (st->database != nullptr)
+        parse.defaultHashSize = static_cast<uint8_t>(std::min<uint32_t>(st->database->maxHashSize, kCVMaxHashSize));
     bool ok = cvParseStatement(&parse, text, std::strlen(text));
     if (ok) {
         CVStatementCompiler compiler;

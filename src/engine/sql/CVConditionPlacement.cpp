@@ -482,6 +482,7 @@ class BlockPlacement {
         const CVColumnRange* like = nullptr;
         const CVColumnRange* inSet = nullptr;  // the one value-set equality the scan is driven by
         uint16_t inSetKey = 0;
+        bool approximate = false;  // a bound that may not fit its key column: the seek may find more rows
         for (uint16_t k = 0; k < index.KeyCount(); ++k) {
             const uint16_t column = index.KeyColumn(k);
             uint16_t at = 0;
@@ -495,12 +496,17 @@ class BlockPlacement {
             if (!cvRangeFind(&ranges, column, false, &at))
                 break;
             const CVColumnRange& r = ranges.entries[at];
+            // A walk that a bound not fitting its column may widen to the whole index is not driven by a value
+            // set as well (each value would walk it again).
+            if ((r.IsApproximate() && inSet != nullptr) || (r.IsInSet() && approximate))
+                break;
             if (r.IsInSet()) {
                 if (inSet != nullptr)
                     break;
                 inSet = &r;
                 inSetKey = k;
             }
+            approximate = approximate || r.IsApproximate();
             used[at] = true;
             if (r.IsEquality()) {
                 equalities[0] = And(equalities[0], KeyComparison(scan, table, column, r.lower, kCVOpEqual));
@@ -552,7 +558,7 @@ class BlockPlacement {
             leaf->pattern = like->lower;
             leaf->keyLength = c.size < like->lower->length ? c.size : like->lower->length;
             leaf->indexNumber = indexNumber;
-        } else if (unique && matchPrefix == index.KeyCount() && matchPrefix > 0 && inSet == nullptr) {
+        } else if (unique && matchPrefix == index.KeyCount() && matchPrefix > 0 && inSet == nullptr && !approximate) {
             auto* leaf = rebuildInPlace<CVIndexLookupSource>(scan);
             leaf->lowerBound = equalities[0];
             leaf->upperBound = equalities[0];
@@ -585,8 +591,11 @@ class BlockPlacement {
 
         // The ranges the bounds do not use are tested above the table; every pending conjunct that an
         // enforced range guarantees is dropped.
+        // With a bound that may not fit, the seek may find more rows than the ranges hold (or the whole
+        // index): every condition then stays.
         CVExprNode* rest = RangeConditions(scan, table, ranges, used);
-        ForEachApplicableLevel(depth, [&](Level& level) { DropImplied(a, ranges, &level.condition); });
+        if (!approximate)
+            ForEachApplicableLevel(depth, [&](Level& level) { DropImplied(a, ranges, &level.condition); });
         return rest;
     }
 

@@ -35,7 +35,8 @@ struct CVParseContext {
     CVLexer lexer;
     // Creation options the actions read (NUMERIC precision and scale); null: the creation defaults.
     const CVValueOptions* options = nullptr;
-    // TODO(database-core): the database's default hash size option once the database object holds it.
+    // The hash size of an index key declared without WITH MAX HASH SIZE: the database's max_hash_size
+    // (its default, 4, where no database is at hand).
     uint8_t defaultHashSize = 4;
     uint8_t planFlags = kCVPlanReorderJoins;
     uint16_t forPosition = 0;

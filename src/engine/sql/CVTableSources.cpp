@@ -151,6 +151,14 @@ CVExprNode* keyValueIn(CVExprNode* list, const CVRowSource* source, uint16_t col
     auto* op = static_cast<CVOperator*>(list);
     auto isKey = [&](CVExprNode* n) {
         n = n != nullptr ? n->Underlying() : nullptr;
+        // A text key widened to the length of a longer bound (a text parameter is typed longer than the
+        // column) is the key all the same: the widening keeps every value and its order.
+        if (n != nullptr && n->kind == kCVNodeUnary && n->op == kCVOpCast && (n->type & 0x1F) == kCVVarchar) {
+            CVExprNode* inner = static_cast<CVUnaryOp*>(n)->first;
+            inner = inner != nullptr ? inner->Underlying() : nullptr;
+            if (inner != nullptr && (inner->type & 0x1F) == kCVVarchar && n->length >= inner->length)
+                n = inner;
+        }
         return n != nullptr && n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source == source &&
                static_cast<CVColumnRef*>(n)->column == column;
     };
@@ -501,6 +509,33 @@ constexpr int kNotStepped = -1;
 constexpr size_t kBoundHeld = kCVLeafRangeValid;
 constexpr uint8_t kBoundHeldForward = 1;
 constexpr uint8_t kBoundHeldBackward = 2;
+// A start value did not fit its text key column and its cut form is no bound (a character that no longer
+// fits was cut off before the column's size): the walk reads the whole index, in either direction, and the
+// conditions the plan keeps above the scan decide.
+constexpr uint8_t kBoundsOff = 3;
+
+bool walksAll(const Leaf& leaf, int direction) {
+    const uint8_t b = leaf.Byte(kBoundHeld);
+    return b == kBoundsOff || b == (direction > 0 ? kBoundHeldForward : kBoundHeldBackward);
+}
+
+enum class TextFit { kFits, kCutToSize, kCutShort };
+
+// How a text start value fits the key column's size. A text cut to exactly the column's size (trailing
+// blanks cut off included) is a safe inclusive start: a key (at most that many bytes) that compares below
+// (above) the value differs from it within the cut, so it compares below (above) the cut as well, or equals
+// it. A text cut before a character that no longer fits leaves no such guarantee: a shorter key may then
+// stand on either side of the cut and of the value.
+TextFit textFit(CVStatement* statement, const CVColumnDescriptor& c, CVExprNode* value) {
+    if (c.DataType() != kCVVarchar || (value->type & 0x1F) != kCVVarchar || value->length <= c.size ||
+        (value->flags & kCVNodeNull))
+        return TextFit::kFits;
+    const uint8_t* counted = value->ValueAddress(statement);
+    const size_t length = cvCountedLength(counted);
+    if (length <= c.size)
+        return TextFit::kFits;
+    return cvTextCutLength(counted + 2, length, c.size) == c.size ? TextFit::kCutToSize : TextFit::kCutShort;
+}
 constexpr uint16_t kKeptKeys = CVIndexScanSource::kKeptStartKeys;
 
 // Whether every conjunct of the stop test is an equality of one of the first keys->values key columns (a
@@ -607,7 +642,7 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     CVRowBuffer* row = scan->Row();
     const bool forward = direction > 0;
     CVExprNode* start = forward ? self->lowerBound : self->upperBound;
-    const bool exclusive = (accessFlags & (forward ? kCVAccessForwardExclusive : kCVAccessBackwardExclusive)) != 0;
+    bool exclusive = (accessFlags & (forward ? kCVAccessForwardExclusive : kCVAccessBackwardExclusive)) != 0;
     const bool nullPositions = forward && (accessFlags & kCVAccessNullStartPositions);
     CVTableDescriptor* t = scan->Table();
     if (start == nullptr || t == nullptr || statement == nullptr || indexNumber >= t->IndexCount() ||
@@ -641,6 +676,19 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
             return 0;
         if ((value->flags & kCVNodeNull) && !nullPositions)
             return 0;
+        if (column < t->ColumnCount()) {
+            const TextFit fit = textFit(statement, t->columns[column], value);
+            if (fit == TextFit::kCutShort) {
+                if (self->kind != kCVRsIndexScan)
+                    return 0;  // not reached: such bounds make no lookup
+                leaf.Byte(kBoundHeld) = kBoundsOff;
+                scan->Rewind(direction);
+                return 1;
+            }
+            // Keys equal to the cut form may meet the comparison either way.
+            if (fit == TextFit::kCutToSize)
+                exclusive = false;
+        }
         if (!assignColumn(statement, row, column, value))
             return 0;
         ++set;
@@ -705,7 +753,9 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
 bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, int direction) {
     uint64_t skip = 0;
     const uint16_t columns = source->StorageReadCount(cursor, scan->Table(), &skip);
-    if (source->matchPrefix != 0)
+    const bool boundsOff = cvRowSourceKind(source->kind) == kCVRsIndexScan &&
+                           Leaf{cvStateOf(cursor, source)}.Byte(kBoundHeld) == kBoundsOff;
+    if (source->matchPrefix != 0 && !boundsOff)
         return scan->NextMatching(stepArg(scan, direction), source->matchPrefix, columns, skip);
     return scan->Fetch(stepArg(scan, direction), columns, skip);
 }
@@ -809,8 +859,7 @@ int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
         if (positioned == 0) {
             const uint8_t before = cvCurrent().errorCount;
             const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
-            const bool held = leaf.Byte(kBoundHeld) == (direction > 0 ? kBoundHeldForward : kBoundHeldBackward);
-            if (moved && (held || Qualifies(cursor, direction))) {
+            if (moved && (walksAll(leaf, direction) || Qualifies(cursor, direction))) {
                 leaf.SetState(kCVOnRow);
                 return CountRow(kCVOnRow);
             }
@@ -842,8 +891,7 @@ int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
         return r;
     const uint8_t before = cvCurrent().errorCount;
     const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
-    const bool held =
-        kind == kCVRsIndexScan && leaf.Byte(kBoundHeld) == (direction > 0 ? kBoundHeldForward : kBoundHeldBackward);
+    const bool held = kind == kCVRsIndexScan && walksAll(leaf, direction);
     if (moved && (held || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);

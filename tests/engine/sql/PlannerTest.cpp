@@ -289,9 +289,11 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
         // A LIKE range and a comparison on the same column: the LIKE range is kept, the comparison tested.
         {"SELECT id FROM t WHERE name LIKE 'a_c' AND name > 'a'",
          "filter{t.name LIKE 'a_c' AND t.name>'a'}[like-scan(t,t_name){'a_c'}]"},
-        // A bound that would change when put into the key: no range.
+        // A text bound longer than the column: the index is sought by its cut form and the comparison, which
+        // the cut form does not decide, stays above the scan.
         {"SELECT id FROM t WHERE name = 'abcdefghijklmnopqrstuvwxyz'",
-         "filter{t.name='abcdefghijklmnopqrstuvwxyz'}[scan(t)]"},
+         "filter{t.name='abcdefghijklmnopqrstuvwxyz'}[index-scan(t,t_name){prefix 1; low "
+         "t.name='abcdefghijklmnopqrstuvwxyz'; high t.name='abcdefghijklmnopqrstuvwxyz'}]"},
         {"SELECT id FROM t WHERE x = 2.5", "filter{CAST(t.x)=const}[scan(t)]"},
         {"SELECT id FROM t WHERE price = 5", "index-scan(t,t_price){prefix 1; low t.price=const; high t.price=const}"},
         // A CAST to another type is no range column: CAST(5.7 AS INTEGER) = 5 must still be found.

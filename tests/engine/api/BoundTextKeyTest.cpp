@@ -1,0 +1,295 @@
+// A text parameter compared with an indexed VARCHAR column is typed one character longer than the column, so
+// that a value that does not fit still compares as written. Its comparisons must still seek the index, and
+// find exactly the rows a plain scan of an unindexed copy finds: NULLs, trailing blanks, case and accent
+// variants, the longest value of the column and values past it (cut at the column's size, or cut short
+// before a character that no longer fits).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ApiFixture.h"
+
+namespace {
+
+// Keys of a VARCHAR(4) column: "\xC3\xA9" is a two-byte character, so "ab\xC3\xA9" is the longest value of
+// its kind and "abc\xC3\xA9" does not fit.
+const std::vector<std::string> kKeys = {
+    "abcd", "abc", "abc ", "ABCD", "Abcd", "ab\xC3\xA9", "abe", "abE", "ab", "", "zzzz", "a", "abd", "b",
+};
+
+// Values the parameters take: the keys themselves, trailing blanks, one character past the column, a value
+// cut short before a two-byte character, and values between and around the keys.
+const std::vector<std::string> kValues = {
+    "abcd",  "abcd ", "abcd  ", "abcde",  "abc",     "abc ",       "ABCD",      "ab\xC3\xA9",
+    "abe",   "ab\xC3\xA9 ", "ab\xC3\xA9x", "abc\xC3\xA9", "",    "a",         "zzzzz",     "abcc",
+    "abca!", "b",     "ab",    "abE",    "abd\x01", "\xC3\xA9",
+};
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char ch : s) {
+        out += ch;
+        if (ch == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+// The ids a prepared query returns with its parameters bound to the values, sorted, as "1 2 3".
+std::string ids(CVPreparedStatement* q, const std::vector<std::string>& values) {
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!q->SetParameterString(static_cast<uint16_t>(i + 1), values[i].data(),
+                                   static_cast<int32_t>(values[i].size())))
+            return "bind failed";
+    CVResultSet* rows = q->ExecuteQuery();
+    if (rows == nullptr)
+        return "no result set";
+    std::vector<int> got;
+    while (rows->Next())
+        got.push_back(rows->GetInt(1));
+    rows->Close();
+    std::sort(got.begin(), got.end());
+    std::string out;
+    for (int id : got)
+        out += std::to_string(id) + " ";
+    return out;
+}
+
+std::string planOf(CVPreparedStatement* q) {
+    char plan[512] = {};
+    q->GetPlanText(plan, sizeof plan);
+    return plan;
+}
+
+class BoundTextKeyTest : public ApiTest {
+  protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        CVError error;
+        c_ = CVDatabaseManager::CreateDatabase(dbf("keys.db").c_str(), nullptr, &error);
+        ASSERT_NE(c_, nullptr) << error.sqlcode;
+        for (const char* table : {"pdv", "pdv_copy"}) {
+            ASSERT_TRUE(c_->ExecuteStatement(
+                (std::string("CREATE TABLE ") + table + " (id INTEGER NOT NULL PRIMARY KEY, k VARCHAR(4))").c_str()));
+        }
+        ASSERT_TRUE(c_->ExecuteStatement("CREATE INDEX pdv_k ON pdv (k)"));
+        ASSERT_TRUE(c_->ExecuteStatement("CREATE TABLE one (id INTEGER NOT NULL PRIMARY KEY, k VARCHAR(4) NOT NULL)"));
+        ASSERT_TRUE(c_->ExecuteStatement("CREATE UNIQUE INDEX one_k ON one (k)"));
+        int id = 0;
+        for (int copy = 0; copy < 2; ++copy) {
+            for (const std::string& key : kKeys) {
+                ++id;
+                for (const char* table : {"pdv", "pdv_copy"})
+                    ASSERT_TRUE(c_->ExecuteStatement(("INSERT INTO " + std::string(table) + " VALUES (" +
+                                                      std::to_string(id) + ", " + quoted(key) + ")")
+                                                         .c_str()))
+                        << key << ": " << code(c_);
+            }
+            for (const char* table : {"pdv", "pdv_copy"})
+                ASSERT_TRUE(c_->ExecuteStatement(
+                    ("INSERT INTO " + std::string(table) + " VALUES (" + std::to_string(++id) + ", NULL)").c_str()));
+        }
+        // The unique keys: those the collation tells apart from every other.
+        int unique = 0;
+        for (const char* key : {"abcd", "abc", "ab\xC3\xA9", "zzzz", "a", "abd"})
+            ASSERT_TRUE(c_->ExecuteStatement(
+                ("INSERT INTO one VALUES (" + std::to_string(++unique) + ", " + quoted(key) + ")").c_str()));
+        ASSERT_TRUE(c_->Commit());
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            c_->Close(nullptr);
+        ApiTest::TearDown();
+    }
+    CVPreparedStatement* prepare(const std::string& sql) {
+        CVPreparedStatement* q = c_->PrepareStatement(sql.c_str());
+        EXPECT_NE(q, nullptr) << sql << ": " << code(c_);
+        return q;
+    }
+    // Over the indexed table and its copy, for every value (every pair of values with two markers): the same
+    // ids. Returns the plan over the indexed table.
+    std::string expectSameAsCopy(const std::string& where, int markers) {
+        const std::string suffix = " WHERE " + where;
+        CVPreparedStatement* indexed = prepare("SELECT id FROM pdv" + suffix);
+        CVPreparedStatement* plain = prepare("SELECT id FROM pdv_copy" + suffix);
+        if (indexed == nullptr || plain == nullptr)
+            return "";
+        const std::string plan = planOf(indexed);
+        for (const std::string& a : kValues) {
+            if (markers == 1) {
+                EXPECT_EQ(ids(indexed, {a}), ids(plain, {a})) << where << " with '" << a << "'";
+                continue;
+            }
+            for (const std::string& b : kValues)
+                EXPECT_EQ(ids(indexed, {a, b}), ids(plain, {a, b})) << where << " with '" << a << "', '" << b << "'";
+        }
+        indexed->Close();
+        plain->Close();
+        return plan;
+    }
+
+    CVConnection* c_ = nullptr;
+};
+
+}  // namespace
+
+// Before, every one of these read the whole table through a filter ("filter[scan(pdv)]"); now each seeks
+// the index by the bound value (the comparison stays above it) and still finds just the rows it accepts.
+TEST_F(BoundTextKeyTest, ComparisonsWithATextParameterSeekTheIndex) {
+    constexpr const char* kIndexScan = "filter[index-scan(pdv,pdv_k)]";
+    struct Case {
+        const char* where;
+        int markers;
+        const char* plan;  // two different parameters OR-ed give no one range, for texts as for integers
+    };
+    const Case cases[] = {
+        {"k = ?", 1, kIndexScan},
+        {"? = k", 1, kIndexScan},
+        {"k < ?", 1, kIndexScan},
+        {"k <= ?", 1, kIndexScan},
+        {"k > ?", 1, kIndexScan},
+        {"k >= ?", 1, kIndexScan},
+        {"k > ? AND k < ?", 2, kIndexScan},
+        {"k >= ? AND k <= ?", 2, kIndexScan},
+        {"k = ? OR k = ?", 2, "filter[scan(pdv)]"},
+        {"k LIKE ?", 1, "filter[like-scan(pdv,pdv_k)]"},
+    };
+    for (const Case& c : cases) {
+        const std::string plan = expectSameAsCopy(c.where, c.markers);
+        EXPECT_EQ(plan, c.plan) << c.where;
+    }
+}
+
+// LIKE patterns bound as parameters: a prefix bounds the walk, a leading wildcard does not.
+TEST_F(BoundTextKeyTest, LikePatternParametersFindWhatAScanFinds) {
+    CVPreparedStatement* indexed = prepare("SELECT id FROM pdv WHERE k LIKE ?");
+    CVPreparedStatement* plain = prepare("SELECT id FROM pdv_copy WHERE k LIKE ?");
+    ASSERT_NE(indexed, nullptr);
+    ASSERT_NE(plain, nullptr);
+    for (const char* pattern : {"ab%", "abc%", "abc_", "ABC%", "ab\xC3\xA9%", "%cd", "_bc%", "abcde%", "abcd", "%", ""})
+        EXPECT_EQ(ids(indexed, {pattern}), ids(plain, {pattern})) << pattern;
+    indexed->Close();
+    plain->Close();
+}
+
+// A walk down the index (ORDER BY k DESC) starts from the upper bound: a bound cut to the column's size must
+// not skip the keys equal to its cut form ('abcd' < 'abcde').
+TEST_F(BoundTextKeyTest, DescendingWalksStartAtTheCutBoundInclusively) {
+    for (const char* where : {"k < ?", "k <= ?", "k = ?"}) {
+        CVPreparedStatement* indexed = prepare(std::string("SELECT id FROM pdv WHERE ") + where + " ORDER BY k DESC");
+        CVPreparedStatement* plain = prepare(std::string("SELECT id FROM pdv_copy WHERE ") + where);
+        ASSERT_NE(indexed, nullptr);
+        ASSERT_NE(plain, nullptr);
+        for (const std::string& v : kValues)
+            EXPECT_EQ(ids(indexed, {v}), ids(plain, {v})) << where << " with '" << v << "'";
+        indexed->Close();
+        plain->Close();
+    }
+    // The cut bound is inclusive however the comparison reads: 'abcd' is below 'abcde'.
+    CVPreparedStatement* below = prepare("SELECT id FROM pdv WHERE k < ? ORDER BY k DESC");
+    ASSERT_NE(below, nullptr);
+    const std::string found = ids(below, {"abcde"});
+    EXPECT_NE(found.find("1 "), std::string::npos) << found;  // id 1 holds 'abcd'
+    below->Close();
+}
+
+// The unique index: a key bound one character past the column finds its row only where the comparison says
+// the values are equal (trailing blanks), never the row of its cut form.
+TEST_F(BoundTextKeyTest, AUniqueKeyFindsOnlyTheEqualRow) {
+    CVPreparedStatement* q = prepare("SELECT id FROM one WHERE k = ?");
+    ASSERT_NE(q, nullptr);
+    // Not a one-row lookup: the seek by a cut key may meet a row whose key is only the cut form.
+    EXPECT_EQ(planOf(q), "filter[index-scan(one,one_k)]");  // was filter[scan(one)]
+    struct Case {
+        const char* value;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {"abcd", "1 "}, {"abcd ", "1 "}, {"abcd    ", "1 "}, {"abcde", ""}, {"abc", "2 "},
+        {"abc ", "2 "}, {"ab\xC3\xA9", "3 "}, {"ab\xC3\xA9 ", "3 "}, {"ab\xC3\xA9x", ""}, {"abc\xC3\xA9", ""},
+        {"zzzzz", ""},  {"zzzz", "4 "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(q, {c.value}), c.ids) << "'" << c.value << "'";
+    q->Close();
+}
+
+// Two text key columns, as the monthly rows are keyed (point of sale, month): the first bound cut to its
+// column's size must not let the second column's exclusive bound skip or keep rows it should not, and a
+// keyed update by parameters changes exactly the rows an update of the unindexed copy changes.
+TEST_F(BoundTextKeyTest, TwoPartTextKeysSeekBothColumns) {
+    for (const char* table : {"mes", "mes_copy"})
+        ASSERT_TRUE(c_->ExecuteStatement((std::string("CREATE TABLE ") + table +
+                                          " (id INTEGER NOT NULL PRIMARY KEY, pdv VARCHAR(4), m VARCHAR(6), n INTEGER)")
+                                             .c_str()));
+    ASSERT_TRUE(c_->ExecuteStatement("CREATE INDEX mes_pm ON mes (pdv, m)"));
+    const char* months[] = {"202601", "202602", "202612", "2026", "", "20260"};
+    const char* pdvs[] = {"abcd", "abc", "ABCD", "ab\xC3\xA9", "zzzz"};
+    int id = 0;
+    for (const char* p : pdvs)
+        for (const char* m : months) {
+            ++id;
+            for (const char* table : {"mes", "mes_copy"})
+                ASSERT_TRUE(c_->ExecuteStatement(("INSERT INTO " + std::string(table) + " VALUES (" +
+                                                  std::to_string(id) + ", " + quoted(p) + ", " + quoted(m) + ", 0)")
+                                                     .c_str()));
+        }
+    ASSERT_TRUE(c_->Commit());
+    const std::vector<std::string> pdvValues = {"abcd", "abcd ", "abcde", "abc", "ab\xC3\xA9x", "abc\xC3\xA9", "a"};
+    const std::vector<std::string> monthValues = {"202601", "202601 ", "2026011", "202600", "2026", "", "2026123"};
+    struct Case {
+        const char* where;
+        const char* plan;
+    };
+    const Case cases[] = {
+        {"pdv = ? AND m = ?", "filter[index-scan(mes,mes_pm)]"},
+        {"pdv = ? AND m > ?", "filter[index-scan(mes,mes_pm)]"},
+        {"pdv = ? AND m >= ?", "filter[index-scan(mes,mes_pm)]"},
+        {"pdv = ? AND m < ?", "filter[index-scan(mes,mes_pm)]"},
+    };
+    for (const Case& c : cases) {
+        CVPreparedStatement* indexed = prepare(std::string("SELECT id FROM mes WHERE ") + c.where);
+        CVPreparedStatement* descending =
+            prepare(std::string("SELECT id FROM mes WHERE ") + c.where + " ORDER BY pdv DESC, m DESC");
+        CVPreparedStatement* plain = prepare(std::string("SELECT id FROM mes_copy WHERE ") + c.where);
+        ASSERT_NE(indexed, nullptr);
+        ASSERT_NE(descending, nullptr);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(planOf(indexed), c.plan) << c.where;
+        for (const std::string& p : pdvValues)
+            for (const std::string& m : monthValues) {
+                const std::string expected = ids(plain, {p, m});
+                EXPECT_EQ(ids(indexed, {p, m}), expected) << c.where << " with '" << p << "', '" << m << "'";
+                EXPECT_EQ(ids(descending, {p, m}), expected) << c.where << " with '" << p << "', '" << m << "'";
+            }
+        indexed->Close();
+        descending->Close();
+        plain->Close();
+    }
+
+    CVPreparedStatement* update = prepare("UPDATE mes SET n = n + 1 WHERE pdv = ? AND m = ?");
+    CVPreparedStatement* updateCopy = prepare("UPDATE mes_copy SET n = n + 1 WHERE pdv = ? AND m = ?");
+    ASSERT_NE(update, nullptr);
+    ASSERT_NE(updateCopy, nullptr);
+    EXPECT_EQ(planOf(update), "filter[index-scan(mes,mes_pm)]");  // was filter[scan(mes)]
+    for (const std::string& p : pdvValues)
+        for (const std::string& m : monthValues)
+            for (CVPreparedStatement* u : {update, updateCopy}) {
+                ASSERT_TRUE(u->SetParameterString(1, p.data(), static_cast<int32_t>(p.size())));
+                ASSERT_TRUE(u->SetParameterString(2, m.data(), static_cast<int32_t>(m.size())));
+                // 100: no row has that key.
+                ASSERT_TRUE(u->ExecuteStatement() || code(c_) == 100) << p << ", " << m << ": " << code(c_);
+            }
+    update->Close();
+    updateCopy->Close();
+    ASSERT_TRUE(c_->Commit());
+    CVPreparedStatement* changed = prepare("SELECT id FROM mes WHERE n > 0 AND id > ?");
+    CVPreparedStatement* changedCopy = prepare("SELECT id FROM mes_copy WHERE n > 0 AND id > ?");
+    ASSERT_NE(changed, nullptr);
+    ASSERT_NE(changedCopy, nullptr);
+    const std::string all = ids(changedCopy, {"0"});
+    EXPECT_FALSE(all.empty());
+    EXPECT_EQ(ids(changed, {"0"}), all);
+    changed->Close();
+    changedCopy->Close();
+}
