@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@ constexpr const char* kSettingsObject = "quelm:SettingsExchange.dll:SettingsExch
 constexpr const char* kFileTransferHelper = "quelm:DeviceManagement.dll:FTHelper";
 constexpr const char* kTraceFilesMethod = "RequestTraceFilesCallback";
 constexpr const char* kDeviceLogsObject = "GetDeviceLogs";
+constexpr const char* kClientIdsFile = "clientIds";
 constexpr int32_t kDomainNameProperty = 7;
 constexpr const char* kDefaultDomainName = "localhost";
 constexpr int32_t kServerErrorBadLogin = 101;
@@ -285,6 +287,15 @@ bool HandServer::load(std::string* why) {
             }
             securityFiles_.emplace_back(name, std::move(bytes));
         }
+        // The client ids of the devices' channels: a device that starts again sends nothing before it is pushed to.
+        std::ifstream clientIds(fs::path(options_.dataDir) / kClientIdsFile);
+        for (std::string line; std::getline(clientIds, line);) {
+            const auto fields = words(line);
+            char* end = nullptr;
+            const long long cid = fields.size() == 2 ? std::strtoll(fields[1].c_str(), &end, 10) : -1;
+            if (fields.size() == 2 && *end == '\0' && cid >= 0)
+                devices_[fields[0]].lastCid = cid;
+        }
         std::ifstream issued(fs::path(options_.dataDir) / "devices");
         for (std::string line; std::getline(issued, line);) {
             const auto fields = words(line);
@@ -409,6 +420,26 @@ void HandServer::saveIssuedCodes() {
         complain("the issued activation codes could not be kept in " + path.string());
 }
 
+void HandServer::saveClientIds() {
+    if (options_.dataDir.empty())
+        return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [id, device] : devices_)
+            if (device.lastCid >= 0)
+                text += id + " " + std::to_string(device.lastCid) + "\n";
+    }
+    const fs::path path = fs::path(options_.dataDir) / kClientIdsFile;
+    const fs::path aside = fs::path(options_.dataDir) / (std::string(kClientIdsFile) + ".new");
+    std::ofstream out(aside, std::ios::trunc | std::ios::binary);
+    out << text;
+    out.close();
+    std::error_code ec;
+    if (!out || (fs::rename(aside, path, ec), ec))
+        complain("the channels' client ids could not be kept in " + path.string());
+}
+
 void HandServer::exchangeSettings(const std::string& device) {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -506,10 +537,13 @@ RmiResponse HandServer::answer(const RmiRequest& call) {
     if (call.methodName == "MessageFromClient") {
         const std::string header = textOf(call, "Header");
         const int64_t cid = cidOf(header);
+        bool changed = false;
         if (cid >= 0) {
             std::lock_guard<std::mutex> lock(mutex_);
-            devices_[call.deviceId].lastCid = cid;
+            changed = std::exchange(devices_[call.deviceId].lastCid, cid) != cid;
         }
+        if (changed)
+            saveClientIds();
         const RmiParam* data = param(call, "Data");
         say("message from device " + call.deviceId + ": " + maskedHeader(header) + " with a body of " +
             std::to_string(data != nullptr ? data->bytes.size() : 0) + " bytes");
