@@ -20,6 +20,23 @@ bash scripts/setup.sh >&2
 cmake --preset release >/dev/null
 if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   [[ "${1:-}" == "--app" ]] && shift
+  # The run command's own options; the others go to kolvaet-app.
+  verbose=0
+  scale=
+  app_args=()
+  while [[ $# -gt 0 ]]; do
+    case "$1" in
+      --verbose) verbose=1; shift ;;
+      --scale)
+        [[ $# -ge 2 ]] || { echo "run.sh: --scale needs a number" >&2; exit 2; }
+        scale=$2; shift 2 ;;
+      --scale=*) scale=${1#*=}; shift ;;
+      --variant)
+        [[ $# -ge 2 ]] || { echo "run.sh: --variant needs MODE/ROLE" >&2; exit 2; }
+        app_args+=(--variant "$2"); shift 2 ;;
+      *) app_args+=("$1"); shift ;;
+    esac
+  done
   cmake --build --preset release -j "$(nproc)" --target kolvaet-app kolvaet-demo-server >/dev/null
   app=build/release/src/app/main/kolvaet-app/kolvaet-app
   server=build/release/tools/demoserver/kolvaet-demo-server
@@ -31,16 +48,37 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     state="${state:-$backend/state.json}"
   fi
   export KOLVAET_HOME="${KOLVAET_HOME:-$work/home}"
-  mkdir -p "$KOLVAET_HOME" "$backend"
+  logs="$KOLVAET_HOME/Library/Logs"
+  mkdir -p "$KOLVAET_HOME" "$backend" "$logs"
+  app_log="$logs/kolvaet-app.log"
+  server_log="$logs/kolvaet-demo-server.log"
   if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
     export QT_QPA_PLATFORM=offscreen
   fi
+  if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+    mkdir -m 700 "$work/runtime"
+    export XDG_RUNTIME_DIR="$work/runtime"
+  fi
+  # The terminal shows the ports, the screenshot's path, and the warnings and errors; the logs keep everything
+  # (--verbose shows it all). Log lines of the application below WARN, and the back end's lines that are not its
+  # own statements, stay in the logs.
+  app_filter() {
+    if [[ $verbose == 1 ]]; then tee -a "$app_log"; else
+      tee -a "$app_log" | grep --line-buffered -Ev '^[0-9]{4}-[0-9]{2}-[0-9]{2} [^[]*\[[0-9]+\] \[(INFO|DEBUG)\] '
+    fi
+  }
+  server_filter() {
+    if [[ $verbose == 1 ]]; then tee -a "$server_log"; else
+      tee -a "$server_log" | grep --line-buffered '^kolvaet-demo-server: '
+    fi
+  }
   server_args=(--folder "$backend" --settings-out "$work/demo-settings.json")
   [[ -n "${KOLVAET_DEMO_TODAY:-}" ]] && server_args+=(--today "$KOLVAET_DEMO_TODAY")
   [[ -n "$state" ]] && server_args+=(--state "$state")
+  [[ -n "$scale" ]] && server_args+=(--scale "$scale")
   # The back end reads its commands from a pipe that this script holds open; it ends with the application.
   mkfifo "$work/commands"
-  "$server" "${server_args[@]}" <"$work/commands" >"$work/ports" 2>"$work/backend.log" &
+  "$server" "${server_args[@]}" <"$work/commands" >"$work/ports" 2> >(server_filter >&2) &
   server_pid=$!
   exec 3>"$work/commands"
   reader_pid=
@@ -50,19 +88,24 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     wait "$server_pid" 2>/dev/null || true
   }
   trap stop_server EXIT
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 3000); do
     grep -q '^settings ' "$work/ports" 2>/dev/null && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$work/backend.log" >&2; exit 1; }
+    kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
   done
-  grep -q '^settings ' "$work/ports" || { echo "run.sh: the demo back end did not start" >&2; exit 1; }
-  cat "$work/ports" >&2
-  "$app" --import-settings "$work/demo-settings.json" >&2
-  if [[ -t 0 ]]; then
-    (while IFS= read -r line; do printf '%s\n' "$line" >&3; done) &
-    reader_pid=$!
-  fi
-  "$app" "$@"
+  grep -q '^settings ' "$work/ports" ||
+    { echo "run.sh: the demo back end did not start (its log: $server_log)" >&2; exit 1; }
+  grep ' port ' "$work/ports" >&2
+  [[ $verbose == 1 ]] && grep -v ' port ' "$work/ports" >&2
+  "$app" --import-settings "$work/demo-settings.json" >>"$app_log" 2> >(app_filter >&2) ||
+    { echo "run.sh: the settings could not be imported (the log: $app_log)" >&2; exit 1; }
+  # Lines typed while the application runs go to the back end. A background job of a script reads /dev/null
+  # unless its input is given explicitly, so the reader takes the script's own input on descriptor 4.
+  exec 4<&0
+  (while IFS= read -r line; do printf '%s\n' "$line" >&3; done) <&4 &
+  reader_pid=$!
+  exec 4<&-
+  "$app" "${app_args[@]}" </dev/null 2> >(app_filter >&2)
   exit $?
 fi
 cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null
