@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds the release configuration and starts the application with its demo back end:
-# kolvaet-demo-server on free loopback ports (messaging, synchronisation and HTTPS, fed from
-# tools/demoserver/data; its day from KOLVAET_DEMO_TODAY, default today), whose settings are imported into the
-# application home (KOLVAET_HOME; default a new temporary folder) with `kolvaet-app --import-settings`, then
-# kolvaet-app there (its options: --settings, --quit-after SECONDS). With KOLVAET_HOME given, the back end keeps
-# its folder and state in that home, so a later run meets the same server; KOLVAET_DEMO_STATE names another
-# state file. Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the application runs offscreen and
-# writes a screenshot of its front page into the home, printing its path. Lines typed while the application
-# runs go to the back end ("alerta": a new critical alert); the back end stops with the application.
+# kolvaet-demo-server on loopback ports (messaging, synchronisation and HTTPS, fed from tools/demoserver/data;
+# its day from KOLVAET_DEMO_TODAY, default today), whose settings are imported into the application home
+# (KOLVAET_HOME; default a new temporary folder) with `kolvaet-app --import-settings`, then kolvaet-app there
+# (its options: --settings, --quit-after SECONDS, --variant MODE/ROLE). With KOLVAET_HOME given, the back end
+# keeps its folder, its state and its ports in that home, so a later run meets the same server (a kept port that
+# another program took is replaced, with a warning); KOLVAET_DEMO_STATE names another state file. --scale N
+# gives the back end N times the demo set's points of sale with their children, activities, alerts and figures.
+# Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the application runs offscreen and writes a
+# screenshot of its front page into the home, printing its path. The terminal shows the ports, that path and the
+# warnings and errors; the application's log goes to $KOLVAET_HOME/Library/Logs/kolvaet-app.log and the back
+# end's to kolvaet-demo-server.log beside it (--verbose shows them on the terminal too). Lines typed while the
+# application runs go to the back end ("alerta": a new critical alert, which the device is told to synchronise);
+# the back end stops with the application.
 # "scripts/run.sh --sql [OPTIONS] [SQL...]" starts the engine's SQL shell (kolvaet-sql) instead, on a demo
 # database under KOLVAET_HOME (default ~/.kolvaet), created and filled with a small point-of-sale schema on
 # first run. Options (-key TEXT, -csv, -list, -json, -bail, ...; kolvaet-sql --help lists them) and SQL texts
@@ -16,8 +21,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh >&2
-cmake --preset release >/dev/null
+# KOLVAET_BUILD_DIR names a build folder whose programs are run as they are (the tests use their own build);
+# otherwise the release configuration is set up and built.
+build="${KOLVAET_BUILD_DIR:-}"
+if [[ -z "$build" ]]; then
+  bash scripts/setup.sh >&2
+  cmake --preset release >/dev/null
+fi
 if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   [[ "${1:-}" == "--app" ]] && shift
   # The run command's own options; the others go to kolvaet-app.
@@ -37,9 +47,9 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
       *) app_args+=("$1"); shift ;;
     esac
   done
-  cmake --build --preset release -j "$(nproc)" --target kolvaet-app kolvaet-demo-server >/dev/null
-  app=build/release/src/app/main/kolvaet-app/kolvaet-app
-  server=build/release/tools/demoserver/kolvaet-demo-server
+  [[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target kolvaet-app kolvaet-demo-server >/dev/null
+  app=${build:-build/release}/src/app/main/kolvaet-app/kolvaet-app
+  server=${build:-build/release}/tools/demoserver/kolvaet-demo-server
   work="$(mktemp -d "${TMPDIR:-/tmp}/kolvaet-app-XXXXXX")"
   backend="$work/backend"
   state="${KOLVAET_DEMO_STATE:-}"
@@ -60,14 +70,27 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     export XDG_RUNTIME_DIR="$work/runtime"
   fi
   # The terminal shows the ports, the screenshot's path, and the warnings and errors; the logs keep everything
-  # (--verbose shows it all). Log lines of the application below WARN, and the back end's lines that are not its
-  # own statements, stay in the logs.
-  app_filter() {
+  # (--verbose shows it all). A log line of the application below WARN stays in the log with the lines that
+  # continue it; on standard output only the application's own statements ("kolvaet-app: ...") pass; of the back
+  # end's output only its own statements ("kolvaet-demo-server: ...").
+  app_errors() {
     if [[ $verbose == 1 ]]; then tee -a "$app_log"; else
-      tee -a "$app_log" | grep --line-buffered -Ev '^[0-9]{4}-[0-9]{2}-[0-9]{2} [^[]*\[[0-9]+\] \[(INFO|DEBUG)\] '
+      tee -a "$app_log" | awk '
+        /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9:.]+ / {
+          quiet = $0 ~ /\[(INFO|DEBUG|TRACE)\]/
+          if (!quiet) { print; fflush() }
+          next
+        }
+        quiet && !/^kolvaet-app: / && !/^==/ && !/(rror|arning)/ { next }
+        { quiet = 0; print; fflush() }'
     fi
   }
-  server_filter() {
+  app_output() {
+    if [[ $verbose == 1 ]]; then tee -a "$app_log"; else
+      tee -a "$app_log" | grep --line-buffered '^kolvaet-app: '
+    fi
+  }
+  server_errors() {
     if [[ $verbose == 1 ]]; then tee -a "$server_log"; else
       tee -a "$server_log" | grep --line-buffered '^kolvaet-demo-server: '
     fi
@@ -78,7 +101,7 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   [[ -n "$scale" ]] && server_args+=(--scale "$scale")
   # The back end reads its commands from a pipe that this script holds open; it ends with the application.
   mkfifo "$work/commands"
-  "$server" "${server_args[@]}" <"$work/commands" >"$work/ports" 2> >(server_filter >&2) &
+  "$server" "${server_args[@]}" <"$work/commands" >"$work/ports" 2> >(server_errors >&2) &
   server_pid=$!
   exec 3>"$work/commands"
   reader_pid=
@@ -97,7 +120,7 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     { echo "run.sh: the demo back end did not start (its log: $server_log)" >&2; exit 1; }
   grep ' port ' "$work/ports" >&2
   [[ $verbose == 1 ]] && grep -v ' port ' "$work/ports" >&2
-  "$app" --import-settings "$work/demo-settings.json" >>"$app_log" 2> >(app_filter >&2) ||
+  "$app" --import-settings "$work/demo-settings.json" >>"$app_log" 2> >(app_errors >&2) ||
     { echo "run.sh: the settings could not be imported (the log: $app_log)" >&2; exit 1; }
   # Lines typed while the application runs go to the back end. A background job of a script reads /dev/null
   # unless its input is given explicitly, so the reader takes the script's own input on descriptor 4.
@@ -105,17 +128,18 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   (while IFS= read -r line; do printf '%s\n' "$line" >&3; done) <&4 &
   reader_pid=$!
   exec 4<&-
-  "$app" "${app_args[@]}" </dev/null 2> >(app_filter >&2)
+  "$app" "${app_args[@]}" </dev/null > >(app_output) 2> >(app_errors >&2)
   exit $?
 fi
-cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null
+[[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null
+build=${build:-build/release}
 [[ "${1:-}" == "--sql" ]] && shift
 if [[ "${1:-}" == "--demo" ]]; then
   shift
-  exec build/release/tools/demo/kolvaet-demo "$@"
+  exec "$build/tools/demo/kolvaet-demo" "$@"
 fi
 
-shell=build/release/tools/sqlshell/kolvaet-sql
+shell=$build/tools/sqlshell/kolvaet-sql
 # Leading options go before the file, SQL texts after it; -key takes the next word as its value.
 opts=()
 key_opts=()

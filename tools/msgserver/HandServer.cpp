@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +30,6 @@ constexpr const char* kSettingsObject = "quelm:SettingsExchange.dll:SettingsExch
 constexpr const char* kFileTransferHelper = "quelm:DeviceManagement.dll:FTHelper";
 constexpr const char* kTraceFilesMethod = "RequestTraceFilesCallback";
 constexpr const char* kDeviceLogsObject = "GetDeviceLogs";
-constexpr const char* kClientIdsFile = "clientIds";
 constexpr int32_t kDomainNameProperty = 7;
 constexpr const char* kDefaultDomainName = "localhost";
 constexpr int32_t kServerErrorBadLogin = 101;
@@ -179,7 +177,8 @@ const char* HandServer::commandHelp() {
            "  devices                              the devices seen, with their user and what they have got\n"
            "  push DEVICE PACKAGE METHOD [BODY]    a server message to the package channel (PACKAGE such as\n"
            "                                       KOLVA:1.0) of the client id the device last sent; BODY is JSON\n"
-           "                                       (default {})\n"
+           "                                       (default {}); the notifications tcn and asyncReplayCompleted\n"
+           "                                       go without a client id to a device that sent none\n"
            "  request DEVICE OBJECT METHOD [NAME=VALUE... NAME?...]\n"
            "                                       a server request to the device object: NAME=VALUE an input text,\n"
            "                                       NAME? an output text; its results are printed when they come\n"
@@ -286,15 +285,6 @@ bool HandServer::load(std::string* why) {
                 return false;
             }
             securityFiles_.emplace_back(name, std::move(bytes));
-        }
-        // The client ids of the devices' channels: a device that starts again sends nothing before it is pushed to.
-        std::ifstream clientIds(fs::path(options_.dataDir) / kClientIdsFile);
-        for (std::string line; std::getline(clientIds, line);) {
-            const auto fields = words(line);
-            char* end = nullptr;
-            const long long cid = fields.size() == 2 ? std::strtoll(fields[1].c_str(), &end, 10) : -1;
-            if (fields.size() == 2 && *end == '\0' && cid >= 0)
-                devices_[fields[0]].lastCid = cid;
         }
         std::ifstream issued(fs::path(options_.dataDir) / "devices");
         for (std::string line; std::getline(issued, line);) {
@@ -420,26 +410,6 @@ void HandServer::saveIssuedCodes() {
         complain("the issued activation codes could not be kept in " + path.string());
 }
 
-void HandServer::saveClientIds() {
-    if (options_.dataDir.empty())
-        return;
-    std::string text;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [id, device] : devices_)
-            if (device.lastCid >= 0)
-                text += id + " " + std::to_string(device.lastCid) + "\n";
-    }
-    const fs::path path = fs::path(options_.dataDir) / kClientIdsFile;
-    const fs::path aside = fs::path(options_.dataDir) / (std::string(kClientIdsFile) + ".new");
-    std::ofstream out(aside, std::ios::trunc | std::ios::binary);
-    out << text;
-    out.close();
-    std::error_code ec;
-    if (!out || (fs::rename(aside, path, ec), ec))
-        complain("the channels' client ids could not be kept in " + path.string());
-}
-
 void HandServer::exchangeSettings(const std::string& device) {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -537,13 +507,10 @@ RmiResponse HandServer::answer(const RmiRequest& call) {
     if (call.methodName == "MessageFromClient") {
         const std::string header = textOf(call, "Header");
         const int64_t cid = cidOf(header);
-        bool changed = false;
         if (cid >= 0) {
             std::lock_guard<std::mutex> lock(mutex_);
-            changed = std::exchange(devices_[call.deviceId].lastCid, cid) != cid;
+            devices_[call.deviceId].lastCid = cid;
         }
-        if (changed)
-            saveClientIds();
         const RmiParam* data = param(call, "Data");
         say("message from device " + call.deviceId + ": " + maskedHeader(header) + " with a body of " +
             std::to_string(data != nullptr ? data->bytes.size() : 0) + " bytes");
@@ -628,7 +595,10 @@ bool HandServer::command(const std::string& rawLine) {
             std::lock_guard<std::mutex> lock(mutex_);
             cid = devices_[device].lastCid;
         }
-        if (cid < 0) {
+        // A notification reaches its channel whatever the client id, so it needs none: a device that started
+        // again may have sent nothing that carries one.
+        const bool notification = args[3] == "tcn" || args[3] == "asyncReplayCompleted";
+        if (cid < 0 && !notification) {
             failCommand("device " + device + " has sent no message yet, so the client id of its channel is not known");
             return true;
         }
@@ -641,8 +611,9 @@ bool HandServer::command(const std::string& rawLine) {
         }
         if (pos != std::string::npos && !trim(line.substr(pos)).empty())
             body = trim(line.substr(pos));
-        const std::string header =
-            "{\"method\":\"" + args[3] + "\",\"cid\":" + std::to_string(cid) + ",\"pkg\":\"" + args[2] + "\"}";
+        const std::string header = "{\"method\":\"" + args[3] + "\"" +
+                                   (cid >= 0 ? ",\"cid\":" + std::to_string(cid) : std::string()) + ",\"pkg\":\"" +
+                                   args[2] + "\"}";
         if (args[2].find('"') != std::string::npos || args[3].find('"') != std::string::npos) {
             failCommand("a package or method name cannot hold a double quote");
             return true;

@@ -8,9 +8,7 @@
 //
 // Data folder (all optional): "settings" (lines ID=VALUE: the properties the settings exchange pushes; without it
 // the domain name, property 7, is "localhost"), "e2eeKey" and "trustedCertificates" (the security files), "devices"
-// (written by the server: the activation codes it issued, owner-only), "clientIds" (written by the server: the
-// client id each device's channel last sent, so that a push reaches a device that starts again) and "uploads/"
-// (the log files devices send).
+// (written by the server: the activation codes it issued, owner-only) and "uploads/" (the log files devices send).
 //
 // Accounts file: one account a line, "USER PASSWORD [ACTIVATION-CODE]", "-" for no password; "#" starts a comment.
 //
@@ -81,7 +79,6 @@ class HandServer {
     void exchangeSettings(const std::string& device);
     void keepUpload(const testsupport::RmiRequest& call);
     void saveIssuedCodes();
-    void saveClientIds();
     // The device a command names ("-": the only one), or "" after saying why not.
     std::string deviceFor(const std::string& name);
     void say(const std::string& line);

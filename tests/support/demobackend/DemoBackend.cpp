@@ -38,6 +38,7 @@ constexpr const char* kKeyGeneratorEntity = "KeyGenerator";
 constexpr const char* kAlertEntity = "ALERT_ACTIVE";
 constexpr int64_t kFirstAlertKey = 900000001;
 constexpr const char* kAlertPointOfSale = "0000100001";
+constexpr const char* kAlertGroup = "SyncGrpAlertActive";
 constexpr const char* kComponentSuffix = "_rs";
 constexpr int64_t kRangeSize = 100000;
 constexpr int64_t kFirstRange = 10000000;
@@ -737,7 +738,8 @@ void DemoBackend::loadState() {
                 ranges_[{package, remote}] = first.get<int64_t>();
         for (const json& id : state.value("answered", json::array()))
             answered_[id.get<std::string>()] = {};
-        for (const auto& [name, port] : state.value("ports", json::object()).items())
+        const json ports = state.value("ports", json::object());
+        for (const auto& [name, port] : ports.items())
             keptPorts_[name] = port.get<uint16_t>();
     } catch (const std::exception& e) {
         throw std::runtime_error(options_.stateFile.string() + ": not a state file of this back end: " + e.what());
@@ -803,7 +805,10 @@ bool DemoBackend::command(const std::string& line) {
             putRow(entity->table, DataSet::makeRow(model_, *entity, values.dump(), options_.today, "alerta"));
             saveState();
         }
-        return messaging_->command("push - KOLVA:1.0 tcn " + json{{"synchronizationGroup", "SyncGrpAlertActive"}}.dump());
+        // The application drops the server's change notification ("tcn") by design, so the device is told with
+        // the notice it acts on: the end of a replay, naming the alerts' group, which it then synchronises.
+        return messaging_->command("push - KOLVA:1.0 asyncReplayCompleted " +
+                                   json{{"synchronizationGroup", kAlertGroup}}.dump());
     }
     return messaging_->command(line);
 }

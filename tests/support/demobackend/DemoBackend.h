@@ -136,7 +136,8 @@ class DemoBackend {
     std::vector<testsupport::SyncRow> rows(const std::string& table) const;
     // Runs a line of the program's standard input, or a messaging command; false: "quit". "alerta" adds a critical
     // alert (priority "1", status "E0001") on the point of sale "0000100001" to the served rows and the state file,
-    // and pushes the device a synchronisation notice for "SyncGrpAlertActive".
+    // and pushes the device a notice that makes it synchronise "SyncGrpAlertActive" (an "asyncReplayCompleted"
+    // naming that group: the application drops the server's change notifications).
     bool command(const std::string& line);
 
   private:

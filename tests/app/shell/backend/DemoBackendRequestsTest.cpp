@@ -1,4 +1,5 @@
-// The start-up's two downloads, the web container's priority page behind the gateway and a refused demo user,
+// The start-up's two downloads through the gateway's login (and a wrong password that stops them with the login
+// error), the web container's priority page behind the gateway and a refused demo user,
 // against the demo back end over HTTPS (the settings it writes, imported as the user would).
 #include <gtest/gtest.h>
 
@@ -116,6 +117,27 @@ TEST_F(DemoBackendRequests, TheStartUpDownloadsPrioritiesThenTheBottleParametris
     EXPECT_TRUE(Utils::getParamBotella(u"BOT01", false).has_value());
     EXPECT_TRUE(Utils::getParamBotella(u"BOT03", true).has_value());
     EXPECT_FALSE(Utils::badGatewayCredentialsFlag());
+}
+
+// The OData services are behind the gateway: a wrong password in the settings makes the login fail, the user is
+// told that user or password are wrong, the download's own handler never runs, and "Aceptar" ends the application.
+TEST_F(DemoBackendRequests, AWrongPasswordShowsTheLoginErrorInsteadOfTheDownload) {
+    saveSettings({{u"ldap_pass", u"clave-mala"}});
+    auto op = GetPrioridadesAccionOp::create();
+    std::atomic<bool> done{false};
+    op->onFinished = [&] { done = true; };
+    op->start();
+    ASSERT_TRUE(waitUntil([&] { return !alerts_.shown().empty(); }));
+    EXPECT_EQ(alerts_.shown()[0].spec.message, sso_texts::kWrongUser);
+    EXPECT_FALSE(done.load());
+    EXPECT_FALSE(defaults().stringForKey(online_keys::kPriorityText).has_value());
+    std::optional<int> status;
+    platform::ScopedProcessExitHandler handler([&](int s) {
+        status = s;
+        throw std::runtime_error("exit");
+    });
+    EXPECT_THROW(alerts_.answer(0), std::runtime_error);  // "Aceptar"
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(DemoBackendRequests, TheStartUpStepRunsBothDownloadsInItsOrder) {
