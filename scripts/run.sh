@@ -128,7 +128,8 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   (while IFS= read -r line; do printf '%s\n' "$line" >&3; done) <&4 &
   reader_pid=$!
   exec 4<&-
-  "$app" "${app_args[@]}" </dev/null > >(app_output) 2> >(app_errors >&2)
+  # Line-buffered, so that the log keeps the order of the application's lines and shows each one when it happens.
+  stdbuf -oL "$app" "${app_args[@]}" </dev/null > >(app_output) 2> >(app_errors >&2)
   exit $?
 fi
 [[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null

@@ -1,6 +1,7 @@
 // kolvaet-demo-server: the demo back end as a program. It starts the messaging, synchronisation and back-end HTTPS
-// servers on free loopback ports, prints them, writes the settings file for `kolvaet-app --import-settings`, and
-// then reads commands from its standard input until "quit" or the end of the input.
+// servers on loopback ports (free ones, or with --state those of the earlier runs), prints them, writes the
+// settings file for `kolvaet-app --import-settings`, and then reads commands from its standard input until "quit"
+// or the end of the input. Warnings go to standard error as "kolvaet-demo-server: warning: ...".
 #include <unistd.h>
 
 #include <cstdlib>

@@ -14,6 +14,9 @@ home="$work/home"
 kolva="$home/Documents/KOLVA1_0.cvl"
 sql="$build/tools/sqlshell/kolvaet-sql"
 run_pid=
+# The run command starts the application under stdbuf, whose preloaded library would come before a sanitized
+# build's runtime.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -36,6 +39,11 @@ wait_for() {
   return 1
 }
 
+# Whether the file holds a line matching the pattern after its first $2 lines.
+logged_since() {
+  tail -n +"$(($2 + 1))" "$1" | grep -q "$3"
+}
+
 new_alerts() {
   "$sql" -list "$kolva" <<<"SELECT count(*) FROM kolva_1_0_alert_active WHERE \"d\" LIKE 'Nueva alerta%';" 2>/dev/null |
     tail -n 1
@@ -53,16 +61,26 @@ one_run() {
   wait_for 600 grep -q '^kolvaet-app: front page screenshot: ' "$work/run$n.out" ||
     fail "run $n: no front page screenshot"
   # The device has talked to the back end since this start: it is connected to this run's server.
-  wait_for 300 grep -q "message from device" <(tail -n +"$((log_lines + 1))" "$home/Library/Logs/kolvaet-demo-server.log") ||
+  wait_for 300 logged_since "$home/Library/Logs/kolvaet-demo-server.log" "$log_lines" "message from device" ||
     fail "run $n: the device did not reach the back end"
+  # The database is the application's while it runs: the alert is looked for once it has synchronised the
+  # alerts' group that the back end named and has closed.
+  local app_lines server_lines
+  app_lines=$(wc -l <"$home/Library/Logs/kolvaet-app.log")
+  server_lines=$(wc -l <"$home/Library/Logs/kolvaet-demo-server.log")
   echo alerta >&5
-  wait_for 300 test "$(new_alerts)" = "$expected" || fail "run $n: expected $expected new alerts, found $(new_alerts)"
+  wait_for 300 logged_since "$home/Library/Logs/kolvaet-demo-server.log" "$server_lines" \
+    "^synchronisation of .*SyncGrpAlertActive" ||
+    fail "run $n: the device did not synchronise the alerts after alerta"
+  wait_for 300 logged_since "$home/Library/Logs/kolvaet-app.log" "$app_lines" "^Fin Sincronización" ||
+    fail "run $n: the alerts' synchronisation did not end"
   exec 5>&-
   local app
   app=$(pgrep -P "$run_pid" -x kolvaet-app || true)
   [[ -n "$app" ]] && kill -TERM "$app"
   wait "$run_pid"
   run_pid=
+  [[ "$(new_alerts)" == "$expected" ]] || fail "run $n: expected $expected new alerts, found $(new_alerts)"
   # The terminal: the ports and warnings only; the log file has the rest.
   grep -q '^messaging port [0-9]' "$work/run$n.err" || fail "run $n: no messaging port on the terminal"
   if grep -E '\[(INFO|DEBUG)\]' "$work/run$n.err" >/dev/null; then fail "run $n: INFO lines on the terminal"; fi

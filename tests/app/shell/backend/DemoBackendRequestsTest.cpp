@@ -95,6 +95,20 @@ class DemoBackendRequests : public BackendTest {
         ASSERT_TRUE(waitUntil([&] { return done.load(); }));
         platform::MainQueue::runUntilIdle();
     }
+    // The exit status with which answering the shown alert with that button ends the application; nullopt: it
+    // does not end it.
+    std::optional<int> exitStatusOnAnswer(int button) {
+        std::optional<int> status;
+        platform::ScopedProcessExitHandler handler([&](int s) {
+            status = s;
+            throw std::runtime_error("exit");
+        });
+        try {
+            alerts_.answer(button);
+        } catch (const std::runtime_error&) {
+        }
+        return status;
+    }
     std::string priorityPage() {
         return backendBaseUrl() + "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/prioridadAccion.html?guid=" +
                platform::u8(defaults().stringForKey(online_keys::kPriorityGuid).value_or(u"0"));
@@ -131,13 +145,7 @@ TEST_F(DemoBackendRequests, AWrongPasswordShowsTheLoginErrorInsteadOfTheDownload
     EXPECT_EQ(alerts_.shown()[0].spec.message, sso_texts::kWrongUser);
     EXPECT_FALSE(done.load());
     EXPECT_FALSE(defaults().stringForKey(online_keys::kPriorityText).has_value());
-    std::optional<int> status;
-    platform::ScopedProcessExitHandler handler([&](int s) {
-        status = s;
-        throw std::runtime_error("exit");
-    });
-    EXPECT_THROW(alerts_.answer(0), std::runtime_error);  // "Aceptar"
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(exitStatusOnAnswer(0), 0);  // "Aceptar"
 }
 
 TEST_F(DemoBackendRequests, TheStartUpStepRunsBothDownloadsInItsOrder) {
@@ -185,13 +193,7 @@ TEST_F(DemoBackendRequests, AWrongDemoUserEndsTheApplicationAfterTheAlert) {
     navigator_.present(screen, ui::Presentation{});
     ASSERT_TRUE(waitUntil([&] { return !alerts_.shown().empty(); }));
     EXPECT_EQ(alerts_.shown()[0].spec.message, web_texts::kSsoWrongUser);
-    std::optional<int> status;
-    platform::ScopedProcessExitHandler handler([&](int s) {
-        status = s;
-        throw std::runtime_error("exit");
-    });
-    EXPECT_THROW(alerts_.answer(0), std::runtime_error);  // "Cerrar"
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(exitStatusOnAnswer(0), 0);  // "Cerrar"
 }
 
 TEST_F(DemoBackendRequests, WithoutTheBackEndCaTheLoginIsACertificateFailure) {
