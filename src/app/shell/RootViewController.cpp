@@ -45,7 +45,6 @@ std::optional<std::u16string> menuGroupName(const platform::ObjectPtr& object) {
     return std::nullopt;
 }
 
-
 std::optional<std::u16string> menuStoredText(std::u16string_view key) {
     auto value = AppContext::current().userDefaults().stringForKey(key);
     if (!value || value->empty())

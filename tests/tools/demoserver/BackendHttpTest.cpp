@@ -1,6 +1,6 @@
 // The demo back end's HTTPS services, called with libcurl trusting only the CA the back end wrote: the login
-// endpoints, the protected page before and after a login, the services behind the gateway, the two OData services, the de-duplication service (also
-// its scripted variant and bad bodies), the directory servlet and the pages.
+// endpoints, the protected page before and after a login, the services behind the gateway, the two OData services, the
+// de-duplication service (also its scripted variant and bad bodies), the directory servlet and the pages.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -139,9 +139,9 @@ TEST_F(BackendHttp, TheGatewayServicesNeedALoginSessionOrTheDemoUser) {
 
 TEST_F(BackendHttp, ODataServicesAnswerWithDResults) {
     const std::string cookie = sessionCookie(call("/sso/1/loginredirect", "JGARCIA:demo-clave"));
-    const Answer priority = call(
-        "/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet(Gestor='JGARCIA')?$format=json", {}, {},
-        cookie);
+    const Answer priority =
+        call("/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet(Gestor='JGARCIA')?$format=json", {},
+             {}, cookie);
     ASSERT_EQ(priority.status, 200);
     const json p = json::parse(priority.body);
     EXPECT_EQ(p["d"]["Titulo"], "Prioridad Q3: Barril en terrazas");

@@ -61,7 +61,7 @@ one_run() {
   wait_for 600 grep -q '^kolvaet-app: front page screenshot: ' "$work/run$n.out" ||
     fail "run $n: no front page screenshot"
   # The device has talked to the back end since this start: it is connected to this run's server.
-  wait_for 300 logged_since "$home/Library/Logs/kolvaet-demo-server.log" "$log_lines" "message from device" ||
+  wait_for 300 logged_since "$home/Library/Logs/kolvaet-demo-server.log" "$log_lines" "\(from\|with\) device " ||
     fail "run $n: the device did not reach the back end"
   # The database is the application's while it runs: the alert is looked for once it has synchronised the
   # alerts' group that the back end named and has closed.

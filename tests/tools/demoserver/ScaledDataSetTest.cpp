@@ -80,14 +80,24 @@ TEST_F(ScaledDataSet, EachCopyBringsItsPointsOfSaleWithTheirChildrenActivitiesAl
         const char* entity;
         size_t factor;  // rows per row of the shipped set
     };
-    const std::vector<Case> cases = {{"PDV_HEAD", kScale},         {"PDV", kScale},          {"PDV_ADDRESS", kScale},
-                                     {"PDV_CONTACT_PERSON", kScale}, {"SEGMENTATION", kScale}, {"PDV_LDCTRL", kScale},
-                                     {"ACTVT_ACTIVE", kScale},     {"ACTVT_CLOSED", kScale}, {"C_ACTVT_RESULTS", kScale},
-                                     {"ALERT_ACTIVE", kScale},     {"A_ALERT_COMMENTS", kScale},
+    const std::vector<Case> cases = {{"PDV_HEAD", kScale},
+                                     {"PDV", kScale},
+                                     {"PDV_ADDRESS", kScale},
+                                     {"PDV_CONTACT_PERSON", kScale},
+                                     {"SEGMENTATION", kScale},
+                                     {"PDV_LDCTRL", kScale},
+                                     {"ACTVT_ACTIVE", kScale},
+                                     {"ACTVT_CLOSED", kScale},
+                                     {"C_ACTVT_RESULTS", kScale},
+                                     {"ALERT_ACTIVE", kScale},
+                                     {"A_ALERT_COMMENTS", kScale},
                                      {"PDV_VTAS_MARCA_DW", kScale},
                                      // what the copies share: the customizing and the distributors
-                                     {"FRENTE_VENTAS_CUST", 1}, {"ACTVT_TYPE_CUST", 1}, {"ALERT_CAT_CUST", 1},
-                                     {"RESELLER", 1},           {"DIST_CR_DW", 1}};
+                                     {"FRENTE_VENTAS_CUST", 1},
+                                     {"ACTVT_TYPE_CUST", 1},
+                                     {"ALERT_CAT_CUST", 1},
+                                     {"RESELLER", 1},
+                                     {"DIST_CR_DW", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entity);
         const Table base = tableOf(*base_, c.entity);
