@@ -124,11 +124,15 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     { echo "run.sh: the settings could not be imported (the log: $app_log)" >&2; exit 1; }
   # Lines typed while the application runs go to the back end. A background job of a script reads /dev/null
   # unless its input is given explicitly, so the reader takes the script's own input on descriptor 4.
-  exec 4<&0
-  (while IFS= read -r line; do printf '%s\n' "$line" >&3; done) <&4 &
-  reader_pid=$!
-  exec 4<&-
+  if { true <&0; } 2>/dev/null; then  # an input that is not closed
+    exec 4<&0
+    (while IFS= read -r line; do printf '%s\n' "$line" >&3; done) <&4 &
+    reader_pid=$!
+    exec 4<&-
+  fi
   # Line-buffered, so that the log keeps the order of the application's lines and shows each one when it happens.
+  # (stdbuf preloads a library, which a sanitized build's runtime would refuse to follow.)
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
   stdbuf -oL "$app" "${app_args[@]}" </dev/null > >(app_output) 2> >(app_errors >&2)
   exit $?
 fi

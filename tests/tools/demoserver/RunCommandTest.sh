@@ -14,9 +14,6 @@ home="$work/home"
 kolva="$home/Documents/KOLVA1_0.cvl"
 sql="$build/tools/sqlshell/kolvaet-sql"
 run_pid=
-# The run command starts the application under stdbuf, whose preloaded library would come before a sanitized
-# build's runtime.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 fail() {
   echo "FAIL: $*" >&2
