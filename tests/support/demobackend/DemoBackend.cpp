@@ -314,12 +314,13 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
         return std::make_unique<testsupport::HttpTestServer>([this](const HttpRequest& r) { return answerHttp(r); },
                                                              nullptr, port);
     });
-    keptPorts_ = {{kMessagingPortName, messaging_->port()},
-                  {kSyncPortName, sync_->port()},
-                  {kHttpsPortName, https_->port()},
-                  {kHttpPortName, http_->port()}};
+    const std::map<std::string, uint16_t> listening = {{kMessagingPortName, messaging_->port()},
+                                                       {kSyncPortName, sync_->port()},
+                                                       {kHttpsPortName, https_->port()},
+                                                       {kHttpPortName, http_->port()}};
     std::lock_guard<std::mutex> lock(mutex_);
-    saveState();
+    if (std::exchange(keptPorts_, listening) != listening)
+        saveState();  // the first start, or a kept port replaced
 }
 
 uint16_t DemoBackend::portToTake(const char* name, uint16_t given) const {
