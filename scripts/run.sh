@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds the release configuration and starts the application with its demo back end:
-# kolvaet-demo-server on free loopback ports (messaging, synchronisation and HTTPS, fed from
-# tools/demoserver/data; its day from KOLVAET_DEMO_TODAY, default today), whose settings are imported into the
-# application home (KOLVAET_HOME; default a new temporary folder) with `kolvaet-app --import-settings`, then
-# kolvaet-app there (its options: --settings, --quit-after SECONDS). With KOLVAET_HOME given, the back end keeps
-# its folder and state in that home, so a later run meets the same server; KOLVAET_DEMO_STATE names another
-# state file. Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the application runs offscreen and
-# writes a screenshot of its front page into the home, printing its path. Lines typed while the application
-# runs go to the back end ("alerta": a new critical alert); the back end stops with the application.
+# kolvaet-demo-server on loopback ports (messaging, synchronisation and HTTPS, fed from tools/demoserver/data;
+# its day from KOLVAET_DEMO_TODAY, default today), whose settings are imported into the application home
+# (KOLVAET_HOME; default a new temporary folder) with `kolvaet-app --import-settings`, then kolvaet-app there
+# (its options: --settings, --quit-after SECONDS, --variant MODE/ROLE). With KOLVAET_HOME given, the back end
+# keeps its folder, its state and its ports in that home, so a later run meets the same server (a kept port that
+# another program took is replaced, with a warning); KOLVAET_DEMO_STATE names another state file. --scale N
+# gives the back end N times the demo set's points of sale with their children, activities, alerts and figures.
+# Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the application runs offscreen and writes a
+# screenshot of its front page into the home, printing its path. The terminal shows the ports, that path and the
+# warnings and errors; the application's log goes to $KOLVAET_HOME/Library/Logs/kolvaet-app.log and the back
+# end's to kolvaet-demo-server.log beside it (--verbose shows them on the terminal too). Lines typed while the
+# application runs go to the back end ("alerta": a new critical alert, which the device is told to synchronise);
+# the back end stops with the application.
 # "scripts/run.sh --sql [OPTIONS] [SQL...]" starts the engine's SQL shell (kolvaet-sql) instead, on a demo
 # database under KOLVAET_HOME (default ~/.kolvaet), created and filled with a small point-of-sale schema on
 # first run. Options (-key TEXT, -csv, -list, -json, -bail, ...; kolvaet-sql --help lists them) and SQL texts
@@ -16,13 +21,35 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh >&2
-cmake --preset release >/dev/null
+# KOLVAET_BUILD_DIR names a build folder whose programs are run as they are (the tests use their own build);
+# otherwise the release configuration is set up and built.
+build="${KOLVAET_BUILD_DIR:-}"
+if [[ -z "$build" ]]; then
+  bash scripts/setup.sh >&2
+  cmake --preset release >/dev/null
+fi
 if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   [[ "${1:-}" == "--app" ]] && shift
-  cmake --build --preset release -j "$(nproc)" --target kolvaet-app kolvaet-demo-server >/dev/null
-  app=build/release/src/app/main/kolvaet-app/kolvaet-app
-  server=build/release/tools/demoserver/kolvaet-demo-server
+  # The run command's own options; the others go to kolvaet-app.
+  verbose=0
+  scale=
+  app_args=()
+  while [[ $# -gt 0 ]]; do
+    case "$1" in
+      --verbose) verbose=1; shift ;;
+      --scale)
+        [[ $# -ge 2 ]] || { echo "run.sh: --scale needs a number" >&2; exit 2; }
+        scale=$2; shift 2 ;;
+      --scale=*) scale=${1#*=}; shift ;;
+      --variant)
+        [[ $# -ge 2 ]] || { echo "run.sh: --variant needs MODE/ROLE" >&2; exit 2; }
+        app_args+=(--variant "$2"); shift 2 ;;
+      *) app_args+=("$1"); shift ;;
+    esac
+  done
+  [[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target kolvaet-app kolvaet-demo-server >/dev/null
+  app=${build:-build/release}/src/app/main/kolvaet-app/kolvaet-app
+  server=${build:-build/release}/tools/demoserver/kolvaet-demo-server
   work="$(mktemp -d "${TMPDIR:-/tmp}/kolvaet-app-XXXXXX")"
   backend="$work/backend"
   state="${KOLVAET_DEMO_STATE:-}"
@@ -31,16 +58,50 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     state="${state:-$backend/state.json}"
   fi
   export KOLVAET_HOME="${KOLVAET_HOME:-$work/home}"
-  mkdir -p "$KOLVAET_HOME" "$backend"
+  logs="$KOLVAET_HOME/Library/Logs"
+  mkdir -p "$KOLVAET_HOME" "$backend" "$logs"
+  app_log="$logs/kolvaet-app.log"
+  server_log="$logs/kolvaet-demo-server.log"
   if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
     export QT_QPA_PLATFORM=offscreen
   fi
+  if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+    mkdir -m 700 "$work/runtime"
+    export XDG_RUNTIME_DIR="$work/runtime"
+  fi
+  # The terminal shows the ports, the screenshot's path, and the warnings and errors; the logs keep everything
+  # (--verbose shows it all). A log line of the application below WARN stays in the log with the lines that
+  # continue it; on standard output only the application's own statements ("kolvaet-app: ...") pass; of the back
+  # end's output only its own statements ("kolvaet-demo-server: ...").
+  app_errors() {
+    if [[ $verbose == 1 ]]; then tee -a "$app_log"; else
+      tee -a "$app_log" | awk '
+        /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9:.]+ / {
+          quiet = $0 ~ /\[(INFO|DEBUG|TRACE)\]/
+          if (!quiet) { print; fflush() }
+          next
+        }
+        quiet && !/^kolvaet-app: / && !/^==/ && !/(rror|arning)/ { next }
+        { quiet = 0; print; fflush() }'
+    fi
+  }
+  app_output() {
+    if [[ $verbose == 1 ]]; then tee -a "$app_log"; else
+      tee -a "$app_log" | grep --line-buffered '^kolvaet-app: '
+    fi
+  }
+  server_errors() {
+    if [[ $verbose == 1 ]]; then tee -a "$server_log"; else
+      tee -a "$server_log" | grep --line-buffered '^kolvaet-demo-server: '
+    fi
+  }
   server_args=(--folder "$backend" --settings-out "$work/demo-settings.json")
   [[ -n "${KOLVAET_DEMO_TODAY:-}" ]] && server_args+=(--today "$KOLVAET_DEMO_TODAY")
   [[ -n "$state" ]] && server_args+=(--state "$state")
+  [[ -n "$scale" ]] && server_args+=(--scale "$scale")
   # The back end reads its commands from a pipe that this script holds open; it ends with the application.
   mkfifo "$work/commands"
-  "$server" "${server_args[@]}" <"$work/commands" >"$work/ports" 2>"$work/backend.log" &
+  "$server" "${server_args[@]}" <"$work/commands" >"$work/ports" 2> >(server_errors >&2) &
   server_pid=$!
   exec 3>"$work/commands"
   reader_pid=
@@ -50,29 +111,40 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     wait "$server_pid" 2>/dev/null || true
   }
   trap stop_server EXIT
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 3000); do
     grep -q '^settings ' "$work/ports" 2>/dev/null && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$work/backend.log" >&2; exit 1; }
+    kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
   done
-  grep -q '^settings ' "$work/ports" || { echo "run.sh: the demo back end did not start" >&2; exit 1; }
-  cat "$work/ports" >&2
-  "$app" --import-settings "$work/demo-settings.json" >&2
-  if [[ -t 0 ]]; then
-    (while IFS= read -r line; do printf '%s\n' "$line" >&3; done) &
+  grep -q '^settings ' "$work/ports" ||
+    { echo "run.sh: the demo back end did not start (its log: $server_log)" >&2; exit 1; }
+  grep ' port ' "$work/ports" >&2
+  [[ $verbose == 1 ]] && grep -v ' port ' "$work/ports" >&2
+  "$app" --import-settings "$work/demo-settings.json" >>"$app_log" 2> >(app_errors >&2) ||
+    { echo "run.sh: the settings could not be imported (the log: $app_log)" >&2; exit 1; }
+  # Lines typed while the application runs go to the back end. A background job of a script reads /dev/null
+  # unless its input is given explicitly, so the reader takes the script's own input on descriptor 4.
+  if { true <&0; } 2>/dev/null; then  # an input that is not closed
+    exec 4<&0
+    (while IFS= read -r line; do printf '%s\n' "$line" >&3; done) <&4 &
     reader_pid=$!
+    exec 4<&-
   fi
-  "$app" "$@"
+  # Line-buffered, so that the log keeps the order of the application's lines and shows each one when it happens.
+  # (stdbuf preloads a library, which a sanitized build's runtime would refuse to follow.)
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  stdbuf -oL "$app" "${app_args[@]}" </dev/null > >(app_output) 2> >(app_errors >&2)
   exit $?
 fi
-cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null
+[[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null
+build=${build:-build/release}
 [[ "${1:-}" == "--sql" ]] && shift
 if [[ "${1:-}" == "--demo" ]]; then
   shift
-  exec build/release/tools/demo/kolvaet-demo "$@"
+  exec "$build/tools/demo/kolvaet-demo" "$@"
 fi
 
-shell=build/release/tools/sqlshell/kolvaet-sql
+shell=$build/tools/sqlshell/kolvaet-sql
 # Leading options go before the file, SQL texts after it; -key takes the next word as its value.
 opts=()
 key_opts=()

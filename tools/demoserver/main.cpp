@@ -1,14 +1,17 @@
 // kolvaet-demo-server: the demo back end as a program. It starts the messaging, synchronisation and back-end HTTPS
-// servers on free loopback ports, prints them, writes the settings file for `kolvaet-app --import-settings`, and
-// then reads commands from its standard input until "quit" or the end of the input.
+// servers on loopback ports (free ones, or with --state those of the earlier runs), prints them, writes the
+// settings file for `kolvaet-app --import-settings`, and then reads commands from its standard input until "quit"
+// or the end of the input. Warnings go to standard error as "kolvaet-demo-server: warning: ...".
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoScale.h"
 
 namespace {
 
@@ -16,16 +19,19 @@ namespace fs = std::filesystem;
 
 const char* const kUsage =
     "usage: kolvaet-demo-server [--data DIR] [--today YYYY-MM-DD] [--state FILE] [--settings-out FILE]\n"
-    "                           [--folder DIR] [--model DIR] [--async-replay]\n"
+    "                           [--folder DIR] [--model DIR] [--async-replay] [--scale N]\n"
     "  --data DIR           the data set (default: the data folder beside the sources)\n"
     "  --today YYYY-MM-DD   the day relative dates resolve against (default: today)\n"
-    "  --state FILE         keep the server's state in FILE across runs (default: in memory only)\n"
+    "  --state FILE         keep the server's state and its ports in FILE across runs (default: in memory\n"
+    "                       only, free ports)\n"
     "  --settings-out FILE  write the settings for kolvaet-app --import-settings there\n"
     "                       (default: demo-settings.json in the back end's folder)\n"
     "  --folder DIR         the back end's own files: its CA, keys and messaging data (default: a new temporary\n"
     "                       folder)\n"
     "  --model DIR          the package folders with model/*.json (default: src/packages of the sources)\n"
     "  --async-replay       answer replays in the synchronisation that \"asyncReplayCompleted\" starts\n"
+    "  --scale N            N times the data set's points of sale, each copy with its children, load controls,\n"
+    "                       activities, alerts and figures (1 to 999; default 1)\n"
     "  --help, --version\n"
     "commands on standard input:\n"
     "  alerta               a new critical alert, and the device is told to synchronise\n"
@@ -80,6 +86,16 @@ int main(int argc, char** argv) {
             options.folder = value("a folder");
         } else if (arg == "--model") {
             options.packagesDir = value("a folder");
+        } else if (arg == "--scale") {
+            const std::string text = value("a number");
+            char* end = nullptr;
+            const long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || n < 1 || n > demobackend::kMaxScale) {
+                std::cerr << "kolvaet-demo-server: --scale \"" << text << "\" is not a number from 1 to "
+                          << demobackend::kMaxScale << "\n";
+                return 2;
+            }
+            options.scale = static_cast<int>(n);
         } else if (arg == "--async-replay") {
             options.asyncReplay = true;
         } else {
@@ -98,6 +114,7 @@ int main(int argc, char** argv) {
     if (settingsOut.empty())
         settingsOut = options.folder / "demo-settings.json";
     options.log = [](const std::string& line) { std::cerr << line << "\n"; };
+    options.warn = [](const std::string& line) { std::cerr << "kolvaet-demo-server: warning: " << line << "\n"; };
     try {
         demobackend::DemoBackend backend(options);
         backend.writeSettings(settingsOut);

@@ -177,7 +177,8 @@ const char* HandServer::commandHelp() {
            "  devices                              the devices seen, with their user and what they have got\n"
            "  push DEVICE PACKAGE METHOD [BODY]    a server message to the package channel (PACKAGE such as\n"
            "                                       KOLVA:1.0) of the client id the device last sent; BODY is JSON\n"
-           "                                       (default {})\n"
+           "                                       (default {}); the notifications tcn and asyncReplayCompleted\n"
+           "                                       go without a client id to a device that sent none\n"
            "  request DEVICE OBJECT METHOD [NAME=VALUE... NAME?...]\n"
            "                                       a server request to the device object: NAME=VALUE an input text,\n"
            "                                       NAME? an output text; its results are printed when they come\n"
@@ -597,7 +598,10 @@ bool HandServer::command(const std::string& rawLine) {
             std::lock_guard<std::mutex> lock(mutex_);
             cid = devices_[device].lastCid;
         }
-        if (cid < 0) {
+        // A notification reaches its channel whatever the client id, so it needs none: a device that started
+        // again may have sent nothing that carries one.
+        const bool notification = args[3] == "tcn" || args[3] == "asyncReplayCompleted";
+        if (cid < 0 && !notification) {
             failCommand("device " + device + " has sent no message yet, so the client id of its channel is not known");
             return true;
         }
@@ -610,8 +614,9 @@ bool HandServer::command(const std::string& rawLine) {
         }
         if (pos != std::string::npos && !trim(line.substr(pos)).empty())
             body = trim(line.substr(pos));
-        const std::string header =
-            "{\"method\":\"" + args[3] + "\",\"cid\":" + std::to_string(cid) + ",\"pkg\":\"" + args[2] + "\"}";
+        const std::string header = "{\"method\":\"" + args[3] + "\"" +
+                                   (cid >= 0 ? ",\"cid\":" + std::to_string(cid) : std::string()) + ",\"pkg\":\"" +
+                                   args[2] + "\"}";
         if (args[2].find('"') != std::string::npos || args[3].find('"') != std::string::npos) {
             failCommand("a package or method name cannot hold a double quote");
             return true;

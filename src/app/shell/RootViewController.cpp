@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/BackendSession.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSettingController.h"
@@ -42,14 +43,6 @@ std::optional<std::u16string> menuGroupName(const platform::ObjectPtr& object) {
     if (const auto s = std::dynamic_pointer_cast<platform::StringBox>(object))
         return s->value();
     return std::nullopt;
-}
-
-// The web host of the configured server: the test server's when the development server is configured.
-std::string menuWebHost() {
-    const std::u16string server = platform::toLower(XoSettingController::upperCaseServerName().value_or(u""));
-    if (server == constants::kServerDevelopment)
-        return platform::u8(constants::kServerTest);
-    return platform::u8(server);
 }
 
 std::optional<std::u16string> menuStoredText(std::u16string_view key) {
@@ -374,19 +367,19 @@ void RootViewController::openAgenda() {
 // Web applications -------------------------------------------------------------------------------------------------
 
 std::string RootViewController::urlAltaPdv() {
-    return "https://" + menuWebHost() + "/kolvaetweb/ldap/Ldap_servlet";
+    return backendBaseUrl() + "/kolvaetweb/ldap/Ldap_servlet";
 }
 
 std::string RootViewController::urlWorkFlow() {
-    return "https://" + menuWebHost() + "/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html";
+    return backendBaseUrl() + "/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html";
 }
 
 std::optional<std::string> RootViewController::urlPrioridadesEnAccion() {
     const auto guid = menuStoredText(menu_keys::kPrioridadesGuid);
     if (!guid)
         return std::nullopt;
-    // Always https: the web container refuses plain http to any host but the loopback one.
-    return "https://" + menuWebHost() + "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/prioridadAccion.html?guid=" +
+    // Always https (backendBaseUrl): the web container refuses plain http to any host but the loopback one.
+    return backendBaseUrl() + "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/prioridadAccion.html?guid=" +
            platform::percentEncode(*guid, platform::PercentSet::formValue);
 }
 

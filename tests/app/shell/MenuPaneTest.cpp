@@ -329,22 +329,24 @@ TEST_F(MenuPaneTest, TheStarIsFilledTopToBottomAndCarriesThePriorityText) {
 
 // Web applications -------------------------------------------------------------------------------------------------
 
-TEST_F(MenuPaneTest, WebAddressesUseHttpsAndTheTestHostForTheDevelopmentServer) {
+TEST_F(MenuPaneTest, WebAddressesUseHttpsOnTheConfiguredServerAndItsHttpsPort) {
     struct Case {
-        std::string server;
-        std::string host;
+        std::string settings;
+        std::string base;
     };
-    // The development server is the loopback one; the test host stands in for it.
-    const std::vector<Case> cases = {{"127.0.0.1", "kolvaet-test.example.com"}, {"SRV.Example.ORG", "srv.example.org"}};
+    // The demo back end listens on the loopback host at a free HTTPS port, which its settings name.
+    const std::vector<Case> cases = {
+        {R"({"zyrservername": "127.0.0.1", "backend_https_port": "46817"})", "https://127.0.0.1:46817"},
+        {R"({"zyrservername": "127.0.0.1"})", "https://127.0.0.1"},
+        {R"({"zyrservername": "SRV.Example.ORG"})", "https://srv.example.org"}};
     defaults().setString(u"4f1c-77", menu_keys::kPrioridadesGuid);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.server);
-        writeSettings(R"({"zyrservername": ")" + c.server + R"("})");
-        EXPECT_EQ(RootViewController::urlAltaPdv(), "https://" + c.host + "/kolvaetweb/ldap/Ldap_servlet");
-        EXPECT_EQ(RootViewController::urlWorkFlow(),
-                  "https://" + c.host + "/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html");
+        SCOPED_TRACE(c.settings);
+        writeSettings(c.settings);
+        EXPECT_EQ(RootViewController::urlAltaPdv(), c.base + "/kolvaetweb/ldap/Ldap_servlet");
+        EXPECT_EQ(RootViewController::urlWorkFlow(), c.base + "/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html");
         EXPECT_EQ(RootViewController::urlPrioridadesEnAccion(),
-                  "https://" + c.host + "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/prioridadAccion.html?guid=4f1c-77");
+                  c.base + "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/prioridadAccion.html?guid=4f1c-77");
     }
 }
 

@@ -38,6 +38,7 @@ constexpr const char* kKeyGeneratorEntity = "KeyGenerator";
 constexpr const char* kAlertEntity = "ALERT_ACTIVE";
 constexpr int64_t kFirstAlertKey = 900000001;
 constexpr const char* kAlertPointOfSale = "0000100001";
+constexpr const char* kAlertGroup = "SyncGrpAlertActive";
 constexpr const char* kComponentSuffix = "_rs";
 constexpr int64_t kRangeSize = 100000;
 constexpr int64_t kFirstRange = 10000000;
@@ -47,6 +48,13 @@ constexpr const char* kPriorityTitle = "Prioridad Q3: Barril en terrazas";
 constexpr const char* kPriorityGuid = "3q2+7wAAAAAAAAAAAAAAAA==";
 constexpr const char* kCookieName = "KOLVAETDEMO";
 constexpr size_t kMaxBody = 1 << 20;
+// The servers' names, in the state file's "ports" and in the warnings.
+constexpr const char* kMessagingPortName = "messaging";
+constexpr const char* kSyncPortName = "synchronisation";
+constexpr const char* kHttpsPortName = "https";
+constexpr const char* kHttpPortName = "http";
+// The back end's services behind the gateway: its OData services and web applications.
+constexpr const char* kGatewayPrefix = "/qor/";
 
 void writeOwnerOnly(const fs::path& file, const std::string& text) {
     {
@@ -227,7 +235,9 @@ std::string settingsText(const std::string& messagingPort, const std::string& us
 
 DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) {
     model_ = Model::load(options_.packagesDir);
-    const DataSet data = DataSet::load(model_, options_.dataDir, options_.today);
+    if (!options_.warn)
+        options_.warn = options_.log ? options_.log : [](const std::string&) {};
+    const DataSet data = DataSet::load(model_, options_.dataDir, options_.today, options_.scale);
     searches_ = data.searches();
     handlers_ = std::make_unique<ReplayHandlers>(model_, data.held());
     for (const auto& [table, rows] : data.rows())
@@ -246,7 +256,10 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     pki_ = std::make_unique<testsupport::TestPki>((options_.folder / "pki").string());
     caFile_ = fs::path(pki_->caCertFile);
 
-    sync_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, model_.tables());
+    sync_ = listen(kSyncPortName, portToTake(kSyncPortName, 0), [&](uint16_t port) {
+        return std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http,
+                                                             model_.tables(), port);
+    });
     {
         // The device compresses unless told otherwise; a database set up without it synchronises too.
         testsupport::SyncPlan plan;
@@ -282,17 +295,63 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     hand.dataDir = (options_.folder / "messaging").string();
     hand.accountsFile = (options_.folder / "accounts").string();
     hand.keyFile = (options_.folder / "messaging-key.pem").string();
-    hand.port = options_.messagingPort;
     auto sink = options_.log ? options_.log : [](const std::string&) {};
-    std::string why;
-    messaging_ = msgserver::HandServer::start(hand, sink, sink, &why);
-    if (!messaging_)
-        throw std::runtime_error("the messaging server does not start: " + why);
+    messaging_ = listen(kMessagingPortName, portToTake(kMessagingPortName, options_.messagingPort), [&](uint16_t port) {
+        hand.port = port;
+        std::string why;
+        auto server = msgserver::HandServer::start(hand, sink, sink, &why);
+        if (!server)
+            throw std::runtime_error("the messaging server does not start: " + why);
+        return server;
+    });
 
     testsupport::ServerTls tls{pki_->serverCertFile, pki_->serverKeyFile, ""};
-    https_ = std::make_unique<testsupport::HttpTestServer>([this](const HttpRequest& r) { return answerHttp(r); },
-                                                           &tls);
-    http_ = std::make_unique<testsupport::HttpTestServer>([this](const HttpRequest& r) { return answerHttp(r); });
+    https_ = listen(kHttpsPortName, portToTake(kHttpsPortName, 0), [&](uint16_t port) {
+        return std::make_unique<testsupport::HttpTestServer>([this](const HttpRequest& r) { return answerHttp(r); },
+                                                             &tls, port);
+    });
+    http_ = listen(kHttpPortName, portToTake(kHttpPortName, 0), [&](uint16_t port) {
+        return std::make_unique<testsupport::HttpTestServer>([this](const HttpRequest& r) { return answerHttp(r); },
+                                                             nullptr, port);
+    });
+    const std::map<std::string, uint16_t> listening = {{kMessagingPortName, messaging_->port()},
+                                                       {kSyncPortName, sync_->port()},
+                                                       {kHttpsPortName, https_->port()},
+                                                       {kHttpPortName, http_->port()}};
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::exchange(keptPorts_, listening) != listening)
+        saveState();  // the first start, or a kept port replaced
+}
+
+uint16_t DemoBackend::portToTake(const char* name, uint16_t given) const {
+    if (given != 0)
+        return given;
+    const auto kept = keptPorts_.find(name);
+    return kept == keptPorts_.end() ? 0 : kept->second;
+}
+
+template <typename Start>
+auto DemoBackend::listen(const char* name, uint16_t port, Start start) -> decltype(start(uint16_t{})) {
+    try {
+        return start(port);
+    } catch (const std::exception& e) {
+        const auto kept = keptPorts_.find(name);
+        if (port == 0 || kept == keptPorts_.end() || kept->second != port)
+            throw;
+        auto server = start(0);
+        options_.warn("the " + std::string(name) + " port " + std::to_string(port) + " kept in " +
+                      options_.stateFile.string() + " is taken (" + e.what() + "); it listens on " +
+                      std::to_string(server->port()) + " now, which a device registered before does not know");
+        return server;
+    }
+}
+
+bool DemoBackend::hasSession(const HttpRequest& request) const {
+    std::string password;
+    if (const std::string user = basicUser(request, &password); !user.empty())
+        return user == options_.user && password == options_.password;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessions_.count(cookieOf(request)) > 0;
 }
 
 DemoBackend::~DemoBackend() {
@@ -680,6 +739,9 @@ void DemoBackend::loadState() {
                 ranges_[{package, remote}] = first.get<int64_t>();
         for (const json& id : state.value("answered", json::array()))
             answered_[id.get<std::string>()] = {};
+        const json ports = state.value("ports", json::object());
+        for (const auto& [name, port] : ports.items())
+            keptPorts_[name] = port.get<uint16_t>();
     } catch (const std::exception& e) {
         throw std::runtime_error(options_.stateFile.string() + ": not a state file of this back end: " + e.what());
     }
@@ -705,6 +767,7 @@ void DemoBackend::saveState() const {
         state["packageRanges"][owner.first][owner.second] = first;
     for (const auto& [id, result] : answered_)
         state["answered"].push_back(id);
+    state["ports"] = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
     writeOwnerOnly(temporary, state.dump());
     std::error_code ec;
@@ -743,7 +806,10 @@ bool DemoBackend::command(const std::string& line) {
             putRow(entity->table, DataSet::makeRow(model_, *entity, values.dump(), options_.today, "alerta"));
             saveState();
         }
-        return messaging_->command("push - KOLVA:1.0 tcn " + json{{"synchronizationGroup", "SyncGrpAlertActive"}}.dump());
+        // The application drops the server's change notification ("tcn") by design, so the device is told with
+        // the notice it acts on: the end of a replay, naming the alerts' group, which it then synchronises.
+        return messaging_->command("push - KOLVA:1.0 asyncReplayCompleted " +
+                                   json{{"synchronizationGroup", kAlertGroup}}.dump());
     }
     return messaging_->command(line);
 }
@@ -754,6 +820,11 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
     const std::string query = target.find('?') == std::string::npos ? std::string() : target.substr(target.find('?') + 1);
     if (request.body.size() > kMaxBody)
         return textReply(413, "Payload Too Large", "Petición demasiado grande\n");
+    if (path.rfind(kGatewayPrefix, 0) == 0 && !hasSession(request)) {
+        HttpReply r = textReply(401, "Unauthorized", "Se necesita iniciar sesión\n");
+        r.add("WWW-Authenticate", "Basic realm=\"KolvaEt demo\"");
+        return r;
+    }
     if (path == "/sso/1/loginredirect" || path == "/sso/2/loginredirect") {
         std::string password;
         const std::string user = basicUser(request, &password);
@@ -851,8 +922,8 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
                                       "</p>\n<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) +
                                       "</pre>\n");
     }
-    // The web applications under "/qor/bc/wa5_wa5/qor/": our own pages, by the page's file name. The action
-    // priority page is behind the single-sign-on gateway (401 until a login set the session cookie).
+    // The web applications under "/qor/bc/wa5_wa5/qor/": our own pages, by the page's file name, behind the
+    // single-sign-on gateway (above).
     static const std::map<std::string, std::string> kWebApps = {
         {"/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html", "workflow.html"},
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/planesAccion.html", "planes_accion.html"},
@@ -863,18 +934,6 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/reunionEquipo.html", "acciones_online.html"}};
     std::string pageName;
     if (const auto app = kWebApps.find(path); app != kWebApps.end()) {
-        if (app->second == "prioridad.html") {
-            bool known = false;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                known = sessions_.count(cookieOf(request)) > 0;
-            }
-            if (!known) {
-                HttpReply r = textReply(401, "Unauthorized", "Se necesita iniciar sesión\n");
-                r.add("WWW-Authenticate", "Basic realm=\"KolvaEt demo\"");
-                return r;
-            }
-        }
         pageName = app->second;
     } else if (path.rfind("/paginas/", 0) == 0) {
         pageName = path.substr(9);

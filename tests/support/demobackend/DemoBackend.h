@@ -29,6 +29,13 @@
 // of our own; a page answers what it was sent), and "/sso/protegida" (401 until a login set the cookie, then 200).
 // The certificate comes from a CA made at start and written into the back end's folder.
 //
+// Ports: with a state file, the four ports are kept in it from the first start on, and a later start listens on the
+// same ones, since a registered device keeps the messaging and synchronisation ports it was given; a kept port
+// that another program holds now is replaced by a free one, and `warn` says so.
+//
+// Sessions: the OData services and the web applications under "/qor/" answer 401 with a Basic challenge unless the
+// request carries the cookie of a login or the demo user's Basic credentials, as the real gateway does.
+//
 // Threads: the servers run their own threads; the public calls may come from any thread.
 #pragma once
 
@@ -74,15 +81,19 @@ struct BackendOptions {
     std::string wrongUser = "NADIE";  // the login endpoints answer 401 for it
     std::string dataModelVersion = "1.0";
     bool asyncReplay = false;
-    // The messaging server's port (0: a free one). Its key is kept in the folder, so that a device registered
-    // with an earlier run on the same port and folder connects again.
+    // The messaging server's port (0: the one the state file keeps, else a free one). Its key is kept in the
+    // folder, so that a device registered with an earlier run on the same port and folder connects again.
     uint16_t messagingPort = 0;
+    // N times the data set's points of sale with what belongs to them (DemoScale.h); 1: the data set as it is.
+    int scale = 1;
     // The synchronisation is end-to-end encrypted for the key whose certificate the messaging server pushes as the
     // device's encryption key (a registration completes only with it). Off: plain synchronisation, the key still
     // pushed (for tests that synchronise a database without the application's settings).
     bool e2ee = true;
     // Output of the messaging server (lines); empty: dropped.
     std::function<void(const std::string&)> log;
+    // What the person running the back end should know (a kept port that was taken); empty: to `log`.
+    std::function<void(const std::string&)> warn;
 };
 
 // What a replay was answered with.
@@ -125,7 +136,8 @@ class DemoBackend {
     std::vector<testsupport::SyncRow> rows(const std::string& table) const;
     // Runs a line of the program's standard input, or a messaging command; false: "quit". "alerta" adds a critical
     // alert (priority "1", status "E0001") on the point of sale "0000100001" to the served rows and the state file,
-    // and pushes the device a synchronisation notice for "SyncGrpAlertActive".
+    // and pushes the device a notice that makes it synchronise "SyncGrpAlertActive" (an "asyncReplayCompleted"
+    // naming that group: the application drops the server's change notifications).
     bool command(const std::string& line);
 
   private:
@@ -140,6 +152,13 @@ class DemoBackend {
     testsupport::HttpReply answerHttp(const testsupport::HttpRequest& request);
     void loadState();
     void saveState() const;
+    // Whether the request passes the gateway: a session cookie of a login, or the demo user's Basic credentials.
+    bool hasSession(const testsupport::HttpRequest& request) const;
+    // The port kept under `name` in the state file when the options give none; 0: any free port.
+    uint16_t portToTake(const char* name, uint16_t given) const;
+    // Starts a server on `port`; when that port is a kept one and taken, warns and starts it on a free port.
+    template <typename Start>
+    auto listen(const char* name, uint16_t port, Start start) -> decltype(start(uint16_t{}));
     void putRow(const std::string& table, const testsupport::SyncRow& row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);
     std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;
@@ -161,6 +180,7 @@ class DemoBackend {
     // (package, remote id) -> first id of its range: every package's device asks under the same remote id ".".
     std::map<std::pair<std::string, std::string>, int64_t> ranges_;
     std::set<std::string> sessions_;                    // cookies handed out by the login endpoints
+    std::map<std::string, uint16_t> keptPorts_;          // by server name, from the state file
     int alerts_ = 0;
     std::unique_ptr<testsupport::TestPki> pki_;
     std::unique_ptr<testsupport::SyncTestServer> sync_;

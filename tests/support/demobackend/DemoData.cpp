@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
+
+#include "support/demobackend/DemoScale.h"
 
 namespace demobackend {
 
@@ -381,7 +385,7 @@ size_t DataSet::rowCount() const {
     return n;
 }
 
-DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& today) {
+DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& today, int scale) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec))
@@ -390,19 +394,24 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
     if (ec)
         throw DataError(dir.string() + ": cannot be read: " + ec.message());
     std::sort(files.begin(), files.end());
-    DataSet set;
-    Loader loader(model, today);
+    if (scale < 1 || scale > kMaxScale)
+        throw DataError("the scale must be 1 to " + std::to_string(kMaxScale) + ", not " + std::to_string(scale));
+    std::vector<std::pair<std::string, json>> contents;
     for (const fs::path& path : files) {
         const std::string file = path.filename().string();
-        json content;
-        {
-            std::ifstream in(path, std::ios::binary);
-            try {
-                content = json::parse(in);
-            } catch (const json::exception& e) {
-                throw DataError(file + ": not JSON: " + e.what());
-            }
+        std::ifstream in(path, std::ios::binary);
+        try {
+            contents.emplace_back(file, json::parse(in));
+        } catch (const json::exception& e) {
+            throw DataError(file + ": not JSON: " + e.what());
         }
+    }
+    const std::set<std::string> identifiers = scale > 1 ? scaledIdentifiers(contents) : std::set<std::string>{};
+    DataSet set;
+    Loader loader(model, today);
+    for (auto& [file, read] : contents) {
+        const json content = scaledContent(file, read, scale, identifiers);
+        read = nullptr;  // the copies replace it
         const auto entityOf = [&](const json& entry, const std::string& what) -> const ModelEntity& {
             const std::string name = entry.value("entity", "");
             const ModelEntity* entity = model.entity(name, entry.value("package", ""));

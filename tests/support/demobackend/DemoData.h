@@ -76,8 +76,10 @@ struct SearchAnswers {
 
 class DataSet {
   public:
-    // Reads every *.json of `dir` in name order. Throws DataError.
-    static DataSet load(const Model& model, const std::filesystem::path& dir, const testsupport::SyncDate& today);
+    // Reads every *.json of `dir` in name order; a scale above 1 adds that many times the points of sale with
+    // what belongs to them (DemoScale.h). Throws DataError (also for a scale outside 1 .. kMaxScale).
+    static DataSet load(const Model& model, const std::filesystem::path& dir, const testsupport::SyncDate& today,
+                        int scale = 1);
     // One row given by attribute names (as in a file), made complete; `where` prefixes the errors.
     static testsupport::SyncRow makeRow(const Model& model, const ModelEntity& entity, const std::string& jsonObject,
                                         const testsupport::SyncDate& today, const std::string& where);

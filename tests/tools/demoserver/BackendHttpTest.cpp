@@ -1,6 +1,6 @@
 // The demo back end's HTTPS services, called with libcurl trusting only the CA the back end wrote: the login
-// endpoints, the protected page before and after a login, the two OData services, the de-duplication service (also
-// its scripted variant and bad bodies), the directory servlet and the pages.
+// endpoints, the protected page before and after a login, the services behind the gateway, the two OData services, the
+// de-duplication service (also its scripted variant and bad bodies), the directory servlet and the pages.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -112,16 +112,44 @@ TEST_F(BackendHttp, LoginEndpointsGiveACookieThatOpensTheProtectedPage) {
     EXPECT_EQ(call("/sso/protegida", {}, {}, cookie).status, 200);
 }
 
+// The OData services and the web applications sit behind the gateway, as on the real back end: a request passes
+// with the cookie of a login or with the demo user's own Basic credentials, and is refused with a Basic challenge
+// otherwise, so that the application's login runs in the demo. The pages of our own and the servlets need none.
+TEST_F(BackendHttp, TheGatewayServicesNeedALoginSessionOrTheDemoUser) {
+    const std::string cookie = sessionCookie(call("/sso/1/loginredirect", "JGARCIA:demo-clave"));
+    ASSERT_FALSE(cookie.empty());
+    for (const char* target :
+         {"/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet(Gestor='JGARCIA')?$format=json",
+          "/qor/opu/odata/QOR/ZCRM_AM_MA_LOAD_CONTROL_SRV/AttributeCusSet?$format=json",
+          "/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html",
+          "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/prioridadAccion.html?guid=AB"}) {
+        SCOPED_TRACE(target);
+        const Answer refused = call(target);
+        EXPECT_EQ(refused.status, 401);
+        EXPECT_NE(refused.headers.find("WWW-Authenticate: Basic"), std::string::npos) << refused.headers;
+        EXPECT_EQ(call(target, "JGARCIA:otra").status, 401);
+        EXPECT_EQ(call(target, "NADIE:demo-clave").status, 401);
+        EXPECT_EQ(call(target, {}, {}, "KOLVAETDEMO=inventada").status, 401);
+        EXPECT_EQ(call(target, {}, {}, cookie).status, 200);
+        EXPECT_EQ(call(target, "JGARCIA:demo-clave").status, 200);
+    }
+    for (const char* open : {"/paginas/nuevo_pdv.html", "/tiles/12/2005/1542.png"})
+        EXPECT_EQ(call(open).status, 200) << open;
+}
+
 TEST_F(BackendHttp, ODataServicesAnswerWithDResults) {
-    const Answer priority = call(
-        "/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet(Gestor='JGARCIA')?$format=json");
+    const std::string cookie = sessionCookie(call("/sso/1/loginredirect", "JGARCIA:demo-clave"));
+    const Answer priority =
+        call("/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet(Gestor='JGARCIA')?$format=json", {},
+             {}, cookie);
     ASSERT_EQ(priority.status, 200);
     const json p = json::parse(priority.body);
     EXPECT_EQ(p["d"]["Titulo"], "Prioridad Q3: Barril en terrazas");
     EXPECT_EQ(p["d"]["Gestor"], "JGARCIA");
     EXPECT_EQ(p["d"]["Guid"].get<std::string>().size(), 24u);
 
-    const Answer bottles = call("/qor/opu/odata/QOR/ZCRM_AM_MA_LOAD_CONTROL_SRV/AttributeCusSet?$format=json");
+    const Answer bottles =
+        call("/qor/opu/odata/QOR/ZCRM_AM_MA_LOAD_CONTROL_SRV/AttributeCusSet?$format=json", {}, {}, cookie);
     ASSERT_EQ(bottles.status, 200);
     const json b = json::parse(bottles.body);
     ASSERT_TRUE(b["d"]["results"].is_array());

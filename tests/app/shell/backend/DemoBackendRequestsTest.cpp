@@ -1,4 +1,5 @@
-// The start-up's two downloads, the web container's priority page behind the gateway and a refused demo user,
+// The start-up's two downloads through the gateway's login (and a wrong password that stops them with the login
+// error), the web container's priority page behind the gateway and a refused demo user,
 // against the demo back end over HTTPS (the settings it writes, imported as the user would).
 #include <gtest/gtest.h>
 
@@ -94,6 +95,20 @@ class DemoBackendRequests : public BackendTest {
         ASSERT_TRUE(waitUntil([&] { return done.load(); }));
         platform::MainQueue::runUntilIdle();
     }
+    // The exit status with which answering the shown alert with that button ends the application; nullopt: it
+    // does not end it.
+    std::optional<int> exitStatusOnAnswer(int button) {
+        std::optional<int> status;
+        platform::ScopedProcessExitHandler handler([&](int s) {
+            status = s;
+            throw std::runtime_error("exit");
+        });
+        try {
+            alerts_.answer(button);
+        } catch (const std::runtime_error&) {
+        }
+        return status;
+    }
     std::string priorityPage() {
         return backendBaseUrl() + "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/prioridadAccion.html?guid=" +
                platform::u8(defaults().stringForKey(online_keys::kPriorityGuid).value_or(u"0"));
@@ -116,6 +131,21 @@ TEST_F(DemoBackendRequests, TheStartUpDownloadsPrioritiesThenTheBottleParametris
     EXPECT_TRUE(Utils::getParamBotella(u"BOT01", false).has_value());
     EXPECT_TRUE(Utils::getParamBotella(u"BOT03", true).has_value());
     EXPECT_FALSE(Utils::badGatewayCredentialsFlag());
+}
+
+// The OData services are behind the gateway: a wrong password in the settings makes the login fail, the user is
+// told that user or password are wrong, the download's own handler never runs, and "Aceptar" ends the application.
+TEST_F(DemoBackendRequests, AWrongPasswordShowsTheLoginErrorInsteadOfTheDownload) {
+    saveSettings({{u"ldap_pass", u"clave-mala"}});
+    auto op = GetPrioridadesAccionOp::create();
+    std::atomic<bool> done{false};
+    op->onFinished = [&] { done = true; };
+    op->start();
+    ASSERT_TRUE(waitUntil([&] { return !alerts_.shown().empty(); }));
+    EXPECT_EQ(alerts_.shown()[0].spec.message, sso_texts::kWrongUser);
+    EXPECT_FALSE(done.load());
+    EXPECT_FALSE(defaults().stringForKey(online_keys::kPriorityText).has_value());
+    EXPECT_EQ(exitStatusOnAnswer(0), 0);  // "Aceptar"
 }
 
 TEST_F(DemoBackendRequests, TheStartUpStepRunsBothDownloadsInItsOrder) {
@@ -163,13 +193,7 @@ TEST_F(DemoBackendRequests, AWrongDemoUserEndsTheApplicationAfterTheAlert) {
     navigator_.present(screen, ui::Presentation{});
     ASSERT_TRUE(waitUntil([&] { return !alerts_.shown().empty(); }));
     EXPECT_EQ(alerts_.shown()[0].spec.message, web_texts::kSsoWrongUser);
-    std::optional<int> status;
-    platform::ScopedProcessExitHandler handler([&](int s) {
-        status = s;
-        throw std::runtime_error("exit");
-    });
-    EXPECT_THROW(alerts_.answer(0), std::runtime_error);  // "Cerrar"
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(exitStatusOnAnswer(0), 0);  // "Cerrar"
 }
 
 TEST_F(DemoBackendRequests, WithoutTheBackEndCaTheLoginIsACertificateFailure) {

@@ -1,0 +1,133 @@
+#include "support/demobackend/DemoScale.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace demobackend {
+
+using nlohmann::json;
+
+namespace {
+
+// The files whose entries are copied, and the entity and attribute that name each kind of identifier.
+constexpr std::array<const char*, 4> kScaledFiles = {"pdv.json", "activities.json", "alerts.json",
+                                                     "pdv_load_control.json"};
+constexpr const char* kFiguresFile = "figures.json";
+constexpr std::array<std::pair<const char*, const char*>, 6> kIdentifiers = {{{"PDV_HEAD", "PDV_KEY"},
+                                                                              {"ACTVT_ACTIVE", "ACTVT_ID"},
+                                                                              {"ACTVT_CLOSED", "ACTVT_ID"},
+                                                                              {"ALERT_ACTIVE", "ALERT_ID"},
+                                                                              {"PDV_ADDRESS", "ADDRNUMBER"},
+                                                                              {"PDV_CONTACT_PERSON", "CP_NUMBER"}}};
+// An identifier is ten digits below this, so a copy's number fits in front of it.
+constexpr int64_t kIdentifierStride = 10000000;
+constexpr int64_t kSurrogateStride = 1000000000;
+constexpr std::array<const char*, 2> kNameAttributes = {"NAME", "COMPANY_NAME"};
+
+bool isScaledFile(const std::string& file) {
+    return std::find(kScaledFiles.begin(), kScaledFiles.end(), file) != kScaledFiles.end();
+}
+
+bool isIdentifierText(const std::string& text) {
+    return text.size() == 10 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           std::stoll(text) < kIdentifierStride;
+}
+
+std::string renumbered(const std::string& text, int copy) {
+    std::string digits = std::to_string(copy * kIdentifierStride + std::stoll(text));
+    return std::string(10 - digits.size(), '0') + digits;
+}
+
+bool isSurrogateAttribute(const std::string& name) {
+    return name == "surrogateKey" || (name.size() > 2 && name.compare(name.size() - 2, 2, "FK") == 0);
+}
+
+bool holdsIdentifier(const json& row, const std::set<std::string>& identifiers) {
+    for (const auto& [name, value] : row.items())
+        if (value.is_string() && identifiers.count(value.get<std::string>()))
+            return true;
+    return false;
+}
+
+json copyOfRow(const json& row, int copy, const std::set<std::string>& identifiers) {
+    json out = row;
+    for (auto& [name, value] : out.items()) {
+        if (value.is_string() && identifiers.count(value.get<std::string>()))
+            value = renumbered(value.get<std::string>(), copy);
+        else if (value.is_number_integer() && isSurrogateAttribute(name))
+            value = value.get<int64_t>() + copy * kSurrogateStride;
+        else if (value.is_string() &&
+                 std::find(kNameAttributes.begin(), kNameAttributes.end(), name) != kNameAttributes.end())
+            value = value.get<std::string>() + " " + std::to_string(copy + 1);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::set<std::string> scaledIdentifiers(const std::vector<std::pair<std::string, json>>& files) {
+    std::set<std::string> out;
+    for (const auto& [file, content] : files) {
+        if (!isScaledFile(file) || !content.is_array())
+            continue;
+        for (const json& entry : content) {
+            if (!entry.is_object() || entry.value("held", false) || !entry.contains("rows") ||
+                !entry["rows"].is_array())
+                continue;
+            const std::string entity = entry.value("entity", "");
+            for (const auto& [owner, attribute] : kIdentifiers) {
+                if (entity != owner)
+                    continue;
+                for (const json& row : entry["rows"])
+                    if (row.is_object() && row.contains(attribute) && row[attribute].is_string() &&
+                        isIdentifierText(row[attribute].get<std::string>()))
+                        out.insert(row[attribute].get<std::string>());
+            }
+        }
+    }
+    return out;
+}
+
+json scaledContent(const std::string& file, const json& content, int scale, const std::set<std::string>& identifiers) {
+    if (scale <= 1)
+        return content;
+    if (file == kFiguresFile) {
+        if (!content.is_object() || !content.contains("generators") || !content["generators"].is_array())
+            return content;
+        json out = content;
+        for (json& generator : out["generators"]) {
+            if (!generator.is_object() || !generator.contains("each") || !generator["each"].is_object())
+                continue;
+            for (auto& [name, values] : generator["each"].items()) {
+                if (!values.is_array())
+                    continue;
+                json all = values;
+                for (int copy = 1; copy < scale; ++copy)
+                    for (const json& value : values)
+                        if (value.is_string() && identifiers.count(value.get<std::string>()))
+                            all.push_back(renumbered(value.get<std::string>(), copy));
+                values = std::move(all);
+            }
+        }
+        return out;
+    }
+    if (!isScaledFile(file) || !content.is_array())
+        return content;
+    json out = content;
+    for (json& entry : out) {
+        if (!entry.is_object() || entry.value("held", false) || !entry.contains("rows") || !entry["rows"].is_array())
+            continue;
+        const json& rows = entry["rows"];
+        if (std::none_of(rows.begin(), rows.end(), [&](const json& r) { return holdsIdentifier(r, identifiers); }))
+            continue;  // customizing beside the copied rows
+        json all = rows;
+        for (int copy = 1; copy < scale; ++copy)
+            for (const json& row : rows)
+                all.push_back(row.is_object() ? copyOfRow(row, copy, identifiers) : row);
+        entry["rows"] = std::move(all);
+    }
+    return out;
+}
+
+}  // namespace demobackend

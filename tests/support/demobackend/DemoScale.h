@@ -1,0 +1,35 @@
+// The scaled demo data set: `--scale N` gives N times the points of sale of the data set, each copy with its
+// children, load controls, activities, alerts and figures, so that list screens meet field-sized tables. The
+// copies go through the same files-to-rows path as the data set itself (DataSet::load), so they are validated
+// against the model the same way.
+//
+// Copy k (1 .. N-1) of a row renumbers its identifiers: every text that is the key of a point of sale, an activity,
+// an alert, an address or a contact person of the data set (ten digits, below ten million) becomes k * 10^7 plus
+// that number, still ten digits, wherever the row holds it (its own key or a reference); every integer "surrogateKey"
+// and "...FK" value gets k * 10^9 added, so that parents and children stay linked within the copy. The names of
+// the copied points of sale and activities get the copy's number, so that the lists can be told apart. Which
+// entries are copied: the served (not held) entries of the point-of-sale, activity, alert and load-control files
+// whose rows hold such a key, and the figure generators whose "each" lists name them (they then list every copy).
+// Customizing, distributors, surveys, leads and the special agreements of the showcase points of sale stay as
+// they are.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace demobackend {
+
+inline constexpr int kMaxScale = 999;
+
+// The identifiers that copies renumber, found in the files' contents (file name, parsed content).
+std::set<std::string> scaledIdentifiers(const std::vector<std::pair<std::string, nlohmann::json>>& files);
+
+// The file's content with `scale - 1` copies added where the rules above copy; unchanged for scale 1 and for the
+// files that are not copied.
+nlohmann::json scaledContent(const std::string& file, const nlohmann::json& content, int scale,
+                             const std::set<std::string>& identifiers);
+
+}  // namespace demobackend

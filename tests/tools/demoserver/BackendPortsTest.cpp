@@ -1,0 +1,118 @@
+// The demo back end's ports across runs: with a state file, a second start listens on the ports of the first
+// (a registered device keeps the messaging and synchronisation ports it was given), a kept port that another
+// program holds is replaced by a free one with a warning that names it, and the new port is kept from then on.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/demobackend/DemoBackend.h"
+
+// A namespace of its own: the test files of this program are compiled together.
+namespace backendports {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Holds a loopback TCP port as another program would, listening.
+class PortHolder {
+  public:
+    explicit PortHolder(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(fd_, 1) == 0;
+    }
+    ~PortHolder() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+    bool bound() const { return bound_; }
+
+  private:
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+class BackendPorts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("demo-ports-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::unique_ptr<demobackend::DemoBackend> start() {
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = folder_;
+        options.stateFile = folder_ / "state.json";
+        options.today = {2015, 3, 2};
+        options.warn = [this](const std::string& line) { warnings_.push_back(line); };
+        return std::make_unique<demobackend::DemoBackend>(options);
+    }
+    static std::array<uint16_t, 4> portsOf(const demobackend::DemoBackend& b) {
+        return {b.messagingPort(), b.syncPort(), b.httpsPort(), b.httpPort()};
+    }
+    fs::path folder_;
+    std::vector<std::string> warnings_;
+};
+
+TEST_F(BackendPorts, ASecondStartListensOnThePortsOfTheFirst) {
+    auto first = start();
+    const auto ports = portsOf(*first);
+    first.reset();
+    // The state file keeps them from the first start on, before any device has changed anything.
+    std::ifstream in(folder_ / "state.json");
+    const auto state = nlohmann::json::parse(in);
+    EXPECT_EQ(state["ports"]["messaging"], ports[0]);
+    EXPECT_EQ(state["ports"]["synchronisation"], ports[1]);
+
+    const auto second = start();
+    EXPECT_EQ(portsOf(*second), ports);
+    EXPECT_TRUE(warnings_.empty());
+    // The settings the run command imports name the same messaging and HTTPS ports.
+    second->writeSettings(folder_ / "settings.json");
+    std::ifstream settingsIn(folder_ / "settings.json");
+    const auto settings = nlohmann::json::parse(settingsIn);
+    EXPECT_EQ(settings["zyrserverport"], std::to_string(ports[0]));
+    EXPECT_EQ(settings["backend_https_port"], std::to_string(ports[2]));
+}
+
+TEST_F(BackendPorts, AKeptPortThatIsTakenIsReplacedWithAWarningAndTheNewOneIsKept) {
+    auto first = start();
+    const auto ports = portsOf(*first);
+    first.reset();
+    std::array<uint16_t, 4> moved{};
+    {
+        PortHolder other(ports[1]);
+        ASSERT_TRUE(other.bound()) << "the synchronisation port " << ports[1] << " could not be held";
+        const auto second = start();
+        moved = portsOf(*second);
+        EXPECT_NE(moved[1], ports[1]);
+        EXPECT_EQ(moved[0], ports[0]);
+        EXPECT_EQ(moved[2], ports[2]);
+        ASSERT_EQ(warnings_.size(), 1u);
+        for (const std::string& part : {std::string("synchronisation port ") + std::to_string(ports[1]),
+                                        std::string("taken"), std::to_string(moved[1])})
+            EXPECT_NE(warnings_[0].find(part), std::string::npos) << part << " in: " << warnings_[0];
+    }
+    warnings_.clear();
+    const auto third = start();
+    EXPECT_EQ(portsOf(*third), moved);
+    EXPECT_TRUE(warnings_.empty());
+}
+
+}  // namespace
+}  // namespace backendports

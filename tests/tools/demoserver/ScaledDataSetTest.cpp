@@ -1,0 +1,217 @@
+// The scaled demo data set (--scale N): N times the points of sale, each copy with its children, load controls,
+// activities, alerts and figures, renumbered so that every reference stays within its copy; the customizing stays
+// as it is. A scaled set validates against the model on the same path as the shipped files, and a KOLVA database
+// synchronised against a back end at that scale receives every copy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "packages/kolva/KolvaTestPackage.h"
+#include "platform/text/Utf.h"
+#include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoData.h"
+#include "support/demobackend/DemoModel.h"
+#include "support/demobackend/DemoScale.h"
+
+// A namespace of its own: the test files of this program are compiled together.
+namespace scaledset {
+namespace {
+
+namespace fs = std::filesystem;
+using demobackend::DataError;
+using demobackend::DataSet;
+using demobackend::Model;
+using testsupport::SyncRow;
+using testsupport::SyncValue;
+
+const testsupport::SyncDate kToday{2015, 3, 2};
+constexpr int kScale = 3;
+
+const Model& model() {
+    static const Model m = Model::load(KOLVAET_DEMO_MODEL_DIR);
+    return m;
+}
+
+// The rows of an entity's table, and one attribute's value in a row.
+struct Table {
+    const demobackend::ModelEntity* entity;
+    const std::vector<SyncRow>* rows;
+    std::string text(const SyncRow& row, const char* attribute) const {
+        const auto* a = entity->attribute(attribute);
+        return a && a->columnNumber >= 0 ? demobackend::valueText(row[static_cast<size_t>(a->columnNumber)])
+                                         : std::string("(no attribute)");
+    }
+    std::set<std::string> values(const char* attribute) const {
+        std::set<std::string> out;
+        for (const SyncRow& row : *rows)
+            out.insert(text(row, attribute));
+        return out;
+    }
+};
+
+Table tableOf(const DataSet& data, const char* entityName) {
+    const auto* entity = model().entity(entityName, "KOLVA");
+    static const std::vector<SyncRow> none;
+    const auto it = entity ? data.rows().find(entity->table) : data.rows().end();
+    return {entity, it == data.rows().end() ? &none : &it->second};
+}
+
+class ScaledDataSet : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        base_ = new DataSet(DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday));
+        scaled_ = new DataSet(DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday, kScale));
+    }
+    static void TearDownTestSuite() {
+        delete base_;
+        delete scaled_;
+    }
+    static inline DataSet* base_ = nullptr;
+    static inline DataSet* scaled_ = nullptr;
+};
+
+TEST_F(ScaledDataSet, EachCopyBringsItsPointsOfSaleWithTheirChildrenActivitiesAlertsAndFigures) {
+    struct Case {
+        const char* entity;
+        size_t factor;  // rows per row of the shipped set
+    };
+    const std::vector<Case> cases = {{"PDV_HEAD", kScale},
+                                     {"PDV", kScale},
+                                     {"PDV_ADDRESS", kScale},
+                                     {"PDV_CONTACT_PERSON", kScale},
+                                     {"SEGMENTATION", kScale},
+                                     {"PDV_LDCTRL", kScale},
+                                     {"ACTVT_ACTIVE", kScale},
+                                     {"ACTVT_CLOSED", kScale},
+                                     {"C_ACTVT_RESULTS", kScale},
+                                     {"ALERT_ACTIVE", kScale},
+                                     {"A_ALERT_COMMENTS", kScale},
+                                     {"PDV_VTAS_MARCA_DW", kScale},
+                                     // what the copies share: the customizing and the distributors
+                                     {"FRENTE_VENTAS_CUST", 1},
+                                     {"ACTVT_TYPE_CUST", 1},
+                                     {"ALERT_CAT_CUST", 1},
+                                     {"RESELLER", 1},
+                                     {"DIST_CR_DW", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entity);
+        const Table base = tableOf(*base_, c.entity);
+        const Table scaled = tableOf(*scaled_, c.entity);
+        ASSERT_FALSE(base.rows->empty());
+        EXPECT_EQ(scaled.rows->size(), base.rows->size() * c.factor);
+    }
+    // The points of sale: keys of their own, ten digits, the shipped ones among them, and names told apart.
+    const Table heads = tableOf(*scaled_, "PDV_HEAD");
+    const std::set<std::string> keys = heads.values("PDV_KEY");
+    EXPECT_EQ(keys.size(), heads.rows->size());
+    EXPECT_TRUE(keys.count("0000100001"));
+    EXPECT_TRUE(keys.count("0010100001"));
+    EXPECT_TRUE(keys.count("0020100040"));
+    for (const std::string& key : keys)
+        EXPECT_EQ(key.size(), 10u) << key;
+    std::set<std::string> names = heads.values("NAME");
+    EXPECT_TRUE(names.count("Bar Sol"));
+    EXPECT_TRUE(names.count("Bar Sol 2"));
+    EXPECT_TRUE(names.count("Bar Sol 3"));
+    EXPECT_EQ(tableOf(*scaled_, "PDV_VTAS_MARCA_DW").values("ID_PDV").count("0020100008"), 1u);
+}
+
+TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique) {
+    const std::set<std::string> pointsOfSale = tableOf(*scaled_, "PDV_HEAD").values("PDV_KEY");
+    const std::set<std::string> resellers = tableOf(*scaled_, "RESELLER").values("RESLLER_NUM");
+    struct Reference {
+        const char* entity;
+        const char* attribute;
+    };
+    // Every point of sale that a row names exists (an alert may name a distributor instead).
+    for (const Reference& r : std::vector<Reference>{{"PDV", "PDV_KEY"},
+                                                     {"PDV_ADDRESS", "BP_NUMBER"},
+                                                     {"PDV_LDCTRL", "PDV_NUMBER"},
+                                                     {"ACTVT_ACTIVE", "BP_NUMBER"},
+                                                     {"ALERT_ACTIVE", "BP_NUMBER"},
+                                                     {"PDV_VTAS_MARCA_DW", "ID_PDV"}}) {
+        SCOPED_TRACE(std::string(r.entity) + "." + r.attribute);
+        const Table t = tableOf(*scaled_, r.entity);
+        for (const SyncRow& row : *t.rows) {
+            const std::string named = t.text(row, r.attribute);
+            EXPECT_TRUE(pointsOfSale.count(named) || resellers.count(named)) << named;
+        }
+    }
+    // The children reach their parents through the parents' surrogate keys, within the same copy.
+    const Table pdvs = tableOf(*scaled_, "PDV");
+    std::map<std::string, std::string> pdvOfSurrogate;
+    for (const SyncRow& row : *pdvs.rows)
+        pdvOfSurrogate[pdvs.text(row, "surrogateKey")] = pdvs.text(row, "PDV_KEY");
+    EXPECT_EQ(pdvOfSurrogate.size(), pdvs.rows->size()) << "surrogate keys are unique";
+    const Table addresses = tableOf(*scaled_, "PDV_ADDRESS");
+    for (const SyncRow& row : *addresses.rows) {
+        const auto parent = pdvOfSurrogate.find(addresses.text(row, "PDV1FK"));
+        ASSERT_NE(parent, pdvOfSurrogate.end()) << addresses.text(row, "PDV1FK");
+        EXPECT_EQ(parent->second, addresses.text(row, "BP_NUMBER"));
+    }
+    for (const auto& [entity, attribute] : std::vector<std::pair<const char*, const char*>>{
+             {"ACTVT_ACTIVE", "ACTVT_ID"}, {"ALERT_ACTIVE", "ALERT_ID"}, {"PDV_CONTACT_PERSON", "CP_NUMBER"}}) {
+        const Table t = tableOf(*scaled_, entity);
+        EXPECT_EQ(t.values(attribute).size(), t.rows->size()) << entity;
+    }
+}
+
+TEST(ScaledDataSetBounds, AScaleOutsideItsRangeIsRefusedWithTheRange) {
+    for (int scale : {0, -1, demobackend::kMaxScale + 1}) {
+        try {
+            DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday, scale);
+            ADD_FAILURE() << scale << " was taken";
+        } catch (const DataError& e) {
+            EXPECT_NE(std::string(e.what()).find("1 to " + std::to_string(demobackend::kMaxScale)), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+// A KOLVA database synchronised against a back end at that scale: every copy arrives through the real exchange.
+class ScaledBackendSync : public kolva::testing::KolvaFixture {};
+
+TEST_F(ScaledBackendSync, ADatabaseReceivesEveryCopyThroughASynchronisation) {
+    const fs::path folder = fs::path(home_.path()) / "backend";
+    demobackend::BackendOptions options;
+    options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+    options.dataDir = KOLVAET_DEMO_DATA_DIR;
+    options.folder = folder;
+    options.today = kToday;
+    options.e2ee = false;
+    options.scale = kScale;
+    demobackend::DemoBackend backend(options);
+    const auto sync = db_->getSynchronizationProfile();
+    sync->setServerName(u"127.0.0.1");
+    sync->setPortNumber(backend.syncPort());
+    sync->setNetworkProtocol(u"http");
+    sync->setUser(u"JGARCIA");
+    sync->setPassword(u"demo-clave");
+    sync->setZlibCompression(false);
+    const DataSet shippedSet = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    struct Case {
+        const char16_t* group;
+        const char* entity;
+    };
+    for (const Case& c : std::vector<Case>{{u"SyncGrpPdvLoadCtrl", "PDV_LDCTRL"},
+                                           {u"SyncGrpPdvData", "PDV_HEAD"},
+                                           {u"SyncGrpActvtActive", "ACTVT_ACTIVE"},
+                                           {u"SyncGrpAlertActive", "ALERT_ACTIVE"}}) {
+        SCOPED_TRACE(c.entity);
+        db_->synchronize(std::u16string(c.group));
+        ASSERT_TRUE(backend.syncServer().refusals().empty()) << backend.syncServer().refusals().front();
+        const auto* entity = model().entity(c.entity, "KOLVA");
+        ASSERT_TRUE(entity);
+        const size_t shipped = tableOf(shippedSet, c.entity).rows->size();
+        EXPECT_EQ(column(u"select count(*) from " + platform::u16(entity->table)),
+                  std::vector<std::u16string>{platform::u16(std::to_string(shipped * kScale))});
+    }
+}
+
+}  // namespace
+}  // namespace scaledset
