@@ -231,7 +231,7 @@ class ProcessLife : public ::testing::Test {
     static std::string httpsPortOf(const fs::path& settings) {
         std::smatch m;
         const std::string text = fileText(settings);
-        return std::regex_search(text, m, std::regex("\"backend_https_port\"\\s*:\\s*(\\d+)")) ? m[1].str() : "0";
+        return std::regex_search(text, m, std::regex("\"backend_https_port\"\\s*:\\s*\"?(\\d+)")) ? m[1].str() : "0";
     }
     fs::path logs(const std::string& what) { return root_ / (std::to_string(++runs_) + "-" + what); }
 
