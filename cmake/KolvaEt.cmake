@@ -174,21 +174,3 @@ function(kolvaet_bench name)
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
 endfunction()
-
-# kolvaet_compile_programs_in_full(<directory>)
-# Every program under the folder compiles with the compiler cache rather than the check-only launcher of the
-# thread-safety configuration (a program there is a generator whose output the libraries need).
-function(kolvaet_compile_programs_in_full dir)
-  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      set_target_properties(${target} PROPERTIES C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}"
-                                                 CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    kolvaet_compile_programs_in_full("${sub}")
-  endforeach()
-endfunction()

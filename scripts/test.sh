@@ -154,7 +154,9 @@ if tsan_probe; then
 fi
 
 # The engine's lock annotations, checked by clang's thread-safety analysis as errors. Only the analysis
-# matters here, so the preset checks the engine's libraries' files without generating code.
+# matters here, so the preset compiles the engine's libraries without optimisation or debug information. (A
+# check-only pass, clang's -fsyntax-only, saves a fifth of its 100 CPU-seconds when cold but cannot use the compiler
+# cache, so every run would pay it again.)
 stage "thread-safety analysis"
 if command -v clang++ >/dev/null 2>&1; then
   cmake --preset threadsafety
