@@ -9,18 +9,55 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
 
 # The compiler cache keys on paths relative to the checkout, so a clone in another folder reuses its entries.
+# Every preset's objects must fit in it at once, so that a second run finds them all: a configured size below
+# 20 GB is raised to that for this run.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+if command -v ccache >/dev/null 2>&1; then
+  configured=$(ccache -k max_size 2>/dev/null || true)
+  if ! awk -v m="$configured" 'BEGIN { exit !(m ~ /^[0-9.]+T$/ || (m ~ /^[0-9.]+G$/ && m + 0 >= 20)) }'; then
+    export CCACHE_MAXSIZE=20G
+  fi
+fi
+
+# Each stage's wall time, printed at the end (also when a stage fails).
+stage_names=()
+stage_seconds=()
+stage_started=$SECONDS
+stage_name=""
+stage() {
+  if [[ -n "$stage_name" ]]; then
+    stage_names+=("$stage_name")
+    stage_seconds+=($((SECONDS - stage_started)))
+  fi
+  stage_name=$1
+  stage_started=$SECONDS
+}
+print_stages() {
+  stage ""
+  echo "stage wall times:"
+  local i
+  for i in "${!stage_names[@]}"; do
+    printf '  %-28s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+  done
+  printf '  %-28s %5d s\n' "total" "$SECONDS"
+}
+trap print_stages EXIT
+
+SECONDS=0
+stage "setup"
+bash scripts/setup.sh
 
 jobs=$(nproc)
 # Many tests spend their time waiting (sockets, back-off delays, child processes), so CTest runs two for each
 # core.
 test_jobs=$((jobs * 2))
 for preset in dev release; do
+  stage "$preset build"
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
+  stage "$preset tests"
   ctest --preset "$preset" -j "$test_jobs"
 done
 
@@ -43,6 +80,7 @@ check_run_command() {
   rm -rf "$home"
   echo "run command: demo database filled, SELECT count(*) FROM pdv answered $expected"
 }
+stage "run commands"
 check_run_command
 
 # The application's run command as a new user without a display meets it: the demo back end, the first start on
@@ -108,6 +146,7 @@ tsan_probe() {
   rm -rf "$dir"
 }
 
+stage "tsan build and tests"
 if tsan_probe; then
   cmake --preset tsan
   cmake --build --preset tsan -j "$jobs"
@@ -115,7 +154,10 @@ if tsan_probe; then
 fi
 
 # The engine's lock annotations, checked by clang's thread-safety analysis as errors. Only the analysis
-# matters here, so the preset compiles the engine's libraries without optimisation or debug information.
+# matters here, so the preset compiles the engine's libraries without optimisation or debug information. (A
+# check-only pass, clang's -fsyntax-only, saves a fifth of its 100 CPU-seconds when cold but cannot use the compiler
+# cache, so every run would pay it again.)
+stage "thread-safety analysis"
 if command -v clang++ >/dev/null 2>&1; then
   cmake --preset threadsafety
   cmake --build --preset threadsafety -j "$jobs"
@@ -137,9 +179,11 @@ fuzz_probe() {
   rm -rf "$dir"
 }
 
+stage "fuzz build"
 if fuzz_probe; then
   cmake --preset fuzz -DKOLVAET_FUZZ_SECONDS="${KOLVAET_FUZZ_SECONDS:-20}"
   cmake --build --preset fuzz -j "$jobs"
+  stage "fuzz corpora and fuzzing"
   # Every corpus runs under the instrumented libraries, then every target fuzzes from its corpus with a fixed
   # seed (label libfuzzer); each run is CPU-bound, so one a core.
   ctest --preset fuzz -j "$jobs" -LE libfuzzer

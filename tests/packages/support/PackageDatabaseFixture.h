@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +32,7 @@
 #include "objectlayer/persistence/ZYRAbstractStructure.h"
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "packages/support/PackageSyncSupport.h"
+#include "platform/text/Utf.h"
 #include "support/syncserver/SyncTestServer.h"
 
 namespace packagetest {
@@ -60,12 +66,61 @@ class PackageDatabaseFixture : public ::testing::Test {
         db_->getConnectionProfile()->setFlushForTesting(flushesToStorage());
         db_->getSynchronizationProfile()->setUser(u"alice");
         installKeySources();
-        db_->createDatabase();
+        createPackageDatabase();
     }
     // Before the database is created; by default the package's own key generators serve.
     virtual void installKeySources() {}
     // Whether the database file flushes its writes to storage as an application's does; no by default.
     virtual bool flushesToStorage() const { return false; }
+
+    // Creating a package's schema runs its hundreds of table, index and publication statements, most of a
+    // package test's time. The first test of a program that needs the schema creates it as the application does
+    // and keeps a copy beside the tests' homes (KOLVAET_TEST_TMP), named by the statements and the test program
+    // itself, so that a rebuilt program or a changed schema never meets an old copy; the tests after it (in this
+    // process or in the one-test processes beside it) start from a copy of that file, which is the database the
+    // statements create. A test of what survives a crash (flushesToStorage()) creates its file itself.
+    void createPackageDatabase() {
+        if (flushesToStorage() || db_->databaseExists()) {
+            db_->createDatabase();
+            return;
+        }
+        const std::filesystem::path file = platform::u8(db_->getConnectionProfile()->getString(u"databaseFile"));
+        const std::filesystem::path copy = templateFile();
+        std::error_code failed;
+        if (std::filesystem::exists(copy, failed)) {
+            std::filesystem::create_directories(file.parent_path());
+            std::filesystem::copy_file(copy, file, failed);
+            if (!failed) {
+                db_->createDatabase();  // finds the file: nothing to create
+                return;
+            }
+            std::filesystem::remove(file, failed);
+        }
+        db_->createDatabase();
+        // Another process may be writing the same copy: each writes its own, then one rename wins whole.
+        const std::filesystem::path partial = copy.string() + "." + std::to_string(::getpid()) + ".part";
+        std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing, failed);
+        if (!failed)
+            std::filesystem::rename(partial, copy, failed);
+        if (failed)
+            std::filesystem::remove(partial, failed);
+    }
+    std::filesystem::path templateFile() const {
+        const char* base = std::getenv("KOLVAET_TEST_TMP");
+        const std::filesystem::path folder =
+            std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "package-schemas";
+        std::filesystem::create_directories(folder);
+        std::u16string key;
+        for (const std::u16string& statement : db_->delegate()->sqlCreateStatements())
+            key += statement + u'\n';
+        std::error_code failed;
+        const auto program = std::filesystem::path("/proc/self/exe");
+        const auto size = std::filesystem::file_size(program, failed);
+        const auto written = std::filesystem::last_write_time(program, failed).time_since_epoch().count();
+        const std::size_t hash = std::hash<std::u16string>{}(key) ^
+                                 (std::hash<std::string>{}(std::to_string(size) + ":" + std::to_string(written)) << 1);
+        return folder / ("schema-" + std::to_string(hash) + ".cvl");
+    }
 
     // Another database object of the package (to reopen the test's file), opened as the fixture opens its own.
     std::shared_ptr<Database> newDatabase() const {

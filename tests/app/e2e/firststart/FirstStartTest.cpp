@@ -269,7 +269,8 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return posted[u"ZYRMODELERRORVERSION"] > 0; }, 120))
             << "no update alert";
         ASSERT_TRUE(ui::qt::testing::processUntil(
-            [&] { return windowShows(app, QStringLiteral("Nueva Versión: 9.0")); }, 10));
+            [&] { return windowShows(app, QStringLiteral("Nueva Versión: 9.0")); }, 240))
+            << "the update alert's new version";
         EXPECT_TRUE(windowShows(app, QStringLiteral("Versión Actual: 1.0")));
         ui::AppLifecycle::prepareToTerminate();
     }

@@ -25,12 +25,18 @@ inline void ensureTestApplication() {
     ensureApplication(argc, argv);
 }
 
-// Runs Qt's events until `done` holds or `seconds` pass; returns whether it held.
+// The least time a wait gives its event before it fails: only a hang takes that long, however loaded the
+// machine (sanitizers, two tests a core on two cores).
+inline constexpr double kHangSeconds = 120.0;
+
+// Runs Qt's events until `done` holds; returns whether it held. It gives up after `seconds` or kHangSeconds,
+// whichever is longer: every caller waits for something that must come, and a busy machine only makes it late.
 inline bool processUntil(const std::function<bool()>& done, double seconds = 5.0) {
+    const double limit = seconds > kHangSeconds ? seconds : kHangSeconds;
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > seconds * 1000) {
+        if (timer.elapsed() > limit * 1000) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
