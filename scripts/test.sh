@@ -120,6 +120,10 @@ check_app_run_command() {
 }
 check_app_run_command
 
+# Every example of README.md and docs/ that is marked runnable, on fresh homes, as the page says it prints.
+stage "documentation examples"
+bash scripts/check-docs.sh
+
 # ThreadSanitizer maps its shadow memory at fixed places; kernels with a high address-randomisation entropy
 # can put the program there first ("unexpected memory mapping"). Running without randomisation
 # (setarch -R) avoids that. The probe tells whether TSan works here at all, and whether it needs setarch.

@@ -53,14 +53,25 @@ void printMap(CVStore* store) {
                 static_cast<unsigned long long>(map->pending));
 }
 
-// "0 (OK)" for a sound file (a warning in the engine's form), else the shell's sentence with the code.
-std::string outcome(const CVError& block) {
+// "0 (OK)" for a sound file (a warning in the engine's form), else the shell's sentence with the code. The
+// error block keeps 70 bytes of parameters, so a long path comes back cut: the sentence names the whole `path`.
+std::string outcome(const CVError& block, const std::string& path) {
     if (block.sqlcode >= 0) {
         char text[256];
         cvErrorGetString(&block, text, sizeof text);
         return text;
     }
-    return shellErrorSentence(block) + " (SQLCODE " + std::to_string(block.sqlcode) + ")";
+    std::string sentence = shellErrorSentence(block);
+    char parameter[kCVParmAreaSize + 1] = {};
+    if (cvErrorGetParameterCount(&block) >= 1)
+        cvErrorGetParameter(&block, 1, parameter, sizeof parameter);
+    const std::string cut = parameter;
+    if (!cut.empty() && cut.size() < path.size() && path.compare(0, cut.size(), cut) == 0) {
+        const size_t at = sentence.find("'" + cut + "'");
+        if (at != std::string::npos)
+            sentence.replace(at + 1, cut.size(), path);
+    }
+    return sentence + " (SQLCODE " + std::to_string(block.sqlcode) + ")";
 }
 
 void usage(FILE* to) {
@@ -120,7 +131,7 @@ int main(int argc, char** argv) {
     cvCurrent().database = nullptr;
     CVError block;
     block.CopyFromContext(&ctx);
-    const std::string opened = outcome(block);
+    const std::string opened = outcome(block, argv[1]);
     cvEngineLeave();
     if (block.sqlcode < 0) {
         std::printf("open: %s\n", opened.c_str());
@@ -133,7 +144,7 @@ int main(int argc, char** argv) {
     }
     const int32_t code = cvCheckDatabase(&ctx, parameters.c_str());
     block.CopyFromContext(&ctx);
-    std::printf("cvCheckDatabase: %s\n", outcome(block).c_str());
+    std::printf("cvCheckDatabase: %s\n", outcome(block, argv[1]).c_str());
     cvWipe(parameters.data(), parameters.size());
     cvShutdownEngine(&ctx);
     return code < 0 ? 1 : 0;
