@@ -1,6 +1,7 @@
 // The msgserver program as a person runs it, with the application object as its device: registration with an
 // activation code of the accounts file to status 203, a message pushed to a package channel from standard input,
-// a log upload kept in the data folder, and a restart with the same key and port that the device reconnects to.
+// log uploads kept in the data folder (the trace files, and the logs "logs DEVICE" has the device send through its
+// package message channel), and a restart with the same key and port that the device reconnects to.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
