@@ -30,6 +30,11 @@ constexpr const char* kSettingsObject = "quelm:SettingsExchange.dll:SettingsExch
 constexpr const char* kFileTransferHelper = "quelm:DeviceManagement.dll:FTHelper";
 constexpr const char* kTraceFilesMethod = "RequestTraceFilesCallback";
 constexpr const char* kDeviceLogsObject = "GetDeviceLogs";
+// The device's answer to "logs": each log file goes through the package message channel, one call a file, with
+// the handler id "ClientLogs", a JSON description of the file ("fileName" among it) and the file's bytes.
+constexpr const char* kMessageChannelObject = "quelm:ZYRBridge.dll:ZyrMessageChannel";
+constexpr const char* kMessageChannelMethod = "Execute";
+constexpr const char* kClientLogsHandler = "ClientLogs";
 constexpr int32_t kDomainNameProperty = 7;
 constexpr const char* kDefaultDomainName = "localhost";
 constexpr int32_t kServerErrorBadLogin = 101;
@@ -132,6 +137,30 @@ std::string safeName(const std::string& name) {
     while (!out.empty() && out.front() == '.')
         out.front() = '_';
     return out.empty() ? std::string("file") : out.substr(0, 100);
+}
+
+// The text of the string member `name` of a flat JSON object, its common escapes undone; "" when it has none.
+std::string jsonText(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\"";
+    size_t pos = json.find(key);
+    if (pos == std::string::npos)
+        return {};
+    pos = json.find_first_not_of(" \t\r\n", pos + key.size());
+    if (pos == std::string::npos || json[pos] != ':')
+        return {};
+    pos = json.find_first_not_of(" \t\r\n", pos + 1);
+    if (pos == std::string::npos || json[pos] != '"')
+        return {};
+    std::string out;
+    for (++pos; pos < json.size() && json[pos] != '"'; ++pos) {
+        if (json[pos] == '\\' && pos + 1 < json.size()) {
+            ++pos;
+            out += json[pos];  // the escaped character as it is (an escaped "n" stays "n")
+        } else {
+            out += json[pos];
+        }
+    }
+    return out;
 }
 
 std::string newActivationCode() {
@@ -443,6 +472,25 @@ void HandServer::exchangeSettings(const std::string& device) {
         complain("no security files in the data folder: device " + device + " will not count as registered");
 }
 
+std::string HandServer::keepFile(const std::string& device, const std::string& name,
+                                 const std::vector<uint8_t>& bytes) {
+    if (options_.dataDir.empty())
+        return "not kept (no data folder)";
+    int upload = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        upload = ++devices_[device].uploads;
+    }
+    const fs::path folder = fs::path(options_.dataDir) / "uploads";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path path = folder / (safeName(device) + "-" + std::to_string(upload) + "-" + safeName(name));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return out ? "saved as " + path.string() : "could not be saved as " + path.string();
+}
+
 void HandServer::keepUpload(const RmiRequest& call) {
     int count = 0;
     for (int n = 1;; ++n) {
@@ -453,29 +501,28 @@ void HandServer::keepUpload(const RmiRequest& call) {
         if (name->text.empty())
             continue;
         ++count;
-        std::string where = "not kept (no data folder)";
-        if (!options_.dataDir.empty()) {
-            int upload = 0;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                upload = ++devices_[call.deviceId].uploads;
-            }
-            const fs::path folder = fs::path(options_.dataDir) / "uploads";
-            std::error_code ec;
-            fs::create_directories(folder, ec);
-            const fs::path path =
-                folder / (safeName(call.deviceId) + "-" + std::to_string(upload) + "-" + safeName(name->text));
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(data->bytes.data()),
-                      static_cast<std::streamsize>(data->bytes.size()));
-            out.close();
-            where = out ? "saved as " + path.string() : "could not be saved as " + path.string();
-        }
+        const std::string where = keepFile(call.deviceId, name->text, data->bytes);
         say("log upload from device " + call.deviceId + ": " + name->text + " (" + std::to_string(data->bytes.size()) +
             " bytes) " + where);
     }
     if (count == 0)
         say("log upload from device " + call.deviceId + " with no files");
+}
+
+void HandServer::keepChannelLog(const RmiRequest& call) {
+    // The upload credential ("sUpa") is never printed: the login of the call already said who sent it.
+    const RmiParam* headers = param(call, "baHeaders");
+    const RmiParam* data = param(call, "baData");
+    const std::string description =
+        headers != nullptr ? std::string(headers->bytes.begin(), headers->bytes.end()) : std::string();
+    std::string name = jsonText(description, "fileName");
+    if (name.empty())
+        name = "log.txt";
+    static const std::vector<uint8_t> kNothing;
+    const std::vector<uint8_t>& bytes = data != nullptr ? data->bytes : kNothing;
+    const std::string where = keepFile(call.deviceId, name, bytes);
+    say("log upload from device " + call.deviceId + ": " + name + " (" + std::to_string(bytes.size()) + " bytes) " +
+        where);
 }
 
 RmiResponse HandServer::answer(const RmiRequest& call) {
@@ -505,6 +552,11 @@ RmiResponse HandServer::answer(const RmiRequest& call) {
     }
     if (call.objectName == kFileTransferHelper && call.methodName == kTraceFilesMethod) {
         keepUpload(call);
+        return {};
+    }
+    if (call.objectName == kMessageChannelObject && call.methodName == kMessageChannelMethod &&
+        textOf(call, "sHandlerId") == kClientLogsHandler) {
+        keepChannelLog(call);
         return {};
     }
     if (call.methodName == "MessageFromClient") {

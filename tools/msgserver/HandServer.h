@@ -2,9 +2,9 @@
 // it. It checks every fresh request against the accounts (password, or the activation code given in the accounts
 // file or issued by a registration with the password), answers "AddDeviceRegistration" and
 // "DeleteDeviceRegistration", answers a device's "GetDeviceSettings" with the settings of the data folder, the end
-// of the exchange and the security files, keeps the log uploads in the data folder, and takes commands: push a
-// message to a package channel, send a server request to a device object, ask a device for its logs, list the
-// devices.
+// of the exchange and the security files, keeps the log uploads in the data folder (the trace files, and the logs
+// sent through the package message channel's "ClientLogs" handler), and takes commands: push a message to a package
+// channel, send a server request to a device object, ask a device for its logs, list the devices.
 //
 // Data folder (all optional): "settings" (lines ID=VALUE: the properties the settings exchange pushes; without it
 // the domain name, property 7, is "localhost"), "e2eeKey" and "trustedCertificates" (the security files), "devices"
@@ -77,7 +77,10 @@ class HandServer {
                    const std::vector<testsupport::RmiParam>& results);
     testsupport::RmiResponse registerDevice(const testsupport::RmiRequest& call);
     void exchangeSettings(const std::string& device);
+    // Keeps one uploaded file under the data folder's "uploads/"; says where (or why not), for the line printed.
+    std::string keepFile(const std::string& device, const std::string& name, const std::vector<uint8_t>& bytes);
     void keepUpload(const testsupport::RmiRequest& call);
+    void keepChannelLog(const testsupport::RmiRequest& call);
     void saveIssuedCodes();
     // The device a command names ("-": the only one), or "" after saying why not.
     std::string deviceFor(const std::string& name);

@@ -1,6 +1,7 @@
 // The msgserver program as a person runs it, with the application object as its device: registration with an
 // activation code of the accounts file to status 203, a message pushed to a package channel from standard input,
-// a log upload kept in the data folder, and a restart with the same key and port that the device reconnects to.
+// log uploads kept in the data folder (the trace files, and the logs "logs DEVICE" has the device send through its
+// package message channel), and a restart with the same key and port that the device reconnects to.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -280,6 +281,63 @@ TEST_F(MsgServerToolTest, ADeviceRegistersGetsAPushUploadsItsLogsAndReconnectsAf
     EXPECT_EQ(again.finish(), 0) << again.output();
     std::ifstream in(home_ / "server.pem", std::ios::binary);
     EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), keyBefore);
+}
+
+// "logs DEVICE" asks the device for its logs; it sends each file through its package message channel, and the
+// server keeps every one under the data folder's "uploads/", named by device, upload number and file name.
+TEST_F(MsgServerToolTest, TheLogsADeviceSendsThroughItsMessageChannelAreKept) {
+    ToolProcess tool;
+    ASSERT_TRUE(tool.start(args(0)));
+    const auto listening = tool.waitFor("listening on");
+    ASSERT_TRUE(listening) << tool.output();
+    pointAt(listeningPort(*listening), u"user", u"ACT-7");
+    ASSERT_EQ(config().WriteUserProperty(PROP_LOG_RETRIEVAL_ENABLED, "1"), CFGERR_VELKO_SUCCESS);
+
+    ECString caches;
+    ASSERT_EQ(GetCachesDirectory(caches), RETCODE_Success);
+    struct Log {
+        std::string onDevice;  // where the device keeps it
+        std::string keptAs;    // how the kept file's name ends
+        std::string content;
+    };
+    const Log logs[] = {
+        {std::string(caches.GetString()) + "/KOLVA:1.0Message_log.txt", "-KOLVA_1.0Message_log.txt",
+         "[10:00:00.000][SQL TRACE][DEBUG] SELECT 1\n"},
+        {std::string(caches.GetString()) + "/KOLVA:1.0_log.txt", "-KOLVA_1.0_log.txt",
+         "[10:00:01.000][SQL TRACE][DEBUG] SELECT 2\n"},
+    };
+    for (const Log& log : logs)
+        writeFile(log.onDevice, log.content);
+    const auto channel = ZYRQueueConnectionImpl::getInstance(nullptr, u"KOLVA:1.0");
+    try {
+        app->registerApplication(30);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << "\n" << tool.output() << logText();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return app->connectionStatus() == kConnectionConnected; })) << tool.output();
+    const std::string device = platform::u8(frontEnd_->getDeviceID());
+
+    tool.send("logs " + device);
+    ASSERT_TRUE(tool.waitFor("asked device " + device + " for its logs")) << tool.output();
+    const auto keptFile = [&](const std::string& ending) -> std::optional<fs::path> {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(data_ / "uploads", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(device + "-") && name.ends_with(ending))
+                return entry.path();
+        }
+        return std::nullopt;
+    };
+    for (const Log& log : logs) {
+        SCOPED_TRACE(log.keptAs);
+        ASSERT_TRUE(tool.waitFor(log.keptAs)) << tool.output();
+        const auto kept = keptFile(log.keptAs);
+        ASSERT_TRUE(kept) << tool.output();
+        EXPECT_EQ(fileText(platform::u16(kept->string())), log.content);
+    }
+    EXPECT_EQ(tool.output().find("ZyrMessageChannel.Execute"), std::string::npos) << tool.output();
+    app->stopConnection(10);
+    EXPECT_EQ(tool.finish(), 0) << tool.output();
 }
 
 // A device whose home lost what the first registration brought (wiped after a kill during its first start)
