@@ -106,7 +106,9 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   exec 3>"$work/commands"
   reader_pid=
   stop_server() {
-    [[ -n "$reader_pid" ]] && kill "$reader_pid" 2>/dev/null
+    # The reader has ended by itself when the script's input did; under errexit a failed kill must not change
+    # the script's status.
+    if [[ -n "$reader_pid" ]]; then kill "$reader_pid" 2>/dev/null || true; fi
     exec 3>&- 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
   }
