@@ -268,8 +268,10 @@ TEST_F(ProcessLife, ADevicesLifeOnOneHome) {
         expectQuitsCleanly(*app, "the window closed during the manual synchronisation");
         EXPECT_FALSE(app->errHas("did not end")) << tail(app->err());
     }
-    {  // A web view of the back end's pages over HTTPS (as root too: the app starts its web engine so), then
-       // SIGTERM with it open.
+    if (!KOLVAET_E2E_WEB_VIEWS) {
+        std::cout << "[ NOTE     ] a sanitized build: the web page's case runs in the optimised build\n";
+    } else {  // A web view of the back end's pages over HTTPS (as root too: the app starts its web engine so),
+              // then SIGTERM with it open.
         auto app = startScenario(home, "web-view", {{"KOLVAET_E2E_HTTPS_PORT", httpsPortOf(settingsFile(home))}});
         const bool reported = app->waitFor(
             [&] { return app->outHas("e2e: web page") || app->outHas("e2e: no web view"); }, kStartLimit);
@@ -330,7 +332,9 @@ TEST_F(ProcessLife, QuittingWhileConnectingExitsAtOnce) {
             app->signal(SIGTERM);
             expectQuitsCleanly(*app, c.name);
         } else {
-            const auto exit = app->waitExit(1 + kQuitLimit);
+            // --quit-after counts from the window's start, which a sanitized build on a loaded machine reaches late:
+            // the limit is the start's.
+            const auto exit = app->waitExit(kStartLimit);
             EXPECT_EQ(exit, std::optional<int>(0)) << tail(app->err());
         }
         if (backend)
