@@ -276,8 +276,10 @@ TEST_F(RegistrationEndToEndTest, AStopEndsARegistrationThatWaitsForTheServer) {
     ASSERT_TRUE(endedInTime);
     EXPECT_EQ(code.load(), 3103);
     EXPECT_NE(app->registrationStatus(), kRegistrationRegistered);
-    EXPECT_TRUE(ZYREngine::getZYREngine().isItDeadYet());
-    EXPECT_FALSE(ZYREngine::getZYREngine().engineRunning());
+    // The registration's wait may end before the engine thread has: wait for the thread's end itself.
+    EXPECT_TRUE(pumpUntil([] {
+        return ZYREngine::getZYREngine().isItDeadYet() && !ZYREngine::getZYREngine().engineRunning();
+    })) << logText();
 }
 
 // A stop without waiting ends the messaging engine thread whatever the connection's state: connected, retrying
