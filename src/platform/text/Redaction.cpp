@@ -129,35 +129,9 @@ std::size_t schemeLength(std::u16string_view text, std::size_t pos) {
     return (end > pos && end < text.size() && isSpace(text[end])) ? end - pos : 0;
 }
 
-// Which quote of the text is open at a position: a pair inside a quoted string ('UID=dba;PWD=sql') ends its
-// plain value at that string's closing quote, which stays. Positions are asked for in increasing order, so the
-// text is scanned once.
-class EnclosingQuote {
-  public:
-    explicit EnclosingQuote(std::u16string_view text) : text_(text) {}
-    char16_t at(std::size_t pos) {
-        for (; scanned_ < pos && scanned_ < text_.size(); ++scanned_) {
-            const char16_t c = text_[scanned_];
-            if (c == u'\\' && open_ == u'"')
-                ++scanned_;  // an escaped character of a JSON or C string
-            else if (open_ == 0 && (c == u'\'' || c == u'"'))
-                open_ = c;
-            else if (c == open_)
-                open_ = 0;
-        }
-        return open_;
-    }
-
-  private:
-    std::u16string_view text_;
-    std::size_t scanned_ = 0;
-    char16_t open_ = 0;
-};
-
 // From `pos` at a value's first character: appends the masked value to `out` and returns the end of the value
-// (past its closing quote when quoted). A blob literal x'..' keeps its prefix and quotes. A plain value inside a
-// string quoted with `enclosing` ends at that string's closing quote (a doubled '' is a quote of the value).
-std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string& out, char16_t enclosing = 0) {
+// (past its closing quote when quoted). A blob literal x'..' keeps its prefix and quotes.
+std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string& out) {
     if (pos + 1 < text.size() && (text[pos] == u'x' || text[pos] == u'X') && text[pos + 1] == u'\'') {
         out += text[pos];
         ++pos;
@@ -179,14 +153,8 @@ std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string&
         return std::min(end, text.size());
     }
     std::size_t end = pos;
-    while (end < text.size() && !endsPlainValue(text[end])) {
-        if (enclosing != 0 && text[end] == enclosing) {
-            if (enclosing != u'\'' || end + 1 >= text.size() || text[end + 1] != u'\'')
-                break;
-            ++end;  // '' inside a SQL string
-        }
+    while (end < text.size() && !endsPlainValue(text[end]))
         ++end;
-    }
     out += kRedactionMask;
     return end;
 }
@@ -503,7 +471,6 @@ std::u16string redactShowing(std::u16string_view text, std::span<const std::u16s
     out.reserve(text.size());
     bool bindsResolved = false;
     std::vector<bool> bindSecret;  // the placeholders of the statement before the first bind
-    EnclosingQuote enclosing(text);
     std::size_t i = 0;
     while (i < text.size()) {
         const char16_t c = text[i];
@@ -583,7 +550,7 @@ std::u16string redactShowing(std::u16string_view text, std::span<const std::u16s
         else if (colon && !quoteNext && isCookieName(folded))
             i = maskToLineEnd(text, p, out);
         else
-            i = maskValue(text, p, out, enclosing.at(p));
+            i = maskValue(text, p, out);
     }
     return out;
 }

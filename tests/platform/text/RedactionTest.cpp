@@ -56,12 +56,6 @@ TEST(Redaction, SqlKeyAndPasswordClausesLoseTheirValue) {
         {u"ALTER DATABASE SET ENCRYPTION KEY 'abc'", u"ALTER DATABASE SET ENCRYPTION KEY '***'"},
         {u"CREATE USER u PASSWORD 'abc'", u"CREATE USER u PASSWORD '***'"},
         {u"DBKEY=0a1b;UID=dba;PWD=sql", u"DBKEY=***;UID=dba;PWD=***"},
-        // A pair inside a string literal loses its value only: the literal's closing quote stays, so that the
-        // masked statement still parses; a doubled quote is part of the value.
-        {u"SYNCHRONIZE USING 'Uid=rep;TessaroPwd=s3cret';", u"SYNCHRONIZE USING 'Uid=rep;TessaroPwd=***';"},
-        {u"CONNECT USING 'UID=dba;PWD=it''s' AS c", u"CONNECT USING 'UID=dba;PWD=***' AS c"},
-        {u"x = \"DBKEY=abc\" y", u"x = \"DBKEY=***\" y"},
-        {u"PWD=ab'cd;UID=u", u"PWD=***;UID=u"},
         {u"CREATE TABLE t (id INT PRIMARY KEY (id))", u"CREATE TABLE t (id INT PRIMARY KEY (id))"},
         {u"UPDATE t SET pwd = ? WHERE id = ?", u"UPDATE t SET pwd = ? WHERE id = ?"},
         {u"select * from t where a = ?", u"select * from t where a = ?"},
