@@ -28,7 +28,7 @@ void XoChangeController::addAllobservers() {
     };
     for (const auto& [name, forward] : table) {
         observers_.emplace_back(center, center.addObserver(std::u16string(name), nullptr,
-                                                           [this, forward](const platform::Notification& n) {
+                                                           [this, forward = forward](const platform::Notification& n) {
                                                                if (auto* d = delegate_.load())
                                                                    forward(*d, n);
                                                            }));

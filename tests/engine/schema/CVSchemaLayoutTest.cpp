@@ -555,7 +555,9 @@ TEST_F(SchemaLayoutTest, EveryChangeIsRefusedWhileAPartialDownloadIsKeptOrAState
                 cvCommit();
             }
         });
-        for (const auto& [name, change] : changes) {
+        for (const auto& entry : changes) {
+            const char* name = entry.first;
+            const auto& change = entry.second;
             on(ctx_, [&] {
                 db()->activeStatements = blocker == 1 ? 1 : 0;
                 CVCursor* cursor = blocker == 2 ? cvCursorCreate(0) : nullptr;

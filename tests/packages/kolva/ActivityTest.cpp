@@ -426,8 +426,10 @@ TEST_F(KolvaActivityTest, AnUnsubmittedCreationKeepsItsRecordThroughEveryUpdate)
     created->CREATE_ACTVT();
     const std::vector<std::u16string> stored = {u"1,C,{\"cvp_name\":\"CREATE_ACTVT\",\"cvp_params\":{}}"};
     ASSERT_EQ(rowsOf(kOpen, u"NEW"), stored);
-    for (const auto& [what, update] : std::vector<std::pair<const char*, std::function<void(Open&)>>>{
+    for (const auto& entry : std::vector<std::pair<const char*, std::function<void(Open&)>>>{
              {"update", [](Open& o) { o.update(); }}, {"PLAN_ACTVT", [](Open& o) { o.PLAN_ACTVT(); }}}) {
+        const char* what = entry.first;
+        const auto& update = entry.second;
         const auto again = Open::findByPrimaryKey(u"NEW");
         ASSERT_TRUE(again) << what;
         again->setDATE_INI(day(3, 12));

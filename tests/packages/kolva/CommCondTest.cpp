@@ -305,9 +305,11 @@ TEST_F(KolvaCommercialConditionTest, RecordedOperationsKeepTheirRecordAndDefault
     EXPECT_EQ(state(added->surrogateKey()), (std::vector<std::u16string>{u"ADDED,C," + std::u16string(kAddRecord)}));
     // Neither the default update nor the recorded one passes the record of the creation.
     const auto pendingAdd = state(added->surrogateKey());
-    for (const auto& [name, run] : std::vector<std::pair<const char*, std::function<void(Cond&)>>>{
+    for (const auto& entry : std::vector<std::pair<const char*, std::function<void(Cond&)>>>{
              {"UPDATE_PDV_COMM_COND", [](Cond& c) { c.UPDATE_PDV_COMM_COND(); }},
              {"INVALIDAETE_PDV_COMM_COND", [](Cond& c) { c.INVALIDAETE_PDV_COMM_COND(); }}}) {
+        const char* name = entry.first;
+        const auto& run = entry.second;
         const auto again = Cond::find(added->surrogateKey());
         again->setPRODUCT_ID(u"CHANGED");
         EXPECT_EQ(errorCodeOf([&] { run(*again); }), 3212) << name;

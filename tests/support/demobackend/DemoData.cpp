@@ -409,7 +409,9 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
     const std::set<std::string> identifiers = scale > 1 ? scaledIdentifiers(contents) : std::set<std::string>{};
     DataSet set;
     Loader loader(model, today);
-    for (auto& [file, read] : contents) {
+    for (auto& entry : contents) {
+        const std::string& file = entry.first;
+        json& read = entry.second;
         const json content = scaledContent(file, read, scale, identifiers);
         read = nullptr;  // the copies replace it
         const auto entityOf = [&](const json& entry, const std::string& what) -> const ModelEntity& {

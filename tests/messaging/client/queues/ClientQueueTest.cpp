@@ -146,7 +146,10 @@ class ClientQueueTest : public QueueTest {
 
 TEST_F(ClientQueueTest, RequestsQueuedWhileStoppedGoOutInOrderAfterStart) {
     Rig rig;
-    auto& [backend, server, recorder, client] = rig;
+    [[maybe_unused]] auto& backend = rig.backend;
+    [[maybe_unused]] auto& server = rig.server;
+    [[maybe_unused]] auto& recorder = rig.recorder;
+    [[maybe_unused]] auto& client = rig.client;
     std::vector<long> ids;
     for (int n = 0; n < 5; ++n)
         ids.push_back(queue(client, "Put", n));
@@ -176,7 +179,10 @@ TEST_F(ClientQueueTest, RequestsQueuedWhileStoppedGoOutInOrderAfterStart) {
 
 TEST_F(ClientQueueTest, AHandlersRetryDelayHoldsTheHeadAndTheRetryCounterGrows) {
     Rig rig;
-    auto& [backend, server, recorder, client] = rig;
+    [[maybe_unused]] auto& backend = rig.backend;
+    [[maybe_unused]] auto& server = rig.server;
+    [[maybe_unused]] auto& recorder = rig.recorder;
+    [[maybe_unused]] auto& client = rig.client;
     {
         std::lock_guard<std::mutex> lock(backend.mutex);
         backend.flakyFailures = 2;
@@ -227,7 +233,10 @@ TEST_F(ClientQueueTest, WithoutAHandlerOrWithAThrowingOneTheRequestIsDeleted) {
 
 TEST_F(ClientQueueTest, ARetryableFailureBacksOffAndTheRequestGoesOutAgain) {
     Rig rig;
-    auto& [backend, server, recorder, client] = rig;
+    [[maybe_unused]] auto& backend = rig.backend;
+    [[maybe_unused]] auto& server = rig.server;
+    [[maybe_unused]] auto& recorder = rig.recorder;
+    [[maybe_unused]] auto& client = rig.client;
     client.Start();
     ASSERT_TRUE(eventually([&] { return polling(server); }));
     server.scriptFault(MsgFault{MsgFault::DropRequest});
@@ -243,7 +252,10 @@ TEST_F(ClientQueueTest, ARetryableFailureBacksOffAndTheRequestGoesOutAgain) {
 
 TEST_F(ClientQueueTest, ABoundedLoadIsDeliveredWithoutLossOrDuplicates) {
     Rig rig;
-    auto& [backend, server, recorder, client] = rig;
+    [[maybe_unused]] auto& backend = rig.backend;
+    [[maybe_unused]] auto& server = rig.server;
+    [[maybe_unused]] auto& recorder = rig.recorder;
+    [[maybe_unused]] auto& client = rig.client;
     client.Start();
     constexpr int kRequests = 200;
     // Queued from two threads while the queue sends.
@@ -352,7 +364,10 @@ TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) 
 
 TEST_F(ClientQueueTest, DeviceToServerStreamsGoAheadInFragmentsThroughTheQueue) {
     Rig rig;
-    auto& [backend, server, recorder, client] = rig;
+    [[maybe_unused]] auto& backend = rig.backend;
+    [[maybe_unused]] auto& server = rig.server;
+    [[maybe_unused]] auto& recorder = rig.recorder;
+    [[maybe_unused]] auto& client = rig.client;
     qd::CqdConnection connection("127.0.0.1", server.port(), "0", nullptr, "", "user", "", false, false, false);
     struct Case {
         size_t size;
