@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, then builds and runs every test twice: in the dev preset (Debug with the
-# sanitizers) and in the release preset (optimised, what users run; there each test program also runs whole,
-# as one process). Then it tries the README's run command on a fresh application home, and, when the compiler
-# can build and run a ThreadSanitizer program, runs the tests labelled tsan in the tsan preset; with clang it
-# checks the engine's lock annotations (the threadsafety preset).
-# Last, where clang can link a libFuzzer program, it builds the fuzz preset and runs every fuzz target's corpus
-# over the instrumented libraries, then fuzzes each target for KOLVAET_FUZZ_SECONDS seconds (20 by default).
+# Sets up a fresh machine, then builds and runs every test twice: in the dev preset (clang Debug with the
+# sanitizers; every fuzz target's corpus runs there too, as a libFuzzer program over the same instrumented
+# libraries) and in the release preset (optimised with g++, what users run; there each test program also runs
+# whole, as one process). Then it tries the README's run command on a fresh application home and the pages'
+# examples, runs the tests labelled tsan in the tsan preset when ThreadSanitizer works here, and last fuzzes each
+# target for KOLVAET_FUZZ_SECONDS seconds (20 by default) from the dev build. The dev build also checks the
+# engine's lock annotations: clang's thread-safety analysis, as errors, on the engine's libraries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,7 +55,11 @@ jobs=$(nproc)
 test_jobs=$((jobs * 2))
 for preset in dev release; do
   stage "$preset build"
-  cmake --preset "$preset"
+  if [[ $preset == dev ]]; then
+    cmake --preset dev -DKOLVAET_FUZZ_SECONDS="${KOLVAET_FUZZ_SECONDS:-20}"
+  else
+    cmake --preset "$preset"
+  fi
   cmake --build --preset "$preset" -j "$jobs"
   stage "$preset tests"
   ctest --preset "$preset" -j "$test_jobs"
@@ -132,7 +136,7 @@ tsan_probe() {
   dir=$(mktemp -d)
   printf '%s\n' '#include <thread>' 'int shared;' \
     'int main() { std::thread t([] { shared = 1; }); t.join(); return shared - 1; }' >"$dir/probe.cpp"
-  if ! "${CXX:-c++}" -fsanitize=thread -g "$dir/probe.cpp" -o "$dir/probe" >"$dir/log" 2>&1; then
+  if ! clang++ -fsanitize=thread -g "$dir/probe.cpp" -o "$dir/probe" >"$dir/log" 2>&1; then
     echo "ThreadSanitizer tests skipped: the compiler cannot build a -fsanitize=thread program" >&2
     rm -rf "$dir"
     return 1
@@ -157,39 +161,7 @@ if tsan_probe; then
   "${tsan_run[@]}" ctest --preset tsan -L tsan
 fi
 
-# The engine's lock annotations, checked by clang's thread-safety analysis as errors. Only the analysis
-# matters here, so the preset compiles the engine's libraries without optimisation or debug information. (A
-# check-only pass, clang's -fsyntax-only, saves a fifth of its 100 CPU-seconds when cold but cannot use the compiler
-# cache, so every run would pay it again.)
-stage "thread-safety analysis"
-if command -v clang++ >/dev/null 2>&1; then
-  cmake --preset threadsafety
-  cmake --build --preset threadsafety -j "$jobs"
-  echo "thread-safety analysis: the engine's libraries compile clean with -Werror=thread-safety"
-fi
-
-# libFuzzer comes with clang's runtime libraries: the probe tells whether a fuzzer program links here.
-fuzz_probe() {
-  local dir
-  dir=$(mktemp -d)
-  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
-    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' >"$dir/probe.cpp"
-  if ! command -v clang++ >/dev/null 2>&1 ||
-     ! clang++ -fsanitize=fuzzer,address,undefined "$dir/probe.cpp" -o "$dir/probe" >"$dir/log" 2>&1; then
-    echo "libFuzzer runs skipped: clang++ cannot link a -fsanitize=fuzzer program" >&2
-    rm -rf "$dir"
-    return 1
-  fi
-  rm -rf "$dir"
-}
-
-stage "fuzz build"
-if fuzz_probe; then
-  cmake --preset fuzz -DKOLVAET_FUZZ_SECONDS="${KOLVAET_FUZZ_SECONDS:-20}"
-  cmake --build --preset fuzz -j "$jobs"
-  stage "fuzz corpora and fuzzing"
-  # Every corpus runs under the instrumented libraries, then every target fuzzes from its corpus with a fixed
-  # seed (label libfuzzer); each run is CPU-bound, so one a core.
-  ctest --preset fuzz -j "$jobs" -LE libfuzzer
-  ctest --preset fuzz -j "$jobs" -L libfuzzer
-fi
+# Every target fuzzes from its corpus with a fixed seed (label libfuzzer), from the dev build; each run is
+# CPU-bound, so one a core.
+stage "fuzzing"
+ctest --preset fuzz -j "$jobs"

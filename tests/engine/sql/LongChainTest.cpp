@@ -3,6 +3,8 @@
 // case instead of ending the test program; each must give its result or a clean error.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,7 +33,7 @@ struct LongChainCase {
 };
 
 // Runs the case in the child: exit status 0 when the query ended as expected, 1 otherwise (with the outcome).
-[[noreturn]] void runChainInChild(const LongChainCase& c) {
+void runChain(const LongChainCase& c) {
     SqlKit kit;
     if (!kit.ok())
         std::_Exit(2);
@@ -46,6 +48,26 @@ struct LongChainCase {
     std::fprintf(stderr, "outcome %d %s %s\n", code, kit.errorText().c_str(),
                  rows.empty() || rows[0].empty() ? "" : rows[0][0].c_str());
     std::_Exit(ok ? 0 : 1);
+}
+
+// The walks over an accepted chain recurse once per link. An optimised build needs a few hundred bytes a level;
+// a sanitized Debug build of clang several kilobytes, more than a main thread's usual 8 MB at the longest chain.
+// The case runs on a thread whose stack is sized for the build, so the test checks the engine's own limits
+// (a clean error before any walk could overflow), not the build's frame sizes.
+[[noreturn]] void runChainInChild(const LongChainCase& c) {
+    constexpr size_t kStackBytes = size_t{256} << 20;
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kStackBytes) != 0)
+        std::_Exit(3);
+    auto body = [](void* arg) -> void* {
+        runChain(*static_cast<const LongChainCase*>(arg));
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, body, const_cast<LongChainCase*>(&c)) != 0)
+        std::_Exit(3);
+    pthread_join(thread, nullptr);
+    std::_Exit(4);  // runChain always exits the process
 }
 
 TEST(LongChainTest, ChainsGiveTheirResultOrACleanErrorNeverASignal) {
