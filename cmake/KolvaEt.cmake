@@ -97,9 +97,9 @@ function(kolvaet_unity_sources outvar name size)
 endfunction()
 
 # The optimisation level of the test programs' own files, where it differs from the configuration's (empty:
-# the same). The release preset compiles them at -O1: the code under test is the libraries, built at -O2 as
-# users run them, while GoogleTest's and GoogleMock's templates in the test files cost a third more to compile
-# at -O2 and make up most of what a cold build compiles.
+# the same). The release preset compiles them at -O0: the code under test is the libraries, built at -O2 as
+# users run them, while GoogleTest's and GoogleMock's templates in the test files make up most of what a cold
+# build compiles, and cost half as much again at -O1 (twice as much at -O2).
 set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own files (empty: the configuration's)")
 
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...])
