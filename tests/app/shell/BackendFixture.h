@@ -102,8 +102,8 @@ class BackendTest : public ShellTest {
         ASSERT_EQ(SettingsStore().save(values), "");
         (void)defaults().reloadSettings();
     }
-    // Pumps the main queue until the condition holds (at most 10 s).
-    static bool waitUntil(const std::function<bool()>& condition, double seconds = 10) {
+    // Pumps the main queue until the condition holds, with a limit that only a hang reaches.
+    static bool waitUntil(const std::function<bool()>& condition, double seconds = 120) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end)

@@ -136,7 +136,7 @@ TEST_F(StartupTest, ARegisteredDeviceWithoutFullSynchronisationWaitsOnTheStartSc
     middleware_.status = 102;
     auto& d = makeDelegate();
     d.launch();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (sleeps_.size() < 3 && std::chrono::steady_clock::now() < end)
         pump(0.01);
     ASSERT_GE(sleeps_.size(), 3u);

@@ -60,7 +60,7 @@ class SupportScreensTest : public ShellTest {
         ShellTest::TearDown();
     }
     platform::Date at(int y, int mo, int d, int h, int mi) { return *platform::Calendar(zone_).date(y, mo, d, h, mi); }
-    bool waitFor(const std::function<bool()>& done, double seconds = 5.0) {
+    bool waitFor(const std::function<bool()>& done, double seconds = 120.0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)

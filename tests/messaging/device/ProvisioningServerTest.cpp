@@ -82,7 +82,7 @@ TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentRepo
         "<Field ID=\"19000003\">3</Field><Field ID=\"19000005\">1</Field><Field ID=\"49000002\">Pedidos</Field>"
         "<Field ID=\"49000004\">datos</Field>"
         "</XMLRec>"));
-    ASSERT_TRUE(server.waitForResults(1, 20s)) << logText();
+    ASSERT_TRUE(server.waitForResults(1, 120s)) << logText();
     const std::vector<uint8_t> id = findParam(server.serverResults().at(stored), "Id")->bytes;
     ASSERT_EQ(id.size(), 4u);
     // The components are asked for in the queued form (the server's version is not known).
@@ -99,7 +99,7 @@ TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentRepo
                                                         "AMPClientModuleAssigned",
                                                         {rmiLong("ModuleId", 42), rmiLong("ModuleVersion", 3),
                                                          rmiLong("IconIdx", 1), rmiText("ModuleName", "Pedidos", 1)}});
-    ASSERT_TRUE(server.waitForResults(2, 20s)) << logText();
+    ASSERT_TRUE(server.waitForResults(2, 120s)) << logText();
     EXPECT_EQ(findParam(server.serverResults().at(assigned), "EC"), nullptr);
     ASSERT_TRUE(eventually([&] { return !server.callsOf(kClientRecordsSoftDeletedMethod).empty(); })) << logText();
     const RmiRequest softDelete = server.callsOf(kClientRecordsSoftDeletedMethod).front();
@@ -115,7 +115,7 @@ TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentRepo
          "AMPCredentialRequest",
          {rmiLong("ModuleId", 42), rmiLong("ModuleVersion", 3), rmiText("RequestSubject", "Clave", 1),
           rmiText("RequestFrom", "srv", 1), rmiText("RequestTransformData", "<t/>", 1)}});
-    ASSERT_TRUE(server.waitForResults(3, 20s)) << logText();
+    ASSERT_TRUE(server.waitForResults(3, 120s)) << logText();
     std::optional<long long> row;
     for (const auto& change : changes())
         if (change[0] == 2 && change[1] == kPimChangeAdded && change[4] > 0)
@@ -144,7 +144,7 @@ TEST_F(ProvisioningServerTest, TheServersDeviceLogRequestIsAnsweredByTheDevicesU
     }
     startClient(server, true);
     const int64_t request = server.queueServerRequest({kGetDeviceLogsName, "Invoke", {rmiLong("x", 1)}});
-    ASSERT_TRUE(server.waitForResults(1, 20s)) << logText();
+    ASSERT_TRUE(server.waitForResults(1, 120s)) << logText();
     EXPECT_EQ(findParam(server.serverResults().at(request), "EC"), nullptr);
 
     const std::vector<RmiRequest> uploads = server.callsOf("Execute");

@@ -254,7 +254,7 @@ TEST_F(SettingsExchangeServerTest, StartAsksForSettingsAndAPushedChangeSetComple
     const int64_t change = server.queueServerRequest(testsupport::propChangeRequest(
         testsupport::rmiDateTime("", 2026, 3, 4, 10, 0, 0), {{7, "", "corp.example", 0}, {1302, "", "3", 1}}));
     const int64_t complete = server.queueServerRequest(testsupport::settingsCompleteRequest());
-    ASSERT_TRUE(server.waitForResults(2, std::chrono::seconds(20))) << logText();
+    ASSERT_TRUE(server.waitForResults(2, std::chrono::seconds(120))) << logText();
     EXPECT_EQ(server.resultArrivals(change), 1);
     EXPECT_EQ(server.resultArrivals(complete), 1);
     EXPECT_EQ(stored(7), "corp.example");

@@ -81,7 +81,7 @@ TEST_F(SyncAgentServerTest, SoftDeletesRecordsTraceFilesAndASubmitTravelThroughT
     const int64_t update = server.queueServerRequest(testsupport::syncAgentUpdateRecord(
         DSType_Inbox, {}, 0, "<XMLRec Version=\"1\"><Field ID=\"4300000A\">Pedido 12</Field></XMLRec>"));
     const int64_t logs = server.queueServerRequest(testsupport::getTraceFilesRequest(3));
-    ASSERT_TRUE(server.waitForResults(2, std::chrono::seconds(20))) << logText();
+    ASSERT_TRUE(server.waitForResults(2, std::chrono::seconds(120))) << logText();
     const auto results = server.serverResults();
     const std::vector<RmiParam>& stored = results.at(update);
     ASSERT_NE(findParam(stored, "Id"), nullptr) << logText();

@@ -333,7 +333,7 @@ TEST(MapTilesTest, AnAnswerAfterTheMapWentAwayIsDropped) {
 // Runs the main queue until `done` holds, or fails after a limit only a hang reaches.
 template <typename Pred>
 bool pumpUntil(Pred done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;

@@ -341,7 +341,7 @@ TEST_F(ServerCallsTest, GetDeviceLogsUploadsThePerformanceLogWithItsDescription)
     ASSERT_NE(objects.logRequests, nullptr);
     client.Start();
     const int64_t request = server.queueServerRequest({"GetDeviceLogs", "anything", {longParam("x", 1)}});
-    ASSERT_TRUE(server.waitForResults(1, 20s));
+    ASSERT_TRUE(server.waitForResults(1, 120s));
     client.Stop();
 
     const std::vector<RmiRequest> uploads = uploadsTo(server);

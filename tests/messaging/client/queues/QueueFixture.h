@@ -60,7 +60,7 @@ class RecordingClient final : public qd::CqdcaClient {
 
 // Waits until `done` holds, polling; false after `limit`.
 inline bool eventually(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(120000)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)

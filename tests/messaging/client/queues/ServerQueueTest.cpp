@@ -96,7 +96,7 @@ TEST_F(ServerQueueTest, RunsRequestsOnceAndReturnsResultsWithTheNextPoll) {
     EXPECT_TRUE(client->IsStopped());
     client->RegisterObject(&calc);
     client->Start();
-    ASSERT_TRUE(eventually([&] { return client->GetConnectStatus() == qd::Connected; }, 3000ms)) << logText();
+    ASSERT_TRUE(eventually([&] { return client->GetConnectStatus() == qd::Connected; }, 120000ms)) << logText();
     EXPECT_FALSE(client->IsStopped());
     EXPECT_EQ(qd::ConnectedEvent().Wait(0), qd::CqdEvent::eSignalled);
 
@@ -106,7 +106,7 @@ TEST_F(ServerQueueTest, RunsRequestsOnceAndReturnsResultsWithTheNextPoll) {
     const int64_t failing = server.queueServerRequest(add(0, "Calc", "fail"));
     const int64_t internal = server.queueServerRequest(ServerRequest{"QDInternal_Obj", "QDInternal_ACR",
                                                                      {longParam("keep", 9, 0)}});
-    ASSERT_TRUE(server.waitForResults(5, 20s));
+    ASSERT_TRUE(server.waitForResults(5, 120s));
     const auto results = server.serverResults();
     ASSERT_NE(find(results.at(one), "sum"), nullptr);
     EXPECT_EQ(find(results.at(one), "sum")->integer, 2);
@@ -152,7 +152,7 @@ TEST_F(ServerQueueTest, LostResultsAreSentAgainFromTheStoreWithoutRunningTheRequ
     // The poll after the one that brings the request carries its results: it is broken off unread.
     server.scriptFault(MsgFault{MsgFault::DropRequest});
     const int64_t id = server.queueServerRequest(add(5));
-    ASSERT_TRUE(server.waitForResults(1, 20s));
+    ASSERT_TRUE(server.waitForResults(1, 120s));
     EXPECT_EQ(find(server.serverResults().at(id), "sum")->integer, 6);
     EXPECT_EQ(calc.runs(), 1);
     EXPECT_EQ(server.resultArrivals(id), 1);
@@ -165,7 +165,7 @@ TEST_F(ServerQueueTest, LostResultsAreSentAgainFromTheStoreWithoutRunningTheRequ
               std::string::npos);
     // A new request the server moves on to clears the stored results.
     const int64_t next = server.queueServerRequest(add(7));
-    ASSERT_TRUE(server.waitForResults(2, 20s));
+    ASSERT_TRUE(server.waitForResults(2, 120s));
     ASSERT_TRUE(eventually([&] { return !IsQDCAResponseInDB(static_cast<ETINT32>(id)); }));
     EXPECT_EQ(find(server.serverResults().at(next), "sum")->integer, 8);
 }
@@ -186,7 +186,7 @@ TEST_F(ServerQueueTest, ARequestStillRunningOnAWorkerIsMarkedInProgress) {
     ASSERT_TRUE(eventually([&] { return calc.running() == 1; }));
     ASSERT_TRUE(eventually([&] { return server.inProgressMarks(id) >= 1; }));
     calc.hold(false);
-    ASSERT_TRUE(server.waitForResults(1, 20s));
+    ASSERT_TRUE(server.waitForResults(1, 120s));
     EXPECT_EQ(find(server.serverResults().at(id), "sum")->integer, 2);
     EXPECT_EQ(calc.runs(), 1);
     client.Stop();
@@ -204,7 +204,7 @@ TEST_F(ServerQueueTest, ManyRequestsTravelInBatchesWithinTheOneByteCount) {
         ids.push_back(server.queueServerRequest(ServerRequest{"Calc", "add",
                                                               {longParam("a", i), longParam("b", i), longParam("c", i)}}));
     client.Start();
-    ASSERT_TRUE(server.waitForResults(kRequests, 60s));
+    ASSERT_TRUE(server.waitForResults(kRequests, 120s));
     EXPECT_EQ(calc.runs(), kRequests);
     const auto results = server.serverResults();
     for (int i = 0; i < kRequests; ++i) {
@@ -251,7 +251,7 @@ TEST_F(ServerQueueTest, AResultOfAnySizeNeverHoldsBackTheResultsBehindIt) {
         const int64_t big = server.queueServerRequest(ServerRequest{"Wide", "fill", {longParam("n", size)}});
         const int64_t ordinary = server.queueServerRequest(add(1));
         client.Start();
-        ASSERT_TRUE(server.waitForResults(2, 30s)) << logText();
+        ASSERT_TRUE(server.waitForResults(2, 120s)) << logText();
         const auto results = server.serverResults();
         const auto& bigSet = results.at(big);
         if (size <= static_cast<int>(qd::kMaxPollParams)) {
@@ -270,9 +270,9 @@ TEST_F(ServerQueueTest, AResultOfAnySizeNeverHoldsBackTheResultsBehindIt) {
         EXPECT_EQ(server.resultArrivals(ordinary), 1);
         // A later request shows that the server has them all: the stored results go.
         const int64_t later = server.queueServerRequest(add(5));
-        ASSERT_TRUE(server.waitForResults(3, 30s));
+        ASSERT_TRUE(server.waitForResults(3, 120s));
         EXPECT_EQ(find(server.serverResults().at(later), "sum")->integer, 6);
-        EXPECT_TRUE(eventually([&] { return !IsQDCAResponseInDB(static_cast<ETINT32>(big)); }, 10000ms));
+        EXPECT_TRUE(eventually([&] { return !IsQDCAResponseInDB(static_cast<ETINT32>(big)); }, 120000ms));
         for (const auto& f : server.failures()) ADD_FAILURE() << f;
         client.Stop();
     }

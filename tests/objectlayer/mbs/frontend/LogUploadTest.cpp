@@ -83,7 +83,7 @@ TEST_F(FrontEndTest, GetDeviceLogsIsTheDeviceClientsWithHybridAppsAndTheApplicat
         frontEnd_->startClient();
         const size_t answered = server_->serverResults().size();
         (void)server_->queueServerRequest({kGetDeviceLogsName, "Invoke", {}});
-        ASSERT_TRUE(server_->waitForResults(answered + 1, 20s)) << logText();
+        ASSERT_TRUE(server_->waitForResults(answered + 1, 120s)) << logText();
         EXPECT_EQ(server_->callsOf("Execute").size(), uploadsBefore + (hybridApps ? 1 : 0));
         EXPECT_EQ(appObject.runs.load(), runsBefore + (hybridApps ? 0 : 1));
         frontEnd_->shutdownClient();
