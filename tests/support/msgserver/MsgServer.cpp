@@ -659,7 +659,9 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
                 offered = &otherKey();
             wrongKeyNext_ = false;
         }
-        logEvent(false, "key exchange with device " + request.header(kDeviceIdHeader).value_or(deviceId) +
+        // The key request names no device (it carries no device keys): the refusal that may follow does.
+        const std::string device = request.header(kDeviceIdHeader).value_or(deviceId);
+        logEvent(false, "key exchange" + (device.empty() ? std::string() : " with device " + device) +
                             ": sent the server key " + keyFingerprint(*offered));
         TmResponse r;
         r.type = kTypeKeyResponse;
