@@ -376,9 +376,9 @@ TEST_F(StartupTest, ARefusedRegistrationSaysWhetherTheNetworkTheUserOrTheActivat
     using objectlayer::MessagingClientException;
     using objectlayer::ZYRApplicationRuntimeException;
     const auto refusedWith = [](int32_t code) {
-        return std::make_exception_ptr(ZYRApplicationRuntimeException(
-            3103, u"error @ registerApplication", std::nullopt,
-            std::make_exception_ptr(MessagingClientException(code, u""))));
+        return std::make_exception_ptr(
+            ZYRApplicationRuntimeException(3103, u"error @ registerApplication", std::nullopt,
+                                           std::make_exception_ptr(MessagingClientException(code, u""))));
     };
     struct Case {
         const char* what;

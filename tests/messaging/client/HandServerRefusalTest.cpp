@@ -137,9 +137,8 @@ TEST_F(HandServerRefusalTest, ADeviceThatPinnedAnotherServersKeyIsToldAndBothSid
 
     // The device pins the first server's key.
     ASSERT_EQ(callAs(first, "JGARCIA", "4711", ""), 0);
-    const std::string device = qd::CqdConnection("127.0.0.1", first, "0", "name", "4711", "JGARCIA", "", false,
-                                                 false, false)
-                                   .GetDeviceId();
+    const std::string device =
+        qd::CqdConnection("127.0.0.1", first, "0", "name", "4711", "JGARCIA", "", false, false, false).GetDeviceId();
     EXPECT_TRUE(output_.has(false, "key exchange: sent the server key " + expected));
 
     // The second server cannot open what the device seals for the first one's key: it says so, and its answer makes

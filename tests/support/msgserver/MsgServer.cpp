@@ -32,7 +32,7 @@ constexpr uint8_t kTypeLong = 7;
 constexpr auto kProcRedeliveryPause = std::chrono::milliseconds(100);
 constexpr int kTypeOldPublicKey = 22;
 constexpr const char* kDeviceIdHeader = "X-ZYR-APPCID";  // every request of the device carries its id
-constexpr const char* kRetryCounterName = "MIF^MRC";      // added to a queued request from its second sending on
+constexpr const char* kRetryCounterName = "MIF^MRC";     // added to a queued request from its second sending on
 constexpr size_t kFingerprintBytes = 8;
 constexpr size_t kCookieBytes = 16;
 constexpr size_t kNextKeyBytes = 20;
@@ -231,8 +231,7 @@ RmiResponse MsgServer::answerOnce(const RmiRequest& call) {
                 const RmiResponse answer = *k->answer;
                 lock.unlock();
                 logEvent(false, "request " + std::to_string(id) + " (" + call.objectName + "." + call.methodName +
-                                    ") of device " + call.deviceId +
-                                    " came again: answered as before, not run again");
+                                    ") of device " + call.deviceId + " came again: answered as before, not run again");
                 return answer;
             }
             if (stopping_)

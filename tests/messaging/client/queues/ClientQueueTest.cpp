@@ -124,6 +124,17 @@ struct Rig {
     Rig() { client.RegisterAsyncResponse(&recorder); }
 };
 
+// Kills and reaps a forked child on every way out of a test: left running it would hold the test's output open.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 class ClientQueueTest : public QueueTest {
   protected:
     long queue(qd::CqdcaClient& client, const char* method, int n, const char* handler = "Recorder",
@@ -136,6 +147,20 @@ class ClientQueueTest : public QueueTest {
         const long id = client.QueueAsyncInvoke("Store", method, timeout, &list, handler);
         EXPECT_EQ(list.GetParamCount(), 0u) << "the caller's list is emptied";
         return id;
+    }
+    // The child's side of a fork test: takes the server's port from the pipe, queues "Put" 0 to requests - 1 for
+    // `handler`, starts the client and waits to be killed.
+    [[noreturn]] void queueInChild(int portPipe, qd::CqdcaAsyncResponse& handler, int requests) {
+        uint16_t port = 0;
+        if (read(portPipe, &port, sizeof port) != static_cast<ssize_t>(sizeof port))
+            _exit(3);
+        RecordingClient client(port);
+        client.RegisterAsyncResponse(&handler);
+        for (int n = 0; n < requests; ++n)
+            queue(client, "Put", n);
+        client.Start();
+        for (;;)
+            std::this_thread::sleep_for(1s);
     }
     static bool polling(const MsgServer& server) {
         for (const auto& call : server.calls())
@@ -324,30 +349,11 @@ TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) 
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(portPipe[1]);
-        uint16_t port = 0;
-        if (read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
-            _exit(3);
-        RecordingClient client(port);
         Recorder recorder;
-        client.RegisterAsyncResponse(&recorder);
-        for (int n = 0; n < kRequests; ++n)
-            queue(client, "Put", n);
-        client.Start();
-        for (;;)
-            std::this_thread::sleep_for(1s);  // killed by the parent
+        queueInChild(portPipe[0], recorder, kRequests);  // killed by the parent
     }
     close(portPipe[0]);
-    // On every way out of the test the child is killed and reaped: left running it would hold the test's
-    // output open.
-    struct ChildGuard {
-        pid_t pid;
-        ~ChildGuard() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } guard{child};
+    ChildGuard guard{child};
     Backend backend;
     MsgServer server([&](const RmiRequest& r) {
         std::this_thread::sleep_for(20ms);  // slow enough that the child dies in the middle of the queue
@@ -408,9 +414,6 @@ TEST_F(ClientQueueTest, ARequestSentAgainAfterAKillReachesTheServersSideOnceFork
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(portPipe[1]);
-        uint16_t port = 0;
-        if (read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
-            _exit(3);
         struct KilledInTheHandler final : qd::CqdcaAsyncResponse {
             KilledInTheHandler() : CqdcaAsyncResponse("Recorder") {}
             // The requests are answered in order: the answer of request kKilledAt comes after kKilledAt others.
@@ -420,24 +423,10 @@ TEST_F(ClientQueueTest, ARequestSentAgainAfterAKillReachesTheServersSideOnceFork
             }
             int answers = 0;
         } handler;
-        RecordingClient client(port);
-        client.RegisterAsyncResponse(&handler);
-        for (int n = 0; n < kRequests; ++n)
-            queue(client, "Put", n);
-        client.Start();
-        for (;;)
-            std::this_thread::sleep_for(1s);  // the handler kills it
+        queueInChild(portPipe[0], handler, kRequests);
     }
     close(portPipe[0]);
-    struct ChildGuard {
-        pid_t pid;
-        ~ChildGuard() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } guard{child};
+    ChildGuard guard{child};
     std::mutex mutex;
     std::vector<std::string> out;
     msgserver::HandOptions options;
