@@ -1,13 +1,12 @@
 #include "app/shell/AppDelegate.h"
 
-#include <algorithm>
 #include <chrono>
-#include <iterator>
 
 #include "app/shell/AppContext.h"
 #include "app/shell/InitializingView.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
+#include "app/shell/RegistrationFailure.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoControlCupo.h"
@@ -15,7 +14,6 @@
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoSoporte.h"
 #include "app/shell/XoSyncParameter.h"
-#include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/PdvHead.h"
 #include "platform/core/Format.h"
@@ -40,51 +38,6 @@ std::shared_ptr<std::atomic<BALMORID_NONAMEAppDelegate*>>& liveDelegate() {
 }
 
 std::u16string textOf(const std::exception& e) { return platform::u16(e.what()); }
-
-// The credential refusal that the application object raises itself (the server's challenge refused the login).
-constexpr int32_t kServerAuthenticationFailure = 14814;
-
-// The messaging layer's code behind a failed registration, the first found along the exception's causes; 0 when
-// there is none.
-int32_t registrationFailureCode(const std::exception& e) {
-    if (const auto* messaging = dynamic_cast<const objectlayer::MessagingClientException*>(&e))
-        return messaging->userInfoErrorCode();
-    const auto* base = dynamic_cast<const objectlayer::ZYRBaseException*>(&e);
-    if (base == nullptr)
-        return 0;
-    if (base->errorCode() == kServerAuthenticationFailure)
-        return kServerAuthenticationFailure;
-    if (!base->cause())
-        return 0;
-    try {
-        std::rethrow_exception(base->cause());
-    } catch (const std::exception& cause) {
-        return registrationFailureCode(cause);
-    } catch (...) {
-        return 0;
-    }
-}
-
-// The alert text for a failed registration: the person can mend a missing network, a refused user and a refused
-// activation code, each in its own way.
-const char16_t* registerErrorText(int32_t code, bool networkUp) {
-    // The server could not be reached: no connection, no answer, no coverage.
-    constexpr int32_t kUnreachable[] = {503, 516, 530, 558, 571, 2961, 2962, 2963, 6400};
-    // Not authenticated, a device of another user, a wrong user name or password.
-    constexpr int32_t kUserRefused[] = {551, 563, 578, kServerAuthenticationFailure, 14856};
-    // An activation code for another device, invalid or expired, or one whose check failed.
-    constexpr int32_t kCodeRefused[] = {579, 580, 581};
-    const auto among = [code](const auto& codes) {
-        return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-    };
-    if (!networkUp || among(kUnreachable))
-        return BALMORID_NONAMEAppDelegate::kRegisterNoNetwork;
-    if (among(kUserRefused))
-        return BALMORID_NONAMEAppDelegate::kRegisterUserRefused;
-    if (among(kCodeRefused))
-        return BALMORID_NONAMEAppDelegate::kRegisterCodeRefused;
-    return BALMORID_NONAMEAppDelegate::kRegisterError;
-}
 
 }  // namespace
 
@@ -416,7 +369,7 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
                 MBO_LOG(2, u"%@", textOf(e));
                 if (stopping_.load())
                     return;  // the application ended the registration's wait: no alert
-                showAlert(u"Error", registerErrorText(registrationFailureCode(e), XoNetworkUtils::checkNetwork()),
+                showAlert(u"Error", registrationAlertText(registrationFailureCode(e), XoNetworkUtils::checkNetwork()),
                           true);
             }
             while (!middleware_.isRegistered()) {
