@@ -37,7 +37,9 @@ constexpr const char* kMessageChannelMethod = "Execute";
 constexpr const char* kClientLogsHandler = "ClientLogs";
 constexpr int32_t kDomainNameProperty = 7;
 constexpr const char* kDefaultDomainName = "localhost";
-constexpr int32_t kServerErrorBadLogin = 101;
+// The registration answer's code for a wrong user name or password: the device reports it as an authentication
+// failure (101 would say that the server could not be reached).
+constexpr int32_t kServerErrorBadLogin = 100;
 constexpr size_t kSecurityFileChunk = 4096;
 // The key exchange sends the public key's DER form as the server's authentication key too, in a field of at most
 // 256 bytes: a 1024-bit key is the largest whose form fits.
@@ -241,6 +243,15 @@ std::unique_ptr<HandServer> HandServer::start(const HandOptions& options, Sink o
     if (!options.versionText.empty())
         hand->server_->setVersionText(options.versionText);
     hand->server_->setAuthenticator([h = hand.get()](const FreshRequest& r) { return h->authenticate(r); });
+    hand->server_->setEventLog([h = hand.get()](bool refusal, const std::string& line) {
+        if (refusal)
+            h->complain(line);
+        else
+            h->say(line);
+    });
+    // A device sends a queued request again when it was killed between the answer and the deletion of its row:
+    // the server's side runs it once.
+    hand->server_->setRepeatFilter(true);
     hand->server_->setResultListener(
         [h = hand.get()](int64_t id, const ServerRequest& request, const std::vector<RmiParam>& results) {
             h->onResults(id, request, results);
@@ -356,8 +367,9 @@ void HandServer::complain(const std::string& line) {
     err_(line);
 }
 
-bool HandServer::authenticate(const FreshRequest& request) {
+std::optional<testsupport::TmRefusal> HandServer::authenticate(const FreshRequest& request) {
     std::string refusal;
+    testsupport::TmRefusal answer = testsupport::kRefuseCredentials;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto account = accounts_.find(request.userName);
@@ -370,8 +382,10 @@ bool HandServer::authenticate(const FreshRequest& request) {
                                 sameSecret(request.activationCode, device->second.issuedCode);
             const bool given = !account->second.activationCode.empty() &&
                                sameSecret(request.activationCode, account->second.activationCode);
-            if (!issued && !given)
+            if (!issued && !given) {
                 refusal = "wrong activation code for user \"" + request.userName + "\"";
+                answer = testsupport::kRefuseActivationCode;
+            }
         } else if (request.noAuth) {
             // A registration call: it carries the password itself and is checked when it is answered.
         } else if (request.authEncrypted) {
@@ -385,9 +399,10 @@ bool HandServer::authenticate(const FreshRequest& request) {
             device.lastSeen = nowText();
         }
     }
-    if (!refusal.empty())
-        complain("refused a request of device " + request.deviceId + ": " + refusal);
-    return refusal.empty();
+    if (refusal.empty())
+        return std::nullopt;
+    complain("refused a request of device " + request.deviceId + ": " + refusal);
+    return answer;
 }
 
 RmiResponse HandServer::registerDevice(const RmiRequest& call) {
@@ -414,6 +429,7 @@ RmiResponse HandServer::registerDevice(const RmiRequest& call) {
         return registrationAnswer("", kServerErrorBadLogin, "Invalid user name or password.");
     }
     saveIssuedCodes();
+    server_->forgetRequestsOf(call.deviceId);
     say("device " + call.deviceId + " registered with the password of user \"" + user +
         "\"; it got its activation code");
     return registrationAnswer(code, 0, "");
@@ -543,6 +559,7 @@ RmiResponse HandServer::answer(const RmiRequest& call) {
             device.settingsSent = device.filesSent = false;
         }
         saveIssuedCodes();
+        server_->forgetRequestsOf(call.deviceId);
         say("device " + call.deviceId + " removed its registration");
         return registrationAnswer("", 0, "");
     }
@@ -566,6 +583,9 @@ RmiResponse HandServer::answer(const RmiRequest& call) {
             std::lock_guard<std::mutex> lock(mutex_);
             devices_[call.deviceId].lastCid = cid;
         }
+        // The ping of a registration with an activation code: the device may have made its store anew.
+        if (header.find("\"method\":\"pingMessagingServer\"") != std::string::npos)
+            server_->forgetRequestsOf(call.deviceId);
         const RmiParam* data = param(call, "Data");
         say("message from device " + call.deviceId + ": " + maskedHeader(header) + " with a body of " +
             std::to_string(data != nullptr ? data->bytes.size() : 0) + " bytes");

@@ -1,6 +1,9 @@
 // The messaging server that msgserver runs: the loopback messaging server with what a device's life needs around
 // it. It checks every fresh request against the accounts (password, or the activation code given in the accounts
-// file or issued by a registration with the password), answers "AddDeviceRegistration" and
+// file or issued by a registration with the password; an unknown user or a wrong password is refused as bad
+// credentials, which the device reports as 563, a wrong activation code as such, 580), runs a queued request that a
+// device sends again only once (the repeat gets the first answer), logs every key exchange and every request sealed
+// for another server's key (the device's id and this server's key fingerprint), answers "AddDeviceRegistration" and
 // "DeleteDeviceRegistration", answers a device's "GetDeviceSettings" with the settings of the data folder, the end
 // of the exchange and the security files, keeps the log uploads in the data folder (the trace files, and the logs
 // sent through the package message channel's "ClientLogs" handler), and takes commands: push a message to a package
@@ -21,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +75,9 @@ class HandServer {
 
     HandServer(HandOptions options, Sink out, Sink err);
     bool load(std::string* why);
-    bool authenticate(const testsupport::FreshRequest& request);
+    // Nothing for a request it takes; else how it is refused: an unknown user or a wrong password as bad
+    // credentials, a wrong activation code as such.
+    std::optional<testsupport::TmRefusal> authenticate(const testsupport::FreshRequest& request);
     testsupport::RmiResponse answer(const testsupport::RmiRequest& call);
     void onResults(int64_t id, const testsupport::ServerRequest& request,
                    const std::vector<testsupport::RmiParam>& results);

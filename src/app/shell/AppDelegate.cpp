@@ -6,6 +6,7 @@
 #include "app/shell/InitializingView.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
+#include "app/shell/RegistrationFailure.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoControlCupo.h"
@@ -368,7 +369,8 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
                 MBO_LOG(2, u"%@", textOf(e));
                 if (stopping_.load())
                     return;  // the application ended the registration's wait: no alert
-                showAlert(u"Error", kRegisterError, true);
+                showAlert(u"Error", registrationAlertText(registrationFailureCode(e), XoNetworkUtils::checkNetwork()),
+                          true);
             }
             while (!middleware_.isRegistered()) {
                 if (stopping_.load())

@@ -67,6 +67,16 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     static constexpr char16_t kSubscriptionError[] =
         u"Se ha producido un error al realizar el proceso de Suscripción del dispositivo ...";
     static constexpr char16_t kRegisterError[] = u"No se puede registrar la aplicación.";
+    // A registration that failed for a reason the person can mend.
+    static constexpr char16_t kRegisterNoNetwork[] =
+        u"No se puede registrar la aplicación: no hay conexión de red o no se puede conectar con el servidor. "
+        u"Compruebe la conexión y vuelva a abrir KolvaEt.";
+    static constexpr char16_t kRegisterUserRefused[] =
+        u"No se puede registrar la aplicación: el servidor ha rechazado el usuario. Compruebe el usuario y la "
+        u"contraseña en Configuración > KolvaEt.";
+    static constexpr char16_t kRegisterCodeRefused[] =
+        u"No se puede registrar la aplicación: el servidor ha rechazado el código de activación. Compruebe el código "
+        u"de activación en Configuración > KolvaEt.";
     static constexpr char16_t kTimeoutError[] =
         u"Timeout en el inicio de la aplicación, no se puede conectar con el servidor";
     static constexpr char16_t kLoginFailed[] =

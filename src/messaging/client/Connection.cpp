@@ -17,6 +17,7 @@
 #include "messaging/common/Paths.h"
 #include "messaging/pim/store/MessageStore.h"
 #include "platform/core/NoDestructor.h"
+#include "platform/crypto/Digest.h"
 
 namespace {
 
@@ -485,6 +486,26 @@ I32 CqdConnection::runAttempts(const std::string& configuredPrefix, const std::s
     }
 }
 
+namespace {
+
+constexpr size_t kKeyFingerprintBytes = 8;
+
+// A server key as the log names it: the first bytes of the SHA-256 of its key text in hex (the server prints the
+// same for the key it sends), never the key itself.
+std::string keyFingerprint(std::string_view keyText) {
+    const auto digest = platform::crypto::sha256(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(keyText.data()), keyText.size()));
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < kKeyFingerprintBytes && i < digest.size(); ++i) {
+        out += kDigits[digest[i] >> 4];
+        out += kDigits[digest[i] & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
 I32 CqdConnection::verifyAndStoreKeys(const std::string& url) {
     TLSession* s = session_.get();
     std::string key;
@@ -496,6 +517,18 @@ I32 CqdConnection::verifyAndStoreKeys(const std::string& url) {
         const bool accepted = !key.empty() && (havePinned ? pinned.view() == key : trustFirst);
         if (!accepted) {
             QdLogf(CqdCALog::eLevel1, "CqdConnection::Connect - Server Public Key Verification Failed");
+            // Which key was expected, so that a device that pinned another server's key can be told apart from a
+            // server whose key changed.
+            const std::string offered = key.empty() ? std::string("none") : keyFingerprint(key);
+            if (havePinned)
+                QdLogf(CqdCALog::eLevel1,
+                       "CqdConnection::Connect - the server sent the key %s; this device expects the key %s",
+                       offered.c_str(), keyFingerprint(pinned.view()).c_str());
+            else
+                QdLogf(CqdCALog::eLevel1,
+                       "CqdConnection::Connect - the server sent the key %s; this device has pinned no key and "
+                       "does not trust a key on first use",
+                       offered.c_str());
             // Nothing may go out under a key that was not trusted.
             (void)TLSuppressHttpErrorCallback(s, false);
             (void)TLEndSession(s);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -176,6 +177,8 @@ class FakeMiddleware final : public MiddlewareLink {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             throw std::runtime_error("registration stopped");
         }
+        if (registrationFailure)
+            std::rethrow_exception(registrationFailure);
         registered = registers.load();
     }
     void startConnection(int seconds) override {
@@ -202,6 +205,7 @@ class FakeMiddleware final : public MiddlewareLink {
     std::atomic<bool> registers{true};
     std::atomic<bool> connects{true};
     std::atomic<bool> holdRegistration{false};
+    std::exception_ptr registrationFailure;  // thrown by registerApplication when set (set before the start)
     std::atomic<bool> stopped{false};
     std::atomic<int> status{105};
     std::u16string applicationId;

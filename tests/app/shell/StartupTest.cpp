@@ -17,6 +17,8 @@
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoSyncController.h"
+#include "objectlayer/mbs/ZYRApplicationErrors.h"
+#include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/notify/NotificationCenter.h"
@@ -364,6 +366,59 @@ TEST_F(StartupTest, QuittingDuringTheRegistrationEndsItsWait) {
     delegate_.reset();  // returns: the thread is joined
     EXPECT_GT(indexOf("app.stopConnection 0"), indexOf("app.register 240"));
     EXPECT_TRUE(alerts_.shown().empty());
+}
+
+// A registration that fails says why where the person can mend it: no network or no server, a user the server
+// refused, an activation code it refused. The failures come as the application object raises them: its
+// registration error (3103) caused by the messaging layer's exception with the code, or its own credential refusal
+// (14814).
+TEST_F(StartupTest, ARefusedRegistrationSaysWhetherTheNetworkTheUserOrTheActivationCodeFailed) {
+    using objectlayer::MessagingClientException;
+    using objectlayer::ZYRApplicationRuntimeException;
+    const auto refusedWith = [](int32_t code) {
+        return std::make_exception_ptr(
+            ZYRApplicationRuntimeException(3103, u"error @ registerApplication", std::nullopt,
+                                           std::make_exception_ptr(MessagingClientException(code, u""))));
+    };
+    struct Case {
+        const char* what;
+        std::exception_ptr failure;
+        ui::NetworkKind network;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {"server not running (503)", refusedWith(503), ui::NetworkKind::wifi,
+         BALMORID_NONAMEAppDelegate::kRegisterNoNetwork},
+        {"connection lost (516)", refusedWith(516), ui::NetworkKind::wifi,
+         BALMORID_NONAMEAppDelegate::kRegisterNoNetwork},
+        {"no network: the registration's wait ran out",
+         std::make_exception_ptr(objectlayer::ZYRApplicationTimeoutException::getInstance()), ui::NetworkKind::none,
+         BALMORID_NONAMEAppDelegate::kRegisterNoNetwork},
+        {"user or password refused (563)", refusedWith(563), ui::NetworkKind::wifi,
+         BALMORID_NONAMEAppDelegate::kRegisterUserRefused},
+        {"credential challenge refused (14814)",
+         std::make_exception_ptr(ZYRApplicationRuntimeException(14814, u"server authentication failure")),
+         ui::NetworkKind::wifi, BALMORID_NONAMEAppDelegate::kRegisterUserRefused},
+        {"activation code refused (580)", refusedWith(580), ui::NetworkKind::wifi,
+         BALMORID_NONAMEAppDelegate::kRegisterCodeRefused},
+        {"activation code of another device (579)", refusedWith(579), ui::NetworkKind::wifi,
+         BALMORID_NONAMEAppDelegate::kRegisterCodeRefused},
+        {"another failure (template not found, 14850)", refusedWith(14850), ui::NetworkKind::wifi,
+         BALMORID_NONAMEAppDelegate::kRegisterError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts_.clear();
+        network_.setKind(c.network);
+        middleware_.registrationFailure = c.failure;
+        makeDelegate().launch();
+        for (int i = 0; i < 20000 && alerts_.shown().empty(); ++i)
+            pump(0.001);
+        ASSERT_EQ(alerts_.shown().size(), 1u);
+        EXPECT_EQ(alerts_.shown()[0].spec.title, u"Error");
+        EXPECT_EQ(alerts_.shown()[0].spec.message, c.message);
+        delegate_.reset();  // the start waits for a registration that never comes: the end stops it
+    }
 }
 
 // The program's end stops the messaging connection in every state: connected, it waits for the disconnection;

@@ -6,6 +6,8 @@
 // the activation code, then the settings exchange pushes the synchronisation host, port, protocol and stream
 // parameters, custom 1 to 4 (2: the prompt interval "600", 3: the data-model version), with end-to-end encryption
 // its switch and type (2800 "true", 2801 "rsa"), and the security file of trusted certificates (the demo CA).
+// Refusals, repeated requests and requests sealed for another server's key are handled and logged as msgserver
+// does (HandServer.h).
 //
 // Synchronisation (HTTP; compression offered, and a device that does not compress served as well): every group's
 // publication carries the current rows of its served tables, of the package the session's script version names (of every package for a version that names none; "system" and "initialSync"

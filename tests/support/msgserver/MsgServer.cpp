@@ -1,6 +1,7 @@
 #include "support/msgserver/MsgServer.h"
 
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,7 +30,10 @@ constexpr uint8_t kPassMethodName = 4;
 constexpr uint8_t kPassRequestId = 5;
 constexpr uint8_t kTypeLong = 7;
 constexpr auto kProcRedeliveryPause = std::chrono::milliseconds(100);
-constexpr int kTypeAuthenticationFailed = 5;
+constexpr int kTypeOldPublicKey = 22;
+constexpr const char* kDeviceIdHeader = "X-ZYR-APPCID";  // every request of the device carries its id
+constexpr const char* kRetryCounterName = "MIF^MRC";     // added to a queued request from its second sending on
+constexpr size_t kFingerprintBytes = 8;
 constexpr size_t kCookieBytes = 16;
 constexpr size_t kNextKeyBytes = 20;
 constexpr size_t kMaxContinuations = 4096;
@@ -80,6 +84,39 @@ HttpReply binaryReply(const Bytes& wire) {
     return reply;
 }
 
+std::string hex(const uint8_t* bytes, size_t n) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    return out;
+}
+
+const RmiParam* requestIdOf(const RmiRequest& call) {
+    for (const RmiParam& p : call.params)
+        if (p.passType == kPassRequestId)
+            return &p;
+    return nullptr;
+}
+
+// What makes a queued request the same request when it comes again: all but its id and its retry counter.
+std::string signatureOf(const RmiRequest& call) {
+    std::string s = call.objectName + '\n' + call.methodName + '\n' + std::to_string(call.command);
+    for (const RmiParam& p : call.params) {
+        if (p.passType == kPassRequestId || p.name == kRetryCounterName)
+            continue;
+        s += '\n' + p.name + ' ' + std::to_string(p.dataType) + ' ' + std::to_string(p.passType) + ' ' +
+             std::to_string(p.integer) + ' ' + std::to_string(p.text.size()) + ':' + p.text + ' ' +
+             std::to_string(p.bytes.size()) + ':' + std::string(p.bytes.begin(), p.bytes.end());
+        for (const auto& record : p.records)
+            for (const RmiCell& cell : record)
+                s += ' ' + std::to_string(cell.null) + std::to_string(cell.integer) + ':' + cell.text;
+    }
+    return s;
+}
+
 bool isVersionQuery(const std::string& target) {
     const std::string path = target.substr(0, target.find('?'));
     const std::string tail = kVersionPath;
@@ -116,9 +153,121 @@ int MsgServer::continuedRequests() const {
     return continuedRequests_;
 }
 
-void MsgServer::setAuthenticator(std::function<bool(const FreshRequest&)> authenticator) {
+void MsgServer::setAuthenticator(Authenticator authenticator) {
     std::lock_guard<std::mutex> lock(mutex_);
     authenticator_ = std::move(authenticator);
+}
+
+void MsgServer::setEventLog(EventLog log) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    eventLog_ = std::move(log);
+}
+
+void MsgServer::logEvent(bool refusal, const std::string& line) {
+    EventLog log;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log = eventLog_;
+    }
+    if (log)
+        log(refusal, line);
+}
+
+void MsgServer::setRepeatFilter(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    repeatFilter_ = on;
+    if (!on)
+        kept_.clear();
+}
+
+void MsgServer::forgetRequestsOf(const std::string& deviceId) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        kept_.erase(deviceId);
+    }
+    changed_.notify_all();  // a repeat that waits for a running request runs it now
+}
+
+int MsgServer::repeatsDropped() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return repeatsDropped_;
+}
+
+std::string MsgServer::keyFingerprint(const TmServerKey& key) {
+    const std::string text = tmKeyText(key.publicDer());
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest);
+    return hex(digest, kFingerprintBytes);
+}
+
+RmiResponse MsgServer::answerOnce(const RmiRequest& call) {
+    const RmiParam* idParam = requestIdOf(call);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!repeatFilter_ || idParam == nullptr || call.deviceId.empty())
+            idParam = nullptr;
+    }
+    if (idParam == nullptr)
+        return handler_(call);
+    const int64_t id = idParam->integer;
+    const std::string signature = signatureOf(call);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto keptOf = [&]() -> KeptAnswer* {
+            auto device = kept_.find(call.deviceId);
+            if (device == kept_.end())
+                return nullptr;
+            auto found = device->second.find(id);
+            return found == device->second.end() || found->second.signature != signature ? nullptr : &found->second;
+        };
+        if (keptOf() != nullptr) {
+            // A repeat of a request still running waits for its answer (the first sending's client gave up).
+            changed_.wait(lock, [&] {
+                const KeptAnswer* k = keptOf();
+                return stopping_ || k == nullptr || k->answer.has_value();
+            });
+            if (const KeptAnswer* k = keptOf(); k != nullptr && k->answer) {
+                ++repeatsDropped_;
+                const RmiResponse answer = *k->answer;
+                lock.unlock();
+                logEvent(false, "request " + std::to_string(id) + " (" + call.objectName + "." + call.methodName +
+                                    ") of device " + call.deviceId + " came again: answered as before, not run again");
+                return answer;
+            }
+            if (stopping_)
+                return {};
+        }
+        if (kept_.size() >= kKeptDevices && kept_.count(call.deviceId) == 0)
+            kept_.erase(kept_.begin());
+        auto& device = kept_[call.deviceId];
+        device[id] = KeptAnswer{signature, std::nullopt};
+        while (device.size() > kKeptAnswersPerDevice)
+            device.erase(device.begin());  // the oldest ids: a device sends its stored requests in order
+    }
+    const auto settle = [&](const std::optional<RmiResponse>& answer) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto device = kept_.find(call.deviceId);
+            if (device != kept_.end()) {
+                auto found = device->second.find(id);
+                if (found != device->second.end() && found->second.signature == signature) {
+                    if (answer)
+                        found->second.answer = answer;
+                    else
+                        device->second.erase(found);  // not answered: a repeat runs it
+                }
+            }
+        }
+        changed_.notify_all();
+    };
+    try {
+        RmiResponse answer = handler_(call);
+        settle(answer);
+        return answer;
+    } catch (...) {
+        settle(std::nullopt);
+        throw;
+    }
 }
 
 void MsgServer::setResultListener(
@@ -444,7 +593,19 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
         continued = found->second;
         continuations_.erase(found);  // each cookie continues one request
     }
-    auto message = tmDecodeRequest(wire, key_, continued ? continued->nextKey : Bytes{}, &why);
+    bool foreignKey = false;
+    auto message = tmDecodeRequest(wire, key_, continued ? continued->nextKey : Bytes{}, &why, &foreignKey);
+    if (!message && foreignKey) {
+        // A device that keeps another server's key: "old public key" makes it drop that key and fetch this one,
+        // where its own check of the key it pinned says the rest.
+        const std::string device = request.header(kDeviceIdHeader).value_or("(no device id)");
+        logEvent(true, "refused a request of device " + device +
+                           ": it was sealed for another server key, not for this server's key " +
+                           keyFingerprint(*key_) + "; answered \"old public key\" so that the device fetches this one");
+        TmResponse stale;
+        stale.type = kTypeOldPublicKey;
+        return binaryReply(tmEncodeResponse(stale));
+    }
     if (!message) {
         std::lock_guard<std::mutex> lock(mutex_);
         failures_.push_back("tm: " + why);
@@ -464,7 +625,7 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
         if (!queryValue(message->target, "devid").empty() || !message->authData.empty())
             failures_.push_back("tm: a continuing request that carries device keys or credentials");
     } else if (message->type != kTypeKeyRequest) {
-        std::function<bool(const FreshRequest&)> authenticator;
+        Authenticator authenticator;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             authenticator = authenticator_;
@@ -479,9 +640,10 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
             fresh.authData.assign(message->authData.begin(), message->authData.end());
             if (!fresh.authData.empty() && fresh.authData.back() == '\0')
                 fresh.authData.pop_back();
-            if (!authenticator(fresh)) {
+            if (const auto refusal = authenticator(fresh)) {
                 TmResponse denied;
-                denied.type = kTypeAuthenticationFailed;
+                denied.type = refusal->tmType;
+                denied.errorCode = refusal->errorCode;
                 denied.encrypted = message->encrypted;
                 denied.responseKey = message->bodyKey;
                 return binaryReply(tmEncodeResponse(denied));
@@ -496,6 +658,10 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
                 offered = &otherKey();
             wrongKeyNext_ = false;
         }
+        // The key request names no device (it carries no device keys): the refusal that may follow does.
+        const std::string device = request.header(kDeviceIdHeader).value_or(deviceId);
+        logEvent(false, "key exchange" + (device.empty() ? std::string() : " with device " + device) +
+                            ": sent the server key " + keyFingerprint(*offered));
         TmResponse r;
         r.type = kTypeKeyResponse;
         r.headerKey = offered->publicDer();
@@ -574,7 +740,7 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
     else if (call->command == kCommandPoll)
         response = answerPoll(*call);
     else if (!echo && !fragment)
-        response = handler_(*call);
+        response = answerOnce(*call);
     r.payload = rmiEncodeResponse(response);
     if (fault && fault->kind == MsgFault::TmStatus) {
         r.type = fault->tmType;

@@ -21,7 +21,17 @@
 //
 // Devices: each call carries the device id of its session (RmiRequest::deviceId). A server request may be queued for
 // one device (queueServerRequestFor); a poll is answered only with requests for its device or for any. An
-// authenticator can refuse a fresh request (the TM answer "authentication failed", type 5).
+// authenticator can refuse a fresh request with the TM answer it chooses (TmRefusal).
+//
+// Keys: a fresh request whose key block does not open with this server's key was sealed for another server's key
+// (a device that pinned another server): it is answered "old public key" (type 22), so that the device fetches this
+// server's key, and the event log names the device and this key's fingerprint.
+//
+// Repeated requests (setRepeatFilter, off by default): a call that carries a request id (a queued request of the
+// device) is answered once per device and id. The device sends a request again when it was killed after the answer
+// came and before it deleted its stored row, or when the answer was lost on the way; the repeat gets the kept answer
+// and never reaches the handler. A repeat whose object, method or parameters differ (a device whose store was made
+// anew numbers its requests from 1 again) is a new request.
 #pragma once
 
 #include <chrono>
@@ -57,6 +67,17 @@ struct FreshRequest {
     bool authEncrypted = false;
     bool noAuth = false;  // the request asked to pass without its credential ("noauth=true": registration calls)
 };
+
+// How a fresh request is refused: the TM answer's type and, for an error packet (type 18), its error code.
+struct TmRefusal {
+    int tmType = 5;
+    uint32_t errorCode = 0;
+};
+// An unknown user or a wrong password: the device reports 563 (not authenticated).
+inline constexpr TmRefusal kRefuseCredentials{20, 0};
+// A wrong activation code: an error packet with code 40, which the device reports as 580 (invalid or expired user
+// name or activation code).
+inline constexpr TmRefusal kRefuseActivationCode{18, 40};
 
 // The settings exchange and the security files, as the server pushes them to the device.
 struct PropChangeRow {
@@ -150,9 +171,23 @@ class MsgServer {
     bool continuation() const;
     // Requests that continued a session.
     int continuedRequests() const;
-    // Decides on each fresh request (not the key exchange, not a continuation): false answers it with
-    // "authentication failed". Runs on the server's threads, without the server's lock.
-    void setAuthenticator(std::function<bool(const FreshRequest&)> authenticator);
+    // Decides on each fresh request (not the key exchange, not a continuation): a refusal answers it so. Runs on the
+    // server's threads, without the server's lock.
+    using Authenticator = std::function<std::optional<TmRefusal>(const FreshRequest&)>;
+    void setAuthenticator(Authenticator authenticator);
+    // Told, one line each, of every key exchange (the device and the fingerprint of the key it got), of every request
+    // refused for its key and of every repeat dropped; `refusal` marks the refusals. Runs on the server's threads,
+    // without the server's lock.
+    using EventLog = std::function<void(bool refusal, const std::string& line)>;
+    void setEventLog(EventLog log);
+    // Repeated requests; see above.
+    void setRepeatFilter(bool on);
+    // Repeats that got the kept answer instead of the handler.
+    int repeatsDropped() const;
+    // Forgets the answers kept for the device: it registers anew, and a store made anew numbers its requests from 1.
+    void forgetRequestsOf(const std::string& deviceId);
+    // The fingerprint of a key as both sides print it: the first 8 bytes of the SHA-256 of its key text, in hex.
+    static std::string keyFingerprint(const TmServerKey& key);
     // Told of each result set as it arrives, with the request it answers. Runs on the server's threads, without the
     // server's lock.
     void setResultListener(
@@ -169,6 +204,9 @@ class MsgServer {
     bool takeFragment(const RmiRequest& call);
     std::optional<RmiResponse> answerCookieCall(const RmiRequest& call);
     bool sleepUnlessStopping(int ms);
+    // The handler's answer, or the kept answer of a repeat; called without mutex_ held.
+    RmiResponse answerOnce(const RmiRequest& call);
+    void logEvent(bool refusal, const std::string& line);
 
     Handler handler_;
     const TmServerKey* key_ = nullptr;
@@ -208,7 +246,19 @@ class MsgServer {
     bool continuation_ = false;
     std::map<Bytes, Continuation> continuations_;  // by cookie
     int continuedRequests_ = 0;
-    std::function<bool(const FreshRequest&)> authenticator_;
+    Authenticator authenticator_;
+    EventLog eventLog_;
+
+    // Answers kept for repeats, by device and then request id; nullopt while the handler runs.
+    struct KeptAnswer {
+        std::string signature;  // object, method and parameters but the request id and the retry counter
+        std::optional<RmiResponse> answer;
+    };
+    static constexpr size_t kKeptAnswersPerDevice = 512;
+    static constexpr size_t kKeptDevices = 4096;
+    bool repeatFilter_ = false;
+    std::map<std::string, std::map<int64_t, KeptAnswer>> kept_;
+    int repeatsDropped_ = 0;
     std::function<void(int64_t, const ServerRequest&, const std::vector<RmiParam>&)> resultListener_;
 
     HttpTestServer http_;  // last: it is stopped before the rest goes

@@ -1,6 +1,8 @@
 #include "support/msgserver/TmWireCodec.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
@@ -75,8 +77,15 @@ std::optional<Bytes> TmServerKey::decrypt(const Bytes& cipherText) const {
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(static_cast<EVP_PKEY*>(key_), nullptr);
     Bytes out(static_cast<size_t>(blockSize()));
     size_t length = out.size();
+    // A block sealed for another key must fail here: OpenSSL releases that reject PKCS#1 padding implicitly would
+    // hand back random bytes instead, and the server could no longer tell a device that holds another server's key.
+    // Releases without the setting ignore it.
+    unsigned int implicitRejection = 0;
+    const OSSL_PARAM explicitRejection[] = {
+        OSSL_PARAM_construct_uint("rsa_pkcs1_implicit_rejection", &implicitRejection), OSSL_PARAM_construct_end()};
     const bool ok = ctx != nullptr && EVP_PKEY_decrypt_init(ctx) == 1 &&
                     EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                    EVP_PKEY_CTX_set_params(ctx, explicitRejection) == 1 &&
                     EVP_PKEY_decrypt(ctx, out.data(), &length, cipherText.data(), cipherText.size()) == 1;
     EVP_PKEY_CTX_free(ctx);
     if (!ok)
@@ -222,7 +231,9 @@ std::optional<Bytes> tmPeekCookie(const Bytes& wire) {
 }
 
 std::optional<TmMessage> tmDecodeRequest(const Bytes& wire, const TmServerKey* key, const Bytes& continuingKey,
-                                         std::string* why) {
+                                         std::string* why, bool* foreignKey) {
+    if (foreignKey != nullptr)
+        *foreignKey = false;
     auto fail = [&](const char* reason) -> std::optional<TmMessage> {
         if (why != nullptr)
             *why = reason;
@@ -252,8 +263,11 @@ std::optional<TmMessage> tmDecodeRequest(const Bytes& wire, const TmServerKey* k
             if (length + 3 != m.headerKey.size())
                 return fail("key block length");
             auto plain = key->decrypt(Bytes(m.headerKey.begin() + 3, m.headerKey.end()));
-            if (!plain)
+            if (!plain) {
+                if (foreignKey != nullptr)
+                    *foreignKey = true;
                 return fail("key block decrypt");
+            }
             m.requestKey = *plain;
         } else {
             m.requestKey = continuingKey;

@@ -63,9 +63,10 @@ struct TmMessage {
 std::optional<Bytes> tmPeekCookie(const Bytes& wire);
 
 // Decodes a request. `key` decrypts the header key block; `continuingKey` is the request key of a continuing
-// exchange (the header key is then empty). Nullopt and a reason on any mismatch.
+// exchange (the header key is then empty). Nullopt and a reason on any mismatch; `foreignKey` (when given) tells
+// whether the mismatch was a key block that does not open with `key` (sealed for another server's key).
 std::optional<TmMessage> tmDecodeRequest(const Bytes& wire, const TmServerKey* key, const Bytes& continuingKey,
-                                         std::string* why);
+                                         std::string* why, bool* foreignKey = nullptr);
 
 struct TmResponse {
     int version = 3;

@@ -65,5 +65,43 @@ TEST_F(BackendMessaging, ADeviceRegistersConnectsAndReceivesThePushedSettings) {
     EXPECT_TRUE(ZYROCHandler::getSyncE2EEEncryptionKey());
 }
 
+// A registration the back end refuses ends with the messaging code that says what to mend: an unknown user 563 (not
+// authenticated), a wrong activation code 580 (invalid or expired), each with its name (never 551 without one); a
+// registration with a wrong password is answered with the server's authentication failure (14814).
+TEST_F(BackendMessaging, ARefusedRegistrationSaysWhetherTheUserOrTheActivationCodeWasRefused) {
+    struct Case {
+        const char* what;
+        const char* user;
+        const char* code;
+        const char* password;  // for a registration without a code
+        int32_t expected;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {"an unknown user", "NADIE", "4711", nullptr, 563, u"ZYRApplicationError_REGISTRATION_BAD_CREDENTIALS"},
+        {"a wrong activation code", "JGARCIA", "9999", nullptr, 580,
+         u"ZYRApplicationError_REGISTRATION_INVALID_ACTIVATION_CODE"},
+        {"a wrong password", "JGARCIA", "", "otra", 14814, u"Invalid user name or password."},
+    };
+    const uint16_t port = backend_->messagingPort();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        properties->setPortNumber(port);
+        properties->setActivationCode(platform::u16(c.code));
+        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(port).c_str()), CFGERR_VELKO_SUCCESS);
+        ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, c.user), CFGERR_VELKO_SUCCESS);
+        ASSERT_EQ(config().WriteProperty(PROP_ACTIVATION_CODE, c.code), CFGERR_VELKO_SUCCESS);
+        if (c.password != nullptr)
+            setLogin(platform::u16(c.user), platform::u16(c.password));
+        else
+            setLogin(platform::u16(c.user), std::nullopt);
+        EXPECT_THROW(app->registerApplication(30), ZYRApplicationRuntimeException);
+        EXPECT_EQ(app->registrationStatus(), kRegistrationFailed);
+        ASSERT_FALSE(callback->registrationCodes.empty());
+        EXPECT_EQ(callback->registrationCodes.back(), c.expected) << logText();
+        EXPECT_EQ(callback->registrationMessages.back(), c.message);
+    }
+}
+
 }  // namespace
 }  // namespace objectlayer

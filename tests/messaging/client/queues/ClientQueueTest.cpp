@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "HandServer.h"
 #include "QueueFixture.h"
 
 using namespace std::chrono_literals;
@@ -121,6 +124,17 @@ struct Rig {
     Rig() { client.RegisterAsyncResponse(&recorder); }
 };
 
+// Kills and reaps a forked child on every way out of a test: left running it would hold the test's output open.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 class ClientQueueTest : public QueueTest {
   protected:
     long queue(qd::CqdcaClient& client, const char* method, int n, const char* handler = "Recorder",
@@ -133,6 +147,20 @@ class ClientQueueTest : public QueueTest {
         const long id = client.QueueAsyncInvoke("Store", method, timeout, &list, handler);
         EXPECT_EQ(list.GetParamCount(), 0u) << "the caller's list is emptied";
         return id;
+    }
+    // The child's side of a fork test: takes the server's port from the pipe, queues "Put" 0 to requests - 1 for
+    // `handler`, starts the client and waits to be killed.
+    [[noreturn]] void queueInChild(int portPipe, qd::CqdcaAsyncResponse& handler, int requests) {
+        uint16_t port = 0;
+        if (read(portPipe, &port, sizeof port) != static_cast<ssize_t>(sizeof port))
+            _exit(3);
+        RecordingClient client(port);
+        client.RegisterAsyncResponse(&handler);
+        for (int n = 0; n < requests; ++n)
+            queue(client, "Put", n);
+        client.Start();
+        for (;;)
+            std::this_thread::sleep_for(1s);
     }
     static bool polling(const MsgServer& server) {
         for (const auto& call : server.calls())
@@ -250,6 +278,29 @@ TEST_F(ClientQueueTest, ARetryableFailureBacksOffAndTheRequestGoesOutAgain) {
     EXPECT_NE(log.find("WaitForQueuedRequest will honor RetryRequestDelay of 2 seconds"), std::string::npos);
 }
 
+// An answer lost on the way after the server's side ran: the device sends the request again (with its retry
+// counter) and, with the repeat filter of msgserver and the demo back end, gets the first answer without a second
+// run.
+TEST_F(ClientQueueTest, ARequestWhoseAnswerWasLostRunsOnceOnTheServerWithTheRepeatFilter) {
+    Rig rig;
+    rig.server.setRepeatFilter(true);
+    rig.client.Start();
+    ASSERT_TRUE(eventually([&] { return polling(rig.server); }));
+    rig.server.scriptFault(MsgFault{MsgFault::CloseAtByte, 10});
+    rig.server.scriptFault(MsgFault{MsgFault::CloseAtByte, 10});
+    queue(rig.client, "Put", 3);
+    ASSERT_TRUE(eventually([&] { return rig.recorder.size() == 1; }));
+    EXPECT_EQ(rig.recorder.answers()[0].code, 0);
+    EXPECT_EQ(rig.recorder.answers()[0].ret, 3) << "the kept answer";
+    const auto calls = rig.backend.snapshot();
+    ASSERT_EQ(calls.size(), 1u) << "the server's side ran once";
+    EXPECT_EQ(rig.server.repeatsDropped(), 2);
+    int sendings = 0;
+    for (const auto& call : rig.server.calls())
+        sendings += call.methodName == "Put" ? 1 : 0;
+    EXPECT_EQ(sendings, 3) << "the device sent it three times";
+}
+
 TEST_F(ClientQueueTest, ABoundedLoadIsDeliveredWithoutLossOrDuplicates) {
     Rig rig;
     [[maybe_unused]] auto& backend = rig.backend;
@@ -298,30 +349,11 @@ TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) 
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(portPipe[1]);
-        uint16_t port = 0;
-        if (read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
-            _exit(3);
-        RecordingClient client(port);
         Recorder recorder;
-        client.RegisterAsyncResponse(&recorder);
-        for (int n = 0; n < kRequests; ++n)
-            queue(client, "Put", n);
-        client.Start();
-        for (;;)
-            std::this_thread::sleep_for(1s);  // killed by the parent
+        queueInChild(portPipe[0], recorder, kRequests);  // killed by the parent
     }
     close(portPipe[0]);
-    // On every way out of the test the child is killed and reaped: left running it would hold the test's
-    // output open.
-    struct ChildGuard {
-        pid_t pid;
-        ~ChildGuard() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } guard{child};
+    ChildGuard guard{child};
     Backend backend;
     MsgServer server([&](const RmiRequest& r) {
         std::this_thread::sleep_for(20ms);  // slow enough that the child dies in the middle of the queue
@@ -360,6 +392,87 @@ TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) 
     // at the kill reached the backend after `before` was counted, and its answer went to the dead process.
     EXPECT_LE(recorder.size() + before, calls.size());
     EXPECT_GE(recorder.size() + before + 1, calls.size());
+}
+
+// The device calls the response handler of a queued request and only then deletes its row, so a device killed in
+// between sends the request again when it starts: the server msgserver runs (and the demo back end with it) answers
+// the repeat as before and runs its side once.
+TEST_F(ClientQueueTest, ARequestSentAgainAfterAKillReachesTheServersSideOnceFork) {
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1)
+        GTEST_SKIP() << "runs in a process of its own";
+    constexpr int kRequests = 5;
+    constexpr int kKilledAt = 2;  // the child dies in the response handler of this request
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("queue-repeat-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "accounts") << "user - ACT-1\n";
+    int portPipe[2];
+    ASSERT_EQ(pipe(portPipe), 0);
+    ResetMessageStoreStateForTesting();  // the child opens the store itself
+    // Forked before the server starts its threads (see QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(portPipe[1]);
+        struct KilledInTheHandler final : qd::CqdcaAsyncResponse {
+            KilledInTheHandler() : CqdcaAsyncResponse("Recorder") {}
+            // The requests are answered in order: the answer of request kKilledAt comes after kKilledAt others.
+            void Response(I32, CqdError*, const TCHAR*, qd::CqdParamList*) override {
+                if (answers++ == kKilledAt)
+                    raise(SIGKILL);
+            }
+            int answers = 0;
+        } handler;
+        queueInChild(portPipe[0], handler, kRequests);
+    }
+    close(portPipe[0]);
+    ChildGuard guard{child};
+    std::mutex mutex;
+    std::vector<std::string> out;
+    msgserver::HandOptions options;
+    options.accountsFile = (folder / "accounts").string();
+    std::string why;
+    auto hand = msgserver::HandServer::start(
+        options,
+        [&](const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex);
+            out.push_back(line);
+        },
+        [](const std::string&) {}, &why);
+    ASSERT_TRUE(hand) << why;
+    const uint16_t port = hand->port();
+    ASSERT_EQ(write(portPipe[1], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    close(portPipe[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);  // within the test's limit: the handler kills it
+    guard.pid = -1;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended otherwise: " << status;
+    ASSERT_GT(queuedRows(), 0) << "the request whose handler ran is still stored";
+
+    ResetMessageStoreStateForTesting();
+    Recorder recorder;
+    RecordingClient client(port);
+    client.RegisterAsyncResponse(&recorder);
+    client.Start();
+    ASSERT_TRUE(eventually([&] { return queuedRows() == 0; }, 60s));
+    client.Stop();
+    const auto lines = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return out;
+    }();
+    int handled = 0;
+    int repeats = 0;
+    for (const auto& line : lines) {
+        handled += line.rfind("call Store.Put from device ", 0) == 0 ? 1 : 0;
+        repeats += line.find("(Store.Put)") != std::string::npos && line.find("came again") != std::string::npos;
+    }
+    EXPECT_EQ(handled, kRequests) << "each request ran once on the server's side";
+    EXPECT_EQ(repeats, 1);
+    // The restarted device got an answer for the repeat too: its own handler ran again (handlers of the device must
+    // take that), and for the requests after it.
+    EXPECT_EQ(recorder.size(), static_cast<size_t>(kRequests - kKilledAt));
+    hand.reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ClientQueueTest, DeviceToServerStreamsGoAheadInFragmentsThroughTheQueue) {
