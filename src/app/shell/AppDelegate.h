@@ -180,6 +180,9 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void screen(std::function<void(InitializingView&)> change, bool wait);
     void progress(double increment);
     void dismissInitViewController();
+    void runStartupSteps();
+    // The groups of the server notices that came while the start-up ran, synchronised now that it has ended.
+    void synchronizeHeldNotices();
     bool configurarClienteMensajeria();
     void inicioZYRApplication();
     void registroManual();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -100,7 +101,11 @@ class RecordingLink final : public PackageLink {
         call("configureSynchronization " + platform::u8(v.user) + " " + platform::u8(v.streamParameters));
     }
     void setAsyncReplay(bool on) override { call(std::string("async ") + (on ? "on" : "off")); }
-    void subscribe() override { call("subscribe"); }
+    void subscribe() override {
+        call("subscribe");
+        if (duringSubscribe)
+            duringSubscribe();
+    }
     void synchronize(const std::optional<std::u16string>& groups) override {
         call("synchronize" + (groups ? " " + platform::u8(*groups) : std::string()));
         // A server that stopped answering: the synchronisation ends only when synchronisations are switched off.
@@ -135,6 +140,7 @@ class RecordingLink final : public PackageLink {
     std::atomic<bool> pending{false};
     std::atomic<bool> holdSynchronize{false};
     std::optional<std::string> problem;  // what readProblem() answers; set before the start-up runs
+    std::function<void()> duringSubscribe;  // runs inside subscribe(); set before the start-up runs
 
   private:
     void call(const std::string& what) {

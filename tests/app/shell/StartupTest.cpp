@@ -203,6 +203,35 @@ TEST_F(StartupTest, TheFirstStartRecordsEverythingAndShowsTheSplitView) {
     EXPECT_TRUE(c->getIsResetKZ01() && c->getIsCompletedKZ01() && c->getIsSubscribedCMKT() && c->getIsLoggedCMKT());
 }
 
+// A server notice (the end of a replay, as "alerta" on the demo back end sends it) that arrives while the start-up
+// subscribes starts no synchronisation beside the subscriptions: the package runs one at a time, and both
+// subscriptions failed with -1305. Its groups are synchronised once the start-up has ended; a notice after the
+// start-up goes its usual way.
+TEST_F(StartupTest, AServerNoticeDuringTheSubscriptionsWaitsForTheStartUp) {
+    auto& d = makeDelegate();
+    std::vector<int32_t> answers;
+    const auto notice = [&d] {
+        return d.callbackHandler()->synchronizationStatus(7, std::nullopt, {u"SyncGrpAlertActive"},
+                                                          {{u"SyncGrpAlertActive", u"K_KOLVAET_DB"}});
+    };
+    cmkt_.duringSubscribe = [&] { answers.push_back(notice()); };
+    kolva_.duringSubscribe = [&] { answers.push_back(notice()); };
+    d.runStartup();
+    pump(0.05);
+    EXPECT_FALSE(d.errorSincronizacion());
+    EXPECT_EQ(answers, (std::vector<int32_t>{0, 0})) << "no synchronisation of its own during the subscriptions";
+    // Once, for both notices, after every synchronisation of the start-up.
+    EXPECT_EQ(log_.count("kolva.synchronize SyncGrpAlertActive"), 1);
+    EXPECT_EQ(log_.with("cmkt.synchronize").size(), 2u) << "the first start's two, none for the notice";
+    const auto calls = log_.calls();
+    const auto noticeSync = indexOf("kolva.synchronize SyncGrpAlertActive");
+    for (int i = noticeSync + 1; i < static_cast<int>(calls.size()); ++i)
+        EXPECT_EQ(calls[static_cast<size_t>(i)].find("synchronize"), std::string::npos) << calls[static_cast<size_t>(i)];
+    EXPECT_GT(noticeSync, indexOf("kolva.resets JGARCIA"));
+    EXPECT_EQ(notice(), 1) << "after the start-up the notice starts its synchronisation";
+    EXPECT_EQ(log_.count("kolva.synchronize SyncGrpAlertActive"), 1);
+}
+
 // The application quits while the first start's full synchronisation waits for a server that stopped answering:
 // the delegate switches synchronisations off, so the synchronisation ends and the start-up thread is joined, and
 // switches them on again afterwards.
