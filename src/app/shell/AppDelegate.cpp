@@ -453,7 +453,15 @@ void BALMORID_NONAMEAppDelegate::runStartupSteps() {
         errorSincronizacion_ = true;
         return;
     }
+    const auto userChange = settlePreviousUsersWork();
+    if (userChange == UserChange::cancelled)
+        return;
+    const std::u16string newUser = XoSettingController::upperCaseSyncUser();
     synStatus->controlSincronizacion();
+    if (userChange == UserChange::deleteAndRestart) {
+        endAfterUserChange(newUser);
+        return;
+    }
 
     if (!XoSettingController::isProvisioning()) {
         onMain(
