@@ -150,8 +150,9 @@ TEST_F(SettingsSourcesTest, ARegistrationThatDoesNotWaitReportsThroughTheCallbac
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(platform::ApplicationHome::root(), ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file())
+        if (it->is_regular_file()) {
             EXPECT_EQ(readAll(it->path()).find("ACT-1"), std::string::npos) << it->path();
+        }
     }
 }
 
