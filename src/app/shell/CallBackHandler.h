@@ -113,10 +113,10 @@ class CallBackHandler : public objectlayer::ZYRDefaultCallbackHandler, public ob
     std::atomic<bool> mostrandoError_{false};
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<kolva::ZYR_KOLVAACTVT_ACTIVE>> listOfActv_;  // guarded by mutex_
-    std::optional<std::u16string> cambioFrenteEntity_;                        // guarded by mutex_
-    ActivityLoadControlHooks hooks_;                                          // guarded by mutex_
-    bool holdNotices_ = false;                                                // guarded by mutex_
-    std::vector<std::pair<std::u16string, std::u16string>> heldNotices_;      // guarded by mutex_
+    std::optional<std::u16string> cambioFrenteEntity_;                       // guarded by mutex_
+    ActivityLoadControlHooks hooks_;                                         // guarded by mutex_
+    bool holdNotices_ = false;                                               // guarded by mutex_
+    std::vector<std::pair<std::u16string, std::u16string>> heldNotices_;     // guarded by mutex_
 };
 
 }  // namespace app

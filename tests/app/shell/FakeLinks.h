@@ -143,7 +143,7 @@ class RecordingLink final : public PackageLink {
     std::atomic<bool> pending{false};
     std::atomic<bool> sendsPending{true};  // a full synchronisation clears `pending`
     std::atomic<bool> holdSynchronize{false};
-    std::optional<std::string> problem;  // what readProblem() answers; set before the start-up runs
+    std::optional<std::string> problem;     // what readProblem() answers; set before the start-up runs
     std::function<void()> duringSubscribe;  // runs inside subscribe(); set before the start-up runs
 
   private:

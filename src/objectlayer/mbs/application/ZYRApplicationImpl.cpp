@@ -25,8 +25,8 @@
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/keychain/KeychainSecret.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/keychain/KeychainSecret.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -922,7 +922,8 @@ bool ZYRApplicationImpl::provisioned() {
         auto& prefs = preferences();
         const auto port = prefs.stringForKey(kPrefPort);
         const bool automatic = registrationAuto_.load();
-        const auto secret = automatic ? connectionProperties()->getPassword() : connectionProperties()->activationCode();
+        const auto secret =
+            automatic ? connectionProperties()->getPassword() : connectionProperties()->activationCode();
         return !isBlank(prefs.stringForKey(kPrefServer)) && !isBlank(prefs.stringForKey(kPrefCompany)) &&
                !isBlank(prefs.stringForKey(kPrefUser)) && !isBlank(port) && prefs.integerForKey(kPrefPort) > 0 &&
                !isBlank(secret);

@@ -137,17 +137,16 @@ TEST_F(NoticeDuringStart, ANoticeDuringTheFirstSubscriptionWaitsAndItsAlertArriv
     int running = 0;
     int mostRunning = 0;
     platform::ScopedObserver syncStarts(
-        center, center.addObserver(std::u16string(u"kINICIO_SINCRONIZACION"), nullptr,
-                                   [&](const platform::Notification&) {
-                                       if (measuring.load())
-                                           mostRunning = std::max(mostRunning, ++running);
-                                   }));
+        center,
+        center.addObserver(std::u16string(u"kINICIO_SINCRONIZACION"), nullptr, [&](const platform::Notification&) {
+            if (measuring.load())
+                mostRunning = std::max(mostRunning, ++running);
+        }));
     platform::ScopedObserver syncEnds(
-        center, center.addObserver(std::u16string(u"kFIN_SINCRONIZACION"), nullptr,
-                                   [&](const platform::Notification&) {
-                                       if (measuring.load() && running > 0)
-                                           --running;
-                                   }));
+        center, center.addObserver(std::u16string(u"kFIN_SINCRONIZACION"), nullptr, [&](const platform::Notification&) {
+            if (measuring.load() && running > 0)
+                --running;
+        }));
 
     // "alerta" is typed when the first subscription (CMKT's) starts; the second (KOLVA's, the package the notice
     // names) starts once the notice has reached the application.
@@ -166,9 +165,8 @@ TEST_F(NoticeDuringStart, ANoticeDuringTheFirstSubscriptionWaitsAndItsAlertArriv
     std::map<std::u16string, int> posted{{u"SYNC_KZ01_COMPLETED", 0}, {u"XoDailySincError", 0}};
     std::vector<platform::ScopedObserver> observers;
     for (auto& [name, count] : posted) {
-        observers.emplace_back(center, center.addObserver(name, nullptr, [&count = count](const platform::Notification&) {
-                                   ++count;
-                               }));
+        observers.emplace_back(
+            center, center.addObserver(name, nullptr, [&count = count](const platform::Notification&) { ++count; }));
     }
     {
         KolvaetApp app(AppOptions{});
@@ -184,8 +182,7 @@ TEST_F(NoticeDuringStart, ANoticeDuringTheFirstSubscriptionWaitsAndItsAlertArriv
         EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
         // The alert that "alerta" added (its id is the back end's first key for typed alerts).
         EXPECT_TRUE(ui::qt::testing::processUntil(
-            [] { return rowsWhere(u"select count(*) from kolva_1_0_alert_active where a = 'A900000001'") == 1; },
-            120))
+            [] { return rowsWhere(u"select count(*) from kolva_1_0_alert_active where a = 'A900000001'") == 1; }, 120))
             << "the new alert did not reach the device";
         EXPECT_TRUE(noticeArrived.load());
     }
