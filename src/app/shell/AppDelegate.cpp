@@ -389,6 +389,41 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
 }
 
 void BALMORID_NONAMEAppDelegate::runStartup() {
+    cBack_->holdServerNotices(true);
+    runStartupSteps();
+    cBack_->holdServerNotices(false);
+    synchronizeHeldNotices();
+}
+
+void BALMORID_NONAMEAppDelegate::synchronizeHeldNotices() {
+    const auto held = cBack_->takeHeldNotices();
+    if (held.empty())
+        return;
+    if (errorSincronizacion_.load() || stopping_.load()) {
+        MBO_LOG(4, u"Avisos del servidor sin sincronizar: el inicio no ha terminado bien");
+        return;
+    }
+    const auto links = packageLinks();
+    for (PackageLink* link : {links.kolva, links.cmkt}) {
+        const std::u16string key =
+            link->id() == PackageId::kolva ? XoSyncController::kKolvaDbKey : XoSyncController::kCmktDbKey;
+        std::u16string groups;
+        for (const auto& [group, package] : held) {
+            if (package == key)
+                groups += (groups.empty() ? u"" : u",") + group;
+        }
+        if (groups.empty())
+            continue;
+        try {
+            link->synchronize(groups);
+        } catch (const std::exception& e) {
+            MBO_LOG(4, u"Error en la sincronización");
+            MBO_LOG(4, u"Descripción %@", textOf(e));
+        }
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::runStartupSteps() {
     ++runs_;
     isOnSync_ = false;
     screen([](InitializingView& v) { v.resetProgressBar(); }, true);
@@ -420,7 +455,15 @@ void BALMORID_NONAMEAppDelegate::runStartup() {
         errorSincronizacion_ = true;
         return;
     }
+    const auto userChange = settlePreviousUsersWork();
+    if (userChange == UserChange::cancelled)
+        return;
+    const std::u16string newUser = XoSettingController::upperCaseSyncUser();
     synStatus->controlSincronizacion();
+    if (userChange == UserChange::deleteAndRestart) {
+        endAfterUserChange(newUser);
+        return;
+    }
 
     if (!XoSettingController::isProvisioning()) {
         onMain(

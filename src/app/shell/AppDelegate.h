@@ -54,6 +54,9 @@ class MiddlewareLink {
     virtual void stopConnection(int seconds) = 0;
     virtual int connectionStatus() = 0;
     virtual std::optional<std::u16string> custom3() = 0;
+    // Whether the messaging client still holds requests it has not sent; nullopt when that cannot be read. Only
+    // after openMessagingVault().
+    virtual std::optional<bool> hasQueuedMessages() = 0;
 };
 
 class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
@@ -95,6 +98,24 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         u"recuperar los datos del servidor (las operaciones no enviadas se perderán).";
     static constexpr char16_t kRestart[] = u"Reiniciar";
     static constexpr char16_t kCancel[] = u"Cancelar";
+    // A change of user while the previous user's operations could not be sent (previous user, new user).
+    static constexpr char16_t kUserChangeTitle[] = u"Importante";
+    static constexpr char16_t kUserChangeLosesPending[] =
+        u"El usuario ha cambiado de %@ a %@ y hay operaciones pendientes del usuario anterior que no se han podido "
+        u"enviar al servidor. Si continúa, se borrarán sus datos y las operaciones pendientes se perderán. "
+        u"\n¿Estás seguro de que quiere realizar esta operación?";
+    static constexpr char16_t kAccept[] = u"Aceptar";
+    // The change of user was cancelled (previous user): nothing is deleted.
+    static constexpr char16_t kUserChangeCancelled[] =
+        u"No se ha borrado ningún dato del usuario %@. Para seguir con él, vuelva a poner sus datos en "
+        u"Configuración; para enviar sus operaciones pendientes, conecte el dispositivo y vuelva a abrir KolvaEt.";
+    // The previous user's data went after the messaging connection had been used to send it (new user).
+    static constexpr char16_t kUserChangeRestart[] =
+        u"Se han borrado los datos del usuario anterior. KolvaEt se cerrará: vuelva a abrirlo para empezar con el "
+        u"usuario %@.";
+    // The longest waits of the sending before a change of user, in seconds.
+    static constexpr int kUserChangeConnectSeconds = 60;
+    static constexpr int kUserChangeFlushSeconds = 60;
     static constexpr char16_t kVaultError[] =
         u"No se ha podido abrir el almacén seguro de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
 
@@ -190,6 +211,18 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void screen(std::function<void(InitializingView&)> change, bool wait);
     void progress(double increment);
     void dismissInitViewController();
+    void runStartupSteps();
+    // Before a change of user deletes the previous user's rows: sends what is pending, or asks the user.
+    enum class UserChange { goOn, cancelled, deleteAndRestart };
+    UserChange settlePreviousUsersWork();
+    bool isRealUserChange() const;
+    // True when rows or messages wait to be sent, or that cannot be told.
+    bool previousUsersWorkPending(bool messagingOpen);
+    bool sendPreviousUsersWork(const std::u16string& previousUser);
+    bool askToLosePreviousUsersWork(const std::u16string& previousUser, const std::u16string& newUser);
+    void endAfterUserChange(const std::u16string& newUser);
+    // The groups of the server notices that came while the start-up ran, synchronised now that it has ended.
+    void synchronizeHeldNotices();
     bool configurarClienteMensajeria();
     void inicioZYRApplication();
     void registroManual();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "app/shell/AppContext.h"
 #include "app/shell/XoActivityControl.h"
@@ -450,12 +451,33 @@ int32_t CallBackHandler::synchronizationStatus(int32_t status, const std::option
     case 10:
         std::cout << "ERROR SINCRONIZACIÓN\n";
         return 0;
+    case 7: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!holdNotices_)
+            return 1;
+        for (const auto& group : kept) {
+            if (std::find(heldNotices_.begin(), heldNotices_.end(), group) == heldNotices_.end())
+                heldNotices_.push_back(group);
+        }
+        MBO_LOG(4, u"Aviso del servidor durante el inicio: se sincroniza al terminar el inicio");
+        return 0;
+    }
     case 8:
         MBO_LOG(4, u"Petición de sincronización de servidor. Detección de cambios");
         return 0;
     default:
         return 1;
     }
+}
+
+void CallBackHandler::holdServerNotices(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdNotices_ = on;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> CallBackHandler::takeHeldNotices() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(heldNotices_, {});
 }
 
 }  // namespace app

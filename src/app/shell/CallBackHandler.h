@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objectlayer/db/ZYRCallbackHandler.h"
@@ -97,6 +98,13 @@ class CallBackHandler : public objectlayer::ZYRDefaultCallbackHandler, public ob
     // The delegate goes: later reports reach no delegate (the middleware keeps the handler).
     void detachDelegate() { delegate_.store(nullptr); }
 
+    // While held, a server notice (the end of a replay) starts no synchronisation of its own: a package runs one
+    // synchronisation at a time, and one started beside the start-up's subscriptions makes both fail. Its groups
+    // are kept, by package key ("K_KOLVAET_DB", "K_CMKT_DB"), for the start-up to synchronise when it has ended.
+    void holdServerNotices(bool on);
+    // The groups kept while held, in arrival order without repeats, and forgets them.
+    std::vector<std::pair<std::u16string, std::u16string>> takeHeldNotices();
+
   private:
     void post(const std::u16string& name, platform::ObjectPtr object = nullptr);
     void createLoadControls();
@@ -105,8 +113,10 @@ class CallBackHandler : public objectlayer::ZYRDefaultCallbackHandler, public ob
     std::atomic<bool> mostrandoError_{false};
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<kolva::ZYR_KOLVAACTVT_ACTIVE>> listOfActv_;  // guarded by mutex_
-    std::optional<std::u16string> cambioFrenteEntity_;                        // guarded by mutex_
-    ActivityLoadControlHooks hooks_;                                          // guarded by mutex_
+    std::optional<std::u16string> cambioFrenteEntity_;                       // guarded by mutex_
+    ActivityLoadControlHooks hooks_;                                         // guarded by mutex_
+    bool holdNotices_ = false;                                               // guarded by mutex_
+    std::vector<std::pair<std::u16string, std::u16string>> heldNotices_;     // guarded by mutex_
 };
 
 }  // namespace app

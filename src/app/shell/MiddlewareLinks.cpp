@@ -43,6 +43,9 @@ std::string randomHex(std::size_t bytes) {
 class RealMiddleware final : public MiddlewareLink {
   public:
     bool messagingDatabaseExists() override { return objectlayer::MessagingClientFrontEnd::isMessagingDBExist(); }
+    std::optional<bool> hasQueuedMessages() override {
+        return objectlayer::MessagingClientFrontEnd::hasQueuedRequests();
+    }
 
     void openMessagingVault(bool create) override {
         const auto secrets = messagingVaultSecrets();

@@ -8,6 +8,7 @@
 #include "app/shell/AppContext.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainSecret.h"
 #include "platform/text/Utf.h"
 
 namespace app {
@@ -17,14 +18,6 @@ namespace {
 constexpr const char* kPasswordService = "kolvaet.settings";
 constexpr const char* kPasswordAccount = "ldap_pass";
 constexpr const char* kActivationCodeAccount = "activationcode";
-
-platform::KeychainQuery secretQuery(const char* account) {
-    platform::KeychainQuery q;
-    q.itemClass = platform::KeychainClass::GenericPassword;
-    q.attributes.service = kPasswordService;
-    q.attributes.account = account;
-    return q;
-}
 
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error) {
     std::error_code ec;
@@ -203,38 +196,12 @@ std::string SettingsStore::importFile(const std::filesystem::path& file) {
 
 std::u16string SettingsStore::readSecret(const char* account) const {
     platform::Keychain keychain(keychainFile_);
-    platform::KeychainItem item;
-    if (keychain.find(secretQuery(account), item) != platform::KeychainStatus::Success) {
-        return {};
-    }
-    auto text =
-        platform::utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(item.data.data()), item.data.size()));
-    return text.value_or(std::u16string{});
+    return platform::readSecretText(keychain, kPasswordService, account);
 }
 
 std::string SettingsStore::writeSecret(const char* account, std::u16string_view secret) {
     platform::Keychain keychain(keychainFile_);
-    if (secret.empty()) {
-        auto status = keychain.remove(secretQuery(account));
-        if (status != platform::KeychainStatus::Success && status != platform::KeychainStatus::ItemNotFound) {
-            return "keychain: " + std::string(platform::keychainStatusText(status));
-        }
-        return {};
-    }
-    const std::string utf8 = platform::u8(secret);
-    std::vector<uint8_t> data(utf8.begin(), utf8.end());
-    platform::KeychainUpdate change;
-    change.data = data;
-    auto status = keychain.update(secretQuery(account), change);
-    if (status == platform::KeychainStatus::ItemNotFound) {
-        platform::KeychainItem item;
-        item.itemClass = platform::KeychainClass::GenericPassword;
-        item.attributes.service = kPasswordService;
-        item.attributes.account = account;
-        item.attributes.accessible = std::string(platform::keychain_accessible::kWhenUnlocked);
-        item.data = std::move(data);
-        status = keychain.add(item);
-    }
+    const auto status = platform::writeSecretText(keychain, kPasswordService, account, secret);
     if (status != platform::KeychainStatus::Success) {
         return "keychain: " + std::string(platform::keychainStatusText(status));
     }

@@ -229,9 +229,19 @@ std::optional<std::u16string> XoSettingController::urlSuffix() {
 }
 
 std::optional<std::u16string> XoSettingController::activationCode() {
-    if (auto code = SettingsStore().activationCode(); !code.empty())
+    SettingsStore store;
+    if (auto code = store.activationCode(); !code.empty())
         return code;
-    return preferenceOrDefaults(k::kActivationCode, false);  // a file of an earlier version still holding it
+    // A settings or defaults file of an earlier version that still holds the code in clear gives it up to the
+    // keychain (both files keep it when the keychain cannot take it, so that nothing is lost).
+    const auto old = preferenceOrDefaults(k::kActivationCode, false);
+    if (old && !old->empty() && store.setActivationCode(*old).empty()) {
+        defaults().removeObjectForKey(k::kActivationCode);
+        sync();
+        if (preference(k::kActivationCode))
+            (void)store.save({});  // a save moves the code out of the settings file
+    }
+    return old;
 }
 
 std::optional<std::u16string> XoSettingController::activationUser() {

@@ -150,9 +150,9 @@ void XoSyncController::configurarDBConAplicacion() {
     links.kolva->configureConnection();
 }
 
-void XoSyncController::configuracionSincronizacion() {
+void XoSyncController::configuracionSincronizacion(const std::optional<std::u16string>& user) {
     SyncProfileValues v;
-    v.user = XoSettingController::upperCaseLoginUser();
+    v.user = user ? *user : XoSettingController::upperCaseLoginUser();
     v.password = XoSettingController::syncPass();
     v.serverName = XoSettingController::upperCaseServerName();
     const auto port = XoSettingController::portNumber();

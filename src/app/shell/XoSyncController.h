@@ -90,7 +90,8 @@ class XoSyncController {
 
     // Database set-up.
     void configurarDBConAplicacion();
-    void configuracionSincronizacion();  // raises
+    // The synchronisation profiles of both packages, for the settings' user or for `user`. Raises.
+    void configuracionSincronizacion(const std::optional<std::u16string>& user = std::nullopt);
     void reinicioDB();
     static void borrarBasesDatos();
     static void borrarDocuments();

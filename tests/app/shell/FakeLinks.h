@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -101,9 +102,15 @@ class RecordingLink final : public PackageLink {
         call("configureSynchronization " + platform::u8(v.user) + " " + platform::u8(v.streamParameters));
     }
     void setAsyncReplay(bool on) override { call(std::string("async ") + (on ? "on" : "off")); }
-    void subscribe() override { call("subscribe"); }
+    void subscribe() override {
+        call("subscribe");
+        if (duringSubscribe)
+            duringSubscribe();
+    }
     void synchronize(const std::optional<std::u16string>& groups) override {
         call("synchronize" + (groups ? " " + platform::u8(*groups) : std::string()));
+        if (!groups && sendsPending)
+            pending = false;  // a full synchronisation carried them
         // A server that stopped answering: the synchronisation ends only when synchronisations are switched off.
         std::unique_lock<std::mutex> lock(allowMutex_);
         allowChanged_.wait(lock, [this] { return !holdSynchronize.load() || !allowed_; });
@@ -130,12 +137,15 @@ class RecordingLink final : public PackageLink {
         call("registerCallbackHandler");
     }
     bool hasPendingOperations() override { return pending; }
+    void closeConnections() override { call("closeConnections"); }
     std::optional<std::string> readProblem() override { return problem; }
 
     std::atomic<bool> exists{false};
     std::atomic<bool> pending{false};
+    std::atomic<bool> sendsPending{true};  // a full synchronisation clears `pending`
     std::atomic<bool> holdSynchronize{false};
-    std::optional<std::string> problem;  // what readProblem() answers; set before the start-up runs
+    std::optional<std::string> problem;     // what readProblem() answers; set before the start-up runs
+    std::function<void()> duringSubscribe;  // runs inside subscribe(); set before the start-up runs
 
   private:
     void call(const std::string& what) {
@@ -191,6 +201,12 @@ class FakeMiddleware final : public MiddlewareLink {
         stopped = true;
     }
     int connectionStatus() override { return status; }
+    // The queue empties while the connection is up, unless `queueDrains` is off.
+    std::optional<bool> hasQueuedMessages() override {
+        if (status == 103 && queueDrains)
+            queued = false;
+        return queued.load();
+    }
     std::optional<std::u16string> custom3() override {
         std::lock_guard<std::mutex> lock(mutex_);
         return custom3_;
@@ -207,6 +223,8 @@ class FakeMiddleware final : public MiddlewareLink {
     std::atomic<bool> holdRegistration{false};
     std::exception_ptr registrationFailure;  // thrown by registerApplication when set (set before the start)
     std::atomic<bool> stopped{false};
+    std::atomic<bool> queued{false};
+    std::atomic<bool> queueDrains{true};
     std::atomic<int> status{105};
     std::u16string applicationId;
 

@@ -205,6 +205,35 @@ TEST_F(StartupTest, TheFirstStartRecordsEverythingAndShowsTheSplitView) {
     EXPECT_TRUE(c->getIsResetKZ01() && c->getIsCompletedKZ01() && c->getIsSubscribedCMKT() && c->getIsLoggedCMKT());
 }
 
+// A server notice (the end of a replay, as "alerta" on the demo back end sends it) that arrives while the start-up
+// subscribes starts no synchronisation beside the subscriptions: the package runs one at a time, and both
+// subscriptions failed with -1305. Its groups are synchronised once the start-up has ended; a notice after the
+// start-up goes its usual way.
+TEST_F(StartupTest, AServerNoticeDuringTheSubscriptionsWaitsForTheStartUp) {
+    auto& d = makeDelegate();
+    std::vector<int32_t> answers;
+    const auto notice = [&d] {
+        return d.callbackHandler()->synchronizationStatus(7, std::nullopt, {u"SyncGrpAlertActive"},
+                                                          {{u"SyncGrpAlertActive", u"K_KOLVAET_DB"}});
+    };
+    cmkt_.duringSubscribe = [&] { answers.push_back(notice()); };
+    kolva_.duringSubscribe = [&] { answers.push_back(notice()); };
+    d.runStartup();
+    pump(0.05);
+    EXPECT_FALSE(d.errorSincronizacion());
+    EXPECT_EQ(answers, (std::vector<int32_t>{0, 0})) << "no synchronisation of its own during the subscriptions";
+    // Once, for both notices, after every synchronisation of the start-up.
+    EXPECT_EQ(log_.count("kolva.synchronize SyncGrpAlertActive"), 1);
+    EXPECT_EQ(log_.with("cmkt.synchronize").size(), 2u) << "the first start's two, none for the notice";
+    const auto calls = log_.calls();
+    const auto noticeSync = indexOf("kolva.synchronize SyncGrpAlertActive");
+    for (int i = noticeSync + 1; i < static_cast<int>(calls.size()); ++i)
+        EXPECT_EQ(calls[static_cast<size_t>(i)].find("synchronize"), std::string::npos) << calls[static_cast<size_t>(i)];
+    EXPECT_GT(noticeSync, indexOf("kolva.resets JGARCIA"));
+    EXPECT_EQ(notice(), 1) << "after the start-up the notice starts its synchronisation";
+    EXPECT_EQ(log_.count("kolva.synchronize SyncGrpAlertActive"), 1);
+}
+
 // The application quits while the first start's full synchronisation waits for a server that stopped answering:
 // the delegate switches synchronisations off, so the synchronisation ends and the start-up thread is joined, and
 // switches them on again afterwards.
@@ -508,6 +537,118 @@ TEST_F(StartupTest, AnUnreadableSettingsOrDefaultsFileKeepsEveryStoredRow) {
         ASSERT_TRUE(alerts_.answer(0));
         ASSERT_FALSE(navigator_.modals().empty());
         EXPECT_EQ(navigator_.modals().back()->className(), u"SettingsSheet");
+    }
+}
+
+// A real change of user (a previous user recorded with a completed synchronisation, another user in readable
+// settings) deletes the previous user's rows only once nothing of theirs waits to be sent, or once the user agreed
+// to lose it: pending rows and queued messages are first sent under the previous user's name; what cannot be sent
+// is asked about ("Cancelar" keeps everything and the previous user). After sending, the deletion ends the
+// application, so that the new user's first start opens none of the deleted files.
+TEST_F(StartupTest, AChangeOfUserDeletesOnlyWhatWasSentOrGivenUp) {
+    struct Case {
+        const char* name;
+        bool pendingRows;
+        bool queuedMessages;
+        bool sendFails;
+        int answer;     // the button pressed on the confirmation; -1: no confirmation may be shown
+        bool deleted;   // the previous user's files are gone
+        bool restarts;  // the run ends with the restart message
+    };
+    const Case cases[] = {
+        {"nothing pending", false, false, false, -1, true, false},
+        {"pending rows sent", true, false, false, -1, true, true},
+        {"queued messages sent", false, true, false, -1, true, true},
+        {"pending rows unsent, loss confirmed", true, false, true, 1, true, true},
+        {"pending rows unsent, cancelled", true, false, true, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate_.reset();
+        log_.clear();
+        install(BuildVariant::ofThisBuild());
+        alerts_.clear();
+        AppContext::current().clock = &clock_;
+        AppContext::current().network = &network_;
+        writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                          "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
+                          "syncTemp_user": "jgarcia"})");
+        completedEarlierStart();
+        middleware_.status = 105;
+        const fs::path kept = platform::ApplicationHome::documents() / "KOLVA1_0.cvl";
+        writeFile(kept, "rows");
+        writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                          "zyrusername": "PLOPEZ", "activationcode": "4711", "ldap_user": "plopez",
+                          "syncTemp_user": "plopez"})");
+        kolva_.pending = c.pendingRows;
+        cmkt_.pending = false;
+        middleware_.queued = c.queuedMessages;
+        if (c.sendFails)
+            log_.failOn("kolva.synchronize", 1);
+
+        auto& d = makeDelegate();
+        std::atomic<bool> done{false};
+        std::thread startup([&] {
+            d.runStartup();
+            done = true;
+        });
+        const auto waitFor = [&](const std::function<bool()>& condition) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!condition() && std::chrono::steady_clock::now() < end)
+                pump(0.01);
+        };
+        waitFor([&] { return done.load() || alerts_.pending() != nullptr; });
+        const bool confirmation = alerts_.pending() && alerts_.pending()->title == u"Importante";
+        EXPECT_EQ(confirmation, c.answer >= 0);
+        if (confirmation) {
+            const auto& message = alerts_.pending()->message;
+            EXPECT_NE(message.find(u"JGARCIA"), std::u16string::npos) << platform::u8(message);
+            EXPECT_NE(message.find(u"PLOPEZ"), std::u16string::npos) << platform::u8(message);
+            EXPECT_NE(message.find(u"se perderán"), std::u16string::npos) << platform::u8(message);
+            EXPECT_EQ(alerts_.pending()->buttons, (std::vector<std::u16string>{u"Cancelar", u"Aceptar"}));
+            EXPECT_TRUE(fs::exists(kept)) << "nothing deleted before the answer";
+            ASSERT_TRUE(alerts_.answer(c.answer));
+        }
+        waitFor([&] { return done.load(); });
+        startup.join();
+        pump(0.05);
+
+        EXPECT_EQ(fs::exists(kept), !c.deleted);
+        if (c.pendingRows || c.queuedMessages) {
+            // Sent under the previous user's name, before anything was deleted.
+            EXPECT_EQ(log_.with("kolva.configureSynchronization JGARCIA ").size(), 1u);
+            EXPECT_GE(indexOf("kolva.synchronize"), 0);
+            EXPECT_GE(indexOf("cmkt.closeConnections"), 0);
+        } else {
+            EXPECT_EQ(log_.with("kolva.configureSynchronization JGARCIA ").size(), 0u);
+        }
+        if (!c.deleted) {
+            EXPECT_EQ(defaults().stringForKey(u"old_syn_user"), u"JGARCIA") << "the previous user stays";
+            EXPECT_GT(defaults().doubleForKey(constants::kLastAllSync), 0);
+            EXPECT_EQ(log_.count("kolva.deleteDatabase"), 0);
+            EXPECT_EQ(log_.with("app.register").size(), 0u);
+            ASSERT_NE(alerts_.pending(), nullptr);
+            EXPECT_NE(alerts_.pending()->message.find(u"No se ha borrado ningún dato del usuario JGARCIA"),
+                      std::u16string::npos);
+            ASSERT_TRUE(alerts_.answer(0));
+            ASSERT_FALSE(navigator_.modals().empty());
+            EXPECT_EQ(navigator_.modals().back()->className(), u"SettingsSheet");
+            continue;
+        }
+        if (!c.restarts) {
+            // The new user's first start in the same run.
+            EXPECT_EQ(alerts_.pending(), nullptr);
+            EXPECT_GE(indexOf("kolva.subscribe"), 0);
+            EXPECT_EQ(defaults().stringForKey(u"old_syn_user"), u"PLOPEZ");
+            continue;
+        }
+        EXPECT_FALSE(defaults().stringForKey(u"old_syn_user").has_value());
+        ASSERT_NE(alerts_.pending(), nullptr);
+        EXPECT_NE(alerts_.pending()->message.find(u"KolvaEt se cerrará"), std::u16string::npos);
+        EXPECT_NE(alerts_.pending()->message.find(u"PLOPEZ"), std::u16string::npos);
+        EXPECT_EQ(log_.with("app.register").size(), 0u) << "the new user registers at the next start";
+        platform::ScopedProcessExitHandler exit([](int status) { throw ExitCalled{status}; });
+        EXPECT_THROW(alerts_.answer(0), ExitCalled);
     }
 }
 

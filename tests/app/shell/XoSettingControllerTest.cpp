@@ -285,7 +285,7 @@ TEST_F(SettingsStoreTest, TheActivationCodeGoesToTheKeychainNeverToTheFile) {
     EXPECT_EQ(readFile(dir_ / "settings.json").find("9876"), std::string::npos);
     EXPECT_EQ(S::activationCode(), u"9876");
 
-    // A file of an earlier version: the code moves out of it at the next save.
+    // A file of an earlier version: the code moves out of it when it is read, or at the next save.
     ASSERT_EQ(store.setActivationCode(u""), "");
     writeSettings(R"({"zyrservername": "127.0.0.1", "activationcode": "5555"})");
     EXPECT_EQ(S::activationCode(), u"5555");
@@ -293,6 +293,18 @@ TEST_F(SettingsStoreTest, TheActivationCodeGoesToTheKeychainNeverToTheFile) {
     EXPECT_EQ(readFile(dir_ / "settings.json").find("5555"), std::string::npos);
     EXPECT_EQ(store.activationCode(), u"5555");
     EXPECT_EQ(S::activationCode(), u"5555");
+
+    // The user defaults of an earlier version held it too: read once, it is in neither file any more.
+    ASSERT_EQ(store.setActivationCode(u""), "");
+    defaults().setString(u"6666", u"activationcode");
+    ASSERT_FALSE(defaults().synchronize());
+    ASSERT_NE(readFile(dir_ / "defaults.json").find("6666"), std::string::npos);
+    EXPECT_EQ(S::activationCode(), u"6666");
+    EXPECT_FALSE(defaults().synchronize());
+    EXPECT_EQ(readFile(dir_ / "defaults.json").find("6666"), std::string::npos);
+    EXPECT_EQ(readFile(dir_ / "settings.json").find("6666"), std::string::npos);
+    EXPECT_EQ(store.activationCode(), u"6666");
+    EXPECT_EQ(S::activationCode(), u"6666");
 }
 
 TEST_F(SettingsStoreTest, PortValidation) {

@@ -26,6 +26,7 @@
 #include "objectlayer/util/ZYRExceptions.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/keychain/KeychainSecret.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -109,6 +110,40 @@ void setPreference(const char16_t* key, const std::optional<std::u16string>& val
         preferences().removeObjectForKey(key);
 }
 
+std::optional<std::u16string> storedActivationCode() {
+    auto keychain = platform::Keychain::standard();
+    std::u16string code = platform::readSecretText(keychain, ZYRApplicationImpl::kActivationCodeService,
+                                                   ZYRApplicationImpl::kActivationCodeAccount);
+    if (code.empty())
+        return std::nullopt;
+    return code;
+}
+
+bool keepActivationCode(const std::u16string& code) {
+    if (storedActivationCode() == code)
+        return true;
+    auto keychain = platform::Keychain::standard();
+    const auto status = platform::writeSecretText(keychain, ZYRApplicationImpl::kActivationCodeService,
+                                                  ZYRApplicationImpl::kActivationCodeAccount, code);
+    if (status == platform::KeychainStatus::Success)
+        return true;
+    logError(u"activation code: keychain: " + platform::u16(std::string(platform::keychainStatusText(status))));
+    return false;
+}
+
+// An activation code that an earlier version kept in the preferences file moves to the keychain and leaves the
+// file (it stays there when the keychain cannot take it, so that nothing is lost).
+void migrateActivationCodePreference() {
+    auto& prefs = preferences();
+    const auto old = prefs.stringForKey(kPrefActivation);
+    if (!old)
+        return;
+    if (!old->empty() && !storedActivationCode() && !keepActivationCode(*old))
+        return;
+    prefs.removeObjectForKey(kPrefActivation);
+    (void)prefs.synchronize();
+}
+
 ZYRApplicationRuntimeException runtimeError(int32_t code, const std::u16string& message,
                                             std::exception_ptr cause = nullptr) {
     return ZYRApplicationRuntimeException(code, message, std::nullopt, std::move(cause));
@@ -187,6 +222,7 @@ std::shared_ptr<ZYRApplicationImpl> ZYRApplicationImpl::getInstance() {
         created = s.instance;
     }
     preferences().setBool(false, u"FileNameMigrationKey");
+    migrateActivationCodePreference();
     ZYRApplicationSettingsStore::setSecurityFileSources(&ZYROCHandler::getSyncE2EEEncryptionKey,
                                                         &ZYROCHandler::getSyncTrustedCertificates);
     MessagingClientLib::setRegistrationCheck([] {
@@ -837,7 +873,7 @@ bool ZYRApplicationImpl::getConnectionPropertiesFromAPI() {
         const auto code = properties->activationCode();
         if (code && !code->empty()) {
             registrationAuto_.store(false);
-            setPreference(kPrefActivation, code);
+            (void)keepActivationCode(*code);
         } else {
             registrationAuto_.store(true);
         }
@@ -859,7 +895,8 @@ bool ZYRApplicationImpl::getConnectionPropertiesFromSettings() {
         properties->setPortNumber(static_cast<int32_t>(prefs.integerForKey(kPrefPort)));
         properties->setFarmId(prefs.stringForKey(kPrefCompany));
         properties->setUsername(prefs.stringForKey(kPrefUser));
-        const auto code = prefs.stringForKey(kPrefActivation);
+        migrateActivationCodePreference();
+        const auto code = storedActivationCode();
         properties->setActivationCode(code);
         registrationAuto_.store(!(code && !code->empty()));
         properties->setUrlSuffix(prefs.stringForKey(kPrefUrlPrefix));
@@ -885,7 +922,8 @@ bool ZYRApplicationImpl::provisioned() {
         auto& prefs = preferences();
         const auto port = prefs.stringForKey(kPrefPort);
         const bool automatic = registrationAuto_.load();
-        const auto secret = automatic ? connectionProperties()->getPassword() : prefs.stringForKey(kPrefActivation);
+        const auto secret =
+            automatic ? connectionProperties()->getPassword() : connectionProperties()->activationCode();
         return !isBlank(prefs.stringForKey(kPrefServer)) && !isBlank(prefs.stringForKey(kPrefCompany)) &&
                !isBlank(prefs.stringForKey(kPrefUser)) && !isBlank(port) && prefs.integerForKey(kPrefPort) > 0 &&
                !isBlank(secret);

@@ -103,6 +103,10 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     void setUnregister();
 
     int32_t messageClientStatus() const { return messageClientStatus_.load(); }
+    // The keychain item of the activation code of a manual registration (a registration credential, kept there as
+    // the password is and never in the preferences file).
+    static constexpr const char* kActivationCodeService = "kolvaet.messaging";
+    static constexpr const char* kActivationCodeAccount = "activationcode";
     bool registrationAuto() const { return registrationAuto_.load(); }
     int32_t lastErrorCode() const { return lastErrorCode_.load(); }
     std::optional<std::u16string> lastErrorMessage() const;

@@ -273,6 +273,24 @@ void MessagingClientFrontEnd::resetMessagingState() {
     ZYREngine::resetMessagingState();
 }
 
+std::optional<bool> MessagingClientFrontEnd::hasQueuedRequests() {
+    if (!isMessagingDBExist())
+        return false;
+    csLock lock(&DbCriticalSection(), "hasQueuedRequests");
+    const bool wasOpen = MsgDb() != nullptr;
+    QDCARequestItem* oldest = nullptr;
+    const ETINT32 rc = ReadNextQDCARequest(&oldest);
+    if (oldest != nullptr)
+        FreeQDCARequestRecord(oldest, 1);
+    if (!wasOpen)
+        CloseDb();
+    if (rc == kStoreNoSuchRow)
+        return false;
+    if (rc != kStoreSuccess)
+        return std::nullopt;
+    return true;
+}
+
 void mclRegisterQdcaObject(qd::CqdcaObject* object) {
     if (object == nullptr)
         return;

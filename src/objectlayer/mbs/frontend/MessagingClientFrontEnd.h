@@ -61,6 +61,10 @@ class MessagingClientFrontEnd final : public MessagingClientLib,
     bool isConfigured();
     static bool isMessagingDBExist();
     static void resetMessagingState();
+    // Whether the store holds requests that the client has not sent yet; nullopt when the store cannot be read.
+    // A store that this call had to open is closed again, so that a store deleted afterwards is not held open.
+    // Call it only once the messaging vault is unlocked (the store's key is kept there). Any thread.
+    static std::optional<bool> hasQueuedRequests();
 
     // Raises 14810 unless the state is one of `mask`; with state 1 and mask 2 first sets the device client up
     // (14802 when the connection settings are incomplete).

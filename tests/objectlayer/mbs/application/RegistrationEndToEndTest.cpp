@@ -22,6 +22,7 @@
 #include "objectlayer/mbs/frontend/ZYRE2ETraceUploadHandler.h"
 #include "objectlayer/mbs/frontend/ZYREngine.h"
 #include "objectlayer/vault/ZYRLoginCredentials.h"
+#include "platform/keychain/KeychainSecret.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -118,9 +119,14 @@ TEST_F(RegistrationEndToEndTest, WithAnActivationCodeTheDevicePingsAndTheServerC
     EXPECT_EQ(pings[0].params[0].name, "Header");
     EXPECT_EQ(pings[0].params[0].text, R"({"method":"pingMessagingServer"})");
     EXPECT_EQ(std::string(pings[0].params[1].bytes.begin(), pings[0].params[1].bytes.end()), "{}");
-    // The preferences mirror the properties; no password is ever written there.
+    // The preferences mirror the properties; no password and no activation code is ever written there (the
+    // code, a registration credential, is in the keychain).
     auto& prefs = platform::UserDefaults::standard();
-    EXPECT_EQ(prefs.stringForKey(u"activationcode_preference"), u"ACT-1");
+    EXPECT_FALSE(prefs.stringForKey(u"activationcode_preference").has_value());
+    auto keychain = platform::Keychain::standard();
+    EXPECT_EQ(platform::readSecretText(keychain, ZYRApplicationImpl::kActivationCodeService,
+                                       ZYRApplicationImpl::kActivationCodeAccount),
+              u"ACT-1");
     EXPECT_EQ(prefs.stringForKey(u"serverport_preference"), platform::u16(std::to_string(server_->port())));
 
     // Unregistering removes the registration, the security files and the settings.

@@ -12,6 +12,7 @@
 #include "messaging/client/queues/CqdcaAsyncResponse.h"
 #include "messaging/client/queues/ServerQueue.h"
 #include "messaging/device/ClientEngineStartAndStop.h"
+#include "messaging/pim/store/ClientQueueTable.h"
 #include "messaging/pim/store/MessageStore.h"
 
 using namespace std::chrono_literals;
@@ -220,6 +221,30 @@ TEST_F(FrontEndTest, TheWipeMarkClearsTheDataFolderAtTheEngineStop) {
     EXPECT_TRUE(std::filesystem::exists(data / "qdcaLog.txt"));
     ASSERT_EQ(PrepareMsgDbToStartEngine(), 0);
     EXPECT_EQ(DoesNeedDirectoryWipe(), 0);
+}
+
+// Whether the client still has requests to send, as a change of user asks before it deletes the store: the
+// store it had to open is closed again, so a store deleted afterwards is not held open.
+TEST_F(FrontEndTest, QueuedRequestsAreToldWithoutKeepingTheStoreOpen) {
+    ASSERT_EQ(PrepareMsgDbToStartEngine(), 0);
+    CloseDb();
+    EXPECT_EQ(MessagingClientFrontEnd::hasQueuedRequests(), std::optional<bool>(false));
+    std::string object = "quelm:ZYRBridge.dll:ZYRBridge", method = "sendMessage", handler = "";
+    QDCARequestItem item;
+    item.pcObjectName = object.data();
+    item.pcMethodName = method.data();
+    item.pcResponse = handler.data();
+    ETINT32 id = 0;
+    ASSERT_EQ(InsertQDCARequest(&item, &id), 0);
+    CloseDb();
+    EXPECT_EQ(MessagingClientFrontEnd::hasQueuedRequests(), std::optional<bool>(true));
+    {
+        csLock lock(&DbCriticalSection(), "test");
+        EXPECT_EQ(MsgDb(), nullptr) << "the store was left open";
+    }
+    ASSERT_EQ(DeleteQDCARequest(id), 0);
+    CloseDb();
+    EXPECT_EQ(MessagingClientFrontEnd::hasQueuedRequests(), std::optional<bool>(false));
 }
 
 TEST_F(FrontEndTest, RegisteredObjectsAreSavedOnceAndRegisteredAgainAfterARestartInStateTwo) {
