@@ -15,20 +15,15 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/notify/NotificationCenter.h"
+#include "support/httpserver/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path defaultsFile() {
-    static const fs::path file = [] {
-        const char* tmp = std::getenv("KOLVAET_TEST_TMP");
-        const fs::path dir = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) /
-                             ("odata-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        return dir / "defaults.json";
-    }();
-    return file;
+    static const testsupport::TempDir dir("odata-fuzz");
+    return dir.path() / "defaults.json";
 }
 
 void check(bool condition) {

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -20,30 +18,15 @@
 #include "app/shell/SettingsStore.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/text/Utf.h"
+#include "support/httpserver/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path folder() {
-    static const fs::path dir = [] {
-        const char* tmp = std::getenv("KOLVAET_TEST_TMP");
-        fs::path d = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) /
-                     ("settings-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-void write(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+const fs::path& folder() {
+    static const testsupport::TempDir dir("settings-fuzz");
+    return dir.path();
 }
 
 void check(bool condition) {
@@ -64,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fs::remove(dir / name, ec);
 
     // The defaults over the damaged files: a file that is not a defaults document is moved aside whole.
-    write(defaultsFile, bytes);
-    write(settings, bytes);
+    testsupport::writeFile(defaultsFile.string(), bytes);
+    testsupport::writeFile(settings.string(), bytes);
     auto defaults = std::make_unique<platform::UserDefaults>(defaultsFile, settings);
     if (fs::exists(dir / "defaults.json.corrupt"))
-        check(read(dir / "defaults.json.corrupt") == bytes);
+        check(testsupport::readFile((dir / "defaults.json.corrupt").string()) == bytes);
     check(!defaults->synchronize());
     const auto held = defaults->dictionaryRepresentation();
     defaults.reset();
@@ -92,14 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto again = store.load();
             check(again.error.empty());
             check(again.values == values);
-            const auto written = nlohmann::json::parse(read(settings), nullptr, false);
+            const auto written = nlohmann::json::parse(testsupport::readFile(settings.string()), nullptr, false);
             check(written.is_object() && !written.contains("ldap_pass") && !written.contains("activationcode"));
         }
     }
 
     // The same bytes as a file to import: refused, or every value lands in the settings file.
     const fs::path import = dir / "import.json";
-    write(import, bytes);
+    testsupport::writeFile(import.string(), bytes);
     if (store.importFile(import).empty()) {
         const auto parsed = nlohmann::json::parse(bytes, nullptr, false);
         check(parsed.is_object());
@@ -110,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 continue;
             check(now.values.count(platform::u16(item.key())) == 1);
         }
-        const auto written = nlohmann::json::parse(read(settings), nullptr, false);
+        const auto written = nlohmann::json::parse(testsupport::readFile(settings.string()), nullptr, false);
         check(written.is_object() && !written.contains("ldap_pass") && !written.contains("activationcode"));
     }
     return 0;

@@ -12,28 +12,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "support/demobackend/DemoBackend.h"
-
-namespace fs = std::filesystem;
+#include "support/httpserver/TempDir.h"
 
 namespace {
 
-demobackend::DemoBackend& backend() {
-    static const std::unique_ptr<demobackend::DemoBackend> running = [] {
-        const char* tmp = std::getenv("KOLVAET_TEST_TMP");
+// One back end for the whole run, in a folder that goes with it when the run ends.
+struct RunningBackend {
+    testsupport::TempDir folder{"demo-request-fuzz"};
+    std::unique_ptr<demobackend::DemoBackend> backend = [this] {
         demobackend::BackendOptions options;
         options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
         options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) /
-                         ("demo-request-fuzz-" + std::to_string(::getpid()));
+        options.folder = folder.path() / "backend";
         options.today = {2015, 3, 2};
         return std::make_unique<demobackend::DemoBackend>(options);
     }();
-    return *running;
+};
+
+demobackend::DemoBackend& backend() {
+    static RunningBackend running;
+    return *running.backend;
 }
 
 void check(bool condition) {
