@@ -163,7 +163,9 @@ bool closesEnclosing(std::u16string_view text, std::size_t pos, char16_t enclosi
 
 // From `pos` at a value's first character: appends the masked value to `out` and returns the end of the value
 // (past its closing quote when quoted). A blob literal x'..' keeps its prefix and quotes. A plain value inside a
-// string quoted with `enclosing` ends at that string's closing quote; a doubled '' there is a quote of the value.
+// string quoted with `enclosing` that holds that string's closing quote is masked with the quote kept, so that
+// the string still closes; what the value holds after the quote is masked too (text before an apostrophe may have
+// opened no string at all). A doubled '' and an escaped \" are quotes of the value.
 std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string& out, char16_t enclosing = 0) {
     if (pos + 1 < text.size() && (text[pos] == u'x' || text[pos] == u'X') && text[pos + 1] == u'\'' &&
         enclosing != u'\'') {
@@ -187,9 +189,19 @@ std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string&
         return std::min(end, text.size());
     }
     std::size_t end = pos;
-    while (end < text.size() && !endsPlainValue(text[end]) && !closesEnclosing(text, end, enclosing))
-        end += text[end] == enclosing ? 2 : 1;  // past a doubled ''
+    bool closes = false;
+    while (end < text.size() && !endsPlainValue(text[end])) {
+        const bool escaped = enclosing == u'"' && text[end] == u'\\';
+        if (escaped || (text[end] == enclosing && !closesEnclosing(text, end, enclosing))) {
+            end += 2;  // past \" or a doubled ''
+            continue;
+        }
+        closes = closes || text[end] == enclosing;
+        ++end;
+    }
     out += kRedactionMask;
+    if (closes)
+        out += enclosing;
     return std::min(end, text.size());
 }
 

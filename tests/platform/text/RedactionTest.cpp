@@ -64,7 +64,10 @@ TEST(Redaction, SqlKeyAndPasswordClausesLoseTheirValue) {
         {u"CONNECT USING 'UID=dba;PWD=' AS c", u"CONNECT USING 'UID=dba;PWD=' AS c"},
         {u"x = \"DBKEY=abc\" y", u"x = \"DBKEY=***\" y"},
         {u"{\"conn\":\"uid=u;pwd=p4ss\",\"x\":1}", u"{\"conn\":\"uid=u;pwd=***\",\"x\":1}"},
+        {u"{\"c\":\"uid=u;pwd=a\\\"b;x\"}", u"{\"c\":\"uid=u;pwd=***;x\"}"},
         {u"PWD=ab'cd;UID=u", u"PWD=***;UID=u"},
+        // An apostrophe earlier in the text opened no string: nothing of the value after the quote shows.
+        {u"can't connect: PWD=ab'cd;UID=u", u"can't connect: PWD=***';UID=u"},
         {u"CREATE TABLE t (id INT PRIMARY KEY (id))", u"CREATE TABLE t (id INT PRIMARY KEY (id))"},
         {u"UPDATE t SET pwd = ? WHERE id = ?", u"UPDATE t SET pwd = ? WHERE id = ?"},
         {u"select * from t where a = ?", u"select * from t where a = ?"},
