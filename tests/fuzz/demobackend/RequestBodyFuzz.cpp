@@ -109,6 +109,13 @@ const char kDemoBasic[] = "Authorization: Basic SkdBUkNJQTpkZW1vLWNsYXZl\r\n";  
 
 }  // namespace
 
+// The back end starts before the first input, so that its start (seconds under the sanitizers) does not count
+// as that input's time. (The corpus driver has no such call: there the first input starts it.)
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    (void)backend();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
