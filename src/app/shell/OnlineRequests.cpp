@@ -109,6 +109,23 @@ platform::UrlRequest odataRequest(const std::string& url) {
     return request;
 }
 
+// The server's certificate was refused: the log and the user are told so and why, instead of an answer without
+// a status.
+void reportRefusedCertificate(const char16_t* tag, const platform::UrlError& error) {
+    const std::u16string reason = platform::u16(error.certificateProblem.empty() ? error.message : error.certificateProblem);
+    MBO_LOG(2, u"### %@ - ERROR: the server's certificate was refused: %@ (code %ld)", tag, reason,
+            static_cast<std::int64_t>(error.loadingCode));
+    ui::AlertSpec spec{online_texts::kAtencion,
+                       std::u16string(online_texts::kServerCertificateRefused) + u" (" + reason + u"). " +
+                           online_texts::kCheckCertificateAuthority,
+                       {u"Aceptar"},
+                       0};
+    platform::MainQueue::async([spec = std::move(spec)] {
+        if (ui::AlertPresenter* alerts = AppContext::current().alerts)
+            alerts->show(spec, nullptr);
+    });
+}
+
 void sendThroughSso(const std::shared_ptr<BackendOperation>& op, const char16_t* tag, platform::UrlRequest request,
                     std::function<void(int, const std::string&)> handle) {
     const auto started = std::chrono::steady_clock::now();
@@ -117,9 +134,12 @@ void sendThroughSso(const std::shared_ptr<BackendOperation>& op, const char16_t*
         std::move(request),
         [op, tag, started, handle = std::move(handle)](const std::string& data,
                                                         const std::optional<platform::UrlResponse>& response,
-                                                        const platform::UrlError&) {
+                                                        const platform::UrlError& error) {
             const int status = response ? response->status : 0;
-            MBO_LOG(4, u"### %@ - HTTP response status code: %ld", tag, static_cast<std::int64_t>(status));
+            if (!response && platform::UrlLoadingCode::isCertificateFailure(error.loadingCode))
+                reportRefusedCertificate(tag, error);
+            else
+                MBO_LOG(4, u"### %@ - HTTP response status code: %ld", tag, static_cast<std::int64_t>(status));
             MBO_LOG(4, u"### %@ - HTTP time : %f secs", tag,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             handle(status, data);

@@ -40,6 +40,11 @@ namespace online_texts {
 inline constexpr char16_t kAtencion[] = u"Atención";
 inline constexpr char16_t kGatewayUserMisconfigured[] =
     u"Su usuario no está configurado correctamente en Gateway, para mas información contacte con su administrador.";
+// A back-end request whose server certificate was refused; the TLS library's reason follows in parentheses.
+inline constexpr char16_t kServerCertificateRefused[] =
+    u"No se ha podido conectar con el servidor: su certificado ha sido rechazado";
+inline constexpr char16_t kCheckCertificateAuthority[] =
+    u"Revise el certificado de la autoridad configurado para el servidor.";
 }  // namespace online_texts
 
 // Base of the two operations: start() runs main() on the calling thread unless the operation was cancelled.

@@ -166,9 +166,15 @@ void SSOTaskHelper::onSSOError(const platform::UrlError& error) {
 }
 
 void SSOTaskHelper::onSSOCertificateError(const platform::UrlError& error) {
-    MBO_LOG(2, u"%@ %@ - SSO CERTIFICATE ERROR, original completionHandler WONT be called - %@", u"SSOTaskHelper",
-            u"onSSOError:", describe(error));
-    showAlert(u"Error", sso_texts::kCertificate, kTagUnreachable);
+    const std::u16string reason = platform::u16(error.certificateProblem);
+    MBO_LOG(2,
+            u"%@ %@ - SSO CERTIFICATE ERROR, the server's certificate was refused: %@, original completionHandler "
+            u"WONT be called - %@",
+            u"SSOTaskHelper", u"onSSOError:", reason, describe(error));
+    showAlert(u"Error",
+              reason.empty() ? std::u16string(sso_texts::kCertificate)
+                             : sso_texts::kCertificate + std::u16string(sso_texts::kCertificateReason) + reason + u".",
+              kTagUnreachable);
     SSONotificationHelper::onSSOError();
 }
 

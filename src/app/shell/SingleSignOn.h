@@ -38,6 +38,8 @@ inline constexpr char16_t kServersUnreachable[] =
 inline constexpr char16_t kCertificate[] =
     u"No se ha podido comprobar el certificado del servidor de SSO. Revise el certificado de la autoridad "
     u"configurado para el servidor.";
+// Follows kCertificate with the TLS library's reason for refusing the certificate.
+inline constexpr char16_t kCertificateReason[] = u" Motivo: ";
 inline constexpr char16_t kAceptar[] = u"Aceptar";
 }  // namespace sso_texts
 

@@ -129,14 +129,50 @@ std::size_t schemeLength(std::u16string_view text, std::size_t pos) {
     return (end > pos && end < text.size() && isSpace(text[end])) ? end - pos : 0;
 }
 
+// Which quote is open at the end of the masked text written so far. A pair inside a quoted string
+// ('UID=dba;PWD=sql') ends its plain value at that string's closing quote, which stays, so that a masked statement
+// still parses. The scan reads what was written, never the input: masking drops the quotes that were part of a
+// value, and a second pass over the masked text then finds the same strings open at the same places, which keeps
+// masking stable. The written text only grows, so it is scanned once.
+class EnclosingQuote {
+  public:
+    char16_t after(std::u16string_view written) {
+        for (; scanned_ < written.size(); ++scanned_) {
+            const char16_t c = written[scanned_];
+            if (c == u'\\' && open_ == u'"')
+                ++scanned_;  // an escaped character of a JSON or C string
+            else if (open_ == 0 && (c == u'\'' || c == u'"'))
+                open_ = c;
+            else if (c == open_)
+                open_ = 0;
+        }
+        return open_;
+    }
+
+  private:
+    std::size_t scanned_ = 0;
+    char16_t open_ = 0;
+};
+
+// Whether the quote at `pos` closes the string quoted with `enclosing` (a doubled '' inside a SQL string does not).
+bool closesEnclosing(std::u16string_view text, std::size_t pos, char16_t enclosing) {
+    if (enclosing == 0 || pos >= text.size() || text[pos] != enclosing)
+        return false;
+    return enclosing != u'\'' || pos + 1 >= text.size() || text[pos + 1] != u'\'';
+}
+
 // From `pos` at a value's first character: appends the masked value to `out` and returns the end of the value
-// (past its closing quote when quoted). A blob literal x'..' keeps its prefix and quotes.
-std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string& out) {
-    if (pos + 1 < text.size() && (text[pos] == u'x' || text[pos] == u'X') && text[pos + 1] == u'\'') {
+// (past its closing quote when quoted). A blob literal x'..' keeps its prefix and quotes. A plain value inside a
+// string quoted with `enclosing` that holds that string's closing quote is masked with the quote kept, so that
+// the string still closes; what the value holds after the quote is masked too (text before an apostrophe may have
+// opened no string at all). A doubled '' and an escaped \" are quotes of the value.
+std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string& out, char16_t enclosing = 0) {
+    if (pos + 1 < text.size() && (text[pos] == u'x' || text[pos] == u'X') && text[pos + 1] == u'\'' &&
+        enclosing != u'\'') {
         out += text[pos];
         ++pos;
     }
-    if (pos < text.size() && (text[pos] == u'"' || text[pos] == u'\'')) {
+    if (pos < text.size() && (text[pos] == u'"' || text[pos] == u'\'') && text[pos] != enclosing) {
         const char16_t quote = text[pos];
         std::size_t end = pos + 1;
         while (end < text.size() && text[end] != quote) {
@@ -153,10 +189,20 @@ std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string&
         return std::min(end, text.size());
     }
     std::size_t end = pos;
-    while (end < text.size() && !endsPlainValue(text[end]))
+    bool closes = false;
+    while (end < text.size() && !endsPlainValue(text[end])) {
+        const bool escaped = enclosing == u'"' && text[end] == u'\\';
+        if (escaped || (text[end] == enclosing && !closesEnclosing(text, end, enclosing))) {
+            end += 2;  // past \" or a doubled ''
+            continue;
+        }
+        closes = closes || text[end] == enclosing;
         ++end;
+    }
     out += kRedactionMask;
-    return end;
+    if (closes)
+        out += enclosing;
+    return std::min(end, text.size());
 }
 
 // Masks everything up to the end of the line (or of the text).
@@ -471,6 +517,7 @@ std::u16string redactShowing(std::u16string_view text, std::span<const std::u16s
     out.reserve(text.size());
     bool bindsResolved = false;
     std::vector<bool> bindSecret;  // the placeholders of the statement before the first bind
+    EnclosingQuote enclosing;
     std::size_t i = 0;
     while (i < text.size()) {
         const char16_t c = text[i];
@@ -499,8 +546,8 @@ std::u16string redactShowing(std::u16string_view text, std::span<const std::u16s
                 out += text.substr(i, q - i);
                 i = q;
                 const bool secret = number == 0 || number > bindSecret.size() || bindSecret[number - 1];
-                if (secret)
-                    i = maskValue(text, i, out);
+                if (secret && !closesEnclosing(text, i, enclosing.after(out)))
+                    i = maskValue(text, i, out, enclosing.after(out));
                 continue;
             }
             out += text.substr(i, p - i);
@@ -536,21 +583,27 @@ std::u16string redactShowing(std::u16string_view text, std::span<const std::u16s
             while (p < text.size() && isSpace(text[p]))
                 ++p;
         }
-        const bool quoteNext = p < text.size() && (text[p] == u'\'' || text[p] == u'"');
-        const bool blobNext =
-            p + 1 < text.size() && (text[p] == u'x' || text[p] == u'X') && text[p + 1] == u'\'';
-        const bool literal = !assigned && p > i && (quoteNext || blobNext);
+        // What lies between the name and the value is written as it is; the quote open there is the string that
+        // holds the pair, if any.
+        out += text.substr(i, p - i);
+        const bool spaced = p > i;
+        i = p;
+        const char16_t open = enclosing.after(out);
+        const bool quoteNext = p < text.size() && (text[p] == u'\'' || text[p] == u'"') && text[p] != open;
+        const bool blobNext = p + 1 < text.size() && (text[p] == u'x' || text[p] == u'X') && text[p + 1] == u'\'' &&
+                              open != u'\'';
+        const bool literal = !assigned && spaced && (quoteNext || blobNext);
         if (!assigned && !literal)
             continue;
-        if (assigned && (p >= text.size() || isPlaceholderAt(text, p)))
+        // Nothing to hide: no value, a placeholder, or an empty value at the end of the string that holds it.
+        if (assigned && (p >= text.size() || isPlaceholderAt(text, p) || closesEnclosing(text, p, open)))
             continue;
-        out += text.substr(i, p - i);
         if (assigned && isAuthorizationName(folded))
             i = maskCredential(text, p, out);
         else if (colon && !quoteNext && isCookieName(folded))
             i = maskToLineEnd(text, p, out);
         else
-            i = maskValue(text, p, out);
+            i = maskValue(text, p, out, open);
     }
     return out;
 }

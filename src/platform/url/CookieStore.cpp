@@ -128,6 +128,8 @@ void CookieStore::setCookieFromHeader(std::string_view url, std::string_view val
             std::string domain = lowerAscii(val);
             if (domain.front() == '.')
                 domain.erase(0, 1);
+            if (domain.empty())
+                continue;  // "Domain=." names no domain: the cookie stays its host's
             cookie.domain = domain;
             cookie.hostOnly = false;
         } else if (key == "path" && !val.empty() && val.front() == '/') {
@@ -137,9 +139,10 @@ void CookieStore::setCookieFromHeader(std::string_view url, std::string_view val
         } else if (key == "httponly") {
             cookie.httpOnly = true;
         } else if (key == "max-age" && !val.empty()) {
-            const bool digits = std::all_of(val.begin() + (val.front() == '-' ? 1 : 0), val.end(),
-                                            [](unsigned char c) { return std::isdigit(c); });
-            if (digits && val.size() < 12)
+            const size_t sign = val.front() == '-' ? 1 : 0;
+            const bool digits = val.size() > sign && std::all_of(val.begin() + static_cast<std::ptrdiff_t>(sign),
+                                                                 val.end(), [](unsigned char c) { return std::isdigit(c); });
+            if (digits && val.size() < 12)  // a lone "-" is no number
                 maxAge = std::stoll(val);
         } else if (key == "expires" && !val.empty()) {
             const time_t when = curl_getdate(val.c_str(), nullptr);

@@ -1,6 +1,7 @@
 #include "platform/url/UrlLoading.h"
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 
 #include <cctype>
 #include <memory>
@@ -60,6 +61,43 @@ void fail(UrlError* error, int code, std::string message) {
         error->code = code;
         error->message = std::move(message);
         error->loadingCode = urlLoadingCodeForCurlResult(code);
+        error->certificateProblem.clear();
+    }
+}
+
+// A refused server certificate: the verification's own reason and the URL-loading code that names it. A chain that
+// verified but was made for another host is refused by libcurl's host check, which leaves no reason of the
+// verification's ("unspecified") but says so in its message.
+void describeRefusedCertificate(CURL* handle, UrlError& error) {
+    long verify = X509_V_OK;
+    if (curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verify) != CURLE_OK)
+        verify = X509_V_OK;
+    if (verify == X509_V_OK || verify == X509_V_ERR_UNSPECIFIED) {
+        std::string reason = error.message;
+        for (std::string_view prefix : {"SSL certificate problem: ", "SSL: "}) {
+            if (reason.rfind(prefix, 0) == 0)
+                reason.erase(0, prefix.size());
+        }
+        error.certificateProblem = reason.empty() ? std::string("the certificate was not accepted") : reason;
+        return;
+    }
+    error.certificateProblem = X509_verify_cert_error_string(verify);
+    switch (verify) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            error.loadingCode = UrlLoadingCode::serverCertificateHasBadDate;
+            break;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            error.loadingCode = UrlLoadingCode::serverCertificateNotYetValid;
+            break;
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+            error.loadingCode = UrlLoadingCode::serverCertificateHasUnknownRoot;
+            break;
+        default:
+            break;
     }
 }
 
@@ -199,6 +237,8 @@ std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request, Url
     CURLcode result = curl_easy_perform(h);
     if (result != CURLE_OK) {
         fail(error, result, errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(result)));
+        if (error && result == CURLE_PEER_FAILED_VERIFICATION)
+            describeRefusedCertificate(h, *error);
         return std::nullopt;
     }
     long status = 0;

@@ -65,6 +65,9 @@ struct UrlError {
     std::string message;
     // The failure in the URL-loading error codes the application reasons about (UrlLoadingCode); 0 without one.
     int loadingCode = 0;
+    // Why the server's certificate was refused, in the TLS library's words ("unable to get local issuer
+    // certificate", "certificate has expired", the host name it was not made for); empty for other failures.
+    std::string certificateProblem;
 };
 
 // The URL-loading error codes (negative, as the device platform numbers them) that transport failures map to.

@@ -173,6 +173,8 @@ TEST_F(WrapperTest, OtherAnswersReachTheHandlerUnchangedWithoutALogin) {
 }
 
 TEST_F(WrapperTest, AFailedLoginAlertsNotifiesAndNeverCallsTheHandler) {
+    HttpResult expired = ScriptedSession::failure(-1201);
+    expired.error.certificateProblem = "certificate has expired";
     struct Case {
         const char* name;
         HttpResult first, second;
@@ -187,6 +189,10 @@ TEST_F(WrapperTest, AFailedLoginAlertsNotifiesAndNeverCallsTheHandler) {
          "op_sso_loginfailed -19002", false},
         {"certificate", ScriptedSession::failure(-1202), ScriptedSession::failure(-1202), sso_texts::kCertificate,
          "op_sso_loginfailed -19002", false},
+        // With the TLS library's reason, the alert says it.
+        {"certificate expired", ScriptedSession::failure(-1201), expired,
+         std::u16string(sso_texts::kCertificate) + u" Motivo: certificate has expired.", "op_sso_loginfailed -19002",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,6 +56,18 @@ TEST(Redaction, SqlKeyAndPasswordClausesLoseTheirValue) {
         {u"ALTER DATABASE SET ENCRYPTION KEY 'abc'", u"ALTER DATABASE SET ENCRYPTION KEY '***'"},
         {u"CREATE USER u PASSWORD 'abc'", u"CREATE USER u PASSWORD '***'"},
         {u"DBKEY=0a1b;UID=dba;PWD=sql", u"DBKEY=***;UID=dba;PWD=***"},
+        // A pair inside a string literal loses its value only: the literal's closing quote stays, so that the
+        // masked statement still parses; a doubled quote is part of the value, an empty value stays empty.
+        {u"SYNCHRONIZE USING 'Uid=rep;TessaroPwd=s3cret';", u"SYNCHRONIZE USING 'Uid=rep;TessaroPwd=***';"},
+        {u"CONNECT USING 'UID=dba;PWD=it''s' AS c", u"CONNECT USING 'UID=dba;PWD=***' AS c"},
+        {u"CONNECT USING 'UID=dba;PWD=''s3''' AS c", u"CONNECT USING 'UID=dba;PWD=***' AS c"},
+        {u"CONNECT USING 'UID=dba;PWD=' AS c", u"CONNECT USING 'UID=dba;PWD=' AS c"},
+        {u"x = \"DBKEY=abc\" y", u"x = \"DBKEY=***\" y"},
+        {u"{\"conn\":\"uid=u;pwd=p4ss\",\"x\":1}", u"{\"conn\":\"uid=u;pwd=***\",\"x\":1}"},
+        {u"{\"c\":\"uid=u;pwd=a\\\"b;x\"}", u"{\"c\":\"uid=u;pwd=***;x\"}"},
+        {u"PWD=ab'cd;UID=u", u"PWD=***;UID=u"},
+        // An apostrophe earlier in the text opened no string: nothing of the value after the quote shows.
+        {u"can't connect: PWD=ab'cd;UID=u", u"can't connect: PWD=***';UID=u"},
         {u"CREATE TABLE t (id INT PRIMARY KEY (id))", u"CREATE TABLE t (id INT PRIMARY KEY (id))"},
         {u"UPDATE t SET pwd = ? WHERE id = ?", u"UPDATE t SET pwd = ? WHERE id = ?"},
         {u"select * from t where a = ?", u"select * from t where a = ?"},
@@ -122,6 +134,25 @@ TEST(Redaction, MarkedNamesAreSecretsToo) {
     EXPECT_EQ(platform::secretPlaceholders(u"select * from t where codigo_acceso = ?"), std::vector<bool>{true});
     platform::clearMarkedSecretNamesForTesting();
     EXPECT_FALSE(platform::isSecretName(u"CODIGO_ACCESO"));
+}
+
+// Masking a masked text changes nothing, also where masking dropped quotes that were part of a value and so
+// changed which strings the rest of the text seems to be in.
+TEST(Redaction, MaskingAMaskedTextChangesNothing) {
+    const std::vector<std::string> texts = {
+        // Found by the masking fuzz target.
+        std::string("buse\x01\0\0\0\0\0\0\"wssa\"\\\"b\"\xa1\xa1\xa1\xa1;port=\xff?80ob;password=Auth\", "
+                    "responsCookie: x=\xff\xffookabc\"}",
+                    81),
+        "pwd=a'b 'UID=u;PWD=x' c",
+        "'PWD=a\"b' \"key=c\" d",
+        "\"s\":\"PWD=a\\\"b\" key=q'x",
+        "'x PWD=''' y' PWD=z",
+    };
+    for (const std::string& text : texts) {
+        const std::u16string once = redact(platform::u16(text));
+        EXPECT_EQ(platform::u8(redact(once)), platform::u8(once)) << "input: " << text;
+    }
 }
 
 TEST(Redaction, NamedValuesAndUtf8Text) {

@@ -45,6 +45,21 @@ TEST(CookieStore, CookiesGoBackOnlyWhereTheirDomainPathAndSchemeAllow) {
     EXPECT_EQ(store.cookieHeaderFor("https://sso.example.com/x"), "");
 }
 
+// Attributes that name nothing are ignored, and the cookie is kept as if they were not there.
+TEST(CookieStore, AttributesWithoutAValueAreIgnored) {
+    CookieStore store;
+    store.setCookieFromHeader("https://a.example.com/x", "SIGNO=1; Max-Age=-");
+    store.setCookieFromHeader("https://a.example.com/x", "PUNTO=2; Domain=.");
+    store.setCookieFromHeader("https://a.example.com/x", "VACIO=3; Max-Age=; Domain=");
+    EXPECT_EQ(store.cookieHeaderFor("https://a.example.com/"), "SIGNO=1; PUNTO=2; VACIO=3");
+    EXPECT_EQ(store.cookieHeaderFor("https://b.example.com/"), "");
+    for (const Cookie& c : store.cookies()) {
+        EXPECT_TRUE(c.hostOnly) << c.name;
+        EXPECT_EQ(c.domain, "a.example.com") << c.name;
+        EXPECT_FALSE(c.expiresAt) << c.name;
+    }
+}
+
 TEST(CookieStore, ObserversSeeEveryChange) {
     CookieStore store;
     std::vector<std::string> seen;

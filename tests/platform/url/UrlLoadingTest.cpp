@@ -1,6 +1,13 @@
 #include "platform/url/UrlLoading.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <memory>
 
 #include "platform/url/MultipartFormBody.h"
 #include "support/httpserver/HttpTestServer.h"
@@ -133,6 +140,86 @@ TEST(UrlLoading, TlsIsVerifiedByDefault) {
     auto trusted = sendSynchronousRequest(trustedRequest);
     ASSERT_TRUE(trusted);
     EXPECT_EQ(trusted->body, "secure");
+}
+
+// A self-signed certificate for 127.0.0.1 whose validity ended yesterday, written as PEM files.
+void writeExpiredCertificate(const std::string& certFile, const std::string& keyFile) {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048), EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
+    ASSERT_TRUE(key && cert);
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 7);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -2L * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), -1L * 24 * 3600);
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert.get(), name);
+    X509_set_pubkey(cert.get(), key.get());
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
+    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                                     std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+        ASSERT_TRUE(extension);
+        X509_add_ext(cert.get(), extension, -1);
+        X509_EXTENSION_free(extension);
+    }
+    ASSERT_GT(X509_sign(cert.get(), key.get(), EVP_sha256()), 0);
+    FILE* out = std::fopen(certFile.c_str(), "w");
+    ASSERT_TRUE(out);
+    PEM_write_X509(out, cert.get());
+    std::fclose(out);
+    out = std::fopen(keyFile.c_str(), "w");
+    ASSERT_TRUE(out);
+    PEM_write_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(out);
+}
+
+// A server certificate the device does not trust is refused before anything is sent, and the error says why in
+// the TLS library's words, with the loading code of that reason.
+TEST(UrlLoading, ARefusedServerCertificateSaysWhy) {
+    testsupport::TempDir dir("url-tls-refused");
+    testsupport::TestPki pki(dir.path().string());
+    const std::string expiredCert = (dir.path() / "expired.pem").string();
+    const std::string expiredKey = (dir.path() / "expired-key.pem").string();
+    writeExpiredCertificate(expiredCert, expiredKey);
+    struct Case {
+        const char* what;
+        std::string certFile, keyFile, caFile;
+        int loadingCode;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a CA the device does not know", pki.serverCertFile, pki.serverKeyFile, "",
+         platform::UrlLoadingCode::serverCertificateHasUnknownRoot, "unable to get local issuer certificate"},
+        {"self-signed", pki.otherCertFile, pki.otherKeyFile, pki.caCertFile,
+         platform::UrlLoadingCode::serverCertificateHasUnknownRoot, "self-signed certificate"},
+        {"expired", expiredCert, expiredKey, expiredCert, platform::UrlLoadingCode::serverCertificateHasBadDate,
+         "certificate has expired"},
+        {"made for another host", pki.wrongNameCertFile, pki.wrongNameKeyFile, pki.caCertFile,
+         platform::UrlLoadingCode::serverCertificateUntrusted, "host name '127.0.0.1'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ServerTls tls;
+        tls.certFile = c.certFile;
+        tls.keyFile = c.keyFile;
+        HttpTestServer server([](const HttpRequest&) { return HttpReply{}; }, &tls);
+        UrlRequest request = makeRequest(baseUrl(server, "https") + "/");
+        request.caFile = c.caFile;
+        UrlError error;
+        EXPECT_FALSE(sendSynchronousRequest(request, &error));
+        EXPECT_EQ(error.loadingCode, c.loadingCode) << error.message;
+        EXPECT_TRUE(platform::UrlLoadingCode::isCertificateFailure(error.loadingCode));
+        EXPECT_NE(error.certificateProblem.find(c.reason), std::string::npos) << error.certificateProblem;
+        EXPECT_TRUE(server.requests().empty());
+    }
+    // Other failures carry no certificate reason.
+    UrlError refused;
+    EXPECT_FALSE(sendSynchronousRequest(makeRequest("http://127.0.0.1:" + std::to_string(closedPort()) + "/"), &refused));
+    EXPECT_TRUE(refused.certificateProblem.empty());
 }
 
 TEST(UrlLoading, ResolvesReferencesAgainstABase) {

@@ -872,9 +872,14 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
         if (open == std::string::npos || close == std::string::npos || close < open + 9)
             return textReply(400, "Bad Request", "Falta el gestor\n");
         const std::string manager = path.substr(open + 9, close - open - 9);
-        return textReply(200, "OK",
-                         json{{"d", {{"Gestor", manager}, {"Guid", kPriorityGuid}, {"Titulo", kPriorityTitle}}}}.dump(),
-                         "application/json");
+        std::string answer;
+        try {
+            answer = json{{"d", {{"Gestor", manager}, {"Guid", kPriorityGuid}, {"Titulo", kPriorityTitle}}}}.dump();
+        } catch (const json::type_error&) {
+            // Not UTF-8: the answer could not carry it back (and the connection would close without one).
+            return textReply(400, "Bad Request", "El gestor no es un texto UTF-8\n");
+        }
+        return textReply(200, "OK", answer, "application/json");
     }
     if (path == "/kolvaetweb/proxy/ActionServletPdv" && query == "action=deduplicar") {
         json body;

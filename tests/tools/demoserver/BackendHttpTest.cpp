@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -51,6 +52,9 @@ class BackendHttp : public ::testing::Test {
         CURL* curl = curl_easy_init();
         const std::string url = "https://127.0.0.1:" + std::to_string(backend_->httpsPort()) + target;
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        // libcurl percent-encodes the bytes a URL may not hold; a target with such bytes goes out as it is.
+        if (std::any_of(target.begin(), target.end(), [](unsigned char c) { return c >= 0x80; }))
+            curl_easy_setopt(curl, CURLOPT_REQUEST_TARGET, target.c_str());
         if (!ca.empty())
             curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
         if (!user.empty()) {
@@ -147,6 +151,11 @@ TEST_F(BackendHttp, ODataServicesAnswerWithDResults) {
     EXPECT_EQ(p["d"]["Titulo"], "Prioridad Q3: Barril en terrazas");
     EXPECT_EQ(p["d"]["Gestor"], "JGARCIA");
     EXPECT_EQ(p["d"]["Guid"].get<std::string>().size(), 24u);
+    // A manager that is not UTF-8 text is refused with an answer, not with a closed connection.
+    const Answer notText = call(
+        "/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet(Gestor='GARC\xb9')?$format=json", {},
+        {}, cookie);
+    EXPECT_EQ(notText.status, 400) << notText.error;
 
     const Answer bottles =
         call("/qor/opu/odata/QOR/ZCRM_AM_MA_LOAD_CONTROL_SRV/AttributeCusSet?$format=json", {}, {}, cookie);

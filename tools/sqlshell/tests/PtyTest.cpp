@@ -55,6 +55,15 @@ TEST(ShellTerminalTest, TheHistoryKeepsPasswordsMasked) {
         p.type("SYNCHRONIZE USING 'TessaroUid=rep;TessaroPwd=s3cretPw;NewTessaroPwd=n3wPw;"
                "Stream=tcpip{host=127.0.0.1;port=9}';\r");
         ASSERT_TRUE(p.expect("kolvaet-sql> "));
+        // With the password last in its literal, the recalled statement still parses: only the value is masked.
+        p.type(
+            "SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=tcpip{host=127.0.0.1;port=9};"
+            "TessaroPwd=l4stPw';\r");
+        ASSERT_TRUE(p.expect("kolvaet-sql> "));
+        p.type("\x1b[A\r");
+        ASSERT_TRUE(p.expect("TessaroPwd=***';")) << p.seen();
+        ASSERT_TRUE(p.expect("kolvaet-sql> "));
+        EXPECT_EQ(p.seen().find("syntax error"), std::string::npos) << p.seen();
         p.type(".quit\r");
         p.wait();
     }
@@ -63,6 +72,8 @@ TEST(ShellTerminalTest, TheHistoryKeepsPasswordsMasked) {
     EXPECT_NE(kept.find("TessaroUid=rep"), std::string::npos) << kept;
     EXPECT_EQ(kept.find("s3cretPw"), std::string::npos) << kept;
     EXPECT_EQ(kept.find("n3wPw"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("l4stPw"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("TessaroPwd=***';"), std::string::npos) << kept;
     std::filesystem::remove_all(dir);
 }
 

@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "../BackendFixture.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/WebScreens.h"
+#include "objectlayer/util/MBOLogger.h"
 #include "platform/process/ProcessExit.h"
 #include "platform/url/CookieStore.h"
 #include "support/demobackend/DemoBackend.h"
@@ -206,6 +208,33 @@ TEST_F(DemoBackendRequests, WithoutTheBackEndCaTheLoginIsACertificateFailure) {
     });
     ASSERT_TRUE(waitUntil([&] { return done.load(); }));
     EXPECT_TRUE(platform::UrlLoadingCode::isCertificateFailure(failure.loadingCode)) << failure.loadingCode;
+}
+
+// A back end whose certificate the device does not trust (its CA is not configured): the log and the alert say
+// that the server's certificate was refused and why, not that an answer came with status 0.
+TEST_F(DemoBackendRequests, ARefusedCertificateIsLoggedAndShownWithItsReason) {
+    saveSettings({{u"backend_ca_file", u""}});
+    std::mutex mutex;
+    std::vector<std::u16string> logged;
+    objectlayer::MBOLogger::setSinkForTesting([&](const std::u16string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        logged.push_back(line);
+    });
+    run(GetPrioridadesAccionOp::create());
+    const bool shown = waitUntil([&] { return !alerts_.shown().empty(); });
+    objectlayer::MBOLogger::setSinkForTesting(nullptr);
+    ASSERT_TRUE(shown);
+    const std::u16string message = alerts_.shown()[0].spec.message;
+    EXPECT_EQ(message.rfind(online_texts::kServerCertificateRefused, 0), 0u) << platform::u8(message);
+    EXPECT_NE(message.find(u"unable to get local issuer certificate"), std::u16string::npos) << platform::u8(message);
+    bool refusal = false;
+    for (const std::u16string& line : logged) {
+        EXPECT_EQ(line.find(u"HTTP response status code: 0"), std::u16string::npos) << platform::u8(line);
+        refusal = refusal ||
+                  line.find(u"certificate was refused: unable to get local issuer certificate") != std::u16string::npos;
+    }
+    EXPECT_TRUE(refusal);
+    EXPECT_FALSE(defaults().stringForKey(online_keys::kPriorityText));
 }
 
 }  // namespace

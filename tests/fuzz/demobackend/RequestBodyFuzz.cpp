@@ -1,0 +1,167 @@
+// What a device (or anything else on the loopback) sends the demo back end's HTTP services: the input's first byte
+// picks the service, the rest is what the request carries there (a body, a credential, a page name, a manager).
+// One back end serves every input. Whatever arrives, the back end answers with a status, a page name never
+// reaches outside the pages' folder, and what a page echoes of the request is escaped.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "support/demobackend/DemoBackend.h"
+#include "support/httpserver/TempDir.h"
+
+namespace {
+
+// One back end for the whole run, in a folder that goes with it when the run ends.
+struct RunningBackend {
+    testsupport::TempDir folder{"demo-request-fuzz"};
+    std::unique_ptr<demobackend::DemoBackend> backend = [this] {
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = folder.path() / "backend";
+        options.today = {2015, 3, 2};
+        return std::make_unique<demobackend::DemoBackend>(options);
+    }();
+};
+
+demobackend::DemoBackend& backend() {
+    static RunningBackend running;
+    return *running.backend;
+}
+
+void check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// Whether `answer` holds a whole HTTP answer: its head, and the body its Content-Length or chunked framing gives.
+bool complete(const std::string& answer) {
+    const size_t head = answer.find("\r\n\r\n");
+    if (head == std::string::npos)
+        return false;
+    std::string lower = answer.substr(0, head);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("\r\ntransfer-encoding: chunked") != std::string::npos)
+        return answer.find("\r\n0\r\n\r\n", head) != std::string::npos;
+    const size_t length = lower.find("\r\ncontent-length:");
+    if (length == std::string::npos)
+        return false;  // framed by the connection's end
+    return answer.size() >= head + 4 + std::strtoull(lower.c_str() + length + 17, nullptr, 10);
+}
+
+// Sends the request over a fresh connection and returns the back end's answer.
+std::string askBackend(uint16_t port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    check(fd >= 0);
+    timeval limit{30, 0};  // far beyond any answer: only a hung server reaches it
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    check(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+    for (size_t sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;  // the back end may refuse early (a body too large) and close
+        sent += static_cast<size_t>(n);
+    }
+    std::string answer;
+    char buffer[8192];
+    while (!complete(answer)) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// The text as it may stand in a request line or a header: without line ends, blanks or NUL.
+std::string headerSafe(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\0')
+            c = '_';
+    return text;
+}
+
+std::string post(const std::string& target, const std::string& type, const std::string& body) {
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string get(const std::string& target, const std::string& extra = {}) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra + "\r\n";
+}
+
+const char kDemoBasic[] = "Authorization: Basic SkdBUkNJQTpkZW1vLWNsYXZl\r\n";  // JGARCIA:demo-clave
+
+}  // namespace
+
+// The back end starts before the first input, so that its start (seconds under the sanitizers) does not count
+// as that input's time. (The corpus driver has no such call: there the first input starts it.)
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    (void)backend();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const uint16_t port = backend().httpPort();
+    std::string request;
+    bool echoes = false;  // the answer is a page that shows what it received
+    bool page = false;
+    switch (data[0] % 7) {
+        case 0:
+            request = post("/kolvaetweb/proxy/ActionServletPdv?action=deduplicar", "application/json", input);
+            break;
+        case 1:
+            request = post("/kolvaetweb/directorio", "application/x-www-form-urlencoded", input);
+            echoes = true;
+            break;
+        case 2:
+            request = post("/kolvaetweb/ldap/Ldap_servlet", "multipart/form-data; boundary=x", input);
+            echoes = true;
+            break;
+        case 3:
+            request = get("/sso/1/loginredirect", "Authorization: Basic " + headerSafe(input) + "\r\n");
+            break;
+        case 4:
+            request = get("/paginas/" + headerSafe(input));
+            page = true;
+            break;
+        case 5:
+            request = get("/tiles/" + headerSafe(input));
+            page = true;
+            break;
+        default:
+            request = get("/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet(Gestor='" +
+                              headerSafe(input) + "')?$format=json",
+                          kDemoBasic);
+            break;
+    }
+    const std::string answer = askBackend(port, request);
+    check(answer.rfind("HTTP/1.1 ", 0) == 0 && answer.size() >= 12);
+    const int status = std::atoi(answer.c_str() + 9);
+    check(status >= 200 && status <= 599);
+    if (page && (input.find("..") != std::string::npos || input.find('\0') != std::string::npos))
+        check(status == 404 || status == 400);
+    if (echoes && status == 200 && input.find('<') != std::string::npos) {
+        const size_t body = answer.find("\r\n\r\n");
+        check(body != std::string::npos && answer.find(input, body) == std::string::npos);
+    }
+    return 0;
+}
