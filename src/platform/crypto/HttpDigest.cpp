@@ -1,5 +1,6 @@
 #include "platform/crypto/HttpDigest.h"
 
+#include "platform/crypto/Base64.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Digest.h"
 
@@ -26,25 +27,7 @@ std::string md5Hex(std::string_view text) {
 }
 
 std::string base64(std::string_view bytes) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                     static_cast<uint8_t>(bytes[i + 2]);
-        for (int s = 18; s >= 0; s -= 6)
-            out += table[(v >> s) & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return base64Encode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::string httpDigestHa1(std::string_view user, std::string_view realm, std::string_view password, bool md5Sess,
