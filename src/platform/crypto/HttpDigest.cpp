@@ -6,24 +6,26 @@
 
 namespace platform::crypto {
 
-namespace {
-
-std::string hex(const uint8_t* data, size_t n) {
-    static const char* digits = "0123456789abcdef";
+std::string lowerHex(std::span<const uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
-    out.reserve(2 * n);
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
+    out.reserve(2 * bytes.size());
+    for (uint8_t b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
     }
     return out;
 }
 
-}  // namespace
+std::string httpDigestNonceCount(uint32_t count) {
+    std::string out(8, '0');
+    for (size_t i = 8; i-- > 0; count >>= 4)
+        out[i] = "0123456789abcdef"[count & 15];
+    return out;
+}
 
 std::string md5Hex(std::string_view text) {
-    auto d = md5(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    return hex(d.data(), d.size());
+    return lowerHex(md5(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
 }
 
 std::string base64(std::string_view bytes) {
