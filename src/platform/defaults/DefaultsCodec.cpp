@@ -340,7 +340,8 @@ std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
 
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
     // Canonical form only: padding ends the text and the bits it drops are zero.
-    crypto::Base64Decoded decoded = crypto::base64Decode(text, {.paddingEndsText = true, .canonical = true});
+    crypto::Base64Decoded decoded =
+        crypto::base64Decode(text, {.skipped = {}, .paddingEndsText = true, .canonical = true});
     if (!decoded.ok) {
         return std::nullopt;
     }

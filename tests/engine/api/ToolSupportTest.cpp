@@ -25,8 +25,9 @@ TEST(ToolSupportTest, StatementEndsAreFoundByTheLexer) {
     for (const Case& c : cases) {
         size_t end = 0;
         EXPECT_EQ(cvApiFindStatementEnd(c.text, std::strlen(c.text), &end), c.expected) << c.text;
-        if (c.expected == CVScriptEnd::terminated)
+        if (c.expected == CVScriptEnd::terminated) {
             EXPECT_EQ(end, c.end) << c.text;
+        }
     }
 }
 

@@ -40,7 +40,7 @@ TEST(Base64, LineEndsFollowEveryFullLine) {
 TEST(Base64, ReadingRulesAndWhereATextStopsBeingBase64) {
     const Base64Rules lenient;
     const Base64Rules lines{.skipped = "\r\n"};
-    const Base64Rules strict{.paddingEndsText = true, .canonical = true};
+    const Base64Rules strict{.skipped = {}, .paddingEndsText = true, .canonical = true};
     const Base64Rules blanksToTheEnd{.skipped = " \n", .paddingEndsText = true};
     struct Case {
         const char* text;
@@ -69,10 +69,11 @@ TEST(Base64, ReadingRulesAndWhereATextStopsBeingBase64) {
     for (const Case& c : cases) {
         const auto decoded = base64Decode(c.text, *c.rules);
         EXPECT_EQ(decoded.ok, c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(decoded.bytes, bytesOf(c.bytes)) << c.text;
-        else
+        } else {
             EXPECT_EQ(decoded.errorAt, c.errorAt) << c.text;
+        }
     }
 }
 
