@@ -4,7 +4,6 @@
 
 #include <cctype>
 
-
 namespace {
 
 bool isForeignKey(const CVTableDescription::Index& ix) {
@@ -191,10 +190,10 @@ std::string createPublicationText(const CVPublicationDescription& p) {
 }
 
 std::string indexLine(const CVTableDescription& t, const CVTableDescription::Index& ix) {
-    std::string kind = ix.primary                         ? " primary key"
-                       : isForeignKey(ix)                 ? " foreign key"
-                       : isUniqueKey(ix)                  ? " unique key"
+    std::string kind = ix.primary                            ? " primary key"
+                       : isForeignKey(ix)                    ? " foreign key"
+                       : isUniqueKey(ix)                     ? " unique key"
                        : (ix.flags & kCVApiIndexUnique) != 0 ? " unique"
-                                                          : "";
+                                                             : "";
     return t.name + "." + ix.name + kind + " " + keyColumns(ix);
 }

@@ -467,7 +467,7 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
                              in.c_str(), firstLine,
                              kind == CVApiStatementKind::create ? "CREATE"
                              : kind == CVApiStatementKind::drop ? "DROP"
-                                                             : "ALTER");
+                                                                : "ALTER");
                 std::fflush(err_);
                 if (oneTransaction_ != 0)
                     schemaChangeCommitted_ = true;

@@ -458,9 +458,9 @@ inline bool cvApiChangesSchema(CVApiStatementKind kind) {
 bool cvApiIsKeyword(const char* word, size_t length);
 
 // The flags of a described index (CVTableDescription::Index::flags) ...
-constexpr uint16_t kCVApiIndexUnique = 0x0001;          // a unique index or key
-constexpr uint16_t kCVApiIndexUniqueKey = 0x0002;       // declared as a UNIQUE constraint
-constexpr uint16_t kCVApiIndexForeignKey = 0x0004;      // a foreign key
+constexpr uint16_t kCVApiIndexUnique = 0x0001;           // a unique index or key
+constexpr uint16_t kCVApiIndexUniqueKey = 0x0002;        // declared as a UNIQUE constraint
+constexpr uint16_t kCVApiIndexForeignKey = 0x0004;       // a foreign key
 constexpr uint16_t kCVApiIndexFkCheckOnCommit = 0x0010;  // foreign key checked at commit
 constexpr uint16_t kCVApiIndexFkNullable = 0x0020;       // foreign key whose columns may be null
 // ... and of a described table (CVTableDescription::flags): its synchronisation kind.

@@ -33,7 +33,7 @@ CVApiStatementKind cvApiStatementKind(const char* text, size_t length) {
     const std::string& first = words[0];
     if (first == "begin")
         return words.size() == 1 || words[1] == "transaction" || words[1] == "work" ? CVApiStatementKind::begin
-                                                                                     : CVApiStatementKind::other;
+                                                                                    : CVApiStatementKind::other;
     if (first == "commit")
         return CVApiStatementKind::commit;
     if (first == "rollback")

@@ -16,8 +16,7 @@ long cvBase64Encode(char* out, const uint8_t* data, size_t length, size_t lineLe
 }
 
 long cvBase64Decode(uint8_t* out, const char* text, size_t length) {
-    const platform::crypto::Base64Decoded decoded =
-        platform::crypto::base64Decode({text, length}, {.skipped = "\r\n"});
+    const platform::crypto::Base64Decoded decoded = platform::crypto::base64Decode({text, length}, {.skipped = "\r\n"});
     if (!decoded.ok) {
         return -1;
     }

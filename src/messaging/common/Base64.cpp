@@ -6,14 +6,14 @@
 
 namespace {
 
-constexpr int kLineLength = 72;             // characters per line of encoded text
+constexpr int kLineLength = 72;            // characters per line of encoded text
 constexpr char kBlanks[] = " \t\n\v\f\r";  // what the decoder steps over (ASCII white space)
 
 }  // namespace
 
 ETINT32 Base64Encode(const ECArray<unsigned char>& input, ECArray<unsigned char>& output) {
-    std::string text = platform::crypto::base64Encode(
-        {input.GetRawBufferPtr(), static_cast<size_t>(input.GetLength())}, kLineLength, "\n");
+    std::string text = platform::crypto::base64Encode({input.GetRawBufferPtr(), static_cast<size_t>(input.GetLength())},
+                                                      kLineLength, "\n");
     if (!text.empty() && text.back() != '\n')
         text.push_back('\n');  // the last line ends like the others
     return output.InsertAt(output.GetLength(), reinterpret_cast<const unsigned char*>(text.data()),

@@ -48,5 +48,4 @@ struct CmktDatabaseParts {
 
 }  // namespace cmkt
 
-template class packages::PackageDatabaseFor<cmkt::ZYR_CMKTCMKTDB, cmkt::CmktDatabaseConstants,
-                                            cmkt::CmktDatabaseParts>;
+template class packages::PackageDatabaseFor<cmkt::ZYR_CMKTCMKTDB, cmkt::CmktDatabaseConstants, cmkt::CmktDatabaseParts>;

@@ -53,12 +53,12 @@ void PackageDatabaseFor<Derived, Constants, Parts>::installClasses(
     const auto self = std::static_pointer_cast<objectlayer::ZYRAbstractDBRBS>(shared_from_this());
     Parts::registerClasses(made, self);
     // Ids come from the package's generated key generators, made on first use for the bound package database.
-    objectlayer::installKeyGenerators(*made, std::u16string(Parts::kKeyGeneratorPrefix),
-                                      {[] { return Parts::KeyGenerator::registered(); },
-                                       [] {
-                                           return std::static_pointer_cast<objectlayer::ZYRLocalKeyGenerator>(
-                                               Parts::LocalKeyGenerator::instance());
-                                       }});
+    objectlayer::installKeyGenerators(
+        *made, std::u16string(Parts::kKeyGeneratorPrefix),
+        {[] { return Parts::KeyGenerator::registered(); },
+         [] {
+             return std::static_pointer_cast<objectlayer::ZYRLocalKeyGenerator>(Parts::LocalKeyGenerator::instance());
+         }});
 }
 
 template <class Derived, class Constants, class Parts>

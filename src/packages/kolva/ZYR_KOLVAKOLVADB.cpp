@@ -1,5 +1,6 @@
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 
+#include "packages/common/PackageDatabaseForImpl.h"
 #include "packages/kolva/KolvaCatalogueMetaData.h"
 #include "packages/kolva/KolvaDatabaseCatalogue.h"
 #include "packages/kolva/KolvaPackage.h"
@@ -7,7 +8,6 @@
 #include "packages/kolva/SystemLogs.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADBMetaData.h"
 #include "packages/kolva/ZYR_KOLVALoggerImpl.h"
-#include "packages/common/PackageDatabaseForImpl.h"
 
 namespace kolva {
 

@@ -58,7 +58,7 @@ TEST(ToolSupportTest, StatementKindsFromTheLeadingWords) {
     for (CVApiStatementKind k : {CVApiStatementKind::create, CVApiStatementKind::drop, CVApiStatementKind::alter})
         EXPECT_TRUE(cvApiChangesSchema(k));
     for (CVApiStatementKind k : {CVApiStatementKind::blank, CVApiStatementKind::begin, CVApiStatementKind::commit,
-                              CVApiStatementKind::rollback, CVApiStatementKind::other})
+                                 CVApiStatementKind::rollback, CVApiStatementKind::other})
         EXPECT_FALSE(cvApiChangesSchema(k));
 }
 
@@ -80,8 +80,8 @@ TEST_F(ApiTest, AnInterruptStopsTheNextStatementUntilCleared) {
     EXPECT_EQ(code(c), kCVErrInterrupted);
     c->Rollback();
     int32_t changed = -1;
-    ASSERT_TRUE(c->QueryFirstValue(&changed, sizeof changed, kCVValueInt32,
-                                   "SELECT count(*) FROM items WHERE qty = 7", nullptr));
+    ASSERT_TRUE(c->QueryFirstValue(&changed, sizeof changed, kCVValueInt32, "SELECT count(*) FROM items WHERE qty = 7",
+                                   nullptr));
     EXPECT_EQ(changed, 0);
 
     // A request cleared before the statement starts stops nothing.

@@ -280,8 +280,7 @@ void countChange(CVTableDescriptor* t, uint8_t* leaf, uint32_t page, uint16_t ol
 
 // Pins the leaf of rowId (for writing or reading); the row's entry through *entry. Null when there is none
 // (error posted for damage).
-uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPagePin* ph, uint32_t* page,
-                    uint8_t** entry) {
+uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPagePin* ph, uint32_t* page, uint8_t** entry) {
     if (rowId == 0) {
         *page = kCVNoPage;
         return nullptr;
