@@ -14,22 +14,20 @@
 #include <cstring>
 #include <cwchar>
 
-#include "engine/core/CVCurrent.h"
+#include "engine/api/CVApi.h"
 #include "platform/text/Redaction.h"
 
 namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
-// The engine connection whose running statement Ctrl-C stops (-1: none).
-std::atomic<int> gEngineSlot{-1};
+// The interrupt handle of the engine connection whose running statement Ctrl-C stops (-1: none).
+std::atomic<int> gEngineInterrupt{-1};
 
 void onInterrupt(int) {
     gInterrupted = 1;
     // A statement that produces no row for a long time (a count, a sort, an UPDATE) sees the request at its
     // next row; between rows the shell looks at the flag itself.
-    const int slot = gEngineSlot.load(std::memory_order_relaxed);
-    if (slot >= 0 && slot < kCVNoConnectionSlot)
-        cvRequestInterrupt(static_cast<uint8_t>(slot));
+    cvApiRequestInterrupt(gEngineInterrupt.load(std::memory_order_relaxed));
 }
 
 // Lines the history keeps.
@@ -195,8 +193,8 @@ void LineEditor::catchInterrupts() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-void LineEditor::interruptStatementsOf(int connectionSlot) {
-    gEngineSlot.store(connectionSlot, std::memory_order_relaxed);
+void LineEditor::interruptStatementsOf(int interruptHandle) {
+    gEngineInterrupt.store(interruptHandle, std::memory_order_relaxed);
 }
 
 bool LineEditor::interrupted() {

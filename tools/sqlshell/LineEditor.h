@@ -28,8 +28,9 @@ class LineEditor {
     // True once Ctrl-C was pressed since the last clearInterrupt().
     static bool interrupted();
     static void clearInterrupt();
-    // Ctrl-C also asks the engine to stop the statement that this connection slot runs (-1: none).
-    static void interruptStatementsOf(int connectionSlot);
+    // Ctrl-C also asks the engine to stop the statement of the connection with this interrupt handle
+    // (cvApiInterruptHandle; -1: none).
+    static void interruptStatementsOf(int interruptHandle);
 
   private:
     struct Editline;

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/values/CVValueTypes.h"
-
 namespace {
 
 struct Sentence {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/CVError.h"
+#include "engine/api/CVApi.h"
 
 // The sentence for the block: the table's text with %1, %2, %3 replaced by the block's parameters, followed by
 // the parameters it does not name; a code not in the table gives a general sentence with the parameters. The

@@ -4,17 +4,13 @@
 
 #include <cctype>
 
-#include "engine/core/tables/CVTableDescriptor.h"
-#include "engine/core/values/CVValueTypes.h"
-#include "engine/sql/CVSqlTokens.h"
-
 namespace {
 
 bool isForeignKey(const CVTableDescription::Index& ix) {
-    return (ix.flags & kCVIndexForeignKey) != 0;
+    return (ix.flags & kCVApiIndexForeignKey) != 0;
 }
 bool isUniqueKey(const CVTableDescription::Index& ix) {
-    return !ix.primary && !isForeignKey(ix) && (ix.flags & kCVIndexUniqueKey) != 0;
+    return !ix.primary && !isForeignKey(ix) && (ix.flags & kCVApiIndexUniqueKey) != 0;
 }
 
 std::string keyColumns(const CVTableDescription::Index& ix) {
@@ -44,7 +40,7 @@ std::string sqlIdentifier(const std::string& name) {
     for (unsigned char c : name)
         if (!(std::isalnum(c) || c == '_' || c >= 0x80))
             plain = false;
-    if (plain && cvKeywordLookup(name.data(), name.size()) == 0)
+    if (plain && !cvApiIsKeyword(name.data(), name.size()))
         return name;
     return "\"" + name + "\"";
 }
@@ -150,21 +146,21 @@ std::string createTableText(const CVTableDescription& t, const std::vector<CVTab
                 strcasecmp(ix.name.c_str(), t.name.c_str()) == 0 ? "" : "CONSTRAINT " + sqlIdentifier(ix.name) + " ";
             items.push_back(named + "UNIQUE " + keyColumns(ix));
         } else if (isForeignKey(ix)) {
-            std::string item = (ix.flags & kCVIndexFkNullable) != 0 ? "" : "NOT NULL ";
+            std::string item = (ix.flags & kCVApiIndexFkNullable) != 0 ? "" : "NOT NULL ";
             item += "FOREIGN KEY " + sqlIdentifier(ix.name) + " " + keyColumns(ix) + " REFERENCES " +
                     sqlIdentifier(ix.foreignTable);
             if (const auto* referenced = findIndex(all, ix.foreignTable, ix.foreignIndex))
                 item += " " + keyColumns(*referenced);
-            if ((ix.flags & kCVIndexFkCheckOnCommit) != 0)
+            if ((ix.flags & kCVApiIndexFkCheckOnCommit) != 0)
                 item += " CHECK ON COMMIT";
             items.push_back(std::move(item));
         }
     }
-    if ((t.flags & kCVTableNoSync) != 0)
+    if ((t.flags & kCVApiTableNoSync) != 0)
         items.emplace_back("SYNCHRONIZE OFF");
-    else if ((t.flags & kCVTableAllSync) != 0)
+    else if ((t.flags & kCVApiTableAllSync) != 0)
         items.emplace_back("SYNCHRONIZE ALL");
-    else if ((t.flags & kCVTableDownloadOnly) != 0)
+    else if ((t.flags & kCVApiTableDownloadOnly) != 0)
         items.emplace_back("SYNCHRONIZE DOWNLOAD");
     std::string out = "CREATE TABLE " + sqlIdentifier(t.name) + " (\n";
     for (size_t i = 0; i < items.size(); ++i)
@@ -177,7 +173,7 @@ std::string createIndexesText(const CVTableDescription& t) {
     for (const auto& ix : t.indexes) {
         if (ix.primary || isUniqueKey(ix) || isForeignKey(ix))
             continue;
-        out += std::string("CREATE ") + ((ix.flags & kCVIndexUnique) != 0 ? "UNIQUE " : "") + "INDEX " +
+        out += std::string("CREATE ") + ((ix.flags & kCVApiIndexUnique) != 0 ? "UNIQUE " : "") + "INDEX " +
                sqlIdentifier(ix.name) + " ON " + sqlIdentifier(t.name) + " " + keyColumns(ix) + ";\n";
     }
     return out;
@@ -194,10 +190,10 @@ std::string createPublicationText(const CVPublicationDescription& p) {
 }
 
 std::string indexLine(const CVTableDescription& t, const CVTableDescription::Index& ix) {
-    std::string kind = ix.primary                         ? " primary key"
-                       : isForeignKey(ix)                 ? " foreign key"
-                       : isUniqueKey(ix)                  ? " unique key"
-                       : (ix.flags & kCVIndexUnique) != 0 ? " unique"
-                                                          : "";
+    std::string kind = ix.primary                            ? " primary key"
+                       : isForeignKey(ix)                    ? " foreign key"
+                       : isUniqueKey(ix)                     ? " unique key"
+                       : (ix.flags & kCVApiIndexUnique) != 0 ? " unique"
+                                                             : "";
     return t.name + "." + ix.name + kind + " " + keyColumns(ix);
 }

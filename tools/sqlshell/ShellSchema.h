@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/CVConnectionInternal.h"
+#include "engine/api/CVApi.h"
 
 // An identifier as the lexer reads it back: bare when it is a plain word and no keyword, else in double
 // quotes.

@@ -15,11 +15,6 @@
 #include "ShellErrors.h"
 #include "ShellSchema.h"
 #include "engine/api/CVApi.h"
-#include "engine/api/CVConnectionInternal.h"
-#include "engine/core/CVCurrent.h"
-#include "engine/core/values/CVValueTypes.h"
-#include "engine/sql/CVStatementSplit.h"
-#include "engine/sync/CVSyncClient.h"
 
 namespace {
 
@@ -153,11 +148,9 @@ using ResultSetHandle = std::unique_ptr<CVResultSet, ResultSetCloser>;
 }  // namespace
 
 SqlShell::SqlShell(CVConnection* connection, FILE* out, FILE* err) : connection_(connection), out_(out), err_(err) {
-    if (CVContext* engine = connection_ != nullptr ? connection_->GetEngineConnection() : nullptr;
-        engine != nullptr && engine->ConnectionSlot() != kCVNoConnectionSlot) {
-        slot_ = engine->ConnectionSlot();
+    slot_ = cvApiInterruptHandle(connection_);
+    if (slot_ >= 0)
         LineEditor::interruptStatementsOf(slot_);
-    }
 }
 
 SqlShell::~SqlShell() {
@@ -167,8 +160,7 @@ SqlShell::~SqlShell() {
 
 void SqlShell::startStatement() {
     // A Ctrl-C answered before this statement must not stop it.
-    if (slot_ >= 0)
-        cvClearInterrupt(static_cast<uint8_t>(slot_));
+    cvApiClearInterrupt(slot_);
 }
 
 bool SqlShell::statementInterrupted(const CVError& error) {
@@ -209,10 +201,8 @@ bool SqlShell::failStatement(const CVError& error, const std::string& sql, size_
     std::string sentence = shellErrorSentence(error);
     if (error.sqlcode == kCVErrServerMessage && connection_ != nullptr) {
         // The error area holds only the beginning of the server's text: the sentence gets the whole of it.
-        CVContext* engine = connection_->GetEngineConnection();
-        std::string whole(engine != nullptr ? cvSyncServerMessage(engine, nullptr, 0) : 1, '\0');
-        if (engine != nullptr)
-            cvSyncServerMessage(engine, whole.data(), whole.size());
+        std::string whole(cvApiSyncServerMessage(connection_, nullptr, 0), '\0');
+        cvApiSyncServerMessage(connection_, whole.data(), whole.size());
         whole.pop_back();
         char cut[kCVParmAreaSize + 1] = {};
         cvErrorGetParameter(&error, 1, cut, sizeof cut);
@@ -282,7 +272,7 @@ bool SqlShell::feedLine(const std::string& rawLine) {
         return fail((source.name.empty() ? std::string() : source.name + " ") + "line " +
                     std::to_string(source.line) + " holds a NUL byte: the statement on it was not run");
     }
-    if (cvStatementIsBlank(pending_.data(), pending_.size())) {
+    if (cvApiStatementIsBlank(pending_.data(), pending_.size())) {
         pending_.clear();
         std::string t = trim(line);
         if (t.empty())
@@ -299,7 +289,7 @@ bool SqlShell::feedLine(const std::string& rawLine) {
     pending_ += '\n';
     for (;;) {
         size_t end = 0;
-        if (cvFindStatementEnd(pending_.data(), pending_.size(), &end) != CVStatementEnd::terminated)
+        if (cvApiFindStatementEnd(pending_.data(), pending_.size(), &end) != CVScriptEnd::terminated)
             break;
         std::string sql = pending_.substr(0, end);
         size_t firstLine = pendingLine_;
@@ -309,11 +299,11 @@ bool SqlShell::feedLine(const std::string& rawLine) {
                 ++pendingLine_;
         if (editor_ != nullptr)
             editor_->remember(trim(sql) + ";");
-        if (!cvStatementIsBlank(sql.data(), sql.size()) && !runStatement(sql, firstLine))
+        if (!cvApiStatementIsBlank(sql.data(), sql.size()) && !runStatement(sql, firstLine))
             return false;
         if (!checkInterrupt() || halted())
             return false;
-        if (cvStatementIsBlank(pending_.data(), pending_.size())) {
+        if (cvApiStatementIsBlank(pending_.data(), pending_.size())) {
             pending_.clear();
             break;
         }
@@ -324,7 +314,7 @@ bool SqlShell::feedLine(const std::string& rawLine) {
 bool SqlShell::finishInput() {
     std::string sql;
     sql.swap(pending_);
-    if (cvStatementIsBlank(sql.data(), sql.size()) || halted())
+    if (cvApiStatementIsBlank(sql.data(), sql.size()) || halted())
         return !stopped_ && !interruptStop_;
     // A last statement without its ';'.
     while (!sql.empty() && (sql.back() == '\n' || sql.back() == ' '))
@@ -346,7 +336,7 @@ bool SqlShell::runStream(FILE* in, const std::string& sourceName) {
     bool go = true;
     std::string line;
     for (;;) {
-        bool blank = cvStatementIsBlank(pending_.data(), pending_.size());
+        bool blank = cvApiStatementIsBlank(pending_.data(), pending_.size());
         LineEditor::Result r = reader.read(blank ? "kolvaet-sql> " : "       ...> ", &line);
         if (r == LineEditor::Result::end)
             break;
@@ -448,10 +438,9 @@ bool SqlShell::runTexts(const std::vector<std::string>& texts, bool oneTransacti
 
 bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
     auto started = std::chrono::steady_clock::now();
-    std::vector<std::string> words = cvStatementFirstWords(sql.data(), sql.size(), 3);
+    const CVApiStatementKind kind = cvApiStatementKind(sql.data(), sql.size());
     bool go = true;
-    if (!words.empty() && words[0] == "begin" &&
-        (words.size() == 1 || words[1] == "transaction" || words[1] == "work")) {
+    if (kind == CVApiStatementKind::begin) {
         // The dialect always has a transaction open; BEGIN only stops the shell committing after each statement.
         if (explicitTransaction_)
             go = fail("a transaction is already open (COMMIT or ROLLBACK ends it)");
@@ -467,8 +456,7 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
         } else {
             // The engine commits the open transaction before it changes the schema: say so where the user
             // expects the work to stay undecided.
-            const bool schemaChange =
-                !words.empty() && (words[0] == "create" || words[0] == "drop" || words[0] == "alter");
+            const bool schemaChange = cvApiChangesSchema(kind);
             if (schemaChange && uncommittedWork_ && !autocommitActive()) {
                 const Source* source = sources_.empty() ? nullptr : &sources_.back();
                 const std::string in = source != nullptr && !source->name.empty() ? " in " + source->name : "";
@@ -477,9 +465,9 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
                              "Warning%s near line %zu: %s commits the open transaction first; the statements "
                              "before it stay committed and ROLLBACK undoes only what follows\n",
                              in.c_str(), firstLine,
-                             words[0] == "create" ? "CREATE"
-                             : words[0] == "drop" ? "DROP"
-                                                  : "ALTER");
+                             kind == CVApiStatementKind::create ? "CREATE"
+                             : kind == CVApiStatementKind::drop ? "DROP"
+                                                                : "ALTER");
                 std::fflush(err_);
                 if (oneTransaction_ != 0)
                     schemaChangeCommitted_ = true;
@@ -491,7 +479,7 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
                 go = statementInterrupted(e) ? !bail_ && !interruptStop_ : failStatement(e, sql, firstLine);
                 if (autocommitActive())
                     connection_->Rollback();
-            } else if (!words.empty() && (words[0] == "commit" || words[0] == "rollback")) {
+            } else if (kind == CVApiStatementKind::commit || kind == CVApiStatementKind::rollback) {
                 explicitTransaction_ = false;
                 uncommittedWork_ = false;
             } else if (schemaChange) {

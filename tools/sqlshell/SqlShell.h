@@ -103,7 +103,7 @@ class SqlShell {
     bool stopped_ = false;        // -bail after an error
     bool interruptStop_ = false;  // Ctrl-C during a script (or a query): the script ends
     bool hadError_ = false;
-    int slot_ = -1;  // the engine connection slot that Ctrl-C stops
+    int slot_ = -1;  // the interrupt handle of the connection whose statement Ctrl-C stops
     bool autocommit_ = true;
     bool explicitTransaction_ = false;  // BEGIN seen, no COMMIT or ROLLBACK yet
     int oneTransaction_ = 0;            // nesting of inOneTransaction

@@ -22,6 +22,13 @@
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sql/functions/CVBuiltinFunctions.h"
 
+// The described flags are the descriptor's own.
+static_assert(kCVApiIndexUnique == kCVIndexUnique && kCVApiIndexUniqueKey == kCVIndexUniqueKey &&
+              kCVApiIndexForeignKey == kCVIndexForeignKey && kCVApiIndexFkCheckOnCommit == kCVIndexFkCheckOnCommit &&
+              kCVApiIndexFkNullable == kCVIndexFkNullable);
+static_assert(kCVApiTableNoSync == kCVTableNoSync && kCVApiTableAllSync == kCVTableAllSync &&
+              kCVApiTableDownloadOnly == kCVTableDownloadOnly);
+
 namespace {
 
 bool& initialised() {

@@ -10,7 +10,11 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/CVError.h"
 #include "engine/core/values/CVValueTypes.h"
@@ -424,6 +428,95 @@ class CVDatabaseManager {
     static void EnableHttpStreamFeature();
     static void EnableRsaE2eeStreamFeature();
 };
+
+// ---- for tools that read scripts and show schemas (the SQL shell)
+
+// Where the first statement of a script ends, found by the engine's own lexer, so that a tool steps over
+// strings, quoted names and comments exactly as the compiler does. Thread-safe; touches no engine state.
+enum class CVScriptEnd {
+    terminated,  // a ';' ends the first statement; *end is its offset
+    open,        // the text ends inside a string, a quoted name or a block comment: more text is needed
+    none,        // no ';' (the text may hold a last statement without one)
+};
+// Scans length bytes of text (an embedded NUL ends it); lexical errors other than an open string are stepped
+// over, the compiler reports them when the statement runs.
+[[nodiscard]] CVScriptEnd cvApiFindStatementEnd(const char* text, size_t length, size_t* end);
+// True when the text holds no token (only blanks and closed comments).
+bool cvApiStatementIsBlank(const char* text, size_t length);
+
+// What a statement's leading words make it, for a tool that handles transaction control and schema changes
+// itself. begin is BEGIN alone or BEGIN TRANSACTION / BEGIN WORK (the dialect has no such statement: a
+// transaction is always open); any other BEGIN is other. Thread-safe.
+enum class CVApiStatementKind { blank, begin, commit, rollback, create, drop, alter, other };
+CVApiStatementKind cvApiStatementKind(const char* text, size_t length);
+// The kinds that change the schema: the engine commits the open transaction before it runs them.
+inline bool cvApiChangesSchema(CVApiStatementKind kind) {
+    return kind == CVApiStatementKind::create || kind == CVApiStatementKind::drop || kind == CVApiStatementKind::alter;
+}
+// True when the word (length bytes, any case) is a keyword of the dialect, so that a name spelled like it
+// must be quoted. Thread-safe.
+bool cvApiIsKeyword(const char* word, size_t length);
+
+// The flags of a described index (CVTableDescription::Index::flags) ...
+constexpr uint16_t kCVApiIndexUnique = 0x0001;           // a unique index or key
+constexpr uint16_t kCVApiIndexUniqueKey = 0x0002;        // declared as a UNIQUE constraint
+constexpr uint16_t kCVApiIndexForeignKey = 0x0004;       // a foreign key
+constexpr uint16_t kCVApiIndexFkCheckOnCommit = 0x0010;  // foreign key checked at commit
+constexpr uint16_t kCVApiIndexFkNullable = 0x0020;       // foreign key whose columns may be null
+// ... and of a described table (CVTableDescription::flags): its synchronisation kind.
+constexpr uint8_t kCVApiTableNoSync = 0x01;
+constexpr uint8_t kCVApiTableAllSync = 0x02;
+constexpr uint8_t kCVApiTableDownloadOnly = 0x80;
+
+// A user table as the catalog describes it.
+struct CVTableDescription {
+    struct Column {
+        std::string name;
+        std::string type;  // e.g. "integer", "varchar(40)"
+        bool nullable = false;
+        uint8_t dataType = 0;     // engine data type code (kCVSmallint, ...)
+        uint16_t size = 0;        // declared size (numeric: precision | scale << 8)
+        std::string defaultText;  // as the catalog shows it; empty without a default
+    };
+    struct Index {
+        std::string name;
+        bool unique = false;
+        bool primary = false;  // the table's first index
+        uint16_t flags = 0;    // kCVApiIndex*
+        std::vector<std::string> columns;
+        std::vector<bool> descending;
+        std::string foreignTable;  // foreign keys: the referenced table and its index
+        std::string foreignIndex;
+    };
+    std::string name;
+    uint8_t flags = 0;  // kCVApiTable* (synchronisation type)
+    std::vector<Column> columns;
+    std::vector<Index> indexes;
+};
+// A publication other than the default one: its name and articles (table name, row predicate, empty when
+// none).
+struct CVPublicationDescription {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> articles;
+};
+// The user tables of the connection's database in creation order / its publications in publication id order;
+// false with the error in the connection's context.
+bool cvConnectionDescribeTables(CVConnection* connection, std::vector<CVTableDescription>* tables);
+bool cvConnectionDescribePublications(CVConnection* connection, std::vector<CVPublicationDescription>* publications);
+
+// Stopping a running statement from another thread or from a signal handler. The handle names the
+// connection's engine slot (-1 for a null connection or one without a slot). A request is a lock-free store,
+// safe in a signal handler; the statement sees it at its next row or record and fails with -299, its changes
+// undone. Clear the request before starting a statement, so that one made earlier does not stop it. Requests
+// and clears with -1 do nothing.
+int cvApiInterruptHandle(CVConnection* connection);
+void cvApiRequestInterrupt(int handle);
+void cvApiClearInterrupt(int handle);
+
+// The server's whole error text ("[code] text") of the connection's last synchronisation, of which the -857
+// error's parameter holds only what fits the error area; "" when the server sent none. Copied into buffer (may
+// be null when size is 0), cut to size and NUL-terminated; returns the size the whole text needs (length + 1).
+size_t cvApiSyncServerMessage(CVConnection* connection, char* buffer, size_t size);
 
 // Text of an error block: see cvErrorGetString.
 inline size_t cvApiErrorText(const CVError* error, char* buffer, size_t size) {

@@ -1,34 +1,11 @@
 #include "engine/stream/CVHttpAuth.h"
 
-#include <cstdio>
-
 #include "engine/stream/CVHttpParse.h"
 #include "engine/stream/CVStreamParams.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Digest.h"
 #include "platform/crypto/HttpDigest.h"
 #include "platform/crypto/Random.h"
-
-namespace {
-
-std::string hex(const uint8_t* data, size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * n);
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
-    return out;
-}
-
-std::string nc8(uint32_t n) {
-    char buffer[9];
-    std::snprintf(buffer, sizeof(buffer), "%08x", n);
-    return buffer;
-}
-
-}  // namespace
 
 CVHttpAuthState::~CVHttpAuthState() {
     platform::crypto::secureWipe(password);
@@ -82,7 +59,7 @@ bool cvHttpReadDigestChallenge(CVHttpAuthState& state, std::string_view value, C
     const std::string* realm = cvHttpAuthParam(params, "realm");
     state.realm = realm != nullptr ? *realm : "";
     state.qopAuth = cvHttpAuthParam(params, "qop") != nullptr;
-    state.clientNonce = hex(random, sizeof(random));
+    state.clientNonce = platform::crypto::lowerHex(random);
     state.nonceCount = 0;
     platform::crypto::secureWipe(state.ha1);
     return true;
@@ -101,7 +78,7 @@ std::string cvHttpAuthorization(CVHttpAuthState& state, std::string_view method,
         state.ha1 =
             cvHttpDigestHa1(state.user, state.realm, state.password, state.md5Sess, state.nonce, state.clientNonce);
     ++state.nonceCount;
-    const std::string nc = nc8(state.nonceCount);
+    const std::string nc = platform::crypto::httpDigestNonceCount(state.nonceCount);
     const std::string response =
         cvHttpDigestResponse(state.ha1, state.nonce, nc, state.clientNonce, state.qopAuth ? "auth" : "", method, uri);
     std::string out = "Digest username=\"" + state.user + "\", realm=\"" + state.realm + "\"";
@@ -121,7 +98,7 @@ bool cvHttpCheckAuthInfo(CVHttpAuthState& state, std::string_view value, std::st
     CVAuthParams params;
     if (!cvHttpParseAuthParams(value, false, params))
         return error.SetWithText(kCVStreamErrHttpHeader, value), false;
-    const std::string nc = nc8(state.nonceCount);
+    const std::string nc = platform::crypto::httpDigestNonceCount(state.nonceCount);
     if (const std::string* v = cvHttpAuthParam(params, "cnonce"); v != nullptr && *v != state.clientNonce)
         return error.Set(kCVStreamErrDigestInfo), false;
     if (const std::string* v = cvHttpAuthParam(params, "nc"); v != nullptr && !cvNamesEqual(*v, nc))

@@ -76,8 +76,36 @@ ETINT32 ECStringStorage<T>::GetLength() const {
     return length_;
 }
 
+template <typename T>
+ECStringText<T>::ECStringText(const T* text) {
+    if (text != nullptr)
+        ESTRING_ASSERT(this->assign(text, EStringHelper::EStrlen(text)), "pstr");
+}
+
+template <typename T>
+ECStringText<T>& ECStringText<T>::operator=(const ECStringText& other) {
+    if (this == &other || (this->buffer() != nullptr && this->buffer() == other.buffer()))
+        return *this;
+    if (other.IsEmpty())
+        (void)this->Empty();
+    else
+        ESTRING_ASSERT(this->assign(other.GetString(), static_cast<size_t>(other.GetLength())), "pnew");
+    return *this;
+}
+
+template <typename T>
+typename ECStringText<T>::String& ECStringText<T>::operator=(const T* text) {
+    if (text == nullptr)
+        (void)this->Empty();
+    else if (text != this->buffer())
+        ESTRING_ASSERT(this->assign(text, EStringHelper::EStrlen(text)), "pnew");
+    return static_cast<String&>(*this);
+}
+
 template class ECStringStorage<char>;
 template class ECStringStorage<wchar_t>;
+template class ECStringText<char>;
+template class ECStringText<wchar_t>;
 
 }  // namespace ecstring_detail
 
@@ -105,31 +133,8 @@ int countConversions(const char* format) {
 
 }  // namespace
 
-ECString::ECTemplateString(const char* text) {
-    if (text != nullptr)
-        ESTRING_ASSERT(assign(text, std::strlen(text)), "pstr");
-}
-
 ECString::ECTemplateString(std::string_view text) {
     ESTRING_ASSERT(assign(text.data(), text.size()), "pstr");
-}
-
-ECString& ECString::operator=(const ECString& other) {
-    if (this == &other || (buffer() != nullptr && buffer() == other.buffer()))
-        return *this;
-    if (other.IsEmpty())
-        (void)Empty();
-    else
-        ESTRING_ASSERT(assign(other.GetString(), static_cast<size_t>(other.GetLength())), "pnew");
-    return *this;
-}
-
-ECString& ECString::operator=(const char* text) {
-    if (text == nullptr)
-        (void)Empty();
-    else if (text != buffer())
-        ESTRING_ASSERT(assign(text, std::strlen(text)), "pnew");
-    return *this;
 }
 
 ETINT32 ECString::Copy(const char* source, ETINT32 n) {
@@ -445,29 +450,6 @@ ETINT32 ECString::GetMBString(ECString& out, ETUINT32 /*codePage*/) const {
         return ERR_Success;
     out = *this;
     return IsEmpty() || out.HasBuffer() ? ERR_Success : ERR_OutOfMemory;
-}
-
-ECWString::ECTemplateString(const wchar_t* text) {
-    if (text != nullptr)
-        ESTRING_ASSERT(assign(text, EStringHelper::EStrlen(text)), "pstr");
-}
-
-ECWString& ECWString::operator=(const ECWString& other) {
-    if (this == &other || (buffer() != nullptr && buffer() == other.buffer()))
-        return *this;
-    if (other.IsEmpty())
-        (void)Empty();
-    else
-        ESTRING_ASSERT(assign(other.GetString(), static_cast<size_t>(other.GetLength())), "pnew");
-    return *this;
-}
-
-ECWString& ECWString::operator=(const wchar_t* text) {
-    if (text == nullptr)
-        (void)Empty();
-    else if (text != buffer())
-        ESTRING_ASSERT(assign(text, EStringHelper::EStrlen(text)), "pnew");
-    return *this;
 }
 
 ETINT32 ECWString::GetMBString(ECString& out, ETUINT32 codePage) const {

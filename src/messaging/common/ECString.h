@@ -86,35 +86,51 @@ class ECStringStorage {
     mutable ETINT32 length_ = 0;  // characters before the terminator, or kUnknownLength
 };
 
-extern template class ECStringStorage<char>;
-extern template class ECStringStorage<wchar_t>;
-
-}  // namespace ecstring_detail
-
-template <>
-class ECTemplateString<char> : public ecstring_detail::ECStringStorage<char> {
+// Construction and assignment from text, shared by both instances: the one body of each for either width.
+template <typename T>
+class ECStringText : public ECStringStorage<T> {
   public:
-    // What Mid reads to when no count is given.
-    static constexpr ETINT32 kToEnd = 0x7FFFFFFF;
+    using String = ECTemplateString<T>;
 
-    ECTemplateString() = default;
+    ECStringText() = default;
     // A copy of the text (assertion "pstr" when it cannot be had); a null text gives no buffer.
-    ECTemplateString(const char* text);
-    ECTemplateString(std::string_view text);
-    ECTemplateString(const ECTemplateString& other) { *this = other; }
-    ECTemplateString(ECTemplateString&& other) noexcept { swapStorage(other); }
-    ~ECTemplateString() = default;
+    ECStringText(const T* text);
+    ECStringText(const ECStringText& other) : ECStringStorage<T>() { *this = other; }
+    ECStringText(ECStringText&& other) noexcept : ECStringStorage<T>() { this->swapStorage(other); }
+    ~ECStringText() = default;
 
-    ECTemplateString& operator=(const ECTemplateString& other);
-    ECTemplateString& operator=(ECTemplateString&& other) noexcept {
+    // A copy of the other string's text (assertion "pnew" when it cannot be had); one that shares this
+    // string's buffer leaves it unchanged.
+    ECStringText& operator=(const ECStringText& other);
+    ECStringText& operator=(ECStringText&& other) noexcept {
         if (this != &other) {
-            ECTemplateString gone(std::move(*this));
-            swapStorage(other);
+            ECStringText gone(std::move(*this));
+            this->swapStorage(other);
         }
         return *this;
     }
     // A copy of the text; a null text gives no buffer; the string's own buffer leaves it unchanged.
-    ECTemplateString& operator=(const char* text);
+    String& operator=(const T* text);
+};
+
+extern template class ECStringStorage<char>;
+extern template class ECStringStorage<wchar_t>;
+extern template class ECStringText<char>;
+extern template class ECStringText<wchar_t>;
+
+}  // namespace ecstring_detail
+
+template <>
+class ECTemplateString<char> : public ecstring_detail::ECStringText<char> {
+  public:
+    // What Mid reads to when no count is given.
+    static constexpr ETINT32 kToEnd = 0x7FFFFFFF;
+
+    using ECStringText::ECStringText;
+    using ECStringText::operator=;
+    ECTemplateString() = default;
+    // A copy of the text (assertion "pstr" when it cannot be had).
+    ECTemplateString(std::string_view text);
     // The first n characters of source (which holds at least n); a null source empties the string. 0 or -500.
     ETINT32 Copy(const char* source, ETINT32 n);
 
@@ -226,23 +242,11 @@ ETINT32 ECString::Scanf(const char* format, P* out) const {
 
 // Wide text (UTF-32). Only what carries text to 8-bit form: construction, ownership, length, and the conversion.
 template <>
-class ECTemplateString<wchar_t> : public ecstring_detail::ECStringStorage<wchar_t> {
+class ECTemplateString<wchar_t> : public ecstring_detail::ECStringText<wchar_t> {
   public:
+    using ECStringText::ECStringText;
+    using ECStringText::operator=;
     ECTemplateString() = default;
-    // A copy of the text; a null text gives no buffer.
-    ECTemplateString(const wchar_t* text);
-    ECTemplateString(const ECTemplateString& other) { *this = other; }
-    ECTemplateString(ECTemplateString&& other) noexcept { swapStorage(other); }
-    ~ECTemplateString() = default;
-    ECTemplateString& operator=(const ECTemplateString& other);
-    ECTemplateString& operator=(ECTemplateString&& other) noexcept {
-        if (this != &other) {
-            ECTemplateString gone(std::move(*this));
-            swapStorage(other);
-        }
-        return *this;
-    }
-    ECTemplateString& operator=(const wchar_t* text);
 
     // The text as UTF-8 in out (out owns it). An empty wide string gives the empty text; a character without
     // UTF-8 form raises the assertion "EVFALSE" and out holds what was converted before it. 0 (-500 when memory

@@ -61,6 +61,7 @@ std::shared_ptr<ZYRQueryResultSetProtocol> ZYRAbstractDBRBS::executeQuery(
             package_guards::PooledConnection connection(getConnectionWrapper());
             result = query.execute(*connection.get(), *metadata, record ? &sql : nullptr);
         } catch (...) {
+            // Any failure: the cleanup here runs, and the failure goes on as it came.
             if (transaction) {
                 transaction->rollback();
                 if (const auto handler = callbackHandler())

@@ -474,6 +474,8 @@ void ZYRConnectionProfile::initTrace() {
         fileName = platform::format(u"%@_log.txt", getString(u"packageName"));
         add(u"traceFile", platform::format(u"%@%@", directory, fileName));
     } catch (...) {
+        // The trace file is optional: settings that cannot be read leave the profile without one, and the failure is
+        // traced.
         const auto [name, reason] = platform::describeCurrentException();
         const std::u16string text = platform::format(u"fail to getConfigProperty %@: %@ ", name, reason);
         MBO_LOG(2, u"%@", text);
@@ -486,6 +488,7 @@ void ZYRConnectionProfile::initTrace() {
             client->addTraceFileForUpload(directory, fileName);
             client->addTraceFileForUpload(directory, platform::format(u"%@.bak", fileName));
         } catch (...) {
+            // The trace file is optional: one the messaging client cannot take for upload is traced and left out.
             const std::u16string text = u"fail to call addTraceFileForUpload for adding trace file";
             MBO_LOG(2, u"%@", text);
             ZYRCFSCTrace::logError(text);

@@ -86,6 +86,7 @@ void ZYRDatabaseDelegate::runIndexStatement(const std::u16string& sql, std::u16s
         statement->execute();
         onSuccess();
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         ZYRSqlTraceErrorAndThrow(packageDatabase->connectionProfile(), std::current_exception(),
                                  u"ZYRPersistenceException from %@: -- %@", operation, describeCurrent());
     }

@@ -36,6 +36,7 @@ std::shared_ptr<ZYRPersonalizationSource> ZYRDatabaseDelegate::personalizationPa
         made->load();
         return made;
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         const std::u16string text = platform::format(u"exception is in personalizationParameters: %@",
                                                      ZYRBaseException::reasonOf(std::current_exception()).value_or(u""));
         ZYRCFSCTrace::logError(text);

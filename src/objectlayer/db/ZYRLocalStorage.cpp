@@ -33,6 +33,7 @@ using package_guards::PooledConnection;
     } catch (const std::exception& error) {
         reason = platform::u16(error.what());
     } catch (...) {
+        // A failure of a type that carries no text: named as unknown rather than lost.
         name = u"unknown";
     }
     ZYRCFSCTrace::logError(platform::format(u"ZYRPersistenceException from %@: -- %@", operation,
@@ -81,6 +82,7 @@ std::shared_ptr<ZYRLocalVariable> ZYRLocalStorage::readLocalVariableFromDB(std::
             return nullptr;
         return ZYRLocalVariable::getInstance(std::u16string(name), rows->getString(1, u"var_value"));
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         raiseStorageFailure(u"readLocalVariableFromDB");
     }
 }
@@ -111,6 +113,7 @@ void ZYRLocalStorage::setLocalVariable(const ZYRLocalVariable& variable) {
             throw;  // already traced by the read
         raiseStorageFailure(u"setLocalVariable");
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         raiseStorageFailure(u"setLocalVariable");
     }
 }

@@ -61,6 +61,7 @@ class WriteTransaction {
             if (!wrapper_->inTransaction())
                 transaction_ = wrapper_->beginTransaction();
         } catch (...) {
+            // Any failure: the cleanup here runs, and the failure goes on as it came.
             wrapper_->releaseToPool();
             lock_->unlock();
             throw;

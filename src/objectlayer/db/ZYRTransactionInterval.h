@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "objectlayer/trace/TraceQuietly.h"
 #include "objectlayer/trace/ZYRPerfAgentServiceImpl.h"
 
 namespace objectlayer {
@@ -18,20 +19,15 @@ class ZYRTransactionInterval {
         if (!ZYRPerfAgentServiceImpl::isEnabled())
             return;
         // Measurement never fails the database work it measures.
-        try {
+        traceQuietly([&] {
             auto agent = ZYRPerfAgentServiceImpl::getInstance();
             agent->startInterval(name_, type);
             agent_ = std::move(agent);
-        } catch (...) {
-        }
+        });
     }
     ~ZYRTransactionInterval() {
-        if (!agent_)
-            return;
-        try {
-            agent_->stopInterval(name_);
-        } catch (...) {
-        }
+        if (agent_)
+            traceQuietly([&] { agent_->stopInterval(name_); });
     }
     ZYRTransactionInterval(const ZYRTransactionInterval&) = delete;
     ZYRTransactionInterval& operator=(const ZYRTransactionInterval&) = delete;

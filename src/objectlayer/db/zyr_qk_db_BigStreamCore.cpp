@@ -118,6 +118,7 @@ void zyr_qk_db_BigStreamCore<Interface>::openCursor(bool forRead) {
     try {
         this->setRs(zyr_qk_db_BigDataUtil::open(forRead, this, qkConn_));
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         releaseAll();
         throw;
     }
@@ -172,6 +173,7 @@ void zyr_qk_db_BigStreamCore<Interface>::openForWrite(int64_t /*length*/) {
             openCursor(false);
         }
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         releaseAll();
         throw;
     }
@@ -183,6 +185,7 @@ void zyr_qk_db_BigStreamCore<Interface>::openForWrite(int64_t /*length*/) {
         try {
             this->rs()->updateBegin();
         } catch (...) {
+            // Any failure: the cleanup here runs, and the failure goes on as it came.
             releaseAll();
             throw;
         }
@@ -377,6 +380,7 @@ void zyr_qk_db_BigStreamCore<Interface>::storeWritten() {
         zyr_qk_db_BigDataUtil::bindValueToStatement(*statement, 1, *owner, pending_);
         statement->executeUpdate(true);
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         statement->close();
         throw;
     }

@@ -105,6 +105,8 @@ void zyr_qk_db_DatabaseManagerImpl::createDatabase(const ProfilePtr& profile,
                 try {
                     manager.closeConnection(profile);
                 } catch (...) {
+                    // A close in a destructor or after a failure must neither throw nor replace the failure being
+                    // reported.
                 }
             }
             profile->add(u"databaseFile", finalPath);

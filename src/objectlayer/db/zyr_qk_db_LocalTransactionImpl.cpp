@@ -47,11 +47,14 @@ void zyr_qk_db_LocalTransactionImpl::end(bool commit) {
                     self.cw_->releaseToPool();
                 }
             } catch (...) {
+                // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
             }
             if (lock) {
                 try {
                     lock->unlock();
                 } catch (...) {
+                    // A close in a destructor or after a failure must neither throw nor replace the failure being
+                    // reported.
                 }
             }
         }

@@ -86,6 +86,7 @@ std::shared_ptr<ZYRResultSetWrapper> zyr_qk_db_StatementWrapperImpl::executeQuer
             error.setErrorCode(kErrQuery);
         throw;
     } catch (...) {
+        // Any failure becomes this operation's own exception, with the original kept as its cause.
         throw ZYRPersistenceException(kErrQuery, u"executeQuery exception", std::nullopt, std::current_exception());
     }
 }
@@ -111,6 +112,7 @@ void zyr_qk_db_StatementWrapperImpl::execute() {
             error.setErrorCode(kErrExecute);
         throw;
     } catch (...) {
+        // Any failure becomes this operation's own exception, with the original kept as its cause.
         throw ZYRPersistenceException(kErrExecute, u"execute statement exception", std::nullopt,
                                       std::current_exception());
     }

@@ -15,6 +15,7 @@ ZYRJsonMemberList::ZYRJsonMemberList(const ZYRJsonMemberList& other) {
     try {
         std::uninitialized_copy(other.data_, other.data_ + other.size_, copy);
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         deallocateHeap(copy, other.size_);
         throw;
     }

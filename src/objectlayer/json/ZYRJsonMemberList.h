@@ -62,6 +62,7 @@ class ZYRJsonMemberList {
         try {
             std::construct_at(grown + size_, std::forward<Args>(args)...);
         } catch (...) {
+            // Any failure: the cleanup here runs, and the failure goes on as it came.
             deallocateHeap(grown, capacity);
             throw;
         }

@@ -61,6 +61,7 @@ class ZYRJsonText {
         try {
             text.setOutside(data, fill(data), where);
         } catch (...) {
+            // Any failure: the cleanup here runs, and the failure goes on as it came.
             giveBack(data, where);
             throw;
         }

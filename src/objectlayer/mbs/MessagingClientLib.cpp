@@ -46,6 +46,7 @@ bool MessagingClientLib::isApplicationRegistered() {
     try {
         return check();
     } catch (...) {
+        // The registration check is the application's callback: one that fails answers "not registered".
         return false;
     }
 }

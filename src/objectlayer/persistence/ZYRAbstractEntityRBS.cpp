@@ -180,6 +180,7 @@ void ZYRAbstractEntityRBS::frame(Operation operation, Body&& body) {
     try {
         body();
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const auto [name, reason] = platform::describeCurrentException();
         if (operation == Operation::Create)
             ZYRCFSCTrace::logError(platform::format(u"ZYRPersistenceException from %@: -- %@", function, reason));
@@ -486,6 +487,7 @@ void ZYRAbstractEntityRBS::cancelPending() {
     try {
         cancelPending(true, 0);
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const auto [name, reason] = platform::describeCurrentException();
         status = platform::format(u"fail in ZYRAbstractEntityRBS--cancelPending: %@:%@", name, reason);
         ZYRCFSCTrace::logError(status);

@@ -100,6 +100,7 @@ void ZYRAbstractEntityRBS::submitPending() {
             submitPending(true);
         }
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const auto [name, reason] = platform::describeCurrentException();
         const std::u16string status =
             platform::format(u"fail in ZYRAbstractEntityRBS--submitPending: %@:%@", name, reason);
@@ -167,6 +168,7 @@ void ZYRAbstractEntityRBS::submitPending(bool top) {
             }
         }
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         logCaughtPlain();
         try {
             transaction->rollback();
@@ -252,6 +254,7 @@ void ZYRAbstractEntityRBS::rbsReplayInternal() {
             std::exchange(handle, nullptr)->close();
         }
     } catch (...) {
+        // Any failure becomes this operation's own exception, with the original kept as its cause.
         logCaughtPlain();
         if (handle) {
             try {

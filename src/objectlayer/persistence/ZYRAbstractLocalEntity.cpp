@@ -622,6 +622,7 @@ void ZYRAbstractLocalEntity::tracedFrame(RowOperation operation) {
         else
             deleteCore();
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const auto [name, reason] = platform::describeCurrentException();
         context = platform::format(u"fail in ZYRAbstractLocalEntity--%@: %@:%@", function, name, reason);
         ZYRCFSCTrace::logError(context);

@@ -183,6 +183,7 @@ void ZYRAbstractSynchronizationParameters::saveWithSubscription() {
         ZYRAbstractLocalEntity::save();
         beforeSync();
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         try {
             transaction->rollback();
         } catch (...) {
@@ -229,6 +230,7 @@ void ZYRAbstractSynchronizationParameters::traced(Operation operation) {
                 break;
         }
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const auto [exceptionName, reason] = platform::describeCurrentException();
         const std::u16string status = platform::format(u"fail in ZYRAbstractSynchronizationParameters--%@: %@:%@",
                                                        name, exceptionName, reason);

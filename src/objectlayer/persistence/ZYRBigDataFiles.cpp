@@ -96,6 +96,7 @@ void closeQuietly(ZYRBigStream& handle) noexcept {
         if (handle.isOpen())
             handle.close();
     } catch (...) {
+        // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
     }
 }
 
@@ -104,6 +105,7 @@ void withStream(ZYRBigStream& handle, Body&& body) {
     try {
         body();
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         closeQuietly(handle);
         throw;
     }

@@ -18,6 +18,7 @@
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
+#include "objectlayer/trace/TraceQuietly.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
 #include "objectlayer/util/ZYRDataType.h"
@@ -60,6 +61,7 @@ bool isIdentifierChar(char16_t c) {
     } catch (const ZYRBaseException&) {
         throw;
     } catch (...) {
+        // Any failure becomes this operation's own exception, with the original kept as its cause.
         const auto reason = platform::describeCurrentException().second;
         throw ZYRPersistenceException(code, reason, std::nullopt, std::current_exception());
     }
@@ -202,6 +204,7 @@ ZYREntityDelegate::ObjectListPtr ZYREntityDelegate::findEntities(const std::shar
         }
         return read_rs(frame.statement(), *attributes, entityState);
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         rethrowAs(u"findEntities", kErrForeign);
     }
 }
@@ -273,10 +276,7 @@ void ZYREntityDelegate::cancelPendingOperations() {
         const std::shared_ptr<ZYRCFSCTraceRequest>& record;
         ObjectListPtr& list;
         ~Finish() {
-            try {
-                finishTraceRequest(record, u"success", list->size(), getSurrogateKeys(*list));
-            } catch (...) {
-            }
+            traceQuietly([&] { finishTraceRequest(record, u"success", list->size(), getSurrogateKeys(*list)); });
         }
     } finish{record, list};
     try {
@@ -286,6 +286,7 @@ void ZYREntityDelegate::cancelPendingOperations() {
                 object->cancelPending();
         }
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const auto [name, reason] = platform::describeCurrentException();
         ZYRCFSCTrace::logError(
             platform::format(u"fail in ZYREntityDelegate--cancelPendingOperations: %@:%@", name, reason));
@@ -310,13 +311,12 @@ void ZYREntityDelegate::submitPendingOperations() {
         const std::shared_ptr<ZYRCFSCTraceRequest>& record;
         const std::vector<std::shared_ptr<ZYRPendingObject>>& deletions;
         ~Finish() {
-            try {
+            traceQuietly([&] {
                 auto list = ZYRObjectList::getInstance();
                 for (const auto& object : deletions)
                     list->add(std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(object));
                 finishTraceRequest(record, u"success", list->size(), getSurrogateKeys(*list));
-            } catch (...) {
-            }
+            });
         }
     } finish{record, deletions};
     try {
@@ -327,6 +327,7 @@ void ZYREntityDelegate::submitPendingOperations() {
         for (const auto& object : deletions)
             object->submitPending();
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const auto [name, reason] = platform::describeCurrentException();
         ZYRCFSCTrace::logError(
             platform::format(u"fail in ZYREntityDelegate--submitPendingOperations: %@:%@", name, reason));
@@ -439,6 +440,7 @@ void ZYREntityDelegate::deleteReplayRow(ZYRConnectionWrapper& connection, const 
             try {
                 statement->close();
             } catch (...) {
+                // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
             }
         }
     } close{statement};
@@ -516,6 +518,7 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
         deleteReplayRow(frame.connection(), row);
         frame.commit();
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         rethrowAs(u"finishRbsReplayInternal", kErrInternal);
     }
 }

@@ -119,6 +119,7 @@ void refreshTheRowTheKeyNames(ZYRAbstractLocalEntity& object) {
     try {
         object.ZYRAbstractLocalEntity::refresh();
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         object.setIsNew(true);
         throw;
     }
@@ -152,6 +153,7 @@ void quietly(ZYRAbstractStructure& object, F store) {
     try {
         store();
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         object.setIsDirty(dirty);
         throw;
     }
@@ -464,6 +466,7 @@ void ZYRGeneratedEntityRBS::inTransaction(const std::function<void()>& steps) {
             ZYRCFSCTrace::logError(platform::format(u"%@: rollback failed: %@:%@", className(), error.name(),
                                                     error.reason().value_or(u"")));
         } catch (...) {
+            // The failure that ended the operation is the one the caller gets; this rollback's is only traced.
             ZYRCFSCTrace::logError(platform::format(u"%@: rollback failed", className()));
         }
         setPending(saved.pending);

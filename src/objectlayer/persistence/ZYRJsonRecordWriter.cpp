@@ -34,6 +34,7 @@ class ReadGuard {
             try {
                 handle_.close();
             } catch (...) {
+                // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
             }
         }
     }

@@ -102,6 +102,7 @@ void ZYRKeyGeneratorRow::runStatement(const std::u16string& sqlFormat, Run run, 
             try {
                 close();
             } catch (...) {
+                // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
             }
         }
     } open;
@@ -135,6 +136,7 @@ void ZYRKeyGeneratorRow::guardedWrite(const char16_t* operation, const std::func
     try {
         body();
     } catch (...) {
+        // Any failure becomes this operation's own exception, with the original kept as its cause.
         const auto [name, reason] = platform::describeCurrentException();
         ZYRCFSCTrace::logError(platform::format(u"ZYRPersistenceException from %@: -- %@", operation,
                                                 platform::format(u"%@: %@", name, reason)));

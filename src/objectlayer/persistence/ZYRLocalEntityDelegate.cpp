@@ -46,6 +46,7 @@ auto guarded(const char16_t* operation, F&& finder) -> decltype(finder()) {
     try {
         return finder();
     } catch (...) {
+        // Any failure becomes this operation's own exception, with the original kept as its cause.
         logCaught(operation);
         const auto reason = platform::describeCurrentException().second;
         throw ZYRPersistenceException(ZYRLocalEntityDelegate::kErrFinder, reason, std::nullopt,
@@ -409,6 +410,7 @@ std::shared_ptr<ZYRAbstractStructure> ZYRLocalEntityDelegate::getKeyObject() {
             throw ZYRPersistenceException(kErrKeyObject, platform::format(u"%@ makes no key structure", className));
         return key;
     } catch (...) {
+        // Any failure becomes this operation's own exception, with the original kept as its cause.
         logCaught(u"getKeyObject");
         throw ZYRPersistenceException(kErrKeyObject, std::u16string(u"getKeyObject exception"), std::nullopt,
                                       std::current_exception());
@@ -431,6 +433,7 @@ ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::readResultSet(
                 if (rows)
                     rows->close();
             } catch (...) {
+                // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
             }
         }
     } closer{rows};
@@ -446,6 +449,7 @@ ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::readResultSet(
         }
         return list;
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         logCaught(operation);
         throw;
     }

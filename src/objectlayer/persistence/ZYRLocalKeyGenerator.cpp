@@ -117,6 +117,7 @@ int64_t ZYRLocalKeyGenerator::generateId() {
         ++inMemNextId_;
         return id;
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const auto [name, reason] = platform::describeCurrentException();
         ZYRCFSCTrace::logError(platform::format(u"ZYRPersistenceException from %@: -- %@", u"generateId",
                                                 platform::format(u"%@: %@", name, reason)));

@@ -56,11 +56,13 @@ class ReadFrame {
             if (rows_)
                 std::exchange(rows_, nullptr)->close();
         } catch (...) {
+            // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
         }
         try {
             if (statement_)
                 std::exchange(statement_, nullptr)->close();
         } catch (...) {
+            // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
         }
     }
 
@@ -86,11 +88,13 @@ class WriteFrame {
         try {
             close();
         } catch (...) {
+            // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
         }
         if (transaction_) {
             try {
                 transaction_->rollback();
             } catch (...) {
+                // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
             }
         } else if (connection_) {
             connection_->releaseToPool();

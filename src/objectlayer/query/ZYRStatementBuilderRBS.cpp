@@ -294,6 +294,7 @@ std::shared_ptr<ZYRQueryResultSet> ZYRStatementBuilderRBS::executeQuery(ZYRConne
             }
         }
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         const std::u16string text = traceFailure(u"executeQuery");
         ZYRSqlTraceErrorAndThrow(connection.getConnectionProfile(), std::current_exception(), u"%@", text);
     }
@@ -329,6 +330,7 @@ void ZYRStatementBuilderRBS::translateNonCompositeQuery(const ZYRQuery::Ptr& que
     try {
         translatePlainQuery(*query, resultSet);
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         traceFailure(u"translateNonCompositeQuery");
         throw;
     }
@@ -526,6 +528,7 @@ void ZYRStatementBuilderRBS::translateNonCompositeQueryWithSubQuery(const ZYRQue
     try {
         translateSubQueryBody(*query, resultSet);
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         traceFailure(u"translateNonCompositeQueryWithSubQuery");
         throw;
     }
@@ -618,6 +621,7 @@ std::shared_ptr<ZYRStatementWrapper> ZYRStatementBuilderRBS::prepareQuery(ZYRCon
         closer.statement = preparePaged(connection, builder->statementText(), skip, take, sql);
         builder->addParameters(*closer.statement);
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         const std::u16string text = traceFailure(u"prepareQuery");
         ZYRSqlTraceErrorAndThrow(connection.getConnectionProfile(), std::current_exception(), u"%@", text);
     }

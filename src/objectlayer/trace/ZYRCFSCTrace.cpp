@@ -2,6 +2,7 @@
 
 #include "objectlayer/mbs/MessagingClientLib.h"
 #include "objectlayer/mbs/ZYRServiceRegistry.h"
+#include "objectlayer/trace/TraceQuietly.h"
 #include "objectlayer/util/ZYRErrorTraceService.h"
 #include "platform/core/Date.h"
 #include "platform/core/Format.h"
@@ -111,11 +112,8 @@ void ZYRCFSCTraceWriter::dedicadedCFSCLogging() {
         }
         for (int32_t i = 0; i < outBufQ_->size(); ++i) {
             auto record = std::static_pointer_cast<ZYRCFSCTraceRequest>(outBufQ_->getObject(i));
-            try {
-                output_(record);
-            } catch (...) {
-                // One entry that cannot be written must not end the trace.
-            }
+            // One entry that cannot be written must not end the trace.
+            traceQuietly([&] { output_(record); });
         }
         // The batch's records are released here, before the next wait.
         outBufQ_->clear();
@@ -144,12 +142,11 @@ ZYRCFSCTraceWriter& ZYRCFSCTrace::getInstance() {
 void ZYRCFSCTrace::writeLog(const std::shared_ptr<ZYRCFSCTraceRequest>& record) {
     if (!record)
         return;
-    try {
+    // The messaging client's log reports nothing; neither does the trace.
+    traceQuietly([&] {
         if (auto client = MessagingClientLib::getInstance())
             client->log(record->description(), 1);
-    } catch (...) {
-        // The messaging client's log reports nothing; neither does the trace.
-    }
+    });
 }
 
 }  // namespace objectlayer

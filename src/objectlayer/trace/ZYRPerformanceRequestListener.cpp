@@ -85,6 +85,8 @@ void ZYRPerformanceRequestListener::onBeginRequest(const std::shared_ptr<request
     try {
         startRequestInterval(request);
     } catch (...) {
+        // A listener's failure is logged and ends here, at the messaging client's callback: the request goes on
+        // unmeasured.
         auto [name, reason] = platform::describeCurrentException();
         MBO_LOG(2, u"PerformanceRequestListener: onBeginRequest Exception: %@:%@", name, reason);
     }
@@ -94,6 +96,8 @@ void ZYRPerformanceRequestListener::onEndResponse(const std::shared_ptr<requestI
     try {
         stopRequestInterval(request);
     } catch (...) {
+        // A listener's failure is logged and ends here, at the messaging client's callback: the response goes on
+        // unmeasured.
         auto [name, reason] = platform::describeCurrentException();
         MBO_LOG(2, u"PerformanceRequestListener: onEndResponse Exception: %@:%@", name, reason);
     }
@@ -104,6 +108,7 @@ void ZYRPerformanceRequestListener::onInterrupted(const std::shared_ptr<requestI
     try {
         stopRequestInterval(request);
     } catch (...) {
+        // A listener's failure is logged and ends here, at the messaging client's callback.
         auto [name, reason] = platform::describeCurrentException();
         MBO_LOG(2, u"PerformanceRequestListener: onInterrupted Exception: %@:%@", name, reason);
     }
@@ -230,6 +235,7 @@ void PerformanceListener::addLogFile() {
             logfileAdded_ = true;
         }
     } catch (...) {
+        // Measurement is optional: a log file that cannot be offered for upload is reported, and the work goes on.
         auto [name, reason] = platform::describeCurrentException();
         reportError(799, platform::format(u"PerformanceAgentServiceImpl: addLogfile Exception: %@", reason));
     }
@@ -248,6 +254,7 @@ void PerformanceListener::onStartInteraction() {
         client->addRequestListener(ZYRPerformanceRequestListener::getInstance());
         state.registered = true;
     } catch (...) {
+        // Measurement is optional: a listener that cannot be registered is reported, and the work goes on.
         auto [name, reason] = platform::describeCurrentException();
         reportError(816,
                     platform::format(u"PerformanceAgentServiceImpl: startInteraction Exception: %@:%@", name, reason));

@@ -11,6 +11,7 @@
 #include "objectlayer/json/ZYRJsonPrimitives.h"
 #include "objectlayer/json/ZYRJsonValue.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
+#include "objectlayer/trace/TraceQuietly.h"
 #include "objectlayer/trace/ZYRSystemLog.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRBaseException.h"
@@ -83,28 +84,19 @@ platform::ObjectPtr redactedHeader(const std::u16string& name, const platform::O
 bool ZYRSqlTrace::getEnabled(const Profile& profile) {
     if (!profile)
         return false;
-    try {
+    return traceQuietlyOr(false, [&] {
         profile->initTrace();
         return profile->getBooleanWithDefault(u"enableTrace", false);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool ZYRSqlTrace::withPayload(const Profile& profile) {
-    try {
-        return profile && profile->getBooleanWithDefault(u"withPayload", false);
-    } catch (...) {
-        return false;
-    }
+    return traceQuietlyOr(false, [&] { return profile && profile->getBooleanWithDefault(u"withPayload", false); });
 }
 
 ZYRSqlTrace::Profile ZYRSqlTrace::syncProfileOf(const Profile& connectionProfile) {
-    try {
-        return connectionProfile ? connectionProfile->syncTraceProfile() : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    return traceQuietlyOr(Profile(),
+                          [&] { return connectionProfile ? connectionProfile->syncTraceProfile() : nullptr; });
 }
 
 std::optional<std::u16string> ZYRSqlTrace::levelString(int32_t level) {
@@ -119,27 +111,22 @@ std::u16string ZYRSqlTrace::logToConsole(int32_t level, const std::u16string& me
 
 void ZYRSqlTrace::writeEntry(const Profile& profile, int32_t level, std::u16string_view tag,
                              const std::u16string& message, bool console) {
-    try {
+    traceQuietly([&] {
         // Both sinks redact what they write: the system log itself, the file in writeTrace().
         const std::u16string entry = console ? logToConsole(level, message, tag)
                                              : platform::format(u"[%@][%@] %@", tag, levelString(level), message);
         writeTrace(profile, entry);
-    } catch (...) {
-        // Tracing never fails the traced operation.
-    }
+    });
 }
 
 void ZYRSqlTrace::writeMbsLine(const Profile& profile, const std::u16string& message) {
-    try {
-        writeTrace(profile, platform::format(u"[%@] %@", kMbsTag, message));
-    } catch (...) {
-    }
+    traceQuietly([&] { writeTrace(profile, platform::format(u"[%@] %@", kMbsTag, message)); });
 }
 
 void ZYRSqlTrace::error(const Profile& profile, bool withThrow, const std::optional<std::u16string>& message) {
     if (!getEnabled(profile))
         return;
-    try {
+    traceQuietly([&] {
         std::u16string entry = logToConsole(2, message.value_or(u"(null)"), kSqlTag);
         if (withThrow) {
             for (const auto& frame : callStack()) {
@@ -148,8 +135,7 @@ void ZYRSqlTrace::error(const Profile& profile, bool withThrow, const std::optio
             }
         }
         writeTrace(profile, entry);
-    } catch (...) {
-    }
+    });
 }
 
 void ZYRSqlTrace::rethrow(const std::exception_ptr& exception) {
@@ -170,7 +156,7 @@ void ZYRSqlTrace::mbsLogJsonHeader(const Profile& connectionProfile, const std::
                                    const std::optional<std::u16string>& title) {
     if (!getEnabled(syncProfileOf(connectionProfile)))
         return;
-    try {
+    traceQuietly([&] {
         auto copy = ZYRJsonObject::getInstance();
         if (headers) {
             for (const auto& [name, value] : headers->members())
@@ -179,8 +165,7 @@ void ZYRSqlTrace::mbsLogJsonHeader(const Profile& connectionProfile, const std::
         copy->remove(u"upa");
         copy->remove(u"ppm");
         writeHeaderCopy(connectionProfile, copy, title);
-    } catch (...) {
-    }
+    });
 }
 
 void ZYRSqlTrace::mbsLogJsonHeader(const Profile& connectionProfile,
@@ -188,15 +173,14 @@ void ZYRSqlTrace::mbsLogJsonHeader(const Profile& connectionProfile,
                                    const std::optional<std::u16string>& title) {
     if (!getEnabled(syncProfileOf(connectionProfile)))
         return;
-    try {
+    traceQuietly([&] {
         auto object = ZYRJsonObject::getInstance();
         if (headers) {
             for (const auto& [name, value] : headers->entries())
                 object->add(name, value);
         }
         mbsLogJsonHeader(connectionProfile, object, title);
-    } catch (...) {
-    }
+    });
 }
 
 void ZYRSqlTrace::mbsLogJsonContent(const Profile& connectionProfile, const platform::ObjectPtr& value,
@@ -204,12 +188,11 @@ void ZYRSqlTrace::mbsLogJsonContent(const Profile& connectionProfile, const plat
     const Profile sync = syncProfileOf(connectionProfile);
     if (!getEnabled(sync) || !withPayload(sync))
         return;
-    try {
+    traceQuietly([&] {
         const std::u16string tag = platform::format(u"[%@ DATA]", kMbsTag);
         writeEntry(sync, 5, tag, title.value_or(u"(null)"), true);
         writeEntry(sync, 5, tag, ZYRJsonWriter::write(value), true);
-    } catch (...) {
-    }
+    });
 }
 
 void ZYRSqlTrace::mbsLogJsonStreamedContent(const Profile& connectionProfile, const std::optional<std::u16string>& text,

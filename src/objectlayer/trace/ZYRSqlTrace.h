@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "objectlayer/trace/TraceQuietly.h"
 #include "objectlayer/trace/ZYRTraceProfile.h"
 #include "platform/core/Format.h"
 #include "platform/core/Object.h"
@@ -76,12 +77,11 @@ class ZYRSqlTrace {
     template <typename... Args>
     [[noreturn]] static void traceErrorAndRethrow(const Profile& profile, std::exception_ptr exception,
                                                   std::u16string_view format, const Args&... args) {
-        try {
+        // The original exception is what the caller must see.
+        traceQuietly([&] {
             if (getEnabled(profile))
                 error(profile, true, platform::format(format, args...));
-        } catch (...) {
-            // The original exception is what the caller must see.
-        }
+        });
         rethrow(exception);
     }
 

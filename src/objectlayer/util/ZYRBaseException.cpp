@@ -118,6 +118,7 @@ std::optional<std::u16string> ZYRBaseException::reasonOf(const std::exception_pt
     } catch (const std::exception& e) {
         return platform::u16(e.what());
     } catch (...) {
+        // A failure of a type that carries no text has no reason to give.
         return std::nullopt;
     }
 }

@@ -1,40 +1,26 @@
 // ZYR_CMKTCMKTDB: the package database of CMKT, the one object through which the shell and the package's
-// classes reach its database file, its synchronisation and its profiles. One instance per process (instance()),
-// made with its database delegate on first use and never destroyed; almost every operation is the shared base's
-// (packages::PackageDatabase: the profiles' defaults, the forwarding to the base and the delegate, the pending
-// check, the online login, the personalisation header).
+// classes reach its database file, its synchronisation and its profiles; the package database class of every
+// package over CMKT's constants and generated parts (packages::PackageDatabaseFor, which says what it does).
 //
 // Profiles: the connection profile has the page size 2048; the default stream is "https" (see the base).
 //
-// Registry: every entity but the local key generator (42 names) has a message listener bound to its class, although
-// nothing on the package's message path consults them (the instance acts on "asyncReplayCompleted" and "tcn"
-// itself).
+// Registry: the message listeners cover every entity but the local key generator (42 names).
 //
 // Entity names: getEntityName answers the class of a business entity (ids 0 to 28 of the replicated and
 // download-only entities; not the pull queries, the system entities, the survey-response operation or the
 // synchronisation parameters).
-//
-// Threads: every operation may be called from any thread; instance() is made once under the class lock.
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
+#include <cstdint>
 #include <string_view>
 
-#include "packages/common/PackageDatabase.h"
-#include "platform/core/Object.h"
-
-namespace objectlayer {
-class ZYRObjectList;
-class ZYRQuery;
-}  // namespace objectlayer
+#include "packages/common/PackageDatabaseFor.h"
 
 namespace cmkt {
 
-class ZYR_CMKTCMKTDB final : public packages::PackageDatabase {
-  public:
-    // The package constants.
+// The package constants.
+struct CmktDatabaseConstants {
+    static constexpr std::u16string_view kClassName = u"ZYR_CMKTCMKTDB";
     static constexpr std::u16string_view kDatabaseName = u"CMKT1_0";
     static constexpr std::u16string_view kDefaultDomainName = u"KOLVAET";
     static constexpr int32_t kDefaultPort = 2480;
@@ -42,37 +28,17 @@ class ZYR_CMKTCMKTDB final : public packages::PackageDatabase {
     // The synchronisation server of a fresh installation, until the server pushes its own host.
     static constexpr std::u16string_view kDefaultSyncHost = u"sync.kolvaet.invalid";
     static constexpr std::u16string_view kDefaultStreamType = u"https";
+};
+// The package's generated classes and lookups (ZYR_CMKTCMKTDB.cpp).
+struct CmktDatabaseParts;
 
-    // The one instance, made on first call. Owned by the class; callers share it.
-    static std::shared_ptr<ZYR_CMKTCMKTDB> instance();
-
-    // Use instance(); public only for std::make_shared.
-    struct Token {
-        explicit Token() = default;
-    };
-    explicit ZYR_CMKTCMKTDB(Token);
-
-    std::u16string className() const override { return u"ZYR_CMKTCMKTDB"; }
-
-    // The package's metadata (ZYR_CMKTCMKTDBMetaData): one object for the process, made on first call, shared
-    // by every instance.
-    std::shared_ptr<objectlayer::ZYRDatabaseMetaDataRBS> metaData() override;
-
-    std::optional<std::u16string> getEntityName(int32_t entityId) override;
-
-    // Log records and change logs. getLogRecords: the records of the query (every record for nullptr);
-    // submitLogRecords submits the pending ones. deleteChangeLogs empties the change logs' table (inside the
-    // calling thread's open transaction when it has one, which it leaves open).
-    std::shared_ptr<objectlayer::ZYRObjectList> getLogRecords(const std::shared_ptr<objectlayer::ZYRQuery>& query);
-    void submitLogRecords();
-    void deleteChangeLogs();
-
-    // A new map of every entity's table name to its entity name.
-    std::shared_ptr<platform::DictionaryBox> getTableMBOMap() const;
-
-  protected:
-    // The generated classes' delegates and the package's key generators.
-    void installClasses(const std::shared_ptr<objectlayer::ZYRDatabaseDelegate>& made) override;
+class ZYR_CMKTCMKTDB final
+    : public packages::PackageDatabaseFor<ZYR_CMKTCMKTDB, CmktDatabaseConstants, CmktDatabaseParts> {
+  public:
+    using PackageDatabaseFor::PackageDatabaseFor;
 };
 
 }  // namespace cmkt
+
+extern template class packages::PackageDatabaseFor<cmkt::ZYR_CMKTCMKTDB, cmkt::CmktDatabaseConstants,
+                                                   cmkt::CmktDatabaseParts>;

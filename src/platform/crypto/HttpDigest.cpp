@@ -1,50 +1,35 @@
 #include "platform/crypto/HttpDigest.h"
 
+#include "platform/crypto/Base64.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Digest.h"
 
 namespace platform::crypto {
 
-namespace {
-
-std::string hex(const uint8_t* data, size_t n) {
-    static const char* digits = "0123456789abcdef";
+std::string lowerHex(std::span<const uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
-    out.reserve(2 * n);
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
+    out.reserve(2 * bytes.size());
+    for (uint8_t b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
     }
     return out;
 }
 
-}  // namespace
+std::string httpDigestNonceCount(uint32_t count) {
+    std::string out(8, '0');
+    for (size_t i = 8; i-- > 0; count >>= 4)
+        out[i] = "0123456789abcdef"[count & 15];
+    return out;
+}
 
 std::string md5Hex(std::string_view text) {
-    auto d = md5(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    return hex(d.data(), d.size());
+    return lowerHex(md5(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
 }
 
 std::string base64(std::string_view bytes) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                     static_cast<uint8_t>(bytes[i + 2]);
-        for (int s = 18; s >= 0; s -= 6)
-            out += table[(v >> s) & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return base64Encode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::string httpDigestHa1(std::string_view user, std::string_view realm, std::string_view password, bool md5Sess,

@@ -2,11 +2,17 @@
 // hexadecimal, Base64 of Basic credentials, and the Digest HA1 and request digest. Pure functions; any thread.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace platform::crypto {
 
+// Two lower-case hexadecimal digits a byte (a client nonce from random bytes, a digest).
+std::string lowerHex(std::span<const uint8_t> bytes);
+// The nonce count as a Digest header carries it: eight lower-case hexadecimal digits ("0000000a").
+std::string httpDigestNonceCount(uint32_t count);
 // 32 lower-case hexadecimal digits of MD5(text).
 std::string md5Hex(std::string_view text);
 // Standard Base64 with padding, no line breaks.

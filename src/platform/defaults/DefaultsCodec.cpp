@@ -3,13 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/crypto/Base64.h"
 #include "platform/text/Utf.h"
 
 namespace platform::defaults_codec {
 namespace {
 
 constexpr int kFormat = 1;
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 // Containers nested deeper than this are refused: the file is ours, but a damaged one must not overflow the stack.
 constexpr int kMaxDepth = 64;
 
@@ -335,75 +335,17 @@ ObjectPtr copyValue(const ObjectPtr& value) {
 }
 
 std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += kAlphabet[(n >> 6) & 63];
-        out += kAlphabet[n & 63];
-    }
-    if (std::size_t rest = bytes.size() - i; rest > 0) {
-        std::uint32_t n = bytes[i] << 16;
-        if (rest == 2) {
-            n |= bytes[i + 1] << 8;
-        }
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return crypto::base64Encode(bytes);
 }
 
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) {
+    // Canonical form only: padding ends the text and the bits it drops are zero.
+    crypto::Base64Decoded decoded =
+        crypto::base64Decode(text, {.skipped = {}, .paddingEndsText = true, .canonical = true});
+    if (!decoded.ok) {
         return std::nullopt;
     }
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int pad = 0;
-        if (last && text[i + 3] == '=') {
-            pad = text[i + 2] == '=' ? 2 : 1;
-        }
-        std::uint32_t n = 0;
-        for (int k = 0; k < 4; ++k) {
-            int v = k >= 4 - pad ? 0 : value(text[i + k]);
-            if (v < 0) {
-                return std::nullopt;
-            }
-            n = (n << 6) | static_cast<std::uint32_t>(v);
-        }
-        // Canonical form only: the bits that padding drops must be zero.
-        if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (pad < 2) {
-            out.push_back(static_cast<std::uint8_t>(n >> 8));
-        }
-        if (pad < 1) {
-            out.push_back(static_cast<std::uint8_t>(n));
-        }
-    }
-    return out;
+    return std::move(decoded.bytes);
 }
 
 }  // namespace platform::defaults_codec

@@ -27,10 +27,15 @@ namespace {
 
 using kolva::testing::metadata::AttributeRow;
 using kolva::testing::metadata::classOf;
+using kolva::testing::metadata::counterRows;
 using kolva::testing::metadata::entityOf;
 using kolva::testing::metadata::expectAttributeList;
 using kolva::testing::metadata::expectOperations;
+using kolva::testing::metadata::joinRows;
 using kolva::testing::metadata::kQuery;
+using kolva::testing::metadata::operationLengthRows;
+using kolva::testing::metadata::operationRows;
+using kolva::testing::metadata::replicationRows;
 using kolva::testing::metadata::storedText;
 using kolva::testing::metadata::utf8;
 
@@ -216,20 +221,12 @@ TEST_F(CmktDatabaseFixture, EverySurveyAndLeadFinderLiteralPreparesOnTheCreatedF
 // The replicated kind's system attributes around the key, as every replicated class lists them.
 std::vector<AttributeRow> replicatedRows(std::vector<AttributeRow> business, int32_t record, int32_t lobs,
                                          AttributeRow key, int32_t length, int32_t lobsLength) {
-    std::vector<AttributeRow> rows = std::move(business);
-    rows.push_back({20001, u"pending", u"boolean", u"tinyint", u"pending", -1, false});
-    rows.push_back({20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false});
-    rows.push_back({20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1, false});
-    rows.push_back({20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1, false});
-    rows.push_back({record, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true});
-    rows.push_back({lobs, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true});
-    rows.push_back(key);
-    rows.push_back({20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"});
-    rows.push_back({20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1, false});
-    rows.push_back({length, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false});
-    rows.push_back(
-        {lobsLength, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false});
-    return rows;
+    return joinRows({std::move(business),
+                     replicationRows(),
+                     operationRows(record, lobs),
+                     {key},
+                     counterRows(),
+                     operationLengthRows(length, lobsLength)});
 }
 
 TEST(CmktSurveyLeadMetadata, AttributeListsOfTheHeaderTheResponseTheAnswerAndTheLead) {

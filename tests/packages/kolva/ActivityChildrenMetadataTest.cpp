@@ -22,6 +22,7 @@ namespace kolva::testing::activitychildrenmetadata {
 namespace {
 
 using metadata::AttributeRow;
+using metadata::counterRows;
 using metadata::entityOf;
 using metadata::expectAttributeList;
 using metadata::expectFinderShapes;
@@ -29,8 +30,12 @@ using metadata::expectFinderTexts;
 using metadata::expectOperations;
 using metadata::FinderShape;
 using metadata::FinderText;
+using metadata::joinRows;
 using metadata::kQuery;
+using metadata::operationLengthRows;
 using metadata::OperationRow;
+using metadata::operationRows;
+using metadata::replicationRows;
 using metadata::storedText;
 using metadata::utf8;
 
@@ -141,31 +146,25 @@ std::vector<AttributeRow> withTail(std::vector<AttributeRow> head, const TailIds
     const std::u16string_view role = ids.open ? u"ACTVTACTIVE1" : u"ACTVTCLOSED1";
     const std::u16string_view fk = ids.open ? u"ACTVTACTIVE1FK" : u"ACTVTCLOSED1FK";
     const std::u16string_view valid = ids.open ? u"ACTVTACTIVE1Valid" : u"ACTVTCLOSED1Valid";
-    const std::vector<AttributeRow> tail = {
-        {ids.relationship, role, ids.open ? u"ACTVT_ACTIVE" : u"ACTVT_CLOSED", u"LONG VARCHAR", std::nullopt, -1,
-         false},
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1, false},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1, false},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1, false},
-        {ids.operation, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {ids.operationLobs, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true},
-        {ids.foreignKey, fk, u"long?", u"decimal(20,0)", fk, -1, true},
-        {ids.valid, valid, u"boolean", u"tinyint", u"none", -1, false},
-        {.id = ids.key,
-         .name = u"surrogateKey",
-         .type = u"long",
-         .sqlType = u"decimal(20,0)",
-         .column = ids.keyColumn,
-         .length = -1,
-         .nullable = false,
-         .scheme = 1,
-         .key = true},
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1, false},
-        {ids.length, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false},
-        {ids.lobsLength, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false},
-    };
+    const std::vector<AttributeRow> tail = joinRows({
+        {{ids.relationship, role, ids.open ? u"ACTVT_ACTIVE" : u"ACTVT_CLOSED", u"LONG VARCHAR", std::nullopt, -1,
+          false}},
+        replicationRows(),
+        operationRows(ids.operation, ids.operationLobs),
+        {{ids.foreignKey, fk, u"long?", u"decimal(20,0)", fk, -1, true},
+         {ids.valid, valid, u"boolean", u"tinyint", u"none", -1, false},
+         {.id = ids.key,
+          .name = u"surrogateKey",
+          .type = u"long",
+          .sqlType = u"decimal(20,0)",
+          .column = ids.keyColumn,
+          .length = -1,
+          .nullable = false,
+          .scheme = 1,
+          .key = true}},
+        counterRows(),
+        operationLengthRows(ids.length, ids.lobsLength),
+    });
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
 }

@@ -26,10 +26,15 @@ namespace {
 
 using family::valueOfLength;
 using metadata::AttributeRow;
+using metadata::counterRows;
 using metadata::entityOf;
+using metadata::joinRows;
+using metadata::operationLengthRows;
 using metadata::OperationRow;
+using metadata::operationRows;
 using metadata::pullFindAllText;
 using metadata::pullFindSubText;
+using metadata::replicationRows;
 using metadata::storedText;
 using metadata::utf8;
 using objectlayer::generated::ObjectListPtr;
@@ -44,19 +49,14 @@ using ClosedLoad = ZYR_KOLVAACTVT_CLOSE_LDCTRL;
 
 // The twins' attribute list, by the ids of one of them: ACTVT_ID, USERID, surrogateKey, the two records, their lengths.
 std::vector<AttributeRow> loadAttributes(const std::array<int32_t, 7>& ids) {
-    return {{ids[0], u"ACTVT_ID", u"string", u"varchar(40)", u"a", 10, false},
-            {ids[1], u"USERID", u"string", u"varchar(48)", u"b", 12, false},
-            {20001, u"pending", u"boolean", u"tinyint", u"pending", -1, false},
-            {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
-            {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1, false},
-            {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1, false},
-            {ids[3], u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-            {ids[4], u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true},
-            {ids[2], u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"", u"null", u"", 1, true},
-            {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"},
-            {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1, false},
-            {ids[5], u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false},
-            {ids[6], u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false}};
+    return joinRows(
+        {{{ids[0], u"ACTVT_ID", u"string", u"varchar(40)", u"a", 10, false},
+          {ids[1], u"USERID", u"string", u"varchar(48)", u"b", 12, false}},
+         replicationRows(),
+         operationRows(ids[3], ids[4]),
+         {{ids[2], u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"", u"null", u"", 1, true}},
+         counterRows(),
+         operationLengthRows(ids[5], ids[6])});
 }
 
 std::vector<OperationRow> loadOperations(std::u16string_view entity, std::u16string_view list, std::u16string_view load,

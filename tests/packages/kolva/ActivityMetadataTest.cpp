@@ -19,6 +19,7 @@ namespace {
 
 using metadata::AttributeRow;
 using metadata::classOf;
+using metadata::counterRows;
 using metadata::entityOf;
 using metadata::expectAttributeList;
 using metadata::expectFinderShapes;
@@ -26,8 +27,12 @@ using metadata::expectFinderTexts;
 using metadata::expectOperations;
 using metadata::FinderShape;
 using metadata::FinderText;
+using metadata::joinRows;
 using metadata::kQuery;
+using metadata::operationLengthRows;
 using metadata::OperationRow;
+using metadata::operationRows;
+using metadata::replicationRows;
 using metadata::utf8;
 
 using Open = ZYR_KOLVAACTVT_ACTIVE;
@@ -133,21 +138,12 @@ TEST(KolvaActivityMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
 
 std::vector<AttributeRow> withSystemAttributes(std::vector<AttributeRow> head, int32_t record, int32_t key,
                                                int32_t length) {
-    const std::vector<AttributeRow> tail = {
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1},
-        {record, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
-        {record + 1, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1},
-        {key, u"surrogateKey", u"long", u"decimal(20,0)", u"z", -1},
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1},
-        {length, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
-        {length + 1, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1},
-    };
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
+    return joinRows({std::move(head),
+                     replicationRows(),
+                     operationRows(record, record + 1),
+                     {{key, u"surrogateKey", u"long", u"decimal(20,0)", u"z", -1}},
+                     counterRows(),
+                     operationLengthRows(length, length + 1)});
 }
 
 TEST(KolvaActivityMetadata, AttributeListsWithTheirColumnLetters) {

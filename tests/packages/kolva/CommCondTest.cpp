@@ -99,34 +99,28 @@ TEST(KolvaCommercialConditionMetadata, FinderTextsAreTheLiteralsOfTheModel) {
 }
 
 TEST(KolvaCommercialConditionMetadata, AttributesAndTheSeventeenOperationsInModelOrder) {
-    const std::vector<metadata::AttributeRow> rows = {
-        {4711, u"PDV_KEY", u"string", u"varchar(40)", u"a", 10},
-        {4712, u"PRODUCT_ID", u"string", u"varchar(160)", u"b", 40},
-        {4713, u"COMMENTS", u"string?", u"varchar(1020)", u"c", 255},
-        {4714, u"DISCOUNT_TYPE", u"string", u"varchar(8)", u"d", 2},
-        {4715, u"DATE_INI", u"date", u"date", u"e", -1},
-        {4716, u"DATE_FIN", u"date?", u"date", u"f", -1},
-        {4717, u"DISCOUNT", u"decimal?", u"decimal(28,8)", u"g", -1},
-        {4718, u"DISCOUNT_UNIT", u"string?", u"varchar(12)", u"h", 3},
-        {4719, u"TRESHOLD", u"decimal?", u"decimal(28,8)", u"i", -1},
-        {4720, u"ORDER_CUANT", u"decimal?", u"decimal(28,8)", u"j", -1},
-        {4721, u"ORDER_UNIT", u"string?", u"varchar(12)", u"l", 3},
-        {4722, u"STATUS", u"string?", u"varchar(4)", u"m", 1},
-        {4724, u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1},
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1},
-        {11591, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
-        {11592, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1},
-        {11616, u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1},
-        {11620, u"PDV1Valid", u"boolean", u"tinyint", u"none", -1},
-        {4723, u"surrogateKey", u"long", u"decimal(20,0)", u"n", -1},
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1},
-        {15919, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
-        {15920, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1},
-    };
+    const std::vector<metadata::AttributeRow> rows = metadata::joinRows({
+        {{4711, u"PDV_KEY", u"string", u"varchar(40)", u"a", 10},
+         {4712, u"PRODUCT_ID", u"string", u"varchar(160)", u"b", 40},
+         {4713, u"COMMENTS", u"string?", u"varchar(1020)", u"c", 255},
+         {4714, u"DISCOUNT_TYPE", u"string", u"varchar(8)", u"d", 2},
+         {4715, u"DATE_INI", u"date", u"date", u"e", -1},
+         {4716, u"DATE_FIN", u"date?", u"date", u"f", -1},
+         {4717, u"DISCOUNT", u"decimal?", u"decimal(28,8)", u"g", -1},
+         {4718, u"DISCOUNT_UNIT", u"string?", u"varchar(12)", u"h", 3},
+         {4719, u"TRESHOLD", u"decimal?", u"decimal(28,8)", u"i", -1},
+         {4720, u"ORDER_CUANT", u"decimal?", u"decimal(28,8)", u"j", -1},
+         {4721, u"ORDER_UNIT", u"string?", u"varchar(12)", u"l", 3},
+         {4722, u"STATUS", u"string?", u"varchar(4)", u"m", 1},
+         {4724, u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1}},
+        metadata::replicationRows(),
+        metadata::operationRows(11591, 11592),
+        {{11616, u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1},
+         {11620, u"PDV1Valid", u"boolean", u"tinyint", u"none", -1},
+         {4723, u"surrogateKey", u"long", u"decimal(20,0)", u"n", -1}},
+        metadata::counterRows(),
+        metadata::operationLengthRows(15919, 15920),
+    });
     const auto entity = entityOf(Cond::info());
     EXPECT_EQ(entity->id(), 85);
     EXPECT_EQ(entity->table(), u"kolva_1_0_pdv_comm_cond");

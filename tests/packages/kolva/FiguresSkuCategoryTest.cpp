@@ -27,11 +27,16 @@ using family::errorCodeOf;
 using family::expectRefused;
 using family::number;
 using metadata::AttributeRow;
+using metadata::counterRows;
 using metadata::entityOf;
+using metadata::joinRows;
+using metadata::operationLengthRows;
 using metadata::OperationRow;
+using metadata::operationRows;
 using metadata::pullFindAllText;
 using metadata::pullFindSubText;
 using metadata::pullTableOf;
+using metadata::replicationRows;
 using metadata::storedText;
 using metadata::utf8;
 using objectlayer::generated::ObjectListPtr;
@@ -91,18 +96,11 @@ std::vector<AttributeRow> categoryAttributes(int32_t first) {
 
 std::vector<AttributeRow> skuReplicatedAttributes() {
     auto out = skuAttributes(3407);
-    const std::vector<AttributeRow> tail = {
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1, false},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1, false},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1, false},
-        {10446, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {10447, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true},
-        key(3421, u"p"),
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1, false},
-        {15538, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false},
-        {15539, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false}};
+    const std::vector<AttributeRow> tail = joinRows({replicationRows(),
+                                                     operationRows(10446, 10447),
+                                                     {key(3421, u"p")},
+                                                     counterRows(),
+                                                     operationLengthRows(15538, 15539)});
     out.insert(out.end(), tail.begin(), tail.end());
     return out;
 }

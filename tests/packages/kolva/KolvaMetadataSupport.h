@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -162,6 +163,36 @@ struct AttributeRow {
     std::optional<bool> key = std::nullopt;
     std::optional<bool> syncParameter = std::nullopt;
 };
+
+// The system rows that every replicated entity declares, the same in every package but for the entity's own ids. In
+// the model's order a replicated entity's list runs: its own attributes (and relationships), replicationRows(),
+// operationRows(), what the entity adds there (foreign keys), its surrogate key, counterRows(), and
+// operationLengthRows().
+inline std::vector<AttributeRow> replicationRows() {
+    return {{20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
+            {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
+            {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
+            {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1}};
+}
+inline std::vector<AttributeRow> operationRows(int32_t record, int32_t lobs) {
+    return {{record, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
+            {lobs, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1}};
+}
+inline std::vector<AttributeRow> counterRows() {
+    return {{20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
+            {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1}};
+}
+inline std::vector<AttributeRow> operationLengthRows(int32_t length, int32_t lobsLength) {
+    return {{length, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
+            {lobsLength, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1}};
+}
+// The parts one after the other.
+inline std::vector<AttributeRow> joinRows(std::initializer_list<std::vector<AttributeRow>> parts) {
+    std::vector<AttributeRow> rows;
+    for (const std::vector<AttributeRow>& part : parts)
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
 
 // An attribute row of a named class, for tables that mix classes and look attributes up by id.
 struct ClassAttributeRow {

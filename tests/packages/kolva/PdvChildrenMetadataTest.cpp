@@ -246,22 +246,16 @@ TEST(KolvaPdvChildrenMetadata, RecordsAttributesIndexesKeysAndTheRelationshipToT
         EXPECT_TRUE(entity->superClassDefined()) << what;
 
         std::vector<AttributeRow> rows = child.business;
-        const std::vector<AttributeRow> tail = {
-            {child.ids[0], u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1},
-            {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
-            {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
-            {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
-            {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1},
-            {child.ids[1], u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
-            {child.ids[2], u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1},
-            {child.ids[3], u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1},
-            {child.ids[4], u"PDV1Valid", u"boolean", u"tinyint", u"none", -1},
-            {child.ids[5], u"surrogateKey", u"long", u"decimal(20,0)", child.keyColumn, -1},
-            {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
-            {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1},
-            {child.ids[6], u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
-            {child.ids[7], u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1},
-        };
+        const std::vector<AttributeRow> tail = metadata::joinRows({
+            {{child.ids[0], u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1}},
+            metadata::replicationRows(),
+            metadata::operationRows(child.ids[1], child.ids[2]),
+            {{child.ids[3], u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1},
+             {child.ids[4], u"PDV1Valid", u"boolean", u"tinyint", u"none", -1},
+             {child.ids[5], u"surrogateKey", u"long", u"decimal(20,0)", child.keyColumn, -1}},
+            metadata::counterRows(),
+            metadata::operationLengthRows(child.ids[6], child.ids[7]),
+        });
         rows.insert(rows.end(), tail.begin(), tail.end());
         ASSERT_EQ(entity->attributes()->size(), static_cast<int32_t>(rows.size())) << what;
         metadata::expectAttributeList(entity, rows);

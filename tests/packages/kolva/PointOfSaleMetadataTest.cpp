@@ -21,11 +21,16 @@ namespace kolva::testing::pos_metadata {
 namespace {
 
 using metadata::AttributeRow;
+using metadata::counterRows;
 using metadata::entityOf;
 using metadata::expectAttributeList;
 using metadata::expectFinderTexts;
 using metadata::expectRootLists;
 using metadata::FinderText;
+using metadata::joinRows;
+using metadata::operationLengthRows;
+using metadata::operationRows;
+using metadata::replicationRows;
 using metadata::utf8;
 
 #define PDV_SELECT                                                                                              \
@@ -107,19 +112,11 @@ TEST(KolvaPointOfSaleMetadata, PointOfSaleAttributesKeyIndexAndRelationships) {
         types.push_back(std::u16string(role.child) + u"*");
         rows.push_back({role.id, role.name, types.back(), u"LONG VARCHAR", std::nullopt, -1});
     }
-    const std::vector<AttributeRow> system = {
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1},
-        {8432, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
-        {8433, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1},
-        {700, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1},
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1},
-        {14914, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
-        {14915, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1},
-    };
+    const std::vector<AttributeRow> system = joinRows({replicationRows(),
+                                                       operationRows(8432, 8433),
+                                                       {{700, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1}},
+                                                       counterRows(),
+                                                       operationLengthRows(14914, 14915)});
     rows.insert(rows.end(), system.begin(), system.end());
     ASSERT_EQ(rows.size(), 33u);
     const auto pdv = entityOf(ZYR_KOLVAPDV::info());

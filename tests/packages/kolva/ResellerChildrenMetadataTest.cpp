@@ -21,13 +21,18 @@ namespace kolva::testing::reseller_children_metadata {
 namespace {
 
 using metadata::AttributeRow;
+using metadata::counterRows;
 using metadata::entityOf;
 using metadata::expectAttributeList;
 using metadata::expectFinderTexts;
 using metadata::expectOperations;
 using metadata::FinderText;
+using metadata::joinRows;
 using metadata::kQuery;
+using metadata::operationLengthRows;
 using metadata::OperationRow;
+using metadata::operationRows;
+using metadata::replicationRows;
 using metadata::utf8;
 
 #define RC_FILTER(table, key)                                                                             \
@@ -127,22 +132,16 @@ struct ChildIds {
 };
 
 std::vector<AttributeRow> withChildTail(std::vector<AttributeRow> rows, const ChildIds& ids) {
-    const std::vector<AttributeRow> tail = {
-        {ids.role, u"RESELLER1", u"RESELLER", u"LONG VARCHAR", std::nullopt, -1, false},
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1},
-        {ids.operation, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
-        {ids.operationLobs, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1},
-        {ids.fk, u"RESELLER1FK", u"long?", u"decimal(20,0)", u"RESELLER1FK", -1},
-        {ids.valid, u"RESELLER1Valid", u"boolean", u"tinyint", u"none", -1},
-        {ids.key, u"surrogateKey", u"long", u"decimal(20,0)", ids.keyColumn, -1},
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1},
-        {ids.length, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
-        {ids.lobsLength, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1},
-    };
+    const std::vector<AttributeRow> tail = joinRows({
+        {{ids.role, u"RESELLER1", u"RESELLER", u"LONG VARCHAR", std::nullopt, -1, false}},
+        replicationRows(),
+        operationRows(ids.operation, ids.operationLobs),
+        {{ids.fk, u"RESELLER1FK", u"long?", u"decimal(20,0)", u"RESELLER1FK", -1},
+         {ids.valid, u"RESELLER1Valid", u"boolean", u"tinyint", u"none", -1},
+         {ids.key, u"surrogateKey", u"long", u"decimal(20,0)", ids.keyColumn, -1}},
+        counterRows(),
+        operationLengthRows(ids.length, ids.lobsLength),
+    });
     rows.insert(rows.end(), tail.begin(), tail.end());
     return rows;
 }

@@ -19,14 +19,19 @@ namespace kolva::testing::reseller_metadata {
 namespace {
 
 using metadata::AttributeRow;
+using metadata::counterRows;
 using metadata::entityOf;
 using metadata::expectAttributeList;
 using metadata::expectFinderTexts;
 using metadata::expectOperations;
 using metadata::expectRootLists;
 using metadata::FinderText;
+using metadata::joinRows;
 using metadata::kQuery;
+using metadata::operationLengthRows;
 using metadata::OperationRow;
+using metadata::operationRows;
+using metadata::replicationRows;
 using metadata::utf8;
 
 #define RESELLER_SELECT                                                                                            \
@@ -133,19 +138,13 @@ TEST(KolvaResellerMetadata, ResellerAttributesKeyIndexAndRelationships) {
         types.push_back(std::u16string(role.child) + u"*");
         rows.push_back({role.id, role.name, types.back(), u"LONG VARCHAR", std::nullopt, -1});
     }
-    const std::vector<AttributeRow> system = {
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1},
-        {8526, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
-        {8527, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1},
-        {769, u"surrogateKey", u"long", u"decimal(20,0)", u"j", -1},
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1},
-        {14958, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
-        {14959, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1},
-    };
+    const std::vector<AttributeRow> system = joinRows({
+        replicationRows(),
+        operationRows(8526, 8527),
+        {{769, u"surrogateKey", u"long", u"decimal(20,0)", u"j", -1}},
+        counterRows(),
+        operationLengthRows(14958, 14959),
+    });
     rows.insert(rows.end(), system.begin(), system.end());
     ASSERT_EQ(rows.size(), 27u);
     const auto reseller = entityOf(ZYR_KOLVARESELLER::info());
@@ -213,31 +212,24 @@ TEST(KolvaResellerMetadata, ResellerOperationsInIdOrder) {
 
 TEST(KolvaResellerMetadata, ContactPersonAttributesOperationsAndParentRole) {
     const auto person = entityOf(ZYR_KOLVARESELLER_CONTACT_PERSON::info());
-    expectAttributeList(person, {
-                                    {5458, u"BP_NUMBER", u"string", u"varchar(40)", u"a", 10},
-                                    {5459, u"CP_NUMBER", u"string", u"varchar(40)", u"b", 10},
-                                    {5460, u"NAME_FIRST", u"string?", u"varchar(160)", u"c", 40},
-                                    {5461, u"NAME_LAST", u"string?", u"varchar(160)", u"d", 40},
-                                    {5462, u"CP_POSITION", u"string?", u"varchar(80)", u"e", 20},
-                                    {5463, u"TEL_NUMBER", u"string?", u"varchar(120)", u"f", 30},
-                                    {5464, u"EMAIL", u"string?", u"varchar(964)", u"g", 241},
-                                    {5465, u"MOB_NUMBER", u"string?", u"varchar(120)", u"h", 30},
-                                    {5467, u"RESELLER1", u"RESELLER", u"LONG VARCHAR", std::nullopt, -1},
-                                    {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
-                                    {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
-                                    {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
-                                    {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1},
-                                    {12143, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
-                                    {12144, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1},
-                                    {12168, u"RESELLER1FK", u"long?", u"decimal(20,0)", u"RESELLER1FK", -1},
-                                    {12172, u"RESELLER1Valid", u"boolean", u"tinyint", u"none", -1},
-                                    {5466, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1},
-                                    {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
-                                    {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1},
-                                    {16111, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
-                                    {16112, u"cvpOperationLobsLength", u"long", u"decimal(20,0)",
-                                     u"cvpOperationLobs_length", -1},
-                                });
+    expectAttributeList(person, joinRows({
+                                    {{5458, u"BP_NUMBER", u"string", u"varchar(40)", u"a", 10},
+                                     {5459, u"CP_NUMBER", u"string", u"varchar(40)", u"b", 10},
+                                     {5460, u"NAME_FIRST", u"string?", u"varchar(160)", u"c", 40},
+                                     {5461, u"NAME_LAST", u"string?", u"varchar(160)", u"d", 40},
+                                     {5462, u"CP_POSITION", u"string?", u"varchar(80)", u"e", 20},
+                                     {5463, u"TEL_NUMBER", u"string?", u"varchar(120)", u"f", 30},
+                                     {5464, u"EMAIL", u"string?", u"varchar(964)", u"g", 241},
+                                     {5465, u"MOB_NUMBER", u"string?", u"varchar(120)", u"h", 30},
+                                     {5467, u"RESELLER1", u"RESELLER", u"LONG VARCHAR", std::nullopt, -1}},
+                                    replicationRows(),
+                                    operationRows(12143, 12144),
+                                    {{12168, u"RESELLER1FK", u"long?", u"decimal(20,0)", u"RESELLER1FK", -1},
+                                     {12172, u"RESELLER1Valid", u"boolean", u"tinyint", u"none", -1},
+                                     {5466, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1}},
+                                    counterRows(),
+                                    operationLengthRows(16111, 16112),
+                                }));
     EXPECT_EQ(person->id(), 153);
     EXPECT_EQ(person->name(), u"RESELLER_CONTACT_PERSON");
     EXPECT_EQ(person->table(), u"kolva_1_0_reseller_contact_person");

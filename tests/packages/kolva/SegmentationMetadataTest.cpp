@@ -20,6 +20,7 @@ namespace kolva::testing::segmentation_metadata {
 namespace {
 
 using metadata::AttributeRow;
+using metadata::counterRows;
 using metadata::entityOf;
 using metadata::expectAttributeList;
 using metadata::expectFinderShapes;
@@ -27,8 +28,12 @@ using metadata::expectFinderTexts;
 using metadata::expectOperations;
 using metadata::FinderShape;
 using metadata::FinderText;
+using metadata::joinRows;
 using metadata::kQuery;
+using metadata::operationLengthRows;
 using metadata::OperationRow;
+using metadata::operationRows;
+using metadata::replicationRows;
 using metadata::utf8;
 
 using Segmentation = ZYR_KOLVASEGMENTATION;
@@ -85,22 +90,16 @@ TEST(KolvaSegmentationMetadata, FinderTextsAreTheLiteralsOfTheModel) {
 std::vector<AttributeRow> withTail(std::vector<AttributeRow> rows, int32_t role, int32_t operation, int32_t lobs,
                                    int32_t fk, int32_t valid, int32_t key, std::u16string_view keyColumn,
                                    int32_t operationLength, int32_t lobsLength) {
-    const std::vector<AttributeRow> tail = {
-        {role, u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1, false},
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1, false},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1, false},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1, false},
-        {operation, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {lobs, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true},
-        {fk, u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1, true},
-        {valid, u"PDV1Valid", u"boolean", u"tinyint", u"none", -1, false},
-        {key, u"surrogateKey", u"long", u"decimal(20,0)", keyColumn, -1, false, u"", u"null", u"", 1, true},
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1, false},
-        {operationLength, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false},
-        {lobsLength, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false},
-    };
+    const std::vector<AttributeRow> tail = joinRows({
+        {{role, u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1, false}},
+        replicationRows(),
+        operationRows(operation, lobs),
+        {{fk, u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1, true},
+         {valid, u"PDV1Valid", u"boolean", u"tinyint", u"none", -1, false},
+         {key, u"surrogateKey", u"long", u"decimal(20,0)", keyColumn, -1, false, u"", u"null", u"", 1, true}},
+        counterRows(),
+        operationLengthRows(operationLength, lobsLength),
+    });
     rows.insert(rows.end(), tail.begin(), tail.end());
     return rows;
 }

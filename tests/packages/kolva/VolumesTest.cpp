@@ -31,8 +31,13 @@ using family::expectRefused;
 using family::number;
 using family::sorted;
 using metadata::AttributeRow;
+using metadata::counterRows;
 using metadata::entityOf;
+using metadata::joinRows;
+using metadata::operationLengthRows;
 using metadata::OperationRow;
+using metadata::operationRows;
+using metadata::replicationRows;
 using metadata::storedText;
 using metadata::utf8;
 
@@ -46,21 +51,15 @@ using RowPtr = std::shared_ptr<Row>;
 // The replicated-row attributes after the relationship, the same in the three classes but for their own ids.
 std::vector<AttributeRow> replicatedTail(int32_t record, int32_t lobs, int32_t fk, int32_t valid, int32_t key,
                                          std::u16string_view keyColumn, int32_t recordLength, int32_t lobsLength) {
-    return {
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1, false},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1, false},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1, false},
-        {record, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {lobs, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true},
-        {fk, u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1, true},
-        {valid, u"PDV1Valid", u"boolean", u"tinyint", u"none", -1, false},
-        {key, u"surrogateKey", u"long", u"decimal(20,0)", keyColumn, -1, false, u"", u"null", u"", 1, true},
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1, false},
-        {recordLength, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false},
-        {lobsLength, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false},
-    };
+    return joinRows({
+        replicationRows(),
+        operationRows(record, lobs),
+        {{fk, u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1, true},
+         {valid, u"PDV1Valid", u"boolean", u"tinyint", u"none", -1, false},
+         {key, u"surrogateKey", u"long", u"decimal(20,0)", keyColumn, -1, false, u"", u"null", u"", 1, true}},
+        counterRows(),
+        operationLengthRows(recordLength, lobsLength),
+    });
 }
 
 std::vector<AttributeRow> join(std::vector<AttributeRow> head, const std::vector<AttributeRow>& tail) {

@@ -1,6 +1,8 @@
 // The HTTP authentication arithmetic against the worked example of RFC 2617 and the Base64 padding cases.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/crypto/HttpDigest.h"
 
 namespace {
@@ -22,6 +24,16 @@ TEST(HttpDigest, Base64PadsAllThreeCases) {
     EXPECT_EQ(platform::crypto::base64("fo"), "Zm8=");
     EXPECT_EQ(platform::crypto::base64("foo"), "Zm9v");
     EXPECT_EQ(platform::crypto::base64("Aladdin:open sesame"), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+}
+
+TEST(HttpDigest, ClientNonceAndNonceCountTexts) {
+    const std::vector<uint8_t> bytes = {0x00, 0x0a, 0x4f, 0x11, 0x3b, 0xff};
+    EXPECT_EQ(platform::crypto::lowerHex(bytes), "000a4f113bff");
+    EXPECT_EQ(platform::crypto::lowerHex({}), "");
+    const std::pair<uint32_t, const char*> counts[] = {
+        {1, "00000001"}, {10, "0000000a"}, {0x1234abcd, "1234abcd"}, {0xffffffff, "ffffffff"}, {0, "00000000"}};
+    for (const auto& [count, text] : counts)
+        EXPECT_EQ(platform::crypto::httpDigestNonceCount(count), text);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/CVCacheBudget.h"
@@ -326,6 +327,17 @@ public:
     ~CVPagePin() { Release(); }
     CVPagePin(const CVPagePin&) = delete;
     CVPagePin& operator=(const CVPagePin&) = delete;
+    // A pin handed on (a descent that moves down to a child, a split that goes on in the new half): the
+    // source is left empty, the target first releases what it held.
+    CVPagePin(CVPagePin&& other) noexcept : store_(other.store_), handle_(std::exchange(other.handle_, {})) {}
+    CVPagePin& operator=(CVPagePin&& other) noexcept {
+        if (this != &other) {
+            Release();
+            store_ = other.store_;
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
 
     // As cvPageGet / cvPageGetForWrite.
     [[nodiscard]] uint8_t* Get(uint32_t pageId) {

@@ -25,15 +25,13 @@ void cvIndexAdjustScans(CVTableDescriptor* t, uint16_t index, uint32_t page, int
 bool cvIndexCreateHeader(CVTableDescriptor* t, uint16_t index) {
     CVIndexDescriptor& x = t->indexes[index];
     noteEntriesChanged();
-    CVRecordHandle r;
-    const uint32_t id =
-        cvPageAllocate(t->rows->store, cvKindId(CVKind::kObject, t->handle), kCVIndexHeaderRecordSize, &r);
+    CVRecordPin r(t->rows->store);
+    const uint32_t id = r.Allocate(cvKindId(CVKind::kObject, t->handle), kCVIndexHeaderRecordSize);
     if (!id) {
         return false;
     }
-    std::memset(r.data, 0, r.length);
-    cvPut32(r.data + kCVIndexHeaderRoot, kCVNoPage);
-    cvPageRelease(t->rows->store, &r);
+    std::memset(r.data(), 0, r.length());
+    cvPut32(r.data() + kCVIndexHeaderRoot, kCVNoPage);
     x.headerRecord = id;
     x.root = kCVNoPage;
     x.flags &= static_cast<uint16_t>(~(kCVIndexRootUnread | kCVIndexRootChanged | kCVIndexLastKeyKnown));
@@ -45,17 +43,15 @@ bool cvIndexLoadRoot(CVTableDescriptor* t, uint16_t index) {
     if (!(x.flags & kCVIndexRootUnread)) {
         return true;
     }
-    CVRecordHandle r;
-    const uint8_t* p = cvPagePinRead(t->rows->store, x.headerRecord, &r);
+    CVRecordPin r(t->rows->store);
+    const uint8_t* p = r.Read(x.headerRecord);
     if (!p) {
         return false;
     }
-    if (r.length < kCVIndexHeaderRecordSize) {
-        cvPageRelease(t->rows->store, &r);
+    if (r.length() < kCVIndexHeaderRecordSize) {
         return damaged();
     }
     x.root = cvGet32(p + kCVIndexHeaderRoot);
-    cvPageRelease(t->rows->store, &r);
     x.flags &= static_cast<uint16_t>(~kCVIndexRootUnread);
     noteEntriesChanged();  // the tree may be another one now
     return true;
@@ -66,17 +62,15 @@ bool cvIndexSaveRoot(CVTableDescriptor* t, uint16_t index) {
     if (!(x.flags & kCVIndexRootChanged) || x.headerRecord == 0) {
         return true;
     }
-    CVRecordHandle r;
-    uint8_t* p = cvPagePinWrite(t->rows->store, x.headerRecord, &r);
+    CVRecordPin r(t->rows->store);
+    uint8_t* p = r.Write(x.headerRecord);
     if (!p) {
         return false;
     }
-    if (r.length < kCVIndexHeaderRecordSize) {
-        cvPageRelease(t->rows->store, &r);
+    if (r.length() < kCVIndexHeaderRecordSize) {
         return damaged();
     }
     cvPut32(p + kCVIndexHeaderRoot, x.root);
-    cvPageRelease(t->rows->store, &r);
     x.flags &= static_cast<uint16_t>(~kCVIndexRootChanged);
     return true;
 }
@@ -84,18 +78,20 @@ bool cvIndexSaveRoot(CVTableDescriptor* t, uint16_t index) {
 namespace {
 
 // Makes a new leaf or internal page of the index; its number, or kCVNoPage (error posted).
-uint32_t newPage(Op& o, bool leaf, bool root, CVPageHandle* ph) {
+uint32_t newPage(Op& o, bool leaf, bool root, CVPagePin* ph) {
     const uint16_t flags =
         static_cast<uint16_t>(o.PageFlags() | (leaf ? kCVIndexLeafFlag : 0) | (root ? kCVIndexRootFlag : 0));
-    const uint32_t page = cvPageNew(o.store, o.t->handle, flags, ph, o.t->ClusterKey());
+    ph->Release();
+    const uint32_t page = cvPageNew(o.store, o.t->handle, flags, ph->handle(), o.t->ClusterKey());
     if (page == kCVNoPage) {
         return page;
     }
-    std::memset(ph->data + kKeyCount, 0, o.store->pageSize - kKeyCount);
-    ph->data[kHashSizeAt] = static_cast<uint8_t>(o.h);
+    uint8_t* p = ph->data();
+    std::memset(p + kKeyCount, 0, o.store->pageSize - kKeyCount);
+    p[kHashSizeAt] = static_cast<uint8_t>(o.h);
     if (leaf) {
-        cvPutUint24(ph->data + kLeafPrev, kCVPageBeforeFirst);
-        cvPutUint24(ph->data + kLeafNext, kCVPageAfterLast);
+        cvPutUint24(p + kLeafPrev, kCVPageBeforeFirst);
+        cvPutUint24(p + kLeafNext, kCVPageAfterLast);
     }
     return page;
 }
@@ -122,13 +118,13 @@ void innerRemove(Op& o, uint8_t* p, uint32_t c) {
 
 // Splits the full child (page cp, data c) at position pos of the parent (data p). The new right half is
 // left pinned in *rh; its page number is returned (kCVNoPage on failure).
-uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CVPageHandle* rh) {
+uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CVPagePin* rh) {
     const bool leaf = isLeaf(c);
     const uint32_t rp = newPage(o, leaf, false, rh);
     if (rp == kCVNoPage) {
         return rp;
     }
-    uint8_t* r = rh->data;
+    uint8_t* r = rh->data();
     uint8_t separator[kLinkSize + kCVMaxHashSize];
     if (leaf) {
         const uint32_t n = count(c);
@@ -149,13 +145,12 @@ uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CV
         cvPutUint24(r + kLeafNext, next);
         cvPutUint24(c + kLeafNext, rp);
         if (next != kCVPageAfterLast) {
-            CVPageHandle nh;
+            CVPagePin nh(o.store);
             uint8_t* np = pin(o, next, true, &nh);
             if (!np) {
                 return kCVNoPage;
             }
             cvPutUint24(np + kLeafPrev, rp);
-            unpin(o, &nh);
         } else {
             o.x->lastLeaf = rp;
         }
@@ -225,13 +220,12 @@ void scanEqualKeys(Op& o, uint32_t leafPage, uint8_t* leaf, uint32_t pos) {
     {
         uint8_t* p = leaf;
         uint32_t page = leafPage;
-        CVPageHandle ph;
+        CVPagePin ph(o.store);
         LeafBudget budget(o.store);
         int32_t i = static_cast<int32_t>(pos) - 1;
         while (!o.failed) {
             if (i < 0) {
                 const uint32_t prev = cvGetUint24(p + kLeafPrev);
-                unpin(o, &ph);
                 if (prev == kCVPageBeforeFirst) {
                     break;
                 }
@@ -249,18 +243,16 @@ void scanEqualKeys(Op& o, uint32_t leafPage, uint8_t* leaf, uint32_t pos) {
             }
             --i;
         }
-        unpin(o, &ph);
     }
     {
         uint8_t* p = leaf;
         uint32_t page = leafPage;
-        CVPageHandle ph;
+        CVPagePin ph(o.store);
         LeafBudget budget(o.store);
         uint32_t i = pos;
         while (!o.failed) {
             if (i >= count(p)) {
                 const uint32_t next = cvGetUint24(p + kLeafNext);
-                unpin(o, &ph);
                 if (next == kCVPageAfterLast) {
                     break;
                 }
@@ -278,7 +270,6 @@ void scanEqualKeys(Op& o, uint32_t leafPage, uint8_t* leaf, uint32_t pos) {
             }
             ++i;
         }
-        unpin(o, &ph);
     }
 }
 
@@ -297,7 +288,7 @@ bool appendAtLastLeaf(Op& o) {
         o.marks = CVEqualMarks{};
         return false;
     }
-    CVPageHandle ph;
+    CVPagePin ph(o.store);
     uint8_t* p = pin(o, o.x->lastLeaf, false, &ph);
     if (!p) {
         o.failed = true;
@@ -306,10 +297,9 @@ bool appendAtLastLeaf(Op& o) {
     const uint32_t n = count(p);
     if (!isLeaf(p) || cvGetUint24(p + kLeafNext) != kCVPageAfterLast || n == 0 || n >= o.leafCap ||
         std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, o.KeySize()) != 0) {
-        unpin(o, &ph);
         return false;
     }
-    cvPageMarkDirty(o.store, &ph);
+    cvPageMarkDirty(o.store, ph.handle());
     o.x->flags |= kCVIndexAppending;
     uint8_t* at = leafEntry(o, p, n);
     cvPutUint24(at, o.rowId);
@@ -322,7 +312,6 @@ bool appendAtLastLeaf(Op& o) {
             s->position = static_cast<int16_t>(n);
         }
     }
-    unpin(o, &ph);
     return true;
 }
 
@@ -338,7 +327,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
     if (o.failed) {
         return false;
     }
-    CVPageHandle ch;
+    CVPagePin ch(o.store);
     uint8_t* c;
     uint32_t cp = o.x->root;
     if (cp == kCVNoPage) {
@@ -349,66 +338,55 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         o.x->root = cp;
         o.x->lastLeaf = cp;
         o.x->flags |= kCVIndexRootChanged;
-        c = ch.data;
+        c = ch.data();
     } else if (!(c = pin(o, cp, false, &ch))) {
         return false;
     }
     // The descent pins for reading: a page is marked for writing only when it changes (a split, the leaf
     // that takes the entry), so the inner pages an insertion only passes through stay clean.
     if (count(c) >= (isLeaf(c) ? o.leafCap : o.innerCap)) {
-        cvPageMarkDirty(o.store, &ch);
-        CVPageHandle rooth;
+        cvPageMarkDirty(o.store, ch.handle());
+        CVPagePin rooth(o.store);
         const uint32_t root = newPage(o, false, true, &rooth);
         if (root == kCVNoPage) {
-            unpin(o, &ch);
             return false;
         }
-        cvPutUint24(innerChildAt(o, rooth.data, 0), cp);
+        cvPutUint24(innerChildAt(o, rooth.data(), 0), cp);
         cvPut16(c + kCVPgFlags, static_cast<uint16_t>(cvGet16(c + kCVPgFlags) & ~kCVIndexRootFlag));
-        CVPageHandle rh;
-        const uint32_t rp = splitChild(o, rooth.data, 0, cp, c, &rh);
-        unpin(o, &rh);
-        unpin(o, &ch);
+        CVPagePin rh(o.store);
+        const uint32_t rp = splitChild(o, rooth.data(), 0, cp, c, &rh);
         if (rp == kCVNoPage) {
-            unpin(o, &rooth);
             return false;
         }
         o.x->root = root;
         o.x->flags |= kCVIndexRootChanged;
-        ch = rooth;
-        c = rooth.data;
+        c = rooth.data();
+        ch = std::move(rooth);
         cp = root;
     }
     for (int depth = 0; !isLeaf(c); ++depth) {
         uint32_t pos = probeChildSearch(o, c);
         uint32_t np = innerChild(o, c, pos);
-        CVPageHandle nh;
+        CVPagePin nh(o.store);
         uint8_t* n = o.failed || depth > kMaxDepth ? nullptr : pin(o, np, false, &nh);
         if (!n) {
-            unpin(o, &ch);
             return o.failed || depth > kMaxDepth ? (depth > kMaxDepth ? damaged() : false) : false;
         }
         if (count(n) >= (isLeaf(n) ? o.leafCap : o.innerCap)) {
-            cvPageMarkDirty(o.store, &ch);
-            cvPageMarkDirty(o.store, &nh);
-            CVPageHandle rh;
+            cvPageMarkDirty(o.store, ch.handle());
+            cvPageMarkDirty(o.store, nh.handle());
+            CVPagePin rh(o.store);
             const uint32_t rp = splitChild(o, c, pos, np, n, &rh);
             if (rp == kCVNoPage) {
-                unpin(o, &nh);
-                unpin(o, &ch);
                 return false;
             }
             if (probeCompare(o, innerKey(o, c, pos)) >= 0) {
-                unpin(o, &nh);
-                nh = rh;
-                n = rh.data;
+                n = rh.data();
+                nh = std::move(rh);
                 np = rp;
-            } else {
-                unpin(o, &rh);
             }
         }
-        unpin(o, &ch);
-        ch = nh;
+        ch = std::move(nh);
         c = n;
         cp = np;
     }
@@ -419,17 +397,16 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         scanEqualKeys(o, cp, c, pos);
         if (!o.failed && (o.marks.liveDuplicate || o.marks.otherDuplicate) &&
             ((o.x->flags & kCVIndexUniqueKey) || !isNullKey(o, *o.key))) {
-            unpin(o, &ch);
+            ch.Release();
             reportDuplicate(o, *o.key);
             cvIndexSaveRoot(t, index);
             return false;
         }
     }
     if (o.failed) {
-        unpin(o, &ch);
         return false;
     }
-    cvPageMarkDirty(o.store, &ch);
+    cvPageMarkDirty(o.store, ch.handle());
     const uint32_t n = count(c);
     uint8_t* at = leafEntry(o, c, pos);
     std::memmove(at + o.KeySize(), at, (n - pos) * o.KeySize());
@@ -448,7 +425,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
             s->position = static_cast<int16_t>(pos);
         }
     }
-    unpin(o, &ch);
+    ch.Release();
     if (conflict) {
         *conflict = o.marks.conflict && (o.x->flags & kCVIndexUniqueKey);
     }
@@ -485,7 +462,7 @@ size_t fillLastLeaf(Op& o, const uint8_t* entries, size_t available) {
     if (available == 0 || !(o.x->flags & kCVIndexLastKeyKnown) || o.x->root == kCVNoPage) {
         return 0;
     }
-    CVPageHandle ph;
+    CVPagePin ph(o.store);
     uint8_t* p = pin(o, o.x->lastLeaf, true, &ph);
     if (!p) {
         o.failed = true;
@@ -494,7 +471,6 @@ size_t fillLastLeaf(Op& o, const uint8_t* entries, size_t available) {
     uint32_t n = count(p);
     if (!isLeaf(p) || cvGetUint24(p + kLeafNext) != kCVPageAfterLast || n == 0 ||
         std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, o.KeySize()) != 0) {
-        unpin(o, &ph);
         return 0;
     }
     const size_t es = o.KeySize();
@@ -517,7 +493,6 @@ size_t fillLastLeaf(Op& o, const uint8_t* entries, size_t available) {
         setCount(p, n);
         rememberLastKey(o, o.x->lastLeaf, leafEntry(o, p, n - 1));
     }
-    unpin(o, &ph);
     return added;
 }
 
@@ -541,7 +516,7 @@ struct Path {
 // Returns false on failure; *done when the tree is balanced again.
 bool rebalance(Op& o, Path& path, uint32_t np) {
     for (size_t k = path.size(); k-- > 0;) {
-        CVPageHandle nh, ph, sh;
+        CVPagePin nh(o.store), ph(o.store), sh(o.store);
         uint8_t* n = pin(o, np, true, &nh);
         if (!n) {
             return false;
@@ -549,28 +524,21 @@ bool rebalance(Op& o, Path& path, uint32_t np) {
         const bool leaf = isLeaf(n);
         const uint32_t min = leaf ? o.leafCap / 2 : (o.innerCap - 1) / 2;
         if (count(n) >= min) {
-            unpin(o, &nh);
             return true;
         }
         const uint32_t pp = path[k].page;
         const uint32_t c = path[k].child;
         uint8_t* p = pin(o, pp, true, &ph);
         if (!p) {
-            unpin(o, &nh);
             return false;
         }
         if (count(p) == 0) {
-            unpin(o, &ph);
-            unpin(o, &nh);
             return damaged();
         }
         const bool left = c > 0;
         const uint32_t sp = innerChild(o, p, left ? c - 1 : c + 1);
         uint8_t* s = pin(o, sp, true, &sh);
         if (!s || isLeaf(s) != leaf) {
-            unpin(o, &sh);
-            unpin(o, &ph);
-            unpin(o, &nh);
             return s ? damaged() : false;
         }
         const size_t es = leaf ? o.KeySize() : o.InnerEntrySize();
@@ -605,9 +573,6 @@ bool rebalance(Op& o, Path& path, uint32_t np) {
             }
             setCount(n, nn + 1);
             setCount(s, sn - 1);
-            unpin(o, &sh);
-            unpin(o, &ph);
-            unpin(o, &nh);
             return true;
         }
         // Merge the right-hand node of the pair into the left-hand one.
@@ -622,16 +587,12 @@ bool rebalance(Op& o, Path& path, uint32_t np) {
             const uint32_t next = cvGetUint24(r + kLeafNext);
             cvPutUint24(l + kLeafNext, next);
             if (next != kCVPageAfterLast) {
-                CVPageHandle xh;
+                CVPagePin xh(o.store);
                 uint8_t* x = pin(o, next, true, &xh);
                 if (!x) {
-                    unpin(o, &sh);
-                    unpin(o, &ph);
-                    unpin(o, &nh);
                     return false;
                 }
                 cvPutUint24(x + kLeafPrev, lp);
-                unpin(o, &xh);
             } else {
                 o.x->lastLeaf = lp;
             }
@@ -643,25 +604,23 @@ bool rebalance(Op& o, Path& path, uint32_t np) {
             setCount(l, ln + 1 + rn);
         }
         innerRemove(o, p, lc);
-        unpin(o, &sh);
-        unpin(o, &nh);
+        sh.Release();
+        nh.Release();
         cvPageDrop(o.store, rp);
         if (k == 0 && count(p) == 0) {
             // The root lost its last key: the merged node becomes the root.
-            unpin(o, &ph);
+            ph.Release();
             cvPageDrop(o.store, pp);
-            CVPageHandle lh;
+            CVPagePin lh(o.store);
             uint8_t* x = pin(o, lp, true, &lh);
             if (!x) {
                 return false;
             }
             cvPut16(x + kCVPgFlags, static_cast<uint16_t>(cvGet16(x + kCVPgFlags) | kCVIndexRootFlag));
-            unpin(o, &lh);
             o.x->root = lp;
             o.x->flags |= kCVIndexRootChanged;
             return true;
         }
-        unpin(o, &ph);
         np = pp;
         path.resize(k);
     }
@@ -669,17 +628,16 @@ bool rebalance(Op& o, Path& path, uint32_t np) {
 }
 
 void freeSubtree(Op& o, uint32_t page, int depth) {
-    CVPageHandle ph;
+    CVPagePin ph(o.store);
     uint8_t* p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
     if (!p || isLeaf(p)) {
-        unpin(o, &ph);
         return;
     }
     std::vector<uint32_t> children;
     for (uint32_t i = 0; i <= count(p); ++i) {
         children.push_back(innerChild(o, p, i));
     }
-    unpin(o, &ph);
+    ph.Release();
     for (uint32_t child : children) {
         freeSubtree(o, child, depth + 1);
         cvPageDrop(o.store, child);
@@ -750,18 +708,16 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
     o.ownEntryByRowId = true;
     Path path;
     uint32_t cp = o.x->root;
-    CVPageHandle ch;
+    CVPagePin ch(o.store);
     // Pinned for reading on the way down; the leaf is marked for writing once its entry is found.
     uint8_t* c = pin(o, cp, false, &ch);
     while (c && !isLeaf(c)) {
         if (path.size() > kMaxDepth) {
-            unpin(o, &ch);
             return damaged();
         }
         const uint32_t pos = probeChildSearch(o, c);
         path.push_back({cp, pos});
         const uint32_t np = innerChild(o, c, pos);
-        unpin(o, &ch);
         cp = np;
         c = o.failed ? nullptr : pin(o, cp, false, &ch);
     }
@@ -780,10 +736,9 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
         pos = findRowEntry(o, c, rowId);
     }
     if (o.failed || pos >= n) {
-        unpin(o, &ch);
         return !o.failed;
     }
-    cvPageMarkDirty(o.store, &ch);
+    cvPageMarkDirty(o.store, ch.handle());
     uint8_t removed[kLinkSize + kCVMaxHashSize];
     std::memcpy(removed, leafEntry(o, c, pos), o.KeySize());
     if (pos == n - 1 && cvGetUint24(c + kLeafNext) == kCVPageAfterLast) {
@@ -801,24 +756,23 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
     if (replaceSeparator) {
         std::memcpy(first, leafEntry(o, c, 0), o.KeySize());
     }
-    unpin(o, &ch);
+    ch.Release();
     if (replaceSeparator) {
         // The separator equal to the removed entry, if any, is in the deepest ancestor entered right of a key.
         for (size_t k = path.size(); k-- > 0;) {
             if (path[k].child == 0) {
                 continue;
             }
-            CVPageHandle ph;
+            CVPagePin ph(o.store);
             uint8_t* p = pin(o, path[k].page, false, &ph);
             if (!p) {
                 return false;
             }
             uint8_t* key = innerKey(o, p, path[k].child - 1);
             if (std::memcmp(key, removed, o.KeySize()) == 0) {
-                cvPageMarkDirty(o.store, &ph);
+                cvPageMarkDirty(o.store, ph.handle());
                 std::memcpy(key, first, o.KeySize());
             }
-            unpin(o, &ph);
             break;
         }
     }
@@ -846,7 +800,7 @@ bool cvIndexKeyAboveLast(CVTableDescriptor* t, uint16_t index, const CVRowBuffer
         return false;
     }
     // As for an append: the remembered entry must still end the last leaf.
-    CVPageHandle ph;
+    CVPagePin ph(o.store);
     uint8_t* p = pin(o, o.x->lastLeaf, false, &ph);
     if (!p) {
         return false;
@@ -854,7 +808,6 @@ bool cvIndexKeyAboveLast(CVTableDescriptor* t, uint16_t index, const CVRowBuffer
     const uint32_t n = count(p);
     const bool last = isLeaf(p) && cvGetUint24(p + kLeafNext) == kCVPageAfterLast && n > 0 &&
                       std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, o.KeySize()) == 0;
-    unpin(o, &ph);
     return last;
 }
 
@@ -868,8 +821,8 @@ bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {
         return true;
     }
     freeSubtree(o, o.x->root, 0);
-    CVPageHandle ph;
-    uint8_t* p = cvPageGetForWrite(o.store, o.x->root, &ph);
+    CVPagePin ph(o.store);
+    uint8_t* p = ph.GetForWrite(o.x->root);
     if (!p) {
         return false;
     }
@@ -888,7 +841,7 @@ bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {
     p[kHashSizeAt] = static_cast<uint8_t>(o.h);
     cvPutUint24(p + kLeafPrev, kCVPageBeforeFirst);
     cvPutUint24(p + kLeafNext, kCVPageAfterLast);
-    cvPagePut(o.store, &ph);
+    ph.Release();
     o.x->lastLeaf = o.x->root;
     o.x->flags &= static_cast<uint16_t>(~kCVIndexLastKeyKnown);
     o.x->flags |= kCVIndexRootChanged;
@@ -1015,7 +968,7 @@ bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
         EntryChecker entries_(o);
         uint32_t entries = 0;
         uint32_t page = o.x->root;
-        CVPageHandle ph;
+        CVPagePin ph(o.store);
         // Leftmost leaf.
         for (int depth = 0; page != kCVNoPage; ++depth) {
             uint8_t* p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
@@ -1024,7 +977,6 @@ bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
             }
             const bool leaf = isLeaf(p);
             const uint32_t child = leaf ? page : innerChild(o, p, 0);
-            unpin(o, &ph);
             if (leaf) {
                 break;
             }
@@ -1045,12 +997,10 @@ bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
                 const uint8_t* entry = leafEntry(o, p, i);
                 const uint32_t rid = cvGetUint24(entry);
                 if (rid == 0 || rid == 0xFFFFFF || cvRowDirGet(t, rid, nullptr, nullptr) == 0) {
-                    unpin(o, &ph);
                     cvSetErrorInt(kCVErrCheckTable, kCVIndexCheckEntry);
                     return false;
                 }
                 if (const int32_t reason = entries_.Check(rid, entry + kLinkSize)) {
-                    unpin(o, &ph);
                     if (cvCurrentSqlCode() >= 0) {
                         cvSetErrorInt(kCVErrCheckTable, reason);
                     }
@@ -1058,7 +1008,6 @@ bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
                 }
             }
             page = cvGetUint24(p + kLeafNext);
-            unpin(o, &ph);
         }
         // A version stored without index entries of its own (an update that changed no key) has none.
         if (entries != rows - std::min<uint32_t>(rows, static_cast<uint32_t>(t->unindexedRows.size()))) {

@@ -143,6 +143,12 @@ inline uint8_t* pin(Walk& o, uint32_t page, bool write, CVPageHandle* ph) {
     return p;
 }
 
+// The same into a guard, which first gives back the pin it held.
+inline uint8_t* pin(Walk& o, uint32_t page, bool write, CVPagePin* guard) {
+    guard->Release();
+    return pin(o, page, write, guard->handle());
+}
+
 // A leaf to read before the next call into the store: in its cached frame without a pin (frameHint as for
 // cvPagePeek), else pinned into ph. Checked as pin checks it; null with the error posted.
 inline const uint8_t* readPage(Walk& o, uint32_t page, uint16_t* frameHint, CVPageHandle* ph) {
@@ -181,6 +187,11 @@ inline uint8_t* pinNeighbour(Walk& o, uint32_t from, uint32_t next, bool forward
         return nullptr;
     }
     return p;
+}
+
+inline uint8_t* pinNeighbour(Walk& o, uint32_t from, uint32_t next, bool forward, CVPagePin* guard) {
+    guard->Release();
+    return pinNeighbour(o, from, next, forward, guard->handle());
 }
 
 // Counts the leaves a walk in one direction enters: more than the file has pages means the chain runs in

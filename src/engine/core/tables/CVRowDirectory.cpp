@@ -63,6 +63,12 @@ uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPage
     return p;
 }
 
+// The same into a guard, which first gives back the pin it held.
+uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPagePin* guard, uint32_t leafFirst = 0) {
+    guard->Release();
+    return pinPage(g, page, write, leaf, guard->handle(), leafFirst);
+}
+
 // How many entries of a leaf hold a row (a non-zero address), over all of its entries.
 uint32_t entriesInUse(const uint8_t* p, const Geometry& g) {
     uint32_t n = 0;
@@ -123,14 +129,13 @@ uint32_t findLeafNumber(CVTableDescriptor* t, uint32_t leafNo) {
         }
         return kCVNoPage;
     }
-    CVPageHandle ph;
+    CVPagePin ph(g.store);
     if (depth == 3) {
         const uint8_t* root = pinPage(g, page, false, false, &ph);
         if (!root) {
             return kCVNoPage;
         }
         page = childAt(root, a);
-        cvPagePut(g.store, &ph);
         if (page == kCVNoPage) {
             return kCVNoPage;
         }
@@ -140,7 +145,6 @@ uint32_t findLeafNumber(CVTableDescriptor* t, uint32_t leafNo) {
         return kCVNoPage;
     }
     page = childAt(interior, b);
-    cvPagePut(g.store, &ph);
     if (page != kCVNoPage) {
         if (leafNo >= known.size()) {
             known.resize(leafNo + 1, kCVNoPage);
@@ -156,27 +160,25 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
 }
 
 uint32_t newInterior(const Geometry& g, const CVTableDescriptor* t, uint32_t firstChild) {
-    CVPageHandle ph;
-    const uint32_t page = cvPageNew(g.store, t->handle, kCVDirInteriorType, &ph, t->ClusterKey());
+    CVPagePin ph(g.store);
+    const uint32_t page = cvPageNew(g.store, t->handle, kCVDirInteriorType, ph.handle(), t->ClusterKey());
     if (page == kCVNoPage) {
         return page;
     }
     for (uint32_t i = 0; i < g.perInterior; ++i) {
-        cvPutUint24(ph.data + 16 + 3 * i, kCVNoPage);
+        cvPutUint24(ph.data() + 16 + 3 * i, kCVNoPage);
     }
-    cvPutUint24(ph.data + 16, firstChild);
-    cvPagePut(g.store, &ph);
+    cvPutUint24(ph.data() + 16, firstChild);
     return page;
 }
 
 bool setChild(const Geometry& g, uint32_t page, uint32_t i, uint32_t child) {
-    CVPageHandle ph;
+    CVPagePin ph(g.store);
     uint8_t* p = pinPage(g, page, true, false, &ph);
     if (!p) {
         return false;
     }
     cvPutUint24(p + kCVInteriorChildren + 3 * i, child);
-    cvPagePut(g.store, &ph);
     return true;
 }
 
@@ -208,13 +210,13 @@ bool linkLeaf(CVTableDescriptor* t, uint32_t page, uint32_t leafNo) {
     }
     uint32_t parent = cvGet32(h + kCVDirRoot);
     if (h[kCVDirDepth] == 3) {
-        CVPageHandle ph;
+        CVPagePin ph(g.store);
         const uint8_t* root = pinPage(g, parent, false, false, &ph);
         if (!root) {
             return false;
         }
         uint32_t child = childAt(root, a);
-        cvPagePut(g.store, &ph);
+        ph.Release();
         if (child == kCVNoPage) {
             child = newInterior(g, t, kCVNoPage);
             if (child == kCVNoPage || !setChild(g, parent, a, child)) {
@@ -278,8 +280,7 @@ void countChange(CVTableDescriptor* t, uint8_t* leaf, uint32_t page, uint16_t ol
 
 // Pins the leaf of rowId (for writing or reading); the row's entry through *entry. Null when there is none
 // (error posted for damage).
-uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHandle* ph, uint32_t* page,
-                    uint8_t** entry) {
+uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPagePin* ph, uint32_t* page, uint8_t** entry) {
     if (rowId == 0) {
         *page = kCVNoPage;
         return nullptr;
@@ -450,7 +451,7 @@ namespace {
 
 // Pins the leaf at the head of the free-entry chain for writing, making a new last leaf when the chain is
 // empty; null with the error posted.
-uint8_t* pinFreeLeaf(CVTableDescriptor* t, const Geometry& g, CVPageHandle& ph, uint32_t* freePage) {
+uint8_t* pinFreeLeaf(CVTableDescriptor* t, const Geometry& g, CVPagePin& ph, uint32_t* freePage) {
     uint8_t* h = t->DirHeader();
     uint32_t page = cvGet32(h + kCVDirFreeChain);
     uint8_t* p = nullptr;
@@ -462,19 +463,19 @@ uint8_t* pinFreeLeaf(CVTableDescriptor* t, const Geometry& g, CVPageHandle& ph, 
         const uint32_t last = cvGet32(h + kCVDirLastLeaf);
         uint32_t first = 1;
         if (last != kCVNoPage) {
-            CVPageHandle lh;
+            CVPagePin lh(g.store);
             uint8_t* lp = pinPage(g, last, false, true, &lh);
             if (!lp) {
                 return nullptr;
             }
             first = cvGetUint24(lp + kCVLeafFirstRow) + g.perLeaf;
-            cvPagePut(g.store, &lh);
         }
-        page = cvPageNew(g.store, t->handle, kCVDirLeafType, &ph, t->ClusterKey());
+        ph.Release();
+        page = cvPageNew(g.store, t->handle, kCVDirLeafType, ph.handle(), t->ClusterKey());
         if (page == kCVNoPage) {
             return nullptr;
         }
-        p = ph.data;
+        p = ph.data();
         std::memset(p + kCVLeafNext, 0, g.perLeaf * 6 + kCVLeafEntries - kCVLeafNext);
         cvPutUint24(p + kCVLeafNext, kCVNoPage);
         cvPutUint24(p + kCVLeafPrevious, last);
@@ -483,19 +484,17 @@ uint8_t* pinFreeLeaf(CVTableDescriptor* t, const Geometry& g, CVPageHandle& ph, 
         cvPutUint24(p + kCVLeafFirstRow, first);
         const uint32_t leafNo = (first - 1) / g.perLeaf;
         if (!linkLeaf(t, page, leafNo)) {
-            cvPagePut(g.store, &ph);
+            ph.Release();
             cvPageDrop(g.store, page);
             return nullptr;
         }
         if (last != kCVNoPage) {
-            CVPageHandle lh;
+            CVPagePin lh(g.store);
             uint8_t* lp = pinPage(g, last, true, true, &lh);
             if (!lp) {
-                cvPagePut(g.store, &ph);
                 return nullptr;
             }
             cvPutUint24(lp + kCVLeafNext, page);
-            cvPagePut(g.store, &lh);
         }
         cvPut32(h + kCVDirLastLeaf, page);
         cvPut32(h + kCVDirFreeChain, page);
@@ -559,14 +558,13 @@ uint32_t placeEntry(CVTableDescriptor* t, const Geometry& g, uint8_t* p, uint32_
 
 uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ownerState, uint16_t rowFlags) {
     const Geometry g = geometryOf(t);
-    CVPageHandle ph;
+    CVPagePin ph(g.store);
     uint32_t page = kCVNoPage;
     uint8_t* p = pinFreeLeaf(t, g, ph, &page);
     if (!p) {
         return 0;
     }
     const uint32_t rowId = placeEntry(t, g, p, page, recordAddress, ownerState, rowFlags);
-    cvPagePut(g.store, &ph);
     return rowId;
 }
 
@@ -576,7 +574,7 @@ size_t cvRowDirInsertRun(CVTableDescriptor* t, const uint32_t* recordAddresses, 
     const uint8_t* h = t->DirHeader();
     size_t placed = 0;
     while (placed < count) {
-        CVPageHandle ph;
+        CVPagePin ph(g.store);
         uint32_t page = kCVNoPage;
         uint8_t* p = pinFreeLeaf(t, g, ph, &page);
         if (!p) {
@@ -586,12 +584,10 @@ size_t cvRowDirInsertRun(CVTableDescriptor* t, const uint32_t* recordAddresses, 
         do {
             rowIds[placed] = placeEntry(t, g, p, page, recordAddresses[placed], ownerState, rowFlags);
             if (rowIds[placed] == 0) {
-                cvPagePut(g.store, &ph);
                 return placed;
             }
             ++placed;
         } while (placed < count && cvGet32(h + kCVDirFreeChain) == page);
-        cvPagePut(g.store, &ph);
     }
     return placed;
 }
@@ -616,7 +612,7 @@ uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, 
     if (leafNo >= frames.size()) {
         frames.resize(leafNo + 1, 0);
     }
-    CVPageHandle ph;
+    CVPagePin ph(g.store);
     const uint8_t* p = cvPagePeek(g.store, page, &frames[leafNo]);
     if (p && !leafSound(p, g, first)) {
         damaged();
@@ -627,14 +623,11 @@ uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, 
         if (!p) {
             return 0;
         }
-        frames[leafNo] = ph.frame;
+        frames[leafNo] = ph.handle()->frame;
     }
     const uint8_t* e = p + kCVLeafEntries + 6 * (rowId - first);
     const uint32_t address = cvGet32(e);
     const uint16_t state = cvGet16(e + 4);
-    if (ph.data) {
-        cvPagePut(g.store, &ph);
-    }
     if (ownerState) {
         *ownerState = static_cast<uint8_t>(state & 0xF);
     }
@@ -668,7 +661,7 @@ uint16_t cvRowDirGetFlags(CVTableDescriptor* t, uint32_t rowId) {
 }
 
 bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint16_t rowFlags) {
-    CVPageHandle ph;
+    CVPagePin ph(t->rows->store);
     uint32_t page;
     uint8_t* e = nullptr;
     uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page, &e);
@@ -676,7 +669,6 @@ bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint1
         return false;
     }
     if (cvGet32(e) == 0) {
-        cvPagePut(t->rows->store, &ph);
         return false;
     }
     const uint16_t old = cvGet16(e + 4);
@@ -685,7 +677,7 @@ bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint1
     tally(t, old, -1);
     tally(t, state, 1);
     cvPut16(e + 4, state);
-    cvPagePut(t->rows->store, &ph);
+    ph.Release();
     if (isDead(state) && !isDead(old) && gDeadRowHook) {
         gDeadRowHook(t, rowId);
     }
@@ -696,7 +688,7 @@ bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint1
 }
 
 bool cvRowDirSetAddress(CVTableDescriptor* t, uint32_t rowId, uint32_t recordAddress) {
-    CVPageHandle ph;
+    CVPagePin ph(t->rows->store);
     uint32_t page;
     uint8_t* e = nullptr;
     if (!pinRowLeaf(t, rowId, true, &ph, &page, &e)) {
@@ -706,7 +698,7 @@ bool cvRowDirSetAddress(CVTableDescriptor* t, uint32_t rowId, uint32_t recordAdd
     if (present) {
         cvPut32(e, recordAddress);
     }
-    cvPagePut(t->rows->store, &ph);
+    ph.Release();
     if (t->rows->rowCache) {
         t->rows->rowCache->Remove(t->handle, rowId);
     }
@@ -715,7 +707,7 @@ bool cvRowDirSetAddress(CVTableDescriptor* t, uint32_t rowId, uint32_t recordAdd
 
 uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
     const Geometry g = geometryOf(t);
-    CVPageHandle ph;
+    CVPagePin ph(g.store);
     uint32_t page;
     uint8_t* e = nullptr;
     uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page, &e);
@@ -739,7 +731,7 @@ uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
         tally(t, old, -1);
         noteEntryFreed(t, (rowId - 1) / g.perLeaf, (rowId - 1) % g.perLeaf, p);
     }
-    cvPagePut(g.store, &ph);
+    ph.Release();
     if (address != 0 && t->rows->rowCache) {
         t->rows->rowCache->Remove(t->handle, rowId);
     }
@@ -759,14 +751,13 @@ uint32_t cvRowDirCount(CVTableDescriptor* t) {
             damaged();
             return 0;
         }
-        CVPageHandle ph;
+        CVPagePin ph(g.store);
         const uint8_t* p = pinPage(g, page, false, true, &ph);
         if (!p) {
             return 0;
         }
         count += cvGet16(p + kCVLeafUsed);
         page = cvGetUint24(p + kCVLeafPrevious);
-        cvPagePut(g.store, &ph);
     }
     return count;
 }
@@ -783,13 +774,12 @@ uint32_t cvRowDirEstimate(CVTableDescriptor* t) {
         return 0;
     }
     const Geometry g = geometryOf(t);
-    CVPageHandle ph;
+    CVPagePin ph(g.store);
     const uint8_t* p = pinPage(g, last, false, true, &ph);
     if (!p) {
         return 0;
     }
     const uint32_t rows = cvGetUint24(p + kCVLeafFirstRow) - 1 + cvGet16(p + kCVLeafUsed);
-    cvPagePut(g.store, &ph);
     return rows;
 }
 
@@ -820,7 +810,7 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
             damaged();
             return n;
         }
-        CVPageHandle ph;
+        CVPagePin ph(g.store);
         const uint8_t* p = pinPage(g, page, false, true, &ph);
         if (!p) {
             return n;
@@ -832,7 +822,6 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
             // entries a scan would read, or the count would answer rows that are not there.
             const uint32_t used = cvGet16(p + kCVLeafUsed);
             if (entriesInUse(p, g) != used) {
-                cvPagePut(g.store, &ph);
                 damaged();
                 return n;
             }
@@ -872,7 +861,6 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
             // Fewer entries than the used count, or entries past the last one it counts: the count's source and
             // the entries disagree.
             if (entriesInUse(p, g) != used) {
-                cvPagePut(g.store, &ph);
                 damaged();
                 return n;
             }
@@ -882,7 +870,6 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
             found.deleted += deleted;
         }
         page = cvGetUint24(p + kCVLeafNext);
-        cvPagePut(g.store, &ph);
     }
     if (establish) {
         found.known = true;
@@ -903,25 +890,23 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
         if (steps > pageLimit(g)) {
             return damaged();
         }
-        CVPageHandle ph;
+        CVPagePin ph(g.store);
         const uint8_t* p = pinPage(g, page, false, true, &ph);
         if (!p) {
             return false;
         }
         // Entries above the last non-zero byte are free: a leaf of few rows is not read to its end.
         if (!freeLeafRecords(t, g, p, usedEntries(p, g))) {
-            cvPagePut(g.store, &ph);
             return false;
         }
         pages.push_back(page);
         page = cvGetUint24(p + kCVLeafPrevious);
-        cvPagePut(g.store, &ph);
     }
     const uint8_t depth = h[kCVDirDepth];
     if (depth >= 2) {
         const uint32_t root = cvGet32(h + kCVDirRoot);
         if (depth == 3) {
-            CVPageHandle ph;
+            CVPagePin ph(g.store);
             const uint8_t* p = pinPage(g, root, false, false, &ph);
             if (!p) {
                 return false;
@@ -931,7 +916,6 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
                     pages.push_back(childAt(p, i));
                 }
             }
-            cvPagePut(g.store, &ph);
         }
         pages.push_back(root);
     }
@@ -952,20 +936,19 @@ bool cvRowDirEmpty(CVTableDescriptor* t) {
     if (h[kCVDirDepth] != 1 || leaf == kCVNoPage || cvGet32(h + kCVDirRoot) != leaf) {
         return cvRowDirDropAll(t);
     }
-    CVPageHandle ph;
+    CVPagePin ph(g.store);
     uint8_t* p = pinPage(g, leaf, true, true, &ph);
     if (!p) {
         return false;
     }
     if (cvGetUint24(p + kCVLeafFirstRow) != 1 || cvGetUint24(p + kCVLeafPrevious) != kCVNoPage) {
-        cvPagePut(g.store, &ph);
+        ph.Release();
         return cvRowDirDropAll(t);  // not the shape a first leaf has
     }
     // The leaf's used count says how many entries hold a row, and a free entry is all zeros, so the leaf is
     // read only to its last row: a small table is emptied at each execution of a sorted query.
     const uint32_t used = findLeafEnd(p, g);
     if (!freeLeafRecords(t, g, p, used)) {
-        cvPagePut(g.store, &ph);
         return false;
     }
     // The leaf as cvRowDirInsert makes the first one: no links, no rows, no changed rows.
@@ -978,7 +961,7 @@ bool cvRowDirEmpty(CVTableDescriptor* t) {
     cvPut16(p + kCVLeafChanged, 0);
     constexpr uint8_t kInChangedChain = 1;  // the page-flags bit that countChange sets
     p[kCVPgFlags] &= static_cast<uint8_t>(~kInChangedChain);
-    cvPagePut(g.store, &ph);
+    ph.Release();
     cvRowDirInitHeader(h);
     cvPut32(h + kCVDirRoot, leaf);
     h[kCVDirDepth] = 1;
@@ -1024,7 +1007,7 @@ bool enterPage(CVRowDirCursor* c, uint32_t page, bool fromEnd) {
 // Takes a changed-chain page whose changed count fell to 0 out of the chain; returns the next chain page.
 uint32_t unlinkChanged(CVRowDirCursor* c, uint32_t page) {
     const Geometry g = geometryOf(c->table);
-    CVPageHandle ph;
+    CVPagePin ph(g.store);
     uint8_t* p = pinPage(g, page, true, true, &ph);
     if (!p) {
         return kCVNoPage;
@@ -1032,7 +1015,6 @@ uint32_t unlinkChanged(CVRowDirCursor* c, uint32_t page) {
     const uint32_t next = cvGetUint24(p + kCVLeafNextChanged);
     p[kCVPgFlags] &= static_cast<uint8_t>(~1u);
     cvPutUint24(p + kCVLeafNextChanged, kCVNoPage);
-    cvPagePut(g.store, &ph);
     if (c->previousChanged == kCVNoPage) {
         cvPut32(c->table->DirHeader() + kCVDirChangedChain, next);
     } else {
@@ -1041,7 +1023,6 @@ uint32_t unlinkChanged(CVRowDirCursor* c, uint32_t page) {
             return kCVNoPage;
         }
         cvPutUint24(q + kCVLeafNextChanged, next);
-        cvPagePut(g.store, &ph);
     }
     return next;
 }
@@ -1098,13 +1079,13 @@ namespace {
                 if (skipped > limit) {
                     return damaged();
                 }
-                CVPageHandle ph;
+                CVPagePin ph(g.store);
                 const uint8_t* p = pinPage(g, next, false, true, &ph);
                 if (!p) {
                     return false;
                 }
                 const bool empty = cvGet16(p + kCVLeafChanged) == 0;
-                cvPagePut(g.store, &ph);
+                ph.Release();
                 if (!empty) {
                     break;
                 }

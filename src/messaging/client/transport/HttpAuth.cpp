@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 #include <strings.h>
 
-#include <cstdio>
 #include <span>
 
 #include "messaging/client/transport/HttpResponseParser.h"
@@ -16,16 +15,6 @@ constexpr size_t kClientNonceBytes = 16;
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string hex(const std::vector<uint8_t>& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 15]);
-    }
-    return out;
 }
 
 }  // namespace
@@ -167,9 +156,8 @@ std::optional<std::string> HttpCredentialStore::Authorization(const std::string&
     std::vector<uint8_t> nonceBytes(kClientNonceBytes);
     if (!platform::crypto::fillRandom(nonceBytes))
         return std::nullopt;  // no client nonce, no answer: the request goes without it and fails visibly
-    const std::string cnonce = hex(nonceBytes);
-    char nc[9];
-    std::snprintf(nc, sizeof(nc), "%08x", ++e.nonceCount);
+    const std::string cnonce = platform::crypto::lowerHex(nonceBytes);
+    const std::string nc = platform::crypto::httpDigestNonceCount(++e.nonceCount);
     std::string ha1 = platform::crypto::httpDigestHa1(e.credential.user, e.realm, e.credential.password, e.md5Sess,
                                                       e.nonce, cnonce);
     const std::string response =

@@ -232,6 +232,8 @@ bool ZYRDatabaseDelegate::rollbackPartialDownload() {
         const auto engineConnection = std::dynamic_pointer_cast<ZYRConnectionWrapperCV>(connection.get());
         return engineConnection && engineConnection->rollbackPartialDownload();
     } catch (...) {
+        // Answers whether a partial download was rolled back: any failure is traced and answers no, as the caller
+        // expects.
         const auto [name, reason] = platform::describeCurrentException();
         ZYRCFSCTrace::logError(platform::format(u"rollbackPartialDownload failed with %@ for %@", name, reason));
         MBOLogger::withLevel(kMboLogDebug, "ZYRDatabaseDelegate", 0, u"rollbackPartialDownload");
@@ -342,6 +344,8 @@ void ZYRDatabaseDelegate::backgroundSynchronizationPass(ZYRBackgroundSyncService
                     ZYRPersistenceException(kErrSyncWrapped, e.reason(), std::nullopt, std::current_exception()));
             }
         } catch (...) {
+            // Not swallowed: any failure of the synchronisation becomes its outcome (cancelled, or failed with the
+            // cause).
             const auto cause = std::current_exception();
             const auto reason = ZYRBaseException::reasonOf(cause);
             if (reason.value_or(u"") == kCancelledByClient) {

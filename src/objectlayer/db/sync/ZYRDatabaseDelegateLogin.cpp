@@ -185,6 +185,7 @@ void ZYRDatabaseDelegate::storeCredential(const std::u16string& user, const std:
         insert->executeInsert();
         transaction->commit();
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         try {
             transaction->rollback();
         } catch (...) {

@@ -160,6 +160,7 @@ void ZYRDatabaseDelegate::operationReplayFinish(const std::u16string& groups) {
         setDeletedReplayRowCount(finished);
         transaction->commit();
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         ZYRCFSCTrace::logError(
             platform::format(u"ZYRPersistenceException from %@: -- %@", u"operationReplayFinish", describeCurrent()));
         try {
@@ -186,6 +187,7 @@ bool ZYRDatabaseDelegate::isReplayQueueEmpty() {
         const int32_t rows = cv ? cv->countUploadRows(std::u16string(kReplayPublication)) : 0;
         return rows - getDeletedReplayRowCount() <= 0;
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         const std::u16string text =
             platform::format(u"ZYRPersistenceException from %@: -- %@", u"isReplayQueueEmpty", describeCurrent());
         ZYRCFSCTrace::logError(text);

@@ -181,6 +181,7 @@ bool ZYRDatabaseDelegate::synchronizeWithCallback(const std::u16string& groups,
             throw;
         cancelled = true;
     } catch (...) {
+        // Any failure becomes this operation's own exception, with the original kept as its cause.
         const auto cause = std::current_exception();
         const std::u16string reason = ZYRBaseException::reasonOf(cause).value_or(u"");
         if (reason == kCancelledMessage) {
@@ -429,6 +430,7 @@ void ZYRDatabaseDelegate::synchronizeLocked(const std::u16string& groups,
             if (const auto parameters = personalizationParameters())
                 parameters->load();
         } catch (...) {
+            // Any failure: the cleanup here runs, and the failure goes on as it came.
             const auto failure = std::current_exception();
             const std::u16string reason = ZYRBaseException::reasonOf(failure).value_or(u"");
             if (trace)
@@ -437,6 +439,7 @@ void ZYRDatabaseDelegate::synchronizeLocked(const std::u16string& groups,
             try {
                 setDeletedReplayRowCount(0);
             } catch (...) {
+                // Not swallowed: the failure is traced and raised again as this operation's.
                 const std::u16string text = describeCurrent();
                 ZYRCFSCTrace::logError(persistenceTrace(u"setDeletedReplayRowCount", text));
                 ZYRSqlTrace::traceErrorAndRethrow(connectionProfile(), std::current_exception(), u"%@",
@@ -449,6 +452,7 @@ void ZYRDatabaseDelegate::synchronizeLocked(const std::u16string& groups,
             throw;
         }
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const std::u16string text = describeCurrent();
         ZYRCFSCTrace::logError(persistenceTrace(u"synchronize", text));
         if (ZYRBaseException::reasonOf(std::current_exception()).value_or(u"") == kCancelledMessage)

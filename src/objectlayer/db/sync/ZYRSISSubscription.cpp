@@ -155,6 +155,7 @@ ZYRSISSubscription::Ptr ZYRSISSubscription::find(const ZYRSISSubscriptionKey& ke
         }
         return found;
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         traceAndRethrow(*delegate, u"find_internal");
     }
 }
@@ -187,6 +188,7 @@ std::shared_ptr<ZYRObjectList> ZYRSISSubscription::findAll(int32_t skip, int32_t
         }
         return list;
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         traceAndRethrow(*delegate, u"findAll");
     }
 }
@@ -248,6 +250,7 @@ void ZYRSISSubscription::write(Write kind, const char16_t* operation) {
         }
         work.commit();
     } catch (...) {
+        // Not swallowed: the failure is traced and raised again as this operation's.
         traceAndRethrow(*delegate, operation);
     }
 }

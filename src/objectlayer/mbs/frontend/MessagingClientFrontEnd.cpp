@@ -89,6 +89,7 @@ void walk(const std::vector<std::shared_ptr<T>>& listeners, const char* what, Ca
     } catch (const std::exception& e) {
         qdLog(std::string("MessagingClientLib: a ") + what + " listener failed: " + e.what());
     } catch (...) {
+        // A listener's failure is logged and ends at this boundary: the messaging client and the other listeners go on.
         qdLog(std::string("MessagingClientLib: a ") + what + " listener failed");
     }
 }

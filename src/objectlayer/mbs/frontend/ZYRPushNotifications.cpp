@@ -139,6 +139,7 @@ void MCLPush::pushNotification(PushApplication& application,
             (void)QdLog((std::string("MessagingClientLib: push notification exception.  ") + e.what()).c_str(),
                         CqdCALog::eLevel1);
         } catch (...) {
+            // A listener's failure is logged and ends at this boundary: the next listener still hears the notification.
             (void)QdLog("MessagingClientLib: push notification exception.  (unknown)", CqdCALog::eLevel1);
         }
     }

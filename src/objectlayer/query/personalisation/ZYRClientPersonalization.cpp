@@ -127,6 +127,7 @@ void ZYRClientPersonalization::write(Operation operation) {
             setIsDeleted(false);
         });
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         finishRowTrace(record, u"rollback");
         throw;
     }

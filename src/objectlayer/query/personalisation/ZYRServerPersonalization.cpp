@@ -113,6 +113,7 @@ void ZYRServerPersonalization::traced(Operation operation) {
         else
             delegate_->delete_(*this);
     } catch (...) {
+        // Any failure: the cleanup here runs, and the failure goes on as it came.
         const auto [exceptionName, reason] = platform::describeCurrentException();
         const std::u16string status =
             platform::format(u"fail in ZYRServerPersonalization--%@: %@:%@", name, exceptionName, reason);

@@ -22,6 +22,7 @@ std::u16string reasonOfCurrentException() {
     } catch (const std::exception& e) {
         return platform::u16(e.what());
     } catch (...) {
+        // A failure of a type that carries no text: named as unknown rather than lost.
         return u"unknown exception";
     }
 }
@@ -158,6 +159,7 @@ bool ZYRE2ETraceServiceImpl::uploadTrace(const std::optional<std::vector<uint8_t
         }
         response = handler->upload(*xml);
     } catch (...) {
+        // Any failure becomes this operation's own exception, with the original kept as its cause.
         std::u16string text = platform::format(u"BTX upload failed.  Reason: %@", reasonOfCurrentException());
         MBO_LOG(kDebug, u"%@", text);
         throw ZYRE2ETraceUploadException::e2ETraceUploadExceptionWithErrorCode(21012, text, std::nullopt,
