@@ -152,8 +152,9 @@ Reads readsOf(CVExprNode* tree, const Chain& chain) {
 }
 
 // A key the copy may compute where the nested loop would not: reading it cannot fail. A column (of a
-// table or of a derived table, whose value its block has computed), a constant or a host variable; arithmetic
-// could overflow for a row the join's other conditions would have passed over before ever computing it.
+// table or of a derived table, whose value its block has computed), a constant or a host variable, or integer
+// arithmetic over them that no value of its operands overflows; other arithmetic could fail for a row the
+// join's other conditions would have passed over before ever computing it.
 // The values of an integer type, as its least and greatest.
 struct IntegerRange {
     int64_t least;
@@ -197,7 +198,101 @@ bool widens(uint8_t from, uint8_t to) {
            target.greatest >= source.greatest;
 }
 
+// The least and greatest values an integer expression can take, from its operands' types and constants; false
+// when it is not such an expression or some value of its operands would fail it (an overflow of the result's
+// type, a narrowing conversion, a division). Wide enough for the product of two 64-bit values.
+__extension__ using WideInteger = __int128;
+
+bool fitsType(uint8_t type, WideInteger least, WideInteger greatest) {
+    IntegerRange range;
+    return integerRange(type, &range) && least >= range.least && greatest <= static_cast<WideInteger>(range.greatest);
+}
+
+bool integerBounds(CVExprNode* node, WideInteger* least, WideInteger* greatest, int depth = 0) {
+    CVExprNode* n = node->Underlying();
+    IntegerRange range;
+    if (depth > 16 || !integerRange(n->type, &range))
+        return false;
+    switch (n->kind) {
+        case kCVNodeColumnRef:
+        case kCVNodeHostVariable:
+            *least = range.least;
+            *greatest = range.greatest;
+            return true;
+        case kCVNodeSubqueryColumn:
+            if (static_cast<CVSubqueryColumn*>(n)->scalar)
+                return false;
+            *least = range.least;
+            *greatest = range.greatest;
+            return true;
+        case kCVNodeConstant: {
+            auto* constant = static_cast<CVConstant*>(n);
+            if (constant->value == nullptr || (n->flags & kCVNodeNull))
+                return false;
+            const uint64_t bits = cvIntegerValueBits(constant->value, n->type);
+            const WideInteger v = n->type == kCVUnsignedBigint ? static_cast<WideInteger>(bits)
+                                                                : static_cast<WideInteger>(static_cast<int64_t>(bits));
+            *least = *greatest = v;
+            return true;
+        }
+        case kCVNodeUnary: {
+            auto* op = static_cast<CVOperator*>(n);
+            WideInteger lo = 0;
+            WideInteger hi = 0;
+            if (op->first == nullptr || !integerBounds(op->first, &lo, &hi, depth + 1))
+                return false;
+            if (op->op == kCVOpNegate) {
+                const WideInteger negatedLo = -hi;
+                hi = -lo;
+                lo = negatedLo;
+            } else if (op->op != kCVOpCast) {
+                return false;
+            }
+            *least = lo;
+            *greatest = hi;
+            return fitsType(n->type, lo, hi);
+        }
+        case kCVNodeOperator: {
+            auto* op = static_cast<CVOperator*>(n);
+            if (op->op != kCVOpAdd && op->op != kCVOpSubtract && op->op != kCVOpMultiply)
+                return false;
+            WideInteger aLo = 0, aHi = 0, bLo = 0, bHi = 0;
+            if (op->first == nullptr || op->second == nullptr || !integerBounds(op->first, &aLo, &aHi, depth + 1) ||
+                !integerBounds(op->second, &bLo, &bHi, depth + 1))
+                return false;
+            WideInteger lo = 0;
+            WideInteger hi = 0;
+            if (op->op == kCVOpAdd) {
+                lo = aLo + bLo;
+                hi = aHi + bHi;
+            } else if (op->op == kCVOpSubtract) {
+                lo = aLo - bHi;
+                hi = aHi - bLo;
+            } else {
+                // Operands within 64 bits: every product fits 128.
+                const WideInteger corners[] = {aLo * bLo, aLo * bHi, aHi * bLo, aHi * bHi};
+                lo = hi = corners[0];
+                for (const WideInteger c : corners) {
+                    lo = c < lo ? c : lo;
+                    hi = c > hi ? c : hi;
+                }
+            }
+            *least = lo;
+            *greatest = hi;
+            return fitsType(n->type, lo, hi);
+        }
+        default:
+            return false;
+    }
+}
+
 bool readCannotFail(CVExprNode* key) {
+    // Integer arithmetic whose every result its type holds (x.a + 0, a widened sum) is computed without a
+    // failure, as a column is read.
+    WideInteger least = 0;
+    WideInteger greatest = 0;
+    if (integerBounds(key, &least, &greatest))
+        return true;
     CVExprNode* n = key->Underlying();
     while (n->kind == kCVNodeUnary && n->op == kCVOpCast) {
         CVExprNode* from = static_cast<CVOperator*>(n)->first;

@@ -105,6 +105,27 @@ TEST_F(DerivedJoinTest, TheGroupedInnerSideOfACountIsReadThroughTheCopy) {
     Same({sql, true, "SELECT count(*) FROM (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d JOIN t y ON y.b = d.k"});
 }
 
+// An index that delivers the groups in order would have the grouping run over it again for every outer row: a
+// grouped derived table that is joined accumulates its groups in its temporary table instead, and is keyed
+// there. Alone in its FROM clause it still groups over the index.
+TEST_F(DerivedJoinTest, AJoinedGroupedDerivedTableOverAnIndexIsAccumulatedOnce) {
+    Both("CREATE INDEX t_a ON t (a)");
+    const Case joined{"SELECT c.k, c.v, p.v FROM (SELECT a, sum(c) FROM t GROUP BY a) AS c(k, v) "
+                      "JOIN (SELECT a, sum(c) FROM t WHERE b > 4 GROUP BY a) AS p(k, v) ON p.k = c.k",
+                      true,
+                      "SELECT c.k, c.v, p.v FROM (SELECT a AS k, sum(c) AS v FROM t GROUP BY a) AS c "
+                      "JOIN (SELECT a AS k, sum(c) AS v FROM t WHERE b > 4 GROUP BY a) AS p ON p.k = c.k"};
+    const std::string plan = kit_->plan(joined.sql, 8000);
+    // Before: join[sub-query[group-by[scan(t,t_a)]],filter[sub-query[group-by[filter[scan(t,t_a)]]]]]
+    EXPECT_EQ(plan.rfind("join[sub-query[temp[scan(t)]],keyed[filter[sub-query[temp[filter[scan(t)]]]]]]", 0), 0u)
+        << plan;
+    Same(joined);
+    EXPECT_EQ(Sorted(Query(joined.sql)), Sorted(Looped(joined.sql)));
+    const char* alone = "SELECT d.k, d.v FROM (SELECT a, sum(c) FROM t GROUP BY a) AS d(k, v)";
+    EXPECT_EQ(kit_->plan(alone, 8000).rfind("sub-query[group-by[scan(t,t_a)]]", 0), 0u) << kit_->plan(alone, 8000);
+    Same({alone, false, "SELECT d.k, d.v FROM (SELECT a AS k, sum(c) AS v FROM t GROUP BY a) AS d"});
+}
+
 // A derived table that reads the enclosing query's row is not the same for every outer row: it stays a nested
 // loop, computed again for each, with the nested loop's answers.
 TEST_F(DerivedJoinTest, ACorrelatedDerivedTableIsComputedForEveryOuterRow) {
