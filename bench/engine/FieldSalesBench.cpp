@@ -13,7 +13,8 @@
 // and its indexes, loads the rows in one transaction of prepared INSERTs, runs every query case --repeat
 // times (the median counts), then the writes, and reports times, rows, checksums (the rows folded in any
 // order), its peak memory and its files' sizes. A finder case runs its statement once per bound key (200
-// keys), so that its time is what a screen opening that many rows spends in the finder.
+// keys), so that its time is what a screen opening that many rows spends in the finder (ten times over, so that
+// the time is long enough to measure; its rows count each round).
 //
 // Settings as in engine_sql_bench (SqlSides.h): pages of 4 KiB, a 16 MiB cache, every commit flushed, one
 // connection each. Run on one core for figures that compare:
@@ -522,6 +523,7 @@ struct Query {
     int64_t calls = 1;
     std::function<Values(int64_t call)> values = [](int64_t) { return Values{}; };
     bool onRequest = false;  // run only when --cases names it
+    int64_t rounds = 1;      // the calls are made this many times per execution (a screen opened again)
 };
 
 // The i-th of n keys spread over the points of sale.
@@ -532,22 +534,33 @@ int64_t spread(const Scale& s, int64_t i) {
 std::vector<Query> queries(const Scale& s) {
     std::vector<Query> list;
     constexpr int64_t kKeys = 200;
+    // A finder's 200 calls take milliseconds: timed ten times over, so that one timing is not mostly noise.
+    constexpr int64_t kKeyRounds = 10;
     {
         Query q{"pdv_by_key", "", "", "", kKeys};
         q.sql = finder(pdvTable(), "x.\"a\" = ?", &q.kinds);
         q.values = [s](int64_t i) { return Values{pdvKey(spread(s, i))}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
         Query q{"pdv_head_by_key", "", "", "", kKeys};
         q.sql = finder(headTable(), "x.\"a\" = ?", &q.kinds);
         q.values = [s](int64_t i) { return Values{pdvKey(spread(s, i))}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
         Query q{"activity_by_key", "", "", "", kKeys};
         q.sql = finder(activityTable(), "x.\"b\" = ?", &q.kinds);
         q.values = [s](int64_t i) { return Values{activityId(1 + (i * 7919) % (s.pdvs * kActivitiesPerPdv))}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -556,6 +569,9 @@ std::vector<Query> queries(const Scale& s) {
         q.values = [s](int64_t i) {
             return Values{pdvKey(spread(s, i)), categoryCode(i % kCategories), monthCode(i % kMonths)};
         };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -563,6 +579,9 @@ std::vector<Query> queries(const Scale& s) {
         Query q{"monthly_children", "", "", "", kKeys};
         q.sql = finder(monthlyTable(), "x.\"a\" = ? AND x.\"b\" = ?", &q.kinds);
         q.values = [s](int64_t i) { return Values{pdvKey(spread(s, i)), categoryCode(i % kCategories)}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -571,6 +590,9 @@ std::vector<Query> queries(const Scale& s) {
                 pendingFilter(resultTable()) + " and ( x.\"ACTVTACTIVE1FK\"=?)";
         q.sql = "select" + q.sql;
         q.values = [s](int64_t i) { return Values{1 + (i * 7919) % (s.pdvs * kActivitiesPerPdv)}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -578,6 +600,9 @@ std::vector<Query> queries(const Scale& s) {
         Query q{"activities_of_partner", "", "", "", 10};
         q.sql = finder(activityTable(), "x.\"l\" = ? AND ( x.\"n\" = 'E0001' OR x.\"n\" = 'E0002' )", &q.kinds);
         q.values = [s](int64_t i) { return Values{pdvKey(spread(s, i))}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -586,6 +611,9 @@ std::vector<Query> queries(const Scale& s) {
         q.sql = finder(activityTable(), "x.\"g\" >= ? AND x.\"h\" <= ?", &q.kinds,
                        " ORDER BY x.\"g\" , x.\"b\"");
         q.values = [](int64_t i) { return Values{planDay(7 * (i + 20)), planDay(7 * (i + 20) + 6)}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -594,6 +622,9 @@ std::vector<Query> queries(const Scale& s) {
         q.sql = "SELECT x.\"c\", SUM(x.\"e\"), SUM(x.\"f\") FROM " + quoted(monthlyTable().name) +
                 " x WHERE x.\"a\" = ? AND x.\"c\" >= ? AND x.\"c\" <= ? GROUP BY x.\"c\"";
         q.values = [s](int64_t i) { return Values{pdvKey(spread(s, i)), monthCode(2), monthCode(7)}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -601,24 +632,36 @@ std::vector<Query> queries(const Scale& s) {
         Query q{"dashboard_month_totals", "tnnn", "", "", 1};
         q.sql = "SELECT x.\"c\", SUM(x.\"e\"), SUM(x.\"f\"), COUNT(*) FROM " + quoted(monthlyTable().name) +
                 " x WHERE x.\"c\" >= '202403' AND x.\"c\" <= '202408' GROUP BY x.\"c\"";
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
         Query q{"dashboard_category_reach", "tnn", "", "", 1};
         q.sql = "SELECT x.\"b\", COUNT(DISTINCT x.\"a\"), SUM(x.\"h\") FROM " + quoted(monthlyTable().name) +
                 " x WHERE x.\"c\" = '202410' AND x.\"f\" > 500 GROUP BY x.\"b\"";
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
         Query q{"dashboard_rep_totals", "tnn", "", "", 1};
         q.sql = "SELECT p.\"b\", SUM(x.\"f\"), COUNT(*) FROM " + quoted(pdvTable().name) + " p JOIN " +
                 quoted(monthlyTable().name) + " x ON x.\"a\" = p.\"a\" WHERE x.\"c\" = '202410' GROUP BY p.\"b\"";
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
         Query q{"daily_brand_of_pdv", "", "", "", kKeys};
         q.sql = finder(dailyTable(), "x.\"a\" = ? AND x.\"b\" = ?", &q.kinds);
         q.values = [s](int64_t i) { return Values{pdvKey(spread(s, i)), brandCode(i % kBrands)}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -627,6 +670,9 @@ std::vector<Query> queries(const Scale& s) {
         q.sql = finder(headTable(), "x.\"b\" like ? AND x.\"c\" like ?", &q.kinds, " ORDER BY x.\"b\"");
         const char* const patterns[] = {"%Peñalver%", "Cafetería%", "%Núñez 1%", "Mesón Ibáñez%"};
         q.values = [patterns](int64_t i) { return Values{std::string(patterns[i % 4]), std::string("%")}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -641,6 +687,9 @@ std::vector<Query> queries(const Scale& s) {
         // Its sub-query reads the outer row's pending state: both sides run it once per activity, which grows as
         // the square of the points of sale.
         q.onRequest = true;
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -660,6 +709,9 @@ std::vector<Query> queries(const Scale& s) {
             const std::string rep = repId((i * 37) % s.reps);
             return Values{rep, monthCode(kMonths - 1), rep, monthCode(kMonths - 2)};
         };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     {
@@ -674,6 +726,9 @@ std::vector<Query> queries(const Scale& s) {
         q.liteSql = "SELECT c.k, c.v, p.v FROM (" + liteMonth + ") AS c JOIN (" + liteMonth +
                     ") AS p ON p.k = c.k ORDER BY c.v - p.v DESC, c.k LIMIT 20";
         q.values = [](int64_t) { return Values{monthCode(kMonths - 1), monthCode(kMonths - 2)}; };
+        if (q.calls == kKeys) {
+            q.rounds = kKeyRounds;
+        }
         list.push_back(q);
     }
     return list;
@@ -854,9 +909,9 @@ int runSide(const Options& o, const char* file, FILE* out) {
             RowChecksum sum;
             int64_t rows = 0;
             const double t0 = now();
-            for (int64_t call = 0; call < q.calls; ++call) {
+            for (int64_t call = 0; call < q.calls * q.rounds && r.error.empty(); ++call) {
                 int64_t got = 0;
-                if (!side.Checksum(sql, q.values(call), q.kinds.c_str(), &got, &sum)) {
+                if (!side.Checksum(sql, q.values(call % q.calls), q.kinds.c_str(), &got, &sum)) {
                     r.error = side.error();
                     break;
                 }
