@@ -56,7 +56,7 @@ struct Table {
     std::vector<Column> columns;
     std::vector<const char*> primaryKey;
     std::vector<std::vector<const char*>> indexes;  // named "<table>_<n>"
-    bool replicated;                               // has a "_os" copy and a pending filter
+    bool replicated;                                // has a "_os" copy and a pending filter
 };
 
 // The replicated-row columns after an entity's own (the surrogate key stands among them).
@@ -116,23 +116,20 @@ const Table& headTable() {
 
 // Active activities; the times stay NULL (the generator plans whole days).
 const Table& activityTable() {
-    static const Table t{"kolva_1_0_actvt_active",
-                         withSystemColumns({{"a", "varchar(160)", 't'}, {"b", "varchar(40)", 't'},
-                                            {"c", "varchar(16)", 't'},  {"d", "varchar(12)", 't'},
-                                            {"e", "varchar(160)", 't'}, {"f", "varchar(4)", 't'},
-                                            {"g", "date", 't'},         {"h", "date", 't'},
-                                            {"i", "time", 't'},         {"j", "time", 't'},
-                                            {"l", "varchar(40)", 't'},  {"m", "varchar(24)", 't'},
-                                            {"n", "varchar(20)", 't'},  {"o", "date", 't'},
-                                            {"p", "date", 't'},         {"q", "date", 't'},
-                                            {"r", "time", 't'},         {"s", "time", 't'},
-                                            {"t", "time", 't'},         {"u", "date", 't'},
-                                            {"v", "date", 't'},         {"w", "varchar(48)", 't'},
-                                            {"x", "varchar(240)", 't'}, {"y", "varchar(40)", 't'}},
-                                           "z"),
-                         {"z", "pending"},
-                         {{"b"}},
-                         true};
+    static const Table t{
+        "kolva_1_0_actvt_active",
+        withSystemColumns({{"a", "varchar(160)", 't'}, {"b", "varchar(40)", 't'},  {"c", "varchar(16)", 't'},
+                           {"d", "varchar(12)", 't'},  {"e", "varchar(160)", 't'}, {"f", "varchar(4)", 't'},
+                           {"g", "date", 't'},         {"h", "date", 't'},         {"i", "time", 't'},
+                           {"j", "time", 't'},         {"l", "varchar(40)", 't'},  {"m", "varchar(24)", 't'},
+                           {"n", "varchar(20)", 't'},  {"o", "date", 't'},         {"p", "date", 't'},
+                           {"q", "date", 't'},         {"r", "time", 't'},         {"s", "time", 't'},
+                           {"t", "time", 't'},         {"u", "date", 't'},         {"v", "date", 't'},
+                           {"w", "varchar(48)", 't'},  {"x", "varchar(240)", 't'}, {"y", "varchar(40)", 't'}},
+                          "z"),
+        {"z", "pending"},
+        {{"b"}},
+        true};
     return t;
 }
 
@@ -149,8 +146,8 @@ const Table& resultTable() {
                                                                         {"g", "varchar(16)", 't'}},
                                                                        "h");
                              // The parent's key stands before the surrogate key, as the generator orders them.
-                             const auto at = std::find_if(c.begin(), c.end(),
-                                                          [](const Column& k) { return std::strcmp(k.name, "h") == 0; });
+                             const auto at = std::find_if(
+                                 c.begin(), c.end(), [](const Column& k) { return std::strcmp(k.name, "h") == 0; });
                              c.insert(at, Column{"ACTVTACTIVE1FK", "decimal(20,0)", 'n'});
                              return c;
                          }(),
@@ -236,7 +233,8 @@ std::vector<std::string> schema() {
         for (const std::string& name : names) {
             out.push_back(createTable(*t, name));
             for (size_t i = 0; i < t->indexes.size(); ++i) {
-                std::string sql = "create index " + quoted(name + "_" + std::to_string(i + 1)) + " on " + quoted(name) + " (";
+                std::string sql =
+                    "create index " + quoted(name + "_" + std::to_string(i + 1)) + " on " + quoted(name) + " (";
                 for (size_t c = 0; c < t->indexes[i].size(); ++c) {
                     sql += (c ? "," : "") + quoted(t->indexes[i][c]);
                 }
@@ -303,8 +301,8 @@ constexpr int64_t kResultsPerActivity = 2;
 constexpr int64_t kCategories = 10;
 constexpr int64_t kMonths = 10;  // 202401 .. 202410
 constexpr int64_t kBrands = 5;
-constexpr int64_t kDays = 3;        // 20241026 .. 20241028
-constexpr int64_t kPendingEvery = 97;  // every 97th point of sale and activity has a pending change
+constexpr int64_t kDays = 3;            // 20241026 .. 20241028
+constexpr int64_t kPendingEvery = 97;   // every 97th point of sale and activity has a pending change
 constexpr int64_t kActivityDays = 300;  // activities planned over 2024-01-01 .. 2024-10-26
 
 // Ten-digit point-of-sale numbers that share their first bytes, as the back end's do.
@@ -357,9 +355,9 @@ std::string amount(int64_t millionths) {
 // Names with Spanish letters; no name has a variant that differs only in case or accents, so that both sides'
 // LIKE give the same rows whatever their collations fold.
 const char* const kKinds[] = {"Bar", "Cafetería", "Restaurante", "Mesón", "Cervecería", "Taberna", "Pub", "Asador"};
-const char* const kNames[] = {"Peñalver", "Álvarez",  "Muñoz",   "Ibáñez",  "Castaño", "Gómez",   "Martínez",
-                              "Sánchez",  "Núñez",    "Quiñones", "Rodríguez", "López",  "Hernández", "Jiménez",
-                              "Villar",   "Olmedo",   "Robles",  "Salcedo", "Tejada",  "Urquijo"};
+const char* const kNames[] = {"Peñalver", "Álvarez", "Muñoz",    "Ibáñez",    "Castaño", "Gómez",     "Martínez",
+                              "Sánchez",  "Núñez",   "Quiñones", "Rodríguez", "López",   "Hernández", "Jiménez",
+                              "Villar",   "Olmedo",  "Robles",   "Salcedo",   "Tejada",  "Urquijo"};
 const char* const kCities[] = {"Madrid", "Sevilla", "Málaga", "Córdoba", "León", "Cádiz", "Jaén", "Ávila"};
 const char* const kStatuses[] = {"E0001", "E0002", "E0003"};
 
@@ -397,10 +395,23 @@ bool load(Side& side, const Scale& s) {
         const bool pending = i % kPendingEvery == 3;
         const std::string rep = repId(i % s.reps);
         auto pdvRow = [&](int64_t flag) {
-            return Values{key,  rep,  "GC" + std::to_string(i % 50), std::string(pick(g, kNames)),
-                          std::string(pick(g, kNames)), "GA" + std::to_string(i % 20), std::string(pick(g, kNames)),
-                          std::string(pick(g, kNames)), flag, std::string(flag ? "U" : "N"), null, null, sk,
-                          int64_t{0}, int64_t{0}, int64_t{0}, int64_t{0}};
+            return Values{key,
+                          rep,
+                          "GC" + std::to_string(i % 50),
+                          std::string(pick(g, kNames)),
+                          std::string(pick(g, kNames)),
+                          "GA" + std::to_string(i % 20),
+                          std::string(pick(g, kNames)),
+                          std::string(pick(g, kNames)),
+                          flag,
+                          std::string(flag ? "U" : "N"),
+                          null,
+                          null,
+                          sk,
+                          int64_t{0},
+                          int64_t{0},
+                          int64_t{0},
+                          int64_t{0}};
         };
         if (!side.Run(pdv, pdvRow(pending ? 1 : 0)) || (pending && !side.Run(pdvOs, pdvRow(0)))) {
             return false;
@@ -608,8 +619,7 @@ std::vector<Query> queries(const Scale& s) {
     {
         // The agenda's week: the activities planned within it, in plan order.
         Query q{"agenda_week", "", "", "", 10};
-        q.sql = finder(activityTable(), "x.\"g\" >= ? AND x.\"h\" <= ?", &q.kinds,
-                       " ORDER BY x.\"g\" , x.\"b\"");
+        q.sql = finder(activityTable(), "x.\"g\" >= ? AND x.\"h\" <= ?", &q.kinds, " ORDER BY x.\"g\" , x.\"b\"");
         q.values = [](int64_t i) { return Values{planDay(7 * (i + 20)), planDay(7 * (i + 20) + 6)}; };
         if (q.calls == kKeys) {
             q.rounds = kKeyRounds;
@@ -678,12 +688,15 @@ std::vector<Query> queries(const Scale& s) {
     {
         // The activities of the points of sale whose name matches, through the generated IN sub-query.
         Query q{"activities_by_pdv_name", "", "", "", 2};
-        q.sql = "SELECT " + selectList(activityTable(), "x", &q.kinds) + " FROM \"kolva_1_0_actvt_active\" x WHERE "
+        q.sql = "SELECT " + selectList(activityTable(), "x", &q.kinds) +
+                " FROM \"kolva_1_0_actvt_active\" x WHERE "
                 "x.\"n\" = ? AND x.\"l\" IN ( SELECT y.\"a\" FROM \"kolva_1_0_pdv_head\" y where (((y.\"pending\" = 1 "
                 "or not exists (select y_os.\"n\" from \"kolva_1_0_pdv_head_os\" y_os where y_os.\"n\" = y.\"n\"))) "
                 "and ((x.\"pending\" = 1 or not exists (select x_os.\"z\" from \"kolva_1_0_actvt_active_os\" x_os "
                 "where x_os.\"z\" = x.\"z\")))) and ( y.\"b\" like ? ))";
-        q.values = [](int64_t i) { return Values{std::string("E0002"), std::string(i ? "Asador Muñoz%" : "%Gómez 7%")}; };
+        q.values = [](int64_t i) {
+            return Values{std::string("E0002"), std::string(i ? "Asador Muñoz%" : "%Gómez 7%")};
+        };
         // Its sub-query reads the outer row's pending state: both sides run it once per activity, which grows as
         // the square of the points of sale.
         q.onRequest = true;
@@ -1010,9 +1023,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Scale s = scaleOf(o.scale);
-    std::printf("%lld points of sale, %lld monthly rows, median of %d executions per case, each side in its own "
-                "process\n",
-                static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths), o.repeat);
+    std::printf(
+        "%lld points of sale, %lld monthly rows, median of %d executions per case, each side in its own "
+        "process\n",
+        static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths), o.repeat);
     const SideResults engine = runChild([&o](FILE* out) {
         if (CVDatabaseManager::Init() != 1) {
             std::fprintf(out, "E setup the engine could not be initialised\n");

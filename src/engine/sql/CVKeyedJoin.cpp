@@ -231,7 +231,7 @@ bool integerBounds(CVExprNode* node, WideInteger* least, WideInteger* greatest, 
                 return false;
             const uint64_t bits = cvIntegerValueBits(constant->value, n->type);
             const WideInteger v = n->type == kCVUnsignedBigint ? static_cast<WideInteger>(bits)
-                                                                : static_cast<WideInteger>(static_cast<int64_t>(bits));
+                                                               : static_cast<WideInteger>(static_cast<int64_t>(bits));
             *least = *greatest = v;
             return true;
         }

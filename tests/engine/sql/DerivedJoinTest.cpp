@@ -12,8 +12,8 @@ namespace {
 
 struct Case {
     const char* sql;
-    bool keyed;         // the plan reads the derived table through a keyed copy
-    const char* lite;   // SQLite's text (it names a derived table's columns in its select list)
+    bool keyed;        // the plan reads the derived table through a keyed copy
+    const char* lite;  // SQLite's text (it names a derived table's columns in its select list)
 };
 
 // t: 120 rows whose a and b repeat and hold NULLs; the join columns have no index.
@@ -69,8 +69,7 @@ constexpr Case kCases[] = {
      true,
      "SELECT y.id, d.n FROM t y LEFT JOIN (SELECT b AS k, count(*) AS n FROM t WHERE c > 50 GROUP BY b) AS d "
      "ON y.a = d.k"},
-    {"SELECT y.id, d.k FROM t y JOIN (SELECT a, max(c) FROM t GROUP BY a) AS d(k, m) ON y.b = d.k AND y.c < d.m",
-     true,
+    {"SELECT y.id, d.k FROM t y JOIN (SELECT a, max(c) FROM t GROUP BY a) AS d(k, m) ON y.b = d.k AND y.c < d.m", true,
      "SELECT y.id, d.k FROM t y JOIN (SELECT a AS k, max(c) AS m FROM t GROUP BY a) AS d "
      "ON y.b = d.k AND y.c < d.m"},
     // The join is run again for every row of the enclosing query: each run computes the derived table again.
@@ -102,7 +101,8 @@ TEST_F(DerivedJoinTest, TheGroupedInnerSideOfACountIsReadThroughTheCopy) {
     // Before: group-single[join[scan(t),filter[sub-query[temp[scan(t)]]]]]
     const std::string plan = kit_->plan(sql, 8000);
     EXPECT_EQ(plan.rfind("group-single[join[scan(t),keyed[filter[sub-query[temp[scan(t)]]]]]]", 0), 0u) << plan;
-    Same({sql, true, "SELECT count(*) FROM (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d JOIN t y ON y.b = d.k"});
+    Same({sql, true,
+          "SELECT count(*) FROM (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d JOIN t y ON y.b = d.k"});
 }
 
 // An index that delivers the groups in order would have the grouping run over it again for every outer row: a
@@ -110,11 +110,12 @@ TEST_F(DerivedJoinTest, TheGroupedInnerSideOfACountIsReadThroughTheCopy) {
 // there. Alone in its FROM clause it still groups over the index.
 TEST_F(DerivedJoinTest, AJoinedGroupedDerivedTableOverAnIndexIsAccumulatedOnce) {
     Both("CREATE INDEX t_a ON t (a)");
-    const Case joined{"SELECT c.k, c.v, p.v FROM (SELECT a, sum(c) FROM t GROUP BY a) AS c(k, v) "
-                      "JOIN (SELECT a, sum(c) FROM t WHERE b > 4 GROUP BY a) AS p(k, v) ON p.k = c.k",
-                      true,
-                      "SELECT c.k, c.v, p.v FROM (SELECT a AS k, sum(c) AS v FROM t GROUP BY a) AS c "
-                      "JOIN (SELECT a AS k, sum(c) AS v FROM t WHERE b > 4 GROUP BY a) AS p ON p.k = c.k"};
+    const Case joined{
+        "SELECT c.k, c.v, p.v FROM (SELECT a, sum(c) FROM t GROUP BY a) AS c(k, v) "
+        "JOIN (SELECT a, sum(c) FROM t WHERE b > 4 GROUP BY a) AS p(k, v) ON p.k = c.k",
+        true,
+        "SELECT c.k, c.v, p.v FROM (SELECT a AS k, sum(c) AS v FROM t GROUP BY a) AS c "
+        "JOIN (SELECT a AS k, sum(c) AS v FROM t WHERE b > 4 GROUP BY a) AS p ON p.k = c.k"};
     const std::string plan = kit_->plan(joined.sql, 8000);
     // Before: join[sub-query[group-by[scan(t,t_a)]],filter[sub-query[group-by[filter[scan(t,t_a)]]]]]
     EXPECT_EQ(plan.rfind("join[sub-query[temp[scan(t)]],keyed[filter[sub-query[temp[filter[scan(t)]]]]]]", 0), 0u)
@@ -158,11 +159,11 @@ TEST_F(DerivedJoinTest, AnInnerSidePastTheRowLimitIsComputedForEveryOuterRow) {
 TEST_F(DerivedJoinTest, TextKeysOfAGroupedInnerSideMatchAsTheNestedLoopMatches) {
     Exec("CREATE TABLE s (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(8), w VARCHAR(9))");
     const char* const values[] = {"'abc'", "'ABC'", "'abc  '", "'Abc '", "'\xC3\xA9t\xC3\xA9'", "'\xC3\x89T\xC3\x89'",
-                                  "'ete'", "NULL",  "''",      "' '",    "'abcdefgh'",             "'abcdefgh'"};
+                                  "'ete'", "NULL",  "''",      "' '",    "'abcdefgh'",          "'abcdefgh'"};
     const char* const longer[] = {"'abcdefghi'", "'abcdefgh'", "'ABC'", "NULL"};
     for (int k = 0; k < 48; ++k)
-        ASSERT_EQ(Exec("INSERT INTO s VALUES (" + std::to_string(k) + ", " + values[k % 12] + ", " + longer[k % 4] + ")"),
-                  0)
+        ASSERT_EQ(
+            Exec("INSERT INTO s VALUES (" + std::to_string(k) + ", " + values[k % 12] + ", " + longer[k % 4] + ")"), 0)
             << kit_->errorText();
     const char* const queries[] = {
         "SELECT s.id, d.n FROM s JOIN (SELECT v, count(*) FROM s GROUP BY v) AS d(k, n) ON s.v = d.k",
