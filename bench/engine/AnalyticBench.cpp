@@ -39,6 +39,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "SideRun.h"
 #include "SqlSides.h"
 #include "engine/api/CVApi.h"
 
@@ -354,23 +355,6 @@ const std::vector<Query>& queries() {
     return list;
 }
 
-// What one side reports of a case.
-struct Outcome {
-    double seconds = 0;
-    int64_t rows = -1;  // -1: failed
-    RowChecksum checksum;
-    std::string error;
-};
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The OLTP phase: each case a function that runs it once (the repeat number keeps the rows of each run apart)
 // and returns false at a failure.
 constexpr int64_t kAutocommitInserts = 200;
@@ -496,19 +480,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
     const std::string path = o.keep.empty() ? dir.file(file) : o.keep + "/" + file;
     Side side;
     const Scale s = scaleOf(o.lines);
-    auto report = [out](const std::string& name, const Outcome& r) {
-        if (r.rows < 0) {
-            std::fprintf(out, "E %s %s\n", name.c_str(), r.error.c_str());
-        } else {
-            std::fprintf(out, "R %s %.9f %lld %llu", name.c_str(), r.seconds, static_cast<long long>(r.rows),
-                         static_cast<unsigned long long>(r.checksum.hash()));
-            for (const double v : r.checksum.sums()) {
-                std::fprintf(out, " %.17g", v);
-            }
-            std::fprintf(out, "\n");
-        }
-        std::fflush(out);
-    };
+    auto report = [out](const std::string& name, const Outcome& r) { reportOutcome(out, name, r); };
     if (!side.Create(path)) {
         std::fprintf(out, "E setup %s\n", side.error().c_str());
         return 1;
@@ -604,93 +576,8 @@ int runSide(const Options& o, const char* file, FILE* out) {
     if (side.Checkpoint()) {
         std::fprintf(out, "C file_bytes_at_end %llu\n", static_cast<unsigned long long>(filesOf(side.path())));
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(out, "C peak_rss_kib %ld\n", usage.ru_maxrss);
-    std::fflush(out);
+    reportPeakMemory(out);
     return 0;
-}
-
-struct SideResults {
-    std::vector<std::string> order;
-    std::map<std::string, Outcome> outcomes;
-    std::map<std::string, double> counters;
-    std::string failure;
-};
-
-// Runs one side in a child process and reads what it reports.
-SideResults runChild(const std::function<int(FILE*)>& body) {
-    SideResults results;
-    int fds[2];
-    if (pipe(fds) != 0) {
-        results.failure = "pipe failed";
-        return results;
-    }
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        results.failure = "fork failed";
-        return results;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        FILE* out = fdopen(fds[1], "w");
-        const int rc = out ? body(out) : 1;
-        if (out) {
-            std::fclose(out);
-        }
-        _exit(rc);
-    }
-    close(fds[1]);
-    FILE* in = fdopen(fds[0], "r");
-    char line[16384];
-    while (in && std::fgets(line, sizeof line, in)) {
-        line[std::strcspn(line, "\n")] = '\0';
-        char name[256] = {};
-        if (line[0] == 'R') {
-            Outcome r;
-            long long rows = 0;
-            unsigned long long hash = 0;
-            int used = 0;
-            if (std::sscanf(line + 2, "%255s %lf %lld %llu%n", name, &r.seconds, &rows, &hash, &used) == 4) {
-                std::vector<double> sums;
-                char* at = line + 2 + used;
-                for (char* end = at;; at = end) {
-                    const double v = std::strtod(at, &end);
-                    if (end == at) {
-                        break;
-                    }
-                    sums.push_back(v);
-                }
-                r.rows = rows;
-                r.checksum.Set(hash, std::move(sums));
-                results.order.push_back(name);
-                results.outcomes[name] = r;
-            }
-        } else if (line[0] == 'E') {
-            Outcome r;
-            int used = 0;
-            if (std::sscanf(line + 2, "%255s %n", name, &used) >= 1) {
-                r.error = line + 2 + used;
-                results.order.push_back(name);
-                results.outcomes[name] = r;
-            }
-        } else if (line[0] == 'C') {
-            double value = 0;
-            if (std::sscanf(line + 2, "%255s %lf", name, &value) == 2) {
-                results.counters[name] = value;
-            }
-        }
-    }
-    if (in) {
-        std::fclose(in);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        results.failure = "the side's process ended with status " + std::to_string(status);
-    }
-    return results;
 }
 
 bool parseOptions(int argc, char** argv, Options* o) {
@@ -744,60 +631,6 @@ int main(int argc, char** argv) {
     });
     const SideResults sqlite = runChild([&o](FILE* out) { return runSide<SqliteSide>(o, "analytic.sqlite", out); });
 
-    std::printf("%-28s %12s %12s %8s %10s  %s\n", "case", "engine ms", "sqlite ms", "ratio", "rows", "check");
-    double logSum = 0;
-    int counted = 0;
-    double worst = 0;
-    std::string worstName;
-    bool allAgree = true;
-    for (const std::string& name : engine.order) {
-        const Outcome& e = engine.outcomes.at(name);
-        const auto found = sqlite.outcomes.find(name);
-        if (found == sqlite.outcomes.end()) {
-            std::printf("%-28s not run by SQLite\n", name.c_str());
-            allAgree = false;
-            continue;
-        }
-        const Outcome& q = found->second;
-        if (e.rows < 0 || q.rows < 0) {
-            std::printf("%-28s failed: %s\n", name.c_str(),
-                        (e.rows < 0 ? "engine: " + e.error : "sqlite: " + q.error).c_str());
-            allAgree = false;
-            continue;
-        }
-        const bool same = e.rows == q.rows && e.checksum.Agrees(q.checksum);
-        allAgree = allAgree && same;
-        if (name == "final_rows") {
-            std::printf("%-28s %12s %12s %8s %10s  %s\n", name.c_str(), "", "", "", "", same ? "same" : "MISMATCH");
-            continue;
-        }
-        const double ratio = e.seconds > 0 ? q.seconds / e.seconds : 0;
-        std::printf("%-28s %12.3f %12.3f %8.2f %10lld  %s\n", name.c_str(), e.seconds * 1e3, q.seconds * 1e3, ratio,
-                    static_cast<long long>(e.rows), same ? "same" : "MISMATCH");
-        if (same && ratio > 0) {
-            logSum += std::log(ratio);
-            ++counted;
-            if (worstName.empty() || ratio < worst) {
-                worst = ratio;
-                worstName = name;
-            }
-        }
-    }
-    if (counted > 0) {
-        std::printf("geometric mean of the ratios %.2f over %d cases; worst %.2f (%s)\n", std::exp(logSum / counted),
-                    counted, worst, worstName.c_str());
-    }
-    for (const auto& [name, value] : engine.counters) {
-        const auto other = sqlite.counters.find(name);
-        const double theirs = other == sqlite.counters.end() ? 0 : other->second;
-        std::printf("%-28s engine %.0f, sqlite %.0f (engine / sqlite %.2f)\n", name.c_str(), value, theirs,
-                    theirs > 0 ? value / theirs : 0);
-    }
-    for (const SideResults* r : {&engine, &sqlite}) {
-        if (!r->failure.empty()) {
-            std::printf("%s: %s\n", r == &engine ? "engine" : "sqlite", r->failure.c_str());
-            allAgree = false;
-        }
-    }
+    const bool allAgree = printComparison(engine, sqlite);
     return allAgree ? 0 : 1;
 }

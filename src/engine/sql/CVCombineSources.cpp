@@ -119,6 +119,8 @@ int CVJoinSource::Open(CVCursor* cursor, int direction) {
 }
 
 int CVJoinSource::Reset(CVCursor* cursor, int direction) {
+    if (keyed != nullptr)
+        cvKeyedResetJoin(this, cursor);
     CVRowSource* inputs[2] = {left, right};
     int r = openEach(inputs, 2, direction, [&](CVRowSource* s) { return s->Reset(cursor, direction); });
     if (r == cvStartState(direction))

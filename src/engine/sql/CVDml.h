@@ -87,6 +87,10 @@ CVTableScanSource* cvNewTableScan(CVStatement* statement, const CVName& name, co
 CVIndexScanSource* cvRebuildAsIndexScan(CVTableScanSource* scan);
 CVFilterSource* cvMakeFilterOver(CVStatement* statement, CVExprNode* condition, CVRowSource* input);
 // Slots for every tree of a '+' list.
+// The row the table's scan stands on, copied into restoreInto when the table accumulates a grouping (nothing to
+// do otherwise): what a reader that put the scan on a row by its id calls. False with the error posted.
+bool cvTempRestoreRow(class CVTempTableSource* temp, struct CVCursor* cursor);
+
 void cvAssignListSlots(CVStatement* statement, CVListItem* list);
 
 // The value cache of a quantified sub-query predicate, made when it is first evaluated: its outer

@@ -22,12 +22,14 @@
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprLinks.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVParser.h"
 #include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVTreeWalk.h"
 
 namespace {
 
@@ -150,8 +152,9 @@ Reads readsOf(CVExprNode* tree, const Chain& chain) {
 }
 
 // A key the copy may compute where the nested loop would not: reading it cannot fail. A column (of a
-// table or of a derived table, whose value its block has computed), a constant or a host variable; arithmetic
-// could overflow for a row the join's other conditions would have passed over before ever computing it.
+// table or of a derived table, whose value its block has computed), a constant or a host variable, or integer
+// arithmetic over them that no value of its operands overflows; other arithmetic could fail for a row the
+// join's other conditions would have passed over before ever computing it.
 // The values of an integer type, as its least and greatest.
 struct IntegerRange {
     int64_t least;
@@ -195,7 +198,101 @@ bool widens(uint8_t from, uint8_t to) {
            target.greatest >= source.greatest;
 }
 
+// The least and greatest values an integer expression can take, from its operands' types and constants; false
+// when it is not such an expression or some value of its operands would fail it (an overflow of the result's
+// type, a narrowing conversion, a division). Wide enough for the product of two 64-bit values.
+__extension__ using WideInteger = __int128;
+
+bool fitsType(uint8_t type, WideInteger least, WideInteger greatest) {
+    IntegerRange range;
+    return integerRange(type, &range) && least >= range.least && greatest <= static_cast<WideInteger>(range.greatest);
+}
+
+bool integerBounds(CVExprNode* node, WideInteger* least, WideInteger* greatest, int depth = 0) {
+    CVExprNode* n = node->Underlying();
+    IntegerRange range;
+    if (depth > 16 || !integerRange(n->type, &range))
+        return false;
+    switch (n->kind) {
+        case kCVNodeColumnRef:
+        case kCVNodeHostVariable:
+            *least = range.least;
+            *greatest = range.greatest;
+            return true;
+        case kCVNodeSubqueryColumn:
+            if (static_cast<CVSubqueryColumn*>(n)->scalar)
+                return false;
+            *least = range.least;
+            *greatest = range.greatest;
+            return true;
+        case kCVNodeConstant: {
+            auto* constant = static_cast<CVConstant*>(n);
+            if (constant->value == nullptr || (n->flags & kCVNodeNull))
+                return false;
+            const uint64_t bits = cvIntegerValueBits(constant->value, n->type);
+            const WideInteger v = n->type == kCVUnsignedBigint ? static_cast<WideInteger>(bits)
+                                                               : static_cast<WideInteger>(static_cast<int64_t>(bits));
+            *least = *greatest = v;
+            return true;
+        }
+        case kCVNodeUnary: {
+            auto* op = static_cast<CVOperator*>(n);
+            WideInteger lo = 0;
+            WideInteger hi = 0;
+            if (op->first == nullptr || !integerBounds(op->first, &lo, &hi, depth + 1))
+                return false;
+            if (op->op == kCVOpNegate) {
+                const WideInteger negatedLo = -hi;
+                hi = -lo;
+                lo = negatedLo;
+            } else if (op->op != kCVOpCast) {
+                return false;
+            }
+            *least = lo;
+            *greatest = hi;
+            return fitsType(n->type, lo, hi);
+        }
+        case kCVNodeOperator: {
+            auto* op = static_cast<CVOperator*>(n);
+            if (op->op != kCVOpAdd && op->op != kCVOpSubtract && op->op != kCVOpMultiply)
+                return false;
+            WideInteger aLo = 0, aHi = 0, bLo = 0, bHi = 0;
+            if (op->first == nullptr || op->second == nullptr || !integerBounds(op->first, &aLo, &aHi, depth + 1) ||
+                !integerBounds(op->second, &bLo, &bHi, depth + 1))
+                return false;
+            WideInteger lo = 0;
+            WideInteger hi = 0;
+            if (op->op == kCVOpAdd) {
+                lo = aLo + bLo;
+                hi = aHi + bHi;
+            } else if (op->op == kCVOpSubtract) {
+                lo = aLo - bHi;
+                hi = aHi - bLo;
+            } else {
+                // Operands within 64 bits: every product fits 128.
+                const WideInteger corners[] = {aLo * bLo, aLo * bHi, aHi * bLo, aHi * bHi};
+                lo = hi = corners[0];
+                for (const WideInteger c : corners) {
+                    lo = c < lo ? c : lo;
+                    hi = c > hi ? c : hi;
+                }
+            }
+            *least = lo;
+            *greatest = hi;
+            return fitsType(n->type, lo, hi);
+        }
+        default:
+            return false;
+    }
+}
+
 bool readCannotFail(CVExprNode* key) {
+    // Integer arithmetic whose every result its type holds (x.a + 0, a widened sum) is computed without a
+    // failure, as a column is read.
+    WideInteger least = 0;
+    WideInteger greatest = 0;
+    if (integerBounds(key, &least, &greatest))
+        return true;
     CVExprNode* n = key->Underlying();
     while (n->kind == kCVNodeUnary && n->op == kCVOpCast) {
         CVExprNode* from = static_cast<CVOperator*>(n)->first;
@@ -245,6 +342,7 @@ class KeyedChooser {
     void Walk(CVRowSource* r, const CVSelectSource* block) {
         if (r == nullptr)
             return;
+        block_ = block;
         const uint8_t k = cvRowSourceKind(r->kind);
         if ((k == kCVRsSelect || k == kCVRsSubquery) && r != block)
             return;  // another block: its own pass
@@ -293,6 +391,41 @@ class KeyedChooser {
         return true;
     }
 
+    // A temporary table may stand for the inner rows when it is computed once for the whole join: in a query
+    // (a statement that writes could change what it was computed from), under a derived-table block, and
+    // reading nothing outside the inner side, neither the other tables of the block nor those of an
+    // enclosing query. Its rows then live as long as the join keeps them (its Reset gives the copy up).
+    bool TempLeafAllowed(CVRowSource* build, CVSelectSource* top, const CVSelectSource* block) const {
+        if (st_->kind != kCVStmtQuery || top == nullptr || block == nullptr)
+            return false;
+        if (cvCountOuterReferences(st_, top, nullptr) != 0)
+            return false;
+        std::vector<CVRowSource*> inside;
+        std::vector<CVRowSource*> all;
+        try {
+            collect(build, &inside);
+            collect(const_cast<CVSelectSource*>(block), &all);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (CVRowSource* other : all) {
+            if (std::find(inside.begin(), inside.end(), other) != inside.end())
+                continue;
+            for (CVRowSource* op : inside)
+                if (op->CollectOuterReferences(other, nullptr) != 0)
+                    return false;
+        }
+        return true;
+    }
+
+    // Every row source of a plan, nested blocks included (the walk is finished before anything reads them).
+    static void collect(CVRowSource* root, std::vector<CVRowSource*>* out) {
+        CVPlanWalk walk;
+        cvPlanWalkStart(&walk, root);
+        while (CVRowSource* op = cvPlanWalkNext(&walk))
+            out->push_back(op);
+    }
+
     // The outer input gives at most one row: the copy would cost a read of the inner input more than the
     // nested loop, which reads it once too.
     static bool SingleOuterRow(CVRowSource* r) {
@@ -327,21 +460,24 @@ class KeyedChooser {
         Chain chain;
         CVSelectSource* blocksTopDown[CVKeyedInner::kMaxLevels] = {};
         uint16_t blocks = 0;
+        bool needsTempLeaf = false;
         for (;;) {
             if (chain.count == sizeof chain.members / sizeof chain.members[0])
                 return;
             chain.members[chain.count++] = r;
             const uint8_t k = cvRowSourceKind(r->kind);
-            if (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan) {
+            if (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan || k == kCVRsTemp) {
                 plan.leaf = static_cast<CVTableSourceBase*>(r);
                 break;
             }
             if (k == kCVRsSubquery) {
                 auto* b = static_cast<CVSelectSource*>(r);
-                if (blocks == CVKeyedInner::kMaxLevels || b->input == nullptr ||
-                    (b->selectFlags & (kCVSelectGrouped | kCVSelectDistinct | kCVSelectUnion)) ||
-                    b->distinctCall != nullptr || b->having != nullptr)
+                if (blocks == CVKeyedInner::kMaxLevels || b->input == nullptr || b->distinctCall != nullptr)
                     return;
+                // A grouped, DISTINCT or UNION block (or one with HAVING) has no base row per output row: only
+                // the temporary table that computes it can stand for its rows.
+                if ((b->selectFlags & (kCVSelectGrouped | kCVSelectDistinct | kCVSelectUnion)) || b->having != nullptr)
+                    needsTempLeaf = true;
                 blocksTopDown[blocks++] = b;
                 r = b->input;
             } else if (k == kCVRsFilter) {
@@ -354,10 +490,15 @@ class KeyedChooser {
             if (r == nullptr)
                 return;
         }
-        if (!LeafAllowed(plan.leaf))
+        const bool tempLeaf = cvRowSourceKind(plan.leaf->kind) == kCVRsTemp;
+        if (needsTempLeaf && !tempLeaf)
             return;
-        // The chain must read nothing but itself: its rows are then the same for every outer row.
-        for (uint16_t i = 0; i < chain.count; ++i) {
+        if (tempLeaf ? !TempLeafAllowed(plan.build, blocks > 0 ? blocksTopDown[0] : nullptr, block_)
+                     : !LeafAllowed(plan.leaf))
+            return;
+        // The chain must read nothing but itself: its rows are then the same for every outer row. (What a
+        // temporary table computes was checked whole above: it reads nothing outside the chain either.)
+        for (uint16_t i = 0; i < chain.count && !tempLeaf; ++i) {
             CVRowSource* m = chain.members[i];
             const uint8_t k = cvRowSourceKind(m->kind);
             if (k == kCVRsFilter && !readsOnlyChain(static_cast<CVFilterSource*>(m)->condition, chain))
@@ -411,6 +552,7 @@ class KeyedChooser {
 
     CVStatementCompiler* compiler_;
     CVStatement* st_;
+    const CVSelectSource* block_ = nullptr;  // the block whose joins are chosen
 };
 
 // Run time ------------------------------------------------------------------------------------------------------
@@ -489,6 +631,9 @@ int putBack(CVKeyedInner* keyed, CVCursor* cursor, uint32_t rowId) {
         return 0;
     scan->StandOn(rowId);
     cvStoreState(cvLeafStateByte(cursor, keyed->leaf), kCVOnRow);
+    if (cvRowSourceKind(keyed->leaf->kind) == kCVRsTemp &&
+        !cvTempRestoreRow(static_cast<CVTempTableSource*>(keyed->leaf), cursor))
+        return -1;
     for (uint16_t i = 0; i < keyed->blockCount; ++i) {
         keyed->blocks[i]->nullRow = false;
         if (!keyed->blocks[i]->EvaluateOutputs(statement))
@@ -523,6 +668,16 @@ void cvKeyedOpen(CVJoinSource* join, CVCursor* cursor) {
         return;
     }
     // Opened again: the rows may have changed since the copy was filled.
+    KeyedState* state = keyedState(cursor, keyed);
+    std::vector<uint64_t>().swap(state->entries);
+    state->mode = KeyedMode::kEmptyCopy;
+}
+
+void cvKeyedResetJoin(CVJoinSource* join, CVCursor* cursor) {
+    CVKeyedInner* keyed = join->keyed;
+    if (!keyedLive(cursor, keyed) || cvRowSourceKind(keyed->leaf->kind) != kCVRsTemp)
+        return;
+    // The join's Reset resets its inner side, which empties the temporary table the copy points into.
     KeyedState* state = keyedState(cursor, keyed);
     std::vector<uint64_t>().swap(state->entries);
     state->mode = KeyedMode::kEmptyCopy;

@@ -5,7 +5,10 @@
 // row the lookup gives, so the hash only has to send equal values to the same place; NULL keys never match.
 //
 // Eligible inner inputs: filters over a chain of filters, row limits and plain (ungrouped) derived-table
-// blocks ending in one base-table leaf, whose expressions read nothing outside that chain. The filters above
+// blocks ending in one base-table leaf, whose expressions read nothing outside that chain; or, in a query,
+// such a chain of derived-table blocks (grouped, DISTINCT, UNION or with HAVING among them) ending in the
+// temporary table that computes them, when nothing under the blocks reads outside them: the table is then
+// computed once for the join instead of once per outer row. The filters above
 // the chain (those that read the outer row) are tested at each lookup instead of being read through. The
 // kept copy is bounded (cvKeyedJoinRowLimit): past that many inner rows, or when memory runs out, the join
 // reads its inner input row by row again, as it would without the copy.
@@ -60,6 +63,8 @@ void cvChooseKeyedJoins(CVStatementCompiler* compiler, CVSelectSource* block);
 void cvKeyedLayout(CVJoinSource* join, CVStatement* statement);
 void cvKeyedOpen(CVJoinSource* join, CVCursor* cursor);
 void cvKeyedClose(CVJoinSource* join, CVCursor* cursor);
+// The join is Reset: a copy that points into a temporary table of the inner side is filled again.
+void cvKeyedResetJoin(CVJoinSource* join, CVCursor* cursor);
 // Stands before the inner rows that may match the outer row (the copy is filled at the first call after
 // Open); the start state, or -1 with the error posted.
 int cvKeyedReset(CVJoinSource* join, CVCursor* cursor, int direction);

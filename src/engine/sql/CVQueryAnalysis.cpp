@@ -840,6 +840,11 @@ class BlockPlanner {
         ForEachBlockTree([&](CVExprNode** t) { CollectAggregates(t); });
         ForEachBlockTree([&](CVExprNode** t) { ReplaceGroupExpressions(t); });
         CVRowSource* input = b_->input;
+        // A grouped derived table joined to other tables is accumulated into its temporary table even where an
+        // index would deliver its groups in order: on the inner side of the join that table is computed once
+        // and looked up by the join's keys, where the grouping over the index would run again for every row.
+        if (b_->groupBy != nullptr && distinctArgument_ == nullptr && JoinedDerivedTable() && Accumulable())
+            return PlanAccumulated(position);
         const bool ordered = (b_->groupBy == nullptr && distinctArgument_ == nullptr) || GroupingByIndex();
         if (!ordered && distinctArgument_ == nullptr && Accumulable())
             return PlanAccumulated(position);
@@ -1043,6 +1048,28 @@ class BlockPlanner {
 
     // Whether the groups can accumulate in a temporary table: every group key is kept in a value reference
     // and every aggregate can be stored between rows.
+    // The block is a derived table (not a union's input) that its enclosing block joins with other tables.
+    bool JoinedDerivedTable() const {
+        if ((b_->selectFlags & (kCVSelectDerived | kCVSelectUnion)) != kCVSelectDerived || b_->previousBlock == nullptr)
+            return false;
+        return joinedBelow(b_->previousBlock->input, b_, false);
+    }
+    static bool joinedBelow(const CVRowSource* r, const CVRowSource* target, bool underJoin) {
+        for (int depth = 0; r != nullptr && depth < 64; ++depth) {
+            if (r == target)
+                return underJoin;
+            const uint8_t k = cvRowSourceKind(r->kind);
+            if (k == kCVRsJoin || k == kCVRsOuterJoin) {
+                const auto* join = static_cast<const CVJoinSource*>(r);
+                return joinedBelow(join->left, target, true) || joinedBelow(join->right, target, true);
+            }
+            if (k != kCVRsFilter)
+                return false;
+            r = static_cast<const CVFilterSource*>(r)->input;
+        }
+        return false;
+    }
+
     bool Accumulable() {
         for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next())
             if (g->first == nullptr || g->first->kind != kCVNodeValueRef || !Storable(g->first))

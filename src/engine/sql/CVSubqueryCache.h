@@ -6,6 +6,7 @@
 // A cache lives in its statement's pool and is used by the thread running the statement (engine mutex).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct CVCursor;

@@ -523,6 +523,14 @@ bool restoreGroup(CVTempTableSource* temp, CVCursor* cursor) {
 
 }  // namespace
 
+bool cvTempRestoreRow(CVTempTableSource* temp, CVCursor* cursor) {
+    if (temp->restoreInto == nullptr || restoreGroup(temp, cursor))
+        return true;
+    if (!cvErrorPending())
+        cvSetError(kCVErrInternal);
+    return false;
+}
+
 int CVTempTableSource::Open(CVCursor* cursor, int direction) {
     const int opened = input->Open(cursor, 1);
     if (opened != kCVBeforeFirst)

@@ -61,6 +61,12 @@ constexpr Case kCases[] = {
     {"SELECT o.id, i.id FROM o, i WHERE o.g = i.z", true},
     // Keys that are computed could fail for a row the nested loop never computes them for: no copy.
     {"SELECT o.id, i.id FROM o, i WHERE o.x + 1 = i.y - 1", false},
+    {"SELECT o.id, i.id FROM o, i WHERE o.x / 2 = i.y", false},
+    // Integer arithmetic that no value of its operands takes past its type's range computes without failing.
+    {"SELECT o.id, i.id FROM o, i WHERE o.x + 0 = i.y", true},
+    {"SELECT o.id, i.id FROM o, i WHERE o.g + 0 = i.z - 0", true},
+    {"SELECT o.id, i.id FROM o, i WHERE o.s * 3 = i.w * 2", true},
+    {"SELECT o.id, i.id FROM o LEFT JOIN i ON i.y + 0 = o.s * 2", true},
     {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.x = i.y", true},
     {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.x = i.y AND i.w > 2", true},
     {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.x = i.y AND o.s = i.w", true},

@@ -1,0 +1,187 @@
+// Grouped, DISTINCT and UNION derived tables (and those with HAVING) on the inner side of a join: an
+// uncorrelated one is computed once for the join into its temporary table, which the keyed copy then looks the
+// outer rows up in; a correlated one is computed again for every outer row, as before. Every answer is SQLite's
+// on the same rows, and the nested loop's (a keyed row limit of 0 gives the copy up).
+#include "SqlTwinFixture.h"
+
+#include "engine/sql/CVKeyedJoin.h"
+
+#ifdef KOLVAET_HAVE_SQLKIT
+
+namespace {
+
+struct Case {
+    const char* sql;
+    bool keyed;        // the plan reads the derived table through a keyed copy
+    const char* lite;  // SQLite's text (it names a derived table's columns in its select list)
+};
+
+// t: 120 rows whose a and b repeat and hold NULLs; the join columns have no index.
+class DerivedJoinTest : public SqlTwinTest {
+  protected:
+    void SetUp() override {
+        SqlTwinTest::SetUp();
+        Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, b INTEGER, c INTEGER)");
+        Lcg gen(135);
+        auto value = [&](int below) {
+            return gen.Below(10) == 0 ? std::string("NULL") : std::to_string(gen.Below(below));
+        };
+        for (int k = 1; k <= 120; ++k)
+            Both("INSERT INTO t VALUES (" + std::to_string(k) + ", " + value(15) + ", " + value(15) + ", " +
+                 value(100) + ")");
+    }
+    void Same(const Case& c) {
+        const SqlKit::Rows ours = Query(c.sql);
+        EXPECT_GE(kit_->lastCode(), 0) << c.sql << ": " << kit_->errorText();
+        EXPECT_EQ(Sorted(ours), Sorted(LiteQuery(c.lite))) << c.sql;
+    }
+    SqlKit::Rows Looped(const std::string& sql) {
+        const uint32_t saved = cvSetKeyedJoinRowLimit(0);
+        SqlKit::Rows rows = Query(sql);
+        cvSetKeyedJoinRowLimit(saved);
+        return rows;
+    }
+};
+
+constexpr Case kCases[] = {
+    {"SELECT y.id, d.k, d.n FROM t y JOIN (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) ON y.b = d.k", true,
+     "SELECT y.id, d.k, d.n FROM t y JOIN (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d ON y.b = d.k"},
+    {"SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT a FROM t) AS d(k) ON y.b = d.k", true,
+     "SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT a AS k FROM t) AS d ON y.b = d.k"},
+    {"SELECT y.id, d.k FROM t y JOIN (SELECT a FROM t WHERE c < 30 UNION SELECT b FROM t WHERE c > 80) AS d(k) "
+     "ON y.a = d.k",
+     true,
+     "SELECT y.id, d.k FROM t y JOIN (SELECT a AS k FROM t WHERE c < 30 UNION SELECT b FROM t WHERE c > 80) AS d "
+     "ON y.a = d.k"},
+    {"SELECT y.id, d.k, d.s FROM t y JOIN (SELECT a, sum(c) FROM t GROUP BY a HAVING sum(c) > 400) AS d(k, s) "
+     "ON y.b = d.k",
+     true,
+     "SELECT y.id, d.k, d.s FROM t y JOIN (SELECT a AS k, sum(c) AS s FROM t GROUP BY a HAVING sum(c) > 400) AS d "
+     "ON y.b = d.k"},
+    // The "top N by growth" shape: two grouped derived tables joined on their keys.
+    {"SELECT c.k, c.v, p.v FROM (SELECT a, sum(c) FROM t WHERE b < 8 GROUP BY a) AS c(k, v) "
+     "JOIN (SELECT a, sum(c) FROM t WHERE b >= 8 GROUP BY a) AS p(k, v) ON p.k = c.k",
+     true,
+     "SELECT c.k, c.v, p.v FROM (SELECT a AS k, sum(c) AS v FROM t WHERE b < 8 GROUP BY a) AS c "
+     "JOIN (SELECT a AS k, sum(c) AS v FROM t WHERE b >= 8 GROUP BY a) AS p ON p.k = c.k"},
+    {"SELECT y.id, d.n FROM t y LEFT JOIN (SELECT b, count(*) FROM t WHERE c > 50 GROUP BY b) AS d(k, n) "
+     "ON y.a = d.k",
+     true,
+     "SELECT y.id, d.n FROM t y LEFT JOIN (SELECT b AS k, count(*) AS n FROM t WHERE c > 50 GROUP BY b) AS d "
+     "ON y.a = d.k"},
+    {"SELECT y.id, d.k FROM t y JOIN (SELECT a, max(c) FROM t GROUP BY a) AS d(k, m) ON y.b = d.k AND y.c < d.m", true,
+     "SELECT y.id, d.k FROM t y JOIN (SELECT a AS k, max(c) AS m FROM t GROUP BY a) AS d "
+     "ON y.b = d.k AND y.c < d.m"},
+    // The join is run again for every row of the enclosing query: each run computes the derived table again.
+    {"SELECT o.id, (SELECT count(*) FROM t y JOIN (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) "
+     "ON y.b = d.k WHERE y.a = o.a) FROM t o",
+     true,
+     "SELECT o.id, (SELECT count(*) FROM t y JOIN (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d "
+     "ON y.b = d.k WHERE y.a = o.a) FROM t o"},
+    // Three tables: the derived table's join may itself be an inner side that is reset for every outer row.
+    {"SELECT o.id, y.id, d.n FROM t o, t y, (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) "
+     "WHERE y.b = d.k AND o.c = y.id",
+     true,
+     "SELECT o.id, y.id, d.n FROM t o, t y, (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d "
+     "WHERE y.b = d.k AND o.c = y.id"},
+};
+
+TEST_F(DerivedJoinTest, AnUncorrelatedGroupedInnerSideIsComputedOnceAndKeyed) {
+    for (const Case& c : kCases) {
+        const std::string plan = kit_->plan(c.sql, 8000);
+        EXPECT_EQ(plan.find("keyed[") != std::string::npos, c.keyed) << c.sql << ": " << plan;
+        Same(c);
+        EXPECT_EQ(Sorted(Query(c.sql)), Sorted(Looped(c.sql))) << c.sql;
+    }
+}
+
+// The statement of the slow report: the derived table on the inner side was grouped again for every row of t.
+TEST_F(DerivedJoinTest, TheGroupedInnerSideOfACountIsReadThroughTheCopy) {
+    const char* sql = "SELECT count(*) FROM (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) JOIN t y ON y.b = d.k";
+    // Before: group-single[join[scan(t),filter[sub-query[temp[scan(t)]]]]]
+    const std::string plan = kit_->plan(sql, 8000);
+    EXPECT_EQ(plan.rfind("group-single[join[scan(t),keyed[filter[sub-query[temp[scan(t)]]]]]]", 0), 0u) << plan;
+    Same({sql, true,
+          "SELECT count(*) FROM (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d JOIN t y ON y.b = d.k"});
+}
+
+// An index that delivers the groups in order would have the grouping run over it again for every outer row: a
+// grouped derived table that is joined accumulates its groups in its temporary table instead, and is keyed
+// there. Alone in its FROM clause it still groups over the index.
+TEST_F(DerivedJoinTest, AJoinedGroupedDerivedTableOverAnIndexIsAccumulatedOnce) {
+    Both("CREATE INDEX t_a ON t (a)");
+    const Case joined{
+        "SELECT c.k, c.v, p.v FROM (SELECT a, sum(c) FROM t GROUP BY a) AS c(k, v) "
+        "JOIN (SELECT a, sum(c) FROM t WHERE b > 4 GROUP BY a) AS p(k, v) ON p.k = c.k",
+        true,
+        "SELECT c.k, c.v, p.v FROM (SELECT a AS k, sum(c) AS v FROM t GROUP BY a) AS c "
+        "JOIN (SELECT a AS k, sum(c) AS v FROM t WHERE b > 4 GROUP BY a) AS p ON p.k = c.k"};
+    const std::string plan = kit_->plan(joined.sql, 8000);
+    // Before: join[sub-query[group-by[scan(t,t_a)]],filter[sub-query[group-by[filter[scan(t,t_a)]]]]]
+    EXPECT_EQ(plan.rfind("join[sub-query[temp[scan(t)]],keyed[filter[sub-query[temp[filter[scan(t)]]]]]]", 0), 0u)
+        << plan;
+    Same(joined);
+    EXPECT_EQ(Sorted(Query(joined.sql)), Sorted(Looped(joined.sql)));
+    const char* alone = "SELECT d.k, d.v FROM (SELECT a, sum(c) FROM t GROUP BY a) AS d(k, v)";
+    EXPECT_EQ(kit_->plan(alone, 8000).rfind("sub-query[group-by[scan(t,t_a)]]", 0), 0u) << kit_->plan(alone, 8000);
+    Same({alone, false, "SELECT d.k, d.v FROM (SELECT a AS k, sum(c) AS v FROM t GROUP BY a) AS d"});
+}
+
+// A derived table that reads the enclosing query's row is not the same for every outer row: it stays a nested
+// loop, computed again for each, with the nested loop's answers.
+TEST_F(DerivedJoinTest, ACorrelatedDerivedTableIsComputedForEveryOuterRow) {
+    const char* sql =
+        "SELECT o.id FROM t o WHERE EXISTS (SELECT 1 FROM t y JOIN (SELECT a FROM t WHERE t.c > o.c GROUP BY a) "
+        "AS d(k) ON y.b = d.k WHERE y.a = o.b)";
+    const std::string plan = kit_->plan(sql, 8000);
+    EXPECT_EQ(plan.find("keyed["), std::string::npos) << plan;
+    const SqlKit::Rows ours = Query(sql);
+    ASSERT_GE(kit_->lastCode(), 0) << kit_->errorText();
+    EXPECT_EQ(Sorted(ours), Sorted(LiteQuery("SELECT o.id FROM t o WHERE EXISTS (SELECT 1 FROM t y JOIN "
+                                             "(SELECT a AS k FROM t WHERE t.c > o.c GROUP BY a) AS d ON y.b = d.k "
+                                             "WHERE y.a = o.b)")));
+}
+
+// Past the copy's row limit (3 rows here) the join reads the derived table row by row again, computing it for
+// every outer row, with the same answers.
+TEST_F(DerivedJoinTest, AnInnerSidePastTheRowLimitIsComputedForEveryOuterRow) {
+    struct LimitGuard {
+        uint32_t saved = cvSetKeyedJoinRowLimit(3);
+        ~LimitGuard() { cvSetKeyedJoinRowLimit(saved); }
+    } guard;
+    for (const Case& c : kCases)
+        Same(c);
+}
+
+// Text keys under the database's collation: values that differ in case, accents or trailing blanks form one
+// group and meet the same outer rows through the copy as through the nested loop; NULL meets nothing; the
+// longest value of the column and one past it (which the column cannot hold) are kept apart.
+TEST_F(DerivedJoinTest, TextKeysOfAGroupedInnerSideMatchAsTheNestedLoopMatches) {
+    Exec("CREATE TABLE s (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(8), w VARCHAR(9))");
+    const char* const values[] = {"'abc'", "'ABC'", "'abc  '", "'Abc '", "'\xC3\xA9t\xC3\xA9'", "'\xC3\x89T\xC3\x89'",
+                                  "'ete'", "NULL",  "''",      "' '",    "'abcdefgh'",          "'abcdefgh'"};
+    const char* const longer[] = {"'abcdefghi'", "'abcdefgh'", "'ABC'", "NULL"};
+    for (int k = 0; k < 48; ++k)
+        ASSERT_EQ(
+            Exec("INSERT INTO s VALUES (" + std::to_string(k) + ", " + values[k % 12] + ", " + longer[k % 4] + ")"), 0)
+            << kit_->errorText();
+    const char* const queries[] = {
+        "SELECT s.id, d.n FROM s JOIN (SELECT v, count(*) FROM s GROUP BY v) AS d(k, n) ON s.v = d.k",
+        "SELECT s.id, d.k FROM s JOIN (SELECT DISTINCT v FROM s) AS d(k) ON s.w = d.k",
+        "SELECT s.id, d.n FROM s LEFT JOIN (SELECT w, count(*) FROM s GROUP BY w) AS d(k, n) ON s.v = d.k",
+        "SELECT s.id, d.k FROM s JOIN (SELECT v FROM s UNION SELECT w FROM s) AS d(k) ON s.w = d.k",
+    };
+    for (const char* sql : queries) {
+        const std::string plan = kit_->plan(sql, 8000);
+        EXPECT_NE(plan.find("keyed["), std::string::npos) << sql << ": " << plan;
+        const SqlKit::Rows keyed = Query(sql);
+        ASSERT_GE(kit_->lastCode(), 0) << sql << ": " << kit_->errorText();
+        const SqlKit::Rows looped = Looped(sql);
+        EXPECT_FALSE(looped.empty()) << sql;
+        EXPECT_EQ(Sorted(keyed), Sorted(looped)) << sql;
+    }
+}
+
+}  // namespace
+
+#endif
