@@ -546,10 +546,10 @@ void ZYRApplicationImpl::registerApplication(int32_t timeoutSeconds) {
         registrationStatus_.store(kRegistrationRegistering);
         notifyRegistration(kRegistrationRegistering, 0, std::nullopt);
         if (timeoutSeconds == 0) {
-            runInBackground([self = shared_from_this()] { self->startRegistrationAndConnection(0); });
+            runInBackground([self = shared_from_this(), stops] { self->startRegistrationAndConnection(0, stops); });
             return;
         }
-        startRegistrationAndConnection(timeoutSeconds);
+        startRegistrationAndConnection(timeoutSeconds, stops);
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
             if (registrationStatus() == kRegistrationRegistered)
@@ -580,9 +580,9 @@ void ZYRApplicationImpl::registerApplication(int32_t timeoutSeconds) {
     }
 }
 
-void ZYRApplicationImpl::startRegistrationAndConnection(int32_t timeoutSeconds) {
+void ZYRApplicationImpl::startRegistrationAndConnection(int32_t timeoutSeconds, uint64_t stops) {
     startRegistration(timeoutSeconds);
-    startConnectionAction();
+    startConnectionAction(stops);
 }
 
 void ZYRApplicationImpl::startRegistration(int32_t timeoutSeconds) {
@@ -673,7 +673,7 @@ void ZYRApplicationImpl::startConnectionTraced(int32_t timeoutSeconds) {
         throw ZYRConnectionPropertyException(kErrListeners, std::u16string(u"messaging client is not configured yet"));
     const auto start = std::chrono::steady_clock::now();
     const uint64_t stops = stops_.load();
-    startConnectionAction();
+    startConnectionAction(stops);
     if (timeoutSeconds < 1)
         return;
     for (;;) {
@@ -705,7 +705,7 @@ void ZYRApplicationImpl::startConnectionTraced(int32_t timeoutSeconds) {
     }
 }
 
-void ZYRApplicationImpl::startConnectionAction() {
+void ZYRApplicationImpl::startConnectionAction(uint64_t stops) {
     const int32_t status = connectionStatus();
     if (status != kConnectionDisconnected && status != kConnectionDisconnecting)
         return;
@@ -713,6 +713,11 @@ void ZYRApplicationImpl::startConnectionAction() {
         return;
     try {
         std::lock_guard<std::recursive_mutex> lock(ZYROCHandler::lock());
+        // A stop counts itself before it takes this lock: one that came since the caller began (while a
+        // registration waited for the server, say) has already stopped everything, and a client started now
+        // would run on with nobody to stop it. One that comes later finds the client started and stops it.
+        if (stops_.load() != stops)
+            return;
         ZYROCHandler::initialize_handler();
         connectionStatus_.store(kConnectionWaiting);
         notifyConnection(kConnectionWaiting, 0, std::nullopt);

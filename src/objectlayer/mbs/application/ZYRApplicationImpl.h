@@ -83,13 +83,15 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
 
     // Registers and connects; timeoutSeconds 0 returns at once (the callback tells the outcome).
     void registerApplication(int32_t timeoutSeconds = 0);
-    void startRegistrationAndConnection(int32_t timeoutSeconds);
+    // `stops`: the count of stops when the caller began; a stop since then keeps the client from starting.
+    void startRegistrationAndConnection(int32_t timeoutSeconds, uint64_t stops);
     void startRegistration(int32_t timeoutSeconds);
     bool isRegistered();
     void checkInitialized() const;
     // Both leave a call-trace record ("startConnection", "stopConnection") with "success" or the failure.
     void startConnection(int32_t timeoutSeconds = 0);
-    void startConnectionAction();
+    void startConnectionAction(uint64_t stops);
+    void startConnectionAction() { startConnectionAction(stops_.load()); }
     void stopConnection(int32_t timeoutSeconds = 0);
     void stopConnectionAction();
     void unregisterApplication(int32_t timeoutSeconds = 0);
