@@ -97,9 +97,10 @@ function(kolvaet_unity_sources outvar name size)
 endfunction()
 
 # The optimisation level of the test programs' own files, where it differs from the configuration's (empty:
-# the same). The release preset compiles them at -O0: the code under test is the libraries, built at -O2 as
-# users run them, while GoogleTest's and GoogleMock's templates in the test files make up most of what a cold
-# build compiles, and cost half as much again at -O1 (twice as much at -O2).
+# the same). Both presets compile them at -O0: the code under test is the libraries, built at -O2 as users run
+# them (release) or at -O1 under the sanitizers (dev), while GoogleTest's and GoogleMock's templates in the test
+# files make up most of what a cold build compiles, and cost half as much again at -O1 with g++ (three times as
+# much with clang and the sanitizers).
 set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own files (empty: the configuration's)")
 
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...])
