@@ -447,6 +447,24 @@ void PVRootView::showHorecaFilter(ui::ScreenPtr sheet) {
         n->present(std::move(sheet), ui::Presentation::formSheet(kHorecaSheetSize, ui::ModalTransition::crossDissolve));
 }
 
+// Breadcrumb.
+
+void PVRootView::navigateToIndex(int index) {
+    auto* n = nav();
+    if (!n)
+        return;
+    n->dismissPopover();
+    if (index == 0) {
+        n->popTo(ui::Pane::detail, 0, true);
+        n->popTo(ui::Pane::master, 0, true);
+    }
+}
+
+void PVRootView::closeView() {
+    if (auto* n = nav())
+        n->dismissPopover();
+}
+
 // Synchronisation.
 
 void PVRootView::receiveOnImportSuccess(const platform::ObjectPtr&) {

@@ -48,6 +48,7 @@ class PVFilterContentDelegate {
 class PVRootView : public ui::Screen,
                    public ui::TableSource,
                    public XoChangeControllerDelegate,
+                   public XoNavViewControllerDelegate,
                    public PVFilterContentDelegate {
   public:
     static constexpr char16_t kClassName[] = u"PVRootView";
@@ -101,6 +102,10 @@ class PVRootView : public ui::Screen,
     void startSearch(const PdvFilterRequest& request) override;
     void resetFilters() override;
     void showHorecaFilter(ui::ScreenPtr sheet) override;
+
+    // The breadcrumb: row 0 goes back to both panes' roots; every row dismisses the breadcrumb's popover.
+    void navigateToIndex(int index) override;
+    void closeView() override;
 
     // XoChangeControllerDelegate.
     void receiveOnImportSuccess(const platform::ObjectPtr&) override;
