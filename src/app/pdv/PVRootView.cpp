@@ -265,6 +265,7 @@ std::optional<ui::TextFieldModel> PVRootView::searchField() const {
     f.id = kSearchField;
     f.text = searchText_;
     f.role = ui::TextFieldRole::search;
+    f.frame = {150, 0, ui::kMasterWidth - 150, 50};  // beside the filter button
     return f;
 }
 

@@ -59,7 +59,8 @@ class PVRootView : public ui::Screen,
     static constexpr std::size_t kMaxSelection = 5;
     static constexpr ui::Size kPopoverSize{320, 450};
     static constexpr ui::Size kHorecaSheetSize{320, 700};
-    static constexpr ui::Rect kFilterButtonRect{0, 55, 150, 51};
+    // Where the filter button sits in the list's view (the popover points at it).
+    static constexpr ui::Rect kFilterButtonRect{0, 65, 145, 40};
     static constexpr ui::Color kSectionTint = ui::Color::rgb(32, 85, 39);
     // Notifications of the multi-selection (user info "idPdV": the key).
     static constexpr char16_t kAddPdV[] = u"addPdV";

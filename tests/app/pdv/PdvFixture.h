@@ -43,7 +43,12 @@ class TablePdvStore : public PdvStore {
     std::vector<PdvFront> fronts() override { return frontRows; }
     std::vector<PdvChannel> channels() override { return channelRows; }
     std::vector<std::u16string> bottleDevelopmentCodes() override { return bottleCodes; }
-    std::u16string bottleDescription(const std::u16string&) override { return {}; }
+    // Counts the rows whose cells were built: the list asks once per classification code.
+    std::u16string bottleDescription(const std::u16string&) override {
+        ++descriptionReads;
+        return {};
+    }
+    int descriptionReads = 0;
 };
 
 inline PdvRow pdv(std::u16string key, std::u16string name, std::u16string frente = u"FA",
