@@ -42,6 +42,7 @@ PVRootView::PVRootView(MenuScreenRequest request, std::shared_ptr<PdvStore> stor
     : request_(std::move(request)),
       store_(std::move(store)),
       role_(AppContext::current().variant.userRole),
+      title_(t::kMisClientes),
       changeController_(std::make_unique<XoChangeController>()) {
     registerClass();
     syncStart_ = request_.syncStart;
@@ -276,7 +277,7 @@ std::u16string PVRootView::filterButtonTitle() const {
 }
 
 std::u16string PVRootView::rightButtonTitle() const {
-    return role_ == kRoleGC ? t::kOtrosPdv : t::kMasPdv;
+    return role_ == kRoleGC ? t::kOtrosPdV : t::kMasPdv;
 }
 
 bool PVRootView::rightButtonEnabled() const {
@@ -353,7 +354,7 @@ void PVRootView::tapRow(ui::IndexPath path) {
             selected_.erase(it);
             post(kRemovePdV, copy, std::nullopt);
         } else if (selected_.size() >= kMaxSelection) {
-            alert(t::kError, t::kLimiteSeleccion, t::kOk);
+            alert(t::kError, t::kLimiteSeleccion, t::kOK);
         } else {
             MBO_LOG(4, u"Seleccionado PdV %@", row->key);
             selected_.push_back(row->key);

@@ -152,7 +152,7 @@ class PVRootView : public ui::Screen,
     MenuScreenRequest request_;
     std::shared_ptr<PdvStore> store_;
     std::u16string role_;
-    std::u16string title_ = u"Mis Clientes";
+    std::u16string title_;
     std::unique_ptr<XoChangeController> changeController_;
 
     Rows dataSource_ = std::make_shared<const std::vector<PdvRow>>();

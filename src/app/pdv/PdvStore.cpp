@@ -35,28 +35,33 @@ PdvRow rowOf(kolva::ZYR_KOLVAPDV_HEAD& h) {
     return r;
 }
 
-void addFull(PdvRow& r, kolva::ZYR_KOLVAPDV& p) {
+struct Manager {
+    std::u16string firstName, lastName;
+};
+
+Manager managerOf(kolva::ZYR_KOLVAPDV& p) {
+    return {p.GC_FNAME().value_or(u""), p.GC_LNAME().value_or(u"")};
+}
+
+// The marks of a head whose full row is on the device.
+void addFull(PdvRow& r, Manager m) {
     r.full = true;
-    r.managerFirstName = p.GC_FNAME().value_or(u"");
-    r.managerLastName = p.GC_LNAME().value_or(u"");
+    r.managerFirstName = std::move(m.firstName);
+    r.managerLastName = std::move(m.lastName);
 }
 
 class KolvaPdvStore final : public PdvStore {
   public:
     std::vector<PdvRow> heads() override {
-        std::unordered_map<std::u16string, std::pair<std::u16string, std::u16string>> managers;
-        forEach<kolva::ZYR_KOLVAPDV>(kolva::ZYR_KOLVAPDV::findAll(), [&managers](kolva::ZYR_KOLVAPDV& p) {
-            managers[p.PDV_KEY()] = {p.GC_FNAME().value_or(u""), p.GC_LNAME().value_or(u"")};
-        });
+        std::unordered_map<std::u16string, Manager> managers;
+        forEach<kolva::ZYR_KOLVAPDV>(kolva::ZYR_KOLVAPDV::findAll(),
+                                     [&managers](kolva::ZYR_KOLVAPDV& p) { managers[p.PDV_KEY()] = managerOf(p); });
         std::vector<PdvRow> out;
         forEach<kolva::ZYR_KOLVAPDV_HEAD>(kolva::ZYR_KOLVAPDV_HEAD::findAll(),
                                           [&out, &managers](kolva::ZYR_KOLVAPDV_HEAD& h) {
                                               PdvRow r = rowOf(h);
-                                              if (const auto it = managers.find(r.key); it != managers.end()) {
-                                                  r.full = true;
-                                                  r.managerFirstName = it->second.first;
-                                                  r.managerLastName = it->second.second;
-                                              }
+                                              if (const auto it = managers.find(r.key); it != managers.end())
+                                                  addFull(r, it->second);
                                               out.push_back(std::move(r));
                                           });
         return out;
@@ -67,7 +72,7 @@ class KolvaPdvStore final : public PdvStore {
             return std::nullopt;
         PdvRow r = rowOf(*h);
         if (const auto p = kolva::ZYR_KOLVAPDV::findByPrimaryKey(key))
-            addFull(r, *p);
+            addFull(r, managerOf(*p));
         return r;
     }
     std::vector<PdvFront> fronts() override {

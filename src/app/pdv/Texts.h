@@ -1,9 +1,15 @@
-// The point-of-sale screens' user-visible texts, as the screens show them.
+// The point-of-sale screens' user-visible texts, as the screens show them; the build's shared texts are in
+// app/shell/ShellConstants.h.
 #pragma once
 
+#include "app/shell/ShellConstants.h"
+
 namespace app::pdv_texts {
-inline constexpr char16_t kMisClientes[] = u"Mis Clientes";
-inline constexpr char16_t kAtras[] = u"Atrás";
+using constants::kAtras;
+using constants::kError;
+using constants::kMisClientes;
+using constants::kOK;
+using constants::kOtrosPdV;
 // " Filtros: N PdVs"
 inline constexpr char16_t kFiltrosPrefix[] = u" Filtros: ";
 inline constexpr char16_t kFiltrosSuffix[] = u" PdVs";
@@ -11,7 +17,6 @@ inline constexpr char16_t kVerTodos[] = u"Ver todos los PdV";
 inline constexpr char16_t kIrAFrenteDeVentas[] = u"Ir a Frente de Ventas";
 inline constexpr char16_t kIrAFrenteVentas[] = u"Ir a Frente Ventas";
 inline constexpr char16_t kIrAFrenteActivacion[] = u"Ir a Frente Activación";
-inline constexpr char16_t kOtrosPdv[] = u"   Otros PdV   ";
 inline constexpr char16_t kMasPdv[] = u"   + PdV   ";
 inline constexpr char16_t kIdPrefix[] = u"Id ";
 inline constexpr char16_t kLocalidadPrefix[] = u"Localidad ";
@@ -23,9 +28,7 @@ inline constexpr char16_t kNoSeleccionarDedup[] =
     u"No es posible seleccionar el PdV, se encuentra en proceso de deduplicación.";
 inline constexpr char16_t kNoAccederDedup[] =
     u"No es posible acceder al PdV seleccionado, se encuentra en proceso de deduplicación.";
-inline constexpr char16_t kError[] = u"Error";
 inline constexpr char16_t kLimiteSeleccion[] = u"No puede seleccionar más de 5 PdVs";
-inline constexpr char16_t kOk[] = u"OK";
 inline constexpr char16_t kErro[] = u"Erro";
 inline constexpr char16_t kErrorComunicacion[] = u"Se ha producido un error en la comunicación con el servidor";
 

@@ -5,6 +5,8 @@
 #include "PdvFixture.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/Texts.h"
+#include "app/shell/BackendSession.h"
+#include "app/shell/WebScreens.h"
 #include "platform/notify/NotificationCenter.h"
 
 namespace app {
@@ -246,6 +248,17 @@ TEST_F(PdvListTest, LongPressOnlyForGC) {
     EXPECT_FALSE(list.isEditing());
     EXPECT_EQ(list.rightButtonTitle(), u"   + PdV   ");
     EXPECT_TRUE(list.rightButtonEnabled());
+}
+
+TEST_F(PdvListTest, NewPointOfSalePageComesFromTheBackEnd) {
+    useRole(u"GA");
+    auto& list = open();
+    list.tapRightButton();
+    ASSERT_EQ(navigator_.modals().size(), 1u);
+    auto web = std::dynamic_pointer_cast<XoContenedorWeb>(navigator_.modals().front());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->tipoAplicacion, 2);
+    EXPECT_EQ(web->url, backendBaseUrl() + "/kolvaetweb/ldap/Ldap_servlet");
 }
 
 TEST_F(PdvListTest, OtrosPdvWaitsForTheExtendedSearch) {
