@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "app/pdv/PVRootView.h"
 #include "app/pdv/DemoPdvRows.h"  // tests/: the demo rows at any scale
+#include "app/pdv/PVRootView.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace {

@@ -18,9 +18,8 @@ namespace {
 
 // The channels listed first, in this order; the descriptions are compared letter for letter.
 constexpr std::array<const char16_t*, 9> kChannelOrder{
-    u"Bar  Popular",         u"Bar Convencional",    u"Bar Image y Rich",
-    u"Cervec. Convencional", u"Cervec. Image y Rich", u"Cafetería",
-    u"Restaurante Popular",  u"Restaur. Convencial",  u"Restaurante Imagen",
+    u"Bar  Popular", u"Bar Convencional",    u"Bar Image y Rich",    u"Cervec. Convencional", u"Cervec. Image y Rich",
+    u"Cafetería",    u"Restaurante Popular", u"Restaur. Convencial", u"Restaurante Imagen",
 };
 constexpr int kStyleValue = 1;
 constexpr int kStyleDefault = 0;
@@ -51,7 +50,8 @@ int PVHorecaFilter::numberOfRows(int section) const {
 }
 
 bool PVHorecaFilter::isSelected(const PdvChannel& channel) const {
-    return std::any_of(shown_.begin(), shown_.end(), [&channel](const PdvChannel& c) { return sameChannel(c, channel); });
+    return std::any_of(shown_.begin(), shown_.end(),
+                       [&channel](const PdvChannel& c) { return sameChannel(c, channel); });
 }
 
 ui::CellModel PVHorecaFilter::cell(ui::IndexPath path) const {
@@ -184,45 +184,45 @@ ui::CellModel PVFilterContent::cell(ui::IndexPath path) const {
         c.field = std::move(f);
     };
     switch (kinds[static_cast<std::size_t>(path.row)]) {
-    case Row::nombre:
-        field(t::kNombre, kFieldNombre, nombre_);
-        break;
-    case Row::calle:
-        field(t::kCalle, kFieldCalle, calle_);
-        break;
-    case Row::localidad:
-        field(t::kLocalidad, kFieldLocalidad, localidad_);
-        break;
-    case Row::cp:
-        field(t::kCodigoPostal, kFieldCp, cp_);
-        break;
-    case Row::nomGC:
-        field(t::kNombreGestor, kFieldNomGC, nomGC_);
-        break;
-    case Row::appGC:
-        field(t::kApellidoGestor, kFieldAppGC, appGC_);
-        break;
-    case Row::frente:
-        c.texts = {t::kFrente, frente_.value_or(u"")};
-        c.accessory = ui::Accessory::disclosure;
-        break;
-    case Row::botella:
-        c.texts = {t::kDesarrolloBotella, botella_ && !botella_->empty() ? t::kSi : t::kNo};
-        break;
-    case Row::horeca:
-        c.texts = {t::kCanalHoreca, canales_.value_or(u"")};
-        c.accessory = ui::Accessory::disclosure;
-        break;
-    case Row::buscar:
-        c.texts = {t::kBuscar};
-        c.style = kStyleDefault;
-        c.image = ui::ImageName{kImageBuscar};
-        break;
-    case Row::limpiar:
-        c.texts = {t::kLimpiarFiltros};
-        c.style = kStyleDefault;
-        c.image = ui::ImageName{kImageLimpiar};
-        break;
+        case Row::nombre:
+            field(t::kNombre, kFieldNombre, nombre_);
+            break;
+        case Row::calle:
+            field(t::kCalle, kFieldCalle, calle_);
+            break;
+        case Row::localidad:
+            field(t::kLocalidad, kFieldLocalidad, localidad_);
+            break;
+        case Row::cp:
+            field(t::kCodigoPostal, kFieldCp, cp_);
+            break;
+        case Row::nomGC:
+            field(t::kNombreGestor, kFieldNomGC, nomGC_);
+            break;
+        case Row::appGC:
+            field(t::kApellidoGestor, kFieldAppGC, appGC_);
+            break;
+        case Row::frente:
+            c.texts = {t::kFrente, frente_.value_or(u"")};
+            c.accessory = ui::Accessory::disclosure;
+            break;
+        case Row::botella:
+            c.texts = {t::kDesarrolloBotella, botella_ && !botella_->empty() ? t::kSi : t::kNo};
+            break;
+        case Row::horeca:
+            c.texts = {t::kCanalHoreca, canales_.value_or(u"")};
+            c.accessory = ui::Accessory::disclosure;
+            break;
+        case Row::buscar:
+            c.texts = {t::kBuscar};
+            c.style = kStyleDefault;
+            c.image = ui::ImageName{kImageBuscar};
+            break;
+        case Row::limpiar:
+            c.texts = {t::kLimpiarFiltros};
+            c.style = kStyleDefault;
+            c.image = ui::ImageName{kImageLimpiar};
+            break;
     }
     return c;
 }
@@ -253,21 +253,21 @@ void PVFilterContent::tapRow(ui::IndexPath path) {
     if (path.section != 0 || path.row < 0 || static_cast<std::size_t>(path.row) >= kinds.size())
         return;
     switch (kinds[static_cast<std::size_t>(path.row)]) {
-    case Row::frente:
-        toggleFrontPicker();
-        break;
-    case Row::horeca:
-        if (delegate_)
-            delegate_->showHorecaFilter(std::make_shared<PVHorecaFilter>(channels_, horecaSelected_, this));
-        break;
-    case Row::buscar:
-        buscar();
-        break;
-    case Row::limpiar:
-        limpiar();
-        break;
-    default:
-        break;
+        case Row::frente:
+            toggleFrontPicker();
+            break;
+        case Row::horeca:
+            if (delegate_)
+                delegate_->showHorecaFilter(std::make_shared<PVHorecaFilter>(channels_, horecaSelected_, this));
+            break;
+        case Row::buscar:
+            buscar();
+            break;
+        case Row::limpiar:
+            limpiar();
+            break;
+        default:
+            break;
     }
 }
 

@@ -331,9 +331,10 @@ void PVRootView::post(std::u16string_view name, const PdvRow& row, std::optional
     auto info = std::make_shared<platform::DictionaryBox>();
     info->set(u"idPdV", platform::box(row.key));
     if (path) {
-        info->set(u"indexPath", std::make_shared<platform::DictionaryBox>(std::initializer_list<platform::DictionaryBox::Entry>{
-                                    {u"section", platform::box(static_cast<int64_t>(path->section))},
-                                    {u"row", platform::box(static_cast<int64_t>(path->row))}}));
+        info->set(u"indexPath",
+                  std::make_shared<platform::DictionaryBox>(std::initializer_list<platform::DictionaryBox::Entry>{
+                      {u"section", platform::box(static_cast<int64_t>(path->section))},
+                      {u"row", platform::box(static_cast<int64_t>(path->row))}}));
     }
     AppContext::current().notificationCenter().post(std::u16string(name), nullptr, info);
 }

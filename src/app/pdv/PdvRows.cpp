@@ -78,18 +78,19 @@ std::vector<PdvRow> pdvList(const std::vector<PdvRow>& all, PdvListKind kind, st
     for (const auto& row : all) {
         bool keep = false;
         switch (kind) {
-        case PdvListKind::allFronts:
-            keep = true;
-            break;
-        case PdvListKind::own:
-            keep = ga ? (row.frenteCod == kFrenteActivacion || (!bottleCodes.empty() && anyClassification(row, bottleCodes)))
-                      : (row.frenteCod == kFrenteActivacion || row.frenteCod == kFrenteFidelizacion ||
-                         row.frenteCod == kFrenteRentabilizacion);
-            break;
-        case PdvListKind::salesFrontGA:
-            keep = (row.frenteCod == kFrenteFidelizacion || row.frenteCod == kFrenteRentabilizacion) &&
-                   row.clasificCod != kClasificBotella;
-            break;
+            case PdvListKind::allFronts:
+                keep = true;
+                break;
+            case PdvListKind::own:
+                keep = ga ? (row.frenteCod == kFrenteActivacion ||
+                             (!bottleCodes.empty() && anyClassification(row, bottleCodes)))
+                          : (row.frenteCod == kFrenteActivacion || row.frenteCod == kFrenteFidelizacion ||
+                             row.frenteCod == kFrenteRentabilizacion);
+                break;
+            case PdvListKind::salesFrontGA:
+                keep = (row.frenteCod == kFrenteFidelizacion || row.frenteCod == kFrenteRentabilizacion) &&
+                       row.clasificCod != kClasificBotella;
+                break;
         }
         if (keep)
             out.push_back(row);

@@ -42,7 +42,7 @@ inline constexpr char16_t kClasificBotella[] = u"BO";
 // A search of the filter form. Texts of only blanks count as no text.
 struct PdvFilter {
     std::u16string nombre, localidad, cp, calle, codFrente;
-    std::u16string nomGC, appGC;       // read in the "GA" build only
+    std::u16string nomGC, appGC;          // read in the "GA" build only
     std::vector<std::u16string> botella;  // classification codes, any of them
     std::vector<std::u16string> horeca;   // channel codes, any of them
 };

@@ -77,16 +77,18 @@ class KolvaPdvStore final : public PdvStore {
     }
     std::vector<PdvFront> fronts() override {
         std::vector<PdvFront> out;
-        forEach<kolva::ZYR_KOLVAFRENTE_VENTAS_CUST>(
-            kolva::ZYR_KOLVAFRENTE_VENTAS_CUST::findAll(),
-            [&out](kolva::ZYR_KOLVAFRENTE_VENTAS_CUST& f) { out.push_back({f.FRENTE_COD(), f.FRENTE_DESC()}); });
+        forEach<kolva::ZYR_KOLVAFRENTE_VENTAS_CUST>(kolva::ZYR_KOLVAFRENTE_VENTAS_CUST::findAll(),
+                                                    [&out](kolva::ZYR_KOLVAFRENTE_VENTAS_CUST& f) {
+                                                        out.push_back({f.FRENTE_COD(), f.FRENTE_DESC()});
+                                                    });
         return out;
     }
     std::vector<PdvChannel> channels() override {
         std::vector<PdvChannel> out;
-        forEach<kolva::ZYR_KOLVAHORECA_CHANNEL_CUST>(
-            kolva::ZYR_KOLVAHORECA_CHANNEL_CUST::findAll(),
-            [&out](kolva::ZYR_KOLVAHORECA_CHANNEL_CUST& c) { out.push_back({c.HORECA_COD(), c.HORECA_DESC()}); });
+        forEach<kolva::ZYR_KOLVAHORECA_CHANNEL_CUST>(kolva::ZYR_KOLVAHORECA_CHANNEL_CUST::findAll(),
+                                                     [&out](kolva::ZYR_KOLVAHORECA_CHANNEL_CUST& c) {
+                                                         out.push_back({c.HORECA_COD(), c.HORECA_DESC()});
+                                                     });
         return out;
     }
     std::vector<std::u16string> bottleDevelopmentCodes() override {

@@ -15,12 +15,12 @@
 namespace app {
 
 struct PdvFront {
-    std::u16string code;  // FRENTE_COD
+    std::u16string code;         // FRENTE_COD
     std::u16string description;  // FRENTE_DESC
 };
 
 struct PdvChannel {
-    std::u16string code;  // HORECA_COD
+    std::u16string code;         // HORECA_COD
     std::u16string description;  // HORECA_DESC
 };
 

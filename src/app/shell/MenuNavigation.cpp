@@ -16,18 +16,18 @@ constexpr int kDeeperFromRow = 5;
 
 std::optional<NavTarget> MenuNavigation::targetForRow(int row) {
     switch (row) {
-    case 0:
-        return NavTarget{NavPosition::menu, 0};
-    case 1:
-        return NavTarget{NavPosition::agenda, 0};
-    case 2:
-        return NavTarget{NavPosition::listOrActivity, 0};
-    case 3:
-        return NavTarget{NavPosition::partner, 0};
-    case 4:
-        return NavTarget{NavPosition::activityTab, 0};
-    default:
-        break;
+        case 0:
+            return NavTarget{NavPosition::menu, 0};
+        case 1:
+            return NavTarget{NavPosition::agenda, 0};
+        case 2:
+            return NavTarget{NavPosition::listOrActivity, 0};
+        case 3:
+            return NavTarget{NavPosition::partner, 0};
+        case 4:
+            return NavTarget{NavPosition::activityTab, 0};
+        default:
+            break;
     }
     if (row < 0)
         return std::nullopt;

@@ -756,31 +756,31 @@ void RootViewController::navigateToIndex(int index) {
     if (!target)
         return;
     switch (target->position) {
-    case NavPosition::menu:
-        backToMenu(*n);
-        return;
-    case NavPosition::agenda:
-        backToAgenda(*n);
-        return;
-    case NavPosition::listOrActivity:
-        dismissModals();
-        backToListOrActivity(*n);
-        return;
-    case NavPosition::partner:
-        dismissModals();
-        backToPartner(*n, mandoDismissed);
-        return;
-    case NavPosition::activityTab:
-        dismissModals();
-        backToActivityTab(*n);
-        return;
-    case NavPosition::deeper:
-        dismissModals();
-        for (int i = 0; i < target->depth; ++i) {
-            n->pop(ui::Pane::detail, false);
-            XoSettingController::removeLastController();
-        }
-        return;
+        case NavPosition::menu:
+            backToMenu(*n);
+            return;
+        case NavPosition::agenda:
+            backToAgenda(*n);
+            return;
+        case NavPosition::listOrActivity:
+            dismissModals();
+            backToListOrActivity(*n);
+            return;
+        case NavPosition::partner:
+            dismissModals();
+            backToPartner(*n, mandoDismissed);
+            return;
+        case NavPosition::activityTab:
+            dismissModals();
+            backToActivityTab(*n);
+            return;
+        case NavPosition::deeper:
+            dismissModals();
+            for (int i = 0; i < target->depth; ++i) {
+                n->pop(ui::Pane::detail, false);
+                XoSettingController::removeLastController();
+            }
+            return;
     }
 }
 

@@ -40,8 +40,8 @@ std::vector<std::u16string> labels(const PVFilterContent& f) {
 }
 
 TEST_F(PdvFilterTest, RowsByRole) {
-    const std::vector<std::u16string> common = {u"Nombre", u"Calle", u"Localidad", u"Código Postal", u"Frente",
-                                                u"Desarrollo Botella", u"Canal Horeca"};
+    const std::vector<std::u16string> common = {
+        u"Nombre", u"Calle", u"Localidad", u"Código Postal", u"Frente", u"Desarrollo Botella", u"Canal Horeca"};
     auto gc = common;
     gc.insert(gc.end(), {u"Buscar", u"Limpiar Filtros"});
     auto ga = common;
@@ -124,7 +124,10 @@ TEST_F(PdvFilterTest, ChannelOrder) {
     };
     const std::vector<Case> cases = {
         {"the fixed descriptions first, then the rest as found",
-         {{u"10", u"Noche"}, {u"06", u"Cafetería"}, {u"01", u"Bar  Popular"}, {u"09", u"Restaurante Imagen"},
+         {{u"10", u"Noche"},
+          {u"06", u"Cafetería"},
+          {u"01", u"Bar  Popular"},
+          {u"09", u"Restaurante Imagen"},
           {u"11", u"Playa"}},
          {u"01", u"06", u"09", u"10", u"11"}},
         {"a description with one space is not the first fixed one",

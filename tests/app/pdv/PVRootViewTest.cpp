@@ -45,9 +45,12 @@ class PlainScreen : public ui::Screen {
 };
 
 std::vector<PdvRow> demoRows() {
-    return {pdv(u"0000100001", u"Bar Sol"),          pdv(u"0000100002", u"Cafetería La Plaza", u"FC"),
-            pdv(u"0000100003", u"Restaurante Casa Pepe", u"RF"), pdv(u"0000100004", u"Cervecería El Grifo"),
-            pdv(u"0000100005", u"Bar Solera", u"FC"),  pdv(u"0000100006", u"Taberna Los Arcos", u"RC")};
+    return {pdv(u"0000100001", u"Bar Sol"),
+            pdv(u"0000100002", u"Cafetería La Plaza", u"FC"),
+            pdv(u"0000100003", u"Restaurante Casa Pepe", u"RF"),
+            pdv(u"0000100004", u"Cervecería El Grifo"),
+            pdv(u"0000100005", u"Bar Solera", u"FC"),
+            pdv(u"0000100006", u"Taberna Los Arcos", u"RC")};
 }
 
 TEST_F(PdvListTest, AnEmptyListHasNoSections) {
@@ -70,8 +73,8 @@ TEST_F(PdvListTest, SectionsRowsAndCells) {
     EXPECT_EQ(list.header(1)->title, u"B");
     ASSERT_EQ(list.numberOfRows(1), 3);
     const auto cell = list.cell({1, 0});
-    EXPECT_EQ(cell.texts, (std::vector<std::u16string>{u"Bar Nuevo", u"Id 0000100008", u"Localidad Madrid",
-                                                        u"Frente Activación"}));
+    EXPECT_EQ(cell.texts,
+              (std::vector<std::u16string>{u"Bar Nuevo", u"Id 0000100008", u"Localidad Madrid", u"Frente Activación"}));
     EXPECT_EQ(cell.accessory, ui::Accessory::none);
     EXPECT_EQ(list.cell({1, 1}).texts[0], u"Bar Sol");
     EXPECT_EQ(list.cell({1, 1}).accessory, ui::Accessory::disclosure);
@@ -187,7 +190,8 @@ TEST_F(PdvListTest, RowsMarkedDeletedGiveTheirAlerts) {
     ASSERT_TRUE(list.isEditing());
     list.tapRow({0, 0});
     ASSERT_TRUE(alerts_.pending());
-    EXPECT_EQ(alerts_.pending()->message, u"No es posible seleccionar el PdV, se encuentra en proceso de deduplicación.");
+    EXPECT_EQ(alerts_.pending()->message,
+              u"No es posible seleccionar el PdV, se encuentra en proceso de deduplicación.");
     EXPECT_EQ(alerts_.pending()->buttons, std::vector<std::u16string>{u"Aceptar"});
 }
 
@@ -201,14 +205,12 @@ TEST_F(PdvListTest, EditingModeKeepsAtMostFive) {
         const auto key = std::dynamic_pointer_cast<platform::StringBox>(n.userInfo->get(u"idPdV"));
         return key ? key->value() : std::u16string();
     };
-    platform::ScopedObserver add(center, center.addObserver(std::u16string(PVRootView::kAddPdV), nullptr,
-                                                            [&](const platform::Notification& n) {
-                                                                added.push_back(keyOf(n));
-                                                            }));
-    platform::ScopedObserver remove(center, center.addObserver(std::u16string(PVRootView::kRemovePdV), nullptr,
-                                                               [&](const platform::Notification& n) {
-                                                                   removed.push_back(keyOf(n));
-                                                               }));
+    platform::ScopedObserver add(
+        center, center.addObserver(std::u16string(PVRootView::kAddPdV), nullptr,
+                                   [&](const platform::Notification& n) { added.push_back(keyOf(n)); }));
+    platform::ScopedObserver remove(
+        center, center.addObserver(std::u16string(PVRootView::kRemovePdV), nullptr,
+                                   [&](const platform::Notification& n) { removed.push_back(keyOf(n)); }));
     std::vector<std::u16string> multiSelect;
     PdvScreens::registerMultiSelect([&multiSelect](const std::u16string& key, PVRootView&) {
         multiSelect.push_back(key);

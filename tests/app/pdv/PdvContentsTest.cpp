@@ -2,8 +2,8 @@
 // narrows every point of sale, how a typed name is found, and how names fall into sections.
 #include <gtest/gtest.h>
 
-#include "app/pdv/PdvRows.h"
 #include "PdvFixture.h"
+#include "app/pdv/PdvRows.h"
 
 namespace app {
 namespace {
@@ -30,8 +30,12 @@ PdvRow managed(PdvRow r, std::u16string first, std::u16string last) {
 
 // Five points of sale over the fronts, one of a bottle-development classification on a front of its own.
 std::vector<PdvRow> fronts() {
-    return {pdv(u"5", u"Taberna", u"RP"), pdv(u"1", u"Bar Sol", u"FA"), classified(pdv(u"2", u"Cafe", u"RC"), u"BO"),
-            pdv(u"3", u"Mesón", u"FC"), classified(pdv(u"4", u"Hotel", u"RF"), u"BO"), pdv(u"6", u"Pub", u"RF")};
+    return {pdv(u"5", u"Taberna", u"RP"),
+            pdv(u"1", u"Bar Sol", u"FA"),
+            classified(pdv(u"2", u"Cafe", u"RC"), u"BO"),
+            pdv(u"3", u"Mesón", u"FC"),
+            classified(pdv(u"4", u"Hotel", u"RF"), u"BO"),
+            pdv(u"6", u"Pub", u"RF")};
 }
 
 TEST(PdvContents, ListsByRoleAndFront) {

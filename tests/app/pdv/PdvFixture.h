@@ -51,8 +51,8 @@ class TablePdvStore : public PdvStore {
     int descriptionReads = 0;
 };
 
-inline PdvRow pdv(std::u16string key, std::u16string name, std::u16string frente = u"FA",
-                  std::u16string horeca = u"03", std::u16string city = u"Madrid") {
+inline PdvRow pdv(std::u16string key, std::u16string name, std::u16string frente = u"FA", std::u16string horeca = u"03",
+                  std::u16string city = u"Madrid") {
     PdvRow r;
     r.key = std::move(key);
     r.name = std::move(name);

@@ -17,8 +17,9 @@ PVRootView* listOf(const ui::ScreenPtr& s) {
 
 QString buttonStyle() {
     const ui::Color c = XoColorSelector::colorForTitles();
-    return QStringLiteral("QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; }"
-                          "QPushButton:disabled { color: rgba(255, 255, 255, 0.4); }")
+    return QStringLiteral(
+               "QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; }"
+               "QPushButton:disabled { color: rgba(255, 255, 255, 0.4); }")
         .arg(static_cast<int>(c.red))
         .arg(static_cast<int>(c.green))
         .arg(static_cast<int>(c.blue));
@@ -27,9 +28,8 @@ QString buttonStyle() {
 }  // namespace
 
 void registerPdvViews() {
-    ui::qt::ViewRegistry::add(PVRootView::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new PVRootViewWidget(s, parent);
-    });
+    ui::qt::ViewRegistry::add(PVRootView::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new PVRootViewWidget(s, parent); });
 }
 
 PVRootViewWidget::PVRootViewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {

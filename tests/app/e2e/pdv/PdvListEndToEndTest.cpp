@@ -92,13 +92,14 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     auto menu = std::dynamic_pointer_cast<RootViewController>(navigator.stack(ui::Pane::master).front());
     ASSERT_TRUE(menu);
     const auto buttons = menu->menuButtons();
-    const auto entry = std::find_if(buttons.begin(), buttons.end(),
-                                    [](const MenuButton& b) { return b.caption == u"Mis Clientes"; });
+    const auto entry =
+        std::find_if(buttons.begin(), buttons.end(), [](const MenuButton& b) { return b.caption == u"Mis Clientes"; });
     ASSERT_NE(entry, buttons.end());
     EXPECT_TRUE(entry->enabled);
     menu->pressButton(*entry);
     ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back()) != nullptr; }, 10));
+        [&] { return std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back()) != nullptr; },
+        10));
     auto list = std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back());
     ASSERT_TRUE(settled(list));
     ui::qt::testing::processFor(0.5);
@@ -117,13 +118,15 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     ui::qt::testing::processFor(0.3);
     picture(app, "pdv-filter.png");
     const auto& channels = form->channels();
-    const auto bar = std::find_if(channels.begin(), channels.end(), [](const PdvChannel& c) { return c.description == u"Bar"; });
+    const auto bar =
+        std::find_if(channels.begin(), channels.end(), [](const PdvChannel& c) { return c.description == u"Bar"; });
     ASSERT_NE(bar, channels.end());
     form->addHoreca(*bar);
     form->updateSelected();
     const std::size_t before = list->dataSource().size();
     const auto rows = form->rowKinds();
-    form->tapRow({0, static_cast<int>(std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar) - rows.begin())});
+    form->tapRow(
+        {0, static_cast<int>(std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar) - rows.begin())});
     ASSERT_TRUE(settled(list));
     EXPECT_FALSE(navigator.popover());
     ASSERT_FALSE(list->dataSource().empty());

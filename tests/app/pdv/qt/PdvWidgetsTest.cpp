@@ -51,7 +51,9 @@ class PdvWidgetsTest : public testing::PdvListTest {
         ui::qt::testing::processFor(0.4);  // the push's slide
         return dynamic_cast<pdvqt::PVRootViewWidget*>(window_->navigator().viewFor(list_));
     }
-    bool settled() { return ui::qt::testing::processUntil([this] { return !list_->busy(); }, 60.0); }
+    bool settled() {
+        return ui::qt::testing::processUntil([this] { return !list_->busy(); }, 60.0);
+    }
 
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
