@@ -29,6 +29,8 @@
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
+#include "app/pdv/PdvScreens.h"
+#include "app/pdv/qt/PdvViews.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/ShellViews.h"
@@ -113,6 +115,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     shellqt::registerMenuPaneViews();
     shellqt::registerSupportViews();
     shellqt::registerFrontPageViews();
+    pdvqt::registerPdvViews();
+    registerPointOfSaleList();
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif

@@ -32,6 +32,7 @@ class XoNavigationController {
 class XoNavViewControllerDelegate {
   public:
     virtual ~XoNavViewControllerDelegate() = default;
+    // Goes back to the position of breadcrumb row `index` (MenuNavigation::targetForRow names it).
     virtual void navigateToIndex(int index) = 0;
     virtual void closeView() = 0;
 };

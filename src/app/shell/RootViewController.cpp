@@ -6,6 +6,7 @@
 
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSettingController.h"
@@ -28,8 +29,6 @@ constexpr char16_t kMenuRolePdv[] = u"ZCRPDV";
 constexpr char16_t kMenuGroupPdvData[] = u"SyncGrpPdvData";
 constexpr char16_t kMenuGroupInitSync[] = u"initSync";
 constexpr char16_t kMenuStatusClosedLike[] = u"E0003";
-constexpr char16_t kMenuNavMando[] = u"mando";
-constexpr char16_t kMenuNavNoMando[] = u"nomando";
 constexpr char16_t kMenuPvActivities[] = u"PVActivities";
 constexpr char16_t kMenuPvActivityHistory[] = u"PVActivityHistory";
 constexpr char16_t kMenuXoPdvGeneric[] = u"XoPDVGeneric";
@@ -746,114 +745,136 @@ void RootViewController::navigateToIndex(int index) {
         return;
     n->dismissPopover();
     bool mandoDismissed = false;
-    if (XoSettingController::statusNav() == std::u16string(kMenuNavMando)) {
+    if (MenuNavigation::dashboardShown()) {
         const auto modals = n->modals();
         if (!modals.empty()) {
             n->dismiss(modals.back());
             mandoDismissed = true;
         }
     }
-    const auto clearRemembered = [this] {
-        actActvSelected_.reset();
-        cloActvSelected_.reset();
-    };
-    if (index < 0)
+    const auto target = MenuNavigation::targetForRow(index);
+    if (!target)
         return;
-    if (index == 0) {
-        dismissModals();
-        XoSettingController::removeNoRootControllers();
-        fromActivities_ = false;
-        clearRemembered();
-        n->popTo(ui::Pane::master, 0, true);
-        n->popTo(ui::Pane::detail, 0, true);
-        return;
-    }
-    if (index == 1) {
-        const std::size_t count = menuBread().size();
-        if (count == 2)
+    switch (target->position) {
+        case NavPosition::menu:
+            backToMenu(*n);
             return;
-        n->popTo(ui::Pane::master, 0, true);
-        n->popTo(ui::Pane::detail, 0, true);
-        fromActivities_ = false;
-        clearRemembered();
-        XoSettingController::changeStatusNav(kMenuNavNoMando);
-        if (count >= 3) {
-            for (std::size_t i = 0; i < count - 2; ++i)
+        case NavPosition::agenda:
+            backToAgenda(*n);
+            return;
+        case NavPosition::listOrActivity:
+            dismissModals();
+            backToListOrActivity(*n);
+            return;
+        case NavPosition::partner:
+            dismissModals();
+            backToPartner(*n, mandoDismissed);
+            return;
+        case NavPosition::activityTab:
+            dismissModals();
+            backToActivityTab(*n);
+            return;
+        case NavPosition::deeper:
+            dismissModals();
+            for (int i = 0; i < target->depth; ++i) {
+                n->pop(ui::Pane::detail, false);
                 XoSettingController::removeLastController();
-        }
-        navigate(menu_tags::kAgenda);
-        return;
+            }
+            return;
     }
+}
+
+void RootViewController::clearRememberedActivities() {
+    actActvSelected_.reset();
+    cloActvSelected_.reset();
+}
+
+void RootViewController::backToMenu(ui::Navigator& n) {
     dismissModals();
-    if (index == 2) {
-        auto list = menuBread();
-        const std::size_t count = list.size();
-        if (count >= 4) {
-            if (menuBreadIsKind(list.back(), screen_classes::kActivityDetail)) {
-                XoSettingController::removeLastController();
-                list = menuBread();
-            }
-            if (!list.empty() && !menuBreadIsKind(list.back(), screen_classes::kPdvController)) {
-                for (std::size_t i = 0;
-                     i < count && !list.empty() && !menuBreadIsKind(list.back(), screen_classes::kActivityDetail);
-                     ++i) {
-                    XoSettingController::removeLastController();
-                    list = menuBread();
-                }
-            }
-        }
-        fromActivities_ = false;
-        n->popTo(ui::Pane::master, 0, false);
-        n->popTo(ui::Pane::detail, 0, false);
+    XoSettingController::removeNoRootControllers();
+    fromActivities_ = false;
+    clearRememberedActivities();
+    n.popTo(ui::Pane::master, 0, true);
+    n.popTo(ui::Pane::detail, 0, true);
+}
+
+void RootViewController::backToAgenda(ui::Navigator& n) {
+    const std::size_t count = menuBread().size();
+    if (count == 2)
         return;
+    n.popTo(ui::Pane::master, 0, true);
+    n.popTo(ui::Pane::detail, 0, true);
+    fromActivities_ = false;
+    clearRememberedActivities();
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
+    if (count >= 3) {
+        for (std::size_t i = 0; i < count - 2; ++i)
+            XoSettingController::removeLastController();
     }
-    if (index == 3) {
-        auto list = menuBread();
-        if (!list.empty() && menuBreadIsKind(list.back(), kMenuPvActivityHistory)) {
-            n->pop(ui::Pane::detail, true);
-            return;
-        }
-        if (!mandoDismissed)
-            n->pop(ui::Pane::master, true);
-        list = menuBread();
-        const std::size_t count = list.size();
-        if (count >= 5) {
-            for (std::size_t i = 0; i < count && !list.empty(); ++i) {
-                const BreadEntry& last = list.back();
-                if (menuBreadIsKind(last, screen_classes::kPdvController))
-                    break;
-                bool remove = false;
-                if (menuBreadIsKind(last, kMenuPvActivities)) {
-                    remove = false;
-                    for (const auto& s : n->stack(ui::Pane::detail)) {
-                        if (const auto* r = dynamic_cast<const MenuNavPushed*>(s.get());
-                            r && s->className() == last.className && r->navPushed())
-                            remove = true;
-                    }
-                } else {
-                    remove = !menuBreadIsKind(last, kMenuXoPdvGeneric);
-                }
-                if (!remove)
-                    break;  // the entry stays, so every further pass would find the same one
-                XoSettingController::removeLastController();
-                list = menuBread();
-            }
-        }
-        return;
-    }
-    if (index == 4) {
-        auto list = menuBread();
-        const std::size_t limit = list.size();
-        for (std::size_t i = 0; i < limit && list.size() > 1 && !menuBreadIsKind(list.back(), kMenuPvActivities); ++i) {
-            n->pop(ui::Pane::detail, false);
+    navigate(menu_tags::kAgenda);
+}
+
+void RootViewController::backToListOrActivity(ui::Navigator& n) {
+    auto list = menuBread();
+    const std::size_t count = list.size();
+    if (count >= 4) {
+        if (menuBreadIsKind(list.back(), screen_classes::kActivityDetail)) {
             XoSettingController::removeLastController();
             list = menuBread();
         }
+        if (!list.empty() && !menuBreadIsKind(list.back(), screen_classes::kPdvController)) {
+            for (std::size_t i = 0;
+                 i < count && !list.empty() && !menuBreadIsKind(list.back(), screen_classes::kActivityDetail); ++i) {
+                XoSettingController::removeLastController();
+                list = menuBread();
+            }
+        }
+    }
+    fromActivities_ = false;
+    n.popTo(ui::Pane::master, 0, false);
+    n.popTo(ui::Pane::detail, 0, false);
+}
+
+void RootViewController::backToPartner(ui::Navigator& n, bool dashboardDismissed) {
+    auto list = menuBread();
+    if (!list.empty() && menuBreadIsKind(list.back(), kMenuPvActivityHistory)) {
+        n.pop(ui::Pane::detail, true);
         return;
     }
-    for (int i = 0; i < index - 4; ++i) {
-        n->pop(ui::Pane::detail, false);
+    if (!dashboardDismissed)
+        n.pop(ui::Pane::master, true);
+    list = menuBread();
+    const std::size_t count = list.size();
+    if (count < 5)
+        return;
+    for (std::size_t i = 0; i < count && !list.empty(); ++i) {
+        const BreadEntry& last = list.back();
+        if (menuBreadIsKind(last, screen_classes::kPdvController))
+            break;
+        bool remove = false;
+        if (menuBreadIsKind(last, kMenuPvActivities)) {
+            for (const auto& s : n.stack(ui::Pane::detail)) {
+                if (const auto* r = dynamic_cast<const MenuNavPushed*>(s.get());
+                    r && s->className() == last.className && r->navPushed())
+                    remove = true;
+            }
+        } else {
+            remove = !menuBreadIsKind(last, kMenuXoPdvGeneric);
+        }
+        if (!remove)
+            break;  // the entry stays, so every further pass would find the same one
         XoSettingController::removeLastController();
+        list = menuBread();
+    }
+}
+
+void RootViewController::backToActivityTab(ui::Navigator& n) {
+    auto list = menuBread();
+    const std::size_t limit = list.size();
+    for (std::size_t i = 0; i < limit && list.size() > 1 && !menuBreadIsKind(list.back(), kMenuPvActivities); ++i) {
+        n.pop(ui::Pane::detail, false);
+        XoSettingController::removeLastController();
+        list = menuBread();
     }
 }
 

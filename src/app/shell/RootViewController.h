@@ -272,6 +272,13 @@ class RootViewController : public ui::Screen, public XoChangeControllerDelegate,
     void openPartner(const std::u16string& bpNumber, const std::u16string& bpRol, bool fromActivity);
     void removeOverlay(const std::shared_ptr<LoadingOverlay>& overlay);
     void dismissModals();
+    // Going back to one breadcrumb position (MenuNavigation names them).
+    void clearRememberedActivities();
+    void backToMenu(ui::Navigator& n);
+    void backToAgenda(ui::Navigator& n);
+    void backToListOrActivity(ui::Navigator& n);
+    void backToPartner(ui::Navigator& n, bool dashboardDismissed);
+    void backToActivityTab(ui::Navigator& n);
 
     std::shared_ptr<SplitViewSurface> surface_;
     Hooks hooks_;

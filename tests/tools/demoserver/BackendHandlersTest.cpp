@@ -227,8 +227,9 @@ TEST_F(BackendHandlers, ACreatedActivityComesBackWithTheServersKey) {
 
 TEST_F(BackendHandlers, ThePointsOfSaleAndTheAlertsOfTheDataSetReachTheDevice) {
     synchronise(u"SyncGrpPdvData,SyncGrpAlertActive,SyncGrpCustData");
-    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv_head"), 40u);
-    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv"), 40u);
+    // The forty full points of sale, three more for the list's edge names, and three served as heads only.
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv_head"), 46u);
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv"), 43u);
     EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv_head where \"a\" >= '0000500001'"), 0u)
         << "the points of sale of the on-demand download stay on the server";
     EXPECT_EQ(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(u"0000100001")->NAME(), u"Bar Sol");

@@ -1,0 +1,499 @@
+#include "app/pdv/PVRootView.h"
+
+#include <algorithm>
+
+#include "app/pdv/PVFilterContent.h"
+#include "app/pdv/PdvScreens.h"
+#include "app/pdv/Texts.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/WebScreens.h"
+#include "app/shell/XoColorSelector.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/core/Object.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/text/TextOps.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Navigator.h"
+
+namespace app {
+
+namespace t = pdv_texts;
+
+namespace {
+
+constexpr char16_t kGroupPdvData[] = u"SyncGrpPdvData";
+constexpr char16_t kRoleGC[] = u"GC";
+// The type of the new-point-of-sale page in the web container.
+constexpr int kWebTypeNewPdv = 2;
+constexpr double kBorderWidth = 1;
+
+std::u16string text(const std::optional<std::u16string>& v) {
+    return v ? platform::trim(*v) : std::u16string{};
+}
+
+}  // namespace
+
+void PVRootView::registerClass() {
+    ui::ScreenClasses::registerClass(kClassName, u"UIViewController");
+}
+
+PVRootView::PVRootView(MenuScreenRequest request, std::shared_ptr<PdvStore> store)
+    : request_(std::move(request)),
+      store_(std::move(store)),
+      role_(AppContext::current().variant.userRole),
+      title_(t::kMisClientes),
+      changeController_(std::make_unique<XoChangeController>()) {
+    registerClass();
+    syncStart_ = request_.syncStart;
+    changeController_->setDelegate(this);
+    frontTitle_ = role_ == kRoleGC ? t::kVerTodos : t::kIrAFrenteVentas;
+    load(PdvListKind::own);
+}
+
+PVRootView::~PVRootView() {
+    *alive_ = false;
+    changeController_->setDelegate(nullptr);
+}
+
+ui::Navigator* PVRootView::nav() const {
+    return navigator() ? navigator() : AppContext::current().navigator;
+}
+
+void PVRootView::viewDidLoad() {
+    fronts_ = store_->fronts();
+    for (const auto& f : fronts_)
+        frontDescriptions_.emplace(f.code, f.description);
+}
+
+void PVRootView::viewWillAppear() {
+    title_ = t::kMisClientes;
+    changeController_->addAllobservers();
+    notifyChanged();
+}
+
+void PVRootView::viewWillDisappear() {
+    title_ = t::kAtras;
+    changeController_->removeAllObservers();
+}
+
+// Contents.
+
+void PVRootView::load(PdvListKind kind, std::optional<PdvFilter> filter) {
+    kind_ = kind;
+    const std::uint64_t generation = ++contentsGeneration_;
+    ++inFlight_;
+    std::weak_ptr<bool> alive = alive_;
+    auto store = store_;
+    const std::u16string role = role_;
+    platform::performInBackground(
+        [this, alive, store, role, kind, filter = std::move(filter), generation] {
+            std::vector<PdvRow> all = store->heads();
+            std::vector<PdvRow> rows;
+            if (filter)
+                rows = pdvFilter(all, *filter, role);
+            else
+                rows = pdvList(all, kind, role,
+                               kind == PdvListKind::own && role != kRoleGC ? store->bottleDevelopmentCodes()
+                                                                           : std::vector<std::u16string>{});
+            auto result = std::make_shared<const std::vector<PdvRow>>(std::move(rows));
+            platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
+                if (alive.expired())
+                    return;
+                --inFlight_;
+                if (generation == contentsGeneration_)
+                    showContents(std::move(result));
+            });
+        },
+        "PVRootViewLoad");
+}
+
+void PVRootView::showContents(Rows rows) {
+    dataSource_ = std::move(rows);
+    if (searchOn_)
+        runSearch();
+    rebuildSections();
+}
+
+void PVRootView::rebuildSections() {
+    sections_ = pdvSections(*dataSource_);
+    notifyChanged();
+}
+
+const std::vector<PdvRow>& PVRootView::rows() const {
+    return searchOn_ ? *searchResult_ : *dataSource_;
+}
+
+std::vector<std::u16string> PVRootView::sectionTitles() const {
+    std::vector<std::u16string> out;
+    for (const auto& s : sections_)
+        out.push_back(s.title);
+    return out;
+}
+
+// Search.
+
+void PVRootView::textChanged(std::u16string_view field, std::u16string_view value) {
+    if (field != kSearchField)
+        return;
+    searchText_ = std::u16string(value);
+    searchOn_ = !searchText_.empty();
+    if (!searchOn_) {
+        ++searchGeneration_;  // a result still out is for an older text
+        searchResult_ = std::make_shared<const std::vector<PdvRow>>();
+        notifyChanged();
+        return;
+    }
+    runSearch();
+}
+
+void PVRootView::textSubmitted(std::u16string_view field) {
+    if (field == kSearchField && searchOn_)
+        runSearch();
+}
+
+void PVRootView::runSearch() {
+    const std::uint64_t generation = ++searchGeneration_;
+    ++inFlight_;
+    std::weak_ptr<bool> alive = alive_;
+    platform::performInBackground(
+        [this, alive, rows = dataSource_, part = searchText_, generation] {
+            auto result = std::make_shared<const std::vector<PdvRow>>(pdvNameSearch(*rows, part));
+            platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
+                if (alive.expired())
+                    return;
+                --inFlight_;
+                if (generation == searchGeneration_ && searchOn_)
+                    showSearchResult(std::move(result));
+            });
+        },
+        "PVRootViewSearch");
+}
+
+void PVRootView::showSearchResult(Rows rows) {
+    searchResult_ = std::move(rows);
+    notifyChanged();
+}
+
+// Table.
+
+int PVRootView::numberOfSections() const {
+    return searchOn_ ? 1 : static_cast<int>(sections_.size());
+}
+
+int PVRootView::numberOfRows(int section) const {
+    if (searchOn_)
+        return section == 0 ? static_cast<int>(searchResult_->size()) : 0;
+    if (section < 0 || static_cast<std::size_t>(section) >= sections_.size())
+        return 0;
+    return static_cast<int>(sections_[static_cast<std::size_t>(section)].rows.size());
+}
+
+const PdvRow* PVRootView::rowAt(ui::IndexPath path) const {
+    if (path.row < 0)
+        return nullptr;
+    const auto row = static_cast<std::size_t>(path.row);
+    if (searchOn_)
+        return path.section == 0 && row < searchResult_->size() ? &(*searchResult_)[row] : nullptr;
+    if (path.section < 0 || static_cast<std::size_t>(path.section) >= sections_.size())
+        return nullptr;
+    const auto& s = sections_[static_cast<std::size_t>(path.section)];
+    return row < s.rows.size() ? &(*dataSource_)[s.rows[row]] : nullptr;
+}
+
+std::optional<ui::HeaderModel> PVRootView::header(int section) const {
+    if (searchOn_ || section < 0 || static_cast<std::size_t>(section) >= sections_.size())
+        return std::nullopt;
+    ui::HeaderModel h;
+    h.title = sections_[static_cast<std::size_t>(section)].title;
+    ui::DisplayList d;
+    d.fillRect({0, 0, ui::kMasterWidth, h.height}, kSectionTint);
+    d.text({15, 0, ui::kMasterWidth - 30, h.height}, h.title, XoColorSelector::fontForTextWithSize(18),
+           ui::Color::white());
+    h.drawing = std::move(d);
+    return h;
+}
+
+std::u16string PVRootView::frontLabel(const PdvRow& row) const {
+    std::u16string front = t::kFrente;
+    if (const auto it = frontDescriptions_.find(row.frenteCod); it != frontDescriptions_.end())
+        front = it->second.starts_with(t::kFrente) ? it->second : t::kFrentePrefix + it->second;
+    return front;
+}
+
+ui::CellModel PVRootView::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    c.height = kRowHeight;
+    c.style = 1;  // subtitle
+    const PdvRow* row = rowAt(path);
+    if (!row)
+        return c;
+    std::u16string bottle;
+    if (!row->clasificCod.empty()) {
+        auto it = bottleDescriptions_.find(row->clasificCod);
+        if (it == bottleDescriptions_.end())
+            it = bottleDescriptions_.emplace(row->clasificCod, store_->bottleDescription(row->clasificCod)).first;
+        bottle = it->second;
+    }
+    const std::u16string front = frontLabel(*row);
+    c.texts = {row->name, t::kIdPrefix + row->key, t::kLocalidadPrefix + row->city,
+               bottle.empty() ? front : front + u"/" + bottle};
+    const bool marked = searchOn_ || row->full;
+    c.accessory = marked ? ui::Accessory::disclosure : ui::Accessory::none;
+    c.selected = editing_ && std::find(selected_.begin(), selected_.end(), row->key) != selected_.end();
+
+    const ui::Color textColor = XoColorSelector::colorForText();
+    ui::DisplayList d;
+    if (row->full && !searchOn_)
+        d.stroke(ui::Path().addRect({0.5, 0.5, ui::kMasterWidth - 1, kRowHeight - 1}), kSectionTint, kBorderWidth);
+    d.text({5, 5, 270, 35}, row->name, XoColorSelector::fontForTextWithSize(22), textColor);
+    d.text({15, 25, 250, 35}, c.texts[1], XoColorSelector::fontForTextWithSize(15), textColor);
+    d.text({15, 45, 250, 35}, c.texts[2], XoColorSelector::fontForTextWithSize(15), textColor);
+    if (bottle.empty()) {
+        d.text({15, 65, 270, 35}, front, XoColorSelector::fontForTextWithSize(15), textColor);
+    } else {
+        d.text({15, 65, 270, 35}, front + u"/", XoColorSelector::fontForTextWithSize(15), textColor);
+        const double x = 15 + 8.5 * static_cast<double>(front.size() + 1);
+        d.text({x, 65, std::max(0.0, 285 - x), 35}, bottle, XoColorSelector::fontForTextWithSize(15),
+               ui::Color::rgb(255, 0, 0));
+    }
+    c.drawing = std::move(d);
+    return c;
+}
+
+std::optional<ui::TextFieldModel> PVRootView::searchField() const {
+    ui::TextFieldModel f;
+    f.id = kSearchField;
+    f.text = searchText_;
+    f.role = ui::TextFieldRole::search;
+    f.frame = {150, 0, ui::kMasterWidth - 150, 50};  // beside the filter button
+    return f;
+}
+
+// Buttons.
+
+std::u16string PVRootView::filterButtonTitle() const {
+    return t::kFiltrosPrefix + platform::u16(std::to_string(rows().size()).c_str()) + t::kFiltrosSuffix;
+}
+
+std::u16string PVRootView::rightButtonTitle() const {
+    return role_ == kRoleGC ? t::kOtrosPdV : t::kMasPdv;
+}
+
+bool PVRootView::rightButtonEnabled() const {
+    return role_ != kRoleGC || static_cast<bool>(PdvScreens::extendedSearch());
+}
+
+void PVRootView::tapFilterButton() {
+    auto* n = nav();
+    if (!n)
+        return;
+    n->dismissPopover();
+    auto form = std::make_shared<PVFilterContent>(this, store_);
+    n->showPopover(form, form->preferredContentSize(), shared_from_this(), kFilterButtonRect, ui::kArrowUp);
+}
+
+void PVRootView::tapFrontSwitch() {
+    const bool gc = role_ == kRoleGC;
+    const bool toOther = frontTag_ == kTagOwnList;
+    frontTag_ = toOther ? kTagOtherList : kTagOwnList;
+    if (gc)
+        frontTitle_ = toOther ? t::kIrAFrenteDeVentas : t::kVerTodos;
+    else
+        frontTitle_ = toOther ? t::kIrAFrenteActivacion : t::kIrAFrenteVentas;
+    lastFilter_.reset();
+    load(toOther ? (gc ? PdvListKind::allFronts : PdvListKind::salesFrontGA) : PdvListKind::own);
+    notifyChanged();
+}
+
+void PVRootView::tapRightButton() {
+    auto* n = nav();
+    if (!n)
+        return;
+    if (role_ == kRoleGC) {
+        if (const auto& factory = PdvScreens::extendedSearch())
+            if (auto screen = factory(*this))
+                n->push(ui::Pane::master, screen, true);
+        return;
+    }
+    n->present(XoContenedorWeb::initConURL(RootViewController::urlAltaPdv(), kWebTypeNewPdv),
+               ui::Presentation::fullScreen());
+}
+
+// Selection.
+
+void PVRootView::alert(std::u16string title, std::u16string message, std::u16string button) {
+    if (auto* a = AppContext::current().alerts)
+        a->show(ui::AlertSpec{std::move(title), std::move(message), {std::move(button)}, 0}, nullptr);
+}
+
+void PVRootView::post(std::u16string_view name, const PdvRow& row, std::optional<ui::IndexPath> path) {
+    auto info = std::make_shared<platform::DictionaryBox>();
+    info->set(u"idPdV", platform::box(row.key));
+    if (path) {
+        info->set(u"indexPath",
+                  std::make_shared<platform::DictionaryBox>(std::initializer_list<platform::DictionaryBox::Entry>{
+                      {u"section", platform::box(static_cast<int64_t>(path->section))},
+                      {u"row", platform::box(static_cast<int64_t>(path->row))}}));
+    }
+    AppContext::current().notificationCenter().post(std::u16string(name), nullptr, info);
+}
+
+void PVRootView::tapRow(ui::IndexPath path) {
+    const PdvRow* row = rowAt(path);
+    if (!row)
+        return;
+    if (editing_) {
+        if (row->deleted) {
+            alert(t::kInformacion, t::kNoSeleccionarDedup, t::kAceptar);
+            return;
+        }
+        const auto it = std::find(selected_.begin(), selected_.end(), row->key);
+        if (it != selected_.end()) {
+            MBO_LOG(4, u"Deseleccionado PdV %@", row->key);
+            const PdvRow copy = *row;
+            selected_.erase(it);
+            post(kRemovePdV, copy, std::nullopt);
+        } else if (selected_.size() >= kMaxSelection) {
+            alert(t::kError, t::kLimiteSeleccion, t::kOK);
+        } else {
+            MBO_LOG(4, u"Seleccionado PdV %@", row->key);
+            selected_.push_back(row->key);
+            post(kAddPdV, *row, path);
+        }
+        notifyChanged();
+        return;
+    }
+    if (row->deleted) {
+        alert(t::kInformacion, t::kNoAccederDedup, t::kAceptar);
+        return;
+    }
+    pdvSelected_ = row->key;
+    auto* n = nav();
+    if (!n)
+        return;
+    const auto detail = n->stack(ui::Pane::detail);
+    if (!detail.empty())
+        if (auto* target = dynamic_cast<PdvDetailTarget*>(detail.back().get())) {
+            target->addDataToDetail(row->key, kPdvHeadOwn);
+            return;
+        }
+    if (const auto& factory = PdvScreens::detail())
+        if (auto screen = factory(row->key))
+            n->push(ui::Pane::detail, screen, true);
+}
+
+void PVRootView::longPress(ui::IndexPath path) {
+    if (role_ != kRoleGC || editing_)
+        return;
+    const PdvRow* row = rowAt(path);
+    if (!row)
+        return;
+    if (row->deleted) {
+        alert(t::kInformacion, t::kNoSeleccionarDedup, t::kAceptar);
+        return;
+    }
+    editing_ = true;
+    selected_ = {row->key};
+    const std::u16string key = row->key;
+    notifyChanged();
+    if (const auto& factory = PdvScreens::multiSelect())
+        if (auto* n = nav())
+            if (auto screen = factory(key, *this))
+                n->push(ui::Pane::detail, screen, true);
+}
+
+void PVRootView::exitEditMode() {
+    editing_ = false;
+    selected_.clear();
+    if (auto* n = nav(); n && n->stack(ui::Pane::detail).size() > 1)
+        n->pop(ui::Pane::detail, true);
+    notifyChanged();
+}
+
+// Filters.
+
+void PVRootView::startSearch(const PdvFilterRequest& r) {
+    if (auto* n = nav(); n && n->popover())
+        n->dismissPopover();
+    PdvFilter f;
+    f.nombre = text(r.nombre);
+    f.localidad = text(r.localidad);
+    f.cp = text(r.cp);
+    f.calle = text(r.calle);
+    f.codFrente = text(r.codFrente);
+    if (role_ != kRoleGC) {
+        f.nomGC = text(r.nomGC);
+        f.appGC = text(r.appGC);
+    }
+    f.botella = r.botella.value_or(std::vector<std::u16string>{});
+    if (r.horeca)
+        for (const auto& c : *r.horeca)
+            f.horeca.push_back(c.code);
+    MBO_LOG(4, u"Iniciando busqueda local");
+    lastFilter_ = f;
+    load(kind_, f);
+}
+
+void PVRootView::resetFilters() {
+    searchOn_ = false;
+    searchText_.clear();
+    ++searchGeneration_;
+    searchResult_ = std::make_shared<const std::vector<PdvRow>>();
+    lastFilter_.reset();
+    load(PdvListKind::own);
+    notifyChanged();
+}
+
+void PVRootView::showHorecaFilter(ui::ScreenPtr sheet) {
+    if (auto* n = nav())
+        n->present(std::move(sheet), ui::Presentation::formSheet(kHorecaSheetSize, ui::ModalTransition::crossDissolve));
+}
+
+// Breadcrumb.
+
+void PVRootView::navigateToIndex(int index) {
+    auto* n = nav();
+    if (!n)
+        return;
+    n->dismissPopover();
+    if (index == 0) {
+        n->popTo(ui::Pane::detail, 0, true);
+        n->popTo(ui::Pane::master, 0, true);
+    }
+}
+
+void PVRootView::closeView() {
+    if (auto* n = nav())
+        n->dismissPopover();
+}
+
+// Synchronisation.
+
+void PVRootView::receiveOnImportSuccess(const platform::ObjectPtr&) {
+    if (!pdvSelected_)
+        load(kind_, lastFilter_);
+}
+
+void PVRootView::receiveOnReplaySuccess(const platform::ObjectPtr&) {
+    if (!pdvSelected_)
+        load(kind_, lastFilter_);
+}
+
+void PVRootView::receiveOnSyncSuccess(const platform::ObjectPtr&) {
+    lastFilter_.reset();
+    load(PdvListKind::own);
+}
+
+void PVRootView::receiveOnSyncStart(const platform::ObjectPtr& group) {
+    if (const auto s = std::dynamic_pointer_cast<platform::StringBox>(group); s && s->value() == kGroupPdvData) {
+        syncStart_ = true;
+        load(kind_, lastFilter_);
+    }
+}
+
+void PVRootView::receiveOnSyncError(const platform::Notification&) {
+    alert(t::kErro, t::kErrorComunicacion, t::kAceptar);
+}
+
+}  // namespace app

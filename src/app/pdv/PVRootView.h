@@ -1,0 +1,182 @@
+// PVRootView: the point-of-sale list of the menu pane ("Mis Clientes"). It lists the head rows of the role's own
+// points of sale by name in sections by initial, narrows them by a typed name (the search field above the rows)
+// or by the filter form in a popover (PVFilterContent), switches between the role's own list and the other
+// fronts, and hands the selected key to the detail pane. A long press starts the multi-selection of the
+// de-duplication ("GC" only): the table goes into editing mode and at most five rows can be chosen.
+//
+// The contents are read and sorted off the main thread from the PdvStore and the search runs off it too; each
+// change of the text, the filter or the list kind takes a new generation number, and a result computed for an
+// older generation is dropped when it arrives, so typing fast never shows an earlier text's rows and never blocks
+// the window. `busy()` tells a test that work is still out.
+//
+// Threads: main thread only; the background work only reads its own copies.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/pdv/PdvRows.h"
+#include "app/pdv/PdvStore.h"
+#include "app/shell/RootViewController.h"
+#include "app/shell/XoChangeController.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/ui/Screen.h"
+
+namespace app {
+
+// What "Buscar" of the filter form hands over: each key only when the form has a value for it.
+struct PdvFilterRequest {
+    std::optional<std::u16string> nombre, localidad, cp, calle, nomGC, appGC, frente, codFrente;
+    std::optional<std::vector<std::u16string>> botella;
+    std::optional<std::vector<PdvChannel>> horeca;
+};
+
+// What the filter form calls on the list.
+class PVFilterContentDelegate {
+  public:
+    virtual ~PVFilterContentDelegate() = default;
+    virtual void startSearch(const PdvFilterRequest& request) = 0;
+    virtual void resetFilters() = 0;
+    virtual void showHorecaFilter(ui::ScreenPtr sheet) = 0;
+};
+
+class PVRootView : public ui::Screen,
+                   public ui::TableSource,
+                   public XoChangeControllerDelegate,
+                   public XoNavViewControllerDelegate,
+                   public PVFilterContentDelegate {
+  public:
+    static constexpr char16_t kClassName[] = u"PVRootView";
+    static constexpr char16_t kSearchField[] = u"sb";
+    static constexpr int kTagOwnList = 300005;
+    static constexpr int kTagOtherList = 300004;
+    static constexpr double kRowHeight = 100;
+    static constexpr std::size_t kMaxSelection = 5;
+    static constexpr ui::Size kPopoverSize{320, 450};
+    static constexpr ui::Size kHorecaSheetSize{320, 700};
+    // Where the filter button sits in the list's view (the popover points at it).
+    static constexpr ui::Rect kFilterButtonRect{0, 65, 145, 40};
+    static constexpr ui::Color kSectionTint = ui::Color::rgb(32, 85, 39);
+    // Notifications of the multi-selection (user info "idPdV": the key).
+    static constexpr char16_t kAddPdV[] = u"addPdV";
+    static constexpr char16_t kRemovePdV[] = u"removePdV";
+
+    PVRootView(MenuScreenRequest request, std::shared_ptr<PdvStore> store);
+    ~PVRootView() override;
+
+    std::u16string className() const override { return kClassName; }
+    std::u16string title() const override { return title_; }
+    const ui::TableSource* tableSource() const override { return this; }
+    static void registerClass();
+
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+    void viewWillDisappear() override;
+
+    // TableSource.
+    int numberOfSections() const override;
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<double> rowHeight(ui::IndexPath) const override { return kRowHeight; }
+    std::optional<ui::HeaderModel> header(int section) const override;
+    bool isEditing() const override { return editing_; }
+    std::optional<ui::TextFieldModel> searchField() const override;
+    std::optional<ui::Color> backgroundColor() const override { return ui::Color::clear(); }
+
+    // Intents.
+    void textChanged(std::u16string_view field, std::u16string_view text) override;
+    void textSubmitted(std::u16string_view field) override;
+    void tapRow(ui::IndexPath path) override;
+    void longPress(ui::IndexPath path) override;
+    void tapFilterButton();
+    void tapFrontSwitch();
+    void tapRightButton();
+    // The multi-select screen ends the editing mode.
+    void exitEditMode();
+
+    // PVFilterContentDelegate.
+    void startSearch(const PdvFilterRequest& request) override;
+    void resetFilters() override;
+    void showHorecaFilter(ui::ScreenPtr sheet) override;
+
+    // The breadcrumb: row 0 goes back to both panes' roots; every row dismisses the breadcrumb's popover.
+    void navigateToIndex(int index) override;
+    void closeView() override;
+
+    // XoChangeControllerDelegate.
+    void receiveOnImportSuccess(const platform::ObjectPtr&) override;
+    void receiveOnReplaySuccess(const platform::ObjectPtr&) override;
+    void receiveOnSyncSuccess(const platform::ObjectPtr&) override;
+    void receiveOnSyncStart(const platform::ObjectPtr& group) override;
+    void receiveOnSyncError(const platform::Notification&) override;
+
+    // What the view shows.
+    std::u16string filterButtonTitle() const;
+    std::u16string frontSwitchTitle() const { return frontTitle_; }
+    int frontSwitchTag() const { return frontTag_; }
+    std::u16string rightButtonTitle() const;
+    bool rightButtonEnabled() const;
+    const std::u16string& searchText() const { return searchText_; }
+    bool isSearchOn() const { return searchOn_; }
+    // The rows listed now (the search result while searching).
+    const std::vector<PdvRow>& rows() const;
+    const std::vector<PdvRow>& dataSource() const { return *dataSource_; }
+    std::vector<std::u16string> sectionTitles() const;
+    const std::optional<std::u16string>& pdvSelected() const { return pdvSelected_; }
+    std::vector<std::u16string> selectedKeys() const { return selected_; }
+    const std::optional<PdvFilter>& lastFilter() const { return lastFilter_; }
+    // Work still out on another thread.
+    bool busy() const { return inFlight_ > 0; }
+
+    // The row under a path, or nullptr.
+    const PdvRow* rowAt(ui::IndexPath path) const;
+
+  private:
+    using Rows = std::shared_ptr<const std::vector<PdvRow>>;
+    // Reads the list of `kind` (or the filter's result) off the main thread, then shows it.
+    void load(PdvListKind kind, std::optional<PdvFilter> filter = std::nullopt);
+    void showContents(Rows rows);
+    void runSearch();
+    void showSearchResult(Rows rows);
+    void rebuildSections();
+    std::u16string frontLabel(const PdvRow& row) const;
+    void alert(std::u16string title, std::u16string message, std::u16string button);
+    void post(std::u16string_view name, const PdvRow& row, std::optional<ui::IndexPath> path);
+    ui::Navigator* nav() const;
+
+    MenuScreenRequest request_;
+    std::shared_ptr<PdvStore> store_;
+    std::u16string role_;
+    std::u16string title_;
+    std::unique_ptr<XoChangeController> changeController_;
+
+    Rows dataSource_ = std::make_shared<const std::vector<PdvRow>>();
+    Rows searchResult_ = std::make_shared<const std::vector<PdvRow>>();
+    std::vector<PdvSection> sections_;
+    PdvListKind kind_ = PdvListKind::own;
+    std::optional<PdvFilter> lastFilter_;
+    std::u16string searchText_;
+    bool searchOn_ = false;
+    std::uint64_t contentsGeneration_ = 0;
+    std::uint64_t searchGeneration_ = 0;
+    int inFlight_ = 0;
+
+    int frontTag_ = kTagOwnList;
+    std::u16string frontTitle_;
+    std::unordered_map<std::u16string, std::u16string> frontDescriptions_;
+    mutable std::unordered_map<std::u16string, std::u16string> bottleDescriptions_;
+    std::vector<PdvFront> fronts_;
+
+    bool editing_ = false;
+    std::vector<std::u16string> selected_;
+    std::optional<std::u16string> pdvSelected_;
+    bool syncStart_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace app

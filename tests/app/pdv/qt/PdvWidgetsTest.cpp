@@ -1,0 +1,150 @@
+// The point-of-sale list's widget offscreen: sections and a search typed through the keyboard, a long press that
+// starts the editing mode, the filter popover's "Buscar", and a list of 10,000 rows scrolled to its end.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include "app/pdv/PVFilterContent.h"
+#include "app/pdv/PdvFixture.h"
+#include "app/pdv/qt/PdvViews.h"
+#include "app/resources/AppImages.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
+
+namespace app {
+namespace {
+
+using testing::pdv;
+
+class PdvWidgetsTest : public testing::PdvListTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        registerAppImages();
+        pdvqt::registerPdvViews();
+    }
+    void SetUp() override {
+        PdvListTest::SetUp();
+        bridge_ = std::make_unique<ui::qt::MainLoopBridge>();  // the list's results come through the main queue
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        AppContext::current().navigator = &window_->navigator();
+        AppContext::current().alerts = &window_->alerts();
+        window_->show();
+    }
+    void TearDown() override {
+        list_.reset();
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        bridge_.reset();
+        PdvListTest::TearDown();
+    }
+    // The list on the master pane of the window, its contents shown.
+    pdvqt::PVRootViewWidget* show() {
+        list_ = std::make_shared<PVRootView>(MenuScreenRequest{}, store_);
+        window_->navigator().showSplitView(list_, nullptr);
+        EXPECT_TRUE(ui::qt::testing::processUntil([this] { return !list_->busy(); }, 60.0));
+        ui::qt::testing::processFor(0.4);  // the push's slide
+        return dynamic_cast<pdvqt::PVRootViewWidget*>(window_->navigator().viewFor(list_));
+    }
+    bool settled() {
+        return ui::qt::testing::processUntil([this] { return !list_->busy(); }, 60.0);
+    }
+
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+};
+
+std::vector<PdvRow> someRows() {
+    return {pdv(u"0000100001", u"Bar Sol"), pdv(u"0000100002", u"Cafetería La Plaza", u"FC"),
+            pdv(u"0000100003", u"Restaurante Casa Pepe", u"RF"), pdv(u"0000100004", u"Bar Solera", u"FC"),
+            pdv(u"0000100005", u"Mesón El Cordero")};
+}
+
+TEST_F(PdvWidgetsTest, SectionsAndATypedSearch) {
+    store_->rows = someRows();
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->table()->headerTitles(), (std::vector<std::u16string>{u"B", u"C", u"M", u"R"}));
+    EXPECT_EQ(view->filterButton()->text(), QStringLiteral(" Filtros: 5 PdVs"));
+    EXPECT_EQ(view->frontSwitch()->text(), QStringLiteral("Ver todos los PdV"));
+    EXPECT_FALSE(view->rightButton()->isEnabled());
+    ASSERT_NE(view->table()->searchField(), nullptr);
+    QTest::keyClicks(view->table()->searchField()->lineEdit(), QStringLiteral("sol"));
+    ASSERT_TRUE(settled());
+    ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(list_->searchText(), u"sol");
+    EXPECT_EQ(view->table()->rowCount(), 2);
+    EXPECT_TRUE(view->table()->headerTitles().empty());
+    EXPECT_EQ(view->filterButton()->text(), QStringLiteral(" Filtros: 2 PdVs"));
+    view->grab().save(QStringLiteral("pdv-list-search.png"));
+}
+
+TEST_F(PdvWidgetsTest, ALongPressEntersEditingMode) {
+    store_->rows = someRows();
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    const auto rect = view->table()->rectFor({0, 1});
+    ASSERT_TRUE(rect);
+    const QPoint at = rect->center().toPoint();
+    QTest::mousePress(view->table()->canvas(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(ui::qt::testing::processUntil([this] { return list_->isEditing(); }, 5.0));
+    QTest::mouseRelease(view->table()->canvas(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(list_->selectedKeys(), std::vector<std::u16string>{u"0000100004"});
+    EXPECT_TRUE(list_->cell({0, 1}).selected);
+}
+
+TEST_F(PdvWidgetsTest, TheFilterPopoversBuscarFiltersTheList) {
+    store_->rows = someRows();
+    store_->rows.push_back(pdv(u"0000100006", u"Bar Sol de Noche", u"RC"));
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->filterButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.1);
+    auto form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover());
+    ASSERT_TRUE(form);
+    auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
+    ASSERT_NE(formView, nullptr);
+    ui::qt::TextFieldWidget* name = formView->canvas()->fieldFor(PVFilterContent::kFieldNombre);
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name->lineEdit(), QStringLiteral("sol"));
+    const auto buscar = formView->rectFor({0, 7});
+    ASSERT_TRUE(buscar);
+    QTest::mouseClick(formView->canvas(), Qt::LeftButton, {}, buscar->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([this] { return list_->lastFilter().has_value(); }, 5.0));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(list_->lastFilter()->nombre, u"sol");
+    EXPECT_EQ(list_->dataSource().size(), 3u);  // the RC one too: a filter searches every point of sale
+    EXPECT_FALSE(window_->navigator().popover());
+}
+
+TEST_F(PdvWidgetsTest, TenThousandRowsScrolledToTheEnd) {
+    const std::vector<std::u16string> first = {u"Bar", u"Casa", u"Mesón", u"Taberna", u"Zumería"};
+    for (int i = 0; i < 10000; ++i) {
+        const auto n = platform::u16(std::to_string(500001 + i).c_str());
+        store_->rows.push_back(pdv(u"0000" + n, first[static_cast<std::size_t>(i) % first.size()] + u" " + n));
+        store_->rows.back().clasificCod = n;  // one code a row: the store counts the cells built
+    }
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->table()->sectionCount(), 5);
+    QScrollBar* bar = view->table()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ui::qt::testing::processFor(0.05);
+    const auto last = view->table()->rectFor({4, 1999});
+    ASSERT_TRUE(last);
+    EXPECT_GE(last->top(), bar->value());
+    EXPECT_LE(last->bottom(), bar->value() + view->table()->scrollArea()->viewport()->height() + 1);
+    EXPECT_EQ(view->table()->headerTitles().back(), u"Z");
+    // Only the rows on screen (the first screenful and the last) were asked for their cells.
+    EXPECT_GT(store_->descriptionReads, 0);
+    EXPECT_LT(store_->descriptionReads, 100);
+    view->grab().save(QStringLiteral("pdv-list-end.png"));
+}
+
+}  // namespace
+}  // namespace app
