@@ -49,29 +49,22 @@ std::string ApplicationEvents::failure() const {
     return failure_;
 }
 
-void ApplicationEvents::onConnectionStatusChanged(int32_t status, int32_t, const std::optional<std::u16string>&) {
-    if (status == objectlayer::kConnectionConnected)
-        settings_->onConnected();
-}
-
-void SettingsEvents::onConnected() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    received_.clear();
-}
-
 void SettingsEvents::onConfigurationChange(int32_t propertyId, const platform::ObjectPtr& /*value*/) {
     std::vector<int32_t> received;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (propertyId == PROP_SETTINGS_COMPLETE)
+        if (propertyId == PROP_CLIENT_TIMESTAMP) {
+            inChangeSet_ = true;
+            return;
+        }
+        if (!inChangeSet_)
             return;
         if (propertyId != PROP_SETTINGS_EXCHANGE_COMPLETE) {
-            // The client's time stamp of the change set is the exchange's own bookkeeping.
-            if (propertyId != PROP_CLIENT_TIMESTAMP &&
-                std::find(received_.begin(), received_.end(), propertyId) == received_.end())
+            if (std::find(received_.begin(), received_.end(), propertyId) == received_.end())
                 received_.push_back(propertyId);
             return;
         }
+        inChangeSet_ = false;
         received.swap(received_);
     }
     // An exchange that changed nothing (the same settings again, at each connection) is no news. Only the ids and

@@ -21,31 +21,28 @@ namespace msgdevice {
 // Writes one line to standard output at once (the reader may be a pipe that waits for it).
 void say(const std::string& line);
 
-// The settings exchange: the server's change set is announced property by property and ended by the "exchange
-// complete" announcement, which the line of the settings received waits for. What the device writes itself before
-// it is connected (its connection settings, its model) is announced the same way, and is not what it received.
+// The settings exchange: a change set of the server is announced as its time stamp (the client time stamp), then
+// its properties one by one, then the "exchange complete" announcement, which the line of the settings received
+// waits for. What the device writes itself (its connection settings, its model, its version) is announced the same
+// way, outside a change set, and is not what it received.
 class SettingsEvents final : public objectlayer::ConfigurationChangeListenerDelegate {
   public:
     void onConfigurationChange(int32_t propertyId, const platform::ObjectPtr& value) override;
-    // The device is connected: what is announced from now on comes from the server.
-    void onConnected();
 
   private:
     std::mutex mutex_;
+    bool inChangeSet_ = false;       // guarded by mutex_
     std::vector<int32_t> received_;  // guarded by mutex_
 };
 
-// The registration's failure, kept for the sentence the program ends with, and the connection for the settings.
+// The registration's failure, kept for the sentence the program ends with.
 class ApplicationEvents final : public objectlayer::ZYRApplicationCallback {
   public:
-    explicit ApplicationEvents(std::shared_ptr<SettingsEvents> settings) : settings_(std::move(settings)) {}
     void onRegistrationStatusChanged(int32_t status, int32_t code, const std::optional<std::u16string>& message) override;
-    void onConnectionStatusChanged(int32_t status, int32_t code, const std::optional<std::u16string>& message) override;
     // The reason of the last failed registration ("" when none failed).
     std::string failure() const;
 
   private:
-    const std::shared_ptr<SettingsEvents> settings_;
     mutable std::mutex mutex_;
     std::string failure_;  // guarded by mutex_
 };

@@ -275,8 +275,8 @@ int main(int argc, char** argv) {
         endProcess(fail("the home " + root.string() + " is damaged: " + e.what()));
     }
     const auto application = ol::ZYRApplicationImpl::getInstance();
+    const auto events = std::make_shared<msgdevice::ApplicationEvents>();
     const auto settings = std::make_shared<msgdevice::SettingsEvents>();
-    const auto events = std::make_shared<msgdevice::ApplicationEvents>(settings);
     std::vector<std::shared_ptr<msgdevice::ChannelEvents>> channels;
     static msgdevice::DeviceObject deviceObject;  // registered with the client for the process
     static msgdevice::LogRequestObject logRequests;
@@ -309,8 +309,12 @@ int main(int argc, char** argv) {
             application->stopConnection(0);
         } catch (const std::exception&) {
         }
+        // A refusal without a message of the server's comes with only the name of the unknown error.
         if (!refusal.empty())
-            endProcess(fail("the server refused the registration of user \"" + user + "\": " + refusal));
+            endProcess(fail("the server refused the registration of user \"" + user + "\": " +
+                            (refusal.starts_with("ZYRApplicationError_")
+                                 ? "it gave no reason (an unknown user, or a wrong activation code)"
+                                 : refusal)));
         endProcess(fail(std::string(known ? "the device could not connect again" : "the device could not register") +
                         " as user \"" + user + "\": " + e.what()));
     }
