@@ -98,7 +98,8 @@ void DeviceObject::Run(const TCHAR* method, qd::CqdParamList& params) {
         const qd::CqdParam* param = params.GetParamByIndex(i);
         if (param == nullptr || param->getName().empty())
             continue;
-        std::string& list = param->getPassType() == static_cast<qd::QD_PASSTYPE>(qd::wire::QdPassType::Out) ? outputs : inputs;
+        std::string& list =
+            param->getPassType() == static_cast<qd::QD_PASSTYPE>(qd::wire::QdPassType::Out) ? outputs : inputs;
         list += (list.empty() ? "" : " ") + param->getName();
     }
     say(std::string("server request ") + kDeviceObjectName + "." + (method != nullptr ? method : "") +

@@ -38,7 +38,8 @@ class SettingsEvents final : public objectlayer::ConfigurationChangeListenerDele
 // The registration's failure, kept for the sentence the program ends with.
 class ApplicationEvents final : public objectlayer::ZYRApplicationCallback {
   public:
-    void onRegistrationStatusChanged(int32_t status, int32_t code, const std::optional<std::u16string>& message) override;
+    void onRegistrationStatusChanged(int32_t status, int32_t code,
+                                     const std::optional<std::u16string>& message) override;
     // The reason of the last failed registration ("" when none failed).
     std::string failure() const;
 

@@ -284,7 +284,8 @@ int main(int argc, char** argv) {
         if (!application->applicationIdentifier())
             application->setApplicationIdentifier(std::u16string(kApplicationId));
         app::setMessagingConnection({platform::u16(server->host), server->port, std::u16string(u"0"),
-                                     platform::u16(user), optionalText(password), optionalText(activationCode), std::nullopt});
+                                     platform::u16(user), optionalText(password), optionalText(activationCode),
+                                     std::nullopt});
         application->setApplicationCallback(events);
         const auto frontEnd = ol::MessagingClientFrontEnd::getInstance();
         frontEnd->addConfigurationChangeListener(settings);
@@ -331,12 +332,13 @@ int main(int argc, char** argv) {
 
     // Events come on the main queue and the messaging threads until the time is up or standard input ends.
     const auto start = std::chrono::steady_clock::now();
-    bool inputOpen = !forSeconds;
+    const bool readInput = !forSeconds;
     while (gStop == 0) {
-        if (forSeconds && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= *forSeconds)
+        if (forSeconds &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= *forSeconds)
             break;
         (void)platform::MainQueue::runFor(platform::Interval(0.05));
-        if (!inputOpen)
+        if (!readInput)
             continue;
         pollfd p{STDIN_FILENO, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)

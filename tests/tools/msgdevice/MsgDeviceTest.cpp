@@ -214,7 +214,9 @@ TEST_F(MsgDeviceTest, AStartThatCannotGoOnSaysWhyInOneSentence) {
     };
     const fs::path home = dir_.path() / "home";
     const Case cases[] = {
-        {{KOLVAET_MSGDEVICE_PROGRAM, "--help"}, 0, false,
+        {{KOLVAET_MSGDEVICE_PROGRAM, "--help"},
+         0,
+         false,
          "usage: msgdevice --server HOST:PORT --user USER [--password P | --activation-code C] --home DIR"},
         {{KOLVAET_MSGDEVICE_PROGRAM, "--version"}, 0, false, "msgdevice "},
         {device(port, home / "1", {"--user", "other", "--password", "wrong"}), 1, true,
@@ -270,8 +272,8 @@ TEST_F(MsgDeviceTest, ADeviceRegistersIsListedGetsAPushAndARequestUploadsItsLogs
         << device.transcript();
 
     server.send("request " + id + " MsgDevice Ping name=x out?");
-    EXPECT_TRUE(device.waitFor("server request MsgDevice.Ping (inputs: name; outputs: out) answered with success",
-                               &seen))
+    EXPECT_TRUE(
+        device.waitFor("server request MsgDevice.Ping (inputs: name; outputs: out) answered with success", &seen))
         << device.transcript();
     const auto results = server.waitFor("(MsgDevice.Ping):", &told);
     ASSERT_TRUE(results) << server.transcript();
@@ -299,8 +301,8 @@ TEST_F(MsgDeviceTest, ADeviceRegistersIsListedGetsAPushAndARequestUploadsItsLogs
 
     // A new home is a new device.
     Program other;
-    ASSERT_TRUE(other.start(this->device(port, dir_.path() / "other", {"--user", "rep", "--activation-code", "ACT-7",
-                                                                       "--for", "0"})));
+    ASSERT_TRUE(other.start(
+        this->device(port, dir_.path() / "other", {"--user", "rep", "--activation-code", "ACT-7", "--for", "0"})));
     EXPECT_EQ(other.finish(), 0) << other.transcript();
     const auto second = other.waitFor("registered as device ");
     ASSERT_TRUE(second) << other.transcript();
