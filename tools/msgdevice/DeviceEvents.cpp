@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "messaging/client/ClientConfig.h"
 #include "messaging/common/CqdParam.h"
@@ -11,6 +12,8 @@
 #include "objectlayer/json/ZYRJsonMessage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/mbs/ZYRApplicationErrors.h"
+#include "objectlayer/mbs/application/ZYRApplicationImpl.h"
+#include "objectlayer/mbs/frontend/ZYRDeviceLogRequests.h"
 #include "platform/text/Utf.h"
 
 namespace msgdevice {
@@ -107,13 +110,20 @@ void DeviceObject::Run(const TCHAR* method, qd::CqdParamList& params) {
         ") answered with success");
 }
 
-void LogRequestObject::Run(const TCHAR* method, qd::CqdParamList& params) {
-    const bool invoke = method != nullptr && std::strcmp(method, "Invoke") == 0;
-    if (invoke)
-        say("log upload asked for by the server");
-    upload_.Run(method, params);
-    if (invoke)
-        say("log upload sent");
+void tellOfLogRequests() {
+    objectlayer::ZYRDeviceLogRequests::setChannelSource([] {
+        auto channels = objectlayer::deviceLogChannels();
+        std::string names;
+        for (const auto& file : objectlayer::ZYRDeviceLogRequests::deviceLogFiles(channels)) {
+            // The upload skips the missing and empty files.
+            std::error_code ec;
+            const std::filesystem::path path(platform::u8(file.path));
+            if (std::filesystem::file_size(path, ec) > 0 && !ec)
+                names += " " + path.filename().string();
+        }
+        say("log upload asked for by the server, sending:" + (names.empty() ? std::string(" no file") : names));
+        return channels;
+    });
 }
 
 }  // namespace msgdevice

@@ -14,7 +14,6 @@
 #include "objectlayer/db/ZYRCallbackHandler.h"
 #include "objectlayer/mbs/ZYRApplication.h"
 #include "objectlayer/mbs/frontend/MessagingClientListeners.h"
-#include "objectlayer/mbs/frontend/ZYRDeviceLogRequests.h"
 
 namespace msgdevice {
 
@@ -67,14 +66,8 @@ class DeviceObject final : public qd::CqdcaObject {
     void Run(const TCHAR* method, qd::CqdParamList& params) override;
 };
 
-// The device's answer to the server's request for its logs: the object layer's own upload, told before and after.
-class LogRequestObject final : public qd::CqdcaObject {
-  public:
-    LogRequestObject() : CqdcaObject(objectlayer::kGetDeviceLogsObject) {}
-    void Run(const TCHAR* method, qd::CqdParamList& params) override;
-
-  private:
-    objectlayer::CGetDeviceLogsQdcaObject upload_;
-};
+// Has the object layer's answer to the server's request for the logs tell of it: the request, and the files that
+// go up (the upload itself is the object layer's own).
+void tellOfLogRequests();
 
 }  // namespace msgdevice

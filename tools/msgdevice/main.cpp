@@ -20,7 +20,6 @@
 
 #include "DeviceEvents.h"
 #include "app/shell/messaging/MessagingHome.h"
-#include "messaging/device/ClientApp.h"
 #include "objectlayer/mbs/ZYRApplicationErrors.h"
 #include "objectlayer/mbs/application/ZYRApplicationImpl.h"
 #include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
@@ -279,7 +278,6 @@ int main(int argc, char** argv) {
     const auto settings = std::make_shared<msgdevice::SettingsEvents>();
     std::vector<std::shared_ptr<msgdevice::ChannelEvents>> channels;
     static msgdevice::DeviceObject deviceObject;  // registered with the client for the process
-    static msgdevice::LogRequestObject logRequests;
     try {
         if (!application->applicationIdentifier())
             application->setApplicationIdentifier(std::u16string(kApplicationId));
@@ -298,12 +296,20 @@ int main(int argc, char** argv) {
         endProcess(fail("the messaging client cannot be set up on the home " + root.string() + ": " + e.what()));
     }
 
+    // A new home registers first. The device object then joins the client's objects while the client is not
+    // running (only then does it join the list that every restart of the client registers again), and the
+    // device connects.
     const bool known = application->isRegistered();
+    const auto deviceId = [] { return platform::u8(ol::MessagingClientFrontEnd::getInstance()->getDeviceID()); };
     try {
-        if (known)
-            application->startConnection(kRegistrationSeconds);
-        else
+        if (!known) {
             application->registerApplication(kRegistrationSeconds);
+            msgdevice::say("registered as device " + deviceId());
+            application->stopConnection(kStopSeconds);
+        }
+        ol::mclRegisterQdcaObject(&deviceObject);
+        msgdevice::tellOfLogRequests();
+        application->startConnection(kRegistrationSeconds);
     } catch (const std::exception& e) {
         const std::string refusal = events->failure();
         try {
@@ -319,16 +325,8 @@ int main(int argc, char** argv) {
         endProcess(fail(std::string(known ? "the device could not connect again" : "the device could not register") +
                         " as user \"" + user + "\": " + e.what()));
     }
-    // The device's objects join the running client, which the registration or connection has just set up; the
-    // log object, of the object layer's log object's name, takes the requests for the logs over from it and tells
-    // of them around the same upload.
-    CVelkoQdcaClient* client = GetClientApp() != nullptr ? GetClientApp()->GetQdcaClient() : nullptr;
-    if (client == nullptr)
-        endProcess(fail("the messaging client did not start on the home " + root.string()));
-    client->RegisterObject(&deviceObject);
-    client->RegisterObject(&logRequests);
-    const std::string device = platform::u8(ol::MessagingClientFrontEnd::getInstance()->getDeviceID());
-    msgdevice::say((known ? "reconnected as device " : "registered as device ") + device);
+    if (known)
+        msgdevice::say("reconnected as device " + deviceId());
 
     // Events come on the main queue and the messaging threads until the time is up or standard input ends.
     const auto start = std::chrono::steady_clock::now();

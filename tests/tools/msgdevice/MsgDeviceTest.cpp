@@ -280,8 +280,9 @@ TEST_F(MsgDeviceTest, ADeviceRegistersIsListedGetsAPushAndARequestUploadsItsLogs
     EXPECT_EQ(results->find("EC="), std::string::npos) << "a success, not an error: " << *results;
 
     server.send("logs " + id);
-    EXPECT_TRUE(device.waitFor("log upload asked for by the server", &seen)) << device.transcript();
-    EXPECT_TRUE(device.waitFor("log upload sent", &seen)) << device.transcript();
+    const auto asked = device.waitFor("log upload asked for by the server, sending:", &seen);
+    ASSERT_TRUE(asked) << device.transcript();
+    EXPECT_NE(asked->find("qdcaLog.txt"), std::string::npos) << "the messaging log: " << *asked;
     ASSERT_TRUE(server.waitFor("log upload from device " + id, &told)) << server.transcript();
     bool kept = false;
     for (const auto& entry : fs::directory_iterator(data_ / "uploads"))
