@@ -49,6 +49,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +85,13 @@ struct SyncDate {
     int year = 1, month = 1, day = 1;
     bool operator==(const SyncDate&) const = default;
 };
+// Today in the machine's time zone.
+inline SyncDate localToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
 // A time of day: 00:00:00.000000 to 23:59:59.999999.
 struct SyncTime {
     int hour = 0, minute = 0, second = 0, microsecond = 0;

@@ -45,13 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-testsupport::SyncDate today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
 template <typename Db>
 int64_t countOf(Db& db, const std::u16string& table) {
     const auto connection = db.getConnectionWrapper();
@@ -88,7 +81,7 @@ class FirstStart : public testing::AppHomeTest {
         options.dataDir = KOLVAET_DEMO_DATA_DIR;
         options.folder = root_ / "backend";
         options.stateFile = root_ / "backend" / "state.json";
-        options.today = today();
+        options.today = testsupport::localToday();
         options.dataModelVersion = dataModelVersion;
         options.messagingPort = messagingPort;
         return std::make_unique<demobackend::DemoBackend>(options);

@@ -33,13 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-testsupport::SyncDate today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
 int64_t rowsWhere(const std::u16string& sql) {
     auto& db = *kolva::ZYR_KOLVAKOLVADB::instance();
     const auto connection = db.getConnectionWrapper();
@@ -105,7 +98,7 @@ TEST_F(NoticeDuringStart, ANoticeDuringTheFirstSubscriptionWaitsAndItsAlertArriv
     options.dataDir = KOLVAET_DEMO_DATA_DIR;
     options.folder = root / "backend";
     options.stateFile = root / "backend" / "state.json";
-    options.today = today();
+    options.today = testsupport::localToday();
     auto backend = std::make_unique<demobackend::DemoBackend>(options);
     {
         const fs::path settings = root / "demo-settings.json";

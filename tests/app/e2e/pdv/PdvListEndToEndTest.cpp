@@ -24,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-testsupport::SyncDate today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
 class RecordingDetail : public ui::Screen {
   public:
     explicit RecordingDetail(std::u16string key) : key_(std::move(key)) {}
@@ -56,7 +49,7 @@ class PdvListEndToEnd : public testing::AppHomeTest {
         options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
         options.dataDir = KOLVAET_DEMO_DATA_DIR;
         options.folder = root_ / "backend";
-        options.today = today();
+        options.today = testsupport::localToday();
         return std::make_unique<demobackend::DemoBackend>(options);
     }
     static void picture(KolvaetApp& app, const char* name) {
