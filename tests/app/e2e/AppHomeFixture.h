@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRResultSetWrapper.h"
+#include "objectlayer/db/ZYRStatementWrapper.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/QtTestApp.h"
 
 namespace app::testing {
@@ -47,5 +52,20 @@ class AppHomeTest : public ::testing::Test {
   private:
     std::filesystem::path folder_;
 };
+
+// The count that a `select count(*) ...` statement answers over a package database; -1 without a row.
+template <typename Db>
+int64_t countWith(Db& db, const std::u16string& sql) {
+    const auto connection = db.getConnectionWrapper();
+    const auto statement = connection->prepareStatement(sql);
+    const auto result = statement->executeQuery();
+    int64_t n = -1;
+    if (result->next())
+        n = std::stoll(platform::u8(result->getString(1, u"n").value_or(u"-1")));
+    result->close();
+    statement->close();
+    connection->releaseToPool();
+    return n;
+}
 
 }  // namespace app::testing

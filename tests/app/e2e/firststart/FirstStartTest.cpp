@@ -45,20 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename Db>
-int64_t countOf(Db& db, const std::u16string& table) {
-    const auto connection = db.getConnectionWrapper();
-    const auto statement = connection->prepareStatement(u"select count(*) from " + table);
-    const auto result = statement->executeQuery();
-    int64_t n = -1;
-    if (result->next())
-        n = std::stoll(platform::u8(result->getString(1, u"n").value_or(u"-1")));
-    result->close();
-    statement->close();
-    connection->releaseToPool();
-    return n;
-}
-
 // Whether a label of the window shows a text holding this piece.
 bool windowShows(KolvaetApp& app, const QString& piece) {
     for (const QLabel* label : app.window().findChildren<QLabel*>())
@@ -176,14 +162,16 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
             {u"kolva_1_0_payment_form_voq_cust", 4},
         };
         for (const auto& e : kolvaRows)
-            EXPECT_EQ(countOf(kolvaDb, e.table), e.rows) << platform::u8(e.table);
+            EXPECT_EQ(testing::countWith(kolvaDb, u"select count(*) from " + std::u16string(e.table)), e.rows)
+                << platform::u8(e.table);
         // The commercial-action and lead load controls that the resets created, completed by the back end.
         const Expected cmktRows[] = {
             {u"cmkt_1_0_action_ldctrl", 1},
             {u"cmkt_1_0_lead_ldctrl", 30 + 1},  // the data set's 30 for the demo user and the reset's row
         };
         for (const auto& e : cmktRows)
-            EXPECT_EQ(countOf(cmktDb, e.table), e.rows) << platform::u8(e.table);
+            EXPECT_EQ(testing::countWith(cmktDb, u"select count(*) from " + std::u16string(e.table)), e.rows)
+                << platform::u8(e.table);
         EXPECT_FALSE(kolvaDb.hasPendingOperations()) << "nothing left to send";
         EXPECT_FALSE(cmktDb.hasPendingOperations());
         // The front page says so, and its status panel counts nothing pending.

@@ -33,20 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int64_t rowsWhere(const std::u16string& sql) {
-    auto& db = *kolva::ZYR_KOLVAKOLVADB::instance();
-    const auto connection = db.getConnectionWrapper();
-    const auto statement = connection->prepareStatement(sql);
-    const auto result = statement->executeQuery();
-    int64_t n = -1;
-    if (result->next())
-        n = std::stoll(platform::u8(result->getString(1, u"n").value_or(u"-1")));
-    result->close();
-    statement->close();
-    connection->releaseToPool();
-    return n;
-}
-
 // The real link of a package; its subscription first has the back end add an alert and tell the device.
 class NoticeBeforeSubscribing final : public PackageLink {
   public:
@@ -175,7 +161,11 @@ TEST_F(NoticeDuringStart, ANoticeDuringTheFirstSubscriptionWaitsAndItsAlertArriv
         EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
         // The alert that "alerta" added (its id is the back end's first key for typed alerts).
         EXPECT_TRUE(ui::qt::testing::processUntil(
-            [] { return rowsWhere(u"select count(*) from kolva_1_0_alert_active where a = 'A900000001'") == 1; }, 120))
+            [] {
+                return testing::countWith(*kolva::ZYR_KOLVAKOLVADB::instance(),
+                                          u"select count(*) from kolva_1_0_alert_active where a = 'A900000001'") == 1;
+            },
+            120))
             << "the new alert did not reach the device";
         EXPECT_TRUE(noticeArrived.load());
     }
