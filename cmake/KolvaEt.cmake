@@ -32,6 +32,25 @@ function(kolvaet_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC "${KOLVAET_SRC_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(NOT DEFINED KOLVAET_FUZZ_COVERAGE OR KOLVAET_FUZZ_COVERAGE)
+    kolvaet_fuzz_coverage(${name})
+  endif()
+endfunction()
+
+# kolvaet_fuzz_coverage(<target>...): with libFuzzer, the targets' code reports its coverage to the fuzzer.
+# Every library gets it by default: the engine, the platform, the messaging stack, the object layer, the
+# shell's controllers (the settings files and the back end's answers), the tools' libraries, and the test
+# support libraries that fuzz targets drive. The generated packages, the screens and the Qt views are not
+# parsers of outside input and no fuzz target drives them: their directories set KOLVAET_FUZZ_COVERAGE OFF
+# (a directory variable, inherited by its subdirectories), and so does kolvaet_qt_library. The instrumentation
+# costs about a third of a file's compile time, and every test's run time in the code it covers, so the test
+# programs' own files go without it too.
+function(kolvaet_fuzz_coverage)
+  if(KOLVAET_LIBFUZZER)
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+  endif()
 endfunction()
 
 # Sources compile in batches: each batch is one translation unit that includes its files, so the headers they
@@ -150,6 +169,7 @@ function(kolvaet_fuzz name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  kolvaet_fuzz_coverage(${name})
   set_property(GLOBAL APPEND PROPERTY KOLVAET_FUZZ_TARGETS ${name})
   if(KOLVAET_LIBFUZZER)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -21,6 +21,7 @@ endfunction()
 
 # kolvaet_qt_library(<name> DEPS ...): kolvaet_library with the Qt precompiled header.
 function(kolvaet_qt_library name)
+  set(KOLVAET_FUZZ_COVERAGE OFF)
   kolvaet_library(${name} ${ARGN})
   _kolvaet_qt_common(${name})
 endfunction()
