@@ -5,21 +5,14 @@
 # Qt's libraries are built with reduced relocations, so code that includes Qt compiles as -fPIC (Qt6::Core adds
 # it), also inside programs.
 
-set(KOLVAET_QT_PCH "${KOLVAET_SRC_DIR}/platform/ui/qt/QtPch.h")
-
 function(_kolvaet_qt_common target)
-  # Each Qt target reads the shared Qt headers once, from its own precompiled header. The compiler cache takes
-  # a compilation that uses one only when told to ignore what a header built elsewhere may differ in (its
-  # defines and times are those of the same build).
-  target_precompile_headers(${target} PRIVATE "${KOLVAET_QT_PCH}")
-  if(CCACHE_PROGRAM)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
-  endif()
+  # No precompiled header: every Qt target of the tree is one or two batches, which read the Qt headers they
+  # include once each, while a precompiled header of them cost more to write (with g++, over half a minute and
+  # 150 MB a target) than it saved.
   set_target_properties(${target} PROPERTIES KOLVAET_USES_QT ON)
 endfunction()
 
-# kolvaet_qt_library(<name> DEPS ...): kolvaet_library with the Qt precompiled header.
+# kolvaet_qt_library(<name> DEPS ...): kolvaet_library for a library that uses Qt.
 function(kolvaet_qt_library name)
   set(KOLVAET_FUZZ_COVERAGE OFF)
   kolvaet_library(${name} ${ARGN})
