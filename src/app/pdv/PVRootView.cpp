@@ -27,9 +27,8 @@ constexpr char16_t kRoleGC[] = u"GC";
 // The type of the new-point-of-sale page in the web container.
 constexpr int kWebTypeNewPdv = 2;
 constexpr double kBorderWidth = 1;
-// The loading overlay: the whole split view, the spinner and the text in a box at its middle.
-// (the box at 360, 350, 450 by 100; the spinner 5, 30 and the text 50, 5 within it, the text 55 points narrower
-// and 10 lower than the box).
+// The loading overlay: the whole split view, with the spinner and the text in a box of 450 by 100 at 360, 350
+// (the spinner at 5, 30 in it; the text at 50, 5, 55 points narrower and 10 lower than the box).
 constexpr ui::Rect kOverlayFrame{0, 0, 1024, 1024};
 constexpr ui::Rect kOverlayIndicatorFrame{365, 380, 40, 40};
 constexpr ui::Rect kOverlayLabelFrame{410, 355, 395, 90};
@@ -90,10 +89,8 @@ void PVRootView::viewDidLoad() {
 void PVRootView::viewWillAppear() {
     title_ = t::kMisClientes;
     changeController_->addAllobservers();
-    if (request_.needToCatch.value_or(false)) {
+    if (request_.needToCatch.value_or(false))
         PdvScreens::catchBreadcrumb(this);
-        caughtBreadcrumb_ = true;
-    }
     notifyChanged();
 }
 

@@ -212,7 +212,6 @@ class PVRootView : public ui::Screen,
     bool queryOverlay_ = false;                  // overlay_ covers a read of the contents
     std::shared_ptr<platform::Timer> overlayTimer_;
     platform::ScopedObserver frenteObserver_, demasiadosObserver_;
-    bool caughtBreadcrumb_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
