@@ -80,8 +80,8 @@ std::vector<PlayStep> pdvListPlay() {
     steps.push_back({"opening \"Mis Clientes\"", [state](PlayRun& run) {
                          auto& nav = run.app().window().navigator();
                          const auto master = nav.stack(ui::Pane::master);
-                         auto menu = master.empty() ? nullptr
-                                                    : std::dynamic_pointer_cast<RootViewController>(master.front());
+                         auto menu =
+                             master.empty() ? nullptr : std::dynamic_pointer_cast<RootViewController>(master.front());
                          if (!menu)
                              return PlayResult::failed("the menu pane is not shown");
                          const auto buttons = menu->menuButtons();
@@ -163,28 +163,27 @@ std::vector<PlayStep> pdvListPlay() {
                          return PlayResult::done();
                      }});
 
-    steps.push_back({"typing \"sol\"", [state](PlayRun& run) {
-                         if (state->typed < sizeof(kTyped) - 1) {
-                             auto* view = viewOf(run, state->list);
-                             if (!view || !view->table()->searchField())
-                                 return PlayResult::failed("the list has no search field");
-                             typeKey(view->table()->searchField()->lineEdit(), kTyped[state->typed++]);
-                             return PlayResult::wait();  // one key a poll, the way fast typing reaches the list
-                         }
-                         const auto& list = *state->list;
-                         if (list.busy() || !state->settled())
-                             return PlayResult::wait();
-                         if (list.searchText() != platform::u16(kTyped))
-                             return PlayResult::failed("the search field holds \"" + platform::u8(list.searchText()) +
-                                                       "\"");
-                         const auto& rows = list.rows();
-                         const bool found = std::any_of(rows.begin(), rows.end(),
-                                                        [](const PdvRow& r) { return r.name == kFound; });
-                         run.say("search \"sol\": " + count(rows.size(), "points of sale") +
-                                 (found ? ", \"Bar Sol\" among them" : ", no \"Bar Sol\""));
-                         run.picture("pdv-search");
-                         return found ? PlayResult::done() : PlayResult::failed("\"sol\" did not find \"Bar Sol\"");
-                     }});
+    steps.push_back(
+        {"typing \"sol\"", [state](PlayRun& run) {
+             if (state->typed < sizeof(kTyped) - 1) {
+                 auto* view = viewOf(run, state->list);
+                 if (!view || !view->table()->searchField())
+                     return PlayResult::failed("the list has no search field");
+                 typeKey(view->table()->searchField()->lineEdit(), kTyped[state->typed++]);
+                 return PlayResult::wait();  // one key a poll, the way fast typing reaches the list
+             }
+             const auto& list = *state->list;
+             if (list.busy() || !state->settled())
+                 return PlayResult::wait();
+             if (list.searchText() != platform::u16(kTyped))
+                 return PlayResult::failed("the search field holds \"" + platform::u8(list.searchText()) + "\"");
+             const auto& rows = list.rows();
+             const bool found = std::any_of(rows.begin(), rows.end(), [](const PdvRow& r) { return r.name == kFound; });
+             run.say("search \"sol\": " + count(rows.size(), "points of sale") +
+                     (found ? ", \"Bar Sol\" among them" : ", no \"Bar Sol\""));
+             run.picture("pdv-search");
+             return found ? PlayResult::done() : PlayResult::failed("\"sol\" did not find \"Bar Sol\"");
+         }});
 
     steps.push_back({"selecting \"Bar Sol\"", [state](PlayRun& run) {
                          auto& list = *state->list;
@@ -195,9 +194,8 @@ std::vector<PlayStep> pdvListPlay() {
                                  list.tapRow({0, r});
                                  const auto& selected = list.pdvSelected();
                                  run.say("selected " + (selected ? platform::u8(*selected) : std::string("nothing")));
-                                 return selected && *selected == key
-                                            ? PlayResult::done()
-                                            : PlayResult::failed("the row was not selected");
+                                 return selected && *selected == key ? PlayResult::done()
+                                                                     : PlayResult::failed("the row was not selected");
                              }
                          }
                          return PlayResult::failed("\"Bar Sol\" is not listed");

@@ -138,10 +138,11 @@ void PVRootView::load(PdvListKind kind, std::optional<PdvFilter> filter) {
         "PVRootViewLoad");
     if (overlayTimer_)
         overlayTimer_->cancel();
-    overlayTimer_ = platform::MainQueue::asyncAfter(platform::Interval(kLoadingDelaySeconds), [this, alive, generation] {
-        if (!alive.expired())
-            showQueryOverlay(generation);
-    });
+    overlayTimer_ =
+        platform::MainQueue::asyncAfter(platform::Interval(kLoadingDelaySeconds), [this, alive, generation] {
+            if (!alive.expired())
+                showQueryOverlay(generation);
+        });
 }
 
 void PVRootView::showQueryOverlay(std::uint64_t generation) {
@@ -206,8 +207,8 @@ void PVRootView::updateListView() {
 }
 
 void PVRootView::showAlertDemasiadosPdvDeduplicar(const platform::Notification& n) {
-    const auto path = n.userInfo ? std::dynamic_pointer_cast<platform::DictionaryBox>(n.userInfo->get(u"indexPath"))
-                                 : nullptr;
+    const auto path =
+        n.userInfo ? std::dynamic_pointer_cast<platform::DictionaryBox>(n.userInfo->get(u"indexPath")) : nullptr;
     const auto number = [&](std::u16string_view key) -> std::optional<int> {
         const auto v = path ? std::dynamic_pointer_cast<platform::NumberBox>(path->get(key)) : nullptr;
         return v ? std::optional<int>(static_cast<int>(v->int64Value())) : std::nullopt;

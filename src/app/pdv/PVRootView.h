@@ -208,8 +208,8 @@ class PVRootView : public ui::Screen,
 
     std::shared_ptr<SplitViewSurface> surface_;  // the menu's; null without a menu
     ui::Orientation orientation_ = ui::Orientation::landscapeLeft;
-    std::shared_ptr<LoadingOverlay> overlay_;    // the one this list added, while shown
-    bool queryOverlay_ = false;                  // overlay_ covers a read of the contents
+    std::shared_ptr<LoadingOverlay> overlay_;  // the one this list added, while shown
+    bool queryOverlay_ = false;                // overlay_ covers a read of the contents
     std::shared_ptr<platform::Timer> overlayTimer_;
     platform::ScopedObserver frenteObserver_, demasiadosObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
