@@ -77,7 +77,7 @@ class SequencePlayer {
     SequencePlayer& operator=(const SequencePlayer&) = delete;
 
     // How long the first start (registration and the full synchronisation) may take before the play gives up.
-    static constexpr double kStartLimitSeconds = 1800;
+    static constexpr double kStartLimitSeconds = 900;
     static constexpr int kPollMilliseconds = 20;
 
   private:
