@@ -3,10 +3,11 @@
 # kolvaet-demo-server on loopback ports (messaging, synchronisation and HTTPS, fed from tools/demoserver/data;
 # its day from KOLVAET_DEMO_TODAY, default today), whose settings are imported into the application home
 # (KOLVAET_HOME; default a new temporary folder) with `kolvaet-app --import-settings`, then kolvaet-app there
-# (its options: --settings, --quit-after SECONDS, --variant MODE/ROLE). With KOLVAET_HOME given, the back end
+# (its options: --settings, --quit-after SECONDS, --variant MODE/ROLE, --play NAME). With KOLVAET_HOME given, the back end
 # keeps its folder, its state and its ports in that home, so a later run meets the same server (a kept port that
 # another program took is replaced, with a warning); KOLVAET_DEMO_STATE names another state file. --scale N
-# gives the back end N times the demo set's points of sale with their children, activities, alerts and figures.
+# gives the back end N times the demo set's points of sale with their children, activities, alerts and figures
+# (KOLVAET_DEMO_SCALE=N does the same; --scale wins).
 # Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the application runs offscreen and writes a
 # screenshot of its front page into the home, printing its path. The terminal shows the ports, that path and the
 # warnings and errors; the application's log goes to $KOLVAET_HOME/Library/Logs/kolvaet-app.log and the back
@@ -32,7 +33,7 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   [[ "${1:-}" == "--app" ]] && shift
   # The run command's own options; the others go to kolvaet-app.
   verbose=0
-  scale=
+  scale=${KOLVAET_DEMO_SCALE:-}
   app_args=()
   while [[ $# -gt 0 ]]; do
     case "$1" in

@@ -13,8 +13,10 @@
 #include <iostream>
 #include <ostream>
 
+#include "app/main/PlaySequences.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/BackendSession.h"
+#include "app/shell/Breadcrumb.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/FrontPageLinks.h"
 #include "app/shell/MiddlewareLinks.h"
@@ -47,7 +49,12 @@
 namespace app {
 
 std::string usage() {
-    return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS] [--variant MODE/ROLE]\n";
+    std::string names;
+    for (const auto& n : PlaySequences::names())
+        names += (names.empty() ? "" : ", ") + n;
+    return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS] [--variant MODE/ROLE]\n"
+           "                   [--play NAME]   (sequences: " +
+           names + ")\n";
 }
 
 AppOptions parseArguments(int argc, char** argv) {
@@ -82,6 +89,17 @@ AppOptions parseArguments(int argc, char** argv) {
             o.variant = BuildVariant::parseChoice(i + 1 < argc ? argv[++i] : "", o.error);
             if (!o.variant)
                 return o;
+        } else if (arg == "--play") {
+            if (i + 1 >= argc) {
+                o.error = "--play needs the name of a sequence";
+                return o;
+            }
+            const std::string name = argv[++i];
+            if (!PlaySequences::contains(name)) {
+                o.error = "--play: no sequence named \"" + name + "\"";
+                return o;
+            }
+            o.play = name;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
@@ -117,6 +135,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     shellqt::registerFrontPageViews();
     pdvqt::registerPdvViews();
     registerPointOfSaleList();
+    breadcrumb_ = std::make_shared<XoNavViewController>();
+    PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
@@ -407,6 +427,9 @@ int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>&
         app.start();
         if (afterStart)
             afterStart(app);
+        std::unique_ptr<SequencePlayer> player;
+        if (options.play)
+            player = std::make_unique<SequencePlayer>(app, *options.play);
         status = QApplication::exec();
     }
     (void)platform::UserDefaults::standard().synchronize();

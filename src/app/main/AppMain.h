@@ -10,6 +10,9 @@
 //   --quit-after SECONDS                 ends the application after that time (smoke runs)
 //   --variant MODE/ROLE                  the company mode (ZOLT, VOQ) and user role (GC, GA) of this run in place
 //                                        of the build's (the demo reaches every edition's screens)
+//   --play NAME                          once the start-up is over, plays the named sequence of steps over the
+//                                        screens, writes its pictures under the home ("screens/") and ends with
+//                                        status 0 when every step passed (PlaySequences.h)
 #pragma once
 
 #include <QtCore/QPointer>
@@ -38,6 +41,7 @@ class DetailViewController;
 class FrontPageLinks;
 class RootViewController;
 class SplitViewSurface;
+class XoNavViewController;
 
 struct AppOptions {
     bool settings = false;
@@ -49,6 +53,8 @@ struct AppOptions {
     std::optional<double> startSeconds;
     // The company mode and role chosen on the command line; the build's when empty.
     std::optional<BuildVariant::Choice> variant;
+    // The sequence that --play names (a known one).
+    std::optional<std::string> play;
     bool help = false;
     std::string error;  // a bad command line
 };
@@ -109,6 +115,8 @@ class KolvaetApp {
     std::shared_ptr<RootViewController> menu_;
     QPointer<QWidget> startLayer_;  // a child of the window
     std::shared_ptr<DetailViewController> frontPage_;
+    // The application's breadcrumb controller, whose delegate the screens that catch it become.
+    std::shared_ptr<XoNavViewController> breadcrumb_;
 };
 
 // kolvaet-app's main. `afterStart` (the end-to-end tests' programs) runs once the application has started,

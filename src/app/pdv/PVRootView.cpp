@@ -27,6 +27,11 @@ constexpr char16_t kRoleGC[] = u"GC";
 // The type of the new-point-of-sale page in the web container.
 constexpr int kWebTypeNewPdv = 2;
 constexpr double kBorderWidth = 1;
+// The loading overlay: the whole split view, with the spinner and the text in a box of 450 by 100 at 360, 350
+// (the spinner at 5, 30 in it; the text at 50, 5, 55 points narrower and 10 lower than the box).
+constexpr ui::Rect kOverlayFrame{0, 0, 1024, 1024};
+constexpr ui::Rect kOverlayIndicatorFrame{365, 380, 40, 40};
+constexpr ui::Rect kOverlayLabelFrame{410, 355, 395, 90};
 
 std::u16string text(const std::optional<std::u16string>& v) {
     return v ? platform::trim(*v) : std::u16string{};
@@ -45,6 +50,8 @@ PVRootView::PVRootView(MenuScreenRequest request, std::shared_ptr<PdvStore> stor
       title_(t::kMisClientes),
       changeController_(std::make_unique<XoChangeController>()) {
     registerClass();
+    if (request_.menu)
+        surface_ = request_.menu->surface();
     syncStart_ = request_.syncStart;
     changeController_->setDelegate(this);
     frontTitle_ = role_ == kRoleGC ? t::kVerTodos : t::kIrAFrenteVentas;
@@ -54,6 +61,11 @@ PVRootView::PVRootView(MenuScreenRequest request, std::shared_ptr<PdvStore> stor
 PVRootView::~PVRootView() {
     *alive_ = false;
     changeController_->setDelegate(nullptr);
+    if (overlayTimer_)
+        overlayTimer_->cancel();
+    if (overlay_ && surface_)
+        surface_->removeSubview(overlay_);
+    PdvScreens::releaseBreadcrumb(this);
 }
 
 ui::Navigator* PVRootView::nav() const {
@@ -64,17 +76,32 @@ void PVRootView::viewDidLoad() {
     fronts_ = store_->fronts();
     for (const auto& f : fronts_)
         frontDescriptions_.emplace(f.code, f.description);
+    // Observed from now until the list first disappears.
+    auto& center = AppContext::current().notificationCenter();
+    frenteObserver_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(kChangeFrenteSuccess), nullptr,
+                                   [this](const platform::Notification&) { updateListView(); }));
+    demasiadosObserver_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(kDemasiadosPdvs), nullptr,
+                                   [this](const platform::Notification& n) { showAlertDemasiadosPdvDeduplicar(n); }));
 }
 
 void PVRootView::viewWillAppear() {
     title_ = t::kMisClientes;
     changeController_->addAllobservers();
+    if (request_.needToCatch.value_or(false))
+        PdvScreens::catchBreadcrumb(this);
     notifyChanged();
 }
 
 void PVRootView::viewWillDisappear() {
     title_ = t::kAtras;
     changeController_->removeAllObservers();
+}
+
+void PVRootView::viewDidDisappear() {
+    frenteObserver_.reset();
+    demasiadosObserver_.reset();
 }
 
 // Contents.
@@ -101,11 +128,97 @@ void PVRootView::load(PdvListKind kind, std::optional<PdvFilter> filter) {
                 if (alive.expired())
                     return;
                 --inFlight_;
-                if (generation == contentsGeneration_)
-                    showContents(std::move(result));
+                if (generation != contentsGeneration_)
+                    return;
+                shownGeneration_ = generation;
+                removeQueryOverlay();
+                showContents(std::move(result));
             });
         },
         "PVRootViewLoad");
+    if (overlayTimer_)
+        overlayTimer_->cancel();
+    overlayTimer_ =
+        platform::MainQueue::asyncAfter(platform::Interval(kLoadingDelaySeconds), [this, alive, generation] {
+            if (!alive.expired())
+                showQueryOverlay(generation);
+        });
+}
+
+void PVRootView::showQueryOverlay(std::uint64_t generation) {
+    // Only for the newest read, while it is still out, and never over another screen's overlay.
+    if (generation != contentsGeneration_ || shownGeneration_ == generation || !surface_ || overlay_ ||
+        surface_->viewWithTag(LoadingOverlay::kTag))
+        return;
+    showLoadingViewWithText(kLoadingText);
+    queryOverlay_ = overlay_ != nullptr;
+}
+
+void PVRootView::removeQueryOverlay() {
+    if (overlayTimer_) {
+        overlayTimer_->cancel();
+        overlayTimer_.reset();
+    }
+    if (queryOverlay_)
+        hideLoadingView();
+}
+
+// The loading overlay.
+
+void PVRootView::showLoadingViewWithText(const std::u16string& text) {
+    if (!surface_)
+        return;
+    if (overlay_) {
+        surface_->removeSubview(overlay_);
+        overlay_.reset();
+    }
+    queryOverlay_ = false;
+    // Another screen's overlay (the menu's synchronisation) ends with its own rules and already covers the window.
+    if (surface_->viewWithTag(LoadingOverlay::kTag) || ui::isPortrait(orientation_))
+        return;
+    auto overlay = std::make_shared<LoadingOverlay>();
+    overlay->tag = LoadingOverlay::kTag;
+    overlay->frame = kOverlayFrame;
+    overlay->cornerRadius = 5;
+    overlay->borderWidth = 1;
+    overlay->background = XoColorSelector::backgroundColorImage();
+    overlay->text = text;
+    overlay->indicatorFrame = kOverlayIndicatorFrame;
+    overlay->labelFrame = kOverlayLabelFrame;
+    overlay->indicatorAnimating = true;
+    overlay_ = overlay;
+    surface_->addSubview(std::move(overlay));
+}
+
+void PVRootView::hideLoadingView() {
+    queryOverlay_ = false;
+    if (overlay_ && surface_)
+        surface_->removeSubview(overlay_);
+    overlay_.reset();
+    notifyChanged();
+}
+
+std::shared_ptr<LoadingOverlay> PVRootView::loadingOverlay() const {
+    return overlay_;
+}
+
+void PVRootView::updateListView() {
+    load(kind_, lastFilter_);
+}
+
+void PVRootView::showAlertDemasiadosPdvDeduplicar(const platform::Notification& n) {
+    const auto path =
+        n.userInfo ? std::dynamic_pointer_cast<platform::DictionaryBox>(n.userInfo->get(u"indexPath")) : nullptr;
+    const auto number = [&](std::u16string_view key) -> std::optional<int> {
+        const auto v = path ? std::dynamic_pointer_cast<platform::NumberBox>(path->get(key)) : nullptr;
+        return v ? std::optional<int>(static_cast<int>(v->int64Value())) : std::nullopt;
+    };
+    const auto section = number(u"section"), row = number(u"row");
+    if (section && row)
+        if (const PdvRow* r = rowAt({*section, *row}))
+            selected_.erase(std::remove(selected_.begin(), selected_.end(), r->key), selected_.end());
+    alert(t::kError, t::kLimiteSeleccion, t::kOK);
+    notifyChanged();
 }
 
 void PVRootView::showContents(Rows rows) {
@@ -481,6 +594,7 @@ void PVRootView::receiveOnReplaySuccess(const platform::ObjectPtr&) {
 }
 
 void PVRootView::receiveOnSyncSuccess(const platform::ObjectPtr&) {
+    hideLoadingView();
     lastFilter_.reset();
     load(PdvListKind::own);
 }
@@ -493,6 +607,7 @@ void PVRootView::receiveOnSyncStart(const platform::ObjectPtr& group) {
 }
 
 void PVRootView::receiveOnSyncError(const platform::Notification&) {
+    hideLoadingView();
     alert(t::kErro, t::kErrorComunicacion, t::kAceptar);
 }
 

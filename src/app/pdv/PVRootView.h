@@ -7,7 +7,8 @@
 // The contents are read and sorted off the main thread from the PdvStore and the search runs off it too; each
 // change of the text, the filter or the list kind takes a new generation number, and a result computed for an
 // older generation is dropped when it arrives, so typing fast never shows an earlier text's rows and never blocks
-// the window. `busy()` tells a test that work is still out.
+// the window. `busy()` tells a test that work is still out. A read of the contents that is still out after
+// kLoadingDelaySeconds covers the split view with the list's loading overlay until it lands.
 //
 // Threads: main thread only; the background work only reads its own copies.
 #pragma once
@@ -22,8 +23,10 @@
 
 #include "app/pdv/PdvRows.h"
 #include "app/pdv/PdvStore.h"
+#include "app/shell/MenuOverlays.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoChangeController.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 
@@ -65,6 +68,14 @@ class PVRootView : public ui::Screen,
     // Notifications of the multi-selection (user info "idPdV": the key).
     static constexpr char16_t kAddPdV[] = u"addPdV";
     static constexpr char16_t kRemovePdV[] = u"removePdV";
+    // From the multi-selection when a choice goes past its limit (user info "indexPath").
+    static constexpr char16_t kDemasiadosPdvs[] = u"demasiadospdvsparadeduplicar";
+    // After the replay of a sales-front change (object: the key).
+    static constexpr char16_t kChangeFrenteSuccess[] = u"PDVChangeFrenteSuccess";
+    // The loading overlay while the contents are read: only a read that takes longer shows it, so that a fast
+    // one does not flash it over the window.
+    static constexpr double kLoadingDelaySeconds = 0.3;
+    static constexpr char16_t kLoadingText[] = u"Cargando Puntos de Venta";
 
     PVRootView(MenuScreenRequest request, std::shared_ptr<PdvStore> store);
     ~PVRootView() override;
@@ -77,6 +88,9 @@ class PVRootView : public ui::Screen,
     void viewDidLoad() override;
     void viewWillAppear() override;
     void viewWillDisappear() override;
+    void viewDidDisappear() override;
+    // The status bar's orientation: the loading overlay shows only in landscape.
+    void setOrientation(ui::Orientation o) { orientation_ = o; }
 
     // TableSource.
     int numberOfSections() const override;
@@ -114,6 +128,18 @@ class PVRootView : public ui::Screen,
     void receiveOnSyncSuccess(const platform::ObjectPtr&) override;
     void receiveOnSyncStart(const platform::ObjectPtr& group) override;
     void receiveOnSyncError(const platform::Notification&) override;
+    void receiveOnRemoveView(const platform::ObjectPtr&) override { hideLoadingView(); }
+
+    // The loading overlay over the split view (the menu's surface): one at a time. The list replaces and
+    // removes only its own; an overlay that another screen shows stays, and covers the window meanwhile.
+    void showLoadingViewWithText(const std::u16string& text);
+    void hideLoadingView();
+    // The overlay the list shows now, or null.
+    std::shared_ptr<LoadingOverlay> loadingOverlay() const;
+    // Reads the contents again with the list's kind and filter (a sales front changed).
+    void updateListView();
+    // The multi-selection refused a choice: the row under "indexPath" is deselected, with the limit alert.
+    void showAlertDemasiadosPdvDeduplicar(const platform::Notification& notification);
 
     // What the view shows.
     std::u16string filterButtonTitle() const;
@@ -144,6 +170,8 @@ class PVRootView : public ui::Screen,
     void runSearch();
     void showSearchResult(Rows rows);
     void rebuildSections();
+    void showQueryOverlay(std::uint64_t generation);
+    void removeQueryOverlay();
     std::u16string frontLabel(const PdvRow& row) const;
     void alert(std::u16string title, std::u16string message, std::u16string button);
     void post(std::u16string_view name, const PdvRow& row, std::optional<ui::IndexPath> path);
@@ -163,6 +191,7 @@ class PVRootView : public ui::Screen,
     std::u16string searchText_;
     bool searchOn_ = false;
     std::uint64_t contentsGeneration_ = 0;
+    std::uint64_t shownGeneration_ = 0;  // the generation whose contents are shown
     std::uint64_t searchGeneration_ = 0;
     int inFlight_ = 0;
 
@@ -176,6 +205,13 @@ class PVRootView : public ui::Screen,
     std::vector<std::u16string> selected_;
     std::optional<std::u16string> pdvSelected_;
     bool syncStart_ = false;
+
+    std::shared_ptr<SplitViewSurface> surface_;  // the menu's; null without a menu
+    ui::Orientation orientation_ = ui::Orientation::landscapeLeft;
+    std::shared_ptr<LoadingOverlay> overlay_;  // the one this list added, while shown
+    bool queryOverlay_ = false;                // overlay_ covers a read of the contents
+    std::shared_ptr<platform::Timer> overlayTimer_;
+    platform::ScopedObserver frenteObserver_, demasiadosObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

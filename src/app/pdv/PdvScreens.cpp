@@ -1,6 +1,7 @@
 #include "app/pdv/PdvScreens.h"
 
 #include "app/pdv/PVRootView.h"
+#include "app/shell/Breadcrumb.h"
 #include "app/shell/RootViewController.h"
 
 namespace app {
@@ -11,6 +12,8 @@ struct Factories {
     PdvScreens::DetailFactory detail;
     PdvScreens::MultiSelectFactory multiSelect;
     PdvScreens::ExtendedSearchFactory extendedSearch;
+    std::weak_ptr<XoNavViewController> breadcrumb;
+    XoNavViewControllerDelegate* breadcrumbDelegate = nullptr;  // what this module made the delegate
 };
 
 Factories& factories() {
@@ -31,6 +34,25 @@ void PdvScreens::registerExtendedSearch(ExtendedSearchFactory f) {
 }
 void PdvScreens::clear() {
     factories() = Factories{};
+}
+void PdvScreens::registerBreadcrumb(std::weak_ptr<XoNavViewController> breadcrumb) {
+    factories().breadcrumb = std::move(breadcrumb);
+    factories().breadcrumbDelegate = nullptr;
+}
+void PdvScreens::catchBreadcrumb(XoNavViewControllerDelegate* delegate) {
+    auto& f = factories();
+    if (const auto crumbs = f.breadcrumb.lock()) {
+        crumbs->setDelegate(delegate);
+        f.breadcrumbDelegate = delegate;
+    }
+}
+void PdvScreens::releaseBreadcrumb(XoNavViewControllerDelegate* delegate) {
+    auto& f = factories();
+    if (!delegate || f.breadcrumbDelegate != delegate)
+        return;
+    f.breadcrumbDelegate = nullptr;
+    if (const auto crumbs = f.breadcrumb.lock())
+        crumbs->setDelegate(nullptr);
 }
 const PdvScreens::DetailFactory& PdvScreens::detail() {
     return factories().detail;

@@ -15,6 +15,8 @@
 namespace app {
 
 class PVRootView;
+class XoNavViewController;
+class XoNavViewControllerDelegate;
 
 // Where a selected point of sale is shown: what the detail container answers.
 class PdvDetailTarget {
@@ -41,7 +43,13 @@ class PdvScreens {
     static void registerDetail(DetailFactory f);
     static void registerMultiSelect(MultiSelectFactory f);
     static void registerExtendedSearch(ExtendedSearchFactory f);
-    static void clear();  // forgets every factory (tests)
+    static void clear();  // forgets every factory and the breadcrumb (tests)
+
+    // The application's breadcrumb controller (held weakly); a screen that catches it becomes its delegate.
+    static void registerBreadcrumb(std::weak_ptr<XoNavViewController> breadcrumb);
+    static void catchBreadcrumb(XoNavViewControllerDelegate* delegate);
+    // Clears the breadcrumb's delegate when it is still `delegate` (a screen that goes).
+    static void releaseBreadcrumb(XoNavViewControllerDelegate* delegate);
 
     static const DetailFactory& detail();
     static const MultiSelectFactory& multiSelect();

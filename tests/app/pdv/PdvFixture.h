@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,13 @@ class TablePdvStore : public PdvStore {
     std::vector<std::u16string> bottleCodes{u"BO"};
     int headReads = 0;
 
+    // Runs on the list's background thread before the rows are read (a test holds the read there).
+    std::function<void()> beforeHeads;
+
     std::vector<PdvRow> heads() override {
         ++headReads;
+        if (beforeHeads)
+            beforeHeads();
         return rows;
     }
     std::optional<PdvRow> head(const std::u16string& key) override {

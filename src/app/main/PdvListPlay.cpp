@@ -1,0 +1,206 @@
+// The "pdv-list" sequence: "Mis Clientes" opened from the menu, the list and its sections, the channel "Bar"
+// chosen in the filter popover, "sol" typed key by key into the search field, and "Bar Sol" selected. Pictures:
+// pdv-list, pdv-filter (the popover open), pdv-search.
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QLineEdit>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/main/AppMain.h"
+#include "app/main/PlaySequences.h"
+#include "app/pdv/PVFilterContent.h"
+#include "app/pdv/PVRootView.h"
+#include "app/pdv/qt/PdvViews.h"
+#include "app/shell/RootViewController.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
+
+namespace app {
+
+namespace {
+
+constexpr char16_t kMisClientes[] = u"Mis Clientes";
+constexpr char16_t kChannel[] = u"Bar";
+constexpr char kTyped[] = "sol";
+constexpr char16_t kFound[] = u"Bar Sol";
+// Long enough for the push's slide (0.3 s) and the popover's appearance before a picture.
+constexpr double kSettleSeconds = 0.5;
+
+double settleClock() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct PdvPlayState {
+    std::shared_ptr<PVRootView> list;
+    std::shared_ptr<PVFilterContent> form;
+    std::size_t listed = 0;
+    std::u16string channelCode;
+    std::size_t typed = 0;
+    double settleFrom = -1;
+
+    // True once the screen has had kSettleSeconds since the first call after a reset.
+    bool settled() {
+        if (settleFrom < 0)
+            settleFrom = settleClock();
+        if (settleClock() - settleFrom < kSettleSeconds)
+            return false;
+        settleFrom = -1;
+        return true;
+    }
+};
+
+std::string count(std::size_t n, const char* what) {
+    return std::to_string(n) + " " + what;
+}
+
+pdvqt::PVRootViewWidget* viewOf(PlayRun& run, const std::shared_ptr<PVRootView>& list) {
+    return dynamic_cast<pdvqt::PVRootViewWidget*>(run.app().window().navigator().viewFor(list));
+}
+
+// One key typed into a line edit as the keyboard sends it.
+void typeKey(QLineEdit* edit, char c) {
+    const QString text(QChar::fromLatin1(c));
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(edit, &press);
+    QCoreApplication::sendEvent(edit, &release);
+}
+
+}  // namespace
+
+std::vector<PlayStep> pdvListPlay() {
+    auto state = std::make_shared<PdvPlayState>();
+    std::vector<PlayStep> steps;
+
+    steps.push_back({"opening \"Mis Clientes\"", [state](PlayRun& run) {
+                         auto& nav = run.app().window().navigator();
+                         const auto master = nav.stack(ui::Pane::master);
+                         auto menu =
+                             master.empty() ? nullptr : std::dynamic_pointer_cast<RootViewController>(master.front());
+                         if (!menu)
+                             return PlayResult::failed("the menu pane is not shown");
+                         const auto buttons = menu->menuButtons();
+                         const auto entry = std::find_if(buttons.begin(), buttons.end(),
+                                                         [](const MenuButton& b) { return b.caption == kMisClientes; });
+                         if (entry == buttons.end())
+                             return PlayResult::failed("the menu has no \"Mis Clientes\"");
+                         if (!entry->enabled)
+                             return PlayResult::failed("\"Mis Clientes\" is disabled");
+                         menu->pressButton(*entry);
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back({"the list", [state](PlayRun& run) {
+                         auto& nav = run.app().window().navigator();
+                         const auto master = nav.stack(ui::Pane::master);
+                         if (!state->list && !master.empty())
+                             state->list = std::dynamic_pointer_cast<PVRootView>(master.back());
+                         if (!state->list || state->list->busy() || !state->settled())
+                             return PlayResult::wait();
+                         const auto& list = *state->list;
+                         state->listed = list.dataSource().size();
+                         std::string sections;
+                         for (const auto& t : list.sectionTitles())
+                             sections += " \"" + platform::u8(t) + "\"";
+                         run.say("list: " + count(state->listed, "points of sale") + " in " +
+                                 count(list.sectionTitles().size(), "sections:") + sections);
+                         run.picture("pdv-list");
+                         if (state->listed == 0)
+                             return PlayResult::failed("the list is empty");
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back({"the filter popover", [state](PlayRun& run) {
+                         auto& nav = run.app().window().navigator();
+                         if (!state->form) {
+                             auto* view = viewOf(run, state->list);
+                             if (!view)
+                                 return PlayResult::failed("the list has no widget");
+                             view->filterButton()->click();
+                             state->form = std::dynamic_pointer_cast<PVFilterContent>(nav.popover());
+                             if (!state->form)
+                                 return PlayResult::failed("the filter button opened no filter form");
+                         }
+                         if (!state->settled())
+                             return PlayResult::wait();
+                         run.picture("pdv-filter");
+                         const auto& channels = state->form->channels();
+                         const auto bar = std::find_if(channels.begin(), channels.end(),
+                                                       [](const PdvChannel& c) { return c.description == kChannel; });
+                         if (bar == channels.end())
+                             return PlayResult::failed("the form offers no channel \"Bar\"");
+                         state->channelCode = bar->code;
+                         state->form->addHoreca(*bar);
+                         state->form->updateSelected();
+                         const auto rows = state->form->rowKinds();
+                         const auto buscar = std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar);
+                         if (buscar == rows.end())
+                             return PlayResult::failed("the form has no \"Buscar\"");
+                         state->form->tapRow({0, static_cast<int>(buscar - rows.begin())});
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back({"the channel filter", [state](PlayRun& run) {
+                         auto& nav = run.app().window().navigator();
+                         if (nav.popover() || !state->list->lastFilter() || state->list->busy())
+                             return PlayResult::wait();
+                         state->form.reset();
+                         const auto& rows = state->list->dataSource();
+                         const bool allBars = std::all_of(rows.begin(), rows.end(), [&](const PdvRow& r) {
+                             return r.horecaCod == state->channelCode;
+                         });
+                         run.say("filter \"Bar\": " + count(rows.size(), "points of sale") + " of " +
+                                 std::to_string(state->listed));
+                         if (rows.empty() || rows.size() >= state->listed)
+                             return PlayResult::failed("the channel did not narrow the list");
+                         if (!allBars)
+                             return PlayResult::failed("the filter kept points of sale of other channels");
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back(
+        {"typing \"sol\"", [state](PlayRun& run) {
+             if (state->typed < sizeof(kTyped) - 1) {
+                 auto* view = viewOf(run, state->list);
+                 if (!view || !view->table()->searchField())
+                     return PlayResult::failed("the list has no search field");
+                 typeKey(view->table()->searchField()->lineEdit(), kTyped[state->typed++]);
+                 return PlayResult::wait();  // one key a poll, the way fast typing reaches the list
+             }
+             const auto& list = *state->list;
+             if (list.busy() || !state->settled())
+                 return PlayResult::wait();
+             if (list.searchText() != platform::u16(kTyped))
+                 return PlayResult::failed("the search field holds \"" + platform::u8(list.searchText()) + "\"");
+             const auto& rows = list.rows();
+             const bool found = std::any_of(rows.begin(), rows.end(), [](const PdvRow& r) { return r.name == kFound; });
+             run.say("search \"sol\": " + count(rows.size(), "points of sale") +
+                     (found ? ", \"Bar Sol\" among them" : ", no \"Bar Sol\""));
+             run.picture("pdv-search");
+             return found ? PlayResult::done() : PlayResult::failed("\"sol\" did not find \"Bar Sol\"");
+         }});
+
+    steps.push_back({"selecting \"Bar Sol\"", [state](PlayRun& run) {
+                         auto& list = *state->list;
+                         for (int r = 0; r < list.numberOfRows(0); ++r) {
+                             const PdvRow* row = list.rowAt({0, r});
+                             if (row && row->name == kFound) {
+                                 const std::u16string key = row->key;
+                                 list.tapRow({0, r});
+                                 const auto& selected = list.pdvSelected();
+                                 run.say("selected " + (selected ? platform::u8(*selected) : std::string("nothing")));
+                                 return selected && *selected == key ? PlayResult::done()
+                                                                     : PlayResult::failed("the row was not selected");
+                             }
+                         }
+                         return PlayResult::failed("\"Bar Sol\" is not listed");
+                     }});
+    return steps;
+}
+
+}  // namespace app

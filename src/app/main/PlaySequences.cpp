@@ -1,0 +1,161 @@
+#include "app/main/PlaySequences.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <system_error>
+
+#include "app/main/AppMain.h"
+#include "app/shell/DetailViewController.h"
+#include "app/shell/XoStatusConnect.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/ui/AppLifecycle.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char16_t kConnected[] = u"Conectado con servidor OnLine";
+
+struct Registry {
+    std::vector<std::string> order;
+    std::map<std::string, PlaySequences::Factory> factories;
+
+    void add(const std::string& name, PlaySequences::Factory factory) {
+        if (!factories.contains(name))
+            order.push_back(name);
+        factories[name] = std::move(factory);
+    }
+};
+
+Registry& registry() {
+    static Registry r = [] {
+        Registry built;
+        built.add("pdv-list", [] { return pdvListPlay(); });
+        return built;
+    }();
+    return r;
+}
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The start-up is over once the split view shows and the front page reports the connection (on a first start
+// that comes after the full synchronisation).
+PlayStep startStep() {
+    PlayStep s;
+    s.name = "start";
+    s.limitSeconds = SequencePlayer::kStartLimitSeconds;
+    s.poll = [](PlayRun& run) {
+        const auto& page = run.app().frontPage();
+        if (!page || !page->statusConnect() || page->statusConnect()->textInfo().text() != kConnected)
+            return PlayResult::wait();
+        run.say("started");
+        return PlayResult::done();
+    };
+    return s;
+}
+
+}  // namespace
+
+void PlayRun::say(const std::string& line) const {
+    std::cout << "kolvaet-app: play " << sequence_ << ": " << line << std::endl;
+}
+
+fs::path PlayRun::picture(const std::string& name) const {
+    const fs::path dir = platform::ApplicationHome::root() / "screens";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path file = dir / (name + ".png");
+    if (ec || !app_.window().grab().save(QString::fromStdString(file.string()), "PNG")) {
+        say("the picture " + file.string() + " could not be written");
+        return {};
+    }
+    say("picture " + file.string());
+    return file;
+}
+
+void PlaySequences::add(const std::string& name, Factory factory) {
+    registry().add(name, std::move(factory));
+}
+
+bool PlaySequences::contains(const std::string& name) {
+    return registry().factories.contains(name);
+}
+
+std::vector<std::string> PlaySequences::names() {
+    return registry().order;
+}
+
+std::optional<std::vector<PlayStep>> PlaySequences::make(const std::string& name) {
+    const auto& factories = registry().factories;
+    const auto it = factories.find(name);
+    if (it == factories.end())
+        return std::nullopt;
+    return it->second();
+}
+
+SequencePlayer::SequencePlayer(KolvaetApp& app, const std::string& name)
+    : run_(app, name), name_(name), timerOwner_(std::make_unique<QObject>()) {
+    steps_.push_back(startStep());
+    if (auto steps = PlaySequences::make(name))
+        for (auto& s : *steps)
+            steps_.push_back(std::move(s));
+    stepStarted_ = now();
+    auto* timer = new QTimer(timerOwner_.get());  // owned by timerOwner_
+    QObject::connect(timer, &QTimer::timeout, [this] { tick(); });
+    timer->start(kPollMilliseconds);
+}
+
+SequencePlayer::~SequencePlayer() = default;
+
+void SequencePlayer::tick() {
+    if (finished_)
+        return;
+    if (next_ >= steps_.size()) {
+        run_.say("done");
+        finish(0);
+        return;
+    }
+    PlayStep& step = steps_[next_];
+    PlayResult result;
+    try {
+        result = step.poll(run_);
+    } catch (const std::exception& e) {
+        result = PlayResult::failed(std::string("an exception: ") + e.what());
+    }
+    switch (result.status) {
+        case PlayResult::Status::done:
+            ++next_;
+            stepStarted_ = now();
+            return;
+        case PlayResult::Status::failed:
+            run_.say("failed at " + step.name + ": " + result.reason);
+            finish(1);
+            return;
+        case PlayResult::Status::wait:
+            if (now() - stepStarted_ > step.limitSeconds) {
+                run_.say("failed at " + step.name + ": no result within " +
+                         std::to_string(static_cast<long>(step.limitSeconds)) + " seconds");
+                finish(1);
+            }
+            return;
+    }
+}
+
+void SequencePlayer::finish(int status) {
+    finished_ = true;
+    // The timer goes with its owner once the loop has returned to it.
+    QTimer::singleShot(0, qApp, [status] {
+        ui::AppLifecycle::prepareToTerminate();
+        QCoreApplication::exit(status);
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,99 @@
+// Named sequences of steps that `kolvaet-app --play NAME` plays once the start-up has shown the split view and
+// the front page reports the connection: each screen brings its own sequence (a list of steps that open it, use
+// it as a person would and write pictures of it under the home), registered by name. The player reports every
+// outcome as a line "kolvaet-app: play NAME: ..." on standard output, then ends the application: status 0 when
+// every step passed, 1 after the first step that failed or ran out of time (its line says which and why).
+//
+// Pictures go to $KOLVAET_HOME/screens/NAME.png; they are for people to look at, never compared.
+//
+// Threads: main thread only.
+#pragma once
+
+#include <QtCore/QObject>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+class KolvaetApp;
+
+// What a step answers each time it is asked (every 20 ms until it is done or fails).
+struct PlayResult {
+    enum class Status { wait, done, failed };
+    Status status = Status::wait;
+    std::string reason;  // for failed
+
+    static PlayResult wait() { return {}; }
+    static PlayResult done() { return {Status::done, {}}; }
+    static PlayResult failed(std::string reason) { return {Status::failed, std::move(reason)}; }
+};
+
+// What a step may use while the sequence plays.
+class PlayRun {
+  public:
+    PlayRun(KolvaetApp& app, std::string sequence) : app_(app), sequence_(std::move(sequence)) {}
+    KolvaetApp& app() { return app_; }
+    // Prints "kolvaet-app: play SEQUENCE: LINE".
+    void say(const std::string& line) const;
+    // Writes the window as $KOLVAET_HOME/screens/NAME.png and says where; empty (and said) when it could not.
+    std::filesystem::path picture(const std::string& name) const;
+
+  private:
+    KolvaetApp& app_;
+    std::string sequence_;
+};
+
+struct PlayStep {
+    std::string name;  // what the step does, named in its failure line
+    std::function<PlayResult(PlayRun&)> poll;
+    double limitSeconds = 120;  // only a hang reaches it
+};
+
+class PlaySequences {
+  public:
+    // Makes the steps of one play, with their own state.
+    using Factory = std::function<std::vector<PlayStep>()>;
+
+    // Adds or replaces a sequence.
+    static void add(const std::string& name, Factory factory);
+    static bool contains(const std::string& name);
+    // The known names, in order.
+    static std::vector<std::string> names();
+    // The steps of a new play of `name`; nullopt for an unknown name.
+    static std::optional<std::vector<PlayStep>> make(const std::string& name);
+};
+
+// Plays one sequence over the running application and ends it. Made after KolvaetApp::start().
+class SequencePlayer {
+  public:
+    SequencePlayer(KolvaetApp& app, const std::string& name);
+    ~SequencePlayer();
+    SequencePlayer(const SequencePlayer&) = delete;
+    SequencePlayer& operator=(const SequencePlayer&) = delete;
+
+    // How long the first start (registration and the full synchronisation) may take before the play gives up.
+    static constexpr double kStartLimitSeconds = 900;
+    static constexpr int kPollMilliseconds = 20;
+
+  private:
+    void tick();
+    void finish(int status);
+
+    PlayRun run_;
+    std::string name_;
+    std::vector<PlayStep> steps_;
+    std::size_t next_ = 0;
+    double stepStarted_ = 0;
+    bool finished_ = false;
+    std::unique_ptr<QObject> timerOwner_;
+};
+
+// The sequences of the screens built so far; PlaySequences registers them on first use.
+std::vector<PlayStep> pdvListPlay();
+
+}  // namespace app

@@ -1,0 +1,56 @@
+// kolvaet-app --play NAME: the option names a sequence of the registry; later screens add their own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main/AppMain.h"
+#include "app/main/PlaySequences.h"
+
+namespace app {
+namespace {
+
+AppOptions parse(std::vector<std::string> args) {
+    std::vector<char*> argv{const_cast<char*>("kolvaet-app")};
+    for (auto& a : args)
+        argv.push_back(a.data());
+    return parseArguments(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(PlayOption, NamesAKnownSequence) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+        std::optional<std::string> play;
+    };
+    const Case cases[] = {
+        {{"--play", "pdv-list"}, "", "pdv-list"},
+        {{"--play", "pdv-list", "--quit-after", "60"}, "", "pdv-list"},
+        {{"--play"}, "--play needs the name of a sequence", std::nullopt},
+        {{"--play", "lista"}, "--play: no sequence named \"lista\"", std::nullopt},
+        {{"--play", ""}, "--play: no sequence named \"\"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto options = parse(c.args);
+        EXPECT_EQ(options.error, c.error) << c.args.size();
+        EXPECT_EQ(options.play, c.play);
+    }
+    EXPECT_NE(usage().find("pdv-list"), std::string::npos) << usage();
+}
+
+TEST(PlayOption, ASequenceAddedLaterIsPlayable) {
+    EXPECT_FALSE(PlaySequences::contains("one-step-for-this-test"));
+    PlaySequences::add("one-step-for-this-test", [] {
+        return std::vector<PlayStep>{{"one step", [](PlayRun&) { return PlayResult::done(); }}};
+    });
+    EXPECT_EQ(parse({"--play", "one-step-for-this-test"}).play, "one-step-for-this-test");
+    const auto names = PlaySequences::names();
+    EXPECT_EQ(names.front(), "pdv-list");
+    EXPECT_EQ(names.back(), "one-step-for-this-test");
+    ASSERT_TRUE(PlaySequences::make("one-step-for-this-test"));
+    EXPECT_EQ(PlaySequences::make("one-step-for-this-test")->size(), 1u);
+    EXPECT_FALSE(PlaySequences::make("lista"));
+}
+
+}  // namespace
+}  // namespace app
