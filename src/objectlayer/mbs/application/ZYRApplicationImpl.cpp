@@ -156,23 +156,6 @@ CGetDeviceLogsQdcaObject& deviceLogsObject() {
     return object;
 }
 
-// The package channels as the device-log upload sees them; a profile without a "packageName" stands for the
-// channel's own package.
-std::vector<DeviceLogChannel> packageChannels() {
-    std::vector<DeviceLogChannel> channels;
-    for (const auto& channel : ZYRQueueConnectionImpl::findAll()) {
-        DeviceLogChannel entry;
-        if (const auto& profile = channel->connectionProfile()) {
-            entry.packageName = profile->item(u"packageName");
-            entry.traceFile = profile->item(u"traceFile");
-        }
-        if (!entry.packageName && !channel->package().empty())
-            entry.packageName = channel->package();
-        channels.push_back(std::move(entry));
-    }
-    return channels;
-}
-
 // The call-trace record of one of the application object's long operations, logged when the operation ends.
 class OperationTrace {
   public:
@@ -195,6 +178,21 @@ class OperationTrace {
 };
 
 }  // namespace
+
+std::vector<DeviceLogChannel> deviceLogChannels() {
+    std::vector<DeviceLogChannel> channels;
+    for (const auto& channel : ZYRQueueConnectionImpl::findAll()) {
+        DeviceLogChannel entry;
+        if (const auto& profile = channel->connectionProfile()) {
+            entry.packageName = profile->item(u"packageName");
+            entry.traceFile = profile->item(u"traceFile");
+        }
+        if (!entry.packageName && !channel->package().empty())
+            entry.packageName = channel->package();
+        channels.push_back(std::move(entry));
+    }
+    return channels;
+}
 
 // ---- creation ------------------------------------------------------------------------------------------------
 
@@ -229,7 +227,7 @@ std::shared_ptr<ZYRApplicationImpl> ZYRApplicationImpl::getInstance() {
         const auto application = instanceIfCreated();
         return application && application->registrationStatus() == kRegistrationRegistered;
     });
-    ZYRDeviceLogRequests::setChannelSource(&packageChannels);
+    ZYRDeviceLogRequests::setChannelSource(&deviceLogChannels);
     (void)ZYRApplication::install(created);
     return created;
 }

@@ -41,6 +41,11 @@ namespace objectlayer {
 
 class ServerTrustPolicy;
 class ZYRApplicationSettingsStore;
+struct DeviceLogChannel;
+
+// The package channels as the device-log upload sees them (the source the application object installs); a
+// profile without a "packageName" stands for the channel's own package.
+std::vector<DeviceLogChannel> deviceLogChannels();
 
 class ZYRApplicationImpl final : public ZYRApplication, public std::enable_shared_from_this<ZYRApplicationImpl> {
   public:
