@@ -296,19 +296,19 @@ int main(int argc, char** argv) {
         endProcess(fail("the messaging client cannot be set up on the home " + root.string() + ": " + e.what()));
     }
 
-    // A new home registers first. The device object then joins the client's objects while the client is not
-    // running (only then does it join the list that every restart of the client registers again), and the
-    // device connects.
+    // The device object joins the objects of the application object, which registers them with the client at
+    // every start of the connection. A new home registers first; the registration leaves a connection of its own
+    // running, which is stopped, so that the device's connection starts from a client that is shut down.
     const bool known = application->isRegistered();
     const auto deviceId = [] { return platform::u8(ol::MessagingClientFrontEnd::getInstance()->getDeviceID()); };
     try {
+        application->addConnectionObject(&deviceObject);
+        msgdevice::tellOfLogRequests();
         if (!known) {
             application->registerApplication(kRegistrationSeconds);
             msgdevice::say("registered as device " + deviceId());
             application->stopConnection(kStopSeconds);
         }
-        ol::mclRegisterQdcaObject(&deviceObject);
-        msgdevice::tellOfLogRequests();
         application->startConnection(kRegistrationSeconds);
     } catch (const std::exception& e) {
         const std::string refusal = events->failure();

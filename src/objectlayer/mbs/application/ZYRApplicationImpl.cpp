@@ -1,5 +1,6 @@
 #include "objectlayer/mbs/application/ZYRApplicationImpl.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "messaging/client/ClientConfigHelpers.h"
@@ -724,6 +725,13 @@ void ZYRApplicationImpl::startConnectionAction(uint64_t stops) {
         // every exchange of the transport.
         ZYRProvisioningData::saveCapabilities();
         mclRegisterQdcaObject(&deviceLogsObject());
+        std::vector<qd::CqdcaObject*> objects;
+        {
+            std::lock_guard<std::mutex> objectsLock(mutex_);
+            objects = connectionObjects_;
+        }
+        for (qd::CqdcaObject* object : objects)
+            mclRegisterQdcaObject(object);
         ZYRE2ETraceUploadHandler::installUploadHandler();
         serverTrust_->setSettings(ServerTrustSettings::fromDefaults(preferences()));
         setHttpCommDelegate(std::make_shared<ChallengeHttpDelegate>(serverTrust_));
@@ -732,6 +740,14 @@ void ZYRApplicationImpl::startConnectionAction(uint64_t stops) {
     } catch (const std::exception& e) {
         connectionFailed(u"startConnection", kErrStartFailure, e);
     }
+}
+
+void ZYRApplicationImpl::addConnectionObject(qd::CqdcaObject* object) {
+    if (object == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::find(connectionObjects_.begin(), connectionObjects_.end(), object) == connectionObjects_.end())
+        connectionObjects_.push_back(object);
 }
 
 void ZYRApplicationImpl::stopConnection(int32_t timeoutSeconds) {
