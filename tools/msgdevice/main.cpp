@@ -306,6 +306,8 @@ int main(int argc, char** argv) {
         msgdevice::tellOfLogRequests();
         if (!known) {
             application->registerApplication(kRegistrationSeconds);
+            // What the registration's wait left on the main queue (the settings received) is told first.
+            (void)platform::MainQueue::runUntilIdle();
             msgdevice::say("registered as device " + deviceId());
             application->stopConnection(kStopSeconds);
         }

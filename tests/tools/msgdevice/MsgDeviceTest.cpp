@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -260,8 +261,13 @@ TEST_F(MsgDeviceTest, ADeviceRegistersIsListedGetsAPushAndARequestUploadsItsLogs
     ASSERT_TRUE(registered) << device.transcript() << server.transcript();
     const std::string id = registered->substr(registered->rfind(' ') + 1);
     ASSERT_FALSE(id.empty());
-    // The settings exchange brought the domain name of the server's settings.
-    EXPECT_TRUE(device.waitFor("settings received: 7 (DomainName)")) << device.transcript();
+    // The settings exchange brought the domain name of the server's settings, told before the registration that
+    // it completes.
+    const auto before = device.out();
+    EXPECT_NE(std::find(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(seen - 1),
+                        "settings received: 7 (DomainName)"),
+              before.begin() + static_cast<std::ptrdiff_t>(seen - 1))
+        << device.transcript();
 
     size_t told = 0;
     server.send("devices");
