@@ -299,12 +299,18 @@ TEST_F(MsgDeviceTest, ADeviceRegistersIsListedGetsAPushAndARequestUploadsItsLogs
     EXPECT_EQ(device.out().back(), "msgdevice stopped");
     EXPECT_TRUE(device.err().empty()) << device.transcript();
 
-    // The kept home: the same device, without a credential, for a second.
+    // The kept home: the same device, without a credential, whose object answers the server again.
     Program again;
     ASSERT_TRUE(again.start({KOLVAET_MSGDEVICE_PROGRAM, "--server", "127.0.0.1:" + std::to_string(port), "--user",
-                             "rep", "--home", home.string(), "--for", "1"}));
+                             "rep", "--home", home.string()}));
+    ASSERT_TRUE(again.waitFor("reconnected as device " + id)) << again.transcript();
+    server.send("request " + id + " MsgDevice Again");
+    EXPECT_TRUE(again.waitFor("server request MsgDevice.Again (inputs: none; outputs: none) answered with success"))
+        << again.transcript();
+    const auto answered = server.waitFor("(MsgDevice.Again):", &told);
+    ASSERT_TRUE(answered) << server.transcript();
+    EXPECT_EQ(answered->find("EC="), std::string::npos) << "a success, not an error: " << *answered;
     EXPECT_EQ(again.finish(), 0) << again.transcript();
-    EXPECT_TRUE(again.waitFor("reconnected as device " + id)) << again.transcript();
 
     // A new home is a new device.
     Program other;
