@@ -13,7 +13,7 @@
 # Each block runs as one bash session in a new empty folder with a fresh KOLVAET_HOME, so that a page's example
 # works for a new user; paths that start with build/, scripts/, tools/ or src/ are the checkout's. The tools
 # must be built in the release preset (scripts/test.sh builds them; by hand:
-# cmake --build --preset release --target kolvaet-sql syncserver msgserver dbdump kolvaet-demo kolvaet-demo-server
+# cmake --build --preset release --target kolvaet-sql syncserver msgserver msgdevice dbdump kolvaet-demo kolvaet-demo-server
 # kolvaet-codegen kolvaet-app).
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"

@@ -5,17 +5,15 @@
 #include <memory>
 
 #include "app/shell/AppDelegate.h"
+#include "app/shell/messaging/MessagingHome.h"
 
 namespace app {
 
 std::unique_ptr<MiddlewareLink> makeRealMiddlewareLink();
 
 // The messaging vault's password and salt of this device: read from the keychain, or made (random) and stored
-// there on first use. Also handed to the messaging layer, which opens the same vault.
-struct VaultSecrets {
-    std::u16string password;
-    std::u16string salt;
-};
+// there on first use (the keychain of the installed context). Also handed to the messaging layer, which opens the
+// same vault.
 VaultSecrets messagingVaultSecrets();
 
 }  // namespace app

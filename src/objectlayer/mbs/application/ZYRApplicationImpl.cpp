@@ -1,5 +1,6 @@
 #include "objectlayer/mbs/application/ZYRApplicationImpl.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "messaging/client/ClientConfigHelpers.h"
@@ -156,23 +157,6 @@ CGetDeviceLogsQdcaObject& deviceLogsObject() {
     return object;
 }
 
-// The package channels as the device-log upload sees them; a profile without a "packageName" stands for the
-// channel's own package.
-std::vector<DeviceLogChannel> packageChannels() {
-    std::vector<DeviceLogChannel> channels;
-    for (const auto& channel : ZYRQueueConnectionImpl::findAll()) {
-        DeviceLogChannel entry;
-        if (const auto& profile = channel->connectionProfile()) {
-            entry.packageName = profile->item(u"packageName");
-            entry.traceFile = profile->item(u"traceFile");
-        }
-        if (!entry.packageName && !channel->package().empty())
-            entry.packageName = channel->package();
-        channels.push_back(std::move(entry));
-    }
-    return channels;
-}
-
 // The call-trace record of one of the application object's long operations, logged when the operation ends.
 class OperationTrace {
   public:
@@ -195,6 +179,21 @@ class OperationTrace {
 };
 
 }  // namespace
+
+std::vector<DeviceLogChannel> deviceLogChannels() {
+    std::vector<DeviceLogChannel> channels;
+    for (const auto& channel : ZYRQueueConnectionImpl::findAll()) {
+        DeviceLogChannel entry;
+        if (const auto& profile = channel->connectionProfile()) {
+            entry.packageName = profile->item(u"packageName");
+            entry.traceFile = profile->item(u"traceFile");
+        }
+        if (!entry.packageName && !channel->package().empty())
+            entry.packageName = channel->package();
+        channels.push_back(std::move(entry));
+    }
+    return channels;
+}
 
 // ---- creation ------------------------------------------------------------------------------------------------
 
@@ -229,7 +228,7 @@ std::shared_ptr<ZYRApplicationImpl> ZYRApplicationImpl::getInstance() {
         const auto application = instanceIfCreated();
         return application && application->registrationStatus() == kRegistrationRegistered;
     });
-    ZYRDeviceLogRequests::setChannelSource(&packageChannels);
+    ZYRDeviceLogRequests::setChannelSource(&deviceLogChannels);
     (void)ZYRApplication::install(created);
     return created;
 }
@@ -726,6 +725,13 @@ void ZYRApplicationImpl::startConnectionAction(uint64_t stops) {
         // every exchange of the transport.
         ZYRProvisioningData::saveCapabilities();
         mclRegisterQdcaObject(&deviceLogsObject());
+        std::vector<qd::CqdcaObject*> objects;
+        {
+            std::lock_guard<std::mutex> objectsLock(mutex_);
+            objects = connectionObjects_;
+        }
+        for (qd::CqdcaObject* object : objects)
+            mclRegisterQdcaObject(object);
         ZYRE2ETraceUploadHandler::installUploadHandler();
         serverTrust_->setSettings(ServerTrustSettings::fromDefaults(preferences()));
         setHttpCommDelegate(std::make_shared<ChallengeHttpDelegate>(serverTrust_));
@@ -734,6 +740,14 @@ void ZYRApplicationImpl::startConnectionAction(uint64_t stops) {
     } catch (const std::exception& e) {
         connectionFailed(u"startConnection", kErrStartFailure, e);
     }
+}
+
+void ZYRApplicationImpl::addConnectionObject(qd::CqdcaObject* object) {
+    if (object == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::find(connectionObjects_.begin(), connectionObjects_.end(), object) == connectionObjects_.end())
+        connectionObjects_.push_back(object);
 }
 
 void ZYRApplicationImpl::stopConnection(int32_t timeoutSeconds) {

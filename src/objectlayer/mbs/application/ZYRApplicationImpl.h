@@ -41,6 +41,16 @@ namespace objectlayer {
 
 class ServerTrustPolicy;
 class ZYRApplicationSettingsStore;
+struct DeviceLogChannel;
+}  // namespace objectlayer
+namespace qd {
+class CqdcaObject;
+}  // namespace qd
+namespace objectlayer {
+
+// The package channels as the device-log upload sees them (the source the application object installs); a
+// profile without a "packageName" stands for the channel's own package.
+std::vector<DeviceLogChannel> deviceLogChannels();
 
 class ZYRApplicationImpl final : public ZYRApplication, public std::enable_shared_from_this<ZYRApplicationImpl> {
   public:
@@ -92,6 +102,10 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     void startConnection(int32_t timeoutSeconds = 0);
     void startConnectionAction(uint64_t stops);
     void startConnectionAction() { startConnectionAction(stops_.load()); }
+    // A server-callable object of the caller's, registered with the messaging client at every start of the
+    // connection (a stop shuts the client down, and it forgets the objects registered with it), from the next
+    // start on. Not owned: it must live for the process. Adding it again changes nothing.
+    void addConnectionObject(qd::CqdcaObject* object);
     void stopConnection(int32_t timeoutSeconds = 0);
     void stopConnectionAction();
     void unregisterApplication(int32_t timeoutSeconds = 0);
@@ -197,6 +211,7 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     std::optional<std::u16string> appUsername_;                                           // guarded by mutex_
     std::optional<std::u16string> appPassword_;                                           // guarded by mutex_
     std::optional<std::u16string> lastErrorMessage_;                                      // guarded by mutex_
+    std::vector<qd::CqdcaObject*> connectionObjects_;                                     // guarded by mutex_
     ZYRApplicationAuxiliaryServices auxiliary_;
     const std::shared_ptr<ServerTrustPolicy> serverTrust_;
 
