@@ -222,7 +222,7 @@ SavedState parse(const std::string& text, const Model& model) {
         for (const auto& [package, remotes] : packageRanges->items()) {
             if (!remotes.is_object())
                 throw std::runtime_error("the ranges of the package " + quoteName(package) + " are " + quote(remotes) +
-                              ", not an object");
+                                         ", not an object");
             for (const auto& [remote, first] : remotes.items())
                 saved.ranges[{package, remote}] =
                     firstOfRange(first, "of " + quoteName(remote) + " in the package " + quoteName(package));
@@ -241,7 +241,8 @@ SavedState parse(const std::string& text, const Model& model) {
         for (const auto& [name, port] : ports->items()) {
             uint16_t n = 0;
             if (!integerIn<uint16_t>(port, 1, 65535, &n))
-                throw std::runtime_error("the port " + quoteName(name) + " is " + quote(port) + ", not a port from 1 to 65535");
+                throw std::runtime_error("the port " + quoteName(name) + " is " + quote(port) +
+                                         ", not a port from 1 to 65535");
             saved.ports[name] = n;
         }
     }

@@ -4,9 +4,12 @@
 // and a back end given such a file starts nothing and leaves the file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -137,15 +140,14 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
     EXPECT_EQ(state.tables[0].first, table());
     ASSERT_EQ(state.tables[0].second.size(), 2u);
     SyncRow first(columns(), SyncValue{});
-    const std::vector<SyncValue> given = {
-        int64_t{INT64_MIN},
-        std::string("texto"),
-        testsupport::SyncDecimal{"-12.50"},
-        0.25,
-        testsupport::SyncDate{2015, 3, 2},
-        testsupport::SyncTime{23, 59, 59, 999999},
-        testsupport::SyncTimestamp{{2015, 3, 2}, {8, 30, 0, 5}},
-        testsupport::SyncPoint{4326, -3.7, 40.4, 21}};
+    const std::vector<SyncValue> given = {int64_t{INT64_MIN},
+                                          std::string("texto"),
+                                          testsupport::SyncDecimal{"-12.50"},
+                                          0.25,
+                                          testsupport::SyncDate{2015, 3, 2},
+                                          testsupport::SyncTime{23, 59, 59, 999999},
+                                          testsupport::SyncTimestamp{{2015, 3, 2}, {8, 30, 0, 5}},
+                                          testsupport::SyncPoint{4326, -3.7, 40.4, 21}};
     ASSERT_GE(columns(), given.size());
     std::copy(given.begin(), given.end(), first.begin());
     EXPECT_EQ(state.tables[0].second[0], first);
@@ -179,8 +181,9 @@ TEST(BackendStateFile, ABackEndGivenABadPortStartsNothingAndKeepsTheFile) {
         demobackend::DemoBackend backend(options);
         ADD_FAILURE() << "the back end started on port " << backend.syncPort();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), file.string() + ": not a state file of this back end: the port "
-                                                          "\"synchronisation\" is 70000, not a port from 1 to 65535");
+        EXPECT_EQ(std::string(e.what()), file.string() +
+                                             ": not a state file of this back end: the port "
+                                             "\"synchronisation\" is 70000, not a port from 1 to 65535");
     }
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
