@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "HandServer.h"
+#include "support/demobackend/DemoState.h"
 #include "support/httpserver/TestPki.h"
 
 namespace demobackend {
@@ -19,14 +20,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testsupport::HttpReply;
 using testsupport::HttpRequest;
-using testsupport::SyncDate;
 using testsupport::SyncDecimal;
 using testsupport::SyncDownloadOp;
-using testsupport::SyncPoint;
 using testsupport::SyncRow;
 using testsupport::SyncTableSchema;
-using testsupport::SyncTime;
-using testsupport::SyncTimestamp;
 using testsupport::SyncUploadedRow;
 using testsupport::SyncValue;
 
@@ -85,61 +82,6 @@ std::string htmlEscape(const std::string& text) {
         }
     }
     return out;
-}
-
-json encodeValue(const SyncValue& v) {
-    return std::visit(
-        [](const auto& x) -> json {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>)
-                return nullptr;
-            else if constexpr (std::is_same_v<T, int64_t>)
-                return json{{"i", x}};
-            else if constexpr (std::is_same_v<T, std::string>)
-                return x;
-            else if constexpr (std::is_same_v<T, SyncDecimal>)
-                return json{{"n", x.text}};
-            else if constexpr (std::is_same_v<T, SyncDate>)
-                return json{{"d", {x.year, x.month, x.day}}};
-            else if constexpr (std::is_same_v<T, SyncTime>)
-                return json{{"t", {x.hour, x.minute, x.second, x.microsecond}}};
-            else if constexpr (std::is_same_v<T, SyncTimestamp>)
-                return json{{"ts",
-                             {x.date.year, x.date.month, x.date.day, x.time.hour, x.time.minute, x.time.second,
-                              x.time.microsecond}}};
-            else if constexpr (std::is_same_v<T, double>)
-                return json{{"f", x}};
-            else
-                return json{{"p", {x.srid, x.x, x.y, x.wkbLength}}};
-        },
-        v);
-}
-
-SyncValue decodeValue(const json& j) {
-    if (j.is_null())
-        return std::monostate{};
-    if (j.is_string())
-        return j.get<std::string>();
-    if (!j.is_object() || j.size() != 1)
-        throw std::runtime_error("a value of the state file is damaged");
-    const std::string tag = j.begin().key();
-    const json& v = j.begin().value();
-    if (tag == "i")
-        return v.get<int64_t>();
-    if (tag == "n")
-        return SyncDecimal{v.get<std::string>()};
-    if (tag == "f")
-        return v.get<double>();
-    const std::vector<int> n = tag == "p" ? std::vector<int>{} : v.get<std::vector<int>>();
-    if (tag == "d" && n.size() == 3)
-        return SyncDate{n[0], n[1], n[2]};
-    if (tag == "t" && n.size() == 4)
-        return SyncTime{n[0], n[1], n[2], n[3]};
-    if (tag == "ts" && n.size() == 7)
-        return SyncTimestamp{{n[0], n[1], n[2]}, {n[3], n[4], n[5], n[6]}};
-    if (tag == "p" && v.is_array() && v.size() == 4)
-        return SyncPoint{v[0].get<int32_t>(), v[1].get<double>(), v[2].get<double>(), v[3].get<size_t>()};
-    throw std::runtime_error("a value of the state file is damaged");
 }
 
 // The same kind of value as `like` (decimal or integer) holding n.
@@ -712,64 +654,34 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
 }
 
 void DemoBackend::loadState() {
-    json state;
-    try {
-        std::ifstream in(options_.stateFile, std::ios::binary);
-        state = json::parse(in);
-        for (const auto& [table, rows] : state.at("tables").items()) {
-            const SyncTableSchema* schema = model_.table(table);
-            if (!schema)
-                continue;  // a table the model no longer serves
-            state_[table].clear();
-            for (const json& r : rows) {
-                SyncRow row;
-                for (const json& v : r)
-                    row.push_back(decodeValue(v));
-                if (row.size() != schema->columns.size())
-                    throw std::runtime_error("a row of \"" + table + "\" has another number of columns");
-                putRow(table, row);
-            }
-        }
-        const json ranges = state.value("ranges", json::object());
-        for (const auto& [remote, first] : ranges.items())
-            ranges_[{"KOLVA", remote}] = first.get<int64_t>();  // written before ranges were kept per package
-        const json packageRanges = state.value("packageRanges", json::object());
-        for (const auto& [package, remotes] : packageRanges.items())
-            for (const auto& [remote, first] : remotes.items())
-                ranges_[{package, remote}] = first.get<int64_t>();
-        for (const json& id : state.value("answered", json::array()))
-            answered_[id.get<std::string>()] = {};
-        const json ports = state.value("ports", json::object());
-        for (const auto& [name, port] : ports.items())
-            keptPorts_[name] = port.get<uint16_t>();
-    } catch (const std::exception& e) {
-        throw std::runtime_error(options_.stateFile.string() + ": not a state file of this back end: " + e.what());
+    SavedState saved = readState(options_.stateFile, model_);
+    for (auto& [table, rows] : saved.tables) {
+        state_[table].clear();
+        for (const SyncRow& row : rows)
+            putRow(table, row);
     }
+    ranges_ = std::move(saved.ranges);
+    for (const std::string& id : saved.answered)
+        answered_[id] = {};
+    keptPorts_ = std::move(saved.ports);
 }
 
 void DemoBackend::saveState() const {
     if (options_.stateFile.empty())
         return;
-    json state = {{"tables", json::object()},
-                  {"packageRanges", json::object()},
-                  {"answered", json::array()}};
+    SavedState saved;
     for (const auto& [table, rows] : state_) {
-        json list = json::array();
-        for (const auto& [key, row] : rows) {
-            json r = json::array();
-            for (const SyncValue& v : row)
-                r.push_back(encodeValue(v));
-            list.push_back(std::move(r));
-        }
-        state["tables"][table] = std::move(list);
+        std::vector<SyncRow> list;
+        for (const auto& [key, row] : rows)
+            list.push_back(row);
+        saved.tables.emplace_back(table, std::move(list));
     }
-    for (const auto& [owner, first] : ranges_)
-        state["packageRanges"][owner.first][owner.second] = first;
+    saved.ranges = ranges_;
     for (const auto& [id, result] : answered_)
-        state["answered"].push_back(id);
-    state["ports"] = keptPorts_;
+        saved.answered.push_back(id);
+    saved.ports = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
-    writeOwnerOnly(temporary, state.dump());
+    writeOwnerOnly(temporary, stateText(saved));
     std::error_code ec;
     fs::rename(temporary, options_.stateFile, ec);
 }

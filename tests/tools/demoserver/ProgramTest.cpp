@@ -1,5 +1,5 @@
-// kolvaet-demo-server itself: --help, a bad option and a bad data folder, and a run that prints its ports, writes
-// the settings file (owner-only, with the CA beside it) and stops at the end of its input.
+// kolvaet-demo-server itself: --help, a bad option, a bad data folder and a bad state file, and a run that prints
+// its ports, writes the settings file (owner-only, with the CA beside it) and stops at the end of its input.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -64,6 +64,20 @@ TEST_F(DemoProgram, HelpAndBadArgumentsSayWhatTheProgramTakes) {
     EXPECT_EQ(badData.status, 1);
     EXPECT_NE(badData.out.find("bad.json: row 1: field \"PDV_NUMERO\""), std::string::npos) << badData.out;
     EXPECT_EQ(badData.out.find("port"), std::string::npos) << "nothing started";
+}
+
+TEST_F(DemoProgram, AStateFileWithAPortOutsideTheRangeIsRefused) {
+    const fs::path state = dir_ / "state.json";
+    std::ofstream(state) << R"({"tables": {}, "ports": {"messaging": 70000}})";
+    const ProgramRun r = run("--today 2015-03-02 --folder " + (dir_ / "backend").string() + " --state " +
+                             state.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("kolvaet-demo-server: " + state.string() +
+                         ": not a state file of this back end: the port \"messaging\" is 70000, not a port from 1 "
+                         "to 65535\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("messaging port"), std::string::npos) << "nothing started";
 }
 
 TEST_F(DemoProgram, ARunPrintsItsPortsAndWritesTheSettingsFile) {

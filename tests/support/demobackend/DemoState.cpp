@@ -1,0 +1,287 @@
+#include "support/demobackend/DemoState.h"
+
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace demobackend {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testsupport::SyncDate;
+using testsupport::SyncDecimal;
+using testsupport::SyncPoint;
+using testsupport::SyncRow;
+using testsupport::SyncTime;
+using testsupport::SyncTimestamp;
+using testsupport::SyncValue;
+
+namespace {
+
+// Written before ranges were kept per package: the ranges of this one.
+constexpr const char* kOldRangesPackage = "KOLVA";
+// How much of a refused member a refusal quotes.
+constexpr size_t kQuoted = 60;
+
+// The member as the file has it, for a refusal: a number, text, true, false or null as JSON text (cut short when
+// long), a list or an object by its kind (a damaged file may nest them deeper than is worth printing).
+std::string quote(const json& j) {
+    if (j.is_array())
+        return "a list";
+    if (j.is_object())
+        return "an object";
+    std::string text = j.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > kQuoted)
+        text = text.substr(0, kQuoted) + "...";
+    return text;
+}
+
+std::string quoteName(const std::string& name) {
+    return quote(json(name));
+}
+
+// An integer from min to max, or nothing: a number with a fraction, another type or a value outside is refused by
+// the caller (a conversion would truncate or wrap it).
+template <typename T>
+bool integerIn(const json& j, T min, T max, T* out) {
+    if (j.is_number_unsigned()) {
+        const auto n = j.get<uint64_t>();
+        if ((min > 0 && n < static_cast<uint64_t>(min)) || n > static_cast<uint64_t>(max))
+            return false;
+        *out = static_cast<T>(n);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const auto n = j.get<int64_t>();
+        if (n < static_cast<int64_t>(min) || (n >= 0 && static_cast<uint64_t>(n) > static_cast<uint64_t>(max)))
+            return false;
+        *out = static_cast<T>(n);
+        return true;
+    }
+    return false;
+}
+
+template <typename T>
+bool integer(const json& j, T* out) {
+    return integerIn(j, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), out);
+}
+
+[[noreturn]] void damagedValue() {
+    throw std::runtime_error("a value of the state file is damaged");
+}
+
+[[noreturn]] void outOfRange(const std::string& tag, const json& number) {
+    throw std::runtime_error("a value of the state file is out of range: " + quote(number) + " in \"" + tag + "\"");
+}
+
+std::vector<int> ints(const json& value, const std::string& tag) {
+    if (!value.is_array())
+        damagedValue();
+    std::vector<int> n;
+    for (const json& element : value) {
+        int x = 0;
+        if (!element.is_number())
+            damagedValue();
+        if (!integer(element, &x))
+            outOfRange(tag, element);
+        n.push_back(x);
+    }
+    return n;
+}
+
+SyncValue decodeValue(const json& j) {
+    if (j.is_null())
+        return std::monostate{};
+    if (j.is_string())
+        return j.get<std::string>();
+    if (!j.is_object() || j.size() != 1)
+        damagedValue();
+    const std::string& tag = j.begin().key();
+    const json& v = j.begin().value();
+    if (tag == "i") {
+        int64_t n = 0;
+        if (!v.is_number())
+            damagedValue();
+        if (!integer(v, &n))
+            outOfRange(tag, v);
+        return n;
+    }
+    if (tag == "n") {
+        if (!v.is_string())
+            damagedValue();
+        return SyncDecimal{v.get<std::string>()};
+    }
+    if (tag == "f") {
+        if (!v.is_number())
+            damagedValue();
+        return v.get<double>();
+    }
+    if (tag == "p") {
+        if (!v.is_array() || v.size() != 4 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number() ||
+            !v[3].is_number())
+            damagedValue();
+        SyncPoint point;
+        if (!integer(v[0], &point.srid))
+            outOfRange(tag, v[0]);
+        if (!integer(v[3], &point.wkbLength))
+            outOfRange(tag, v[3]);
+        point.x = v[1].get<double>();
+        point.y = v[2].get<double>();
+        return point;
+    }
+    if (tag != "d" && tag != "t" && tag != "ts")
+        damagedValue();
+    const std::vector<int> n = ints(v, tag);
+    if (tag == "d" && n.size() == 3)
+        return SyncDate{n[0], n[1], n[2]};
+    if (tag == "t" && n.size() == 4)
+        return SyncTime{n[0], n[1], n[2], n[3]};
+    if (tag == "ts" && n.size() == 7)
+        return SyncTimestamp{{n[0], n[1], n[2]}, {n[3], n[4], n[5], n[6]}};
+    damagedValue();
+}
+
+json encodeValue(const SyncValue& v) {
+    return std::visit(
+        [](const auto& x) -> json {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, int64_t>)
+                return json{{"i", x}};
+            else if constexpr (std::is_same_v<T, std::string>)
+                return x;
+            else if constexpr (std::is_same_v<T, SyncDecimal>)
+                return json{{"n", x.text}};
+            else if constexpr (std::is_same_v<T, SyncDate>)
+                return json{{"d", {x.year, x.month, x.day}}};
+            else if constexpr (std::is_same_v<T, SyncTime>)
+                return json{{"t", {x.hour, x.minute, x.second, x.microsecond}}};
+            else if constexpr (std::is_same_v<T, SyncTimestamp>)
+                return json{{"ts",
+                             {x.date.year, x.date.month, x.date.day, x.time.hour, x.time.minute, x.time.second,
+                              x.time.microsecond}}};
+            else if constexpr (std::is_same_v<T, double>)
+                return json{{"f", x}};
+            else
+                return json{{"p", {x.srid, x.x, x.y, x.wkbLength}}};
+        },
+        v);
+}
+
+// The member `key` of the state, which must be an object when present; nullptr when absent.
+const json* optionalObject(const json& state, const char* key) {
+    const auto it = state.find(key);
+    if (it == state.end())
+        return nullptr;
+    if (!it->is_object())
+        throw std::runtime_error("\"" + std::string(key) + "\" is " + quote(*it) + ", not an object");
+    return &*it;
+}
+
+int64_t firstOfRange(const json& first, const std::string& field) {
+    int64_t n = 0;
+    if (!integer(first, &n))
+        throw std::runtime_error("the range " + field + " is " + quote(first) + ", not an integer of 64 bits");
+    return n;
+}
+
+SavedState parse(const std::string& text, const Model& model) {
+    SavedState saved;
+    const json state = json::parse(text);
+    if (!state.is_object())
+        throw std::runtime_error("the file holds " + quote(state) + ", not an object");
+    const json& tables = state.at("tables");
+    if (!tables.is_object())
+        throw std::runtime_error("\"tables\" is " + quote(tables) + ", not an object");
+    for (const auto& [table, rows] : tables.items()) {
+        const testsupport::SyncTableSchema* schema = model.table(table);
+        if (!schema)
+            continue;  // a table the model no longer serves
+        if (!rows.is_array())
+            throw std::runtime_error("the rows of " + quoteName(table) + " are " + quote(rows) + ", not a list");
+        std::vector<SyncRow> list;
+        for (const json& r : rows) {
+            if (!r.is_array())
+                throw std::runtime_error("a row of " + quoteName(table) + " is " + quote(r) + ", not a list");
+            SyncRow row;
+            for (const json& v : r)
+                row.push_back(decodeValue(v));
+            if (row.size() != schema->columns.size())
+                throw std::runtime_error("a row of \"" + table + "\" has another number of columns");
+            list.push_back(std::move(row));
+        }
+        saved.tables.emplace_back(table, std::move(list));
+    }
+    if (const json* ranges = optionalObject(state, "ranges"))
+        for (const auto& [remote, first] : ranges->items())
+            saved.ranges[{kOldRangesPackage, remote}] = firstOfRange(first, "of " + quoteName(remote));
+    if (const json* packageRanges = optionalObject(state, "packageRanges")) {
+        for (const auto& [package, remotes] : packageRanges->items()) {
+            if (!remotes.is_object())
+                throw std::runtime_error("the ranges of the package " + quoteName(package) + " are " + quote(remotes) +
+                                         ", not an object");
+            for (const auto& [remote, first] : remotes.items())
+                saved.ranges[{package, remote}] =
+                    firstOfRange(first, "of " + quoteName(remote) + " in the package " + quoteName(package));
+        }
+    }
+    if (const auto answered = state.find("answered"); answered != state.end()) {
+        if (!answered->is_array())
+            throw std::runtime_error("\"answered\" is " + quote(*answered) + ", not a list");
+        for (const json& id : *answered) {
+            if (!id.is_string())
+                throw std::runtime_error("an answered replay is " + quote(id) + ", not a text");
+            saved.answered.push_back(id.get<std::string>());
+        }
+    }
+    if (const json* ports = optionalObject(state, "ports")) {
+        for (const auto& [name, port] : ports->items()) {
+            uint16_t n = 0;
+            if (!integerIn<uint16_t>(port, 1, 65535, &n))
+                throw std::runtime_error("the port " + quoteName(name) + " is " + quote(port) +
+                                         ", not a port from 1 to 65535");
+            saved.ports[name] = n;
+        }
+    }
+    return saved;
+}
+
+}  // namespace
+
+SavedState parseState(const std::string& text, const Model& model, const std::string& name) {
+    try {
+        return parse(text, model);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(name + ": not a state file of this back end: " + e.what());
+    }
+}
+
+SavedState readState(const fs::path& file, const Model& model) {
+    std::ifstream in(file, std::ios::binary);
+    return parseState(std::string(std::istreambuf_iterator<char>(in), {}), model, file.string());
+}
+
+std::string stateText(const SavedState& state) {
+    json out = {{"tables", json::object()}, {"packageRanges", json::object()}, {"answered", json::array()}};
+    for (const auto& [table, rows] : state.tables) {
+        json list = json::array();
+        for (const SyncRow& row : rows) {
+            json r = json::array();
+            for (const SyncValue& v : row)
+                r.push_back(encodeValue(v));
+            list.push_back(std::move(r));
+        }
+        out["tables"][table] = std::move(list);
+    }
+    for (const auto& [owner, first] : state.ranges)
+        out["packageRanges"][owner.first][owner.second] = first;
+    for (const std::string& id : state.answered)
+        out["answered"].push_back(id);
+    out["ports"] = state.ports;
+    return out.dump();
+}
+
+}  // namespace demobackend

@@ -1,0 +1,47 @@
+// The demo back end's state file (`--state`): the served rows as replays changed them, the key ranges handed out,
+// the replays answered and the four servers' ports, as one JSON object:
+//   {"tables": {"<table>": [[<value>, ...], ...], ...},
+//    "packageRanges": {"<package>": {"<remote id>": <first id>, ...}, ...},
+//    "answered": ["<replay id>", ...],
+//    "ports": {"messaging": <port>, "synchronisation": <port>, "https": <port>, "http": <port>}}
+// A value is null, a text, or an object of one member: {"i": integer}, {"n": "decimal text"}, {"f": number},
+// {"d": [year, month, day]}, {"t": [hour, minute, second, microsecond]}, {"ts": [the date's three, the time's
+// four]} or {"p": [srid, x, y, WKB length]}. Files written before ranges were kept per package hold "ranges":
+// {"<remote id>": <first id>} instead, for the package KOLVA.
+//
+// Only "tables" is required. Reading checks what it takes: a file that is not JSON, a member of another type than
+// the one above, a number outside what its field holds (a port outside 1..65535, an integer beyond 64 bits) or a row
+// with another number of columns than its table is refused as a whole, with one sentence.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/demobackend/DemoModel.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace demobackend {
+
+struct SavedState {
+    // The rows of each table the model serves, in the file's order; a table it no longer serves is left out.
+    std::vector<std::pair<std::string, std::vector<testsupport::SyncRow>>> tables;
+    // (package, remote id) -> the first id of the range handed out.
+    std::map<std::pair<std::string, std::string>, int64_t> ranges;
+    std::vector<std::string> answered;
+    std::map<std::string, uint16_t> ports;  // by server name, each 1..65535
+    bool operator==(const SavedState&) const = default;
+};
+
+// Reads a state file's text against the model. `name` names the file in the refusal: a std::runtime_error
+// "<name>: not a state file of this back end: <why>".
+SavedState parseState(const std::string& text, const Model& model, const std::string& name);
+// Reads the file (as parseState, named by its path).
+SavedState readState(const std::filesystem::path& file, const Model& model);
+// The state file's text for `state` (what parseState reads back as the same state).
+std::string stateText(const SavedState& state);
+
+}  // namespace demobackend

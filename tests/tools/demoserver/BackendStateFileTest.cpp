@@ -1,0 +1,194 @@
+// The demo back end's state file as a start reads it back: a sound file gives its rows, ranges, answered replays
+// and ports (and writes back to the same state); a malformed one (not JSON, a member of another type, a port
+// outside 1..65535, an integer beyond its field) is refused with one sentence naming the file and what is wrong,
+// and a back end given such a file starts nothing and leaves the file as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoState.h"
+#include "support/httpserver/TempDir.h"
+
+// A namespace of its own: the test files of this program are compiled together.
+namespace backendstatefile {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::SyncRow;
+using testsupport::SyncValue;
+
+const demobackend::Model& model() {
+    static const demobackend::Model loaded = demobackend::Model::load(KOLVAET_DEMO_MODEL_DIR);
+    return loaded;
+}
+
+// A served table (the critical alerts') and the number of its columns.
+const std::string& table() {
+    static const std::string name = model().entity("ALERT_ACTIVE", "KOLVA")->table;
+    return name;
+}
+size_t columns() {
+    return model().table(table())->columns.size();
+}
+
+// A row of the table as the file writes it: the values given, then nulls up to the table's columns.
+std::string rowText(const std::vector<std::string>& values) {
+    std::string text = "[";
+    for (size_t i = 0; i < columns(); ++i)
+        text += (i ? "," : "") + (i < values.size() ? values[i] : std::string("null"));
+    return text + "]";
+}
+
+std::string withTables(const std::string& rest) {
+    return R"({"tables": {")" + table() + R"(": [)" + rowText({}) + "]}" + rest + "}";
+}
+
+std::string refusal(const std::string& text) {
+    try {
+        demobackend::parseState(text, model(), "/demo/state.json");
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(read without a refusal)";
+}
+
+TEST(BackendStateFile, AMalformedFileIsRefusedWithASentenceNamingWhatIsWrong) {
+    const std::string t = "\"" + table() + "\"";
+    const struct {
+        std::string text;
+        std::string why;  // after "<file>: not a state file of this back end: "
+    } cases[] = {
+        // Not JSON, or not an object of tables.
+        {R"({"tables": {)", "[json.exception.parse_error.101]"},
+        {"", "[json.exception.parse_error.101]"},
+        {R"({"tables": {}} trailing)", "[json.exception.parse_error.101]"},
+        {"[]", "the file holds a list, not an object"},
+        {"70000", "the file holds 70000, not an object"},
+        {"{}", "[json.exception.out_of_range.403] key 'tables' not found"},
+        {R"({"ports": {"messaging": 4711}})", "[json.exception.out_of_range.403] key 'tables' not found"},
+        {R"({"tables": []})", "\"tables\" is a list, not an object"},
+        {R"({"tables": null})", "\"tables\" is null, not an object"},
+        // Rows and values.
+        {R"({"tables": {)" + t + R"(: 5}})", "the rows of " + t + " are 5, not a list"},
+        {R"({"tables": {)" + t + R"(: {"a": []}}})", "the rows of " + t + " are an object, not a list"},
+        {R"({"tables": {)" + t + R"(: ["fila"]}})", "a row of " + t + " is \"fila\", not a list"},
+        {R"({"tables": {)" + t + R"(: [[null]]}})", "a row of " + t + " has another number of columns"},
+        {R"({"tables": {)" + t + ": [" + rowText({R"({"x": 1})"}) + "]}}", "a value of the state file is damaged"},
+        {R"({"tables": {)" + t + ": [" + rowText({"5"}) + "]}}", "a value of the state file is damaged"},
+        {R"({"tables": {)" + t + ": [" + rowText({R"({"i": "5"})"}) + "]}}", "a value of the state file is damaged"},
+        {R"({"tables": {)" + t + ": [" + rowText({R"({"d": [2015, 3]})"}) + "]}}",
+         "a value of the state file is damaged"},
+        {R"({"tables": {)" + t + ": [" + rowText({R"({"i": 9223372036854775808})"}) + "]}}",
+         "a value of the state file is out of range: 9223372036854775808 in \"i\""},
+        {R"({"tables": {)" + t + ": [" + rowText({R"({"i": 1.5})"}) + "]}}",
+         "a value of the state file is out of range: 1.5 in \"i\""},
+        {R"({"tables": {)" + t + ": [" + rowText({R"({"d": [2015, 3, 4294967298]})"}) + "]}}",
+         "a value of the state file is out of range: 4294967298 in \"d\""},
+        {R"({"tables": {)" + t + ": [" + rowText({R"({"p": [4326, 1.0, 2.0, -1]})"}) + "]}}",
+         "a value of the state file is out of range: -1 in \"p\""},
+        // Ports: 1 to 65535, nothing else.
+        {withTables(R"(, "ports": {"messaging": 0})"), "the port \"messaging\" is 0, not a port from 1 to 65535"},
+        {withTables(R"(, "ports": {"messaging": 70000})"),
+         "the port \"messaging\" is 70000, not a port from 1 to 65535"},
+        {withTables(R"(, "ports": {"synchronisation": -1})"),
+         "the port \"synchronisation\" is -1, not a port from 1 to 65535"},
+        {withTables(R"(, "ports": {"https": 65536})"), "the port \"https\" is 65536, not a port from 1 to 65535"},
+        {withTables(R"(, "ports": {"http": 8080.5})"), "the port \"http\" is 8080.5, not a port from 1 to 65535"},
+        {withTables(R"(, "ports": {"http": "8080"})"), "the port \"http\" is \"8080\", not a port from 1 to 65535"},
+        {withTables(R"(, "ports": {"http": true})"), "the port \"http\" is true, not a port from 1 to 65535"},
+        {withTables(R"(, "ports": [4711])"), "\"ports\" is a list, not an object"},
+        // Ranges and answered replays.
+        {withTables(R"(, "ranges": {".": 18446744073709551615})"),
+         "the range of \".\" is 18446744073709551615, not an integer of 64 bits"},
+        {withTables(R"(, "packageRanges": {"KOLVA": {".": 1.5}})"),
+         "the range of \".\" in the package \"KOLVA\" is 1.5, not an integer of 64 bits"},
+        {withTables(R"(, "packageRanges": {"KOLVA": 10000000})"),
+         "the ranges of the package \"KOLVA\" are 10000000, not an object"},
+        {withTables(R"(, "packageRanges": 5)"), "\"packageRanges\" is 5, not an object"},
+        {withTables(R"(, "answered": "a,b")"), "\"answered\" is \"a,b\", not a list"},
+        {withTables(R"(, "answered": [7])"), "an answered replay is 7, not a text"},
+    };
+    for (const auto& c : cases) {
+        const std::string why = refusal(c.text);
+        const std::string prefix = "/demo/state.json: not a state file of this back end: ";
+        EXPECT_EQ(why.substr(0, prefix.size() + c.why.size()), prefix + c.why) << c.text;
+    }
+}
+
+TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
+    const std::string text = R"({"tables": {")" + table() + R"(": [)" +
+                             rowText({R"({"i": -9223372036854775808})", R"("texto")", R"({"n": "-12.50"})",
+                                      R"({"f": 0.25})", R"({"d": [2015, 3, 2]})", R"({"t": [23, 59, 59, 999999]})",
+                                      R"({"ts": [2015, 3, 2, 8, 30, 0, 5]})", R"({"p": [4326, -3.7, 40.4, 21]})"}) +
+                             "," + rowText({}) + R"(], "NO_SUCH_TABLE": [[1, 2]]},
+        "ranges": {"old": 10000000},
+        "packageRanges": {"KOLVA": {".": 10100000}, "CMKT": {".": 10200000}},
+        "answered": ["r1,q1", "r2,q2"],
+        "ports": {"messaging": 1, "synchronisation": 65535, "https": 4711, "http": 4712}})";
+    const demobackend::SavedState state = demobackend::parseState(text, model(), "state.json");
+
+    ASSERT_EQ(state.tables.size(), 1u) << "a table the model does not serve is left out";
+    EXPECT_EQ(state.tables[0].first, table());
+    ASSERT_EQ(state.tables[0].second.size(), 2u);
+    SyncRow first(columns(), SyncValue{});
+    const std::vector<SyncValue> given = {int64_t{INT64_MIN},
+                                          std::string("texto"),
+                                          testsupport::SyncDecimal{"-12.50"},
+                                          0.25,
+                                          testsupport::SyncDate{2015, 3, 2},
+                                          testsupport::SyncTime{23, 59, 59, 999999},
+                                          testsupport::SyncTimestamp{{2015, 3, 2}, {8, 30, 0, 5}},
+                                          testsupport::SyncPoint{4326, -3.7, 40.4, 21}};
+    ASSERT_GE(columns(), given.size());
+    std::copy(given.begin(), given.end(), first.begin());
+    EXPECT_EQ(state.tables[0].second[0], first);
+    EXPECT_EQ(state.tables[0].second[1], SyncRow(columns(), SyncValue{}));
+
+    const std::map<std::pair<std::string, std::string>, int64_t> ranges = {
+        {{"KOLVA", "old"}, 10000000}, {{"KOLVA", "."}, 10100000}, {{"CMKT", "."}, 10200000}};
+    EXPECT_EQ(state.ranges, ranges) << "ranges written before they were kept per package are the KOLVA package's";
+    EXPECT_EQ(state.answered, (std::vector<std::string>{"r1,q1", "r2,q2"}));
+    const std::map<std::string, uint16_t> ports = {
+        {"messaging", 1}, {"synchronisation", 65535}, {"https", 4711}, {"http", 4712}};
+    EXPECT_EQ(state.ports, ports);
+
+    EXPECT_EQ(demobackend::parseState(demobackend::stateText(state), model(), "state.json"), state);
+    // Only "tables" is required.
+    EXPECT_EQ(demobackend::parseState(R"({"tables": {}})", model(), "state.json"), demobackend::SavedState{});
+}
+
+TEST(BackendStateFile, ABackEndGivenABadPortStartsNothingAndKeepsTheFile) {
+    testsupport::TempDir dir("demo-state-file");
+    const fs::path file = dir.path() / "state.json";
+    const std::string text = withTables(R"(, "ports": {"messaging": 4711, "synchronisation": 70000})");
+    std::ofstream(file, std::ios::binary) << text;
+    demobackend::BackendOptions options;
+    options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+    options.dataDir = KOLVAET_DEMO_DATA_DIR;
+    options.folder = dir.path() / "backend";
+    options.stateFile = file;
+    options.today = {2015, 3, 2};
+    try {
+        demobackend::DemoBackend backend(options);
+        ADD_FAILURE() << "the back end started on port " << backend.syncPort();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), file.string() +
+                                             ": not a state file of this back end: the port "
+                                             "\"synchronisation\" is 70000, not a port from 1 to 65535");
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    EXPECT_FALSE(fs::exists(options.folder / "pki")) << "nothing was started";
+}
+
+}  // namespace
+}  // namespace backendstatefile
