@@ -125,10 +125,9 @@ void PVController::buildViews() {
 std::optional<PdvHeadFacts> PVController::headRow() {
     if (pdvKey_.empty())
         return std::nullopt;
+    // Read each time: the header's change writes the same row.
     if (extended_)
         return store_->extendedHead(pdvKey_);
-    if (pdv_)
-        return pdv_;
     return store_->ownHead(pdvKey_);
 }
 
