@@ -24,9 +24,10 @@ bool agrupZolt() {
     return AppContext::current().variant.isZolt();
 }
 
-const std::array<const char16_t*, 9> kAgrupGeneralRows = {agrup_t::kInformacionGeneral, agrup_t::kSegmentacion,    agrup_t::kVolumenPotencial,
-                                                     agrup_t::kPersonasContacto,   agrup_t::kOrigenes,        agrup_t::kEstadoPdV,
-                                                     agrup_t::kOtrosDatos,         agrup_t::kComentarioMenu, agrup_t::kRutasFrecuencias};
+const std::array<const char16_t*, 9> kAgrupGeneralRows = {
+    agrup_t::kInformacionGeneral, agrup_t::kSegmentacion,   agrup_t::kVolumenPotencial,
+    agrup_t::kPersonasContacto,   agrup_t::kOrigenes,       agrup_t::kEstadoPdV,
+    agrup_t::kOtrosDatos,         agrup_t::kComentarioMenu, agrup_t::kRutasFrecuencias};
 
 }  // namespace
 
@@ -56,26 +57,44 @@ std::u16string PVAgrupController::titleFor(ui::IndexPath p) {
         return {};
     if (z) {
         switch (p.section) {
-        case 2: return AppContext::current().variant.isProd() ? agrup_t::kAcuerdosEspeciales : agrup_t::kCondicionesComerciales;
-        case 3: return agrup_t::kInformacionIdB;
-        case 4: return agrup_t::kInformacionVentas;
-        case 5: return agrup_t::kAcciones;
-        case 6: return agrup_t::kActivaciones;
-        case 7: return agrup_t::kAlertas;
-        default: return {};
+            case 2:
+                return AppContext::current().variant.isProd() ? agrup_t::kAcuerdosEspeciales
+                                                              : agrup_t::kCondicionesComerciales;
+            case 3:
+                return agrup_t::kInformacionIdB;
+            case 4:
+                return agrup_t::kInformacionVentas;
+            case 5:
+                return agrup_t::kAcciones;
+            case 6:
+                return agrup_t::kActivaciones;
+            case 7:
+                return agrup_t::kAlertas;
+            default:
+                return {};
         }
     }
     switch (p.section) {
-    case 2: return agrup_t::kAcuerdosEspecialesVoq;
-    case 3: return agrup_t::kInformacionIdB;
-    case 4: return agrup_t::kInformacionVentas;
-    case 5: return agrup_t::kActivaciones;
-    case 6: return agrup_t::kAlertas;
-    case 7: return agrup_t::kInformacionSalidas;
-    case 8: return agrup_t::kCondicionesComerciales;
-    case 9: return agrup_t::kCuentaResultado;
-    case 10: return agrup_t::kSituacionFinanciera;
-    default: return {};
+        case 2:
+            return agrup_t::kAcuerdosEspecialesVoq;
+        case 3:
+            return agrup_t::kInformacionIdB;
+        case 4:
+            return agrup_t::kInformacionVentas;
+        case 5:
+            return agrup_t::kActivaciones;
+        case 6:
+            return agrup_t::kAlertas;
+        case 7:
+            return agrup_t::kInformacionSalidas;
+        case 8:
+            return agrup_t::kCondicionesComerciales;
+        case 9:
+            return agrup_t::kCuentaResultado;
+        case 10:
+            return agrup_t::kSituacionFinanciera;
+        default:
+            return {};
     }
 }
 

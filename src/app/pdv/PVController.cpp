@@ -41,7 +41,9 @@ PVController::PVController() : store_(PdvDetailServices::current().storeOrKolva(
 }
 
 PVController::PVController(bool isRoot, std::u16string pdvKey, bool extended)
-    : store_(PdvDetailServices::current().storeOrKolva()), pdvKey_(std::move(pdvKey)), extended_(extended),
+    : store_(PdvDetailServices::current().storeOrKolva()),
+      pdvKey_(std::move(pdvKey)),
+      extended_(extended),
       isRoot_(isRoot) {
     registerClass();
     if (!pdvKey_.empty()) {
@@ -162,22 +164,24 @@ bool PVController::changeable() {
 std::optional<double> PVController::rowHeight(ui::IndexPath p) const {
     auto& self = const_cast<PVController&>(*this);  // the rules read rows; they change nothing
     switch (p.section) {
-    case 0:
-        if (isRoot_)
-            return kContainerSpacerRoot;
-        return ui::isPortrait(orientation_) ? kContainerSpacerPortrait : kContainerSpacerLandscape;
-    case 1: {
-        const bool c = self.changeable();
-        double h = isRoot_ ? kContainerHeader + (c ? kContainerHeaderExtra : 0) : (c ? kContainerHeaderChangeable : kContainerHeader);
-        if (!existePDV_)
-            h += kContainerHeaderExtra;
-        return h;
-    }
-    case 2:
-        if (!isRoot_)
-            return kContainerMenu;
-        return self.changeable() ? kContainerRootMenuChangeable : kContainerRootMenu;
-    default: return std::nullopt;
+        case 0:
+            if (isRoot_)
+                return kContainerSpacerRoot;
+            return ui::isPortrait(orientation_) ? kContainerSpacerPortrait : kContainerSpacerLandscape;
+        case 1: {
+            const bool c = self.changeable();
+            double h = isRoot_ ? kContainerHeader + (c ? kContainerHeaderExtra : 0)
+                               : (c ? kContainerHeaderChangeable : kContainerHeader);
+            if (!existePDV_)
+                h += kContainerHeaderExtra;
+            return h;
+        }
+        case 2:
+            if (!isRoot_)
+                return kContainerMenu;
+            return self.changeable() ? kContainerRootMenuChangeable : kContainerRootMenu;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -195,8 +199,7 @@ std::optional<ui::Rect> PVController::downloadButtonFrame() const {
     if (sections_ == 0 || existePDV_)
         return std::nullopt;
     const double w = isRoot_ ? ui::kMasterWidth : ui::kDetailWidth;
-    return ui::Rect{w / 2 - kDownloadButtonWidth / 2, kDownloadButtonTop, kDownloadButtonWidth,
-                    kDownloadButtonHeight};
+    return ui::Rect{w / 2 - kDownloadButtonWidth / 2, kDownloadButtonTop, kDownloadButtonWidth, kDownloadButtonHeight};
 }
 
 // Life cycle.
@@ -262,7 +265,9 @@ void PVController::descargarPdV() {
         alert(container_t::kMensaje, container_t::kDescargaMasTarde);
         return;
     }
-    ui::AlertSpec spec{container_t::kMensaje, platform::format(container_t::kPreguntaDescarga, name), {container_t::kCancelar, container_t::kAceptar},
+    ui::AlertSpec spec{container_t::kMensaje,
+                       platform::format(container_t::kPreguntaDescarga, name),
+                       {container_t::kCancelar, container_t::kAceptar},
                        kDownloadTag};
     std::weak_ptr<bool> alive = alive_;
     const std::u16string key = pdvKey_;

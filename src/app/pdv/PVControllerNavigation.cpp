@@ -89,74 +89,93 @@ void PVController::navigate(ui::IndexPath path) {
     using T = PdvSectionTarget;
     const bool root = selectedPath_.has_value();
     switch (sectionTarget(v.companyMode, v.environment, path.section)) {
-    case T::generalInformation: navegacionPVGenInf(path); break;
-    case T::activities: navegacionACTVT(path); break;
-    case T::specialAgreements: openDashboard(nav_s::kAAEE); break;
-    case T::commercialTerms: openDashboard(nav_s::kCommTermsMain); break;
-    case T::installedBase: openDashboard(nav_s::kInstalledBase); break;
-    case T::monthlySales: navegacionMonthlySales(); break;
-    case T::dailySales: openDashboard(nav_s::kDailySales); break;
-    case T::profitAndLoss: openDashboard(nav_s::kProfitAndLoss, false); break;
-    case T::actionsPage: openWebPage(directoryServletUrl(), kWebActions); break;
-    case T::alerts: {
-        if (path.row != 0)
-            return;
-        auto screen = make(nav_s::kAlertList);
-        if (!screen)
-            return;
-        if (!root) {
-            firstChoicePush(screen, path, true);
-        } else {
-            storeSelection(path);
-            XoSettingController::changeStatusNav(kMando);
-            rootPush(screen, true);
+        case T::generalInformation:
+            navegacionPVGenInf(path);
+            break;
+        case T::activities:
+            navegacionACTVT(path);
+            break;
+        case T::specialAgreements:
+            openDashboard(nav_s::kAAEE);
+            break;
+        case T::commercialTerms:
+            openDashboard(nav_s::kCommTermsMain);
+            break;
+        case T::installedBase:
+            openDashboard(nav_s::kInstalledBase);
+            break;
+        case T::monthlySales:
+            navegacionMonthlySales();
+            break;
+        case T::dailySales:
+            openDashboard(nav_s::kDailySales);
+            break;
+        case T::profitAndLoss:
+            openDashboard(nav_s::kProfitAndLoss, false);
+            break;
+        case T::actionsPage:
+            openWebPage(directoryServletUrl(), kWebActions);
+            break;
+        case T::alerts: {
+            if (path.row != 0)
+                return;
+            auto screen = make(nav_s::kAlertList);
+            if (!screen)
+                return;
+            if (!root) {
+                firstChoicePush(screen, path, true);
+            } else {
+                storeSelection(path);
+                XoSettingController::changeStatusNav(kMando);
+                rootPush(screen, true);
+            }
+            break;
         }
-        break;
-    }
-    case T::activations: {
-        auto screen = make(nav_s::kActivations);
-        if (!screen)
-            return;
-        if (!root) {
-            firstChoicePush(screen, path, true);
-        } else {
-            detailController_ = screen;
-            storeSelection(path);
-            rootPush(screen, false);
+        case T::activations: {
+            auto screen = make(nav_s::kActivations);
+            if (!screen)
+                return;
+            if (!root) {
+                firstChoicePush(screen, path, true);
+            } else {
+                detailController_ = screen;
+                storeSelection(path);
+                rootPush(screen, false);
+            }
+            break;
         }
-        break;
-    }
-    case T::commercialConditions: {
-        if (path.row != 0)
-            return;
-        auto screen = make(nav_s::kConditions);
-        if (!screen)
-            return;
-        if (!root) {
-            firstChoicePush(screen, path, true);
-        } else {
-            setInitialControllerForDetail();
-            storeSelection(path);
-            XoSettingController::changeStatusNav(kMando);
-            rootPush(screen, true);
+        case T::commercialConditions: {
+            if (path.row != 0)
+                return;
+            auto screen = make(nav_s::kConditions);
+            if (!screen)
+                return;
+            if (!root) {
+                firstChoicePush(screen, path, true);
+            } else {
+                setInitialControllerForDetail();
+                storeSelection(path);
+                XoSettingController::changeStatusNav(kMando);
+                rootPush(screen, true);
+            }
+            break;
         }
-        break;
-    }
-    case T::financialSituation: {
-        auto screen = make(nav_s::kFinancialSituation);
-        if (!screen)
-            return;
-        if (!root) {
-            firstChoicePush(screen, path, false);
-        } else {
-            setInitialControllerForDetail();
-            detailController_ = screen;
-            storeSelection(path);
-            rootPush(screen, false);
+        case T::financialSituation: {
+            auto screen = make(nav_s::kFinancialSituation);
+            if (!screen)
+                return;
+            if (!root) {
+                firstChoicePush(screen, path, false);
+            } else {
+                setInitialControllerForDetail();
+                detailController_ = screen;
+                storeSelection(path);
+                rootPush(screen, false);
+            }
+            break;
         }
-        break;
-    }
-    case T::none: break;
+        case T::none:
+            break;
     }
 }
 
@@ -178,8 +197,9 @@ void PVController::navegacionPVGenInf(ui::IndexPath path) {
     }
     if (!root)
         return;  // only row 0 reaches the collapsed menu of the detail pane
-    static const std::u16string kRows[] = {u"", nav_s::kSegmentacion, nav_s::kVolumePotential, nav_s::kContact, nav_s::kOrigin,
-                                           nav_s::kStatus, nav_s::kOther, nav_s::kComment, nav_s::kRoutes};
+    static const std::u16string kRows[] = {
+        u"",           nav_s::kSegmentacion, nav_s::kVolumePotential, nav_s::kContact, nav_s::kOrigin, nav_s::kStatus,
+        nav_s::kOther, nav_s::kComment,      nav_s::kRoutes};
     if (path.row < 1 || path.row > 8)
         return;
     if (path.row == 8 && AppContext::current().variant.isZolt())
@@ -428,7 +448,8 @@ void PVController::navigateToIndex(int i) {
     if (i == 1) {
         if (count > 0) {
             const auto& last = entries.back();
-            for (const char16_t* dashboard : {nav_s::kAAEE, nav_s::kInstalledBase, nav_s::kMonthlySales, nav_s::kDailySales})
+            for (const char16_t* dashboard :
+                 {nav_s::kAAEE, nav_s::kInstalledBase, nav_s::kMonthlySales, nav_s::kDailySales})
                 if (isKind(last, dashboard))
                     return;
         }

@@ -81,9 +81,9 @@ std::vector<PVHeaderController::Row> PVHeaderController::rows() const {
         count = isRoot_ ? 7 : 6;
     if (!existePDV_)
         ++count;
-    const std::vector<Row> full = {Row::codigo,       Row::municipio, Row::canalHoreca, Row::distribuidor,
-                                   Row::frente,       Row::cambio,    Row::workflow};
-    const std::vector<Row> headOnly = {Row::codigo, Row::municipio, Row::calle, Row::codigoPostal,
+    const std::vector<Row> full = {Row::codigo, Row::municipio, Row::canalHoreca, Row::distribuidor,
+                                   Row::frente, Row::cambio,    Row::workflow};
+    const std::vector<Row> headOnly = {Row::codigo, Row::municipio,   Row::calle,  Row::codigoPostal,
                                        Row::frente, Row::canalHoreca, Row::cambio, Row::vacia};
     const auto& order = existePDV_ ? full : headOnly;
     return {order.begin(), order.begin() + std::min<std::size_t>(static_cast<std::size_t>(count), order.size())};
@@ -123,31 +123,45 @@ ui::CellModel PVHeaderController::cell(ui::IndexPath p) const {
         return c;
     const auto value = [this](auto member) { return head_ ? (*head_).*member : std::u16string(); };
     switch (all[static_cast<std::size_t>(p.row)]) {
-    case Row::codigo: c.texts = {header_t::kCodigo, value(&PdvHeadFacts::key)}; break;
-    case Row::municipio: c.texts = {header_t::kMunicipio, value(&PdvHeadFacts::city)}; break;
-    case Row::canalHoreca: c.texts = {header_t::kCanalHoreca, channelText()}; break;
-    case Row::distribuidor: c.texts = {header_t::kDistribuidor, distributor_}; break;
-    case Row::calle: c.texts = {header_t::kCalle, value(&PdvHeadFacts::street)}; break;
-    case Row::codigoPostal: c.texts = {header_t::kCodigoPostal, value(&PdvHeadFacts::postalCode)}; break;
-    case Row::frente:
-        c.texts = {header_t::kFrente, bottle_.empty() ? frontText() : frontText() + u"/" + bottle_};
-        break;
-    case Row::cambio: {
-        c.textColor = kHeaderLightGrey;
-        const bool wf = delegate_ && delegate_->flagWFActivo();
-        if (head_ && head_->pending) {
-            c.font = XoColorSelector::fontForTextWithSize(kHeaderStateFontSize);
-            c.texts = {wf ? header_t::kPeticionConAprobacion : header_t::kPeticionEnCurso};
-        } else if (wf) {
-            c.font = XoColorSelector::fontForTextWithSize(kHeaderStateFontSize);
-            c.texts = {header_t::kPeticionConAprobacion};
-        } else {
-            c.texts = {u""};
+        case Row::codigo:
+            c.texts = {header_t::kCodigo, value(&PdvHeadFacts::key)};
+            break;
+        case Row::municipio:
+            c.texts = {header_t::kMunicipio, value(&PdvHeadFacts::city)};
+            break;
+        case Row::canalHoreca:
+            c.texts = {header_t::kCanalHoreca, channelText()};
+            break;
+        case Row::distribuidor:
+            c.texts = {header_t::kDistribuidor, distributor_};
+            break;
+        case Row::calle:
+            c.texts = {header_t::kCalle, value(&PdvHeadFacts::street)};
+            break;
+        case Row::codigoPostal:
+            c.texts = {header_t::kCodigoPostal, value(&PdvHeadFacts::postalCode)};
+            break;
+        case Row::frente:
+            c.texts = {header_t::kFrente, bottle_.empty() ? frontText() : frontText() + u"/" + bottle_};
+            break;
+        case Row::cambio: {
+            c.textColor = kHeaderLightGrey;
+            const bool wf = delegate_ && delegate_->flagWFActivo();
+            if (head_ && head_->pending) {
+                c.font = XoColorSelector::fontForTextWithSize(kHeaderStateFontSize);
+                c.texts = {wf ? header_t::kPeticionConAprobacion : header_t::kPeticionEnCurso};
+            } else if (wf) {
+                c.font = XoColorSelector::fontForTextWithSize(kHeaderStateFontSize);
+                c.texts = {header_t::kPeticionConAprobacion};
+            } else {
+                c.texts = {u""};
+            }
+            break;
         }
-        break;
-    }
-    case Row::workflow:
-    case Row::vacia: c.texts = {u""}; break;
+        case Row::workflow:
+        case Row::vacia:
+            c.texts = {u""};
+            break;
     }
     return c;
 }
@@ -200,9 +214,14 @@ void PVHeaderController::viewWillDisappear() {
 
 void PVHeaderController::tapButton(PdvHeaderButton::Action action) {
     switch (action) {
-    case PdvHeaderButton::Action::cambioFrente: mostrarCambioFrente(); break;
-    case PdvHeaderButton::Action::workFlow: mostrarWorkFlow(); break;
-    case PdvHeaderButton::Action::localizador: break;
+        case PdvHeaderButton::Action::cambioFrente:
+            mostrarCambioFrente();
+            break;
+        case PdvHeaderButton::Action::workFlow:
+            mostrarWorkFlow();
+            break;
+        case PdvHeaderButton::Action::localizador:
+            break;
     }
 }
 
@@ -236,10 +255,10 @@ void PVHeaderController::cambiarFrente(const std::optional<std::u16string>& codi
             refresh();
             stopObserving();
         };
-        successObserver_ = platform::ScopedObserver(
-            center, center.addObserver(std::u16string(kSuccess), nullptr, outcome));
-        failureObserver_ = platform::ScopedObserver(
-            center, center.addObserver(std::u16string(kFailure), nullptr, outcome));
+        successObserver_ =
+            platform::ScopedObserver(center, center.addObserver(std::u16string(kSuccess), nullptr, outcome));
+        failureObserver_ =
+            platform::ScopedObserver(center, center.addObserver(std::u16string(kFailure), nullptr, outcome));
         observing_ = true;
         const PdvFrontChange change{*codigo, conWF, comentario};
         if (!store_->changeFront(pdvKey_, extended_, change, XoSettingController::upperCaseSyncUser()))

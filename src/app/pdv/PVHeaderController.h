@@ -55,7 +55,18 @@ class PVHeaderController : public ui::Screen, public ui::TableSource, public XoC
     static constexpr char16_t kFailure[] = u"PDVCHangeFrenteFailure";
 
     // Row kinds, in the order the rows show them.
-    enum class Row { codigo, municipio, canalHoreca, distribuidor, calle, codigoPostal, frente, cambio, workflow, vacia };
+    enum class Row {
+        codigo,
+        municipio,
+        canalHoreca,
+        distribuidor,
+        calle,
+        codigoPostal,
+        frente,
+        cambio,
+        workflow,
+        vacia
+    };
 
     PVHeaderController(std::shared_ptr<PdvDetailStore> store, std::u16string pdvKey, bool extended);
     ~PVHeaderController() override;

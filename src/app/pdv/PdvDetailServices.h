@@ -18,11 +18,11 @@
 namespace app {
 
 struct PdvDetailServices {
-    std::shared_ptr<PdvDetailStore> store;        // the KOLVA store when null
-    std::shared_ptr<PdvDownloadPort> download;    // none: the download prompt ends after its question
-    std::function<bool()> checkNetwork;           // XoNetworkUtils::checkNetwork when empty
-    std::function<int()> connectionStatus;        // the middleware's connection status when empty
-    std::function<void()> observeFrontChange;     // the application delegate's addObserverForCambioFrente
+    std::shared_ptr<PdvDetailStore> store;      // the KOLVA store when null
+    std::shared_ptr<PdvDownloadPort> download;  // none: the download prompt ends after its question
+    std::function<bool()> checkNetwork;         // XoNetworkUtils::checkNetwork when empty
+    std::function<int()> connectionStatus;      // the middleware's connection status when empty
+    std::function<void()> observeFrontChange;   // the application delegate's addObserverForCambioFrente
 
     using ScreenFactory = std::function<ui::ScreenPtr(const std::u16string& key)>;
     // Section screens by class name ("PVGeneralInformation", "PDVAAEEController" ...).

@@ -55,7 +55,9 @@ PdvHeadFacts storeFactsOf(kolva::ZYR_KOLVAPDV_HEAD_EXT& h) {
 
 class KolvaPdvDetailStore final : public PdvDetailStore {
   public:
-    bool hasFullRow(const std::u16string& key) override { return kolva::ZYR_KOLVAPDV::findByPrimaryKey(key) != nullptr; }
+    bool hasFullRow(const std::u16string& key) override {
+        return kolva::ZYR_KOLVAPDV::findByPrimaryKey(key) != nullptr;
+    }
     std::optional<PdvHeadFacts> ownHead(const std::u16string& key) override {
         if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(key))
             return storeFactsOf(*h);
@@ -81,16 +83,18 @@ class KolvaPdvDetailStore final : public PdvDetailStore {
     }
     std::vector<PdvFront> fronts() override {
         std::vector<PdvFront> out;
-        storeForEach<kolva::ZYR_KOLVAFRENTE_VENTAS_CUST>(
-            kolva::ZYR_KOLVAFRENTE_VENTAS_CUST::findAll(),
-            [&out](kolva::ZYR_KOLVAFRENTE_VENTAS_CUST& f) { out.push_back({f.FRENTE_COD(), f.FRENTE_DESC()}); });
+        storeForEach<kolva::ZYR_KOLVAFRENTE_VENTAS_CUST>(kolva::ZYR_KOLVAFRENTE_VENTAS_CUST::findAll(),
+                                                         [&out](kolva::ZYR_KOLVAFRENTE_VENTAS_CUST& f) {
+                                                             out.push_back({f.FRENTE_COD(), f.FRENTE_DESC()});
+                                                         });
         return out;
     }
     std::vector<PdvChannel> channels() override {
         std::vector<PdvChannel> out;
-        storeForEach<kolva::ZYR_KOLVAHORECA_CHANNEL_CUST>(
-            kolva::ZYR_KOLVAHORECA_CHANNEL_CUST::findAll(),
-            [&out](kolva::ZYR_KOLVAHORECA_CHANNEL_CUST& c) { out.push_back({c.HORECA_COD(), c.HORECA_DESC()}); });
+        storeForEach<kolva::ZYR_KOLVAHORECA_CHANNEL_CUST>(kolva::ZYR_KOLVAHORECA_CHANNEL_CUST::findAll(),
+                                                          [&out](kolva::ZYR_KOLVAHORECA_CHANNEL_CUST& c) {
+                                                              out.push_back({c.HORECA_COD(), c.HORECA_DESC()});
+                                                          });
         return out;
     }
     std::u16string bottleLongDescription(const std::u16string& clasificCod) override {

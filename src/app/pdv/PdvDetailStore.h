@@ -26,9 +26,9 @@ struct PdvHeadFacts {
 
 // A sales-front change as the front-change screen hands it over.
 struct PdvFrontChange {
-    std::u16string code;                   // the new FRENTE_COD
-    bool workflow = false;                 // a request with approval (only front "FA" needs it)
-    std::optional<std::u16string> comment; // the request's comment; nil for a direct change
+    std::u16string code;                    // the new FRENTE_COD
+    bool workflow = false;                  // a request with approval (only front "FA" needs it)
+    std::optional<std::u16string> comment;  // the request's comment; nil for a direct change
 };
 
 class PdvDetailStore {

@@ -10,21 +10,32 @@ PdvSectionTarget sectionTarget(std::u16string_view mode, std::u16string_view env
     using T = PdvSectionTarget;
     const bool zolt = mode == variant::kZolt;
     switch (section) {
-    case 0: return T::generalInformation;
-    case 1: return T::activities;
-    case 2:
-        if (zolt)
-            return environment == variant::kProd ? T::specialAgreements : T::commercialTerms;
-        return T::specialAgreements;
-    case 3: return T::installedBase;
-    case 4: return T::monthlySales;
-    case 5: return zolt ? T::actionsPage : T::activations;
-    case 6: return zolt ? T::activations : T::alerts;
-    case 7: return zolt ? T::alerts : T::dailySales;
-    case 8: return zolt ? T::none : T::commercialConditions;
-    case 9: return zolt ? T::none : T::profitAndLoss;
-    case 10: return zolt ? T::none : T::financialSituation;
-    default: return T::none;
+        case 0:
+            return T::generalInformation;
+        case 1:
+            return T::activities;
+        case 2:
+            if (zolt)
+                return environment == variant::kProd ? T::specialAgreements : T::commercialTerms;
+            return T::specialAgreements;
+        case 3:
+            return T::installedBase;
+        case 4:
+            return T::monthlySales;
+        case 5:
+            return zolt ? T::actionsPage : T::activations;
+        case 6:
+            return zolt ? T::activations : T::alerts;
+        case 7:
+            return zolt ? T::alerts : T::dailySales;
+        case 8:
+            return zolt ? T::none : T::commercialConditions;
+        case 9:
+            return zolt ? T::none : T::profitAndLoss;
+        case 10:
+            return zolt ? T::none : T::financialSituation;
+        default:
+            return T::none;
     }
 }
 

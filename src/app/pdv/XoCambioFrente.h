@@ -81,11 +81,11 @@ class XoCambioFrente : public ui::Screen, public ui::TableSource {
     // Intents.
     void tapRow(ui::IndexPath path) override;  // chooses a new front; the chosen row again deselects it
     void deselect();
-    void comentarioBegin();                    // editing of the comment begins
+    void comentarioBegin();  // editing of the comment begins
     void textChanged(std::u16string_view field, std::u16string_view text) override;
-    void volverAtras();                        // "Modificar Petición"
-    void cambiarFrente();                      // "Confirmar"
-    void cerrarVista();                        // "Cerrar"
+    void volverAtras();    // "Modificar Petición"
+    void cambiarFrente();  // "Confirmar"
+    void cerrarVista();    // "Cerrar"
 
   private:
     std::optional<PdvFront> frenteConCodigo(std::u16string_view code) const;

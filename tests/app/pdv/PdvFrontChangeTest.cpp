@@ -27,8 +27,8 @@ TEST(PdvFrontChange, PossibleFrontsByModeRoleAndCurrentFront) {
         {u"OTRO", u"GC", u"RC", {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.mode.begin(), c.mode.end()) + " " + std::string(c.role.begin(), c.role.end()) +
-                     " " + std::string(c.current.begin(), c.current.end()));
+        SCOPED_TRACE(std::string(c.mode.begin(), c.mode.end()) + " " + std::string(c.role.begin(), c.role.end()) + " " +
+                     std::string(c.current.begin(), c.current.end()));
         EXPECT_EQ(XoCambioFrente::codigosPosibles(c.mode, c.role, c.current), c.fronts);
     }
 }

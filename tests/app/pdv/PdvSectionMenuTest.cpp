@@ -34,9 +34,7 @@ class SectionMenuTest : public DetailTest {
              {pdv_screens::kGeneralInformation, pdv_screens::kSegmentacion, pdv_screens::kContact,
               pdv_screens::kActivities, pdv_screens::kAAEE, pdv_screens::kCommTermsMain, pdv_screens::kActivations,
               pdv_screens::kDailySales, pdv_screens::kAlertList, pdv_screens::kMonthlySales})
-            screens_[name] = [name](const std::u16string& key) {
-                return std::make_shared<SectionScreen>(name, key);
-            };
+            screens_[name] = [name](const std::u16string& key) { return std::make_shared<SectionScreen>(name, key); };
         installServices();
         addFull(testing::head(kBarSolKey, u"Bar Sol", u"RC"));
     }
@@ -63,16 +61,22 @@ TEST_F(SectionMenuTest, TitlesByModeAndEnvironment) {
         std::vector<std::u16string> titles;
     };
     const std::vector<Case> cases = {
-        {u"ZOLT", u"DEBUG", 8,
+        {u"ZOLT",
+         u"DEBUG",
+         8,
          {u"Información General", u"Actividades", u"Condiciones Comerciales", u"Información IdB",
           u"Información de Ventas", u"Acciones", u"Activaciones", u"Alertas"}},
-        {u"ZOLT", u"PROD", 8,
-         {u"Información General", u"Actividades", u"Acuerdos Especiales", u"Información IdB",
-          u"Información de Ventas", u"Acciones", u"Activaciones", u"Alertas"}},
-        {u"VOQ", u"PROD", 11,
-         {u"Información General", u"Actividades", u"Acuerdos especiales", u"Información IdB",
-          u"Información de Ventas", u"Activaciones", u"Alertas", u"Información de Salidas",
-          u"Condiciones Comerciales", u"Cuenta Resultado", u"Situación Financiera"}},
+        {u"ZOLT",
+         u"PROD",
+         8,
+         {u"Información General", u"Actividades", u"Acuerdos Especiales", u"Información IdB", u"Información de Ventas",
+          u"Acciones", u"Activaciones", u"Alertas"}},
+        {u"VOQ",
+         u"PROD",
+         11,
+         {u"Información General", u"Actividades", u"Acuerdos especiales", u"Información IdB", u"Información de Ventas",
+          u"Activaciones", u"Alertas", u"Información de Salidas", u"Condiciones Comerciales", u"Cuenta Resultado",
+          u"Situación Financiera"}},
     };
     for (const auto& c : cases) {
         use(c.mode, c.environment);
@@ -121,11 +125,11 @@ TEST_F(SectionMenuTest, SectionTargetsByModeAndEnvironment) {
         T target;
     };
     const std::vector<Case> cases = {
-        {u"ZOLT", u"DEBUG", 2, T::commercialTerms}, {u"ZOLT", u"PROD", 2, T::specialAgreements},
-        {u"ZOLT", u"DEBUG", 5, T::actionsPage},     {u"ZOLT", u"DEBUG", 6, T::activations},
-        {u"ZOLT", u"DEBUG", 7, T::alerts},          {u"ZOLT", u"DEBUG", 8, T::none},
+        {u"ZOLT", u"DEBUG", 2, T::commercialTerms},  {u"ZOLT", u"PROD", 2, T::specialAgreements},
+        {u"ZOLT", u"DEBUG", 5, T::actionsPage},      {u"ZOLT", u"DEBUG", 6, T::activations},
+        {u"ZOLT", u"DEBUG", 7, T::alerts},           {u"ZOLT", u"DEBUG", 8, T::none},
         {u"VOQ", u"DEBUG", 2, T::specialAgreements}, {u"VOQ", u"DEBUG", 5, T::activations},
-        {u"VOQ", u"DEBUG", 7, T::dailySales},       {u"VOQ", u"DEBUG", 10, T::financialSituation},
+        {u"VOQ", u"DEBUG", 7, T::dailySales},        {u"VOQ", u"DEBUG", 10, T::financialSituation},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.section);
@@ -185,8 +189,8 @@ TEST_F(SectionMenuTest, DetailPaneAndRootContainer) {
     EXPECT_EQ(detailClasses(), (std::vector<std::u16string>{u"PVController", pdv_screens::kGeneralInformation,
                                                             pdv_screens::kSegmentacion}));
     root->agrup()->tapRow({0, 3});
-    EXPECT_EQ(detailClasses(), (std::vector<std::u16string>{u"PVController", pdv_screens::kGeneralInformation,
-                                                            pdv_screens::kContact}));
+    EXPECT_EQ(detailClasses(),
+              (std::vector<std::u16string>{u"PVController", pdv_screens::kGeneralInformation, pdv_screens::kContact}));
     root->agrup()->tapRow({1, 0});
     EXPECT_EQ(detailClasses(), (std::vector<std::u16string>{u"PVController", pdv_screens::kActivities}));
     EXPECT_EQ(root->selectedPath(), (IndexPath{1, 0}));

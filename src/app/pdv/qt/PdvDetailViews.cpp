@@ -169,7 +169,7 @@ void PVHeaderWidget::rebuild() {
         for (const auto& b : h->buttons(r)) {
             auto* button = new QPushButton(toQString(b.title), this);
             button->setObjectName(b.action == PdvHeaderButton::Action::workFlow ? QStringLiteral("workFlow")
-                                                                               : QStringLiteral("cambioFrente"));
+                                                                                : QStringLiteral("cambioFrente"));
             button->setStyleSheet(flatButtonStyle());
             button->setGeometry(toQRectI(b.frame).translated(rect.topLeft()));
             button->setEnabled(b.enabled);

@@ -183,8 +183,8 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     }
     PVController again(false, kBarSol);
     const auto rows = again.headerController()->rows();
-    const int change = static_cast<int>(std::find(rows.begin(), rows.end(), PVHeaderController::Row::cambio) -
-                                        rows.begin());
+    const int change =
+        static_cast<int>(std::find(rows.begin(), rows.end(), PVHeaderController::Row::cambio) - rows.begin());
     EXPECT_EQ(again.headerController()->cell({0, change}).texts.at(0),
               u"Enviada petición de cambio de frente con aprobación");
 
