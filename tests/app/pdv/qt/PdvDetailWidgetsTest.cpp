@@ -1,0 +1,174 @@
+// The detail container's widget offscreen: the download button and its question, the header's change buttons
+// by role, a long header text that wraps inside its row, and the front-change sheet's buttons.
+#include <gtest/gtest.h>
+
+#include <QtGui/QFontMetrics>
+#include <QtTest/QTest>
+
+#include "app/pdv/DetailFixture.h"
+#include "app/pdv/qt/PdvDetailViews.h"
+#include "app/resources/AppImages.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtAlertPresenter.h"
+#include "platform/ui/qt/QtTestApp.h"
+
+namespace app {
+namespace {
+
+using testing::head;
+
+class PdvDetailWidgetsTest : public testing::DetailTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        registerAppImages();
+        pdvqt::registerPdvDetailViews();
+    }
+    void SetUp() override {
+        DetailTest::SetUp();
+        openWindow();
+    }
+    void TearDown() override {
+        detail_.reset();
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        bridge_.reset();
+        DetailTest::TearDown();
+    }
+    void openWindow() {
+        window_.reset();
+        bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        AppContext::current().navigator = &window_->navigator();
+        AppContext::current().alerts = &window_->alerts();
+        window_->show();
+    }
+    // The role's build, in a new window.
+    void useRole(std::u16string role) {
+        window_.reset();
+        use(u"ZOLT", std::move(role));
+        openWindow();
+    }
+    pdvqt::PVControllerWidget* show(const std::u16string& key) {
+        detail_ = std::make_shared<PVController>(false, key);
+        window_->navigator().showSplitView(nullptr, detail_);
+        ui::qt::testing::processFor(0.4);
+        return dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+    }
+    std::vector<QString> buttonTitles(pdvqt::PVControllerWidget* view) {
+        std::vector<QString> out;
+        for (auto* b : view->header()->buttons())
+            out.push_back(b->text());
+        return out;
+    }
+    ui::qt::QtAlertPresenter& alerts() { return window_->alerts(); }
+
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+    std::shared_ptr<PVController> detail_;
+};
+
+TEST_F(PdvDetailWidgetsTest, TheDownloadButtonAsksFirst) {
+    store_->own[testing::kBarSolKey] = head(testing::kBarSolKey, u"Bar Sol", u"RC");
+    auto* view = show(testing::kBarSolKey);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->menu(), nullptr);
+    ASSERT_TRUE(view->downloadButton()->isVisible());
+    EXPECT_EQ(view->downloadButton()->text(), QStringLiteral("Descargar información PdV"));
+    QTest::mouseClick(view->downloadButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.05);
+    ASSERT_EQ(alerts().visibleCount(), 1);
+    const auto buttons = alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[1]->text(), QStringLiteral("Aceptar"));
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    ui::qt::testing::processFor(0.05);
+    ASSERT_EQ(download_->keys, std::vector<std::u16string>{testing::kBarSolKey});
+
+    // The download delivers: the menu takes the button's place.
+    store_->full.insert(testing::kBarSolKey);
+    download_->done(PdvDownloadOutcome::delivered);
+    ui::qt::testing::processFor(0.05);
+    EXPECT_FALSE(view->downloadButton()->isVisible());
+    ASSERT_NE(view->menu(), nullptr);
+    EXPECT_EQ(view->menu()->sectionCount(), 8);
+    view->grab().save(QStringLiteral("pdv-detail-menu.png"));
+}
+
+TEST_F(PdvDetailWidgetsTest, TheChangeButtonsByRole) {
+    struct Case {
+        std::u16string role, front;
+        std::vector<QString> buttons;
+    };
+    const std::vector<Case> cases = {
+        {u"GC", u"RC", {QStringLiteral("WorkFlow"), QStringLiteral("Cambio de Frente")}},
+        {u"GC", u"FA", {QStringLiteral("WorkFlow")}},
+        {u"GA", u"FA", {QStringLiteral("Cambio de Frente")}},
+        {u"GA", u"RC", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.role.begin(), c.role.end()) + " " + std::string(c.front.begin(), c.front.end()));
+        useRole(c.role);
+        store_->own.clear();
+        addFull(head(testing::kBarSolKey, u"Bar Sol", c.front));
+        auto* view = show(testing::kBarSolKey);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->header(), nullptr);
+        EXPECT_EQ(buttonTitles(view), c.buttons);
+        for (auto* b : view->header()->buttons())
+            EXPECT_TRUE(view->header()->rect().contains(b->geometry())) << b->text().toStdString();
+    }
+    // "Cambio de Frente" opens the change sheet.
+    useRole(u"GC");
+    addFull(head(testing::kBarSolKey, u"Bar Sol", u"RC"));
+    auto* view = show(testing::kBarSolKey);
+    ASSERT_NE(view, nullptr);
+    QPushButton* change = view->header()->findChild<QPushButton*>(QStringLiteral("cambioFrente"));
+    ASSERT_NE(change, nullptr);
+    QTest::mouseClick(change, Qt::LeftButton);
+    ui::qt::testing::processFor(0.4);
+    ASSERT_EQ(window_->navigator().modals().size(), 1u);
+    auto sheet = std::dynamic_pointer_cast<XoCambioFrente>(window_->navigator().modals()[0]);
+    ASSERT_TRUE(sheet);
+    auto* sheetView = dynamic_cast<pdvqt::XoCambioFrenteWidget*>(window_->navigator().viewFor(sheet));
+    ASSERT_NE(sheetView, nullptr);
+    EXPECT_EQ(sheetView->table()->rowCount(), 4);
+    EXPECT_FALSE(sheetView->confirmar()->isVisible());
+    sheet->tapRow({1, 2});  // "FA": the request step
+    ui::qt::testing::processFor(0.05);
+    EXPECT_TRUE(sheetView->confirmar()->isVisible());
+    EXPECT_TRUE(sheetView->modificar()->isVisible());
+    sheetView->grab().save(QStringLiteral("pdv-front-change.png"));
+    QTest::mouseClick(sheetView->confirmar(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.4);
+    EXPECT_TRUE(window_->navigator().modals().empty());
+    ASSERT_EQ(store_->changes.size(), 1u);
+    EXPECT_TRUE(store_->changes[0].change.workflow);
+}
+
+TEST_F(PdvDetailWidgetsTest, ALongHeaderTextWrapsInsideItsRow) {
+    addFull(head(testing::kBarSolKey, u"Bar Sol", u"RC"));
+    const std::u16string longName = u"Distribuciones y Suministros Hosteleros del Levante y la Costa S.L.";
+    store_->distributors[testing::kBarSolKey] = longName;
+    auto* view = show(testing::kBarSolKey);
+    ASSERT_NE(view, nullptr);
+    auto* header = view->header();
+    ASSERT_NE(header, nullptr);
+    QLabel* value = header->value(3);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->text(), QString::fromStdU16String(longName));
+    const QRect row = header->rowRect(3);
+    EXPECT_TRUE(row.contains(value->geometry()));
+    const QFontMetrics metrics(value->font());
+    const QRect single = metrics.boundingRect(value->text());
+    ASSERT_GT(single.width(), value->width()) << "the text must be longer than its cell for this check";
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, value->width(), 10000), Qt::TextWordWrap, value->text());
+    EXPECT_LE(wrapped.width(), value->width());
+    EXPECT_LE(wrapped.height(), row.height());
+    EXPECT_TRUE(value->wordWrap());
+    header->grab().save(QStringLiteral("pdv-detail-header.png"));
+}
+
+}  // namespace
+}  // namespace app
