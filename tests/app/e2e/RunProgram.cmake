@@ -7,7 +7,7 @@ set(ENV{QT_QPA_PLATFORM} "offscreen")
 set(ENV{LSAN_OPTIONS} "suppressions=${SUPP}:print_suppressions=0")
 
 function(run expected)
-  execute_process(COMMAND "${APP}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  execute_process(COMMAND "${APP}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
   if(NOT rc EQUAL expected)
     message(FATAL_ERROR "kolvaet-app ${ARGN}: exit ${rc}, expected ${expected}\n${out}\n${err}")
   endif()

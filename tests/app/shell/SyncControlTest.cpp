@@ -123,10 +123,13 @@ TEST_F(SyncControlTest, TheGroupQueueSynchronisesOnceWithTheRelatedGroups) {
         AppContext::current().variant.companyMode = k.mode;
         log_.clear();
         XoSyncController c(platform::Interval(0.05));
+        // The second request comes within the wait (the main loop does not run in between, so the first wait
+        // cannot end however slow the machine) and restarts it.
         c.nuevaPeticion(std::u16string(constants::kSyncGrpPdvLoadCtrl));
-        pump(0.01);
-        c.nuevaPeticion(std::u16string(constants::kSyncGrpPdvLoadCtrl));  // restarts the wait
+        c.nuevaPeticion(std::u16string(constants::kSyncGrpPdvLoadCtrl));
         EXPECT_TRUE(c.queueTimerRunning());
+        for (int i = 0; i < 600 && c.queueTimerRunning(); ++i)
+            pump(0.05);
         pump(0.2);
         EXPECT_EQ(log_.calls(), (std::vector<std::string>{k.kolva})) << platform::u8(k.mode);
         EXPECT_FALSE(c.queueTimerRunning());
