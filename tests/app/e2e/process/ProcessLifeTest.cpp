@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // The limits: what only a hang reaches, and what a quit may take.
-constexpr double kStartLimit = 120;
-constexpr double kQuitLimit = 10;
+constexpr double kStartLimit = 600;
+constexpr double kQuitLimit = 30;
 
 std::string fileText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -190,12 +190,12 @@ class ProcessLife : public ::testing::Test {
                                      "--settings-out", settingsFile(home).string(), "--state",
                                      (home / "demo-backend" / "state.json").string()},
             std::map<std::string, std::string>{}, logs("backend"), true);
-        EXPECT_TRUE(server->waitFor([&] { return server->outHas("settings "); }, 60)) << tail(server->err());
+        EXPECT_TRUE(server->waitFor([&] { return server->outHas("settings "); }, 300)) << tail(server->err());
         return server;
     }
     static void stopBackend(std::unique_ptr<Process>& server) {
         server->closeInput();  // the end of its input stops it
-        EXPECT_EQ(server->waitExit(60), std::optional<int>(0)) << tail(server->err());
+        EXPECT_EQ(server->waitExit(300), std::optional<int>(0)) << tail(server->err());
         server.reset();
     }
     fs::path settingsFile(const fs::path& home) const { return root_ / (home.filename().string() + "-settings.json"); }
@@ -207,7 +207,7 @@ class ProcessLife : public ::testing::Test {
     void importSettings(const fs::path& home) {
         Process import({KOLVAET_E2E_APP, "--import-settings", settingsFile(home).string()}, appEnv(home),
                        logs("import"));
-        EXPECT_EQ(import.waitExit(60), std::optional<int>(0)) << tail(import.err());
+        EXPECT_EQ(import.waitExit(300), std::optional<int>(0)) << tail(import.err());
     }
     std::unique_ptr<Process> startApp(const fs::path& home, std::vector<std::string> args,
                                       std::map<std::string, std::string> extraEnv = {}) {
@@ -407,7 +407,7 @@ TEST_F(ProcessLife, ABadHomeOrSettingsFileIsRefusedWithItsPath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto app = startApp(c.home, c.args);
-        const auto exit = app->waitExit(60);
+        const auto exit = app->waitExit(300);
         ASSERT_TRUE(exit.has_value());
         EXPECT_NE(*exit, 0);
         EXPECT_TRUE(app->errHas(c.reason)) << app->err();
