@@ -5,52 +5,43 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "ShellErrors.h"
-#include "engine/core/CVErrorPost.h"
-#include "engine/core/CVMemory.h"
-#include "engine/core/db/CVCheck.h"
-#include "engine/core/db/CVConnection.h"
-#include "engine/core/storage/CVStore.h"
+#include "engine/api/CVApi.h"
 
 namespace {
 
-void printHeader(const uint8_t* h) {
+void printHeader(const CVFileHeaderDescription& h) {
     std::printf("header\n");
-    std::printf("  format version   %u.%u\n", cvGet16(h + kCVHdrVersion), cvGet16(h + kCVHdrMinor));
-    std::printf("  page size        %u (log2 %u)\n", cvGet16(h + kCVHdrPageSize), h[kCVHdrLog2]);
-    std::printf("  checksum level   %u\n", h[kCVHdrChecksumLevel]);
-    std::printf("  database flags   0x%x\n", cvGet32(h + kCVHdrFlags));
-    std::printf("  state            %u\n", h[kCVHdrState]);
-    std::printf("  open flag        %u\n", h[kCVHdrOpenFlag]);
-    std::printf("  checkpoints      %u\n", cvGet32(h + kCVHdrCheckpoints));
-    std::printf("  root record      0x%08x\n", cvGet32(h + kCVHdrRootRecord));
-    std::printf("  records          %u\n", cvGet32(h + kCVHdrRecordCount));
-    std::printf("  map copy         %u\n", h[kCVHdrMapCopy]);
-    std::printf("  logical pages    %u (in use %u)\n", cvGet32(h + kCVHdrLogicalHigh), cvGet32(h + kCVHdrLogicalInUse));
-    std::printf("  physical pages   %u\n", cvGet32(h + kCVHdrPhysicalPages));
-    std::printf("  opens / closes   %u / %u\n", cvGet32(h + kCVHdrOpens), cvGet32(h + kCVHdrCleanCloses));
-    std::printf("  encrypted        %s\n", cvKeyCheckIsPlain(h + kCVHdrKeyCheck) ? "no" : "yes");
+    std::printf("  format version   %u.%u\n", h.formatVersion, h.formatMinor);
+    std::printf("  page size        %u (log2 %u)\n", h.pageSize, h.pageSizeLog2);
+    std::printf("  checksum level   %u\n", h.checksumLevel);
+    std::printf("  database flags   0x%x\n", h.flags);
+    std::printf("  state            %u\n", h.state);
+    std::printf("  open flag        %u\n", h.openFlag);
+    std::printf("  checkpoints      %u\n", h.checkpoints);
+    std::printf("  root record      0x%08x\n", h.rootRecord);
+    std::printf("  records          %u\n", h.records);
+    std::printf("  map copy         %u\n", h.mapCopy);
+    std::printf("  logical pages    %u (in use %u)\n", h.logicalHigh, h.logicalInUse);
+    std::printf("  physical pages   %u\n", h.physicalPages);
+    std::printf("  opens / closes   %u / %u\n", h.opens, h.cleanCloses);
+    std::printf("  encrypted        %s\n", h.encrypted ? "yes" : "no");
     std::printf("  uuid             ");
-    for (int i = 0; i < 16; ++i) {
-        std::printf("%02x", h[kCVHdrUuid + i]);
+    for (const uint8_t byte : h.uuid) {
+        std::printf("%02x", byte);
     }
     std::printf("\n");
 }
 
-void printMap(CVStore* store) {
-    CVPageMap* map = store->maps[kCVMainFile].get();
+void printMap(const CVFileDescription& file) {
     std::printf("page map (logical -> physical, tag)\n");
-    uint32_t tag = 0;
-    unsigned shown = 0;
-    for (uint32_t p = cvPageMapNextInUse(map, 0, &tag); p != kCVNoPage; p = cvPageMapNextInUse(map, p + 1, &tag)) {
-        std::printf("  %6u -> %6u  0x%08x\n", p, map->Entry(p) & kCVMapPhysMask, tag);
-        ++shown;
+    for (const CVPageMapEntryDescription& page : file.pages) {
+        std::printf("  %6u -> %6u  0x%08x\n", page.logical, page.physical, page.tag);
     }
-    std::printf("  %u pages in use, %llu pending\n", shown,
-                static_cast<unsigned long long>(map->pending));
+    std::printf("  %zu pages in use, %llu pending\n", file.pages.size(),
+                static_cast<unsigned long long>(file.pendingPages));
 }
 
 // "0 (OK)" for a sound file (a warning in the engine's form), else the shell's sentence with the code. The
@@ -58,7 +49,7 @@ void printMap(CVStore* store) {
 std::string outcome(const CVError& block, const std::string& path) {
     if (block.sqlcode >= 0) {
         char text[256];
-        cvErrorGetString(&block, text, sizeof text);
+        cvApiErrorText(&block, text, sizeof text);
         return text;
     }
     std::string sentence = shellErrorSentence(block);
@@ -109,43 +100,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* key = argc > 2 ? argv[2] : std::getenv("DBDUMP_KEY");
-    CVContext ctx;
-    if (!cvRegisterContext(&ctx)) {
-        std::fprintf(stderr, "dbdump: the engine could not start\n");
-        return 1;
-    }
-    cvEngineEnter(&ctx);
-    CVDbState state;
-    cvCurrent().database = &state;
-    CVStoreParams p;
-    p.path = argv[1];
-    p.key = key;
-    p.database = &state;
-    p.flushToStorage = false;
-    uint8_t reported = 0;
-    if (auto store = cvStoreOpen(p, &reported)) {
-        printHeader(cvStoreHeader(store.get()));
-        printMap(store.get());
-        cvStoreClose(std::move(store), false);
-    }
-    cvCurrent().database = nullptr;
+    CVFileDescription file;
     CVError block;
-    block.CopyFromContext(&ctx);
-    const std::string opened = outcome(block, argv[1]);
-    cvEngineLeave();
+    if (cvApiDescribeFile(argv[1], key, &file, &block)) {
+        printHeader(file.header);
+        printMap(file);
+    }
     if (block.sqlcode < 0) {
-        std::printf("open: %s\n", opened.c_str());
+        std::printf("open: %s\n", outcome(block, argv[1]).c_str());
     }
-    std::string parameters = std::string("DBF=") + argv[1];
-    if (key) {
-        // Quoted, so that a key holding ";" or blanks stays one value.
-        const char quote = std::strchr(key, '"') ? '\'' : '"';
-        parameters += std::string(";DBKEY=") + quote + key + quote;
-    }
-    const int32_t code = cvCheckDatabase(&ctx, parameters.c_str());
-    block.CopyFromContext(&ctx);
+    const int32_t code = cvApiCheckFile(argv[1], key, &block);
     std::printf("cvCheckDatabase: %s\n", outcome(block, argv[1]).c_str());
-    cvWipe(parameters.data(), parameters.size());
-    cvShutdownEngine(&ctx);
     return code < 0 ? 1 : 0;
 }

@@ -518,6 +518,52 @@ void cvApiClearInterrupt(int handle);
 // be null when size is 0), cut to size and NUL-terminated; returns the size the whole text needs (length + 1).
 size_t cvApiSyncServerMessage(CVConnection* connection, char* buffer, size_t size);
 
+// ---- for tools that inspect a database file (dbdump)
+
+// A database file's header as it stands in the file.
+struct CVFileHeaderDescription {
+    uint16_t formatVersion = 0;
+    uint16_t formatMinor = 0;
+    uint16_t pageSize = 0;
+    uint8_t pageSizeLog2 = 0;
+    uint8_t checksumLevel = 0;  // 0 none, 1 structure pages, 2 every page
+    uint32_t flags = 0;
+    uint8_t state = 0;
+    uint8_t openFlag = 0;
+    uint32_t checkpoints = 0;
+    uint32_t rootRecord = 0;
+    uint32_t records = 0;
+    uint8_t mapCopy = 0;
+    uint32_t logicalHigh = 0;
+    uint32_t logicalInUse = 0;
+    uint32_t physicalPages = 0;
+    uint32_t opens = 0;
+    uint32_t cleanCloses = 0;
+    bool encrypted = false;
+    uint8_t uuid[16] = {};
+};
+// One page in use of the main file's page map.
+struct CVPageMapEntryDescription {
+    uint32_t logical = 0;
+    uint32_t physical = 0;
+    uint32_t tag = 0;
+};
+struct CVFileDescription {
+    CVFileHeaderDescription header;
+    std::vector<CVPageMapEntryDescription> pages;  // in logical page order
+    uint64_t pendingPages = 0;                     // pages freed but not yet reusable
+};
+// Opens the file (key: null for none) for reading only, as the database check does: nothing is started,
+// recovered or written. True with *description filled; false with the error in *error (-954 for a missing
+// file, -840 for a wrong key, ...); a warning may come with true. The call registers an engine context of
+// its own for its duration; no connection of the process is touched.
+bool cvApiDescribeFile(const char* path, const char* key, CVFileDescription* description, CVError* error);
+// The database check (record directories, page map, schema, every index against its rows) of a file that
+// no running database holds (-816 when one does). Returns the sqlcode (0 when the file is sound) and leaves
+// the outcome in *error. The key (null for none) is passed quoted, so that one holding ";" or blanks stays
+// one value, and is wiped from the call's memory afterwards.
+int32_t cvApiCheckFile(const char* path, const char* key, CVError* error);
+
 // Text of an error block: see cvErrorGetString.
 inline size_t cvApiErrorText(const CVError* error, char* buffer, size_t size) {
     return cvErrorGetString(error, buffer, size);

@@ -508,7 +508,7 @@ void ZYRAbstractEntityRBS::cancelPending(bool cascadeFlag, int64_t replayId) {
         deletePending(true);
     try {
         refresh();
-    } catch (...) {
+    } catch (const platform::Exception&) {
         // No row is left, as for an object created on the device.
         setPending(false);
     }

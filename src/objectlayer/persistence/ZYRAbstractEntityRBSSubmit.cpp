@@ -136,7 +136,7 @@ void ZYRAbstractEntityRBS::submitPending(bool top) {
         if (top) {
             try {
                 reloadRow(false);
-            } catch (...) {
+            } catch (const platform::Exception&) {
                 // A deleted object whose row is gone has nothing left to submit (a replicated delete marks the
                 // pending row, not the inherited flag).
                 if (!isDeletedOrPendingDelete())

@@ -530,8 +530,9 @@ platform::ObjectPtr ZYRGeneratedEntityRBS::operationParameter(std::u16string_vie
             return nullptr;
         const auto parameters = record->getObject(u"cvp_params");
         return parameters ? parameters->item(parameter) : nullptr;
-    } catch (...) {
-        // An unreadable record gives no parameter.
+    } catch (const platform::Exception&) {
+        // An unreadable record gives no parameter (a shortage of memory or a fault of the program still
+        // surfaces).
         return nullptr;
     }
 }
@@ -540,7 +541,7 @@ std::optional<std::u16string> ZYRGeneratedEntityRBS::operationParameterText(std:
                                                                             std::u16string_view parameter) {
     try {
         return ZYRJsonValue::getNullableString(operationParameter(operation, parameter));
-    } catch (...) {
+    } catch (const platform::Exception&) {
         // A member of another kind gives no text.
         return std::nullopt;
     }
@@ -550,7 +551,7 @@ platform::ObjectPtr ZYRGeneratedEntityRBS::operationParameterInt(std::u16string_
                                                                  std::u16string_view parameter) {
     try {
         return ZYRJsonValue::getNullableInt(operationParameter(operation, parameter));
-    } catch (...) {
+    } catch (const platform::Exception&) {
         // A member of another kind gives no number.
         return nullptr;
     }
@@ -564,7 +565,7 @@ generated::ObjectListPtr ZYRGeneratedEntityRBS::operationParameterList(std::u16s
         return nullptr;
     try {
         return generated::fromJSONList(structure, array);
-    } catch (...) {
+    } catch (const platform::Exception&) {
         // Elements that make no structures give no list, as an unreadable record does.
         return nullptr;
     }

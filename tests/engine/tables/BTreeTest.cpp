@@ -1012,3 +1012,118 @@ TEST_F(BTreeTest, TruncatedRootReadsEmptyAndRefills) {
 
 
 }  // namespace
+
+// Every way out of a scan gives its pins back: a seek, a seek that hands its leaf to the first step, a walk
+// that turns to the next leaf, a skip over equal keys, each when it ends on a row, runs off the index or
+// meets damage on the way.
+TEST_F(BTreeTest, EveryWayOutOfAScanGivesItsPinsBack) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, kCVIndexUnique, 4, "k"}});
+    CVRowBuffer row(t);
+    constexpr int kRows = 600;  // several leaves under an inner root
+    for (int i = 0; i < kRows; ++i) {
+        put<int32_t>(row, 0, i);
+        ASSERT_NE(0u, insertRow(t, row)) << errorText();
+    }
+    ASSERT_GE(rootDepth(t, 0), 2);
+    auto pins = [&] { return cvStoreProperty(store_.get(), CVStoreProperty::kPinsOutsideRecordSlots); };
+    std::vector<uint32_t> leaves;  // in chain order
+    {
+        CVIndexScan scan;
+        scan.Init(t, 0);
+        scan.Start(CVIndexScan::kForward);
+        while (scan.Step(CVIndexScan::kForward, nullptr, 0)) {
+            if (leaves.empty() || leaves.back() != scan.Page()) {
+                leaves.push_back(scan.Page());
+            }
+        }
+    }
+    ASSERT_GE(leaves.size(), 3u);
+    const uint32_t root = t->indexes[0].root;
+
+    // Each way through the index, run on the sound index and then on damaged ones; each returns whether it
+    // met every row it looked for.
+    CVRowBuffer key(t), out(t);
+    auto seekAndStep = [&](int k) {
+        CVIndexScan scan;
+        scan.Init(t, 0);
+        put<int32_t>(key, 0, k);
+        bool stepped = false;
+        uint32_t id = 0;
+        return scan.SeekAndStep(0, 1, key, &out, kCVAllColumns, &stepped, &id) && stepped && id != 0;
+    };
+    const std::vector<std::pair<const char*, std::function<bool()>>> ways = {
+        {"seek and step", [&] { return seekAndStep(300); }},
+        {"seek and step past the last key", [&] { return !seekAndStep(kRows + 5); }},
+        {"seek skipping equal keys",
+         [&] {
+             CVIndexScan scan;
+             scan.Init(t, 0);
+             put<int32_t>(key, 0, 10);
+             CVEqualMarks marks;
+             return scan.SeekKey(0, &marks, 1, key, true) && marks.equalKey;
+         }},
+        {"walk forward", [&] { return scanAll(t, 0).size() == static_cast<size_t>(kRows); }},
+        {"walk backward", [&] { return scanAll(t, 0, CVIndexScan::kBackward).size() == static_cast<size_t>(kRows); }},
+        {"walk of equal keys",
+         [&] {
+             CVIndexScan scan;
+             scan.Init(t, 0);
+             put<int32_t>(key, 0, 450);
+             return scan.SeekKey(0, nullptr, 1, key, false) && scan.StepRow(CVIndexScan::kForward, key, 1, &out) != 0 &&
+                    scan.StepRow(CVIndexScan::kForward, key, 1, &out) == 0;
+         }},
+        {"current row",
+         [&] {
+             CVIndexScan scan;
+             scan.Init(t, 0);
+             put<int32_t>(key, 0, 123);
+             return scan.SeekKey(0, nullptr, 1, key, false) && scan.CurrentRow(&out, 0) != 0;
+         }},
+    };
+    for (const auto& [name, way] : ways) {
+        EXPECT_TRUE(way()) << name << ": " << errorText();
+        EXPECT_EQ(0, sqlcode()) << name;
+        EXPECT_EQ(0u, pins()) << name;
+    }
+
+    // Damage: a count no page holds at the root, then a broken back link of a leaf in the middle of the chain.
+    struct Damage {
+        const char* what;
+        uint32_t page;
+        size_t at;
+        uint32_t value;
+        bool word;  // 16-bit, else a 24-bit link
+    };
+    for (const Damage& d :
+         {Damage{"root count", root, 16, 5000, true}, Damage{"leaf back link", leaves[1], 20, leaves[2], false},
+          Damage{"leaf forward link", leaves[1], 23, leaves[1], false}}) {
+        uint8_t saved[3] = {};
+        {
+            CVPagePin pin(store_.get());
+            uint8_t* p = pin.GetForWrite(d.page);
+            ASSERT_NE(nullptr, p);
+            std::memcpy(saved, p + d.at, sizeof saved);
+            if (d.word) {
+                cvPut16(p + d.at, static_cast<uint16_t>(d.value));
+            } else {
+                cvPutUint24(p + d.at, d.value);
+            }
+        }
+        bool anyFailed = false;
+        for (const auto& [name, way] : ways) {
+            const bool met = way();
+            anyFailed = anyFailed || !met;
+            if (!met) {
+                EXPECT_EQ(kCVErrStorage, sqlcode()) << d.what << ", " << name;
+            }
+            resetRequest();
+            EXPECT_EQ(0u, pins()) << d.what << ", " << name;
+        }
+        EXPECT_TRUE(anyFailed) << d.what;
+        CVPagePin pin(store_.get());
+        uint8_t* p = pin.GetForWrite(d.page);
+        ASSERT_NE(nullptr, p);
+        std::memcpy(p + d.at, saved, sizeof saved);
+    }
+}

@@ -931,3 +931,52 @@ TEST_F(RowDirectoryTest, RowCacheDropsOneTablesRowsThroughEvictions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walk holds its leaf pinned between steps: left before its end, let go without a release, or opened
+// again for another walk, it gives the pin back, and a pause (unpin, repin) keeps its place.
+TEST_F(RowDirectoryTest, AWalkGivesBackItsLeafOnEveryWayOut) {
+    openStore(1024);
+    const uint32_t e = rows_.dirEntriesPerLeaf;
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    const uint32_t rows = 3 * e;
+    for (uint32_t i = 1; i <= rows; ++i) {
+        ASSERT_EQ(i, cvRowDirInsert(t, 1000 + i, 15, 0)) << errorText();
+    }
+    auto pins = [&] { return cvStoreProperty(store_.get(), CVStoreProperty::kPinsOutsideRecordSlots); };
+    uint32_t id = 0, address = 0;
+    uint16_t state = 0;
+    {
+        CVRowDirCursor c;
+        ASSERT_TRUE(cvRowDirOpen(t, &c, false));
+        ASSERT_TRUE(cvRowDirNext(&c, &id, &address, &state));
+        EXPECT_EQ(1u, pins());  // the walk's leaf
+        // Opened again for a walk from the end: the first walk's leaf goes back.
+        ASSERT_TRUE(cvRowDirOpen(t, &c, false));
+        EXPECT_EQ(0u, pins());
+        ASSERT_TRUE(cvRowDirPrevious(&c, &id, &address, &state));
+        EXPECT_EQ(rows, id);
+        cvRowDirUnpin(&c);
+        EXPECT_EQ(0u, pins());
+        ASSERT_TRUE(cvRowDirRepin(&c));
+        ASSERT_TRUE(cvRowDirPrevious(&c, &id, &address, &state));
+        EXPECT_EQ(rows - 1, id);
+        ASSERT_TRUE(cvRowDirNext(&c, &id, &address, &state));
+        EXPECT_EQ(1u, pins());
+    }  // left in the middle, without a release
+    EXPECT_EQ(0u, pins());
+    CVRowDirCursor c;
+    ASSERT_TRUE(cvRowDirOpen(t, &c, false));
+    uint32_t seen = 0;
+    while (cvRowDirNext(&c, &id, &address, &state)) {
+        ++seen;
+    }
+    EXPECT_EQ(rows, seen);
+    EXPECT_EQ(0, sqlcode()) << errorText();
+    EXPECT_EQ(0u, pins());
+    cvRowDirRelease(&c);
+    EXPECT_EQ(0u, pins());
+}
+
+}  // namespace

@@ -186,12 +186,12 @@ class CVIndexScan {
     // would) and returns true; else forgets it and returns false.
     bool EndOfWalkKnown(int direction);
     // Step, and with a probe prefix (probeLength bytes) stops with 0 on the first entry whose prefix differs.
-    // held: the pinned leaf the scan stands on, used (and released) instead of pinning it again.
+    // held: the pinned leaf the scan stands on, taken over (and released) instead of pinning it again; the
+    // guard is left empty.
     uint32_t step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe, size_t probeLength,
-                  CVPageHandle* held = nullptr, uint64_t skip = 0);
+                  CVPagePin* held = nullptr, uint64_t skip = 0);
     // SeekKey; with keep (and no skip), the leaf the seek ends on stays pinned in *keep.
-    bool seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual,
-              CVPageHandle* keep);
+    bool seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual, CVPagePin* keep);
 
     CVTableDescriptor* table_ = nullptr;
     CVTableScanLink link_;

@@ -125,40 +125,36 @@ inline bool soundPage(const Walk& o, const uint8_t* p) {
            count(p) * (leaf ? o.KeySize() : o.InnerEntrySize()) <= room;
 }
 
-// Pins an index page and checks it; null (error posted) when it is not a sound page of this index.
-inline uint8_t* pin(Walk& o, uint32_t page, bool write, CVPageHandle* ph) {
+// Pins an index page into the guard (which first gives back the pin it held) and checks it; null (error
+// posted, guard empty) when it is not a sound page of this index.
+inline uint8_t* pin(Walk& o, uint32_t page, bool write, CVPagePin* guard) {
+    guard->Release();
     if (page == kCVNoPage || page == kCVPageBeforeFirst || page == kCVPageAfterLast) {
         damaged();
         return nullptr;
     }
-    uint8_t* p = write ? cvPageGetForWrite(o.store, page, ph) : cvPageGet(o.store, page, ph);
+    uint8_t* p = write ? guard->GetForWrite(page) : guard->Get(page);
     if (!p) {
         return nullptr;
     }
     if (!soundPage(o, p)) {
-        cvPagePut(o.store, ph);
+        guard->Release();
         damaged();
         return nullptr;
     }
     return p;
 }
 
-// The same into a guard, which first gives back the pin it held.
-inline uint8_t* pin(Walk& o, uint32_t page, bool write, CVPagePin* guard) {
-    guard->Release();
-    return pin(o, page, write, guard->handle());
-}
-
 // A leaf to read before the next call into the store: in its cached frame without a pin (frameHint as for
-// cvPagePeek), else pinned into ph. Checked as pin checks it; null with the error posted.
-inline const uint8_t* readPage(Walk& o, uint32_t page, uint16_t* frameHint, CVPageHandle* ph) {
+// cvPagePeek), else pinned into the guard. Checked as pin checks it; null with the error posted.
+inline const uint8_t* readPage(Walk& o, uint32_t page, uint16_t* frameHint, CVPagePin* guard) {
     const uint8_t* p = page == kCVNoPage || page == kCVPageBeforeFirst || page == kCVPageAfterLast
                            ? nullptr
                            : cvPagePeek(o.store, page, frameHint);
     if (!p) {
-        uint8_t* pinned = pin(o, page, false, ph);
+        uint8_t* pinned = pin(o, page, false, guard);
         if (pinned) {
-            *frameHint = ph->frame;
+            *frameHint = guard->handle()->frame;
         }
         return pinned;
     }
@@ -169,29 +165,25 @@ inline const uint8_t* readPage(Walk& o, uint32_t page, uint16_t* frameHint, CVPa
     return p;
 }
 
-// Pins the leaf that the leaf chain of `from` names in one direction, and checks that its link back names
-// `from`: a sound chain is doubly linked, so a link into the chain's middle or to the leaf itself is damage
-// (-305), never a walk that comes round again. Null when it is not a sound neighbour.
-inline uint8_t* pinNeighbour(Walk& o, uint32_t from, uint32_t next, bool forward, CVPageHandle* ph) {
+// Pins the leaf that the leaf chain of `from` names in one direction into the guard, and checks that its link
+// back names `from`: a sound chain is doubly linked, so a link into the chain's middle or to the leaf itself
+// is damage (-305), never a walk that comes round again. Null (guard empty) when it is not a sound neighbour.
+inline uint8_t* pinNeighbour(Walk& o, uint32_t from, uint32_t next, bool forward, CVPagePin* guard) {
+    guard->Release();
     if (next == from) {
         damaged();
         return nullptr;
     }
-    uint8_t* p = pin(o, next, false, ph);
+    uint8_t* p = pin(o, next, false, guard);
     if (!p) {
         return nullptr;
     }
     if (!isLeaf(p) || cvGetUint24(p + (forward ? kLeafPrev : kLeafNext)) != from) {
-        cvPagePut(o.store, ph);
+        guard->Release();
         damaged();
         return nullptr;
     }
     return p;
-}
-
-inline uint8_t* pinNeighbour(Walk& o, uint32_t from, uint32_t next, bool forward, CVPagePin* guard) {
-    guard->Release();
-    return pinNeighbour(o, from, next, forward, guard->handle());
 }
 
 // Counts the leaves a walk in one direction enters: more than the file has pages means the chain runs in
@@ -208,12 +200,6 @@ struct LeafBudget {
         return true;
     }
 };
-
-inline void unpin(Walk& o, CVPageHandle* ph) {
-    if (ph->data) {
-        cvPagePut(o.store, ph);
-    }
-}
 
 // Key columns of the probe against a fetched row: NULL lowest, descending columns inverted.
 inline int compareKeys(const Op& o, const CVRowBuffer& a, const CVRowBuffer& b) {

@@ -82,8 +82,8 @@ uint32_t edgeLeaf(Walk& o, bool rightmost) {
         return kCVNoPage;
     }
     uint32_t page = o.x->root;
+    CVPagePin ph(o.store);
     for (int depth = 0; page != kCVNoPage; ++depth) {
-        CVPageHandle ph;
         uint8_t* p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
         if (!p) {
             if (depth > kMaxDepth) {
@@ -92,26 +92,12 @@ uint32_t edgeLeaf(Walk& o, bool rightmost) {
             return kCVNoPage;
         }
         if (isLeaf(p)) {
-            unpin(o, &ph);
             return page;
         }
-        const uint32_t child = innerChild(o, p, rightmost ? count(p) : 0);
-        unpin(o, &ph);
-        page = child;
+        page = innerChild(o, p, rightmost ? count(p) : 0);
     }
     return kCVNoPage;
 }
-
-// Releases a leaf handed to a step that returns before using it.
-struct HeldLeafGuard {
-    CVStore* store;
-    CVPageHandle* held;
-    ~HeldLeafGuard() {
-        if (held && held->data) {
-            cvPagePut(store, held);
-        }
-    }
-};
 
 }  // namespace
 
@@ -119,14 +105,18 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns, ui
     return step(direction, row, columns, nullptr, 0, nullptr, skip);
 }
 
-uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe,
-                           size_t probeLength, CVPageHandle* held, uint64_t skip) {
+uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe, size_t probeLength,
+                           CVPagePin* held, uint64_t skip) {
     if (!table_) {
         return 0;  // a held leaf comes only from a seek, which needs the table
     }
     const bool forward = direction == kForward;
     Walk o(table_, link_.index);
-    const HeldLeafGuard heldGuard{o.store, held};
+    // A leaf handed over by a seek is released on every way out, used or not.
+    CVPagePin heldLeaf(o.store);
+    if (held) {
+        heldLeaf = std::move(*held);
+    }
     for (uint32_t guard = 0; guard < (1u << 24) + 2; ++guard) {
         if (link_.page == kCVNoPage) {
             return 0;
@@ -142,23 +132,21 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
                 }
                 return 0;
             }
-            CVPageHandle ph;
-            uint8_t* p = pin(o, leaf, false, &ph);
+            CVPagePin edge(o.store);
+            uint8_t* p = pin(o, leaf, false, &edge);
             if (!p) {
                 link_.page = kCVNoPage;
                 return 0;
             }
             link_.page = leaf;
             link_.position = static_cast<int16_t>(forward ? -1 : count(p));
-            unpin(o, &ph);
         }
         // Nothing below calls into the store before the leaf is let go: a cached leaf is read unpinned.
-        CVPageHandle ph;
+        CVPagePin ph(o.store);
         const uint8_t* p = nullptr;
-        if (held && held->data) {
-            ph = *held;  // checked when the seek pinned it
-            *held = CVPageHandle{};
-            p = ph.data;
+        if (heldLeaf.data()) {
+            ph = std::move(heldLeaf);
+            p = ph.data();  // checked when the seek pinned it
         } else if (leafSeen_.data && leafSeen_.page == link_.page &&
                    leafSeen_.cacheChanges == cvPageCacheChanges(o.store) &&
                    leafSeen_.entryChanges == indexEntryChanges() && !cvStoreFailed(o.store)) {
@@ -175,7 +163,7 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         int32_t pos = link_.position + (forward ? 1 : -1);
         if (pos < 0 || pos >= n) {
             const uint32_t next = cvGetUint24(p + (forward ? kLeafNext : kLeafPrev));
-            unpin(o, &ph);
+            ph.Release();
             if (next == kCVPageAfterLast || next == kCVPageBeforeFirst) {
                 link_.page = forward ? kCVPageAfterLast : kCVPageBeforeFirst;
                 link_.position = 0;
@@ -186,7 +174,7 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
                 leafDirection_ = direction;
                 leavesEntered_ = 0;
             }
-            CVPageHandle nh;
+            CVPagePin nh(o.store);
             uint8_t* np = ++leavesEntered_ > cvStorePageBound(o.store) ? nullptr
                                                                         : pinNeighbour(o, link_.page, next, forward, &nh);
             if (!np) {
@@ -198,7 +186,6 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             }
             link_.page = next;
             link_.position = static_cast<int16_t>(forward ? -1 : count(np));
-            unpin(o, &nh);
             continue;
         }
         link_.position = static_cast<int16_t>(pos);
@@ -213,7 +200,7 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         if (probe && comparePrefix(probe, entry + kLinkSize, probeLength) != 0) {
             // Prefix bytes that differ mean keys that differ: the walk of equal keys ends here, on this entry,
             // without its row being read.
-            unpin(o, &ph);
+            ph.Release();
             ++cvCurrent().workCounter;
             link_.currentRow = rid;
             haveLastKey_ = false;
@@ -247,12 +234,12 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         uint8_t prefix[kCVMaxHashSize];
         if (keysFromEntries_ && row) {
             if (skipEqualKeys_ && haveLastKey_ && std::memcmp(lastKey_, entry + kLinkSize, o.h) == 0) {
-                unpin(o, &ph);
+                ph.Release();
                 continue;  // the reader has this key already
             }
             std::memcpy(prefix, entry + kLinkSize, o.h);
         }
-        unpin(o, &ph);
+        ph.Release();
         ++cvCurrent().workCounter;
         link_.currentRow = rid;
         if (!row) {
@@ -353,14 +340,11 @@ bool CVIndexScan::SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer&
                               uint16_t columns, bool* stepped, uint32_t* rowId, uint64_t skip) {
     *stepped = false;
     *rowId = 0;
-    CVPageHandle leaf;
+    CVPagePin leaf(table_ ? table_->rows->store : nullptr);
     if (!seek(seekRowId, nullptr, k, key, false, &leaf)) {
         return false;
     }
     if (!seekProbeExact_) {
-        if (leaf.data) {
-            cvPagePut(table_->rows->store, &leaf);
-        }
         return true;
     }
     *stepped = true;
@@ -370,7 +354,7 @@ bool CVIndexScan::SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer&
 }
 
 bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual,
-                       CVPageHandle* keep) {
+                       CVPagePin* keep) {
     if (!table_ || !cvIndexLoadRoot(table_, link_.index)) {
         return false;
     }
@@ -394,12 +378,12 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
     }
     // Without marks to note, an exact probe is decided by the entries' bytes alone.
     const bool exactOnly = o.exact && !o.wantMarks;
-    CVPageHandle ph;
+    CVPagePin ph(o.store);
     uint8_t* p = nullptr;
     for (int depth = 0;; ++depth) {
         p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
         if (!p || o.failed) {
-            unpin(o, &ph);
+            ph.Release();
             link_.page = kCVNoPage;
             return depth > kMaxDepth ? damaged() : false;
         }
@@ -407,7 +391,7 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
             break;
         }
         const uint32_t child = innerChild(o, p, exactOnly ? exactChildSearch(o, p) : childSearch(o, p));
-        unpin(o, &ph);
+        ph.Release();
         page = child;
     }
     uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true);
@@ -419,9 +403,9 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
     link_.page = page;
     link_.position = static_cast<int16_t>(equal ? static_cast<int32_t>(pos) : static_cast<int32_t>(pos) - 1);
     if (keep && !o.failed && !skipEqual) {
-        *keep = ph;
+        *keep = std::move(ph);
     } else {
-        unpin(o, &ph);
+        ph.Release();
     }
     if (o.failed) {
         return false;
@@ -442,7 +426,7 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
             int32_t next = link_.position + 1;
             if (next >= count(p)) {
                 const uint32_t after = cvGetUint24(p + kLeafNext);
-                unpin(o, &ph);
+                ph.Release();
                 if (after == kCVPageAfterLast) {
                     break;
                 }
@@ -456,7 +440,7 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
                 continue;
             }
             const int r = compareEntry(o, leafEntry(o, p, static_cast<uint32_t>(next)), false);
-            unpin(o, &ph);
+            ph.Release();
             if (o.failed) {
                 return false;
             }
@@ -478,7 +462,7 @@ uint32_t CVIndexScan::CurrentRow(CVRowBuffer* row, uint32_t rowId) {
         return 0;
     }
     Walk o(table_, link_.index);
-    CVPageHandle ph;
+    CVPagePin ph(o.store);
     uint8_t* p = pin(o, link_.page, false, &ph);
     if (!p) {
         return 0;
@@ -487,7 +471,7 @@ uint32_t CVIndexScan::CurrentRow(CVRowBuffer* row, uint32_t rowId) {
     if (link_.position < count(p)) {
         rid = cvGetUint24(leafEntry(o, p, static_cast<uint32_t>(link_.position)));
     }
-    unpin(o, &ph);
+    ph.Release();
     if (rid && rid != rowId && row && !cvRowFetch(row, rid, kCVAllColumns)) {
         return 0;
     }

@@ -44,29 +44,25 @@ inline bool leafSound(const uint8_t* p, const Geometry& g, uint32_t expectedFirs
            cvGet16(p + kCVLeafChanged) <= g.perLeaf && firstSound;
 }
 
-// Pins a directory page and checks its type and counts (for a leaf whose first row the caller knows,
-// that row too); null (error posted) otherwise.
-uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPageHandle* h, uint32_t leafFirst = 0) {
+// Pins a directory page of g's store into the guard (which first gives back the pin it held) and checks its
+// type and counts (for a leaf whose first row the caller knows, that row too); null (error posted, guard
+// empty) otherwise.
+uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPagePin* guard, uint32_t leafFirst = 0) {
+    guard->Release();
     if (page == kCVNoPage) {
         damaged();
         return nullptr;
     }
-    uint8_t* p = write ? cvPageGetForWrite(g.store, page, h) : cvPageGet(g.store, page, h);
+    uint8_t* p = write ? guard->GetForWrite(page) : guard->Get(page);
     if (!p) {
         return nullptr;
     }
     if (leaf ? !leafSound(p, g, leafFirst) : pageType(p) != kCVDirInteriorType) {
-        cvPagePut(g.store, h);
+        guard->Release();
         damaged();
         return nullptr;
     }
     return p;
-}
-
-// The same into a guard, which first gives back the pin it held.
-uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPagePin* guard, uint32_t leafFirst = 0) {
-    guard->Release();
-    return pinPage(g, page, write, leaf, guard->handle(), leafFirst);
 }
 
 // How many entries of a leaf hold a row (a non-zero address), over all of its entries.
@@ -998,9 +994,9 @@ bool enterPage(CVRowDirCursor* c, uint32_t page, bool fromEnd) {
         c->page = kCVNoPage;
         return false;
     }
-    c->firstRow = cvGetUint24(c->leaf.data + kCVLeafFirstRow);
+    c->firstRow = cvGetUint24(c->leaf.data() + kCVLeafFirstRow);
     c->leafNumber = (c->firstRow - 1) / g.perLeaf;
-    c->entry = fromEnd ? static_cast<int32_t>(leafEnd(c->table, c->leafNumber, c->leaf.data, g)) : -1;
+    c->entry = fromEnd ? static_cast<int32_t>(leafEnd(c->table, c->leafNumber, c->leaf.data(), g)) : -1;
     return true;
 }
 
@@ -1034,7 +1030,7 @@ bool cvRowDirOpen(CVTableDescriptor* t, CVRowDirCursor* c, bool changedOnly) {
     c->changedOnly = changedOnly;
     c->previousChanged = kCVNoPage;
     c->page = kCVNoPage;
-    c->leaf = CVPageHandle{};
+    c->leaf = CVPagePin(t->rows->store);  // gives back a pin of an earlier walk
     c->entry = -1;
     c->done = false;
     c->pagesEntered = 0;
@@ -1058,7 +1054,7 @@ namespace {
     const Geometry g = geometryOf(t);
     uint32_t limit = 0;  // the chain bound, worked out when the walk first moves to another page
     for (uint32_t steps = 0;; ++steps) {
-        if (!c->leaf.data) {
+        if (!c->leaf.data()) {
             // Start or move on to the next page of the walk.
             if (limit == 0) {
                 limit = pageLimit(g);
@@ -1097,16 +1093,16 @@ namespace {
             if (!enterPage(c, next, false)) {
                 return false;
             }
-            c->pageAfter = cvGetUint24(c->leaf.data + (c->changedOnly ? kCVLeafNextChanged : kCVLeafNext));
+            c->pageAfter = cvGetUint24(c->leaf.data() + (c->changedOnly ? kCVLeafNextChanged : kCVLeafNext));
         }
         // Read at every step: a row stored while the walk stands on this leaf may move its end up.
         const std::vector<uint16_t>& ends = t->dirLeafEnds;
         uint32_t end = c->leafNumber < ends.size() ? ends[c->leafNumber] : kEndUnknown;
         if (end == kEndUnknown) {
-            end = leafEnd(t, c->leafNumber, c->leaf.data, g);
+            end = leafEnd(t, c->leafNumber, c->leaf.data(), g);
         }
         while (++c->entry < static_cast<int32_t>(end)) {
-            const uint8_t* e = c->leaf.data + kCVLeafEntries + 6 * c->entry;
+            const uint8_t* e = c->leaf.data() + kCVLeafEntries + 6 * c->entry;
             const uint32_t address = cvGet32(e);
             const uint16_t state = cvGet16(e + 4);
             if (address != 0 && (!c->changedOnly || state >= 16)) {
@@ -1116,7 +1112,7 @@ namespace {
                 return true;
             }
         }
-        cvPagePut(g.store, &c->leaf);
+        c->leaf.Release();
     }
     damaged();
     return false;
@@ -1132,9 +1128,9 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
     // The common step: the next row of the leaf the walk stands on, whose end is known. (The end is read at
     // every step: a row stored while the walk stands on this leaf may move it up.)
     const std::vector<uint16_t>& ends = t->dirLeafEnds;
-    if (c->leaf.data && c->leafNumber < ends.size() && ends[c->leafNumber] != kEndUnknown) {
+    if (c->leaf.data() && c->leafNumber < ends.size() && ends[c->leafNumber] != kEndUnknown) {
         const int32_t end = ends[c->leafNumber];
-        const uint8_t* const entries = c->leaf.data + kCVLeafEntries;
+        const uint8_t* const entries = c->leaf.data() + kCVLeafEntries;
         for (int32_t i = c->entry + 1; i < end; ++i) {
             const uint8_t* e = entries + 6 * i;
             const uint32_t address = cvGet32(e);
@@ -1158,15 +1154,15 @@ bool cvRowDirPrevious(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddres
     }
     const Geometry g = geometryOf(t);
     for (uint32_t steps = 0; steps <= pageLimit(g); ++steps) {
-        if (!c->leaf.data) {
+        if (!c->leaf.data()) {
             const uint32_t next = c->page == kCVNoPage ? cvGet32(t->DirHeader() + kCVDirLastLeaf) : c->pageAfter;
             if (!enterPage(c, next, true)) {
                 return false;
             }
-            c->pageAfter = cvGetUint24(c->leaf.data + kCVLeafPrevious);
+            c->pageAfter = cvGetUint24(c->leaf.data() + kCVLeafPrevious);
         }
         while (--c->entry >= 0) {
-            const uint8_t* e = c->leaf.data + kCVLeafEntries + 6 * c->entry;
+            const uint8_t* e = c->leaf.data() + kCVLeafEntries + 6 * c->entry;
             const uint32_t address = cvGet32(e);
             if (address != 0) {
                 *rowId = c->firstRow + static_cast<uint32_t>(c->entry);
@@ -1175,7 +1171,7 @@ bool cvRowDirPrevious(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddres
                 return true;
             }
         }
-        cvPagePut(g.store, &c->leaf);
+        c->leaf.Release();
     }
     damaged();
     return false;
@@ -1188,13 +1184,11 @@ void cvRowDirRelease(CVRowDirCursor* c) {
 }
 
 void cvRowDirUnpin(CVRowDirCursor* c) {
-    if (c->leaf.data && c->table) {
-        cvPagePut(c->table->rows->store, &c->leaf);
-    }
+    c->leaf.Release();
 }
 
 bool cvRowDirRepin(CVRowDirCursor* c) {
-    if (!c->table || c->page == kCVNoPage || c->leaf.data) {
+    if (!c->table || c->page == kCVNoPage || c->leaf.data()) {
         return c->table != nullptr;
     }
     const int32_t entry = c->entry;

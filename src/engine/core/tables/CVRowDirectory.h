@@ -88,10 +88,11 @@ bool cvRowDirEmpty(CVTableDescriptor* table);
 using CVRowDeadFn = void (*)(CVTableDescriptor* table, uint32_t rowId);
 void cvRowDirSetDeadRowHook(CVRowDeadFn hook);
 
-// A walk over a table's rows in row-id order (or from the last row down). Holds a pin on the current leaf.
+// A walk over a table's rows in row-id order (or from the last row down). Holds a pin on the current leaf,
+// given back by cvRowDirRelease, cvRowDirUnpin or the cursor's end.
 struct CVRowDirCursor {
     CVTableDescriptor* table = nullptr;
-    CVPageHandle leaf;
+    CVPagePin leaf{nullptr};  // bound to the table's store by cvRowDirOpen
     uint32_t page = kCVNoPage;
     int32_t entry = -1;
     bool changedOnly = false;

@@ -231,8 +231,8 @@ bool ZYRDatabaseDelegate::rollbackPartialDownload() {
         package_guards::PooledConnection connection(db->getConnectionWrapper());
         const auto engineConnection = std::dynamic_pointer_cast<ZYRConnectionWrapperCV>(connection.get());
         return engineConnection && engineConnection->rollbackPartialDownload();
-    } catch (...) {
-        // Answers whether a partial download was rolled back: any failure is traced and answers no, as the caller
+    } catch (const platform::Exception&) {
+        // Answers whether a partial download was rolled back: a failure is traced and answers no, as the caller
         // expects.
         const auto [name, reason] = platform::describeCurrentException();
         ZYRCFSCTrace::logError(platform::format(u"rollbackPartialDownload failed with %@ for %@", name, reason));

@@ -1042,7 +1042,8 @@ void ZYRApplicationImpl::downloadCustomizationBundleThreadProc(const std::option
         stream->flush();
         stream.reset();
     } catch (...) {
-        // Closing is the last step; its failure changes nothing that was reported.
+        // The stream is the application's, so its failure may be of any type; closing is the last step and its
+        // failure changes nothing that was reported.
     }
 }
 
