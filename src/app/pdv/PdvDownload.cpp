@@ -144,7 +144,8 @@ class PackageDownloadSteps final : public PdvDownloadSteps {
             r.setPDV_KEY(key);
             r.LOAD_PDV_COMM_COND();
         });
-        pdv->updateCore();
+        // No further write of the point of sale before the submission: its children's loads have marked its row,
+        // and writing the object over it would drop those marks (nothing of the loads would go up).
         pdv->submitPending();
     }
 
