@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
@@ -124,6 +125,8 @@ PdvExtendedSearch::PdvExtendedSearch(Options options) : options_(std::move(optio
     registerClass();
     if (!options_.steps)
         options_.steps = makePackageSearchSteps();
+    if (!options_.store)
+        options_.store = makeKolvaPdvStore();
 }
 
 PdvExtendedSearch::~PdvExtendedSearch() {
@@ -218,6 +221,19 @@ void PdvExtendedSearch::tapRow(ui::IndexPath path) {
         options_.hideLoading();
     for (const auto& modal : n->modals())
         n->dismiss(modal);
+}
+
+void PdvExtendedSearch::tapFilterButton() {
+    auto* n = nav();
+    if (!n || searching_)
+        return;
+    n->dismissPopover();
+    auto form = std::make_shared<PVFilterContent>(this, options_.store);
+    n->showPopover(form, form->preferredContentSize(), shared_from_this(), PVRootView::kFilterButtonRect, ui::kArrowUp);
+}
+
+std::u16string PdvExtendedSearch::filterButtonTitle() const {
+    return t::kFiltrosPrefix + platform::u16(std::to_string(rows_.size()).c_str()) + t::kFiltrosSuffix;
 }
 
 void PdvExtendedSearch::startSearch(const PdvFilterRequest& request) {

@@ -84,6 +84,8 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
         // (SupportServices' when empty).
         std::function<bool()> networkUp;
         std::function<int()> connectionStatus;
+        // What the filter form offers (fronts, channels); the device's database when null.
+        std::shared_ptr<PdvStore> store;
     };
 
     explicit PdvExtendedSearch(Options options);
@@ -107,6 +109,10 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
     std::optional<double> rowHeight(ui::IndexPath) const override { return kRowHeight; }
     std::optional<ui::Color> backgroundColor() const override { return ui::Color::clear(); }
     void tapRow(ui::IndexPath path) override;
+    // The filter form in a popover at the filter button; its "Buscar" starts the search.
+    void tapFilterButton();
+    // " Filtros: N PdVs" with the number of rows listed.
+    std::u16string filterButtonTitle() const;
 
     // PVFilterContentDelegate.
     void startSearch(const PdvFilterRequest& request) override;
