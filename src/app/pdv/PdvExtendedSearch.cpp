@@ -8,6 +8,7 @@
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
+#include "app/shell/PackageLink.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoNetworkUtils.h"
@@ -71,6 +72,11 @@ class PackageSearchSteps final : public PdvSearchSteps {
         return out;
     }
     std::u16string bottleCode() override { return Utils::paramBotella_obtenerSingleDesarrolloBotella(); }
+    void allowSynchronizations(bool on) override {
+        const auto links = packageLinks();
+        links.kolva->allowSynchronizations(on);
+        links.cmkt->allowSynchronizations(on);
+    }
 
   private:
     // The user's row with every other searched field empty.
@@ -131,10 +137,18 @@ PdvExtendedSearch::PdvExtendedSearch(Options options) : options_(std::move(optio
 
 PdvExtendedSearch::~PdvExtendedSearch() {
     *alive_ = false;
-    // The search's thread never waits for the main thread, so the join ends with its synchronisation.
+    // The search's thread never waits for the main thread; a synchronisation still running stops at its next
+    // wait, so the join is short.
+    bool busy = false;
+    for (const auto& w : workers_)
+        busy = busy || !w.finished->load();
+    if (busy)
+        options_.steps->allowSynchronizations(false);
     for (auto& w : workers_)
         if (w.thread.joinable())
             w.thread.join();
+    if (busy)
+        options_.steps->allowSynchronizations(true);
 }
 
 ui::Navigator* PdvExtendedSearch::nav() const {

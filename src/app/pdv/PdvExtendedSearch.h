@@ -65,6 +65,8 @@ class PdvSearchSteps {
     virtual std::vector<PdvRow> results() = 0;
     // The first bottle-development code, or the empty text.
     virtual std::u16string bottleCode() = 0;
+    // Off: a synchronisation in progress stops at its next wait (the owner is going); on undoes it.
+    virtual void allowSynchronizations(bool on) { (void)on; }
 };
 
 std::shared_ptr<PdvSearchSteps> makePackageSearchSteps();

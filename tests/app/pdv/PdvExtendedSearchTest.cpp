@@ -2,7 +2,9 @@
 // filter form gave, the listed results, the entry checks, entering the mode, and a search that fails on its thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 
@@ -26,9 +28,32 @@ class ScriptedSearch : public PdvSearchSteps {
     void recordReset(const std::u16string& user) override { log("reset " + platform::u8(user)); }
     void synchronizeSearchGroup() override {
         log("sync search group");
+        {
+            std::unique_lock<std::mutex> lock(holdMutex_);
+            syncing_ = true;
+            holdChanged_.notify_all();
+            holdChanged_.wait(lock, [this] { return !hold_; });
+        }
         if (failSync)
             throw std::runtime_error("sin conexión");
     }
+    void allowSynchronizations(bool on) override {
+        if (on)
+            return;
+        stopped = true;
+        std::lock_guard<std::mutex> lock(holdMutex_);
+        hold_ = false;
+        holdChanged_.notify_all();
+    }
+    void holdSync() {
+        std::lock_guard<std::mutex> lock(holdMutex_);
+        hold_ = true;
+    }
+    bool waitUntilSyncing() {
+        std::unique_lock<std::mutex> lock(holdMutex_);
+        return holdChanged_.wait_for(lock, std::chrono::seconds(60), [this] { return syncing_; });
+    }
+    std::atomic<bool> stopped{false};
     void recordSearch(const std::u16string&, const PdvExtSearchParameters&) override { log("search"); }
     void synchronizeChanges() override { log("sync changes"); }
     std::vector<PdvRow> results() override { return stored; }
@@ -40,6 +65,10 @@ class ScriptedSearch : public PdvSearchSteps {
     }
 
   private:
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    bool hold_ = false;
+    bool syncing_ = false;
     void log(std::string s) {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back(std::move(s));
@@ -207,6 +236,17 @@ TEST_F(PdvExtendedSearchTest, AnExceptionOnTheSearchThreadStillEndsTheSearch) {
     EXPECT_EQ(overlay_.back(), u"hide");
     ASSERT_FALSE(steps_->calls().empty());
     EXPECT_EQ(steps_->calls().back(), "async on") << "asynchronous replay is switched back on";
+}
+
+TEST_F(PdvExtendedSearchTest, OwnerGoingDuringTheSynchronisationStopsItAndDropsTheResult) {
+    steps_->holdSync();
+    auto s = make();
+    s->startSearch(PdvFilterRequest{});
+    ASSERT_TRUE(steps_->waitUntilSyncing());
+    s.reset();  // returns: the synchronisation was stopped, the thread joined
+    EXPECT_TRUE(steps_->stopped.load());
+    platform::MainQueue::runFor(platform::Interval(0.1));
+    EXPECT_EQ(overlay_, std::vector<std::u16string>{u"show Buscando otros Puntos de Venta"});
 }
 
 }  // namespace
