@@ -163,7 +163,7 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
 
     // The window closes while a download synchronises: its owner goes first, then the application.
     const auto other =
-        std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Paloma"; });
+        std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Bahía"; });
     ASSERT_NE(other, found.end());
     std::optional<PdvDownloadOutcome> late;
     downloader->descargarPdV(other->key, [&late](PdvDownloadOutcome o) { late = o; });
