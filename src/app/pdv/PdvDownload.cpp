@@ -204,13 +204,22 @@ std::u16string cmktDownloadGroups() {
 
 std::u16string kolvaDownloadGroups(std::u16string_view companyMode) {
     // "SyncGrpActvtActive" and "SyncGrpPdvData" are named twice: the server expects this list as it stands.
-    std::vector<std::u16string> groups{
-        c::kSyncGrpPdvLoadCtrl,     c::kSyncGrpPdvData,         c::kSyncGrpPdvDistrDW,
-        c::kSyncGrpActvtActive,     c::kSyncGrpClosedActvtLoadCtrl, c::kSyncGrpActiveActvtLoadCtrl,
-        c::kSyncGrpActvtClosed,     c::kSyncGrpActvtActive,     c::kSyncGrpPdvData,
-        c::kSyncGrpTaskData,        c::kSyncGrpNotifData,       c::kSyncGrpAlertActive,
-        c::kSyncGrpTaskLoadCtrl,    c::kSyncGrpNotifLoadCtrl,   c::kSyncGrpResellerData,
-        c::kSyncGrpActiveAlertsLoadCtrl};
+    std::vector<std::u16string> groups{c::kSyncGrpPdvLoadCtrl,
+                                       c::kSyncGrpPdvData,
+                                       c::kSyncGrpPdvDistrDW,
+                                       c::kSyncGrpActvtActive,
+                                       c::kSyncGrpClosedActvtLoadCtrl,
+                                       c::kSyncGrpActiveActvtLoadCtrl,
+                                       c::kSyncGrpActvtClosed,
+                                       c::kSyncGrpActvtActive,
+                                       c::kSyncGrpPdvData,
+                                       c::kSyncGrpTaskData,
+                                       c::kSyncGrpNotifData,
+                                       c::kSyncGrpAlertActive,
+                                       c::kSyncGrpTaskLoadCtrl,
+                                       c::kSyncGrpNotifLoadCtrl,
+                                       c::kSyncGrpResellerData,
+                                       c::kSyncGrpActiveAlertsLoadCtrl};
     if (companyMode == kCompanyModeVOQ)
         groups.emplace_back(c::kSyncGrpPdvVOQDW);
     return platform::join(groups, u",");
@@ -319,8 +328,7 @@ void PdvDownload::descargarPdV(const std::u16string& key, std::function<void(Pdv
                 timer.cancel();
                 return;
             }
-            const double elapsed =
-                static_cast<double>(r->clock->monotonicNanoseconds() - r->startNanoseconds) / 1e9;
+            const double elapsed = static_cast<double>(r->clock->monotonicNanoseconds() - r->startNanoseconds) / 1e9;
             if (elapsed >= r->timeoutSeconds)
                 timeOut(r);
         });

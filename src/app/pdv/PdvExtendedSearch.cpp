@@ -84,11 +84,12 @@ class PackageSearchSteps final : public PdvSearchSteps {
         const auto row = kolva::ZYR_KOLVAPDV_HEAD_EXT::getInstance();
         row->setUSERID(user);
         row->setPDV_KEY(u"");
-        for (auto set : {&kolva::ZYR_KOLVAPDV_HEAD_EXT::setCITY, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setNAME,
-                         &kolva::ZYR_KOLVAPDV_HEAD_EXT::setPOSTAL_CODE, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setHORECA_COD,
-                         &kolva::ZYR_KOLVAPDV_HEAD_EXT::setHORECA_TXT, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setFRENTE_COD,
-                         &kolva::ZYR_KOLVAPDV_HEAD_EXT::setFRENTE_TXT, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setSTREET,
-                         &kolva::ZYR_KOLVAPDV_HEAD_EXT::setCLASIFIC_COD, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setCLASIFIC_TXT})
+        for (auto set :
+             {&kolva::ZYR_KOLVAPDV_HEAD_EXT::setCITY, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setNAME,
+              &kolva::ZYR_KOLVAPDV_HEAD_EXT::setPOSTAL_CODE, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setHORECA_COD,
+              &kolva::ZYR_KOLVAPDV_HEAD_EXT::setHORECA_TXT, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setFRENTE_COD,
+              &kolva::ZYR_KOLVAPDV_HEAD_EXT::setFRENTE_TXT, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setSTREET,
+              &kolva::ZYR_KOLVAPDV_HEAD_EXT::setCLASIFIC_COD, &kolva::ZYR_KOLVAPDV_HEAD_EXT::setCLASIFIC_TXT})
             ((*row).*set)(std::u16string());
         return row;
     }
@@ -270,8 +271,8 @@ void PdvExtendedSearch::startSearch(const PdvFilterRequest& request) {
     }
     auto parameters = pdvExtSearchParameters(request, options_.steps->bottleCode());
     MBO_LOG(4, u"Iniciando busqueda extendida: nombre %@, localidad %@, CP %@, calle %@, frente %@",
-            logged(parameters.name), logged(parameters.city), logged(parameters.postalCode),
-            logged(parameters.street), logged(parameters.frenteCod));
+            logged(parameters.name), logged(parameters.city), logged(parameters.postalCode), logged(parameters.street),
+            logged(parameters.frenteCod));
     lastParameters_ = parameters;
     searching_ = true;
     for (auto it = workers_.begin(); it != workers_.end();) {
@@ -283,10 +284,10 @@ void PdvExtendedSearch::startSearch(const PdvFilterRequest& request) {
         }
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    workers_.push_back({std::thread(&PdvExtendedSearch::search, options_.steps,
-                                    XoSettingController::upperCaseSyncUser(), std::move(parameters),
-                                    std::weak_ptr<bool>(alive_), this, finished),
-                        finished});
+    workers_.push_back(
+        {std::thread(&PdvExtendedSearch::search, options_.steps, XoSettingController::upperCaseSyncUser(),
+                     std::move(parameters), std::weak_ptr<bool>(alive_), this, finished),
+         finished});
     notifyChanged();
 }
 
@@ -338,8 +339,8 @@ void PdvExtendedSearch::resetFilters() {
 
 void PdvExtendedSearch::showHorecaFilter(ui::ScreenPtr sheet) {
     if (auto* n = nav())
-        n->present(std::move(sheet), ui::Presentation::formSheet(PVRootView::kHorecaSheetSize,
-                                                                  ui::ModalTransition::crossDissolve));
+        n->present(std::move(sheet),
+                   ui::Presentation::formSheet(PVRootView::kHorecaSheetSize, ui::ModalTransition::crossDissolve));
 }
 
 }  // namespace app

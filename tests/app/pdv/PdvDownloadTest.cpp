@@ -160,14 +160,33 @@ TEST_F(PdvDownloadTest, OutcomesOfADownloadThatEndsBeforeTheTimeOut) {
     const std::vector<Case> cases = {
         {"delivered: the detail opens", PdvDelivery::delivered, false, false, PdvDownloadOutcome::delivered, {}, 0},
         {"unknown to the server: still a pending creation",
-         PdvDelivery::stillPending, false, false, PdvDownloadOutcome::notDelivered,
-         {{u"Error", dt::kConexionPerdida}}, 1},
-        {"no row after the synchronisation", PdvDelivery::absent, false, false, PdvDownloadOutcome::notDelivered,
-         {{u"Error", dt::kPdvNoDescargado}}, 0},
-        {"the rows could not be made", PdvDelivery::delivered, true, false, PdvDownloadOutcome::notDelivered,
-         {{u"Error", dt::kConexionPerdida}}, 0},
-        {"the synchronisation failed", PdvDelivery::delivered, false, true, PdvDownloadOutcome::notDelivered,
-         {{u"Error", dt::kConexionPerdida}}, 0},
+         PdvDelivery::stillPending,
+         false,
+         false,
+         PdvDownloadOutcome::notDelivered,
+         {{u"Error", dt::kConexionPerdida}},
+         1},
+        {"no row after the synchronisation",
+         PdvDelivery::absent,
+         false,
+         false,
+         PdvDownloadOutcome::notDelivered,
+         {{u"Error", dt::kPdvNoDescargado}},
+         0},
+        {"the rows could not be made",
+         PdvDelivery::delivered,
+         true,
+         false,
+         PdvDownloadOutcome::notDelivered,
+         {{u"Error", dt::kConexionPerdida}},
+         0},
+        {"the synchronisation failed",
+         PdvDelivery::delivered,
+         false,
+         true,
+         PdvDownloadOutcome::notDelivered,
+         {{u"Error", dt::kConexionPerdida}},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,8 +206,8 @@ TEST_F(PdvDownloadTest, OutcomesOfADownloadThatEndsBeforeTheTimeOut) {
         EXPECT_EQ(reports_, 1);
         EXPECT_EQ(alerts(), c.alerts);
         EXPECT_EQ(steps_->cancels.load(), c.cancels);
-        EXPECT_EQ(overlay_, (std::vector<std::u16string>{u"show Descargando los datos  completos del Punto de Venta",
-                                                          u"hide"}));
+        EXPECT_EQ(overlay_,
+                  (std::vector<std::u16string>{u"show Descargando los datos  completos del Punto de Venta", u"hide"}));
         EXPECT_TRUE(steps_->asyncOn.load()) << "asynchronous replay is on again";
         EXPECT_EQ(steps_->createdFor, u"0000500001");
     }
@@ -208,8 +227,9 @@ TEST_F(PdvDownloadTest, TimeOutComesFirstAndTheLateSuccessOpensNothing) {
     clock_.advance(2);
     ASSERT_TRUE(pumpUntil([&] { return reports_ > 0; }));
     EXPECT_EQ(outcome_, PdvDownloadOutcome::timedOut);
-    EXPECT_EQ(alerts(), (std::vector<std::pair<std::u16string, std::u16string>>{
-                            {u"Mensaje", pdv_texts::download::kTiempoAgotado}}));
+    EXPECT_EQ(
+        alerts(),
+        (std::vector<std::pair<std::u16string, std::u16string>>{{u"Mensaje", pdv_texts::download::kTiempoAgotado}}));
     EXPECT_EQ(steps_->cancels.load(), 1) << "the pending creation is withdrawn at the time-out";
     EXPECT_EQ(overlay_.back(), u"hide");
 
@@ -232,7 +252,8 @@ TEST_F(PdvDownloadTest, TimeOutThenFailureStillTellsTheLostConnection) {
     ASSERT_TRUE(pumpUntil([&] { return reports_ > 0; }));
     steps_->release();
     ASSERT_TRUE(pumpUntil([&] { return d->running() == 0 && alerts().size() == 2; }));
-    EXPECT_EQ(alerts().back(), (std::pair<std::u16string, std::u16string>{u"Error", pdv_texts::download::kConexionPerdida}));
+    EXPECT_EQ(alerts().back(),
+              (std::pair<std::u16string, std::u16string>{u"Error", pdv_texts::download::kConexionPerdida}));
     EXPECT_EQ(reports_, 1);
 }
 

@@ -106,13 +106,18 @@ TEST(PdvExtSearchParameters, WhatTheFormSentBecomesTheParameters) {
     all.codFrente = u"RC";
     all.horeca = std::vector<PdvChannel>{{u"03", u"Bar"}};
     const std::vector<Case> cases = {
-        {"a name only: every other parameter null, the classification empty", nameOnly,
+        {"a name only: every other parameter null, the classification empty",
+         nameOnly,
          {std::nullopt, u"Sol", std::nullopt, std::nullopt, u"", std::nullopt, std::nullopt}},
-        {"a bottle selection sends the first bottle-development code", bottles,
+        {"a bottle selection sends the first bottle-development code",
+         bottles,
          {std::nullopt, u"Sol", std::nullopt, std::nullopt, u"B1", std::nullopt, std::nullopt}},
-        {"an empty bottle selection", noBottles,
+        {"an empty bottle selection",
+         noBottles,
          {std::nullopt, u"Sol", std::nullopt, std::nullopt, u"", std::nullopt, std::nullopt}},
-        {"every field; the channels are never sent", all, {u"28013", u"Bar", u"Madrid", u"Sol", u"", u"RC", std::nullopt}},
+        {"every field; the channels are never sent",
+         all,
+         {u"28013", u"Bar", u"Madrid", u"Sol", u"", u"RC", std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,8 +126,8 @@ TEST(PdvExtSearchParameters, WhatTheFormSentBecomesTheParameters) {
 }
 
 TEST(PdvExtSearchResults, RowsWithAnEmptyKeyAreHiddenAndTheRestSortedByName) {
-    const auto rows = pdvExtSearchResults({pdv(u"2", u"Taberna"), pdv(u"", u""), pdv(u"1", u"Bar Sol"),
-                                           pdv(u"", u"Reset"), pdv(u"3", u"Mesón")});
+    const auto rows = pdvExtSearchResults(
+        {pdv(u"2", u"Taberna"), pdv(u"", u""), pdv(u"1", u"Bar Sol"), pdv(u"", u"Reset"), pdv(u"3", u"Mesón")});
     std::vector<std::u16string> names;
     for (const auto& r : rows)
         names.push_back(r.name);
@@ -199,8 +204,9 @@ TEST_F(PdvExtendedSearchTest, SearchListsTheServersRowsAndEnteringAgainEmptiesLi
     request.nombre = u"Alegría";
     s->startSearch(request);
     ASSERT_TRUE(settle(*s));
-    EXPECT_EQ(steps_->calls(), (std::vector<std::string>{"async off", "reset " + platform::u8(XoSettingController::upperCaseSyncUser()),
-                                                         "sync search group", "search", "sync changes", "async on"}))
+    EXPECT_EQ(steps_->calls(),
+              (std::vector<std::string>{"async off", "reset " + platform::u8(XoSettingController::upperCaseSyncUser()),
+                                        "sync search group", "search", "sync changes", "async on"}))
         << "with the user of this home";
     ASSERT_EQ(s->rows().size(), 2u);
     EXPECT_EQ(s->rows()[0].name, u"Bar Alegría");

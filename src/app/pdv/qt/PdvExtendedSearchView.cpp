@@ -26,10 +26,11 @@ PdvExtendedSearchWidget::PdvExtendedSearchWidget(ui::ScreenPtr screen, QWidget* 
     filter_ = new QPushButton(this);
     filter_->setObjectName(QStringLiteral("filterButton"));
     const ui::Color c = XoColorSelector::colorForTitles();
-    filter_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; }")
-                               .arg(static_cast<int>(c.red))
-                               .arg(static_cast<int>(c.green))
-                               .arg(static_cast<int>(c.blue)));
+    filter_->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; }")
+            .arg(static_cast<int>(c.red))
+            .arg(static_cast<int>(c.green))
+            .arg(static_cast<int>(c.blue)));
     QObject::connect(filter_, &QPushButton::clicked, this, [this] {
         if (auto* s = searchOf(this->screen()))
             s->tapFilterButton();

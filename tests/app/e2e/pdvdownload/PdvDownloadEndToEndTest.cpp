@@ -69,7 +69,9 @@ class PdvDownloadEndToEnd : public testing::AppHomeTest {
         ui::qt::testing::processUntil([&] { return outcome.has_value() && d.running() == 0; }, 150);
         return outcome;
     }
-    static int64_t count(const std::u16string& sql) { return testing::countWith(*kolva::ZYR_KOLVAKOLVADB::instance(), sql); }
+    static int64_t count(const std::u16string& sql) {
+        return testing::countWith(*kolva::ZYR_KOLVAKOLVADB::instance(), sql);
+    }
     // Whether a committed upload carries the text (the replayed rows' parameters are JSON texts).
     static bool uploaded(demobackend::DemoBackend& backend, const std::string& text) {
         for (const auto& row : backend.syncServer().committedUploads())
@@ -162,8 +164,7 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv where \"a\" = '" + unknown->key + u"'"), 0);
 
     // The window closes while a download synchronises: its owner goes first, then the application.
-    const auto other =
-        std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Bahía"; });
+    const auto other = std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Bahía"; });
     ASSERT_NE(other, found.end());
     std::optional<PdvDownloadOutcome> late;
     downloader->descargarPdV(other->key, [&late](PdvDownloadOutcome o) { late = o; });
