@@ -532,7 +532,12 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
         return c >= 0 ? valueText(uploaded.row[static_cast<size_t>(c)]) : std::string();
     };
     const std::string id = value("remoteId") + "/" + value("requestId");
-    if (const auto known = answered_.find(id); known != answered_.end()) {
+    // A replay is known by its package's replay table, component and entity key too: both packages' devices number
+    // their replays under the same remote id, and a request id alone has been seen twice on one device (a load
+    // after a search), which would give the second replay the first one's answer. A replay sent again keeps all
+    // four.
+    const std::string answeredKey = uploaded.table + ":" + value("component") + ":" + value("entityKey") + ":" + id;
+    if (const auto known = answered_.find(answeredKey); known != answered_.end()) {
         out.insert(out.end(), known->second.begin(), known->second.end());
         return;
     }
@@ -645,7 +650,7 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
         completed[static_cast<size_t>(c)] =
             answer.exception.empty() ? SyncValue(std::monostate{}) : SyncValue(answer.exception);
     result.push_back({uploaded.table, {SyncDownloadOp::upsert, completed, 0, {}, 0}});
-    answered_[id] = result;
+    answered_[answeredKey] = result;
     replays_.push_back(answer);
     if (options_.log)
         options_.log("replay " + id + " " + handler + " of " + answer.component + ": " +

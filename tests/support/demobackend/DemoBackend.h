@@ -22,7 +22,7 @@
 // the creation of an activity; the searches by partner answer with the data set's search rows. Other operations of kind "delete" remove the row; names ending in "_RESET" reset a load control (the
 // reset row goes, and nothing else is sent); every other operation comes back as the device sent it, as a
 // downloaded row (not pending, nothing to replay). A scripted failure completes the replay with an exception text.
-// Each replay (remote id, request id) is answered once: a replay sent again gets the first answer again.
+// Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again.
 //
 // HTTP(S): the login endpoints "/sso/1/loginredirect" and "/sso/2/loginredirect" (Basic with the demo user: 200 and
 // a session cookie; another user: 401), the OData services of the bottle parametrisation and the action priority,

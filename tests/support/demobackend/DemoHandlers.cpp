@@ -37,10 +37,30 @@ const std::vector<DemandLoad>& demandLoads() {
           {"SEGMENTATION_MULTILINE", "PDV_KEY"},
           {"PDV_ADDRESS", "BP_NUMBER"},
           {"PDV_CONTACT_PERSON", "BP_NUMBER"},
-          {"PDV_COMMENT", "BP_NUMBER"}}},
+          {"PDV_COMMENT", "BP_NUMBER"},
+          {"PDV_COMM_COND", "PDV_KEY"},
+          {"PDV_VOL_POT_OWN", "PDV_KEY"},
+          {"PDV_VOL_POT_COMP", "PDV_KEY"},
+          {"PDV_VOLCAT_ACUM", "PDV_KEY"}}},
     };
     return kLoads;
 }
+
+// Whether the entity is one whose rows a load control brings (the point of sale and its children): its own load
+// request (the point of sale's, with its children inside) is answered by the load control's rows.
+bool broughtByLoadControl(const std::string& entity) {
+    for (const DemandLoad& l : demandLoads())
+        if (std::string(l.entity) == "PDV_LDCTRL")
+            for (const auto& [name, attribute] : l.rows)
+                if (entity == name && entity != "PDV_HEAD")
+                    return true;
+    return false;
+}
+
+constexpr const char* kLeadLoad = "LOAD_LEAD_LDCTRL_BY_PDV";
+constexpr const char* kLeadsLoad = "LOAD_LEAD_BY_PDV";
+constexpr const char* kActionLoad = "LOAD_ACTION_LDCTRL_BY_PDV";
+constexpr const char* kPartnerParameter = "IM_BP_NUMBER";
 
 constexpr const char* kSearchEntity = "PDV_HEAD_EXT";
 constexpr const char* kSearchReset = "PDV_HEAD_EXT_SEARCH_RESET";
@@ -116,6 +136,10 @@ std::string ReplayHandlers::text(const ModelEntity& entity, const SyncRow& row, 
 
 bool ReplayHandlers::answer(const std::string& operation, const ModelEntity& entity, const SyncRow& row,
                             const json& parameters, const ServedRows& served, ReplayRows& out) {
+    if (operation == kLeadLoad || operation == kActionLoad)
+        return loadByPartner(operation, entity, parameters, served, out);
+    if (operation == kLeadsLoad)
+        return true;  // the leads come with the lead load control's answer; the device's request row goes
     if (startsWith(operation, "LOAD_"))
         return load(operation, entity, row, served, out);
     if (entity.name == kSearchEntity)
@@ -129,8 +153,11 @@ bool ReplayHandlers::load(const std::string&, const ModelEntity& entity, const S
                           ReplayRows& out) {
     const auto load = std::find_if(demandLoads().begin(), demandLoads().end(),
                                    [&](const DemandLoad& l) { return entity.name == l.entity; });
-    if (load == demandLoads().end())
-        return false;
+    if (load == demandLoads().end()) {
+        // The point of sale's own load request: its rows came with the load control's answer (none for a point
+        // of sale the server does not know), and the device withdraws its pending rows when the replay completes.
+        return broughtByLoadControl(entity.name);
+    }
     const std::string number = text(entity, row, load->numberAttribute);
     if (number.empty())
         throw std::runtime_error(std::string("the load names no point of sale (") + load->numberAttribute + ")");
@@ -160,6 +187,55 @@ bool ReplayHandlers::load(const std::string&, const ModelEntity& entity, const S
             served.put(part->table, r);
             out.push_back({part->table, {SyncDownloadOp::upsert, r, 0, {}, 0}});
         }
+    }
+    return true;
+}
+
+bool ReplayHandlers::loadByPartner(const std::string& operation, const ModelEntity& entity, const json& parameters,
+                                   const ServedRows& served, ReplayRows& out) {
+    if (!parameters.is_object() || !parameters.contains(kPartnerParameter) ||
+        !parameters[kPartnerParameter].is_string() || parameters[kPartnerParameter].get<std::string>().empty())
+        throw std::runtime_error(std::string("the load names no point of sale (") + kPartnerParameter + ")");
+    const std::string partner = parameters[kPartnerParameter].get<std::string>();
+    // The partner's held leads; the action load controls of the actions they refer to.
+    const ModelEntity* leads = model_.entity("LEAD", entity.package);
+    if (!leads || !model_.served(*leads))
+        return true;
+    const ModelAttribute* bp = leads->attribute("BP_NUMBER");
+    const ModelAttribute* id = leads->attribute("LEAD_ID");
+    const ModelAttribute* ref = leads->attribute("OBJ_REF");
+    if (!bp || !id || !ref || bp->columnNumber < 0 || id->columnNumber < 0 || ref->columnNumber < 0)
+        return true;
+    std::set<std::string> leadIds, actionIds;
+    std::vector<SyncRow> found;
+    if (const auto held = held_.find(leads->table); held != held_.end())
+        for (const SyncRow& r : held->second)
+            if (valueText(r[static_cast<size_t>(bp->columnNumber)]) == partner) {
+                found.push_back(r);
+                leadIds.insert(valueText(r[static_cast<size_t>(id->columnNumber)]));
+                actionIds.insert(valueText(r[static_cast<size_t>(ref->columnNumber)]));
+            }
+    // Held rows of `name` whose `attribute` is one of `ids`: served from then on.
+    const auto bring = [&](const char* name, const char* attribute, const std::set<std::string>& ids) {
+        const ModelEntity* e = model_.entity(name, entity.package);
+        const ModelAttribute* a = e ? e->attribute(attribute) : nullptr;
+        if (!e || !a || a->columnNumber < 0 || !model_.served(*e))
+            return;
+        if (const auto held = held_.find(e->table); held != held_.end())
+            for (const SyncRow& r : held->second)
+                if (ids.count(valueText(r[static_cast<size_t>(a->columnNumber)]))) {
+                    served.put(e->table, r);
+                    out.push_back({e->table, {SyncDownloadOp::upsert, r, 0, {}, 0}});
+                }
+    };
+    if (operation == kLeadLoad) {
+        bring("LEAD_LDCTRL", "LEAD_ID", leadIds);
+        for (const SyncRow& r : found) {
+            served.put(leads->table, r);
+            out.push_back({leads->table, {SyncDownloadOp::upsert, r, 0, {}, 0}});
+        }
+    } else {
+        bring("ACTION_LDCTRL", "ACTION_ID", actionIds);
     }
     return true;
 }

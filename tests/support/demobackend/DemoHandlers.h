@@ -4,7 +4,11 @@
 //   children: status, requestor, other data, distributors, origins, segmentation, addresses, contact persons,
 //   comments), "LOAD_PDV_HEAD_LDCTRL" its head only; both with the load-control row. The rows come from the served
 //   rows and from the data set's held rows (DemoData.h), which become served rows from then on, so that later
-//   synchronisations of their groups bring them too.
+//   synchronisations of their groups bring them too. The point of sale's own load request (with its children's
+//   inside) is answered by those rows alone, so a point of sale the server does not know comes back as nothing.
+// - The leads' loads by partner: "LOAD_LEAD_LDCTRL_BY_PDV" brings the held leads of the partner "IM_BP_NUMBER"
+//   with their load controls, "LOAD_ACTION_LDCTRL_BY_PDV" the held action load controls of the actions those
+//   leads refer to (OBJ_REF); "LOAD_LEAD_BY_PDV" answers nothing (its rows came with the first).
 // - The head-extension search ("PDV_HEAD_EXT_SEARCH", "PDV_HEAD_EXT_SEARCH_V2"): the held head-extension rows that
 //   match every criterion given ("IM_X" for the attribute "X"; an empty or null criterion does not restrict). Codes
 //   and the postal code match exactly; the other texts as SQL LIKE ("%" any text, "_" one character), a text without
@@ -53,6 +57,8 @@ class ReplayHandlers {
   private:
     bool load(const std::string& operation, const ModelEntity& entity, const testsupport::SyncRow& row,
               const ServedRows& served, ReplayRows& out);
+    bool loadByPartner(const std::string& operation, const ModelEntity& entity, const nlohmann::json& parameters,
+                       const ServedRows& served, ReplayRows& out);
     bool search(const std::string& operation, const ModelEntity& entity, const testsupport::SyncRow& row,
                 const nlohmann::json& parameters, ReplayRows& out);
     bool createActivity(const ModelEntity& entity, const testsupport::SyncRow& row, const ServedRows& served,

@@ -1,0 +1,181 @@
+// The extended search and the on-demand download as a user meets them after the first start on an empty home:
+// the search for a name finds a point of sale that the server holds, its download brings the point of sale with
+// its children, leads and action load controls through the load operations, a point of sale unknown to the server
+// ends with the lost-connection alert, and a download still synchronising when its owner goes (the window closes)
+// lets the program end. Pictures of the search results are written under the home for people to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <variant>
+
+#include "app/e2e/AppHomeFixture.h"
+#include "app/main/AppMain.h"
+#include "app/pdv/PdvDownload.h"
+#include "app/pdv/PdvExtendedSearch.h"
+#include "app/pdv/PdvScreens.h"
+#include "app/shell/RootViewController.h"
+#include "app/shell/SupportServices.h"
+#include "packages/cmkt/ZYR_CMKTCMKTDB.h"
+#include "packages/kolva/PointsOfSale.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/fake/FakeAlertPresenter.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PdvDownloadEndToEnd : public testing::AppHomeTest {
+  protected:
+    void SetUp() override {
+        root_ = useNewHome("pdvdownload", "home").parent_path();
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        PdvScreens::clear();
+        AppHomeTest::TearDown();
+    }
+    std::unique_ptr<demobackend::DemoBackend> startBackend() {
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = root_ / "backend";
+        options.today = testsupport::localToday();
+        return std::make_unique<demobackend::DemoBackend>(options);
+    }
+    static void picture(KolvaetApp& app, const char* name) {
+        const fs::path dir = platform::ApplicationHome::root() / "screens";
+        fs::create_directories(dir);
+        app.window().grab().save(QString::fromStdString((dir / name).string()));
+    }
+    // The extended search's rows for a name, searched over the back end.
+    static std::vector<PdvRow> search(PdvExtendedSearch& s, std::u16string name) {
+        PdvFilterRequest request;
+        request.nombre = std::move(name);
+        s.startSearch(request);
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !s.searching(); }, 120)) << "the search never ended";
+        return s.rows();
+    }
+    // Downloads one point of sale; the outcome, or nullopt when none came within the limit.
+    static std::optional<PdvDownloadOutcome> download(PdvDownload& d, const std::u16string& key) {
+        std::optional<PdvDownloadOutcome> outcome;
+        d.descargarPdV(key, [&outcome](PdvDownloadOutcome o) { outcome = o; });
+        ui::qt::testing::processUntil([&] { return outcome.has_value() && d.running() == 0; }, 150);
+        return outcome;
+    }
+    static int64_t count(const std::u16string& sql) {
+        return testing::countWith(*kolva::ZYR_KOLVAKOLVADB::instance(), sql);
+    }
+    // Whether a committed upload carries the text (the replayed rows' parameters are JSON texts).
+    static bool uploaded(demobackend::DemoBackend& backend, const std::string& text) {
+        for (const auto& row : backend.syncServer().committedUploads())
+            for (const auto& value : row.row)
+                if (const auto* s = std::get_if<std::string>(&value); s && s->find(text) != std::string::npos)
+                    return true;
+        return false;
+    }
+    fs::path root_;
+};
+
+TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRows) {
+    auto backend = startBackend();
+    {
+        const fs::path settings = root_ / "demo-settings.json";
+        backend->writeSettings(settings);
+        std::ostringstream out, err;
+        ASSERT_EQ(importSettings(settings.string(), out, err), 0) << err.str();
+        resetHome();
+    }
+    KolvaetApp app(AppOptions{});
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; }, 240))
+        << "the first start did not reach the split view";
+    auto menu = std::dynamic_pointer_cast<RootViewController>(navigator.stack(ui::Pane::master).front());
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [] { return SupportServices::current().connectionStatus() == PdvExtendedSearch::kConnected; }, 120));
+    // The alerts the download and the search show, recorded instead of the window's.
+    ui::fake::FakeAlertPresenter alerts;
+    ui::AlertPresenter* windowAlerts = AppContext::current().alerts;
+    AppContext::current().alerts = &alerts;
+
+    PdvExtendedSearch::Options searchOptions;
+    searchOptions.showLoading = [menu](const std::u16string& text) { menu->showLoadingViewWithText(text); };
+    searchOptions.hideLoading = [menu] { menu->hideLoadingView(); };
+    auto extended = std::make_shared<PdvExtendedSearch>(searchOptions);
+    ASSERT_TRUE(extended->canEnter(false));
+    navigator.push(ui::Pane::master, extended, false);
+    extended->enter();
+
+    const auto found = search(*extended, u"Bar");
+    std::vector<std::u16string> names;
+    for (const auto& r : found)
+        names.push_back(r.name);
+    EXPECT_NE(std::find(names.begin(), names.end(), u"Bar Alegría"), names.end());
+    for (const auto& r : found)
+        EXPECT_FALSE(r.key.empty());
+    ui::qt::testing::processFor(0.6);
+    picture(app, "pdv-extended-search.png");
+    ASSERT_FALSE(found.empty());
+    const auto bar = std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Alegría"; });
+    ASSERT_NE(bar, found.end());
+    const std::u16string key = bar->key;
+    EXPECT_EQ(key, u"0000500001");
+    EXPECT_FALSE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key)) << "only its head is known before the download";
+
+    PdvDownload::Options downloadOptions;
+    downloadOptions.showLoading = searchOptions.showLoading;
+    downloadOptions.hideLoading = searchOptions.hideLoading;
+    auto downloader = std::make_unique<PdvDownload>(downloadOptions);
+    EXPECT_EQ(download(*downloader, key), PdvDownloadOutcome::delivered);
+    const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(key);
+    ASSERT_TRUE(pdv);
+    EXPECT_FALSE(pdv->isCreated());
+    EXPECT_EQ(pdv->GC_FNAME(), u"Javier");
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv where \"a\" = '0000500001'"), 1)
+        << "the device's own pending row went";
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv_comm_cond where \"a\" = '0000500001'"), 3);
+    EXPECT_EQ(testing::countWith(*cmkt::ZYR_CMKTCMKTDB::instance(),
+                                 u"select count(*) from cmkt_1_0_lead where \"j\" = '0000500001'"),
+              2);
+    std::vector<std::string> operations;
+    for (const auto& r : backend->replays())
+        operations.push_back(r.operation);
+    for (const char* op : {"LOAD_PDV_LDCTRL", "LOAD_PDV_GEN_DATA", "LOAD_LEAD_LDCTRL_BY_PDV", "LOAD_LEAD_BY_PDV",
+                           "LOAD_ACTION_LDCTRL_BY_PDV"})
+        EXPECT_NE(std::find(operations.begin(), operations.end(), op), operations.end()) << op;
+    EXPECT_TRUE(uploaded(*backend, "\"CP_NUMBER\":\" \"")) << "the contact persons' load asks with one blank";
+
+    // A point of sale the server does not know: the lost-connection alert, and no row stays pending.
+    const auto unknown =
+        std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Desaparecido"; });
+    ASSERT_NE(unknown, found.end());
+    EXPECT_EQ(download(*downloader, unknown->key), PdvDownloadOutcome::notDelivered);
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].spec.title, u"Error");
+    EXPECT_NE(alerts.shown()[0].spec.message.find(u"Se ha perdido la conexión"), std::u16string::npos);
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv where \"a\" = '" + unknown->key + u"'"), 0);
+
+    // The window closes while a download synchronises: its owner goes first, then the application.
+    const auto other = std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Bahía"; });
+    ASSERT_NE(other, found.end());
+    std::optional<PdvDownloadOutcome> late;
+    downloader->descargarPdV(other->key, [&late](PdvDownloadOutcome o) { late = o; });
+    ui::qt::testing::processFor(0.05);
+    navigator.pop(ui::Pane::master, false);
+    extended.reset();
+    downloader.reset();
+    ui::qt::testing::processFor(0.2);
+    EXPECT_FALSE(late.has_value()) << "nothing is reported to an owner that went";
+    AppContext::current().alerts = windowAlerts;
+}
+
+}  // namespace
+}  // namespace app
