@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <system_error>
 
 #include "messaging/common/Paths.h"
@@ -21,6 +22,9 @@ struct GlobalLog {
     std::mutex mutex;
     std::unique_ptr<CqdCALog> log;
     std::atomic<CqdCALog*> current{nullptr};
+    // Logs closed by ShutdownGlobalLog, kept (disabled, their files closed) until the process ends, since a
+    // writer on another thread may hold one it took from global() just before.
+    std::vector<std::unique_ptr<CqdCALog>> closed;
 };
 
 GlobalLog& globalLog() {
@@ -81,7 +85,16 @@ void CqdCALog::ShutdownGlobalLog() {
     GlobalLog& global = globalLog();
     std::lock_guard<std::mutex> lock(global.mutex);
     global.current.store(nullptr);
-    global.log.reset();
+    if (!global.log)
+        return;
+    {
+        platform::MutexLock logLock(global.log->mutex_);
+        global.log->enabled_ = false;
+        if (global.log->file_ != nullptr)
+            std::fclose(global.log->file_);
+        global.log->file_ = nullptr;
+    }
+    global.closed.push_back(std::move(global.log));
 }
 
 void CqdCALog::rotateIfFullLocked() {

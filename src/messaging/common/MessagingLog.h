@@ -32,9 +32,11 @@ class CqdCALog {
 
     // Makes the process-wide log on kFileName in the data folder, once.
     static void InitGlobalLog();
-    // The process-wide log, or null.
+    // The process-wide log, or null. A log once returned stays a valid object until the process ends: another
+    // thread may still be writing through it when ShutdownGlobalLog runs.
     static CqdCALog* global();
-    // Closes and forgets the process-wide log (the end of the library, and tests).
+    // Closes and forgets the process-wide log (the end of the library, and tests): it writes nothing more, and a
+    // later InitGlobalLog makes a new one.
     static void ShutdownGlobalLog();
 
     // "HH:MM:SS.uuuuuu, T<thread>, <text>". Whether a line was written.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "TestHome.h"
 
@@ -62,3 +64,28 @@ TEST_F(MessagingLogTest, LinesLevelsAndRotation) {
 }
 
 }  // namespace
+
+// A writer on another thread may hold the log it took from global() while the log is shut down (the object
+// layer's trace thread at the end of a test): it writes nothing more, into no freed memory.
+TEST_F(MessagingLogTest, AWriterHoldingTheLogWhileItIsShutDownWritesNothingMore) {
+    CqdCALog::InitGlobalLog();
+    CqdCALog* log = CqdCALog::global();
+    ASSERT_NE(nullptr, log);
+    const std::string path = log->path();
+    EXPECT_TRUE(log->Write("before", CqdCALog::eLevel1));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop.load())
+            log->Write("from the writer", CqdCALog::eLevel1);
+    });
+    CqdCALog::ShutdownGlobalLog();
+    EXPECT_EQ(nullptr, CqdCALog::global());
+    const auto size = std::filesystem::file_size(path);
+    stop.store(true);
+    writer.join();
+    EXPECT_FALSE(log->Write("after", CqdCALog::eLevel1));
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    CqdCALog::InitGlobalLog();
+    ASSERT_NE(nullptr, CqdCALog::global());
+    EXPECT_TRUE(QdLog("a new log after the shutdown", 1));
+}
