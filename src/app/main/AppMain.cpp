@@ -31,7 +31,9 @@
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
+#include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/qt/PdvDetailViews.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
@@ -134,7 +136,9 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     shellqt::registerSupportViews();
     shellqt::registerFrontPageViews();
     pdvqt::registerPdvViews();
+    pdvqt::registerPdvDetailViews();
     registerPointOfSaleList();
+    registerPointOfSaleDetail();
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS
@@ -175,6 +179,9 @@ void KolvaetApp::installSupportServices() {
 
 KolvaetApp::~KolvaetApp() {
     window_->setOnBackground(nullptr);
+    // A point-of-sale download still running stops and its thread ends while the packages are there.
+    PdvDetailServices::install({});
+    pdvDownload_.reset();
     // A synchronisation still running (the manual one, or the start-up's) stops before anything it uses goes:
     // synchronisations are switched off, as the start-up's own stop does, and a manual run's thread is waited
     // for with the main queue running (it hands its last changes there).
@@ -260,6 +267,14 @@ void KolvaetApp::start() {
                 frontPage_->showSuscribed();
         };
         delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(*middleware_, startScreen_, std::move(hooks));
+        pdvDownload_ = std::make_shared<PdvDownload>(PdvDownload::Options{});
+        PdvDetailServices detail;
+        detail.download = pdvDownload_;
+        detail.observeFrontChange = [this] {
+            if (delegate_)
+                delegate_->addObserverForCambioFrente();
+        };
+        PdvDetailServices::install(std::move(detail));
         {
             std::lock_guard<std::mutex> lock(delegateSlot_->mutex);
             delegateSlot_->delegate = delegate_.get();

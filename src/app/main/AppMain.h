@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "app/pdv/PdvDownload.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InitializingView.h"
@@ -108,6 +109,8 @@ class KolvaetApp {
     std::shared_ptr<InitializingView> startScreen_;
     std::unique_ptr<MiddlewareLink> middleware_;
     std::unique_ptr<BALMORID_NONAMEAppDelegate> delegate_;
+    // The point-of-sale detail's on-demand download (its thread ends before the packages' links go).
+    std::shared_ptr<PdvDownload> pdvDownload_;
     // The front page's links to the menu pane, the status panel and the sheets; they outlive the screens (the
     // window and the front page go first).
     std::unique_ptr<FrontPageLinks> frontPageLinks_;
