@@ -30,6 +30,7 @@
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/PdvSections.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
@@ -117,6 +118,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     shellqt::registerFrontPageViews();
     pdvqt::registerPdvViews();
     registerPointOfSaleList();
+    registerPointOfSaleSections();
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
