@@ -82,7 +82,7 @@ class PVGeneralInformation : public PdvSectionScreen {
     std::u16string title() const override { return title_; }
     const ui::TableSource* tableSource() const override { return header_.get(); }
 
-    PVGIHeader& header() { return *header_; }
+    PVGIHeader& giHeader() { return *header_; }
     void viewWillAppear() override;
     void viewWillDisappear() override;
     // The "Establecer Preferente" button.
