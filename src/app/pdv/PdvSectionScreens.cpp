@@ -328,16 +328,21 @@ void PVComment::textChanged(std::u16string_view field, std::u16string_view text)
 
 void PVComment::pruebaCrearComentarioMain() {
     const std::u16string text = comentario_.value_or(shown_);
-    auto rows = store().comments(pdvKey());
-    if (rows.empty()) {
-        store().createMainComment(pdvKey(), text);
-        esCreacion_ = true;
-    } else {
-        for (const auto& r : rows)
-            if (r.ind.value_or(u"") != kSectionMainInd)
-                store().deleteComment(r.id);
+    bool hasMain = false;
+    for (const auto& r : store().comments(pdvKey())) {
+        if (r.ind.value_or(u"") != kSectionMainInd)
+            store().deleteComment(r.id);
+        else if (!r.state.deleted)
+            hasMain = true;
+    }
+    // Only a main row is updated: with none left (no rows, or only rows of other kinds, now deleted) the text
+    // goes into a new main row, never into a deleted one.
+    if (hasMain) {
         store().updateMainComment(pdvKey(), text);
         esCreacion_ = false;
+    } else {
+        store().createMainComment(pdvKey(), text);
+        esCreacion_ = true;
     }
     sincronizarDatosPDV();
 }

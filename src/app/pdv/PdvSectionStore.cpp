@@ -137,7 +137,11 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
         c->UPSERT_PDV_COMMENT(text);
     }
     void updateMainComment(const std::u16string& key, const std::u16string& text) override {
-        const auto c = sectionsFirst<kolva::ZYR_KOLVAPDV_COMMENT>(kolva::ZYR_KOLVAPDV_COMMENT::findByBP_NUMBER(key));
+        std::shared_ptr<kolva::ZYR_KOLVAPDV_COMMENT> c;
+        sectionsEach<kolva::ZYR_KOLVAPDV_COMMENT>(kolva::ZYR_KOLVAPDV_COMMENT::findByBP_NUMBER(key), [&](const auto& row) {
+            if (!c && !row->isDeleted() && row->IND() == kStoreMainComment)
+                c = row;
+        });
         if (!c)
             return;
         c->setPDV1(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key));

@@ -107,7 +107,7 @@ class PdvSectionStore {
     virtual void deleteComment(std::int64_t id) = 0;
     // A new "00" row with the text, recorded by UPSERT_PDV_COMMENT.
     virtual void createMainComment(const std::u16string& key, const std::u16string& text) = 0;
-    // The first row of a fresh lookup becomes the "00" row with the text, recorded by UPDATE_PDV_COMMENT.
+    // The first "00" row of a fresh lookup takes the text, recorded by UPDATE_PDV_COMMENT.
     virtual void updateMainComment(const std::u16string& key, const std::u16string& text) = 0;
 
     // Contact persons: of a point of sale (`isPdv`) by BP_NUMBER, or of the distributor with that number.

@@ -235,6 +235,15 @@ TEST_F(PdvSections, CommentKeepsOneMainRowAndDeletesTheOthers) {
     EXPECT_FALSE(comment->esCreacion());
 }
 
+TEST_F(PdvSections, CommentWithOnlyOtherKindsGoesIntoANewMainRow) {
+    store_->commentRows[kSolKey] = {{7, u"01", u"Prefiere las visitas por la mañana.", {}, {}, {}}};
+    auto comment = open(std::make_shared<PVComment>(kSolKey));
+    comment->textChanged(PVComment::kTextField, u"Visitas por la tarde");
+    comment->viewWillDisappear();
+    EXPECT_EQ(store_->ops, (Ops{u"DELETE_PDV_COMMENT_FROM_CDB 7", u"UPSERT_PDV_COMMENT Visitas por la tarde"}));
+    EXPECT_TRUE(comment->esCreacion());
+}
+
 TEST_F(PdvSections, CommentShowsAPendingUpdateAndOpeningSavesNothing) {
     PdvCommentRow row{1, u"00", u"Guardado", u"Pendiente", std::nullopt, {}};
     row.state.pending = row.state.updated = true;

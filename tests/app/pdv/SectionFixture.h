@@ -70,12 +70,12 @@ class TableSectionStore : public PdvSectionStore {
         record(u"UPSERT_PDV_COMMENT", text);
     }
     void updateMainComment(const std::u16string& k, const std::u16string& text) override {
-        auto& rows = commentRows[k];
-        if (rows.empty())
-            return;
-        rows.front().ind = u"00";
-        rows.front().text = text;
-        record(u"UPDATE_PDV_COMMENT", id(rows.front().id) + u" " + text);
+        for (auto& r : commentRows[k])
+            if (r.ind == u"00" && !r.state.deleted) {
+                r.text = text;
+                record(u"UPDATE_PDV_COMMENT", id(r.id) + u" " + text);
+                return;
+            }
     }
 
     std::vector<PdvContactRow>& contactRows(bool isPdv, const std::u16string& k) {
