@@ -55,6 +55,8 @@ class PdvSectionWidgets : public testing::SectionTest {
 };
 
 TEST_F(PdvSectionWidgets, CommentTypedIntoItsBoxIsSavedOnLeave) {
+    // A screen below, so that the comment can be popped.
+    window_->navigator().push(ui::Pane::detail, std::make_shared<PVStatus>(kSolKey), false);
     auto comment = std::make_shared<PVComment>(kSolKey);
     window_->navigator().push(ui::Pane::detail, comment, false);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(PVComment::kTextField) != nullptr; }, 10));
@@ -63,6 +65,7 @@ TEST_F(PdvSectionWidgets, CommentTypedIntoItsBoxIsSavedOnLeave) {
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("Abre a las 8"));
     ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(comment->shownText(), u"Abre a las 8");
     window_->navigator().pop(ui::Pane::detail, false);
     ui::qt::testing::processFor(0.2);
     EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"UPSERT_PDV_COMMENT Abre a las 8"}));
