@@ -153,6 +153,17 @@ PVContactDetail::PVContactDetail(std::optional<PdvContactRow> contact, std::u16s
       isNew_(!contact_),
       isPdv_(isPdv) {
     values_ = contact_ ? contactFilled(contact_->values) : contactFilled({});
+    observeExit();
+}
+
+bool PVContactDetail::acceptable() const {
+    const std::u16string mail = values_.email.value_or(u"");
+    return !values_.nombre.value_or(u"").empty() && (mail.empty() || sections::validEmail(mail));
+}
+
+void PVContactDetail::cerrandoAplicacion() {
+    if (isModify() && acceptable())
+        tratarContacto();  // clears isModify: a later close records nothing twice
 }
 
 std::u16string PVContactDetail::title() const {

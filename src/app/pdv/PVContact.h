@@ -94,7 +94,12 @@ class PVContactDetail : public PdvSectionScreen {
     int numberOfRows(int) const override { return 6; }
     ui::CellModel cell(ui::IndexPath path) const override;
 
+  protected:
+    // Closing with the editor open saves what "Hecho" would accept.
+    void cerrandoAplicacion() override;
+
   private:
+    bool acceptable() const;
     OptText* slot(std::u16string_view field);
     void dismiss();
     std::optional<PdvContactRow> contact_;

@@ -73,7 +73,7 @@ void PdvSectionScreen::observeExit() {
     if (observing_)
         return;
     observing_ = true;
-    // The centre holds a weak link to nothing: the screen removes its registration when it goes.
+    // Tagged with the screen, which drops the registration when it stops observing or goes.
     exitToken_ = AppContext::current().notificationCenter().addObserver(
         std::u16string(ui::AppLifecycle::kExitNotification), nullptr,
         [this](const platform::Notification&) { cerrandoAplicacion(); }, this);
@@ -177,11 +177,11 @@ std::u16string PVOther::title() const {
 
 void PVOther::viewDidLoad() {
     XoPDVGeneric::viewDidLoad();
-    observeExit();
 }
 
 void PVOther::viewWillAppear() {
     XoPDVGeneric::viewWillAppear();
+    observeExit();
     other_ = store().otherData(pdvKey());
     // Values not yet taken come from the row once; edits made before stay.
     const PdvOtherFacts row = other_.value_or(PdvOtherFacts{});
@@ -201,6 +201,7 @@ void PVOther::viewWillDisappear() {
     if (!masterInDashboard())
         XoPDVGeneric::viewWillDisappear();
     tratarOtrosDatos();
+    stopObservingExit();
 }
 
 OptText* PVOther::slot(std::u16string_view f) {
@@ -294,6 +295,10 @@ std::u16string PVComment::title() const {
 void PVComment::viewDidLoad() {
     XoPDVGeneric::viewDidLoad();
     loadText();
+}
+
+void PVComment::viewWillAppear() {
+    XoPDVGeneric::viewWillAppear();
     observeExit();
 }
 

@@ -36,7 +36,7 @@ class PdvSectionScreen : public XoPDVGeneric {
 
   protected:
     PdvSectionStore& store() const { return *store_; }
-    // Starts saving on "EXITAPP" through `onExit`.
+    // While observed, "EXITAPP" calls cerrandoAplicacion() (the application is closing: save now).
     void observeExit();
     void stopObservingExit();
     virtual void cerrandoAplicacion() {}
@@ -148,6 +148,7 @@ class PVComment : public PdvSectionScreen {
     std::u16string title() const override;
 
     void viewDidLoad() override;
+    void viewWillAppear() override;
     void viewWillDisappear() override;
     void textChanged(std::u16string_view field, std::u16string_view text) override;
 

@@ -110,6 +110,24 @@ TEST_F(PdvContacts, UntouchedOrCancelledNewContactSavesNothing) {
     EXPECT_TRUE(store_->ops.empty());
 }
 
+TEST_F(PdvContacts, ClosingTheApplicationSavesAnAcceptableEdit) {
+    const auto postExit = [] {
+        AppContext::current().notificationCenter().post(platform::Notification{u"EXITAPP", nullptr, {}});
+    };
+    auto l = list(std::u16string(u"ZCRPDV"));
+    l->newContactDetail();
+    auto e = editor();
+    ASSERT_TRUE(e);
+    e->textChanged(PVContactDetail::kApellido, u"López");
+    postExit();  // no first name: nothing to save
+    EXPECT_TRUE(store_->ops.empty());
+    e->textChanged(PVContactDetail::kNombre, u"Ana");
+    postExit();
+    EXPECT_EQ(opsNamed(u"CREATE_PDV_CONTACT_PERSON").size(), 1u);
+    ASSERT_TRUE(e->closeModal());  // already saved: recorded once
+    EXPECT_EQ(store_->ops.size(), 1u);
+}
+
 TEST_F(PdvContacts, EditingRecordsByPendingState) {
     auto offline = contact(1, u"0101010101", kSolKey, u"Ana");
     offline.state.pending = offline.state.created = true;
