@@ -131,7 +131,8 @@ void PVContact::commitDelete(int row) {
             return;  // the list shows it until the next reload
         }
     } catch (const std::exception& e) {
-        MBO_LOG(4, u"Error al tratar de eliminar el contacto %@", std::u16string(e.what(), e.what() + std::strlen(e.what())));
+        MBO_LOG(4, u"Error al tratar de eliminar el contacto %@",
+                std::u16string(e.what(), e.what() + std::strlen(e.what())));
         return;
     }
     try {
@@ -249,12 +250,13 @@ void PVContactDetail::tratarContacto() {
     if (isNew_) {
         // The number must differ from every contact of the partner: a 24-hour stamp, moved on while taken.
         const auto existing = store().contacts(isPdv_, pdvKey());
-        const auto number = sections::contactNumber(ctx.clockOrSystem().now(), ctx.zone(), [&](const std::u16string& n) {
-            for (const auto& c : existing)
-                if (c.cpNumber && *c.cpNumber == n)
-                    return true;
-            return false;
-        });
+        const auto number =
+            sections::contactNumber(ctx.clockOrSystem().now(), ctx.zone(), [&](const std::u16string& n) {
+                for (const auto& c : existing)
+                    if (c.cpNumber && *c.cpNumber == n)
+                        return true;
+                return false;
+            });
         store().createContact(isPdv_, pdvKey(), number, values_);
         return;
     }
@@ -276,7 +278,8 @@ void PVContactDetail::tratarContacto() {
 }
 
 ui::CellModel PVContactDetail::cell(ui::IndexPath p) const {
-    static const char16_t* const kTitles[] = {sect::kNombre, sect::kApellido, sect::kCargo, sect::kEmail, sect::kTelefono, sect::kMovil};
+    static const char16_t* const kTitles[] = {sect::kNombre, sect::kApellido, sect::kCargo,
+                                              sect::kEmail,  sect::kTelefono, sect::kMovil};
     static const char16_t* const kFields[] = {kNombre, kApellido, kCargo, kEmail, kTelefono, kMovil};
     const auto i = static_cast<std::size_t>(std::clamp(p.row, 0, 5));
     const OptText* vals[] = {&values_.nombre, &values_.apellido, &values_.cargo,

@@ -36,8 +36,10 @@ void PVGIHeaderContainer::tapRow(ui::IndexPath p) {
     if (!alerts)
         return;
     std::weak_ptr<ui::Screen> weak = weak_from_this();
-    alerts->show(ui::AlertSpec{sect::kMensaje, platform::format(sect::kConfirmarPreferente, r.name.value_or(u"")),
-                               {sect::kCancelar, sect::kAceptar}, 0},
+    alerts->show(ui::AlertSpec{sect::kMensaje,
+                               platform::format(sect::kConfirmarPreferente, r.name.value_or(u"")),
+                               {sect::kCancelar, sect::kAceptar},
+                               0},
                  [weak, code = r.code](int button) {
                      auto self = std::static_pointer_cast<PVGIHeaderContainer>(weak.lock());
                      if (!self || !self->delegate_)
@@ -97,9 +99,10 @@ ui::CellModel PVGIHeader::cell(ui::IndexPath p) const {
         const auto& f = facts_;
         switch (p.row) {
             case 0:
-                c.texts = {sect::kCalleNumero, f.streetType && f.street && f.number
-                                                ? platform::format(u"%@ %@,Nº %@", *f.streetType, *f.street, *f.number)
-                                                : std::u16string()};
+                c.texts = {sect::kCalleNumero,
+                           f.streetType && f.street && f.number
+                               ? platform::format(u"%@ %@,Nº %@", *f.streetType, *f.street, *f.number)
+                               : std::u16string()};
                 break;
             case 1:
                 c.texts = {sect::kLocalidad, f.city.value_or(u"")};

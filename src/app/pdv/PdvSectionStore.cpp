@@ -57,8 +57,9 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
   public:
     std::vector<PdvOriginRow> origins(const std::u16string& key) override {
         std::vector<PdvOriginRow> out;
-        sectionsEach<kolva::ZYR_KOLVAORIGINS>(kolva::ZYR_KOLVAORIGINS::findByPDV_KEY(key),
-                                              [&](const auto& o) { out.push_back({o->DESC(), o->BP_ID()}); });
+        sectionsEach<kolva::ZYR_KOLVAORIGINS>(kolva::ZYR_KOLVAORIGINS::findByPDV_KEY(key), [&](const auto& o) {
+            out.push_back({o->DESC(), o->BP_ID()});
+        });
         return out;
     }
     std::optional<PdvStatusFacts> status(const std::u16string& key) override {
@@ -108,18 +109,19 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
 
     std::vector<PdvCommentRow> comments(const std::u16string& key) override {
         std::vector<PdvCommentRow> out;
-        sectionsEach<kolva::ZYR_KOLVAPDV_COMMENT>(kolva::ZYR_KOLVAPDV_COMMENT::findByBP_NUMBER(key), [&](const auto& c) {
-            PdvCommentRow r;
-            r.id = c->surrogateKey();
-            r.ind = c->IND();
-            r.text = c->TEXT();
-            r.state = sectionStateOf(*c);
-            if (r.state.pending) {
-                r.updateText = c->UPDATE_PDV_COMMENTIM_TEXT();
-                r.upsertText = c->UPSERT_PDV_COMMENTIM_TEXT();
-            }
-            out.push_back(std::move(r));
-        });
+        sectionsEach<kolva::ZYR_KOLVAPDV_COMMENT>(kolva::ZYR_KOLVAPDV_COMMENT::findByBP_NUMBER(key),
+                                                  [&](const auto& c) {
+                                                      PdvCommentRow r;
+                                                      r.id = c->surrogateKey();
+                                                      r.ind = c->IND();
+                                                      r.text = c->TEXT();
+                                                      r.state = sectionStateOf(*c);
+                                                      if (r.state.pending) {
+                                                          r.updateText = c->UPDATE_PDV_COMMENTIM_TEXT();
+                                                          r.upsertText = c->UPSERT_PDV_COMMENTIM_TEXT();
+                                                      }
+                                                      out.push_back(std::move(r));
+                                                  });
         return out;
     }
     void deleteComment(std::int64_t id) override {
@@ -138,10 +140,11 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
     }
     void updateMainComment(const std::u16string& key, const std::u16string& text) override {
         std::shared_ptr<kolva::ZYR_KOLVAPDV_COMMENT> c;
-        sectionsEach<kolva::ZYR_KOLVAPDV_COMMENT>(kolva::ZYR_KOLVAPDV_COMMENT::findByBP_NUMBER(key), [&](const auto& row) {
-            if (!c && !row->isDeleted() && row->IND() == kStoreMainComment)
-                c = row;
-        });
+        sectionsEach<kolva::ZYR_KOLVAPDV_COMMENT>(kolva::ZYR_KOLVAPDV_COMMENT::findByBP_NUMBER(key),
+                                                  [&](const auto& row) {
+                                                      if (!c && !row->isDeleted() && row->IND() == kStoreMainComment)
+                                                          c = row;
+                                                  });
         if (!c)
             return;
         c->setPDV1(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key));
@@ -153,13 +156,14 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
     std::vector<PdvContactRow> contacts(bool isPdv, const std::u16string& key) override {
         std::vector<PdvContactRow> out;
         if (isPdv) {
-            sectionsEach<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(key),
-                                                             [&](const auto& c) { out.push_back(sectionContactOf(*c)); });
+            sectionsEach<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(
+                kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(key),
+                [&](const auto& c) { out.push_back(sectionContactOf(*c)); });
             return out;
         }
         if (const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(key))
-            sectionsEach<kolva::ZYR_KOLVARESELLER_CONTACT_PERSON>(r->RESELLERCONTACTPERSONs(),
-                                                                  [&](const auto& c) { out.push_back(sectionContactOf(*c)); });
+            sectionsEach<kolva::ZYR_KOLVARESELLER_CONTACT_PERSON>(
+                r->RESELLERCONTACTPERSONs(), [&](const auto& c) { out.push_back(sectionContactOf(*c)); });
         return out;
     }
     std::optional<PdvContactRow> findContact(bool isPdv, const std::u16string& cpNumber,
@@ -262,19 +266,21 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
             g.gaFirst = p->GA_FNAME();
             g.gaLast = p->GA_LNAME();
         }
-        sectionsEach<kolva::ZYR_KOLVAPDV_ADDRESS>(kolva::ZYR_KOLVAPDV_ADDRESS::findByBP_NUMBER(key), [&](const auto& a) {
-            if (a->STANDARDADDRESS() != kStoreStandardAddress)
-                return;
-            g.hasAddress = true;
-            g.streetType = a->STREET_TYPE();
-            g.street = a->STREET();
-            g.number = a->NUMBER();
-            g.city = a->CITY();
-            g.regionName = a->REGION_NAME();
-        });
+        sectionsEach<kolva::ZYR_KOLVAPDV_ADDRESS>(kolva::ZYR_KOLVAPDV_ADDRESS::findByBP_NUMBER(key),
+                                                  [&](const auto& a) {
+                                                      if (a->STANDARDADDRESS() != kStoreStandardAddress)
+                                                          return;
+                                                      g.hasAddress = true;
+                                                      g.streetType = a->STREET_TYPE();
+                                                      g.street = a->STREET();
+                                                      g.number = a->NUMBER();
+                                                      g.city = a->CITY();
+                                                      g.regionName = a->REGION_NAME();
+                                                  });
         if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(key))
             g.postalCode = h->POSTAL_CODE();
-        else if (const auto e = sectionsFirst<kolva::ZYR_KOLVAPDV_HEAD_EXT>(kolva::ZYR_KOLVAPDV_HEAD_EXT::findByPDV_KEY(key)))
+        else if (const auto e =
+                     sectionsFirst<kolva::ZYR_KOLVAPDV_HEAD_EXT>(kolva::ZYR_KOLVAPDV_HEAD_EXT::findByPDV_KEY(key)))
             g.postalCode = e->POSTAL_CODE();
         return g;
     }

@@ -31,19 +31,19 @@ struct PdvStatusFacts {
 
 // The five edited values of the other-data row.
 struct PdvOtherFacts {
-    OptText telefono;          // TEL_NUMBER
-    OptText email;             // SMT_ADR
-    OptText web;               // URL_WEB
-    OptText festivoSemanal;    // REST_DAY
-    OptText horarioApertura;   // APERTURE_COMMENT
+    OptText telefono;         // TEL_NUMBER
+    OptText email;            // SMT_ADR
+    OptText web;              // URL_WEB
+    OptText festivoSemanal;   // REST_DAY
+    OptText horarioApertura;  // APERTURE_COMMENT
 };
 
 // Entity state of a row as the screens decide by it.
 struct PdvRowState {
-    bool deleted = false;         // isDeleted
-    bool pending = false;         // isPending
-    bool created = false;         // a pending creation
-    bool updated = false;         // a pending update
+    bool deleted = false;  // isDeleted
+    bool pending = false;  // isPending
+    bool created = false;  // a pending creation
+    bool updated = false;  // a pending update
     std::int64_t replayPending = 0;
 };
 

@@ -55,7 +55,7 @@ TEST_F(PdvContacts, RoleDecidesWhoseContactsAndHowNewOnesAreMade) {
     const auto created = opsNamed(u"RESELLER_CREATE_CPERSON");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].substr(created[0].size() - 3), u"R77");  // the distributor's RESLLER_NUM
-    EXPECT_EQ(dist->numberOfRows(1), 2);                           // the list reloaded
+    EXPECT_EQ(dist->numberOfRows(1), 2);                          // the list reloaded
 }
 
 TEST_F(PdvContacts, ContactsWithoutAnyValueAreNotListed) {

@@ -17,11 +17,11 @@ TEST(PdvOrigins, SplitsTheDescriptionAtTheMovementSign) {
         bool dated;
     };
     const Case cases[] = {
-        {u"Alta directa", u"Alta directa", u"", false},                               // no ">"
-        {u"Captación>sin fecha", u"Captación", u"", false},                           // one ">", no ":"
-        {u"Captación>Último: 03/05/2014", u"Captación", u" 03/05/2014", false},       // text after ":" unchanged
+        {u"Alta directa", u"Alta directa", u"", false},                          // no ">"
+        {u"Captación>sin fecha", u"Captación", u"", false},                      // one ">", no ":"
+        {u"Captación>Último: 03/05/2014", u"Captación", u" 03/05/2014", false},  // text after ":" unchanged
         {u"Captación>Último:03/05/2014", u"Captación", u"03/05/2014", true},
-        {u"A>B>Último:03/05/2014", u"A>B>Último:03/05/2014", u"", false},             // two ">": shown whole
+        {u"A>B>Último:03/05/2014", u"A>B>Último:03/05/2014", u"", false},  // two ">": shown whole
         {u"Feria>Mov:no es fecha", u"Feria", u"no es fecha", false},
     };
     int index = 0;
@@ -59,10 +59,10 @@ TEST(PdvEmail, RealDotBeforeTheEnding) {
         {u"ana.lopez@barsol.es", true},
         {u"ANA+bar@Sol-Madrid.Info", true},
         {u"ana@sol.es", true},
-        {u"ana@es", false},          // two letters after the at sign
-        {u"ana@barsolcom", false},   // no dot but four characters: refused
-        {u"ana@bar.museo", false},   // five letters
-        {u"ana@.es", false},         // nothing before the dot
+        {u"ana@es", false},         // two letters after the at sign
+        {u"ana@barsolcom", false},  // no dot but four characters: refused
+        {u"ana@bar.museo", false},  // five letters
+        {u"ana@.es", false},        // nothing before the dot
         {u"@sol.es", false},
         {u"ana@sol@x.es", false},
         {u"ana lopez@sol.es", false},
@@ -91,9 +91,8 @@ TEST(PdvContactNumber, TwentyFourHourClockAndNeverTaken) {
     const auto pm = contactNumber(*cal.date(evening), kMadrid, nullptr);
     EXPECT_EQ(am, u"0503100709");
     EXPECT_EQ(pm, u"0503220709");  // twelve hours apart, different numbers
-    const auto next = contactNumber(*cal.date(morning), kMadrid, [](const std::u16string& n) {
-        return n == u"0503100709" || n == u"0503100710";
-    });
+    const auto next = contactNumber(*cal.date(morning), kMadrid,
+                                    [](const std::u16string& n) { return n == u"0503100709" || n == u"0503100710"; });
     EXPECT_EQ(next, u"0503100711");
 }
 

@@ -166,7 +166,7 @@ TEST_F(PdvSections, OtherDataPointUpdateOnlyWhenConnectedAndIdle) {
     PdvRowState replaying;
     replaying.replayPending = 1;
     const Case cases[] = {
-        {103, true, {}, true}, {0, true, {}, false}, {103, false, {}, false},
+        {103, true, {}, true},       {0, true, {}, false},          {103, false, {}, false},
         {103, true, pending, false}, {103, true, replaying, false},
     };
     int index = 0;
@@ -229,8 +229,8 @@ TEST_F(PdvSections, CommentKeepsOneMainRowAndDeletesTheOthers) {
     EXPECT_EQ(comment->shownText(), u"PrincipalOtroSin tipo");
     comment->textChanged(PVComment::kTextField, u"Nuevo");
     comment->viewWillDisappear();
-    EXPECT_EQ(store_->ops, (Ops{u"DELETE_PDV_COMMENT_FROM_CDB 2", u"DELETE_PDV_COMMENT_FROM_CDB 3",
-                                u"UPDATE_PDV_COMMENT 1 Nuevo"}));
+    EXPECT_EQ(store_->ops,
+              (Ops{u"DELETE_PDV_COMMENT_FROM_CDB 2", u"DELETE_PDV_COMMENT_FROM_CDB 3", u"UPDATE_PDV_COMMENT 1 Nuevo"}));
     EXPECT_EQ(store_->commentRows[kSolKey][1].text, u"");
     EXPECT_FALSE(comment->esCreacion());
 }
@@ -268,8 +268,8 @@ TEST_F(PdvSections, CommentSavesOnClose) {
 
 TEST_F(PdvSections, RegisteredScreensOpenForTheKey) {
     registerPointOfSaleSections();
-    for (const char16_t* name : {u"PVGeneralInformation", u"PVOrigin", u"PVStatus", u"PVOther", u"PVComment",
-                                 u"PVContact"}) {
+    for (const char16_t* name :
+         {u"PVGeneralInformation", u"PVOrigin", u"PVStatus", u"PVOther", u"PVComment", u"PVContact"}) {
         const auto screen = PdvDetailServices::current().makeScreen(name, kSolKey);
         ASSERT_TRUE(screen) << std::u16string(name).size();
         EXPECT_EQ(screen->className(), name);
