@@ -100,6 +100,9 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     });
     auto contacts = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
     const int before = contacts->numberOfRows(1);
+    EXPECT_EQ(before, 3);
+    // The other point of sale lists its contact without a telephone too.
+    EXPECT_EQ(std::make_shared<PVContact>(u"0000100002", std::u16string(kPdvRole))->numberOfRows(1), 2);
     contacts->newContactDetail();
     {
         auto editor = std::dynamic_pointer_cast<PVContactDetail>(navigator.modals().back());
