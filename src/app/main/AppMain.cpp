@@ -33,6 +33,7 @@
 #include "app/shell/XoStatusControlView.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/PdvSections.h"
 #include "app/pdv/qt/PdvDetailViews.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/qt/FrontPageViews.h"
@@ -139,6 +140,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     pdvqt::registerPdvDetailViews();
     registerPointOfSaleList();
     registerPointOfSaleDetail();
+    registerPointOfSaleSections();
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS

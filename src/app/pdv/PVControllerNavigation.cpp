@@ -3,6 +3,7 @@
 #include "app/pdv/PVController.h"
 
 #include "app/shell/AppContext.h"
+#include "app/shell/BaseScreens.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/ui/Navigator.h"
@@ -23,6 +24,9 @@ ui::ScreenPtr PVController::make(const std::u16string& className) const {
     auto screen = PdvDetailServices::current().makeScreen(className, pdvKey_);
     if (!screen)
         MBO_LOG(4, u"Pantalla %@ no disponible", className);
+    // Section screens ask their opener whether it shows a dashboard.
+    else if (auto* section = dynamic_cast<XoPDVGeneric*>(screen.get()))
+        section->setMaster(const_cast<PVController*>(this));
     return screen;
 }
 

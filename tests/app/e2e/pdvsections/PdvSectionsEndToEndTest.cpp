@@ -1,0 +1,148 @@
+// The section screens of "Bar Sol" over the device's real database after the first start on an empty home: they
+// show the demo data's rows, and the other data, the comment and a new contact are recorded as pending
+// operations when their screens go, which reopened screens show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/e2e/AppHomeFixture.h"
+#include "app/main/AppMain.h"
+#include "app/pdv/PVContact.h"
+#include "app/pdv/PVGeneralInformation.h"
+#include "app/pdv/PdvDetailServices.h"
+#include "app/pdv/PdvScreens.h"
+#include "app/pdv/PdvSectionScreens.h"
+#include "app/pdv/PdvSectionStore.h"
+#include "app/pdv/PdvSections.h"
+#include "packages/kolva/PdvChildrenB.h"
+#include "packages/kolva/PdvContactsComments.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char16_t kSol[] = u"0000100001";
+
+class PdvSectionsEndToEnd : public testing::AppHomeTest {
+  protected:
+    void SetUp() override {
+        root_ = useNewHome("pdv-sections", "home").parent_path();
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        installedSectionStore().reset();
+        PdvScreens::clear();
+        PdvDetailServices::install({});
+        AppHomeTest::TearDown();
+    }
+    std::unique_ptr<demobackend::DemoBackend> startBackend() {
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = root_ / "backend";
+        options.today = testsupport::localToday();
+        return std::make_unique<demobackend::DemoBackend>(options);
+    }
+    // Shows the screen on the detail pane and leaves it again.
+    template <class S, class Edit>
+    static void visit(ui::Navigator& navigator, std::shared_ptr<S> screen, Edit edit) {
+        navigator.push(ui::Pane::detail, screen, false);
+        ui::qt::testing::processFor(0.3);
+        edit(*screen);
+        navigator.pop(ui::Pane::detail, false);
+        ui::qt::testing::processFor(0.3);
+    }
+    fs::path root_;
+};
+
+TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
+    auto backend = startBackend();
+    {
+        const fs::path settings = root_ / "demo-settings.json";
+        backend->writeSettings(settings);
+        std::ostringstream out, err;
+        ASSERT_EQ(importSettings(settings.string(), out, err), 0) << err.str();
+        resetHome();
+    }
+    KolvaetApp app(AppOptions{});
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; }, 240))
+        << "the first start did not reach the split view";
+    registerPointOfSaleSections();
+
+    // What the demo data holds for "Bar Sol".
+    {
+        auto origin = std::make_shared<PVOrigin>(kSol);
+        origin->viewDidLoad();
+        ASSERT_EQ(origin->numberOfSections(), 1);
+        EXPECT_EQ(origin->cell({0, 0}).texts.at(1), u"Alta en CRM");
+        auto gi = std::make_shared<PVGeneralInformation>(kSol);
+        EXPECT_EQ(gi->giHeader().cell({0, 0}).texts.at(1), u"CL Calle del Sol,Nº 12");
+        ASSERT_EQ(gi->giHeader().numberOfRows(2), 1);
+        EXPECT_EQ(gi->giHeader().cell({2, 0}).image.name, u"finalizar24.png");
+    }
+
+    visit(navigator, std::make_shared<PVOther>(kSol), [](PVOther& other) {
+        EXPECT_EQ(other.cell({0, 1}).field->text, u"contacto1@hosteleria.example");
+        other.beginEditing(PVOther::kEmailField);
+        other.textChanged(PVOther::kEmailField, u"reservas@barsol.es");
+        other.endEditing(PVOther::kEmailField);
+        other.textChanged(PVOther::kHorarioField, u"De 8 a 24");
+    });
+    visit(navigator, std::make_shared<PVComment>(kSol), [](PVComment& comment) {
+        EXPECT_EQ(comment.shownText(), u"Prefiere las visitas por la mañana.");
+        comment.textChanged(PVComment::kTextField, u"Terraza abierta todo el año.");
+    });
+    auto contacts = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
+    const int before = contacts->numberOfRows(1);
+    EXPECT_EQ(before, 3);
+    // The other point of sale lists its contact without a telephone too.
+    EXPECT_EQ(std::make_shared<PVContact>(u"0000100002", std::u16string(kPdvRole))->numberOfRows(1), 2);
+    contacts->newContactDetail();
+    {
+        auto editor = std::dynamic_pointer_cast<PVContactDetail>(navigator.modals().back());
+        ASSERT_TRUE(editor);
+        editor->textChanged(PVContactDetail::kNombre, u"Julia");
+        editor->textChanged(PVContactDetail::kApellido, u"Sanz");
+        ASSERT_TRUE(editor->closeModal());
+    }
+    ui::qt::testing::processFor(0.3);
+    EXPECT_EQ(contacts->numberOfRows(1), before + 1);
+
+    const auto other = [] { return kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol); };
+    ASSERT_TRUE(other());
+    EXPECT_TRUE(other()->isPending());
+    EXPECT_EQ(other()->SMT_ADR(), u"reservas@barsol.es");
+    EXPECT_EQ(other()->APERTURE_COMMENT(), u"De 8 a 24");
+    const auto pendingComments = [] {
+        int n = 0;
+        const auto rows = kolva::ZYR_KOLVAPDV_COMMENT::findByBP_NUMBER(kSol);
+        for (int32_t i = 0; rows && i < rows->size(); ++i)
+            if (const auto c = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_COMMENT>(rows->getObject(i)))
+                n += c->isPending() ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(pendingComments(), 0);
+
+    // Reopened, the screens show the edits that wait to be sent.
+    auto reopened = std::make_shared<PVOther>(kSol);
+    reopened->viewDidLoad();
+    reopened->viewWillAppear();
+    EXPECT_EQ(reopened->cell({0, 1}).field->text, u"reservas@barsol.es");
+    auto shown = std::make_shared<PVComment>(kSol);
+    shown->viewDidLoad();
+    EXPECT_EQ(shown->shownText(), u"Terraza abierta todo el año.");
+    auto again = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
+    bool julia = false;
+    for (const auto& c : again->contactos())
+        julia = julia || (c.values.nombre == u"Julia" && c.state.pending && c.cpNumber && c.cpNumber->size() == 10);
+    EXPECT_TRUE(julia);
+}
+
+}  // namespace
+}  // namespace app
