@@ -91,7 +91,8 @@ TEST(PlannerGeometryTest, OverlapChainSharesTheColumn) {
         double x;
     };
     for (const Expect e : {Expect{u"A", 0, 142}, Expect{u"B", 1, 187}, Expect{u"C", 2, 232}}) {
-        EXPECT_EQ(PlannerGeometry::xPos(records, e.id), e.xPos) << std::string(e.id, e.id + 1);
+        SCOPED_TRACE(e.xPos);
+        EXPECT_EQ(PlannerGeometry::xPos(records, e.id), e.xPos);
         EXPECT_EQ(PlannerGeometry::minimumSize(records, e.id), 3);
         EXPECT_DOUBLE_EQ(PlannerGeometry::blockWidth(records, e.id), 136.0 / 3);
         const auto* a = std::find_if(entries.begin(), entries.end(), [&](auto& x) { return x.id == e.id; }).base();
