@@ -29,6 +29,8 @@
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
+#include "app/activity/XoWeekCalendar.h"
+#include "app/activity/qt/AgendaViews.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/qt/FrontPageViews.h"
@@ -117,6 +119,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     shellqt::registerFrontPageViews();
     pdvqt::registerPdvViews();
     registerPointOfSaleList();
+    activityqt::registerActivityViews();
+    registerWeekAgenda();
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
