@@ -29,6 +29,7 @@
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
+#include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/pdv/PdvScreens.h"
@@ -120,7 +121,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     pdvqt::registerPdvViews();
     registerPointOfSaleList();
     activityqt::registerActivityViews();
-    registerWeekAgenda();
+    registerWeekAgenda(makeKolvaAgendaSource());
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
