@@ -31,7 +31,7 @@ void markAccompaniment(const WeekActivity& a, const PlannerGeometry& g, std::vec
         return;
     const int index = c->weekday - 2;
     if (index >= 0 && index < static_cast<int>(marks.size()))
-        marks[static_cast<size_t>(index)] = u"X";
+        marks[static_cast<size_t>(index)].assign(1, u'X');
 }
 
 bool shortEnough(const WeekActivity& a, const PlannerGeometry& g) {
