@@ -31,6 +31,9 @@
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
+#include "app/activity/KolvaAgendaSource.h"
+#include "app/activity/XoWeekCalendar.h"
+#include "app/activity/qt/AgendaViews.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/PdvSections.h"
@@ -141,6 +144,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleList();
     registerPointOfSaleDetail();
     registerPointOfSaleSections();
+    activityqt::registerActivityViews();
+    registerWeekAgenda(makeKolvaAgendaSource());
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS

@@ -1,0 +1,134 @@
+#include "app/activity/KolvaAgendaSource.h"
+
+#include <map>
+
+#include "app/activity/ActivityLooks.h"
+#include "app/activity/PlannerDrop.h"
+#include "app/activity/WeekEntries.h"
+#include "app/shell/AppContext.h"
+#include "objectlayer/util/ZYRBaseException.h"
+#include "packages/kolva/Activities.h"
+#include "packages/kolva/ActivityCustomizing.h"
+#include "packages/kolva/PdvHead.h"
+#include "packages/kolva/Resellers.h"
+
+namespace app {
+
+namespace {
+
+template <class Entity, class Each>
+void forEach(const objectlayer::generated::ObjectListPtr& list, Each each) {
+    if (!list)
+        return;
+    for (int32_t i = 0; i < list->size(); ++i)
+        if (const auto e = std::dynamic_pointer_cast<Entity>(list->getObject(i)))
+            each(*e);
+}
+
+template <class Entity>
+WeekActivity weekActivityOf(Entity& e, bool closedTable) {
+    WeekActivity a;
+    a.id = e.ACTVT_ID();
+    a.type = e.ACTVT_TYPE().value_or(u"");
+    a.status = e.STATUS().value_or(u"");
+    a.category = e.ACTVT_CAT().value_or(u"");
+    a.dateIni = e.DATE_INI();
+    a.dateFin = e.DATE_FIN();
+    a.timeIni = e.TIME_INI();
+    a.timeFin = e.TIME_FIN();
+    a.pending = e.isPending();
+    a.closedTable = closedTable;
+    return a;
+}
+
+template <class Entity>
+ActivityLabelFields labelsOf(Entity& e) {
+    return ActivityLabelFields{e.ACTVT_TYPE().value_or(u""), e.BP_NUMBER().value_or(u""), e.BP_ROL().value_or(u""),
+                               e.COMPANY_NAME(), e.ACTVT_DESC().value_or(u"")};
+}
+
+class KolvaPartners final : public PartnerLookup {
+  public:
+    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override {
+        if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp))
+            return h->NAME();
+        return std::nullopt;
+    }
+    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override {
+        if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp))
+            return h->FRENTE_COD();
+        return std::nullopt;
+    }
+    std::optional<std::u16string> distributorName(const std::u16string& bp) const override {
+        if (const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(bp))
+            return r->NAME();
+        return std::nullopt;
+    }
+};
+
+class KolvaAgendaSource final : public AgendaWeekSource {
+  public:
+    Week week(platform::Date first, platform::Date last) override {
+        Week w;
+        w.diasAcompa.assign(5, u"");
+        try {
+            read(first, last, w);
+        } catch (const objectlayer::ZYRBaseException&) {
+            // A package that cannot be read shows an empty week; the next week move reads again.
+            w.blocks.clear();
+        }
+        return w;
+    }
+
+  private:
+    void read(platform::Date first, platform::Date last, Week& w) {
+        const PlannerGeometry geometry(AppContext::current().zone());
+        std::vector<WeekActivity> open, closed;
+        std::map<std::u16string, ActivityLabelFields> labels;
+        forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPlanInterval(first, last),
+                                              [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
+                                                  open.push_back(weekActivityOf(e, false));
+                                                  labels.emplace(e.ACTVT_ID(), labelsOf(e));
+                                              });
+        forEach<kolva::ZYR_KOLVAACTVT_CLOSED>(kolva::ZYR_KOLVAACTVT_CLOSED::findByPlanInterval(first, last),
+                                              [&](kolva::ZYR_KOLVAACTVT_CLOSED& e) {
+                                                  closed.push_back(weekActivityOf(e, true));
+                                                  labels.emplace(e.ACTVT_ID(), labelsOf(e));
+                                              });
+        std::map<std::u16string, int64_t> minutesByType;
+        forEach<kolva::ZYR_KOLVAACTVT_PROCDUR_CUST>(kolva::ZYR_KOLVAACTVT_PROCDUR_CUST::findAll(),
+                                                    [&](kolva::ZYR_KOLVAACTVT_PROCDUR_CUST& p) {
+                                                        minutesByType.emplace(p.PROCESS_TYPE(), p.DURATION().toInt64());
+                                                    });
+        WeekEntryList list = buildWeekEntries(open, closed, geometry);
+        w.diasAcompa = list.diasAcompa;
+        std::vector<GridActivity> grid;
+        for (const auto& e : list.entries)
+            grid.push_back(e.activity);
+        const auto records = geometry.layout(grid);
+        const KolvaPartners partners;
+        for (const auto& e : list.entries) {
+            const WeekActivity& a = e.activity;
+            // Entries of other statuses count in the layout but have no block.
+            if (!(a.status == status::kPlanned || a.status == status::kClosed || a.id.empty()))
+                continue;
+            const auto frame = geometry.blockFrame(a, records, minutesByType);
+            if (!frame)
+                continue;
+            const bool editable = !a.closedTable && a.status != status::kClosed;
+            const auto& label = labels[a.id];
+            w.blocks.push_back(AgendaBlock{
+                a.id, ActivityLooks::captionFor(label, partners), *frame,
+                ActivityLooks::colourFor(label, partners, editable ? ColourKind::editable : ColourKind::readOnly),
+                editable});
+        }
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<AgendaWeekSource> makeKolvaAgendaSource() {
+    return std::make_shared<KolvaAgendaSource>();
+}
+
+}  // namespace app

@@ -1,0 +1,100 @@
+#include "app/activity/SourceListFilter.h"
+
+#include <algorithm>
+
+#include "platform/text/TextOps.h"
+#include "platform/time/DateFormatter.h"
+
+namespace app {
+
+using platform::Date;
+
+bool SourceCriteria::anySet() const {
+    return localidad || cp || distrib || nomPdv || nomGC || appGC || fecha != SourceDateFilter::none;
+}
+
+namespace {
+
+bool containsIgnoringCase(const std::optional<std::u16string>& field, const std::u16string& text) {
+    if (!field)
+        return false;
+    return platform::toLower(*field).find(platform::toLower(text)) != std::u16string::npos;
+}
+
+}  // namespace
+
+SourceRowTexts SourceListFilter::rowTexts(const SourceCandidate& c) const {
+    SourceRowTexts t;
+    if (c.bpName)
+        t.title = *c.bpName;
+    else if (!c.description.empty())
+        t.title = c.description;
+    else
+        t.title = u"Sin descripción";
+    t.type = c.typeText.value_or(u"");
+    t.reseller = c.resellerName;
+    if (c.dateMaxIni && c.dateMaxFin) {
+        if (const auto f = platform::DateFormatter::create(std::string_view("dd/MM/yyyy"), zone_))
+            t.dates = f->format(*c.dateMaxIni) + u" - " + f->format(*c.dateMaxFin);
+    }
+    if (t.dates.empty())
+        t.dates = u"Creación Manual";
+    return t;
+}
+
+std::vector<SourceCandidate> SourceListFilter::apply(const SourceCriteria& k, const std::vector<SourceCandidate>& all,
+                                                     Date now, Date weekFirst, Date weekLast) const {
+    std::vector<SourceCandidate> list = all;
+    const auto keep = [&list](auto pred) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const SourceCandidate& c) { return !pred(c); }),
+                   list.end());
+    };
+    // When a name query is the first criterion, its order leads.
+    const auto byQuery = [&](const std::vector<std::u16string>& ids, bool first) {
+        if (!first) {
+            keep([&](const SourceCandidate& c) { return std::find(ids.begin(), ids.end(), c.id) != ids.end(); });
+            return;
+        }
+        std::vector<SourceCandidate> ordered;
+        for (const auto& id : ids) {
+            auto it = std::find_if(list.begin(), list.end(), [&](const SourceCandidate& c) { return c.id == id; });
+            if (it != list.end() &&
+                std::none_of(ordered.begin(), ordered.end(), [&](const SourceCandidate& c) { return c.id == id; }))
+                ordered.push_back(*it);
+        }
+        list = std::move(ordered);
+    };
+    if (k.localidad)
+        keep([&](const SourceCandidate& c) { return containsIgnoringCase(c.city, *k.localidad); });
+    if (k.cp)
+        keep([&](const SourceCandidate& c) { return containsIgnoringCase(c.postalCode, *k.cp); });
+    if (k.distrib)
+        byQuery(distributorQuery_ ? distributorQuery_(*k.distrib) : std::vector<std::u16string>{},
+                !k.localidad && !k.cp);
+    if (k.nomPdv)
+        byQuery(pointOfSaleQuery_ ? pointOfSaleQuery_(*k.nomPdv) : std::vector<std::u16string>{},
+                !k.localidad && !k.cp && !k.distrib);
+    if (k.fecha != SourceDateFilter::none)
+        keep([&](const SourceCandidate& c) {
+            if (!c.dateMaxIni)
+                return false;
+            switch (k.fecha) {
+                case SourceDateFilter::past:
+                    return *c.dateMaxIni < now;
+                case SourceDateFilter::currentWeek:
+                    return *c.dateMaxIni >= weekFirst && *c.dateMaxIni <= weekLast;
+                case SourceDateFilter::future:
+                    return *c.dateMaxIni > now;
+                case SourceDateFilter::none:
+                    break;
+            }
+            return false;
+        });
+    if (k.nomGC)
+        keep([&](const SourceCandidate& c) { return c.pointOfSale && containsIgnoringCase(c.gcFirstName, *k.nomGC); });
+    if (k.appGC)
+        keep([&](const SourceCandidate& c) { return c.pointOfSale && containsIgnoringCase(c.gcLastName, *k.appGC); });
+    return list;
+}
+
+}  // namespace app

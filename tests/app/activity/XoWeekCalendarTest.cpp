@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/activity/ActivityTestDates.h"
+#include "app/activity/XoWeekCalendar.h"
+#include "app/shell/RootViewController.h"
+#include "app/shell/ShellFixture.h"
+#include "platform/core/Object.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/time/Clock.h"
+
+namespace app {
+namespace {
+
+using testdates::local;
+
+class CountingWeekSource : public AgendaWeekSource {
+  public:
+    std::vector<std::pair<platform::Date, platform::Date>> asked;
+    Week week(platform::Date first, platform::Date last) override {
+        asked.emplace_back(first, last);
+        Week w;
+        w.blocks.push_back(AgendaBlock{u"A1", u"Bar Sol", ui::Rect(142, 882, 136, 63), {}, true});
+        w.diasAcompa = {u"", u"", u"X", u"", u""};
+        return w;
+    }
+};
+
+class XoWeekCalendarTest : public testing::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        platform::MainQueue::setMainThread();
+        AppContext& c = AppContext::current();
+        c.timeZone = zone_;
+        c.clock = &clock_;
+        c.variant.companyMode = u"ZOLT";
+        c.variant.userRole = u"GC";
+        RootViewController::Hooks hooks;
+        hooks.askForSync = [this] { ++syncQuestions_; };
+        menu_ = std::make_shared<RootViewController>(std::make_shared<SplitViewSurface>(), hooks);
+        source_ = std::make_shared<CountingWeekSource>();
+        registerWeekAgenda(source_);
+    }
+    void TearDown() override {
+        MenuScreens::unregisterScreen(MenuScreen::weekAgenda);
+        platform::MainQueue::runUntilIdle();
+        menu_.reset();
+        ShellTest::TearDown();
+    }
+    std::shared_ptr<XoWeekCalendar> openAgenda() {
+        MenuScreenRequest request;
+        request.menu = menu_.get();
+        auto screen = std::dynamic_pointer_cast<XoWeekCalendar>(MenuScreens::make(MenuScreen::weekAgenda, request));
+        EXPECT_TRUE(screen);
+        if (screen)
+            screen->viewDidLoad();
+        return screen;
+    }
+
+    platform::TimeZone zone_ = testdates::zoneWithOffset(1);
+    // Wednesday 16 March 2016, 10:00.
+    platform::ManualClock clock_{local(zone_, 2016, 3, 16, 10, 0)};
+    int syncQuestions_ = 0;
+    std::shared_ptr<RootViewController> menu_;
+    std::shared_ptr<CountingWeekSource> source_;
+};
+
+TEST_F(XoWeekCalendarTest, OpensOnTheCurrentWeekAndIgnoresMovesWhileBuilding) {
+    EXPECT_TRUE(MenuScreens::isRegistered(MenuScreen::weekAgenda));
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    EXPECT_EQ(agenda->title(), u"Agenda");
+    EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 14 - Mar 18, 2016)");
+    EXPECT_TRUE(agenda->building());
+    EXPECT_FALSE(agenda->nextWeek());
+    platform::MainQueue::runUntilIdle();
+    EXPECT_FALSE(agenda->building());
+    ASSERT_EQ(source_->asked.size(), 1u);
+    EXPECT_EQ(source_->asked[0].first, local(zone_, 2016, 3, 14));
+    EXPECT_EQ(source_->asked[0].second, local(zone_, 2016, 3, 20));
+    ASSERT_EQ(agenda->blocks().size(), 1u);
+    EXPECT_EQ(agenda->badgeDays(), std::vector<int>{2});
+    EXPECT_EQ(agenda->badgeText(), u"Acompañamiento AM");
+
+    // A swipe to the left and a second press before the week is built.
+    agenda->swipe(ui::SwipeDirection::left);
+    EXPECT_FALSE(agenda->nextWeek());
+    EXPECT_EQ(agenda->header().title, u"Semana 12 (Mar 21 - Mar 25, 2016)");
+    EXPECT_EQ(agenda->header().dayTitles.front(), u"Lun 21");
+    platform::MainQueue::runUntilIdle();
+    ASSERT_EQ(source_->asked.size(), 2u);
+    EXPECT_EQ(source_->asked[1].second, local(zone_, 2016, 3, 26));
+    EXPECT_TRUE(agenda->previousWeek());
+    platform::MainQueue::runUntilIdle();
+    EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 14 - Mar 18, 2016)");
+}
+
+TEST_F(XoWeekCalendarTest, ClosingAsksForASynchronisationAndForgetsTheWeek) {
+    defaults().setObject(platform::box(local(zone_, 2016, 4, 4)), kSavedDateKey);
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    EXPECT_EQ(agenda->header().title, u"Semana 14 (Abr 4 - Abr 8, 2016)");
+    platform::MainQueue::runUntilIdle();
+    agenda->close();
+    EXPECT_EQ(syncQuestions_, 1);
+    EXPECT_EQ(defaults().stringForKey(kSavedDateKey), u"NODATE");
+    agenda->close();
+    EXPECT_EQ(syncQuestions_, 1);
+}
+
+TEST_F(XoWeekCalendarTest, ClosedWhileBuildingBuildsNothing) {
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    agenda->close();
+    platform::MainQueue::runUntilIdle();
+    EXPECT_TRUE(source_->asked.empty());
+}
+
+}  // namespace
+}  // namespace app
