@@ -42,7 +42,8 @@ std::optional<platform::DateFormatter> dayFormatter() {
 }  // namespace
 
 std::shared_ptr<SegmentationData> SegmentationData::current() {
-    return installedSegmentationData();
+    const auto& d = installedSegmentationData();
+    return d ? d : packageSegmentationData();
 }
 
 void SegmentationData::install(std::shared_ptr<SegmentationData> data) {

@@ -66,9 +66,12 @@ class SegmentationData {
     virtual void recordSegmentation(const std::u16string& key, const SegFields& fields) = 0;
     virtual void recordGenData(const std::u16string& key) = 0;
 
-    static std::shared_ptr<SegmentationData> current();  // nullptr until one is installed
+    // The installed one; the KOLVA package's when none is installed.
+    static std::shared_ptr<SegmentationData> current();
     static void install(std::shared_ptr<SegmentationData> data);
 };
+
+std::shared_ptr<SegmentationData> packageSegmentationData();
 
 class XoCustoSelectTemporalidadProtocol {
   public:
