@@ -208,9 +208,26 @@ TEST_F(SectionMenuTest, TheBreadcrumbsFirstEntryUnwindsBothPanes) {
     EXPECT_TRUE(detail->pile());
 }
 
-TEST(PdvSectionPages, PagesAreOnTheBackEndsAddress) {
-    // Without a configured server there is no address at all.
+// The pages the container opens are on the back end's own address, with the point of sale's key.
+TEST_F(SectionMenuTest, WorkflowAndReportPagesAreOnTheBackEndsAddress) {
+    use(u"ZOLT");
+    writeSettings(R"({"zyrservername": "SRV.Example.ORG", "backend_https_port": "8443"})");
     EXPECT_EQ(salesReportUrl(u""), "");
+    EXPECT_EQ(salesReportUrl(u"0000 1&x"),
+              "https://srv.example.org:8443/qor/bc/wa5_wa5/qor/zcrm_manager_cm/ventasfh.html?bp=0000%201%26x");
+    auto detail = showDetail();
+    detail->mostrarWorkFlow();
+    ASSERT_EQ(navigator_.modals().size(), 1u);
+    auto web = std::dynamic_pointer_cast<XoContenedorWeb>(navigator_.modals()[0]);
+    ASSERT_TRUE(web);
+    // The page's query names the point of sale.
+    EXPECT_EQ(web->url.rfind("https://srv.example.org:8443/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html?", 0), 0u)
+        << web->url;
+    EXPECT_NE(web->url.find("&pdv=0000100001"), std::string::npos) << web->url;
+    EXPECT_EQ(web->tipoAplicacion, 7);
+    EXPECT_EQ(web->pdv, kBarSolKey);
+    EXPECT_TRUE(detail->cuadroMando());
+    EXPECT_EQ(XoSettingController::statusNav(), u"mando");
 }
 
 }  // namespace
