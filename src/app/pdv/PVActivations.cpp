@@ -26,7 +26,9 @@ bool activationDateLess(const std::optional<platform::Date>& a, const std::optio
 
 }  // namespace
 
-PVActivations::PVActivations(std::u16string pdvKey) : XoPDVGeneric(ui::TableStyle::grouped, std::move(pdvKey)) {}
+PVActivations::PVActivations(std::u16string pdvKey) : XoPDVGeneric(ui::TableStyle::grouped, std::move(pdvKey)) {
+    ui::ScreenClasses::registerClass(kClassName, XoPDVGeneric::kClassName);
+}
 
 void PVActivations::setActionOpener(ActionOpener opener) {
     activationsActionOpener() = std::move(opener);

@@ -41,6 +41,7 @@ void PVActivities::setOpeners(Openers o) {
 }
 
 PVActivities::PVActivities(std::optional<std::u16string> pdvKey) {
+    ui::ScreenClasses::registerClass(kClassName, u"UITableViewController");
     if (pdvKey) {
         pdvKey_ = std::move(*pdvKey);
         obtenerActividades();
@@ -150,6 +151,7 @@ void PVActivities::refrescoDatosActividad() {
     if (auto* n = AppContext::current().navigator)
         n->dismissPopover();
     obtenerActividades();
+    notifyChanged();
 }
 
 std::string PVActivities::obtenerURLPeticion() const {

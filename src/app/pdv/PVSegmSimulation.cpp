@@ -43,11 +43,13 @@ void PVSegmSimulation::answer(bool yes) {
         progress_ = next.progress;
         progressAnimated_ = true;
         indexQuestion_ = next.number;
+        notifyChanged();
         return;
     }
     showResult(yes ? node.segmentationYes : node.segmentationNo);
     image_ = yes ? node.imageYes : node.imageNo;
     type_ = yes ? node.typeYes : node.typeNo;
+    notifyChanged();
 }
 
 void PVSegmSimulation::selectYes() {
@@ -63,6 +65,7 @@ void PVSegmSimulation::selectOther() {
         return;
     // The third answer shows its result but hands over no codes.
     showResult(store_.questionAtIndex(indexQuestion_).segmentationOther);
+    notifyChanged();
 }
 
 void PVSegmSimulation::closeModal() {

@@ -72,6 +72,7 @@ void XoCustoSelectTemporalidad::tapRow(ui::IndexPath path) {
 
 XoSegmentacion::XoSegmentacion(std::u16string pdvKey)
     : XoPDVGeneric(ui::TableStyle::grouped, std::move(pdvKey)), data_(SegmentationData::current()) {
+    ui::ScreenClasses::registerClass(kClassName, XoPDVGeneric::kClassName);
     if (data_)
         front_ = data_->salesFront(this->pdvKey());
 }
@@ -150,6 +151,7 @@ void XoSegmentacion::viewWillAppear() {
     // A seasonal point of sale shown with a date missing warns at once.
     if (switchOn())
         checkSeasonWarning();
+    notifyChanged();
 }
 
 void XoSegmentacion::viewWillDisappear() {
@@ -296,6 +298,7 @@ void XoSegmentacion::tapRow(ui::IndexPath path) {
 void XoSegmentacion::closeChoice() {
     if (auto* nav = AppContext::current().navigator)
         nav->dismissPopover();
+    notifyChanged();
 }
 
 void XoSegmentacion::setField(const std::u16string& field, const std::optional<std::u16string>& value) {
@@ -340,6 +343,7 @@ void XoSegmentacion::setTypeSeg(const std::optional<std::u16string>& type, const
     };
     apply(seg_fields::kTipoEstab, type);
     apply(seg_fields::kNivelImg, image);
+    notifyChanged();
 }
 
 void XoSegmentacion::mostrarSegmentador() {
@@ -357,6 +361,7 @@ void XoSegmentacion::changeDate(platform::Date date) {
     setIsModify(true);
     if (switchOn())
         checkSeasonWarning();
+    notifyChanged();
 }
 
 void XoSegmentacion::cleanFechaIniTemp() {
@@ -364,6 +369,7 @@ void XoSegmentacion::cleanFechaIniTemp() {
     setIsModify(true);
     if (switchOn())
         checkSeasonWarning();
+    notifyChanged();
 }
 
 void XoSegmentacion::cleanFechaFinTemp() {
@@ -371,6 +377,7 @@ void XoSegmentacion::cleanFechaFinTemp() {
     setIsModify(true);
     if (switchOn())
         checkSeasonWarning();
+    notifyChanged();
 }
 
 void XoSegmentacion::cambioSeleccion(bool on) {
@@ -388,6 +395,7 @@ void XoSegmentacion::cambioSeleccion(bool on) {
     if (temporalidad_ != oldTemporalidad_)
         setIsModify(true);
     checkSeasonWarning();
+    notifyChanged();
 }
 
 void XoSegmentacion::checkSeasonWarning() {
