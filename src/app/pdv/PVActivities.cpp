@@ -186,7 +186,7 @@ void PVActivities::receiveNotificationFromActivityDetail(const platform::Notific
 }
 
 void PVActivities::preguntarSiQuiereCrearUnaOrdenDeDesinstalacionDeBarril(const std::u16string& code,
-                                                                        const std::u16string& activityId) {
+                                                                          const std::u16string& activityId) {
     std::u16string message;
     if (code == u"Z03")
         message = acts::kBarrelClose;
@@ -220,7 +220,7 @@ void PVActivities::barrelAnswer(int button, const std::u16string& carried) {
 }
 
 void PVActivities::abrirOrdenDesmontajeDBI(const std::optional<std::u16string>& code,
-                                          const std::optional<std::u16string>& activityId) {
+                                           const std::optional<std::u16string>& activityId) {
     if (!code || !activityId)
         return;
     presentWeb(kWebBarrelOrder, *activityId, *code);

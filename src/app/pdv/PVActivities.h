@@ -117,7 +117,7 @@ class PVActivities : public ui::Screen, public ui::TableSource {
 
     void receiveNotificationFromActivityDetail(const platform::Notification& n);
     void preguntarSiQuiereCrearUnaOrdenDeDesinstalacionDeBarril(const std::u16string& code,
-                                                                  const std::u16string& activityId);
+                                                                const std::u16string& activityId);
     void abrirOrdenDesmontajeDBI(const std::optional<std::u16string>& code,
                                  const std::optional<std::u16string>& activityId);
     void doSendEmail(const std::optional<std::u16string>& address, const std::optional<std::u16string>& pdv);

@@ -78,8 +78,8 @@ class PackageSegmentationData final : public SegmentationData {
     }
 
     bool multilinePendingUnreplayed(const std::u16string& key) override {
-        for (const auto& row : segmentationRowsOf<ZYR_KOLVASEGMENTATION_MULTILINE>(
-                 ZYR_KOLVASEGMENTATION_MULTILINE::findByPDV_KEY(key))) {
+        for (const auto& row :
+             segmentationRowsOf<ZYR_KOLVASEGMENTATION_MULTILINE>(ZYR_KOLVASEGMENTATION_MULTILINE::findByPDV_KEY(key))) {
             try {
                 row->refresh();
             } catch (const std::exception&) {

@@ -221,19 +221,19 @@ ui::CellModel XoSegmentacion::cell(ui::IndexPath path) const {
     }
     c.detailColor = ui::Color::black();
     switch (path.row) {
-    case 0:
-        c.texts = {kSeasonLabels[0], switchOn() ? u"Si" : u"No"};
-        break;
-    case 1:
-        c.texts = {kSeasonLabels[1], fechaIni_};
-        break;
-    case 2:
-        c.texts = {kSeasonLabels[2], fechaFin_};
-        break;
-    default:
-        c.texts = {kSeasonLabels[3], periodText()};
-        c.accessory = ui::Accessory::disclosure;
-        break;
+        case 0:
+            c.texts = {kSeasonLabels[0], switchOn() ? u"Si" : u"No"};
+            break;
+        case 1:
+            c.texts = {kSeasonLabels[1], fechaIni_};
+            break;
+        case 2:
+            c.texts = {kSeasonLabels[2], fechaFin_};
+            break;
+        default:
+            c.texts = {kSeasonLabels[3], periodText()};
+            c.accessory = ui::Accessory::disclosure;
+            break;
     }
     return c;
 }

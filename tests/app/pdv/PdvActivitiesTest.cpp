@@ -122,8 +122,8 @@ TEST_F(PdvActivitiesTest, BarrelCodeAsksAndYesOpensTheOrder) {
 
 TEST_F(PdvActivitiesTest, BarrelQuestionNeedsBothValuesAndNoOpensNothing) {
     const auto s = open(u"P1");
-    postClosing(std::make_shared<DictionaryBox>(
-        std::initializer_list<DictionaryBox::Entry>{{u"DBIcode", str(u"Z04")}}));
+    postClosing(
+        std::make_shared<DictionaryBox>(std::initializer_list<DictionaryBox::Entry>{{u"DBIcode", str(u"Z04")}}));
     EXPECT_TRUE(alerts_.shown().empty());
     postClosing(std::make_shared<DictionaryBox>(
         std::initializer_list<DictionaryBox::Entry>{{u"DBIcode", str(u"Z04")}, {u"DBIactivityID", str(u"ID7")}}));
@@ -196,8 +196,8 @@ TEST_F(PdvActivitiesTest, DeviceWithoutMailOpensNothingAndSaysNothing) {
 TEST_F(PdvActivitiesTest, ClosingPostedFromAnotherThreadIsHandledOnTheMainQueue) {
     const auto s = open(u"P1");
     std::thread poster([&] {
-        postClosing(std::make_shared<DictionaryBox>(std::initializer_list<DictionaryBox::Entry>{
-            {u"DBIcode", str(u"Z04")}, {u"DBIactivityID", str(u"ID7")}}));
+        postClosing(std::make_shared<DictionaryBox>(
+            std::initializer_list<DictionaryBox::Entry>{{u"DBIcode", str(u"Z04")}, {u"DBIactivityID", str(u"ID7")}}));
     });
     poster.join();
     EXPECT_TRUE(alerts_.shown().empty());

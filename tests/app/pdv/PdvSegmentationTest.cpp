@@ -25,9 +25,12 @@ class TableSegmentationData : public SegmentationData {
     std::map<std::u16string, SegFields> seg;
     std::map<std::u16string, SeasonData> other;
     std::map<std::u16string, std::u16string> fronts;
-    std::vector<SegmentationValue> values{{f::kTipoEstab, u"1", u"Bar"},      {f::kTipoEstab, u"5", u"Restaurante"},
-                                          {f::kTipoEstab, u"11", u"Cervecería Int."}, {f::kNivelImg, u"1", u"Nivel 1"},
-                                          {f::kNivelImg, u"2", u"Nivel 2"},   {f::kNivelImg, u"3", u"Nivel 3"}};
+    std::vector<SegmentationValue> values{{f::kTipoEstab, u"1", u"Bar"},
+                                          {f::kTipoEstab, u"5", u"Restaurante"},
+                                          {f::kTipoEstab, u"11", u"Cervecería Int."},
+                                          {f::kNivelImg, u"1", u"Nivel 1"},
+                                          {f::kNivelImg, u"2", u"Nivel 2"},
+                                          {f::kNivelImg, u"3", u"Nivel 3"}};
     std::vector<PeriodType> periods{{u"V", u"Verano"}, {u"I", u"Invierno"}};
     // (field, front, role type) -> AUTORIZACION
     std::map<std::tuple<std::u16string, std::u16string, std::u16string>, std::u16string> auth;
@@ -83,8 +86,8 @@ class PdvSegmentationTest : public ShellTest {
         ShellTest::SetUp();
         useVariant(u"ZOLT", u"GC");
         data_->fronts[u"P1"] = u"FC";
-        data_->seg[u"P1"] = {{f::kTipoEstab, u"1"}, {f::kNivelImg, u"2"}, {f::kOpb, std::nullopt},
-                             {f::kTematico, u"Z"}};
+        data_->seg[u"P1"] = {
+            {f::kTipoEstab, u"1"}, {f::kNivelImg, u"2"}, {f::kOpb, std::nullopt}, {f::kTematico, u"Z"}};
         data_->other[u"P1"] = {u"", std::nullopt, std::nullopt, std::nullopt};
         authorise(f::kTipoEstab, u"ZBUP03");
         authorise(f::kNivelImg, u"ZBUP03");
@@ -153,9 +156,10 @@ TEST_F(PdvSegmentationTest, AuthorisationDecidesTheFieldsAndTheSegmentadorButton
         {"VOQ GC", u"VOQ", u"GC", {{f::kTipoEstab, u"02"}, {f::kNivelImg, u"02"}}, true, true, true},
         {"VOQ GA never", u"VOQ", u"GA", {{f::kTipoEstab, u"02"}, {f::kNivelImg, u"02"}}, false, false, false},
     };
-    const std::map<std::pair<std::u16string, std::u16string>, std::u16string> roleTypes{
-        {{u"ZOLT", u"GC"}, u"ZBUP03"}, {{u"ZOLT", u"GA"}, u"ZGEACT"}, {{u"VOQ", u"GC"}, u"ZSGVOQ"},
-        {{u"VOQ", u"GA"}, u"ZSGVOQ"}};
+    const std::map<std::pair<std::u16string, std::u16string>, std::u16string> roleTypes{{{u"ZOLT", u"GC"}, u"ZBUP03"},
+                                                                                        {{u"ZOLT", u"GA"}, u"ZGEACT"},
+                                                                                        {{u"VOQ", u"GC"}, u"ZSGVOQ"},
+                                                                                        {{u"VOQ", u"GA"}, u"ZSGVOQ"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         useVariant(c.mode, c.role);
