@@ -76,7 +76,33 @@ void PVActivities::viewDidLoad() {
 }
 
 void PVActivities::viewWillAppear() {
+    setViewConfiguration();
     title_ = acts::kTitle;
+}
+
+void PVActivities::setViewConfiguration() {
+    if (ui::isPortrait(orientation_)) {
+        backHidden_ = false;
+        parentBackground_ = PatternColor{{u"Fondo_port.png"}};
+        rightButton_ = u"Menú";
+    } else {
+        backHidden_ = true;
+        parentBackground_.reset();
+        rightButton_.reset();
+    }
+    notifyChanged();
+}
+
+void PVActivities::showPopOver() {
+    auto* nav = AppContext::current().navigator;
+    if (!nav)
+        return;
+    if (menu_ && nav->popover() == menu_)
+        nav->dismissPopover();
+    if (!menu_ && menuProvider_)
+        menu_ = menuProvider_();
+    if (menu_)
+        nav->showPopover(menu_, {320, 700}, shared_from_this(), ui::Rect(640, 0, 60, 44), ui::kArrowUp);
 }
 
 void PVActivities::viewWillDisappear() {

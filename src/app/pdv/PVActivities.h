@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/pdv/PdvActivityData.h"
+#include "app/shell/XoColorSelector.h"
 #include "platform/core/Object.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Geometry.h"
@@ -125,6 +126,16 @@ class PVActivities : public ui::Screen, public ui::TableSource {
     void navegacionDelMaestro();
     void navigateBack();
 
+    // Landscape: no back button, a clear parent, no "Menú"; portrait: the back button, "Fondo_port.png" and
+    // "Menú", which shows the section menu that `menuProvider` makes (nothing without one).
+    void setOrientation(ui::Orientation o) { orientation_ = o; }
+    void setViewConfiguration();
+    void showPopOver();
+    void setMenuProvider(std::function<ui::ScreenPtr()> provider) { menuProvider_ = std::move(provider); }
+    bool backButtonHidden() const { return backHidden_; }
+    const std::optional<std::u16string>& rightButtonTitle() const { return rightButton_; }
+    const std::optional<PatternColor>& parentBackground() const { return parentBackground_; }
+
     int numberOfSections() const override { return 2; }
     int numberOfRows(int section) const override { return section == 1 && siguiente_ ? 1 : 0; }
     ui::CellModel cell(ui::IndexPath path) const override;
@@ -144,6 +155,12 @@ class PVActivities : public ui::Screen, public ui::TableSource {
     bool pushed_ = false;
     bool navPushed_ = false;
     double viewWidth_ = 703;
+    ui::Orientation orientation_ = ui::Orientation::landscapeLeft;
+    bool backHidden_ = true;
+    std::optional<std::u16string> rightButton_;
+    std::optional<PatternColor> parentBackground_;
+    std::function<ui::ScreenPtr()> menuProvider_;
+    ui::ScreenPtr menu_;
     platform::ObserverToken closing_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -207,3 +207,32 @@ TEST_F(PdvActivitiesTest, ClosingPostedFromAnotherThreadIsHandledOnTheMainQueue)
 
 }  // namespace
 }  // namespace app::testing
+
+namespace app::testing {
+namespace {
+
+TEST_F(PdvActivitiesTest, PortraitShowsTheMenuButtonAndBackgroundUntilLandscape) {
+    const auto s = open(u"P1");
+    s->setOrientation(ui::Orientation::portrait);
+    s->viewWillAppear();
+    EXPECT_FALSE(s->backButtonHidden());
+    EXPECT_EQ(s->rightButtonTitle(), std::optional<std::u16string>(u"Menú"));
+    ASSERT_TRUE(s->parentBackground());
+    EXPECT_EQ(s->parentBackground()->image.name, u"Fondo_port.png");
+    s->showPopOver();  // no menu to show: nothing, and no failure
+    EXPECT_FALSE(navigator_.popover());
+    const auto menu = std::make_shared<PVActivities>(std::nullopt);
+    s->setMenuProvider([&] { return menu; });
+    s->showPopOver();
+    EXPECT_EQ(navigator_.popover(), menu);
+    EXPECT_EQ(navigator_.popoverRecord()->size, (ui::Size{320, 700}));
+
+    s->setOrientation(ui::Orientation::landscapeRight);
+    s->viewWillAppear();
+    EXPECT_TRUE(s->backButtonHidden());
+    EXPECT_FALSE(s->rightButtonTitle());
+    EXPECT_FALSE(s->parentBackground());
+}
+
+}  // namespace
+}  // namespace app::testing
