@@ -1,6 +1,7 @@
 #include "app/pdv/PdvDetailServices.h"
 
 #include "app/pdv/PVController.h"
+#include "app/pdv/PdvActivityScreens.h"
 #include "app/pdv/PVRootView.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/SupportServices.h"
@@ -90,6 +91,7 @@ class ListLink final : public PVControllerDelegate {
 
 void registerPointOfSaleDetail() {
     PVController::registerClass();
+    registerSegmentationAndActivityScreens(PdvDetailServices::current());
     PdvScreens::registerDetail([](const std::u16string& key) -> ui::ScreenPtr {
         auto detail = std::make_shared<PVController>(false, key);
         detail->setDelegate(&ListLink::instance());

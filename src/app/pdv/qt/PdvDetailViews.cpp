@@ -1,6 +1,7 @@
 #include "app/pdv/qt/PdvDetailViews.h"
 
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/qt/SegmentationViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -55,6 +56,7 @@ void registerPdvDetailViews() {
     ui::qt::ViewRegistry::add(XoCambioFrente::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new XoCambioFrenteWidget(s, parent);
     });
+    registerSegmentationViews();
 }
 
 // The header.

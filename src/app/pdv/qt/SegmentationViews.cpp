@@ -1,0 +1,109 @@
+#include "app/pdv/qt/SegmentationViews.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+
+#include "app/pdv/PVSegmSimulation.h"
+#include "app/shell/XoColorSelector.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/ViewRegistry.h"
+
+namespace app::pdvqt {
+
+namespace {
+
+constexpr int kMargin = 20;
+constexpr int kButtonWidth = 150;
+constexpr int kButtonHeight = 44;
+constexpr int kCloseWidth = 100;
+constexpr int kBarHeight = 12;
+
+QString answerButtonStyle(double radius) {
+    return QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %1; border-radius: %2px; }")
+        .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name())
+        .arg(radius);
+}
+
+}  // namespace
+
+void registerSegmentationViews() {
+    ui::qt::ViewRegistry::add(PVSegmSimulation::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new PVSegmSimulationWidget(s, parent);
+    });
+}
+
+PVSegmSimulationWidget::PVSegmSimulationWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
+    question_ = new QLabel(this);
+    question_->setAlignment(Qt::AlignCenter);
+    question_->setWordWrap(true);
+    question_->setAutoFillBackground(true);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, kProgressScale);
+    progress_->setTextVisible(false);
+    progress_->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }")
+                                 .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name()));
+    yes_ = new QPushButton(this);
+    yes_->setObjectName(QStringLiteral("yes"));
+    yes_->setStyleSheet(answerButtonStyle(PVSegmSimulation::kYesCornerRadius));
+    no_ = new QPushButton(this);
+    no_->setObjectName(QStringLiteral("no"));
+    other_ = new QPushButton(QStringLiteral("OTRO"), this);
+    other_->setObjectName(QStringLiteral("other"));
+    for (auto* b : {no_, other_})
+        b->setStyleSheet(answerButtonStyle(PVSegmSimulation::kOtherCornerRadius));
+    close_ = new QPushButton(QStringLiteral("Cerrar"), this);
+    close_->setObjectName(QStringLiteral("close"));
+    const auto intent = [this](void (PVSegmSimulation::*action)()) {
+        return [this, action] {
+            // Held for the call: closing dismisses the sheet and with it this widget's controller.
+            const auto keep = this->screen();
+            if (auto* s = dynamic_cast<PVSegmSimulation*>(keep.get()))
+                (s->*action)();
+        };
+    };
+    QObject::connect(yes_, &QPushButton::clicked, this, intent(&PVSegmSimulation::selectYes));
+    QObject::connect(no_, &QPushButton::clicked, this, intent(&PVSegmSimulation::selectNo));
+    QObject::connect(other_, &QPushButton::clicked, this, intent(&PVSegmSimulation::selectOther));
+    QObject::connect(close_, &QPushButton::clicked, this, intent(&PVSegmSimulation::closeModal));
+    refresh();
+}
+
+void PVSegmSimulationWidget::refresh() {
+    ScreenView::refresh();
+    const auto* s = dynamic_cast<const PVSegmSimulation*>(screen().get());
+    if (!s)
+        return;
+    const auto c = s->cell({0, 0});
+    question_->setText(ui::qt::toQString(s->text()));
+    QFont font = question_->font();
+    if (c.font)
+        font.setPointSizeF(c.font->size);
+    question_->setFont(font);
+    const QColor text = c.textColor ? ui::qt::toQColor(*c.textColor) : QColor(Qt::black);
+    const QColor back = c.background ? ui::qt::toQColor(*c.background) : QColor(Qt::white);
+    question_->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(text.name(), back.name()));
+    progress_->setValue(static_cast<int>(s->progress() * kProgressScale + 0.5f));
+    yes_->setText(ui::qt::toQString(s->yesTitle()));
+    no_->setText(ui::qt::toQString(s->noTitle()));
+    yes_->setVisible(!s->answersHidden());
+    no_->setVisible(!s->answersHidden());
+    other_->setVisible(!s->otherButtonHidden());
+}
+
+void PVSegmSimulationWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    const int w = width();
+    close_->setGeometry(w - kMargin - kCloseWidth, kMargin / 2, kCloseWidth, kButtonHeight - 8);
+    const int top = kMargin / 2 + kButtonHeight;
+    question_->setGeometry(kMargin, top, w - 2 * kMargin, static_cast<int>(PVSegmSimulation::kRowHeight));
+    const int barY = top + static_cast<int>(PVSegmSimulation::kRowHeight) + kMargin;
+    progress_->setGeometry(kMargin, barY, w - 2 * kMargin, kBarHeight);
+    const int buttonsY = barY + kBarHeight + kMargin;
+    const int gap = (w - 3 * kButtonWidth) / 4;
+    yes_->setGeometry(gap, buttonsY, kButtonWidth, kButtonHeight);
+    no_->setGeometry(2 * gap + kButtonWidth, buttonsY, kButtonWidth, kButtonHeight);
+    other_->setGeometry(3 * gap + 2 * kButtonWidth, buttonsY, kButtonWidth, kButtonHeight);
+}
+
+}  // namespace app::pdvqt

@@ -1,0 +1,43 @@
+// The Horeca questionnaire's sheet: the question (or the result) in its cell, the progress bar, the answer
+// buttons and "Cerrar". It shows what the controller publishes and forwards the buttons to its answers.
+#pragma once
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+
+#include "platform/ui/qt/ScreenView.h"
+
+namespace app::pdvqt {
+
+// Adds the segmentation widgets to the view registry.
+void registerSegmentationViews();
+
+class PVSegmSimulationWidget : public ui::qt::ScreenView {
+  public:
+    // The progress bar's scale: the controller's 0 to 1 in thousandths.
+    static constexpr int kProgressScale = 1000;
+
+    PVSegmSimulationWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    QLabel* question() const { return question_; }
+    QProgressBar* progress() const { return progress_; }
+    QPushButton* yesButton() const { return yes_; }
+    QPushButton* noButton() const { return no_; }
+    QPushButton* otherButton() const { return other_; }
+    QPushButton* closeButton() const { return close_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QLabel* question_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* yes_ = nullptr;
+    QPushButton* no_ = nullptr;
+    QPushButton* other_ = nullptr;
+    QPushButton* close_ = nullptr;
+};
+
+}  // namespace app::pdvqt
