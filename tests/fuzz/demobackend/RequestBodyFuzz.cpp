@@ -4,11 +4,13 @@
 // reaches outside the pages' folder, and what a page echoes of the request is escaped.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,19 +61,41 @@ bool complete(const std::string& answer) {
     return answer.size() >= head + 4 + std::strtoull(lower.c_str() + length + 17, nullptr, 10);
 }
 
-// Sends the request over a fresh connection and returns the back end's answer.
+// Connects to the back end's port. The fuzzer's timer for -timeout (SIGALRM) interrupts a blocking call, and a
+// loaded machine can leave a loopback connect waiting long enough to be hit: a connect cut short goes on being set
+// up, so its outcome is awaited here rather than taken for a refusal.
+bool connectTo(int fd, uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return true;
+    if (errno != EINTR)
+        return false;
+    for (;;) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, 30000);  // far beyond any connect: only a hung server reaches it
+        if (ready < 0 && errno == EINTR)
+            continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        return ready > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+}
+
+// Sends the request over a fresh connection and returns the back end's answer. A send or receive that the
+// fuzzer's timer interrupts is taken up again.
 std::string askBackend(uint16_t port, const std::string& request) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     check(fd >= 0);
     timeval limit{30, 0};  // far beyond any answer: only a hung server reaches it
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    check(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+    check(connectTo(fd, port));
     for (size_t sent = 0; sent < request.size();) {
         const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;  // the back end may refuse early (a body too large) and close
         sent += static_cast<size_t>(n);
@@ -80,6 +104,8 @@ std::string askBackend(uint16_t port, const std::string& request) {
     char buffer[8192];
     while (!complete(answer)) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         answer.append(buffer, static_cast<size_t>(n));

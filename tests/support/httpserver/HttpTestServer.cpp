@@ -31,7 +31,7 @@ HttpTestServer::~HttpTestServer() {
 
 std::vector<HttpRequest> HttpTestServer::requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 namespace {
@@ -240,6 +240,12 @@ void HttpTestServer::serve(ServerConnection& connection) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
+            recordedBytes_ += request.body.size();
+            while (requests_.size() > kHttpRecordedRequests ||
+                   (requests_.size() > 1 && recordedBytes_ > kHttpRecordedBytes)) {
+                recordedBytes_ -= requests_.front().body.size();
+                requests_.pop_front();
+            }
         }
         HttpReply reply = handler_(request);
         if (reply.breakBeforeReply) {

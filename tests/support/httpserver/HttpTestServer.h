@@ -8,6 +8,7 @@
 // too many header lines) is answered 400 or 413 and that connection closed; the server goes on serving.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,10 @@ struct HttpReply {
 // this many header lines. A request past them is answered 413 (body) or 400 and its connection closed.
 constexpr size_t kHttpMaxRequestBody = size_t{64} << 20;
 constexpr size_t kHttpMaxHeaderLines = 256;
+// What a server keeps in its record: the latest requests, at most this many, whose bodies together take at most
+// kHttpRecordedBytes (the latest one is always kept). A long-running server would otherwise grow without end.
+constexpr size_t kHttpRecordedRequests = 1024;
+constexpr size_t kHttpRecordedBytes = kHttpMaxRequestBody;
 
 enum class HttpLength { ok, malformed, tooLarge };
 // A Content-Length value: decimal digits only (no sign, no space inside), at most `limit`.
@@ -78,6 +83,7 @@ class HttpTestServer {
     ~HttpTestServer();
 
     uint16_t port() const { return server_.port(); }
+    // The requests received, oldest first: the latest of them, within the record's bounds above.
     std::vector<HttpRequest> requests() const;
     int connections() const { return server_.accepted(); }
     void stop() { server_.stop(); }
@@ -87,7 +93,8 @@ class HttpTestServer {
 
     Handler handler_;
     mutable std::mutex mutex_;
-    std::vector<HttpRequest> requests_;
+    std::deque<HttpRequest> requests_;
+    size_t recordedBytes_ = 0;  // of the bodies in requests_
     int connectionCounter_ = 0;
     LoopbackServer server_;
 };

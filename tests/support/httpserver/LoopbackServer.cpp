@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
 namespace testsupport {
 
@@ -165,8 +166,28 @@ LoopbackServer::~LoopbackServer() {
         SSL_CTX_free(ctx_);
 }
 
+void LoopbackServer::joinEnded() {
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::thread::id id : ended_) {
+            const auto worker =
+                std::find_if(workers_.begin(), workers_.end(), [id](const std::thread& t) { return t.get_id() == id; });
+            if (worker != workers_.end()) {
+                ended.push_back(std::move(*worker));
+                workers_.erase(worker);
+            }
+        }
+        ended_.clear();
+    }
+    // Each has only its return left to do.
+    for (auto& t : ended)
+        t.join();
+}
+
 void LoopbackServer::acceptLoop() {
     while (!stopping_.load()) {
+        joinEnded();
         pollfd p{listenFd_, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
             continue;
@@ -182,30 +203,37 @@ void LoopbackServer::acceptLoop() {
             break;
         }
         openFds_.push_back(fd);
-        workers_.emplace_back([this, fd] {
-            SSL* ssl = nullptr;
-            bool ok = true;
-            if (ctx_ != nullptr) {
-                ssl = SSL_new(ctx_);
-                SSL_set_fd(ssl, fd);
-                ok = SSL_accept(ssl) == 1;
-                ERR_clear_error();
-            }
-            {
-                ServerConnection connection(fd, ssl);
-                // A handler that throws on what a peer sent (a number it cannot convert, a size it cannot
-                // allocate) loses that connection only: the server goes on serving the others.
-                if (ok) {
-                    try {
-                        handler_(connection);
-                    } catch (const std::exception&) {
+        try {
+            workers_.emplace_back([this, fd] {
+                SSL* ssl = nullptr;
+                bool ok = true;
+                if (ctx_ != nullptr) {
+                    ssl = SSL_new(ctx_);
+                    SSL_set_fd(ssl, fd);
+                    ok = SSL_accept(ssl) == 1;
+                    ERR_clear_error();
+                }
+                {
+                    ServerConnection connection(fd, ssl);
+                    // A handler that throws on what a peer sent (a number it cannot convert, a size it cannot
+                    // allocate) loses that connection only: the server goes on serving the others.
+                    if (ok) {
+                        try {
+                            handler_(connection);
+                        } catch (const std::exception&) {
+                        }
                     }
                 }
-            }
-            std::lock_guard<std::mutex> guard(mutex_);
-            openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+                std::lock_guard<std::mutex> guard(mutex_);
+                openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+                ::close(fd);
+                ended_.push_back(std::this_thread::get_id());
+            });
+        } catch (const std::system_error&) {
+            // No thread to serve it: the peer sees its connection closed, and the server goes on.
+            openFds_.pop_back();
             ::close(fd);
-        });
+        }
     }
 }
 
@@ -221,6 +249,7 @@ void LoopbackServer::stop() {
         for (int fd : openFds_)
             ::shutdown(fd, SHUT_RDWR);  // wakes handlers blocked in reads
         workers.swap(workers_);
+        ended_.clear();
     }
     for (auto& t : workers)
         t.join();

@@ -1,7 +1,9 @@
 #pragma once
 // A TCP server on 127.0.0.1 with an ephemeral port, optionally speaking TLS, that runs a handler per connection on a
-// thread of its own. stop() (or the destructor) closes the listener and every open connection and joins the threads.
-// A handler that throws a std::exception ends its connection (closed), not the process.
+// thread of its own. The thread of an ended connection is joined while the server goes on accepting, so a server
+// that runs for long holds the threads of its open connections only. stop() (or the destructor) closes the listener
+// and every open connection and joins the threads. A handler that throws a std::exception ends its connection
+// (closed), not the process; a connection that gets no thread (the system has none to give) is closed at once.
 
 #include <openssl/ssl.h>
 
@@ -63,6 +65,8 @@ class LoopbackServer {
 
   private:
     void acceptLoop();
+    // Joins the threads of the connections that have ended.
+    void joinEnded();
 
     Handler handler_;
     SSL_CTX* ctx_ = nullptr;
@@ -73,6 +77,7 @@ class LoopbackServer {
     std::thread acceptThread_;
     std::mutex mutex_;
     std::vector<std::thread> workers_;
+    std::vector<std::thread::id> ended_;  // workers that are done and wait to be joined
     std::vector<int> openFds_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -153,26 +154,50 @@ TEST_F(ShellWidgetsTest, SettingsSheetSaysWhenTheFileCannotBeRead) {
 }
 
 TEST_F(ShellWidgetsTest, BannerFadesOutAndInWithTheSecondLook) {
-    // The main queue's timers drive the controller's phases; the bridge lets Qt's loop run them.
+    // The main queue's timers drive the controller's phases; the bridge lets Qt's loop run them. The view's fades
+    // are driven by the test (each to its end), so a loaded machine that stretches Qt's animation clock against
+    // the phase timers cannot cut a fade short in the measurement.
     ui::qt::MainLoopBridge bridge;
     auto banner = std::make_shared<XoStatusConnect>(ui::Rect{0, 0, 703, 40});
     window_->navigator().showSplitView(nullptr, banner);
     auto* view = window_->navigator().viewFor(banner);
     ASSERT_NE(view, nullptr);
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    // The fade running now (a stopped one waits for its deferred delete).
+    auto runningFade = [&]() -> QPropertyAnimation* {
+        for (auto* fade : effect->findChildren<QPropertyAnimation*>()) {
+            if (fade->state() == QAbstractAnimation::Running) {
+                return fade;
+            }
+        }
+        return nullptr;
+    };
+    auto finish = [](QPropertyAnimation* fade) { fade->setCurrentTime(fade->totalDuration()); };
+
     banner->cambiarFondoErrorConTexto(u"Error en la conexión");
     banner->cambiarFondoInfoConTexto(u"Conectado");
-    auto opacity = [&] {
-        auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-        return effect ? effect->opacity() : 1.0;
-    };
-    double lowest = 1.0;
+    // No event has run yet: the second change restarted the fade out, and no new look is in.
+    auto* out = runningFade();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->endValue().toDouble(), 0.0);
+    EXPECT_EQ(out->duration(), 200);
+    EXPECT_TRUE(banner->background().empty());
+    finish(out);
+    EXPECT_EQ(effect->opacity(), 0.0);  // it faded out before the new look came in
+    EXPECT_EQ(runningFade(), nullptr);
+
+    // The second look is the one that stays, and the view fades back in to it.
     ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] {
-            lowest = std::min(lowest, opacity());
-            return banner->background().name == u"alert-info.png" && opacity() > 0.99;
-        },
-        5));
-    EXPECT_LT(lowest, 0.5);  // it faded out before the new look came in
+        [&] { return banner->background().name == u"alert-info.png" && banner->viewAlpha() == 1.0; }));
+    // Qt's own clock may already have taken the fade in to its end while the phases ran.
+    if (auto* in = runningFade()) {
+        EXPECT_EQ(in->endValue().toDouble(), 1.0);
+        EXPECT_EQ(in->duration(), 200);
+        finish(in);
+    }
+    EXPECT_EQ(effect->opacity(), 1.0);
+    EXPECT_EQ(banner->fades(), 2);
     EXPECT_EQ(banner->textInfo().text(), u"Conectado");
     grab(view, "banner.png");
 }
