@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/activity/XoWeekCalendar.h"
-#include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/RootViewController.h"
 #include "platform/core/Format.h"
@@ -21,42 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AgendaEndToEnd : public testing::AppHomeTest {
+class AgendaEndToEnd : public testing::DemoAppTest {
   protected:
-    void SetUp() override {
-        root_ = useNewHome("agenda", "home").parent_path();
-        fs::create_directories(root_);
-    }
-    std::unique_ptr<demobackend::DemoBackend> startBackend() {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = root_ / "backend";
-        options.today = testsupport::localToday();
-        return std::make_unique<demobackend::DemoBackend>(options);
-    }
-    static void picture(KolvaetApp& app, const char* name) {
-        const fs::path dir = platform::ApplicationHome::root() / "screens";
-        fs::create_directories(dir);
-        app.window().grab().save(QString::fromStdString((dir / name).string()));
-    }
-    fs::path root_;
+    void SetUp() override { useDemoHome("agenda"); }
 };
 
 TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     auto backend = startBackend();
-    {
-        const fs::path settings = root_ / "demo-settings.json";
-        backend->writeSettings(settings);
-        std::ostringstream out, err;
-        ASSERT_EQ(importSettings(settings.string(), out, err), 0) << err.str();
-        resetHome();
-    }
+    ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
     app.start();
     auto& navigator = app.window().navigator();
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; }, 240))
-        << "the first start did not reach the split view";
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     auto menu = std::dynamic_pointer_cast<RootViewController>(navigator.stack(ui::Pane::master).front());
     ASSERT_TRUE(menu);
     const auto buttons = menu->menuButtons();

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVRootView.h"
@@ -34,44 +34,17 @@ class RecordingDetail : public ui::Screen {
     std::u16string key_;
 };
 
-class PdvListEndToEnd : public testing::AppHomeTest {
+class PdvListEndToEnd : public testing::DemoAppTest {
   protected:
-    void SetUp() override {
-        root_ = useNewHome("pdv", "home").parent_path();
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        PdvScreens::clear();
-        AppHomeTest::TearDown();
-    }
-    std::unique_ptr<demobackend::DemoBackend> startBackend() {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = root_ / "backend";
-        options.today = testsupport::localToday();
-        return std::make_unique<demobackend::DemoBackend>(options);
-    }
-    static void picture(KolvaetApp& app, const char* name) {
-        const fs::path dir = platform::ApplicationHome::root() / "screens";
-        fs::create_directories(dir);
-        app.window().grab().save(QString::fromStdString((dir / name).string()));
-    }
+    void SetUp() override { useDemoHome("pdv"); }
     static bool settled(const std::shared_ptr<PVRootView>& list) {
         return ui::qt::testing::processUntil([&] { return !list->busy(); }, 60);
     }
-    fs::path root_;
 };
 
 TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     auto backend = startBackend();
-    {
-        const fs::path settings = root_ / "demo-settings.json";
-        backend->writeSettings(settings);
-        std::ostringstream out, err;
-        ASSERT_EQ(importSettings(settings.string(), out, err), 0) << err.str();
-        resetHome();
-    }
+    ASSERT_EQ(importBackendSettings(*backend), "");
     std::vector<std::u16string> details;
     KolvaetApp app(AppOptions{});
     PdvScreens::registerDetail([&details](const std::u16string& key) {
@@ -80,8 +53,7 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     });
     app.start();
     auto& navigator = app.window().navigator();
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; }, 240))
-        << "the first start did not reach the split view";
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     auto menu = std::dynamic_pointer_cast<RootViewController>(navigator.stack(ui::Pane::master).front());
     ASSERT_TRUE(menu);
     const auto buttons = menu->menuButtons();

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
@@ -33,24 +33,12 @@ namespace fs = std::filesystem;
 constexpr char16_t kBarSol[] = u"0000100001";
 constexpr char16_t kCentral[] = u"0000100011";  // "Cafetería Central", front "RC"
 
-class PdvDetailEndToEnd : public testing::AppHomeTest {
+class PdvDetailEndToEnd : public testing::DemoAppTest {
   protected:
-    void SetUp() override {
-        root_ = useNewHome("pdv-detail", "home").parent_path();
-        fs::create_directories(root_);
-    }
+    void SetUp() override { useDemoHome("pdv-detail"); }
     void TearDown() override {
-        PdvScreens::clear();
         PdvDetailServices::install({});
-        AppHomeTest::TearDown();
-    }
-    std::unique_ptr<demobackend::DemoBackend> startBackend() {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = root_ / "backend";
-        options.today = testsupport::localToday();
-        return std::make_unique<demobackend::DemoBackend>(options);
+        DemoAppTest::TearDown();
     }
     // Whether the window shows a label with exactly this text (an alert's message).
     static bool showsText(KolvaetApp& app, const QString& text) {
@@ -85,18 +73,11 @@ class PdvDetailEndToEnd : public testing::AppHomeTest {
             if (modal == sync)
                 navigator.dismiss(sync);
     }
-    fs::path root_;
 };
 
 TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     auto backend = startBackend();
-    {
-        const fs::path settings = root_ / "demo-settings.json";
-        backend->writeSettings(settings);
-        std::ostringstream out, err;
-        ASSERT_EQ(importSettings(settings.string(), out, err), 0) << err.str();
-        resetHome();
-    }
+    ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
     registerPointOfSaleDetail();
     pdvqt::registerPdvDetailViews();
@@ -108,8 +89,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     PdvDetailServices::install(std::move(services));
     app.start();
     auto& navigator = app.window().navigator();
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; }, 240))
-        << "the first start did not reach the split view";
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     auto menu = std::dynamic_pointer_cast<RootViewController>(navigator.stack(ui::Pane::master).front());
     ASSERT_TRUE(menu);
     const auto buttons = menu->menuButtons();
@@ -139,9 +119,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     EXPECT_EQ(value(2), u"Bar");
     EXPECT_EQ(value(3), u"Hostelería Central Distribución");
     EXPECT_EQ(value(4), u"Recuperación Cliente");
-    const fs::path pictures = platform::ApplicationHome::root() / "screens";
-    fs::create_directories(pictures);
-    app.window().grab().save(QString::fromStdString((pictures / "pdv-detail.png").string()));
+    picture(app, "pdv-detail.png");
 
     // RC to FA: a request with approval.
     header->tapButton(PdvHeaderButton::Action::cambioFrente);
@@ -154,7 +132,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     ASSERT_NE(fa, fronts.end());
     sheet->tapRow({1, static_cast<int>(fa - fronts.begin())});
     EXPECT_EQ(sheet->resumen(), u"Cambio de Frente Recuperación Cliente a Activación");
-    app.window().grab().save(QString::fromStdString((pictures / "pdv-front-change.png").string()));
+    picture(app, "pdv-front-change.png");
     sheet->cambiarFrente();
     ui::qt::testing::processFor(0.4);
     EXPECT_TRUE(navigator.modals().empty());
@@ -210,7 +188,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return showsText(app, success); }, 120))
         << "no success alert after the front change";
     EXPECT_FALSE(central->headerController()->observing());
-    app.window().grab().save(QString::fromStdString((pictures / "pdv-front-change-done.png").string()));
+    picture(app, "pdv-front-change-done.png");
 }
 
 }  // namespace

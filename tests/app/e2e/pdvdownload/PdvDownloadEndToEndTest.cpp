@@ -10,7 +10,7 @@
 #include <sstream>
 #include <variant>
 
-#include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvExtendedSearch.h"
@@ -31,29 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PdvDownloadEndToEnd : public testing::AppHomeTest {
+class PdvDownloadEndToEnd : public testing::DemoAppTest {
   protected:
-    void SetUp() override {
-        root_ = useNewHome("pdvdownload", "home").parent_path();
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        PdvScreens::clear();
-        AppHomeTest::TearDown();
-    }
-    std::unique_ptr<demobackend::DemoBackend> startBackend() {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = root_ / "backend";
-        options.today = testsupport::localToday();
-        return std::make_unique<demobackend::DemoBackend>(options);
-    }
-    static void picture(KolvaetApp& app, const char* name) {
-        const fs::path dir = platform::ApplicationHome::root() / "screens";
-        fs::create_directories(dir);
-        app.window().grab().save(QString::fromStdString((dir / name).string()));
-    }
+    void SetUp() override { useDemoHome("pdvdownload"); }
     // The extended search's rows for a name, searched over the back end.
     static std::vector<PdvRow> search(PdvExtendedSearch& s, std::u16string name) {
         PdvFilterRequest request;
@@ -80,23 +60,15 @@ class PdvDownloadEndToEnd : public testing::AppHomeTest {
                     return true;
         return false;
     }
-    fs::path root_;
 };
 
 TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRows) {
     auto backend = startBackend();
-    {
-        const fs::path settings = root_ / "demo-settings.json";
-        backend->writeSettings(settings);
-        std::ostringstream out, err;
-        ASSERT_EQ(importSettings(settings.string(), out, err), 0) << err.str();
-        resetHome();
-    }
+    ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
     app.start();
     auto& navigator = app.window().navigator();
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; }, 240))
-        << "the first start did not reach the split view";
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     auto menu = std::dynamic_pointer_cast<RootViewController>(navigator.stack(ui::Pane::master).front());
     ASSERT_TRUE(menu);
     ASSERT_TRUE(ui::qt::testing::processUntil(

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVGeneralInformation.h"
@@ -27,25 +27,13 @@ namespace fs = std::filesystem;
 
 constexpr char16_t kSol[] = u"0000100001";
 
-class PdvSectionsEndToEnd : public testing::AppHomeTest {
+class PdvSectionsEndToEnd : public testing::DemoAppTest {
   protected:
-    void SetUp() override {
-        root_ = useNewHome("pdv-sections", "home").parent_path();
-        fs::create_directories(root_);
-    }
+    void SetUp() override { useDemoHome("pdv-sections"); }
     void TearDown() override {
         installedSectionStore().reset();
-        PdvScreens::clear();
         PdvDetailServices::install({});
-        AppHomeTest::TearDown();
-    }
-    std::unique_ptr<demobackend::DemoBackend> startBackend() {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = root_ / "backend";
-        options.today = testsupport::localToday();
-        return std::make_unique<demobackend::DemoBackend>(options);
+        DemoAppTest::TearDown();
     }
     // Shows the screen on the detail pane and leaves it again.
     template <class S, class Edit>
@@ -56,23 +44,15 @@ class PdvSectionsEndToEnd : public testing::AppHomeTest {
         navigator.pop(ui::Pane::detail, false);
         ui::qt::testing::processFor(0.3);
     }
-    fs::path root_;
 };
 
 TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     auto backend = startBackend();
-    {
-        const fs::path settings = root_ / "demo-settings.json";
-        backend->writeSettings(settings);
-        std::ostringstream out, err;
-        ASSERT_EQ(importSettings(settings.string(), out, err), 0) << err.str();
-        resetHome();
-    }
+    ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
     app.start();
     auto& navigator = app.window().navigator();
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; }, 240))
-        << "the first start did not reach the split view";
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     registerPointOfSaleSections();
 
     // What the demo data holds for "Bar Sol".

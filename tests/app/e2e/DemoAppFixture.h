@@ -1,0 +1,67 @@
+// The in-process end-to-end tests over the demo back end: a new home with the back end's folder beside it, the
+// back end started on the day of the machine, its settings imported as a user imports them, the first start
+// waited for until the split view, and pictures of the window written under the home for people to look at.
+// The test program defines KOLVAET_DEMO_MODEL_DIR and KOLVAET_DEMO_DATA_DIR.
+#pragma once
+
+#include <QtCore/QString>
+#include <QtGui/QPixmap>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/e2e/AppHomeFixture.h"
+#include "app/main/AppMain.h"
+#include "app/pdv/PdvScreens.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace app::testing {
+
+class DemoAppTest : public AppHomeTest {
+  protected:
+    // The home "<kind>/home", the back end's folder "<kind>/backend".
+    void useDemoHome(const std::string& kind) {
+        root_ = useNewHome(kind, "home").parent_path();
+        std::filesystem::create_directories(root_);
+    }
+    void TearDown() override {
+        PdvScreens::clear();
+        AppHomeTest::TearDown();
+    }
+    std::unique_ptr<demobackend::DemoBackend> startBackend() {
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = root_ / "backend";
+        options.today = testsupport::localToday();
+        return std::make_unique<demobackend::DemoBackend>(options);
+    }
+    // The back end's settings imported into the home, as `kolvaet-app --import-settings` does; "" or the error.
+    std::string importBackendSettings(demobackend::DemoBackend& backend) {
+        const std::filesystem::path settings = root_ / "demo-settings.json";
+        backend.writeSettings(settings);
+        std::ostringstream out, err;
+        const int status = importSettings(settings.string(), out, err);
+        resetHome();
+        return status == 0 ? std::string() : err.str() + " (status " + std::to_string(status) + ")";
+    }
+    // Whether the first start reached the split view within the limit.
+    static bool reachesSplitView(KolvaetApp& app, double seconds = 240) {
+        auto& navigator = app.window().navigator();
+        return ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; },
+                                             seconds);
+    }
+    static void picture(KolvaetApp& app, const char* name) {
+        const std::filesystem::path dir = platform::ApplicationHome::root() / "screens";
+        std::filesystem::create_directories(dir);
+        app.window().grab().save(QString::fromStdString((dir / name).string()));
+    }
+    std::filesystem::path root_;
+};
+
+}  // namespace app::testing
