@@ -198,6 +198,16 @@ class PVController : public ui::Screen,
     void navegacionMonthlySales();
     void firstChoicePush(const ui::ScreenPtr& screen, ui::IndexPath path, bool register_);
     void rootPush(const ui::ScreenPtr& screen, bool register_);
+    // How a section's screen opens: from the container shown first, pushed over it; from the menu's root copy,
+    // on the detail pane with these steps.
+    struct SectionOpening {
+        bool registerFirst;   // the push over the container registers the screen with the breadcrumb
+        bool unwindDetail;    // the detail pane goes back to the container first
+        bool holdsDetail;     // the screen becomes the detail controller
+        bool dashboardState;  // the navigation state becomes "mando"
+        bool registerRoot;    // the push from the root copy registers the screen
+    };
+    void openSection(const ui::ScreenPtr& screen, ui::IndexPath path, bool root, SectionOpening how);
     void openDashboard(const std::u16string& className, bool catchNav = true,
                        ui::ModalTransition transition = ui::ModalTransition::coverVertical);
     void openWebPage(std::string url, int type);

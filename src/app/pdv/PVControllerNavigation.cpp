@@ -120,64 +120,20 @@ void PVController::navigate(ui::IndexPath path) {
         case T::actionsPage:
             openWebPage(directoryServletUrl(), kWebActions);
             break;
-        case T::alerts: {
-            if (path.row != 0)
-                return;
-            auto screen = make(nav_s::kAlertList);
-            if (!screen)
-                return;
-            if (!root) {
-                firstChoicePush(screen, path, true);
-            } else {
-                storeSelection(path);
-                XoSettingController::changeStatusNav(kMando);
-                rootPush(screen, true);
-            }
+        case T::alerts:
+            if (path.row == 0)
+                openSection(make(nav_s::kAlertList), path, root, {true, false, false, true, true});
             break;
-        }
-        case T::activations: {
-            auto screen = make(nav_s::kActivations);
-            if (!screen)
-                return;
-            if (!root) {
-                firstChoicePush(screen, path, true);
-            } else {
-                detailController_ = screen;
-                storeSelection(path);
-                rootPush(screen, false);
-            }
+        case T::activations:
+            openSection(make(nav_s::kActivations), path, root, {true, false, true, false, false});
             break;
-        }
-        case T::commercialConditions: {
-            if (path.row != 0)
-                return;
-            auto screen = make(nav_s::kConditions);
-            if (!screen)
-                return;
-            if (!root) {
-                firstChoicePush(screen, path, true);
-            } else {
-                setInitialControllerForDetail();
-                storeSelection(path);
-                XoSettingController::changeStatusNav(kMando);
-                rootPush(screen, true);
-            }
+        case T::commercialConditions:
+            if (path.row == 0)
+                openSection(make(nav_s::kConditions), path, root, {true, true, false, true, true});
             break;
-        }
-        case T::financialSituation: {
-            auto screen = make(nav_s::kFinancialSituation);
-            if (!screen)
-                return;
-            if (!root) {
-                firstChoicePush(screen, path, false);
-            } else {
-                setInitialControllerForDetail();
-                detailController_ = screen;
-                storeSelection(path);
-                rootPush(screen, false);
-            }
+        case T::financialSituation:
+            openSection(make(nav_s::kFinancialSituation), path, root, {false, true, true, false, false});
             break;
-        }
         case T::none:
             break;
     }
@@ -186,17 +142,7 @@ void PVController::navigate(ui::IndexPath path) {
 void PVController::navegacionPVGenInf(ui::IndexPath path) {
     const bool root = selectedPath_.has_value();
     if (path.row == 0) {
-        auto screen = make(nav_s::kGeneralInformation);
-        if (!screen)
-            return;
-        if (!root) {
-            firstChoicePush(screen, path, true);
-        } else {
-            setInitialControllerForDetail();
-            storeSelection(path);
-            detailController_ = screen;
-            rootPush(screen, true);
-        }
+        openSection(make(nav_s::kGeneralInformation), path, root, {true, true, true, false, true});
         return;
     }
     if (!root)
@@ -282,6 +228,23 @@ void PVController::firstChoicePush(const ui::ScreenPtr& screen, ui::IndexPath pa
         n->push(pane().value_or(ui::Pane::detail), screen, true);
     if (register_)
         XoSettingController::addController(*screen);
+}
+
+void PVController::openSection(const ui::ScreenPtr& screen, ui::IndexPath path, bool root, SectionOpening how) {
+    if (!screen)
+        return;
+    if (!root) {
+        firstChoicePush(screen, path, how.registerFirst);
+        return;
+    }
+    if (how.unwindDetail)
+        setInitialControllerForDetail();
+    if (how.holdsDetail)
+        detailController_ = screen;
+    storeSelection(path);
+    if (how.dashboardState)
+        XoSettingController::changeStatusNav(kMando);
+    rootPush(screen, how.registerRoot);
 }
 
 void PVController::rootPush(const ui::ScreenPtr& screen, bool register_) {
