@@ -215,19 +215,26 @@ TEST_F(SectionMenuTest, WorkflowAndReportPagesAreOnTheBackEndsAddress) {
     EXPECT_EQ(salesReportUrl(u""), "");
     EXPECT_EQ(salesReportUrl(u"0000 1&x"),
               "https://srv.example.org:8443/qor/bc/wa5_wa5/qor/zcrm_manager_cm/ventasfh.html?bp=0000%201%26x");
+    // The workflow page opens in the web container, which connects to its address at once: a loopback port that
+    // nothing serves, so that the test reaches no other host.
+    writeSettings(R"({"zyrservername": "127.0.0.1", "backend_https_port": "9"})");
     auto detail = showDetail();
     detail->mostrarWorkFlow();
     ASSERT_EQ(navigator_.modals().size(), 1u);
     auto web = std::dynamic_pointer_cast<XoContenedorWeb>(navigator_.modals()[0]);
     ASSERT_TRUE(web);
     // The page's query names the point of sale.
-    EXPECT_EQ(web->url.rfind("https://srv.example.org:8443/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html?", 0), 0u)
+    EXPECT_EQ(web->url.rfind("https://127.0.0.1:9/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html?", 0), 0u)
         << web->url;
     EXPECT_NE(web->url.find("&pdv=0000100001"), std::string::npos) << web->url;
     EXPECT_EQ(web->tipoAplicacion, 7);
     EXPECT_EQ(web->pdv, kBarSolKey);
     EXPECT_TRUE(detail->cuadroMando());
     EXPECT_EQ(XoSettingController::statusNav(), u"mando");
+    // The refused connection ends the container's loading before the test ends (no request outlives it).
+    for (int i = 0; i < 600 && web->cargandoVista(); ++i)
+        pump(0.1);
+    EXPECT_FALSE(web->cargandoVista());
 }
 
 }  // namespace
