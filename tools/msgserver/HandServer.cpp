@@ -4,7 +4,11 @@
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +40,9 @@ constexpr const char* kMessageChannelObject = "quelm:ZYRBridge.dll:ZyrMessageCha
 constexpr const char* kMessageChannelMethod = "Execute";
 constexpr const char* kClientLogsHandler = "ClientLogs";
 constexpr int32_t kDomainNameProperty = 7;
+// Ids are kept this many ahead of the last one handed out; the device takes them as 32-bit numbers.
+constexpr int64_t kRequestIdBlock = 1000;
+constexpr int64_t kLastRequestId = INT32_MAX;
 constexpr const char* kDefaultDomainName = "localhost";
 // The registration answer's code for a wrong user name or password: the device reports it as an authentication
 // failure (101 would say that the server could not be reached).
@@ -239,6 +246,10 @@ std::unique_ptr<HandServer> HandServer::start(const HandOptions& options, Sink o
         *why = "cannot listen on 127.0.0.1:" + std::to_string(options.port) + " (" + e.what() + ")";
         return nullptr;
     }
+    if (!options.dataDir.empty()) {
+        hand->server_->setFirstRequestId(hand->firstRequestId());
+        hand->server_->setRequestIdObserver([h = hand.get()](int64_t next) { h->reserveRequestIds(next); });
+    }
     hand->server_->setContinuation(options.continuation);
     if (!options.versionText.empty())
         hand->server_->setVersionText(options.versionText);
@@ -346,6 +357,53 @@ bool HandServer::load(std::string* why) {
         key_ = std::make_unique<testsupport::TmServerKey>(kServerKeyBits);
     }
     return true;
+}
+
+int64_t HandServer::firstRequestId() {
+    const fs::path path = fs::path(options_.dataDir) / "request-ids";
+    int64_t first = 1;
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        std::ifstream in(path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text = trim(text);
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(text.c_str(), &end, 10);
+        if (!in.bad() && !text.empty() && end != nullptr && *end == '\0' && errno == 0 && value >= 1 &&
+            value <= kLastRequestId - kRequestIdBlock) {
+            first = value;
+        } else {
+            // Any id a run kept before lies below the seconds since 2020 (one run a second, a block each, would
+            // take until 2088 to pass them).
+            first = static_cast<int64_t>(std::time(nullptr)) - 1577836800;
+            complain("the request ids kept in " + path.string() + " are not a number from 1 to " +
+                     std::to_string(kLastRequestId - kRequestIdBlock) + "; this run counts from " +
+                     std::to_string(first));
+        }
+    }
+    reserveRequestIds(first);
+    return first;
+}
+
+void HandServer::reserveRequestIds(int64_t next) {
+    std::lock_guard<std::mutex> lock(idsMutex_);
+    // A new block while half of the last one is left: ids taken at once on other threads stay inside it.
+    if (idsReserved_ != 0 && next + kRequestIdBlock / 2 < idsReserved_)
+        return;
+    const int64_t reserved = std::min(next + kRequestIdBlock, kLastRequestId);
+    const fs::path path = fs::path(options_.dataDir) / "request-ids";
+    const fs::path aside = fs::path(options_.dataDir) / "request-ids.new";
+    std::ofstream out(aside, std::ios::trunc | std::ios::binary);
+    out << reserved << "\n";
+    out.close();
+    std::error_code ec;
+    if (!out || (fs::rename(aside, path, ec), ec)) {
+        complain("the request ids could not be kept in " + path.string() +
+                 ": a device that meets this server after its restart may take new requests for answered ones");
+        return;
+    }
+    idsReserved_ = reserved;
 }
 
 uint16_t HandServer::port() const {

@@ -35,7 +35,7 @@ namespace msgserver {
 struct HandOptions {
     uint16_t port = 0;
     std::string keyFile;       // empty: a new server key for this run only
-    std::string dataDir;       // empty: defaults, nothing kept
+    std::string dataDir;       // empty: defaults, nothing kept (request ids then grow from 1 on each start)
     std::string accountsFile;  // required
     std::string versionText;   // empty: the server's default
     bool continuation = false;
@@ -88,6 +88,12 @@ class HandServer {
     void keepUpload(const testsupport::RmiRequest& call);
     void keepChannelLog(const testsupport::RmiRequest& call);
     void saveIssuedCodes();
+    // The first request id of this run: the data folder's "request-ids" keeps the first id that no run has handed
+    // out yet. A device holds the results of the requests it answered until the server moves on to a new id, and
+    // answers an id it holds results for with them, unrun; so a restarted server must not count from 1 again.
+    int64_t firstRequestId();
+    // Keeps `next` plus a block of ids as the first free id, so that a run killed later still never repeats one.
+    void reserveRequestIds(int64_t next);
     // The device a command names ("-": the only one), or "" after saying why not.
     std::string deviceFor(const std::string& name);
     void say(const std::string& line);
@@ -105,6 +111,8 @@ class HandServer {
     std::vector<testsupport::PropChangeRow> settings_;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> securityFiles_;
     std::unique_ptr<testsupport::TmServerKey> key_;
+    std::mutex idsMutex_;
+    int64_t idsReserved_ = 0;  // the first id not covered by "request-ids" (guarded by idsMutex_)
     std::unique_ptr<testsupport::MsgServer> server_;  // last: its threads call the members above
 };
 

@@ -12,6 +12,7 @@
 #include "app/shell/DetailViewController.h"
 #include "app/shell/XoStatusConnect.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
 
 namespace app {
@@ -47,12 +48,15 @@ double now() {
 }
 
 // The start-up is over once the split view shows and the front page reports the connection (on a first start
-// that comes after the full synchronisation).
+// that comes after the full synchronisation). A start that ends in an error alert (no subscription, a file that
+// cannot be read) ends the sequence with that alert's text.
 PlayStep startStep() {
     PlayStep s;
     s.name = "start";
     s.limitSeconds = SequencePlayer::kStartLimitSeconds;
     s.poll = [](PlayRun& run) {
+        if (const auto alert = run.app().window().alerts().visibleAlert(); alert && alert->title == u"Error")
+            return PlayResult::failed("the application says \"" + platform::u8(alert->message) + "\"");
         const auto& page = run.app().frontPage();
         if (!page || !page->statusConnect() || page->statusConnect()->textInfo().text() != kConnected)
             return PlayResult::wait();

@@ -46,10 +46,11 @@ class HandServerRefusalTest : public RmiTest {
         fs::remove_all(folder_);
         RmiTest::TearDown();
     }
-    msgserver::HandServer& start(const std::string& keyFile = {}) {
+    msgserver::HandServer& start(const std::string& keyFile = {}, const std::string& dataDir = {}) {
         msgserver::HandOptions options;
         options.accountsFile = (folder_ / "accounts").string();
         options.keyFile = keyFile;
+        options.dataDir = dataDir;
         std::string why;
         auto server = msgserver::HandServer::start(
             options,
@@ -162,6 +163,48 @@ TEST_F(HandServerRefusalTest, ADeviceThatPinnedAnotherServersKeyIsToldAndBothSid
     for (bool errors : {false, true})
         for (const auto& line : output_.linesOf(errors))
             EXPECT_EQ(line.find(keyText.substr(0, 40)), std::string::npos) << line;
+}
+
+// The data folder keeps the first request id that no run has handed out (a block ahead of the last one taken), so
+// that a server started again never hands a device an id it answered before. A file that holds no such number is
+// said to be wrong in a sentence, and the run counts from an id above any that a run kept (the seconds since 2020).
+TEST_F(HandServerRefusalTest, TheRequestIdsKeptInTheDataFolderAreReadAndADamagedFileIsSaidAndPassedOver) {
+    struct Case {
+        const char* what;
+        const char* content;  // nullptr: no file
+        bool complaint;
+        long long reservedAtLeast;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, false, 1001},
+        {"a kept id", "1200\n", false, 2200},
+        {"not a number", "doce", true, 200000000},
+        {"empty", "", true, 200000000},
+        {"zero", "0", true, 200000000},
+        {"beyond 32 bits", "99999999999", true, 200000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = folder_ / "data";
+        fs::remove_all(data);
+        fs::create_directories(data);
+        if (c.content != nullptr)
+            std::ofstream(data / "request-ids") << c.content;
+        {
+            std::lock_guard<std::mutex> lock(output_.mutex);
+            output_.err.clear();
+        }
+        start({}, data.string());
+        EXPECT_EQ(output_.has(true, "the request ids kept in " + (data / "request-ids").string() + " are not a number"),
+                  c.complaint);
+        std::ifstream in(data / "request-ids");
+        long long reserved = 0;
+        in >> reserved;
+        EXPECT_GE(reserved, c.reservedAtLeast);
+        if (!c.complaint)
+            EXPECT_EQ(reserved, c.reservedAtLeast);
+        servers_.clear();
+    }
 }
 
 }  // namespace

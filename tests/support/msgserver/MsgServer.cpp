@@ -301,8 +301,19 @@ int64_t MsgServer::queueServerRequest(ServerRequest request) {
     return queueServerRequestFor(std::move(request), {});
 }
 
+void MsgServer::setFirstRequestId(int64_t first) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nextRequestId_ = std::max<int64_t>(first, 1);
+}
+
+void MsgServer::setRequestIdObserver(std::function<void(int64_t next)> observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requestIdObserver_ = std::move(observer);
+}
+
 int64_t MsgServer::queueServerRequestFor(ServerRequest request, std::string deviceId) {
     int64_t id = 0;
+    std::function<void(int64_t)> observer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         id = nextRequestId_++;
@@ -310,7 +321,10 @@ int64_t MsgServer::queueServerRequestFor(ServerRequest request, std::string devi
         if (!deviceId.empty())
             requestDevices_[id] = std::move(deviceId);
         pending_.push_back(id);
+        observer = requestIdObserver_;
     }
+    if (observer)
+        observer(id + 1);
     changed_.notify_all();
     return id;
 }

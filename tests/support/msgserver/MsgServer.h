@@ -136,7 +136,12 @@ class MsgServer {
     // A key pair made once per process (key generation is slow).
     static const TmServerKey& defaultKey();
 
-    // The server queue. Request ids grow from 1.
+    // The server queue. Request ids grow from 1, or from the first id set before the first request is queued: a
+    // server that a device met before must not hand out an id again, since the device answers a request whose id
+    // it still holds results for with those results, without running it.
+    void setFirstRequestId(int64_t first);
+    // Told of the next id after each id is taken (on the queuing thread, without the server's lock).
+    void setRequestIdObserver(std::function<void(int64_t next)> observer);
     int64_t queueServerRequest(ServerRequest request);
     // The same for one device only (its device id as its requests carry it; empty: any device).
     int64_t queueServerRequestFor(ServerRequest request, std::string deviceId);
@@ -220,6 +225,7 @@ class MsgServer {
     mutable std::condition_variable changed_;  // a request was queued, results or a call came, or the server stops
     bool stopping_ = false;
     int64_t nextRequestId_ = 1;
+    std::function<void(int64_t next)> requestIdObserver_;
     std::deque<int64_t> pending_;                  // queued, never delivered
     std::map<int64_t, ServerRequest> requests_;    // every request by id
     std::map<int64_t, std::string> requestDevices_;  // the device a request is for, when it is for one

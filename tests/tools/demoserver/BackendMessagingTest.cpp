@@ -3,6 +3,11 @@
 // protocol, and the custom values (2: the prompt interval, 3: the data-model version).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "ApplicationFixture.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -63,6 +68,71 @@ TEST_F(BackendMessaging, ADeviceRegistersConnectsAndReceivesThePushedSettings) {
     ASSERT_TRUE(certificates);
     EXPECT_NE(fileText(*certificates).find("BEGIN CERTIFICATE"), std::string::npos) << "the demo CA";
     EXPECT_TRUE(ZYROCHandler::getSyncE2EEEncryptionKey());
+}
+
+// The back end started again on its folder and state (as the run command does on one home, with new keys each
+// start) hands out request ids that its earlier run did not: the device keeps the results of the requests it
+// answered until the server moves on to a new id, and answers an id it still holds results for with those, unrun.
+// Counting from 1 again, the new settings exchange was taken as answered and the device kept the earlier key.
+TEST_F(BackendMessaging, ABackEndStartedAgainHandsOutNewRequestIdsAndTheDeviceTakesItsNewKey) {
+    backend_.reset();
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    demobackend::BackendOptions options;
+    options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+    options.dataDir = KOLVAET_DEMO_DATA_DIR;
+    options.folder = folder_;
+    options.stateFile = folder_ / "state.json";
+    options.today = {2015, 3, 2};
+    options.log = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.push_back(line);
+    };
+    // The ids of the results that came so far.
+    const auto answeredIds = [&] {
+        std::vector<long> ids;
+        std::lock_guard<std::mutex> lock(linesMutex);
+        for (const std::string& line : lines)
+            if (line.rfind("results of request ", 0) == 0)
+                ids.push_back(std::stol(line.substr(std::string("results of request ").size())));
+        return ids;
+    };
+    const auto serverKey = [&] { return fileText(platform::u16((folder_ / "messaging" / "e2eeKey").string())); };
+    const auto deviceKey = [] {
+        const auto key = ZYROCHandler::getSyncE2EEEncryptionKey();
+        return key ? fileText(*key) : std::string();
+    };
+
+    backend_ = std::make_unique<demobackend::DemoBackend>(options);
+    const uint16_t port = backend_->messagingPort();
+    properties->setPortNumber(port);
+    properties->setActivationCode(u"4711");
+    ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(port).c_str()), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "JGARCIA"), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteProperty(PROP_ACTIVATION_CODE, "4711"), CFGERR_VELKO_SUCCESS);
+    setLogin(u"JGARCIA", std::nullopt);
+    try {
+        app->registerApplication(30);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << logText();
+    }
+    const std::string firstKey = serverKey();
+    ASSERT_TRUE(pumpUntil([&] { return deviceKey() == firstKey && answeredIds().size() >= 4; })) << logText();
+    const std::vector<long> before = answeredIds();
+    app->stopConnection(30);
+
+    backend_.reset();
+    backend_ = std::make_unique<demobackend::DemoBackend>(options);
+    ASSERT_EQ(backend_->messagingPort(), port) << "the state keeps the port";
+    const std::string secondKey = serverKey();
+    ASSERT_NE(secondKey, firstKey);
+    const size_t kept = before.size();
+    app->startConnection(30);
+    EXPECT_TRUE(pumpUntil([&] { return deviceKey() == secondKey; })) << logText();
+    std::vector<long> after = answeredIds();
+    ASSERT_GT(after.size(), kept) << "the second run's settings exchange was answered";
+    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(kept));
+    EXPECT_GT(*std::min_element(after.begin(), after.end()), *std::max_element(before.begin(), before.end()));
 }
 
 // A registration the back end refuses ends with the messaging code that says what to mend: an unknown user 563 (not

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/QtAlertPresenter.h"
 
+#include <QtCore/QVariant>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -29,6 +30,8 @@ class AlertLayer final : public QWidget {
 
 void QtAlertPresenter::show(AlertSpec spec, AlertAnswer answer) {
     auto* layer = new AlertLayer(root_);
+    layer->setProperty("alertTitle", toQString(spec.title));
+    layer->setProperty("alertMessage", toQString(spec.message));
     auto* box = new QWidget(layer);
     box->setObjectName(QStringLiteral("alertBox"));
     box->setAttribute(Qt::WA_StyledBackground);
@@ -91,6 +94,14 @@ std::vector<QPushButton*> QtAlertPresenter::visibleButtons() const {
         }
     }
     return {};
+}
+
+std::optional<AlertSpec> QtAlertPresenter::visibleAlert() const {
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
+        if (*it && (*it)->isVisible())
+            return AlertSpec{fromQString((*it)->property("alertTitle").toString()),
+                             fromQString((*it)->property("alertMessage").toString()), {}, 0};
+    return std::nullopt;
 }
 
 int QtAlertPresenter::visibleCount() const {

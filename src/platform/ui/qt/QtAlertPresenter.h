@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Alert.h"
@@ -21,6 +22,8 @@ class QtAlertPresenter : public AlertPresenter {
     // The buttons of the newest alert shown (for tests); empty when none is shown.
     std::vector<QPushButton*> visibleButtons() const;
     int visibleCount() const;
+    // The title and message of the newest alert shown (no buttons, no tag); none when none is shown.
+    std::optional<AlertSpec> visibleAlert() const;
 
   private:
     QWidget* root_;
