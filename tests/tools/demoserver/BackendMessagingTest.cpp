@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,34 +77,40 @@ TEST_F(BackendMessaging, ADeviceRegistersConnectsAndReceivesThePushedSettings) {
 // Counting from 1 again, the new settings exchange was taken as answered and the device kept the earlier key.
 TEST_F(BackendMessaging, ABackEndStartedAgainHandsOutNewRequestIdsAndTheDeviceTakesItsNewKey) {
     backend_.reset();
-    std::mutex linesMutex;
-    std::vector<std::string> lines;
-    demobackend::BackendOptions options;
-    options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-    options.dataDir = KOLVAET_DEMO_DATA_DIR;
-    options.folder = folder_;
-    options.stateFile = folder_ / "state.json";
-    options.today = {2015, 3, 2};
-    options.log = [&](const std::string& line) {
-        std::lock_guard<std::mutex> lock(linesMutex);
-        lines.push_back(line);
+    // The ids of the results each run of the back end was told of (the log outlives both runs).
+    struct Answered {
+        std::mutex mutex;
+        std::vector<std::vector<long>> ids;  // by run
+        size_t count(size_t run) {
+            std::lock_guard<std::mutex> lock(mutex);
+            return ids[run].size();
+        }
     };
-    // The ids of the results that came so far.
-    const auto answeredIds = [&] {
-        std::vector<long> ids;
-        std::lock_guard<std::mutex> lock(linesMutex);
-        for (const std::string& line : lines)
-            if (line.rfind("results of request ", 0) == 0)
-                ids.push_back(std::stol(line.substr(std::string("results of request ").size())));
-        return ids;
+    const auto answered = std::make_shared<Answered>();
+    const auto optionsOfRun = [&](size_t run) {
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = folder_;
+        options.stateFile = folder_ / "state.json";
+        options.today = {2015, 3, 2};
+        options.log = [answered, run](const std::string& line) {
+            const std::string prefix = "results of request ";
+            if (line.rfind(prefix, 0) != 0)
+                return;
+            std::lock_guard<std::mutex> lock(answered->mutex);
+            answered->ids[run].push_back(std::stol(line.substr(prefix.size())));
+        };
+        return options;
     };
+    answered->ids.resize(2);
     const auto serverKey = [&] { return fileText(platform::u16((folder_ / "messaging" / "e2eeKey").string())); };
     const auto deviceKey = [] {
         const auto key = ZYROCHandler::getSyncE2EEEncryptionKey();
         return key ? fileText(*key) : std::string();
     };
 
-    backend_ = std::make_unique<demobackend::DemoBackend>(options);
+    backend_ = std::make_unique<demobackend::DemoBackend>(optionsOfRun(0));
     const uint16_t port = backend_->messagingPort();
     properties->setPortNumber(port);
     properties->setActivationCode(u"4711");
@@ -117,21 +124,22 @@ TEST_F(BackendMessaging, ABackEndStartedAgainHandsOutNewRequestIdsAndTheDeviceTa
         FAIL() << e.what() << logText();
     }
     const std::string firstKey = serverKey();
-    ASSERT_TRUE(pumpUntil([&] { return deviceKey() == firstKey && answeredIds().size() >= 4; })) << logText();
-    const std::vector<long> before = answeredIds();
+    ASSERT_TRUE(pumpUntil([&] { return deviceKey() == firstKey && answered->count(0) >= 4; })) << logText();
     app->stopConnection(30);
 
     backend_.reset();
-    backend_ = std::make_unique<demobackend::DemoBackend>(options);
+    backend_ = std::make_unique<demobackend::DemoBackend>(optionsOfRun(1));
     ASSERT_EQ(backend_->messagingPort(), port) << "the state keeps the port";
     const std::string secondKey = serverKey();
     ASSERT_NE(secondKey, firstKey);
-    const size_t kept = before.size();
     app->startConnection(30);
-    EXPECT_TRUE(pumpUntil([&] { return deviceKey() == secondKey; })) << logText();
-    std::vector<long> after = answeredIds();
-    ASSERT_GT(after.size(), kept) << "the second run's settings exchange was answered";
-    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(kept));
+    EXPECT_TRUE(pumpUntil([&] { return deviceKey() == secondKey && answered->count(1) >= 1; })) << logText();
+    backend_.reset();
+    std::lock_guard<std::mutex> lock(answered->mutex);
+    const std::vector<long>& before = answered->ids[0];
+    const std::vector<long>& after = answered->ids[1];
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty()) << "the second run's settings exchange was answered";
     EXPECT_GT(*std::min_element(after.begin(), after.end()), *std::max_element(before.begin(), before.end()));
 }
 
