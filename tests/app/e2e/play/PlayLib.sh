@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # src, build and work come from the sourcing script
 # What the play tests share (sourced): runs of the built program through scripts/run.sh on a home, their outcome
 # lines and their pictures. The sourcing script sets src (the source tree), build (the build tree) and work (its
 # own folder, where each run leaves NAME.out and NAME.err).

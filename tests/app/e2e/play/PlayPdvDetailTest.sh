@@ -13,7 +13,7 @@ rm -rf "$work"
 mkdir -p "$work"
 sequence=pdv-detail
 
-# shellcheck source=PlayLib.sh
+# shellcheck source-path=SCRIPTDIR source=PlayLib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
 
 outcome() { play_outcome "$sequence" "$1" "$2"; }

@@ -16,7 +16,7 @@ rm -rf "$work"
 mkdir -p "$work"
 sequence=pdv-list
 
-# shellcheck source=PlayLib.sh
+# shellcheck source-path=SCRIPTDIR source=PlayLib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
 
 # One run of the sequence on home $1 (the run's name $2), with run.sh's further options.
