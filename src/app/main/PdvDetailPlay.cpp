@@ -300,31 +300,29 @@ std::vector<PlayStep> pdvDetailPlay() {
 
     // Company mode "VOQ": section 5 opens the activations; section 7 the daily sales dashboard, when the build
     // has one.
-    {
-        steps.push_back(sectionStep(state, {5, 0}, pdv_screens::kActivations, "pdv-activations", true));
-        steps.push_back({"the section 7.0", [state](PlayRun& run) {
-                             auto& nav = navigatorOf(run);
-                             if (isZolt())
-                                 return PlayResult::done();
-                             if (!state->tapped) {
-                                 state->root->agrup()->tapRow({7, 0});
-                                 state->tapped = true;
-                                 return PlayResult::wait();
-                             }
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             state->next();
-                             const auto modals = nav.modals();
-                             const std::string title = quoted(PVAgrupController::titleFor({7, 0}));
-                             if (!modals.empty() && modals.back()->className() == pdv_screens::kDailySales) {
-                                 run.say("section " + title + ": " + platform::u8(pdv_screens::kDailySales));
-                                 nav.dismiss(modals.back());
-                             } else {
-                                 run.say("section " + title + ": no daily sales dashboard in this build");
-                             }
+    steps.push_back(sectionStep(state, {5, 0}, pdv_screens::kActivations, "pdv-activations", true));
+    steps.push_back({"the section 7.0", [state](PlayRun& run) {
+                         auto& nav = navigatorOf(run);
+                         if (isZolt())
                              return PlayResult::done();
-                         }});
-    }
+                         if (!state->tapped) {
+                             state->root->agrup()->tapRow({7, 0});
+                             state->tapped = true;
+                             return PlayResult::wait();
+                         }
+                         if (!state->settled())
+                             return PlayResult::wait();
+                         state->next();
+                         const auto modals = nav.modals();
+                         const std::string title = quoted(PVAgrupController::titleFor({7, 0}));
+                         if (!modals.empty() && modals.back()->className() == pdv_screens::kDailySales) {
+                             run.say("section " + title + ": " + platform::u8(pdv_screens::kDailySales));
+                             nav.dismiss(modals.back());
+                         } else {
+                             run.say("section " + title + ": no daily sales dashboard in this build");
+                         }
+                         return PlayResult::done();
+                     }});
 
     steps.push_back({"back to the list", [state](PlayRun& run) {
                          auto& nav = navigatorOf(run);
