@@ -276,6 +276,8 @@ void KolvaetApp::start() {
         delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(*middleware_, startScreen_, std::move(hooks));
         pdvDownload_ = std::make_shared<PdvDownload>(PdvDownload::Options{});
         PdvDetailServices detail;
+        // The section screens registered at construction stay.
+        detail.screens = PdvDetailServices::current().screens;
         detail.download = pdvDownload_;
         detail.observeFrontChange = [this] {
             if (delegate_)

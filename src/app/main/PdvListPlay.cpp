@@ -1,12 +1,9 @@
 // The "pdv-list" sequence: "Mis Clientes" opened from the menu, the list and its sections, the channel "Bar"
 // chosen in the filter popover, "sol" typed key by key into the search field, and "Bar Sol" selected. Pictures:
 // pdv-list, pdv-filter (the popover open), pdv-search.
-#include <QtCore/QCoreApplication>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -15,7 +12,6 @@
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvViews.h"
-#include "app/shell/RootViewController.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
@@ -28,12 +24,8 @@ constexpr char16_t kMisClientes[] = u"Mis Clientes";
 constexpr char16_t kChannel[] = u"Bar";
 constexpr char kTyped[] = "sol";
 constexpr char16_t kFound[] = u"Bar Sol";
-// Long enough for the push's slide (0.3 s) and the popover's appearance before a picture.
-constexpr double kSettleSeconds = 0.5;
 
-double settleClock() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using play::count;
 
 struct PdvPlayState {
     std::shared_ptr<PVRootView> list;
@@ -41,34 +33,11 @@ struct PdvPlayState {
     std::size_t listed = 0;
     std::u16string channelCode;
     std::size_t typed = 0;
-    double settleFrom = -1;
-
-    // True once the screen has had kSettleSeconds since the first call after a reset.
-    bool settled() {
-        if (settleFrom < 0)
-            settleFrom = settleClock();
-        if (settleClock() - settleFrom < kSettleSeconds)
-            return false;
-        settleFrom = -1;
-        return true;
-    }
+    play::Settle settled;
 };
-
-std::string count(std::size_t n, const char* what) {
-    return std::to_string(n) + " " + what;
-}
 
 pdvqt::PVRootViewWidget* viewOf(PlayRun& run, const std::shared_ptr<PVRootView>& list) {
     return dynamic_cast<pdvqt::PVRootViewWidget*>(run.app().window().navigator().viewFor(list));
-}
-
-// One key typed into a line edit as the keyboard sends it.
-void typeKey(QLineEdit* edit, char c) {
-    const QString text(QChar::fromLatin1(c));
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(edit, &press);
-    QCoreApplication::sendEvent(edit, &release);
 }
 
 }  // namespace
@@ -77,23 +46,7 @@ std::vector<PlayStep> pdvListPlay() {
     auto state = std::make_shared<PdvPlayState>();
     std::vector<PlayStep> steps;
 
-    steps.push_back({"opening \"Mis Clientes\"", [state](PlayRun& run) {
-                         auto& nav = run.app().window().navigator();
-                         const auto master = nav.stack(ui::Pane::master);
-                         auto menu =
-                             master.empty() ? nullptr : std::dynamic_pointer_cast<RootViewController>(master.front());
-                         if (!menu)
-                             return PlayResult::failed("the menu pane is not shown");
-                         const auto buttons = menu->menuButtons();
-                         const auto entry = std::find_if(buttons.begin(), buttons.end(),
-                                                         [](const MenuButton& b) { return b.caption == kMisClientes; });
-                         if (entry == buttons.end())
-                             return PlayResult::failed("the menu has no \"Mis Clientes\"");
-                         if (!entry->enabled)
-                             return PlayResult::failed("\"Mis Clientes\" is disabled");
-                         menu->pressButton(*entry);
-                         return PlayResult::done();
-                     }});
+    steps.push_back(play::openMenuEntry(kMisClientes));
 
     steps.push_back({"the list", [state](PlayRun& run) {
                          auto& nav = run.app().window().navigator();
@@ -169,7 +122,7 @@ std::vector<PlayStep> pdvListPlay() {
                  auto* view = viewOf(run, state->list);
                  if (!view || !view->table()->searchField())
                      return PlayResult::failed("the list has no search field");
-                 typeKey(view->table()->searchField()->lineEdit(), kTyped[state->typed++]);
+                 play::typeKey(view->table()->searchField()->lineEdit(), kTyped[state->typed++]);
                  return PlayResult::wait();  // one key a poll, the way fast typing reaches the list
              }
              const auto& list = *state->list;

@@ -1,8 +1,14 @@
 #include "app/main/PlaySequences.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QString>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -10,6 +16,7 @@
 
 #include "app/main/AppMain.h"
 #include "app/shell/DetailViewController.h"
+#include "app/shell/RootViewController.h"
 #include "app/shell/XoStatusConnect.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/text/Utf.h"
@@ -38,6 +45,7 @@ Registry& registry() {
     static Registry r = [] {
         Registry built;
         built.add("pdv-list", [] { return pdvListPlay(); });
+        built.add("pdv-detail", [] { return pdvDetailPlay(); });
         return built;
     }();
     return r;
@@ -73,17 +81,68 @@ void PlayRun::say(const std::string& line) const {
 }
 
 fs::path PlayRun::picture(const std::string& name) const {
+    return picture(name, &app_.window());
+}
+
+fs::path PlayRun::picture(const std::string& name, QWidget* widget) const {
     const fs::path dir = platform::ApplicationHome::root() / "screens";
     std::error_code ec;
     fs::create_directories(dir, ec);
     const fs::path file = dir / (name + ".png");
-    if (ec || !app_.window().grab().save(QString::fromStdString(file.string()), "PNG")) {
+    if (ec || !widget || !widget->grab().save(QString::fromStdString(file.string()), "PNG")) {
         say("the picture " + file.string() + " could not be written");
         return {};
     }
     say("picture " + file.string());
     return file;
 }
+
+namespace play {
+
+bool Settle::operator()() {
+    if (from_ < 0)
+        from_ = now();
+    if (now() - from_ < kSettleSeconds)
+        return false;
+    from_ = -1;
+    return true;
+}
+
+PlayStep openMenuEntry(std::u16string caption) {
+    const std::string name = platform::u8(caption);
+    PlayStep s;
+    s.name = "opening \"" + name + "\"";
+    s.poll = [caption = std::move(caption), name](PlayRun& run) {
+        const auto master = run.app().window().navigator().stack(ui::Pane::master);
+        auto menu = master.empty() ? nullptr : std::dynamic_pointer_cast<RootViewController>(master.front());
+        if (!menu)
+            return PlayResult::failed("the menu pane is not shown");
+        const auto buttons = menu->menuButtons();
+        const auto entry = std::find_if(buttons.begin(), buttons.end(),
+                                        [&caption](const MenuButton& b) { return b.caption == caption; });
+        if (entry == buttons.end())
+            return PlayResult::failed("the menu has no \"" + name + "\"");
+        if (!entry->enabled)
+            return PlayResult::failed("\"" + name + "\" is disabled");
+        menu->pressButton(*entry);
+        return PlayResult::done();
+    };
+    return s;
+}
+
+void typeKey(QLineEdit* edit, char c) {
+    const QString text(QChar::fromLatin1(c));
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(edit, &press);
+    QCoreApplication::sendEvent(edit, &release);
+}
+
+std::string count(std::size_t n, const char* what) {
+    return std::to_string(n) + " " + what;
+}
+
+}  // namespace play
 
 void PlaySequences::add(const std::string& name, Factory factory) {
     registry().add(name, std::move(factory));

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
+class QWidget;
+
 namespace app {
 
 class KolvaetApp;
@@ -42,6 +45,8 @@ class PlayRun {
     void say(const std::string& line) const;
     // Writes the window as $KOLVAET_HOME/screens/NAME.png and says where; empty (and said) when it could not.
     std::filesystem::path picture(const std::string& name) const;
+    // The same for one widget of the window (a screen's part), as it is drawn now.
+    std::filesystem::path picture(const std::string& name, QWidget* widget) const;
 
   private:
     KolvaetApp& app_;
@@ -93,7 +98,34 @@ class SequencePlayer {
     std::unique_ptr<QObject> timerOwner_;
 };
 
+// Small pieces the sequences share.
+namespace play {
+
+// Long enough for a push's slide (0.3 s) or a popover's or sheet's appearance before a picture.
+inline constexpr double kSettleSeconds = 0.5;
+
+// Answers true once kSettleSeconds have passed since the first call after the last true.
+class Settle {
+  public:
+    bool operator()();
+
+  private:
+    double from_ = -1;
+};
+
+// Presses the entry of the menu pane with this caption ("Mis Clientes").
+PlayStep openMenuEntry(std::u16string caption);
+
+// One key typed into a line edit as the keyboard sends it.
+void typeKey(QLineEdit* edit, char c);
+
+// "N what".
+std::string count(std::size_t n, const char* what);
+
+}  // namespace play
+
 // The sequences of the screens built so far; PlaySequences registers them on first use.
 std::vector<PlayStep> pdvListPlay();
+std::vector<PlayStep> pdvDetailPlay();
 
 }  // namespace app

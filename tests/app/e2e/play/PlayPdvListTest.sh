@@ -15,29 +15,18 @@ mode=$4
 rm -rf "$work"
 mkdir -p "$work"
 sequence=pdv-list
-prefix="kolvaet-app: play $sequence: "
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.out "$work"/*.err; do
-    [[ -f "$f" ]] && { echo "--- $f (end)"; tail -n 30 "$f"; }
-  done >&2
-  exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=PlayLib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
 
-# One run of the sequence on home $1 (the run's name $2), with the run command's environment; its status is the
-# program's.
+# One run of the sequence on home $1 (the run's name $2), with run.sh's further options.
 play() {
   local home=$1 name=$2
   shift 2
-  KOLVAET_BUILD_DIR="$build" KOLVAET_HOME="$home" QT_QPA_PLATFORM=offscreen "$@" \
-    "$src/scripts/run.sh" --play "$sequence" </dev/null >"$work/$name.out" 2>"$work/$name.err"
+  play_run "$sequence" "$home" "$name" "$@"
 }
 
-# The outcome line of run $1 that follows the prefix with $2.
-outcome() {
-  grep -m 1 "^$prefix$2" "$work/$1.out" | sed "s/^$prefix//"
-}
+outcome() { play_outcome "$sequence" "$1" "$2"; }
 
 # The number after "list: " / the two numbers of "filter ...: K points of sale of N".
 listed() { outcome "$1" "list: " | sed -n 's/^list: \([0-9][0-9]*\) points of sale.*/\1/p'; }
@@ -45,18 +34,13 @@ filtered() { outcome "$1" "filter " | sed -n 's/.*: \([0-9][0-9]*\) points of sa
 
 check_played() {
   local name=$1
-  grep -q "^${prefix}done$" "$work/$name.out" || fail "$name: the sequence did not end with done"
-  if grep -q "^${prefix}failed" "$work/$name.out"; then fail "$name: $(outcome "$name" failed)"; fi
+  play_finished "$sequence" "$name"
   local n
   n=$(listed "$name")
   [[ -n "$n" && "$n" -gt 0 ]] || fail "$name: no list count"
   read -r k of <<<"$(filtered "$name")"
   [[ -n "${k:-}" && "$of" == "$n" ]] || fail "$name: no filter line for the list of $n"
   [[ "$k" -gt 0 && "$k" -lt "$n" ]] || fail "$name: the channel \"Bar\" kept $k of $n"
-}
-
-is_png() {
-  [[ -s "$1" ]] && [[ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" == "89504e470d0a1a0a" ]]
 }
 
 case "$mode" in
@@ -75,18 +59,14 @@ case "$mode" in
     done
     outcome second 'search "sol": ' | grep -q '"Bar Sol" among them' || fail "\"sol\" did not find \"Bar Sol\""
     [[ "$(outcome second 'selected ')" == "selected 0000100001" ]] || fail "\"Bar Sol\" was not selected"
-    for p in pdv-list pdv-filter pdv-search; do
-      is_png "$home/screens/$p.png" || fail "$p.png is missing or no PNG"
-      grep -q "^${prefix}picture $home/screens/$p.png$" "$work/second.out" || fail "$p.png was not reported"
-    done
-    # Only the program's own lines reach the terminal.
-    if grep -v '^kolvaet-app: ' "$work/second.out" | grep -q .; then fail "other output than the program's lines"; fi
+    play_pictures "$sequence" second "$home" pdv-list pdv-filter pdv-search
+    play_only_own_lines second
     echo "play $sequence: the second start listed $(listed second), the channel kept $(filtered second | cut -d' ' -f1)"
     ;;
   scale)
     play "$work/home-1" demo || fail "the demo-size start ended with status $?"
     check_played demo
-    play "$work/home-250" large env KOLVAET_DEMO_SCALE=250 || fail "the large start ended with status $?"
+    KOLVAET_DEMO_SCALE=250 play "$work/home-250" large || fail "the large start ended with status $?"
     check_played large
     [[ "$(listed large)" -eq $((250 * $(listed demo))) ]] ||
       fail "the large list holds $(listed large), not 250 times $(listed demo)"

@@ -1,0 +1,386 @@
+// The "pdv-detail" sequence: "Bar Sol" found among every front's points of sale in "Mis Clientes" and selected, its
+// detail container with the header (one line for each of code, town, channel, distributor and front), the sales-front
+// change screen opened and closed, three screens of the section menu (general information, contact persons, status; in
+// company mode "VOQ" also sections 5 and 7), and, when the list's "Otros PdV" button is enabled, the extended search
+// for "Bar". Pictures: pdv-detail, pdv-detail-header, pdv-front-change, pdv-general-information, pdv-contacts,
+// pdv-status, (VOQ) pdv-activations, and pdv-extended-search.
+#include <QtCore/QString>
+#include <QtGui/QTextDocumentFragment>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/main/AppMain.h"
+#include "app/main/PlaySequences.h"
+#include "app/pdv/PVAgrupController.h"
+#include "app/pdv/PVController.h"
+#include "app/pdv/PVHeaderController.h"
+#include "app/pdv/PVRootView.h"
+#include "app/pdv/PdvExtendedSearch.h"
+#include "app/pdv/PdvSectionNavigation.h"
+#include "app/pdv/XoCambioFrente.h"
+#include "app/pdv/qt/PdvDetailViews.h"
+#include "app/pdv/qt/PdvViews.h"
+#include "app/shell/AppContext.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
+
+namespace app {
+
+namespace {
+
+constexpr char16_t kDetailMenuEntry[] = u"Mis Clientes";
+constexpr char kDetailTyped[] = "sol";
+constexpr char16_t kBarSol[] = u"Bar Sol";
+constexpr char16_t kSearched[] = u"Bar";
+constexpr char16_t kHeld[] = u"Bar Alegría";
+
+using play::count;
+
+struct DetailPlayState {
+    std::shared_ptr<PVRootView> list;
+    std::size_t typed = 0;
+    std::u16string key;
+    std::shared_ptr<PVController> container;
+    std::shared_ptr<XoCambioFrente> sheet;
+    std::shared_ptr<PVController> root;  // the menu's root copy on the master pane, once a section opened
+    std::shared_ptr<PdvExtendedSearch> search;
+    bool tapped = false;
+    bool searchStarted = false;
+    play::Settle settled;
+
+    // Ready for the next step's tap.
+    void next() { tapped = false; }
+};
+
+std::string quoted(const std::u16string& text) {
+    return "\"" + platform::u8(text) + "\"";
+}
+
+ui::qt::QtNavigator& navigatorOf(PlayRun& run) {
+    return run.app().window().navigator();
+}
+
+template <class S>
+std::shared_ptr<S> top(PlayRun& run, ui::Pane pane) {
+    const auto stack = navigatorOf(run).stack(pane);
+    return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+}
+
+template <class W>
+W* widgetOf(PlayRun& run, const ui::ScreenPtr& screen) {
+    return screen ? dynamic_cast<W*>(navigatorOf(run).viewFor(screen)) : nullptr;
+}
+
+// What a label shows, without the markup of a rich text.
+std::u16string shownText(const QLabel* label) {
+    const QString text = label->textFormat() == Qt::RichText
+                             ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                             : label->text();
+    return text.toStdU16String();
+}
+
+bool isZolt() {
+    return AppContext::current().variant.isZolt();
+}
+
+// A section screen opened from the section menu: `path` tapped on the detail-pane container's menu (the first)
+// or on the root copy that the first opening pushed onto the master pane, until the detail pane shows a screen
+// of `className`.
+PlayStep sectionStep(std::shared_ptr<DetailPlayState> state, ui::IndexPath path, std::u16string className,
+                     std::string pictureName, bool voqOnly = false) {
+    PlayStep s;
+    s.name = "the section " + std::to_string(path.section) + "." + std::to_string(path.row) + " (" +
+             platform::u8(className) + ")";
+    s.poll = [state, path, className = std::move(className), pictureName = std::move(pictureName),
+              voqOnly](PlayRun& run) {
+        if (voqOnly && isZolt())
+            return PlayResult::done();
+        const auto& owner = state->root ? state->root : state->container;
+        if (!state->tapped) {
+            if (!owner || !owner->agrup())
+                return PlayResult::failed("the container shows no section menu");
+            if (path.section >= owner->agrup()->numberOfSections() ||
+                path.row >= owner->agrup()->numberOfRows(path.section))
+                return PlayResult::failed("the section menu has no row " + std::to_string(path.section) + "." +
+                                          std::to_string(path.row));
+            owner->agrup()->tapRow(path);
+            state->tapped = true;
+            return PlayResult::wait();
+        }
+        const auto shown = navigatorOf(run).stack(ui::Pane::detail);
+        if (shown.empty() || shown.back()->className() != className || !state->settled())
+            return PlayResult::wait();
+        if (!state->root) {
+            state->root = top<PVController>(run, ui::Pane::master);
+            if (!state->root || !state->root->isRoot())
+                return PlayResult::failed("no root copy of the container on the menu pane");
+        }
+        run.say("section " + quoted(PVAgrupController::titleFor(path)) + ": " + platform::u8(className));
+        run.picture(pictureName);
+        state->next();
+        return PlayResult::done();
+    };
+    return s;
+}
+
+}  // namespace
+
+std::vector<PlayStep> pdvDetailPlay() {
+    auto state = std::make_shared<DetailPlayState>();
+    std::vector<PlayStep> steps;
+
+    steps.push_back(play::openMenuEntry(kDetailMenuEntry));
+
+    steps.push_back({"the list", [state](PlayRun& run) {
+                         if (!state->list)
+                             state->list = top<PVRootView>(run, ui::Pane::master);
+                         if (!state->list || state->list->busy())
+                             return PlayResult::wait();
+                         return PlayResult::done();
+                     }});
+
+    // "Bar Sol" is outside the user's own list: the front switch shows every front's points of sale.
+    steps.push_back({"every front", [state](PlayRun& run) {
+                         if (!state->tapped) {
+                             auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
+                             if (!view || !view->frontSwitch())
+                                 return PlayResult::failed("the list has no front switch");
+                             const int own = state->list->frontSwitchTag();
+                             view->frontSwitch()->click();
+                             if (state->list->frontSwitchTag() == own)
+                                 return PlayResult::failed("the front switch did not change the list");
+                             state->tapped = true;
+                             return PlayResult::wait();
+                         }
+                         if (state->list->busy() || !state->settled())
+                             return PlayResult::wait();
+                         state->next();
+                         run.say("every front: " + count(state->list->dataSource().size(), "points of sale"));
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back({"selecting \"Bar Sol\"", [state](PlayRun& run) {
+                         auto& list = *state->list;
+                         if (state->typed < sizeof(kDetailTyped) - 1) {
+                             auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
+                             if (!view || !view->table()->searchField())
+                                 return PlayResult::failed("the list has no search field");
+                             play::typeKey(view->table()->searchField()->lineEdit(), kDetailTyped[state->typed++]);
+                             return PlayResult::wait();
+                         }
+                         // The search runs off the main thread once the typing has paused.
+                         if (list.searchText() != platform::u16(kDetailTyped) || list.busy() || !state->settled())
+                             return PlayResult::wait();
+                         for (int s = 0; s < list.numberOfSections(); ++s)
+                             for (int r = 0; r < list.numberOfRows(s); ++r) {
+                                 const PdvRow* row = list.rowAt({s, r});
+                                 if (row && row->name == kBarSol) {
+                                     state->key = row->key;
+                                     list.tapRow({s, r});
+                                     run.say("selected " + platform::u8(state->key));
+                                     return PlayResult::done();
+                                 }
+                             }
+                         std::string listed;
+                         for (const auto& row : list.rows())
+                             listed += " " + quoted(row.name);
+                         return PlayResult::failed("\"sol\" did not list \"Bar Sol\"; it listed" + listed);
+                     }});
+
+    steps.push_back({"the detail container", [state](PlayRun& run) {
+                         auto container = top<PVController>(run, ui::Pane::detail);
+                         if (!container || container->key() != state->key || !container->headerController())
+                             return PlayResult::wait();
+                         auto* view = widgetOf<pdvqt::PVControllerWidget>(run, container);
+                         if (!view || !view->header() || !state->settled())
+                             return PlayResult::wait();
+                         state->container = container;
+                         const auto& header = *container->headerController();
+                         run.say("header " + quoted(view->header()->title()->text().toStdU16String()));
+                         // What the header's rows show, by the row's kind.
+                         using Row = PVHeaderController::Row;
+                         const std::pair<Row, const char*> wanted[] = {{Row::codigo, "code"},
+                                                                       {Row::municipio, "town"},
+                                                                       {Row::canalHoreca, "channel"},
+                                                                       {Row::distribuidor, "distributor"},
+                                                                       {Row::frente, "front"}};
+                         const auto rows = header.rows();
+                         std::string missing;
+                         for (const auto& [kind, what] : wanted) {
+                             const auto at = std::find(rows.begin(), rows.end(), kind);
+                             const QLabel* value = at == rows.end()
+                                                       ? nullptr
+                                                       : view->header()->value(static_cast<int>(at - rows.begin()));
+                             if (!value || !value->isVisible() || value->text().isEmpty()) {
+                                 missing += std::string(missing.empty() ? "" : ", ") + what;
+                                 continue;
+                             }
+                             run.say(std::string(what) + " " + platform::u8(shownText(value)));
+                         }
+                         run.picture("pdv-detail");
+                         run.picture("pdv-detail-header", view->header());
+                         if (!missing.empty())
+                             return PlayResult::failed("the header shows no " + missing);
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back(
+        {"the front change screen", [state](PlayRun& run) {
+             auto& nav = navigatorOf(run);
+             if (!state->tapped) {
+                 auto* view = widgetOf<pdvqt::PVControllerWidget>(run, state->container);
+                 auto* button = view && view->header()
+                                    ? view->header()->findChild<QPushButton*>(QStringLiteral("cambioFrente"))
+                                    : nullptr;
+                 if (!button)
+                     return PlayResult::failed("the header has no \"Cambio de Frente\"");
+                 if (!button->isEnabled())
+                     return PlayResult::failed("\"Cambio de Frente\" is disabled");
+                 button->click();
+                 state->tapped = true;
+                 return PlayResult::wait();
+             }
+             const auto modals = nav.modals();
+             if (!state->sheet && !modals.empty())
+                 state->sheet = std::dynamic_pointer_cast<XoCambioFrente>(modals.back());
+             if (!state->sheet || !state->settled())
+                 return PlayResult::wait();
+             std::string fronts;
+             for (const auto& f : state->sheet->frentesPosibles())
+                 fronts += " " + quoted(f.description);
+             run.say("front change: " + count(state->sheet->frentesPosibles().size(), "fronts offered:") + fronts);
+             run.picture("pdv-front-change");
+             auto* sheetView = widgetOf<pdvqt::XoCambioFrenteWidget>(run, state->sheet);
+             if (!sheetView || !sheetView->cerrar())
+                 return PlayResult::failed("the front change screen has no close button");
+             sheetView->cerrar()->click();
+             state->next();
+             if (state->sheet->frentesPosibles().empty())
+                 return PlayResult::failed("the front change screen offers no front");
+             return PlayResult::done();
+         }});
+
+    steps.push_back({"back from the front change", [state](PlayRun& run) {
+                         const auto modals = navigatorOf(run).modals();
+                         if (std::find(modals.begin(), modals.end(), state->sheet) != modals.end())
+                             return PlayResult::wait();
+                         state->sheet.reset();
+                         const auto now = top<PVController>(run, ui::Pane::detail);
+                         if (now != state->container)
+                             return PlayResult::failed("the detail pane no longer shows the container");
+                         run.say("front change closed");
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back({"the section menu", [state](PlayRun& run) {
+                         const auto& menu = state->container->agrup();
+                         if (!menu)
+                             return PlayResult::failed("the container shows no section menu");
+                         std::string titles;
+                         for (int s = 0; s < menu->numberOfSections(); ++s) {
+                             const auto cell = menu->cell({s, 0});
+                             titles += std::string(s ? ", " : " ") + std::to_string(s) + " " +
+                                       quoted(cell.texts.empty() ? std::u16string() : cell.texts[0]);
+                         }
+                         run.say("menu: " + count(static_cast<std::size_t>(menu->numberOfSections()), "sections:") +
+                                 titles);
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back(sectionStep(state, {0, 0}, pdv_screens::kGeneralInformation, "pdv-general-information"));
+    steps.push_back(sectionStep(state, {0, 3}, pdv_screens::kContact, "pdv-contacts"));
+    steps.push_back(sectionStep(state, {0, 5}, pdv_screens::kStatus, "pdv-status"));
+
+    // Company mode "VOQ": section 5 opens the activations; section 7 the daily sales dashboard, when the build
+    // has one.
+    steps.push_back(sectionStep(state, {5, 0}, pdv_screens::kActivations, "pdv-activations", true));
+    steps.push_back({"the section 7.0", [state](PlayRun& run) {
+                         auto& nav = navigatorOf(run);
+                         if (isZolt())
+                             return PlayResult::done();
+                         if (!state->tapped) {
+                             state->root->agrup()->tapRow({7, 0});
+                             state->tapped = true;
+                             return PlayResult::wait();
+                         }
+                         if (!state->settled())
+                             return PlayResult::wait();
+                         state->next();
+                         const auto modals = nav.modals();
+                         const std::string title = quoted(PVAgrupController::titleFor({7, 0}));
+                         if (!modals.empty() && modals.back()->className() == pdv_screens::kDailySales) {
+                             run.say("section " + title + ": " + platform::u8(pdv_screens::kDailySales));
+                             nav.dismiss(modals.back());
+                         } else {
+                             run.say("section " + title + ": no daily sales dashboard in this build");
+                         }
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back({"back to the list", [state](PlayRun& run) {
+                         auto& nav = navigatorOf(run);
+                         const auto master = nav.stack(ui::Pane::master);
+                         const auto at = std::find(master.begin(), master.end(), state->list);
+                         if (at == master.end())
+                             return PlayResult::failed("the list is gone from the menu pane");
+                         if (master.back() != state->list) {
+                             if (!state->tapped) {
+                                 nav.popTo(ui::Pane::master, static_cast<std::size_t>(at - master.begin()), true);
+                                 state->tapped = true;
+                             }
+                             return PlayResult::wait();
+                         }
+                         if (state->list->busy() || !state->settled())
+                             return PlayResult::wait();
+                         state->next();
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back(
+        {"the extended search", [state](PlayRun& run) {
+             const std::string button =
+                 "\"" + QString::fromStdU16String(state->list->rightButtonTitle()).trimmed().toStdString() + "\"";
+             if (!state->search) {
+                 if (!state->tapped) {
+                     if (!state->list->rightButtonEnabled()) {
+                         run.say("the button " + button + " is not enabled: no extended search");
+                         return PlayResult::done();
+                     }
+                     auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
+                     if (!view || !view->rightButton())
+                         return PlayResult::failed("the list has no " + button + " button");
+                     view->rightButton()->click();
+                     state->tapped = true;
+                 }
+                 state->search = top<PdvExtendedSearch>(run, ui::Pane::master);
+                 return PlayResult::wait();
+             }
+             if (!state->searchStarted) {
+                 if (!state->settled())
+                     return PlayResult::wait();
+                 PdvFilterRequest request;
+                 request.nombre = kSearched;
+                 state->search->startSearch(request);
+                 state->searchStarted = true;
+                 return PlayResult::wait();
+             }
+             if (state->search->searching() || !state->settled())
+                 return PlayResult::wait();
+             const auto& rows = state->search->rows();
+             const bool held = std::any_of(rows.begin(), rows.end(), [](const PdvRow& r) { return r.name == kHeld; });
+             run.say("extended search " + quoted(kSearched) + ": " + count(rows.size(), "points of sale") +
+                     (held ? ", " + quoted(kHeld) + " among them" : ", no " + quoted(kHeld)));
+             run.picture("pdv-extended-search");
+             return held ? PlayResult::done() : PlayResult::failed("the extended search did not find " + quoted(kHeld));
+         }});
+    return steps;
+}
+
+}  // namespace app
