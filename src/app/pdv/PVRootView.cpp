@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/pdv/PVActivities.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
@@ -53,6 +54,7 @@ PVRootView::PVRootView(MenuScreenRequest request, std::shared_ptr<PdvStore> stor
     if (request_.menu)
         surface_ = request_.menu->surface();
     syncStart_ = request_.syncStart;
+    fromRoot_ = request_.fromRoot;
     changeController_->setDelegate(this);
     frontTitle_ = role_ == kRoleGC ? t::kVerTodos : t::kIrAFrenteVentas;
     load(PdvListKind::own);
@@ -97,6 +99,38 @@ void PVRootView::viewWillAppear() {
 void PVRootView::viewWillDisappear() {
     title_ = t::kAtras;
     changeController_->removeAllObservers();
+    doActionForUIInterfaceOrientation(orientation_);
+}
+
+void PVRootView::doActionForUIInterfaceOrientation(ui::Orientation orientation) {
+    if (!ui::isPortrait(orientation)) {
+        fromRoot_ = false;
+        inPopController_ = false;
+    }
+    auto* n = nav();
+    const auto detailTop = [n]() -> PVController* {
+        if (!n)
+            return nullptr;
+        const auto detail = n->stack(ui::Pane::detail);
+        return detail.empty() ? nullptr : dynamic_cast<PVController*>(detail.back().get());
+    };
+    if (const auto* top = detailTop(); top && top->cuadroMando())
+        return;
+    if (inPopController_)
+        return;
+    if (detailPushed_) {
+        detailPushed_ = false;
+        return;
+    }
+    if (fromRoot_ || !n)
+        return;
+    if (request_.fromBackDetail) {
+        n->popTo(ui::Pane::detail, 0, false);
+        if (const auto* top = detailTop(); top && top->cuadroMando())
+            n->popTo(ui::Pane::master, 0, false);
+        return;
+    }
+    n->pop(ui::Pane::detail, false);
 }
 
 void PVRootView::viewDidDisappear() {
@@ -561,6 +595,57 @@ void PVRootView::resetFilters() {
 void PVRootView::showHorecaFilter(ui::ScreenPtr sheet) {
     if (auto* n = nav())
         n->present(std::move(sheet), ui::Presentation::formSheet(kHorecaSheetSize, ui::ModalTransition::crossDissolve));
+}
+
+// The detail containers' delegate.
+
+void PVRootView::viewEnd() {
+    if (auto* n = nav(); n && n->stack(ui::Pane::master).size() > 1)
+        n->pop(ui::Pane::master, true);
+}
+
+void PVRootView::willNavigateWithDetailController(const ui::ScreenPtr& screen, ui::IndexPath path,
+                                                  const std::u16string& key) {
+    auto* n = nav();
+    if (!n)
+        return;
+    detailPushed_ = true;
+    // The breadcrumb stays with the list: the container never gives a delegate back when it goes.
+    auto root = std::make_shared<PVController>(true, key);
+    root->setIsPushed(true);
+    root->setSelectedPath(path);
+    if (auto* activities = dynamic_cast<PVActivities*>(screen.get())) {
+        activities->setBpRol(u"P");
+        activities->setPushed(true);
+    }
+    root->setDetailController(screen);
+    root->setHasDetailNavigation(true);
+    // Through the link: a container kept after the list went finds no list instead of a dangling one.
+    root->setDelegate(&PdvScreens::listLink());
+    root->reloadData();
+    n->push(ui::Pane::master, root, true);
+}
+
+bool PVRootView::lastNavigationObject() {
+    auto* n = nav();
+    if (!n)
+        return false;
+    const auto master = n->stack(ui::Pane::master);
+    return !master.empty() && master.back().get() == this;
+}
+
+void PVRootView::popLastObject() {
+    if (auto* n = nav(); n && n->stack(ui::Pane::master).size() > 1)
+        n->pop(ui::Pane::master, true);
+}
+
+std::shared_ptr<PVRootView> PVRootView::getViewForPopOver() {
+    inPopController_ = true;
+    MenuScreenRequest request;
+    request.fromRoot = true;
+    auto list = std::make_shared<PVRootView>(std::move(request), store_);
+    list->inPopController_ = true;
+    return list;
 }
 
 // Breadcrumb.

@@ -14,6 +14,7 @@
 
 namespace app {
 
+class PVControllerDelegate;
 class PVRootView;
 class XoNavViewController;
 class XoNavViewControllerDelegate;
@@ -50,6 +51,10 @@ class PdvScreens {
     static void catchBreadcrumb(XoNavViewControllerDelegate* delegate);
     // Clears the breadcrumb's delegate when it is still `delegate` (a screen that goes).
     static void releaseBreadcrumb(XoNavViewControllerDelegate* delegate);
+
+    // The list as the detail containers see it: it forwards to the point-of-sale list of the master pane when
+    // there is one, so that a container never holds a list that has gone.
+    static PVControllerDelegate& listLink();
 
     static const DetailFactory& detail();
     static const MultiSelectFactory& multiSelect();
