@@ -4,6 +4,7 @@
 
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVFilterContent.h"
+#include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
@@ -86,10 +87,17 @@ void PVRootView::viewDidLoad() {
     demasiadosObserver_ = platform::ScopedObserver(
         center, center.addObserver(std::u16string(kDemasiadosPdvs), nullptr,
                                    [this](const platform::Notification& n) { showAlertDemasiadosPdvDeduplicar(n); }));
+    // A point of sale downloaded on demand is full now: its row gets its border and indicator. Observed for the
+    // list's whole life, since the download ends while the list shows.
+    downloadObserver_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(PdvDownload::kDelivered), nullptr,
+                                   [this](const platform::Notification&) { updateListView(); }));
 }
 
 void PVRootView::viewWillAppear() {
     title_ = t::kMisClientes;
+    if (extended_)
+        changetoMyPDV();
     changeController_->addAllobservers();
     if (request_.needToCatch.value_or(false))
         PdvScreens::catchBreadcrumb(this);
@@ -458,13 +466,48 @@ void PVRootView::tapRightButton() {
     if (!n)
         return;
     if (role_ == kRoleGC) {
-        if (const auto& factory = PdvScreens::extendedSearch())
-            if (auto screen = factory(*this))
-                n->push(ui::Pane::master, screen, true);
+        extSearchTest();
         return;
     }
     n->present(XoContenedorWeb::initConURL(RootViewController::urlAltaPdv(), kWebTypeNewPdv),
                ui::Presentation::fullScreen());
+}
+
+// The extended search.
+
+void PVRootView::extSearchTest() {
+    const auto& factory = PdvScreens::extendedSearch();
+    auto* n = nav();
+    if (!factory || !n)
+        return;
+    // The factory checks the entry conditions and empties the detail; null: the mode does not open.
+    auto screen = factory(*this);
+    if (!screen)
+        return;
+    extended_ = true;
+    searchOn_ = false;
+    searchText_.clear();
+    ++searchGeneration_;
+    searchResult_ = std::make_shared<const std::vector<PdvRow>>();
+    // The own list is read again on the way back; a read still out is dropped.
+    ++contentsGeneration_;
+    removeQueryOverlay();
+    dataSource_ = std::make_shared<const std::vector<PdvRow>>();
+    sections_.clear();
+    notifyChanged();
+    // Covered by the search, the list leaves the panes as they are.
+    detailPushed_ = true;
+    n->push(ui::Pane::master, std::move(screen), true);
+}
+
+void PVRootView::changetoMyPDV() {
+    extended_ = false;
+    searchOn_ = false;
+    searchText_.clear();
+    frontTag_ = kTagOwnList;
+    frontTitle_ = role_ == kRoleGC ? t::kVerTodos : t::kIrAFrenteVentas;
+    lastFilter_.reset();
+    load(PdvListKind::own);
 }
 
 // Selection.

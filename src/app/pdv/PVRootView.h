@@ -171,6 +171,8 @@ class PVRootView : public ui::Screen,
     bool rightButtonEnabled() const;
     const std::u16string& searchText() const { return searchText_; }
     bool isSearchOn() const { return searchOn_; }
+    // The extended search of other points of sale covers the list ("Otros PdV"); its own list waits empty.
+    bool isExtended() const { return extended_; }
     // The rows listed now (the search result while searching).
     const std::vector<PdvRow>& rows() const;
     const std::vector<PdvRow>& dataSource() const { return *dataSource_; }
@@ -188,6 +190,9 @@ class PVRootView : public ui::Screen,
     using Rows = std::shared_ptr<const std::vector<PdvRow>>;
     // Reads the list of `kind` (or the filter's result) off the main thread, then shows it.
     void load(PdvListKind kind, std::optional<PdvFilter> filter = std::nullopt);
+    // Into the extended search (the factory's screen pushed over the list), and back to the own list.
+    void extSearchTest();
+    void changetoMyPDV();
     void showContents(Rows rows);
     void runSearch();
     void showSearchResult(Rows rows);
@@ -224,7 +229,8 @@ class PVRootView : public ui::Screen,
     std::vector<PdvFront> fronts_;
 
     bool editing_ = false;
-    bool detailPushed_ = false;     // a root container is being pushed over the list
+    bool detailPushed_ = false;     // a root container or the extended search is being pushed over the list
+    bool extended_ = false;
     bool inPopController_ = false;  // the list shows in (or has handed out) a popover list
     bool fromRoot_ = false;
     std::vector<std::u16string> selected_;
@@ -236,7 +242,7 @@ class PVRootView : public ui::Screen,
     std::shared_ptr<LoadingOverlay> overlay_;  // the one this list added, while shown
     bool queryOverlay_ = false;                // overlay_ covers a read of the contents
     std::shared_ptr<platform::Timer> overlayTimer_;
-    platform::ScopedObserver frenteObserver_, demasiadosObserver_;
+    platform::ScopedObserver frenteObserver_, demasiadosObserver_, downloadObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -22,6 +22,7 @@
 #include "platform/core/Object.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
@@ -394,6 +395,9 @@ void PdvDownload::finish(const std::shared_ptr<Run>& run, bool failed, bool exis
     if (run->hideLoading)
         run->hideLoading();
     const bool owns = run->stopGuard();
+    if (!failed && exists)
+        AppContext::current().notificationCenter().post(std::u16string(PdvDownload::kDelivered),
+                                                        platform::box(run->key), nullptr);
     if (failed) {
         // Told also after a time-out: the user learns that the data did not come.
         alert(t::kError, t::download::kConexionPerdida);

@@ -82,6 +82,9 @@ std::shared_ptr<PdvDownloadSteps> makePackageDownloadSteps();
 class PdvDownload final : public PdvDownloadPort {
   public:
     static constexpr double kTimeoutSeconds = 120;
+    // Posted on the main thread when a point of sale's full row has arrived (object: its key), also after a
+    // time-out, so that lists refresh what they show of it.
+    static constexpr char16_t kDelivered[] = u"PdvDownloadDelivered";
     // How often the guard reads the clock.
     static constexpr double kCheckSeconds = 0.5;
 

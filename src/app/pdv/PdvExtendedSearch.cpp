@@ -229,9 +229,16 @@ void PdvExtendedSearch::tapRow(ui::IndexPath path) {
     if (!n)
         return;
     const auto detail = n->stack(ui::Pane::detail);
-    if (!detail.empty())
-        if (auto* target = dynamic_cast<PdvDetailTarget*>(detail.back().get()))
-            target->addDataToDetail(key, kPdvHeadExtended);
+    PdvDetailTarget* target = detail.empty() ? nullptr : dynamic_cast<PdvDetailTarget*>(detail.back().get());
+    if (!target)
+        // No container on the detail pane yet (nothing was selected in the list before): one is opened for it.
+        if (const auto& factory = PdvScreens::detail())
+            if (auto screen = factory(key)) {
+                n->push(ui::Pane::detail, screen, true);
+                target = dynamic_cast<PdvDetailTarget*>(screen.get());
+            }
+    if (target)
+        target->addDataToDetail(key, kPdvHeadExtended);
     if (options_.hideLoading)
         options_.hideLoading();
     for (const auto& modal : n->modals())
@@ -335,6 +342,28 @@ void PdvExtendedSearch::resetFilters() {
     rows_.clear();
     lastParameters_.reset();
     notifyChanged();
+}
+
+void registerPointOfSaleExtendedSearch() {
+    PdvExtendedSearch::registerClass();
+    PdvScreens::registerExtendedSearch([](PVRootView& list) -> ui::ScreenPtr {
+        // The search outlives neither the list nor its overlay: it reaches the list only while it is there.
+        std::weak_ptr<PVRootView> weak = std::dynamic_pointer_cast<PVRootView>(list.shared_from_this());
+        PdvExtendedSearch::Options options;
+        options.showLoading = [weak](const std::u16string& text) {
+            if (const auto l = weak.lock())
+                l->showLoadingViewWithText(text);
+        };
+        options.hideLoading = [weak] {
+            if (const auto l = weak.lock())
+                l->hideLoadingView();
+        };
+        auto search = std::make_shared<PdvExtendedSearch>(std::move(options));
+        if (!search->canEnter(list.isEditing()))
+            return nullptr;
+        search->enter();
+        return search;
+    });
 }
 
 void PdvExtendedSearch::showHorecaFilter(ui::ScreenPtr sheet) {

@@ -154,4 +154,9 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
     std::vector<Worker> workers_;
 };
 
+// Registers the extended search as the screen "Otros PdV" opens: it checks the entry conditions against the list
+// (with their alerts), empties the detail and covers the split view with the list's loading overlay while a
+// search runs.
+void registerPointOfSaleExtendedSearch();
+
 }  // namespace app

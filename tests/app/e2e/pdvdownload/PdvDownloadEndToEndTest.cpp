@@ -1,9 +1,12 @@
 // The extended search and the on-demand download as a user meets them after the first start on an empty home:
-// the search for a name finds a point of sale that the server holds, its download brings the point of sale with
+// "Otros PdV" of "Mis Clientes" opens the extended search; the search for a name finds a point of sale that the
+// server holds, a second search in the same session finds its own rows, its download brings the point of sale with
 // its children, leads and action load controls through the load operations, a point of sale unknown to the server
 // ends with the lost-connection alert, and a download still synchronising when its owner goes (the window closes)
 // lets the program end. Pictures of the search results are written under the home for people to look at.
 #include <gtest/gtest.h>
+
+#include <QtWidgets/QPushButton>
 
 #include <filesystem>
 #include <optional>
@@ -14,7 +17,9 @@
 #include "app/main/AppMain.h"
 #include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvExtendedSearch.h"
+#include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/qt/PdvExtendedSearchView.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/SupportServices.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
@@ -78,13 +83,36 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     ui::AlertPresenter* windowAlerts = AppContext::current().alerts;
     AppContext::current().alerts = &alerts;
 
-    PdvExtendedSearch::Options searchOptions;
-    searchOptions.showLoading = [menu](const std::u16string& text) { menu->showLoadingViewWithText(text); };
-    searchOptions.hideLoading = [menu] { menu->hideLoadingView(); };
-    auto extended = std::make_shared<PdvExtendedSearch>(searchOptions);
-    ASSERT_TRUE(extended->canEnter(false));
-    navigator.push(ui::Pane::master, extended, false);
-    extended->enter();
+    // "Mis Clientes", then its "   Otros PdV   " button, as the application registered them.
+    const auto buttons = menu->menuButtons();
+    const auto entry =
+        std::find_if(buttons.begin(), buttons.end(), [](const MenuButton& b) { return b.caption == u"Mis Clientes"; });
+    ASSERT_NE(entry, buttons.end());
+    menu->pressButton(*entry);
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back()) != nullptr; },
+        10));
+    auto list = std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
+    QPushButton* otros = nullptr;
+    for (auto* b : app.window().findChildren<QPushButton*>(QStringLiteral("rightButton")))
+        if (b->isVisible())
+            otros = b;
+    ASSERT_TRUE(otros);
+    EXPECT_EQ(otros->text(), QStringLiteral("   Otros PdV   "));
+    ASSERT_TRUE(otros->isEnabled()) << "the extended search is registered";
+    otros->click();
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            return std::dynamic_pointer_cast<PdvExtendedSearch>(navigator.stack(ui::Pane::master).back()) != nullptr;
+        },
+        10));
+    auto extended = std::dynamic_pointer_cast<PdvExtendedSearch>(navigator.stack(ui::Pane::master).back());
+    EXPECT_TRUE(list->isExtended());
+    EXPECT_EQ(list->numberOfSections(), 0);
+    ui::qt::testing::processFor(0.2);
+    EXPECT_FALSE(app.window().findChildren<pdvqt::PdvExtendedSearchWidget*>().isEmpty())
+        << "the search shows in its own widget";
 
     const auto found = search(*extended, u"Bar");
     std::vector<std::u16string> names;
@@ -95,6 +123,17 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
         EXPECT_FALSE(r.key.empty());
     ui::qt::testing::processFor(0.6);
     picture(app, "pdv-extended-search.png");
+
+    // A second search in the same session: the server's reset removes the first search's rows, and the device
+    // lists the new ones alone.
+    const auto hotels = search(*extended, u"Hotel");
+    std::vector<std::u16string> hotelNames;
+    for (const auto& r : hotels)
+        hotelNames.push_back(r.name);
+    EXPECT_NE(std::find(hotelNames.begin(), hotelNames.end(), u"Hotel Levante"), hotelNames.end());
+    EXPECT_NE(std::find(hotelNames.begin(), hotelNames.end(), u"Hotel Alegría"), hotelNames.end());
+    for (const auto& name : hotelNames)
+        EXPECT_TRUE(name.starts_with(u"Hotel")) << platform::u8(name);
     ASSERT_FALSE(found.empty());
     const auto bar = std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Alegría"; });
     ASSERT_NE(bar, found.end());
@@ -103,8 +142,8 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     EXPECT_FALSE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key)) << "only its head is known before the download";
 
     PdvDownload::Options downloadOptions;
-    downloadOptions.showLoading = searchOptions.showLoading;
-    downloadOptions.hideLoading = searchOptions.hideLoading;
+    downloadOptions.showLoading = [list](const std::u16string& text) { list->showLoadingViewWithText(text); };
+    downloadOptions.hideLoading = [list] { list->hideLoadingView(); };
     auto downloader = std::make_unique<PdvDownload>(downloadOptions);
     EXPECT_EQ(download(*downloader, key), PdvDownloadOutcome::delivered);
     const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(key);
