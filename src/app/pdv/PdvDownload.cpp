@@ -3,9 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "app/pdv/PdvPackageSync.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/PackageLink.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -58,12 +58,7 @@ void loadChild(const std::shared_ptr<kolva::ZYR_KOLVAPDV>& pdv, Setup setup) {
 
 class PackageDownloadSteps final : public PdvDownloadSteps {
   public:
-    void setAsyncReplay(bool on) override {
-        if (on)
-            XoSettingController::activarAsync();
-        else
-            XoSettingController::desactivarAsync();
-    }
+    void setAsyncReplay(bool on) override { pdv_package_sync::setAsyncReplay(on); }
 
     void createKolvaRows(const std::u16string& key, const std::u16string& user) override {
         const auto control = kolva::ZYR_KOLVAPDV_LDCTRL::getInstance();
@@ -168,9 +163,8 @@ class PackageDownloadSteps final : public PdvDownloadSteps {
     }
 
     void synchronize(const std::u16string& cmktGroups, const std::u16string& kolvaGroups) override {
-        const auto links = packageLinks();
-        links.cmkt->synchronize(cmktGroups);
-        links.kolva->synchronize(kolvaGroups);
+        pdv_package_sync::synchronizeCmkt(cmktGroups);
+        pdv_package_sync::synchronizeKolva(kolvaGroups);
     }
 
     PdvDelivery delivery(const std::u16string& key) override {
@@ -190,11 +184,7 @@ class PackageDownloadSteps final : public PdvDownloadSteps {
                 lead->cancelPending();
     }
 
-    void allowSynchronizations(bool on) override {
-        const auto links = packageLinks();
-        links.kolva->allowSynchronizations(on);
-        links.cmkt->allowSynchronizations(on);
-    }
+    void allowSynchronizations(bool on) override { pdv_package_sync::allowSynchronizations(on); }
 };
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "app/pdv/PVFilterContent.h"
+#include "app/pdv/PdvPackageSync.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
-#include "app/shell/PackageLink.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoNetworkUtils.h"
@@ -29,12 +29,7 @@ namespace {
 
 class PackageSearchSteps final : public PdvSearchSteps {
   public:
-    void setAsyncReplay(bool on) override {
-        if (on)
-            XoSettingController::activarAsync();
-        else
-            XoSettingController::desactivarAsync();
-    }
+    void setAsyncReplay(bool on) override { pdv_package_sync::setAsyncReplay(on); }
     void recordReset(const std::u16string& user) override {
         const auto row = emptyRow(user);
         row->save();
@@ -42,7 +37,7 @@ class PackageSearchSteps final : public PdvSearchSteps {
         row->submitPending();
     }
     void synchronizeSearchGroup() override {
-        packageLinks().kolva->synchronize(std::u16string(constants::kSyncGrpPdvHdExtSearch));
+        pdv_package_sync::synchronizeKolva(std::u16string(constants::kSyncGrpPdvHdExtSearch));
     }
     void recordSearch(const std::u16string& user, const PdvExtSearchParameters& p) override {
         const auto row = emptyRow(user);
@@ -72,11 +67,7 @@ class PackageSearchSteps final : public PdvSearchSteps {
         return out;
     }
     std::u16string bottleCode() override { return Utils::paramBotella_obtenerSingleDesarrolloBotella(); }
-    void allowSynchronizations(bool on) override {
-        const auto links = packageLinks();
-        links.kolva->allowSynchronizations(on);
-        links.cmkt->allowSynchronizations(on);
-    }
+    void allowSynchronizations(bool on) override { pdv_package_sync::allowSynchronizations(on); }
 
   private:
     // The user's row with every other searched field empty.
