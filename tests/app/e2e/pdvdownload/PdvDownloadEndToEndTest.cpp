@@ -9,6 +9,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -134,6 +135,22 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     EXPECT_NE(std::find(hotelNames.begin(), hotelNames.end(), u"Hotel Alegría"), hotelNames.end());
     for (const auto& name : hotelNames)
         EXPECT_TRUE(name.starts_with(u"Hotel")) << platform::u8(name);
+
+    // More searches, enough for the device to number its replays past its first block of ids: each one's reset
+    // and search reach the server as replays of their own (a request id used again would be taken for the
+    // earlier replay and answered with its rows), and each lists its own rows.
+    for (const char16_t* name : {u"Pub", u"Mesón", u"Taberna", u"Cafetería"}) {
+        const auto rows = search(*extended, name);
+        ASSERT_FALSE(rows.empty()) << platform::u8(name);
+        for (const auto& r : rows)
+            EXPECT_TRUE(r.name.starts_with(name)) << platform::u8(r.name);
+    }
+    EXPECT_EQ(search(*extended, u"Bar").size(), found.size()) << "the first search once more";
+    std::map<std::string, int> answered;
+    for (const auto& r : backend->replays())
+        ++answered[r.operation];
+    EXPECT_EQ(answered["PDV_HEAD_EXT_SEARCH_RESET"], 7) << "one reset per search";
+    EXPECT_EQ(answered["PDV_HEAD_EXT_SEARCH_V2"], 7) << "one search replay per search";
     ASSERT_FALSE(found.empty());
     const auto bar = std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Alegría"; });
     ASSERT_NE(bar, found.end());
