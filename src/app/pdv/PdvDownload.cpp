@@ -260,38 +260,16 @@ PdvDownload::PdvDownload(Options options) : options_(std::move(options)) {
 PdvDownload::~PdvDownload() {
     *alive_ = false;
     alive_.reset();
-    const bool busy = running() > 0;
     // A synchronisation still running stops at its next wait, so the join is short; the thread never waits for
     // the main thread.
-    if (busy)
-        options_.steps->allowSynchronizations(false);
-    for (auto& w : workers_)
-        if (w.thread.joinable())
-            w.thread.join();
-    if (busy)
-        options_.steps->allowSynchronizations(true);
+    threads_.stopAndJoin([steps = options_.steps](bool on) { steps->allowSynchronizations(on); });
 }
 
 int PdvDownload::running() const {
-    int n = 0;
-    for (const auto& w : workers_)
-        n += w.finished->load() ? 0 : 1;
-    return n;
-}
-
-void PdvDownload::reap() {
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->finished->load()) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    return threads_.running();
 }
 
 void PdvDownload::descargarPdV(const std::u16string& key, std::function<void(PdvDownloadOutcome)> done) {
-    reap();
     if (options_.showLoading)
         options_.showLoading(t::download::kDescargando);
     const AppContext& context = AppContext::current();
@@ -307,8 +285,7 @@ void PdvDownload::descargarPdV(const std::u16string& key, std::function<void(Pdv
     run->hideLoading = options_.hideLoading;
     run->done = std::move(done);
 
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    workers_.push_back({std::thread(&PdvDownload::download, run, options_.steps, finished), finished});
+    threads_.start([run, steps = options_.steps] { download(run, steps); });
 
     MBO_LOG(4, u"INFO: Arrancando timer para timeout de la descarga onDemand");
     std::weak_ptr<Run> weak = run;
@@ -325,8 +302,7 @@ void PdvDownload::descargarPdV(const std::u16string& key, std::function<void(Pdv
         });
 }
 
-void PdvDownload::download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownloadSteps> steps,
-                           std::shared_ptr<std::atomic<bool>> finished) {
+void PdvDownload::download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownloadSteps> steps) {
     bool creationFailed = false;
     bool transferFailed = false;
     bool notDelivered = false;
@@ -376,7 +352,6 @@ void PdvDownload::download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownload
     } catch (const std::exception& e) {
         MBO_LOG(4, u"Exception %@", describe(e));
     }
-    finished->store(true);
 }
 
 void PdvDownload::finish(const std::shared_ptr<Run>& run, bool failed, bool exists) {

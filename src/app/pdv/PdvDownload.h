@@ -17,14 +17,12 @@
 // Threads: main thread only (the steps run on the download's thread).
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
+#include "app/pdv/PdvBackgroundThreads.h"
 #include "app/pdv/PdvDownloadPort.h"
 
 namespace platform {
@@ -111,21 +109,15 @@ class PdvDownload final : public PdvDownloadPort {
 
   private:
     struct Run;
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
     // The background download (its own thread).
-    static void download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownloadSteps> steps,
-                         std::shared_ptr<std::atomic<bool>> finished);
+    static void download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownloadSteps> steps);
     // Main thread: the guard's firing, and the background download's end.
     static void timeOut(const std::shared_ptr<Run>& run);
     static void finish(const std::shared_ptr<Run>& run, bool failed, bool exists);
-    void reap();
 
     Options options_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::vector<Worker> workers_;
+    PdvBackgroundThreads threads_;
 };
 
 }  // namespace app

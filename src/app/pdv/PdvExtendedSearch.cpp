@@ -131,16 +131,7 @@ PdvExtendedSearch::~PdvExtendedSearch() {
     *alive_ = false;
     // The search's thread never waits for the main thread; a synchronisation still running stops at its next
     // wait, so the join is short.
-    bool busy = false;
-    for (const auto& w : workers_)
-        busy = busy || !w.finished->load();
-    if (busy)
-        options_.steps->allowSynchronizations(false);
-    for (auto& w : workers_)
-        if (w.thread.joinable())
-            w.thread.join();
-    if (busy)
-        options_.steps->allowSynchronizations(true);
+    threads_.stopAndJoin([steps = options_.steps](bool on) { steps->allowSynchronizations(on); });
 }
 
 ui::Navigator* PdvExtendedSearch::nav() const {
@@ -273,25 +264,15 @@ void PdvExtendedSearch::startSearch(const PdvFilterRequest& request) {
             logged(parameters.frenteCod));
     lastParameters_ = parameters;
     searching_ = true;
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->finished->load()) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    workers_.push_back(
-        {std::thread(&PdvExtendedSearch::search, options_.steps, XoSettingController::upperCaseSyncUser(),
-                     std::move(parameters), std::weak_ptr<bool>(alive_), this, finished),
-         finished});
+    threads_.start([steps = options_.steps, user = XoSettingController::upperCaseSyncUser(),
+                    parameters = std::move(parameters), alive = std::weak_ptr<bool>(alive_), this]() mutable {
+        search(std::move(steps), std::move(user), std::move(parameters), std::move(alive), this);
+    });
     notifyChanged();
 }
 
 void PdvExtendedSearch::search(std::shared_ptr<PdvSearchSteps> steps, std::u16string user,
-                               PdvExtSearchParameters parameters, std::weak_ptr<bool> alive, PdvExtendedSearch* self,
-                               std::shared_ptr<std::atomic<bool>> done) {
+                               PdvExtSearchParameters parameters, std::weak_ptr<bool> alive, PdvExtendedSearch* self) {
     Ended ended;
     try {
         steps->setAsyncReplay(false);
@@ -316,7 +297,6 @@ void PdvExtendedSearch::search(std::shared_ptr<PdvSearchSteps> steps, std::u16st
         if (const auto a = alive.lock(); a && *a)
             self->busquedaExtendidaTerminada(std::move(ended));
     });
-    done->store(true);
 }
 
 void PdvExtendedSearch::busquedaExtendidaTerminada(Ended ended) {
