@@ -54,6 +54,7 @@ TEST_F(PdvListLeaving, TheLeavingRuleFirstMatchWins) {
         ui::Orientation orientation;
         bool fromRoot, fromBackDetail, dashboard, sectionPushed;
         std::size_t detailAfter, masterAfter;
+        bool popoverList = false;  // the list handed out a list for a popover
     };
     // Before: detail = root, general information, container (3); master = menu, list (2). The list leaves by
     // being popped, or by a section's root container pushed over it.
@@ -65,6 +66,9 @@ TEST_F(PdvListLeaving, TheLeavingRuleFirstMatchWins) {
         {"from the root in landscape: cleared first", ui::Orientation::landscapeLeft, true, false, false, false, 2,
          1},
         {"from a detail: the detail to its root", ui::Orientation::landscapeLeft, false, true, false, false, 1, 1},
+        {"a popover list handed out, in portrait", ui::Orientation::portrait, false, false, false, false, 3, 1, true},
+        {"a popover list handed out, in landscape: cleared first", ui::Orientation::landscapeLeft, false, false,
+         false, false, 2, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,6 +77,8 @@ TEST_F(PdvListLeaving, TheLeavingRuleFirstMatchWins) {
         request.fromBackDetail = c.fromBackDetail;
         auto& list = openOver(request, c.dashboard);
         list.setOrientation(c.orientation);
+        if (c.popoverList)
+            (void)list.getViewForPopOver();
         if (c.sectionPushed) {
             list.willNavigateWithDetailController(std::make_shared<NamedScreen>(u"PVOrigin"), {0, 4}, u"0000100001");
         } else {
