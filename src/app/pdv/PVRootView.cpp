@@ -117,10 +117,7 @@ void PVRootView::doActionForUIInterfaceOrientation(ui::Orientation orientation) 
     }
     auto* n = nav();
     const auto detailTop = [n]() -> PVController* {
-        if (!n)
-            return nullptr;
-        const auto detail = n->stack(ui::Pane::detail);
-        return detail.empty() ? nullptr : dynamic_cast<PVController*>(detail.back().get());
+        return n ? dynamic_cast<PVController*>(PdvScreens::detailTop(*n)) : nullptr;
     };
     if (const auto* top = detailTop(); top && top->cuadroMando())
         return;
@@ -559,18 +556,8 @@ void PVRootView::tapRow(ui::IndexPath path) {
         return;
     }
     pdvSelected_ = row->key;
-    auto* n = nav();
-    if (!n)
-        return;
-    const auto detail = n->stack(ui::Pane::detail);
-    if (!detail.empty())
-        if (auto* target = dynamic_cast<PdvDetailTarget*>(detail.back().get())) {
-            target->addDataToDetail(row->key, kPdvHeadOwn);
-            return;
-        }
-    if (const auto& factory = PdvScreens::detail())
-        if (auto screen = factory(row->key))
-            n->push(ui::Pane::detail, screen, true);
+    if (auto* n = nav())
+        PdvScreens::showInDetail(*n, row->key, kPdvHeadOwn);
 }
 
 void PVRootView::longPress(ui::IndexPath path) {
@@ -643,8 +630,7 @@ void PVRootView::showHorecaFilter(ui::ScreenPtr sheet) {
 // The detail containers' delegate.
 
 void PVRootView::viewEnd() {
-    if (auto* n = nav(); n && n->stack(ui::Pane::master).size() > 1)
-        n->pop(ui::Pane::master, true);
+    popLastObject();
 }
 
 void PVRootView::willNavigateWithDetailController(const ui::ScreenPtr& screen, ui::IndexPath path,

@@ -2,11 +2,9 @@
 
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvActivityScreens.h"
-#include "app/pdv/PVRootView.h"
-#include "app/shell/AppContext.h"
+#include "app/pdv/PdvScreens.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoNetworkUtils.h"
-#include "platform/ui/Navigator.h"
 
 namespace app {
 
@@ -37,7 +35,6 @@ ui::ScreenPtr PdvDetailServices::makeScreen(const std::u16string& className, con
     const auto it = screens.find(className);
     return it == screens.end() || !it->second ? nullptr : it->second(key);
 }
-
 
 void registerPointOfSaleDetail() {
     PVController::registerClass();

@@ -163,12 +163,8 @@ bool PdvExtendedSearch::canEnter(bool editing) const {
 }
 
 void PdvExtendedSearch::emptyDetail() {
-    auto* n = nav();
-    if (!n)
-        return;
-    const auto detail = n->stack(ui::Pane::detail);
-    if (!detail.empty())
-        if (auto* target = dynamic_cast<PdvDetailTarget*>(detail.back().get()))
+    if (auto* n = nav())
+        if (auto* target = PdvScreens::detailTop(*n))
             target->resetView();
 }
 
@@ -210,17 +206,8 @@ void PdvExtendedSearch::tapRow(ui::IndexPath path) {
     auto* n = nav();
     if (!n)
         return;
-    const auto detail = n->stack(ui::Pane::detail);
-    PdvDetailTarget* target = detail.empty() ? nullptr : dynamic_cast<PdvDetailTarget*>(detail.back().get());
-    if (!target)
-        // No container on the detail pane yet (nothing was selected in the list before): one is opened for it.
-        if (const auto& factory = PdvScreens::detail())
-            if (auto screen = factory(key)) {
-                n->push(ui::Pane::detail, screen, true);
-                target = dynamic_cast<PdvDetailTarget*>(screen.get());
-            }
-    if (target)
-        target->addDataToDetail(key, kPdvHeadExtended);
+    // Without a container on the detail pane (nothing was selected in the list before) one is opened for it.
+    PdvScreens::showInDetail(*n, key, kPdvHeadExtended);
     if (options_.hideLoading)
         options_.hideLoading();
     for (const auto& modal : n->modals())

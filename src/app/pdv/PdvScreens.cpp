@@ -99,6 +99,26 @@ void PdvScreens::releaseBreadcrumb(XoNavViewControllerDelegate* delegate) {
     if (const auto crumbs = f.breadcrumb.lock())
         crumbs->setDelegate(nullptr);
 }
+PdvDetailTarget* PdvScreens::detailTop(ui::Navigator& navigator) {
+    const auto detail = navigator.stack(ui::Pane::detail);
+    return detail.empty() ? nullptr : dynamic_cast<PdvDetailTarget*>(detail.back().get());
+}
+
+void PdvScreens::showInDetail(ui::Navigator& navigator, const std::u16string& key, int headType) {
+    if (auto* target = detailTop(navigator)) {
+        target->addDataToDetail(key, headType);
+        return;
+    }
+    const auto& factory = detail();
+    auto screen = factory ? factory(key) : nullptr;
+    if (!screen)
+        return;
+    navigator.push(ui::Pane::detail, screen, true);
+    if (headType != kPdvHeadOwn)
+        if (auto* target = dynamic_cast<PdvDetailTarget*>(screen.get()))
+            target->addDataToDetail(key, headType);
+}
+
 PVControllerDelegate& PdvScreens::listLink() {
     static ListLink link;
     return link;

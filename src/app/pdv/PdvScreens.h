@@ -56,6 +56,12 @@ class PdvScreens {
     // there is one, so that a container never holds a list that has gone.
     static PVControllerDelegate& listLink();
 
+    // The detail container on top of the detail pane, or nullptr.
+    static PdvDetailTarget* detailTop(ui::Navigator& navigator);
+    // Shows the key in the detail pane's container. Without one on top the registered container is opened for
+    // it (it opens with the key as an own point of sale; one of the extended search is handed to it as such).
+    static void showInDetail(ui::Navigator& navigator, const std::u16string& key, int headType);
+
     static const DetailFactory& detail();
     static const MultiSelectFactory& multiSelect();
     static const ExtendedSearchFactory& extendedSearch();
