@@ -35,9 +35,11 @@
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/pdv/PdvDetailServices.h"
+#include "app/pdv/PdvExtendedSearch.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/PdvSections.h"
 #include "app/pdv/qt/PdvDetailViews.h"
+#include "app/pdv/qt/PdvExtendedSearchView.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
@@ -141,8 +143,10 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     shellqt::registerFrontPageViews();
     pdvqt::registerPdvViews();
     pdvqt::registerPdvDetailViews();
+    pdvqt::registerExtendedSearchView();
     registerPointOfSaleList();
     registerPointOfSaleDetail();
+    registerPointOfSaleExtendedSearch();
     registerPointOfSaleSections();
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());

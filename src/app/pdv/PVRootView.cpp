@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/pdv/PVActivities.h"
 #include "app/pdv/PVFilterContent.h"
+#include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
@@ -53,6 +55,7 @@ PVRootView::PVRootView(MenuScreenRequest request, std::shared_ptr<PdvStore> stor
     if (request_.menu)
         surface_ = request_.menu->surface();
     syncStart_ = request_.syncStart;
+    fromRoot_ = request_.fromRoot;
     changeController_->setDelegate(this);
     frontTitle_ = role_ == kRoleGC ? t::kVerTodos : t::kIrAFrenteVentas;
     load(PdvListKind::own);
@@ -84,10 +87,17 @@ void PVRootView::viewDidLoad() {
     demasiadosObserver_ = platform::ScopedObserver(
         center, center.addObserver(std::u16string(kDemasiadosPdvs), nullptr,
                                    [this](const platform::Notification& n) { showAlertDemasiadosPdvDeduplicar(n); }));
+    // A point of sale downloaded on demand is full now: its row gets its border and indicator. Observed for the
+    // list's whole life, since the download ends while the list shows.
+    downloadObserver_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(PdvDownload::kDelivered), nullptr,
+                                   [this](const platform::Notification&) { updateListView(); }));
 }
 
 void PVRootView::viewWillAppear() {
     title_ = t::kMisClientes;
+    if (extended_)
+        changetoMyPDV();
     changeController_->addAllobservers();
     if (request_.needToCatch.value_or(false))
         PdvScreens::catchBreadcrumb(this);
@@ -97,6 +107,35 @@ void PVRootView::viewWillAppear() {
 void PVRootView::viewWillDisappear() {
     title_ = t::kAtras;
     changeController_->removeAllObservers();
+    doActionForUIInterfaceOrientation(orientation_);
+}
+
+void PVRootView::doActionForUIInterfaceOrientation(ui::Orientation orientation) {
+    if (!ui::isPortrait(orientation)) {
+        fromRoot_ = false;
+        inPopController_ = false;
+    }
+    auto* n = nav();
+    const auto detailTop = [n]() -> PVController* {
+        return n ? dynamic_cast<PVController*>(PdvScreens::detailTop(*n)) : nullptr;
+    };
+    if (const auto* top = detailTop(); top && top->cuadroMando())
+        return;
+    if (inPopController_)
+        return;
+    if (detailPushed_) {
+        detailPushed_ = false;
+        return;
+    }
+    if (fromRoot_ || !n)
+        return;
+    if (request_.fromBackDetail) {
+        n->popTo(ui::Pane::detail, 0, false);
+        if (const auto* top = detailTop(); top && top->cuadroMando())
+            n->popTo(ui::Pane::master, 0, false);
+        return;
+    }
+    n->pop(ui::Pane::detail, false);
 }
 
 void PVRootView::viewDidDisappear() {
@@ -424,13 +463,48 @@ void PVRootView::tapRightButton() {
     if (!n)
         return;
     if (role_ == kRoleGC) {
-        if (const auto& factory = PdvScreens::extendedSearch())
-            if (auto screen = factory(*this))
-                n->push(ui::Pane::master, screen, true);
+        extSearchTest();
         return;
     }
     n->present(XoContenedorWeb::initConURL(RootViewController::urlAltaPdv(), kWebTypeNewPdv),
                ui::Presentation::fullScreen());
+}
+
+// The extended search.
+
+void PVRootView::extSearchTest() {
+    const auto& factory = PdvScreens::extendedSearch();
+    auto* n = nav();
+    if (!factory || !n)
+        return;
+    // The factory checks the entry conditions and empties the detail; null: the mode does not open.
+    auto screen = factory(*this);
+    if (!screen)
+        return;
+    extended_ = true;
+    searchOn_ = false;
+    searchText_.clear();
+    ++searchGeneration_;
+    searchResult_ = std::make_shared<const std::vector<PdvRow>>();
+    // The own list is read again on the way back; a read still out is dropped.
+    ++contentsGeneration_;
+    removeQueryOverlay();
+    dataSource_ = std::make_shared<const std::vector<PdvRow>>();
+    sections_.clear();
+    notifyChanged();
+    // Covered by the search, the list leaves the panes as they are.
+    detailPushed_ = true;
+    n->push(ui::Pane::master, std::move(screen), true);
+}
+
+void PVRootView::changetoMyPDV() {
+    extended_ = false;
+    searchOn_ = false;
+    searchText_.clear();
+    frontTag_ = kTagOwnList;
+    frontTitle_ = role_ == kRoleGC ? t::kVerTodos : t::kIrAFrenteVentas;
+    lastFilter_.reset();
+    load(PdvListKind::own);
 }
 
 // Selection.
@@ -482,18 +556,8 @@ void PVRootView::tapRow(ui::IndexPath path) {
         return;
     }
     pdvSelected_ = row->key;
-    auto* n = nav();
-    if (!n)
-        return;
-    const auto detail = n->stack(ui::Pane::detail);
-    if (!detail.empty())
-        if (auto* target = dynamic_cast<PdvDetailTarget*>(detail.back().get())) {
-            target->addDataToDetail(row->key, kPdvHeadOwn);
-            return;
-        }
-    if (const auto& factory = PdvScreens::detail())
-        if (auto screen = factory(row->key))
-            n->push(ui::Pane::detail, screen, true);
+    if (auto* n = nav())
+        PdvScreens::showInDetail(*n, row->key, kPdvHeadOwn);
 }
 
 void PVRootView::longPress(ui::IndexPath path) {
@@ -561,6 +625,56 @@ void PVRootView::resetFilters() {
 void PVRootView::showHorecaFilter(ui::ScreenPtr sheet) {
     if (auto* n = nav())
         n->present(std::move(sheet), ui::Presentation::formSheet(kHorecaSheetSize, ui::ModalTransition::crossDissolve));
+}
+
+// The detail containers' delegate.
+
+void PVRootView::viewEnd() {
+    popLastObject();
+}
+
+void PVRootView::willNavigateWithDetailController(const ui::ScreenPtr& screen, ui::IndexPath path,
+                                                  const std::u16string& key) {
+    auto* n = nav();
+    if (!n)
+        return;
+    detailPushed_ = true;
+    // The breadcrumb stays with the list: the container never gives a delegate back when it goes.
+    auto root = std::make_shared<PVController>(true, key);
+    root->setIsPushed(true);
+    root->setSelectedPath(path);
+    if (auto* activities = dynamic_cast<PVActivities*>(screen.get())) {
+        activities->setBpRol(u"P");
+        activities->setPushed(true);
+    }
+    root->setDetailController(screen);
+    root->setHasDetailNavigation(true);
+    // Through the link: a container kept after the list went finds no list instead of a dangling one.
+    root->setDelegate(&PdvScreens::listLink());
+    root->reloadData();
+    n->push(ui::Pane::master, root, true);
+}
+
+bool PVRootView::lastNavigationObject() {
+    auto* n = nav();
+    if (!n)
+        return false;
+    const auto master = n->stack(ui::Pane::master);
+    return !master.empty() && master.back().get() == this;
+}
+
+void PVRootView::popLastObject() {
+    if (auto* n = nav(); n && n->stack(ui::Pane::master).size() > 1)
+        n->pop(ui::Pane::master, true);
+}
+
+std::shared_ptr<PVRootView> PVRootView::getViewForPopOver() {
+    inPopController_ = true;
+    MenuScreenRequest request;
+    request.fromRoot = true;
+    auto list = std::make_shared<PVRootView>(std::move(request), store_);
+    list->inPopController_ = true;
+    return list;
 }
 
 // Breadcrumb.

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/pdv/PVController.h"
 #include "app/pdv/PdvRows.h"
 #include "app/pdv/PdvStore.h"
 #include "app/shell/MenuOverlays.h"
@@ -52,7 +53,8 @@ class PVRootView : public ui::Screen,
                    public ui::TableSource,
                    public XoChangeControllerDelegate,
                    public XoNavViewControllerDelegate,
-                   public PVFilterContentDelegate {
+                   public PVFilterContentDelegate,
+                   public PVControllerDelegate {
   public:
     static constexpr char16_t kClassName[] = u"PVRootView";
     static constexpr char16_t kSearchField[] = u"sb";
@@ -118,6 +120,26 @@ class PVRootView : public ui::Screen,
     void resetFilters() override;
     void showHorecaFilter(ui::ScreenPtr sheet) override;
 
+    // PVControllerDelegate: what the detail containers ask of the list.
+    void viewEnd() override;
+    // Opens the section `screen` of the point of sale `key` on the master pane, in a root container pushed over
+    // the list (the list stays below it; the container reaches it through PdvScreens::listLink).
+    void willNavigateWithDetailController(const ui::ScreenPtr& screen, ui::IndexPath path,
+                                          const std::u16string& key) override;
+    bool lastNavigationObject() override;
+    void popLastObject() override;
+    bool needToCatchNav() override { return request_.needToCatch.value_or(false); }
+    bool isInEditingMode() override { return editing_; }
+    // A new list for a popover over this one: it has no detail of its own and never leaves the panes.
+    std::shared_ptr<PVRootView> getViewForPopOver();
+
+    // What the list does to the panes when it leaves the screen (run from viewWillDisappear with the status
+    // bar's orientation): a list that a section or the extended search covered leaves the panes as they are; a
+    // list opened from a detail takes the detail pane back to its root; otherwise the detail pane's top screen
+    // goes.
+    void doActionForUIInterfaceOrientation(ui::Orientation orientation);
+    bool detailPushed() const { return detailPushed_; }
+
     // The breadcrumb: row 0 goes back to both panes' roots; every row dismisses the breadcrumb's popover.
     void navigateToIndex(int index) override;
     void closeView() override;
@@ -149,6 +171,8 @@ class PVRootView : public ui::Screen,
     bool rightButtonEnabled() const;
     const std::u16string& searchText() const { return searchText_; }
     bool isSearchOn() const { return searchOn_; }
+    // The extended search of other points of sale covers the list ("Otros PdV"); its own list waits empty.
+    bool isExtended() const { return extended_; }
     // The rows listed now (the search result while searching).
     const std::vector<PdvRow>& rows() const;
     const std::vector<PdvRow>& dataSource() const { return *dataSource_; }
@@ -166,6 +190,9 @@ class PVRootView : public ui::Screen,
     using Rows = std::shared_ptr<const std::vector<PdvRow>>;
     // Reads the list of `kind` (or the filter's result) off the main thread, then shows it.
     void load(PdvListKind kind, std::optional<PdvFilter> filter = std::nullopt);
+    // Into the extended search (the factory's screen pushed over the list), and back to the own list.
+    void extSearchTest();
+    void changetoMyPDV();
     void showContents(Rows rows);
     void runSearch();
     void showSearchResult(Rows rows);
@@ -202,6 +229,10 @@ class PVRootView : public ui::Screen,
     std::vector<PdvFront> fronts_;
 
     bool editing_ = false;
+    bool detailPushed_ = false;     // a root container or the extended search is being pushed over the list
+    bool extended_ = false;
+    bool inPopController_ = false;  // the list shows in (or has handed out) a popover list
+    bool fromRoot_ = false;
     std::vector<std::u16string> selected_;
     std::optional<std::u16string> pdvSelected_;
     bool syncStart_ = false;
@@ -211,7 +242,7 @@ class PVRootView : public ui::Screen,
     std::shared_ptr<LoadingOverlay> overlay_;  // the one this list added, while shown
     bool queryOverlay_ = false;                // overlay_ covers a read of the contents
     std::shared_ptr<platform::Timer> overlayTimer_;
-    platform::ScopedObserver frenteObserver_, demasiadosObserver_;
+    platform::ScopedObserver frenteObserver_, demasiadosObserver_, downloadObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -3,9 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "app/pdv/PdvPackageSync.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/PackageLink.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -22,6 +22,7 @@
 #include "platform/core/Object.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
@@ -57,12 +58,7 @@ void loadChild(const std::shared_ptr<kolva::ZYR_KOLVAPDV>& pdv, Setup setup) {
 
 class PackageDownloadSteps final : public PdvDownloadSteps {
   public:
-    void setAsyncReplay(bool on) override {
-        if (on)
-            XoSettingController::activarAsync();
-        else
-            XoSettingController::desactivarAsync();
-    }
+    void setAsyncReplay(bool on) override { pdv_package_sync::setAsyncReplay(on); }
 
     void createKolvaRows(const std::u16string& key, const std::u16string& user) override {
         const auto control = kolva::ZYR_KOLVAPDV_LDCTRL::getInstance();
@@ -167,9 +163,8 @@ class PackageDownloadSteps final : public PdvDownloadSteps {
     }
 
     void synchronize(const std::u16string& cmktGroups, const std::u16string& kolvaGroups) override {
-        const auto links = packageLinks();
-        links.cmkt->synchronize(cmktGroups);
-        links.kolva->synchronize(kolvaGroups);
+        pdv_package_sync::synchronizeCmkt(cmktGroups);
+        pdv_package_sync::synchronizeKolva(kolvaGroups);
     }
 
     PdvDelivery delivery(const std::u16string& key) override {
@@ -189,11 +184,7 @@ class PackageDownloadSteps final : public PdvDownloadSteps {
                 lead->cancelPending();
     }
 
-    void allowSynchronizations(bool on) override {
-        const auto links = packageLinks();
-        links.kolva->allowSynchronizations(on);
-        links.cmkt->allowSynchronizations(on);
-    }
+    void allowSynchronizations(bool on) override { pdv_package_sync::allowSynchronizations(on); }
 };
 
 }  // namespace
@@ -269,38 +260,16 @@ PdvDownload::PdvDownload(Options options) : options_(std::move(options)) {
 PdvDownload::~PdvDownload() {
     *alive_ = false;
     alive_.reset();
-    const bool busy = running() > 0;
     // A synchronisation still running stops at its next wait, so the join is short; the thread never waits for
     // the main thread.
-    if (busy)
-        options_.steps->allowSynchronizations(false);
-    for (auto& w : workers_)
-        if (w.thread.joinable())
-            w.thread.join();
-    if (busy)
-        options_.steps->allowSynchronizations(true);
+    threads_.stopAndJoin([steps = options_.steps](bool on) { steps->allowSynchronizations(on); });
 }
 
 int PdvDownload::running() const {
-    int n = 0;
-    for (const auto& w : workers_)
-        n += w.finished->load() ? 0 : 1;
-    return n;
-}
-
-void PdvDownload::reap() {
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->finished->load()) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    return threads_.running();
 }
 
 void PdvDownload::descargarPdV(const std::u16string& key, std::function<void(PdvDownloadOutcome)> done) {
-    reap();
     if (options_.showLoading)
         options_.showLoading(t::download::kDescargando);
     const AppContext& context = AppContext::current();
@@ -316,8 +285,7 @@ void PdvDownload::descargarPdV(const std::u16string& key, std::function<void(Pdv
     run->hideLoading = options_.hideLoading;
     run->done = std::move(done);
 
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    workers_.push_back({std::thread(&PdvDownload::download, run, options_.steps, finished), finished});
+    threads_.start([run, steps = options_.steps] { download(run, steps); });
 
     MBO_LOG(4, u"INFO: Arrancando timer para timeout de la descarga onDemand");
     std::weak_ptr<Run> weak = run;
@@ -334,8 +302,7 @@ void PdvDownload::descargarPdV(const std::u16string& key, std::function<void(Pdv
         });
 }
 
-void PdvDownload::download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownloadSteps> steps,
-                           std::shared_ptr<std::atomic<bool>> finished) {
+void PdvDownload::download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownloadSteps> steps) {
     bool creationFailed = false;
     bool transferFailed = false;
     bool notDelivered = false;
@@ -385,7 +352,6 @@ void PdvDownload::download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownload
     } catch (const std::exception& e) {
         MBO_LOG(4, u"Exception %@", describe(e));
     }
-    finished->store(true);
 }
 
 void PdvDownload::finish(const std::shared_ptr<Run>& run, bool failed, bool exists) {
@@ -394,6 +360,9 @@ void PdvDownload::finish(const std::shared_ptr<Run>& run, bool failed, bool exis
     if (run->hideLoading)
         run->hideLoading();
     const bool owns = run->stopGuard();
+    if (!failed && exists)
+        AppContext::current().notificationCenter().post(std::u16string(PdvDownload::kDelivered),
+                                                        platform::box(run->key), nullptr);
     if (failed) {
         // Told also after a time-out: the user learns that the data did not come.
         alert(t::kError, t::download::kConexionPerdida);

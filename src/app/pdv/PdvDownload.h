@@ -17,14 +17,12 @@
 // Threads: main thread only (the steps run on the download's thread).
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
+#include "app/pdv/PdvBackgroundThreads.h"
 #include "app/pdv/PdvDownloadPort.h"
 
 namespace platform {
@@ -82,6 +80,9 @@ std::shared_ptr<PdvDownloadSteps> makePackageDownloadSteps();
 class PdvDownload final : public PdvDownloadPort {
   public:
     static constexpr double kTimeoutSeconds = 120;
+    // Posted on the main thread when a point of sale's full row has arrived (object: its key), also after a
+    // time-out, so that lists refresh what they show of it.
+    static constexpr char16_t kDelivered[] = u"PdvDownloadDelivered";
     // How often the guard reads the clock.
     static constexpr double kCheckSeconds = 0.5;
 
@@ -108,21 +109,15 @@ class PdvDownload final : public PdvDownloadPort {
 
   private:
     struct Run;
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
     // The background download (its own thread).
-    static void download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownloadSteps> steps,
-                         std::shared_ptr<std::atomic<bool>> finished);
+    static void download(std::shared_ptr<Run> run, std::shared_ptr<PdvDownloadSteps> steps);
     // Main thread: the guard's firing, and the background download's end.
     static void timeOut(const std::shared_ptr<Run>& run);
     static void finish(const std::shared_ptr<Run>& run, bool failed, bool exists);
-    void reap();
 
     Options options_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::vector<Worker> workers_;
+    PdvBackgroundThreads threads_;
 };
 
 }  // namespace app

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "app/pdv/PVFilterContent.h"
+#include "app/pdv/PdvPackageSync.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
-#include "app/shell/PackageLink.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoNetworkUtils.h"
@@ -29,12 +29,7 @@ namespace {
 
 class PackageSearchSteps final : public PdvSearchSteps {
   public:
-    void setAsyncReplay(bool on) override {
-        if (on)
-            XoSettingController::activarAsync();
-        else
-            XoSettingController::desactivarAsync();
-    }
+    void setAsyncReplay(bool on) override { pdv_package_sync::setAsyncReplay(on); }
     void recordReset(const std::u16string& user) override {
         const auto row = emptyRow(user);
         row->save();
@@ -42,7 +37,7 @@ class PackageSearchSteps final : public PdvSearchSteps {
         row->submitPending();
     }
     void synchronizeSearchGroup() override {
-        packageLinks().kolva->synchronize(std::u16string(constants::kSyncGrpPdvHdExtSearch));
+        pdv_package_sync::synchronizeKolva(std::u16string(constants::kSyncGrpPdvHdExtSearch));
     }
     void recordSearch(const std::u16string& user, const PdvExtSearchParameters& p) override {
         const auto row = emptyRow(user);
@@ -72,11 +67,7 @@ class PackageSearchSteps final : public PdvSearchSteps {
         return out;
     }
     std::u16string bottleCode() override { return Utils::paramBotella_obtenerSingleDesarrolloBotella(); }
-    void allowSynchronizations(bool on) override {
-        const auto links = packageLinks();
-        links.kolva->allowSynchronizations(on);
-        links.cmkt->allowSynchronizations(on);
-    }
+    void allowSynchronizations(bool on) override { pdv_package_sync::allowSynchronizations(on); }
 
   private:
     // The user's row with every other searched field empty.
@@ -140,16 +131,7 @@ PdvExtendedSearch::~PdvExtendedSearch() {
     *alive_ = false;
     // The search's thread never waits for the main thread; a synchronisation still running stops at its next
     // wait, so the join is short.
-    bool busy = false;
-    for (const auto& w : workers_)
-        busy = busy || !w.finished->load();
-    if (busy)
-        options_.steps->allowSynchronizations(false);
-    for (auto& w : workers_)
-        if (w.thread.joinable())
-            w.thread.join();
-    if (busy)
-        options_.steps->allowSynchronizations(true);
+    threads_.stopAndJoin([steps = options_.steps](bool on) { steps->allowSynchronizations(on); });
 }
 
 ui::Navigator* PdvExtendedSearch::nav() const {
@@ -181,12 +163,8 @@ bool PdvExtendedSearch::canEnter(bool editing) const {
 }
 
 void PdvExtendedSearch::emptyDetail() {
-    auto* n = nav();
-    if (!n)
-        return;
-    const auto detail = n->stack(ui::Pane::detail);
-    if (!detail.empty())
-        if (auto* target = dynamic_cast<PdvDetailTarget*>(detail.back().get()))
+    if (auto* n = nav())
+        if (auto* target = PdvScreens::detailTop(*n))
             target->resetView();
 }
 
@@ -228,10 +206,8 @@ void PdvExtendedSearch::tapRow(ui::IndexPath path) {
     auto* n = nav();
     if (!n)
         return;
-    const auto detail = n->stack(ui::Pane::detail);
-    if (!detail.empty())
-        if (auto* target = dynamic_cast<PdvDetailTarget*>(detail.back().get()))
-            target->addDataToDetail(key, kPdvHeadExtended);
+    // Without a container on the detail pane (nothing was selected in the list before) one is opened for it.
+    PdvScreens::showInDetail(*n, key, kPdvHeadExtended);
     if (options_.hideLoading)
         options_.hideLoading();
     for (const auto& modal : n->modals())
@@ -275,25 +251,15 @@ void PdvExtendedSearch::startSearch(const PdvFilterRequest& request) {
             logged(parameters.frenteCod));
     lastParameters_ = parameters;
     searching_ = true;
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->finished->load()) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    workers_.push_back(
-        {std::thread(&PdvExtendedSearch::search, options_.steps, XoSettingController::upperCaseSyncUser(),
-                     std::move(parameters), std::weak_ptr<bool>(alive_), this, finished),
-         finished});
+    threads_.start([steps = options_.steps, user = XoSettingController::upperCaseSyncUser(),
+                    parameters = std::move(parameters), alive = std::weak_ptr<bool>(alive_), this]() mutable {
+        search(std::move(steps), std::move(user), std::move(parameters), std::move(alive), this);
+    });
     notifyChanged();
 }
 
 void PdvExtendedSearch::search(std::shared_ptr<PdvSearchSteps> steps, std::u16string user,
-                               PdvExtSearchParameters parameters, std::weak_ptr<bool> alive, PdvExtendedSearch* self,
-                               std::shared_ptr<std::atomic<bool>> done) {
+                               PdvExtSearchParameters parameters, std::weak_ptr<bool> alive, PdvExtendedSearch* self) {
     Ended ended;
     try {
         steps->setAsyncReplay(false);
@@ -318,7 +284,6 @@ void PdvExtendedSearch::search(std::shared_ptr<PdvSearchSteps> steps, std::u16st
         if (const auto a = alive.lock(); a && *a)
             self->busquedaExtendidaTerminada(std::move(ended));
     });
-    done->store(true);
 }
 
 void PdvExtendedSearch::busquedaExtendidaTerminada(Ended ended) {
@@ -335,6 +300,28 @@ void PdvExtendedSearch::resetFilters() {
     rows_.clear();
     lastParameters_.reset();
     notifyChanged();
+}
+
+void registerPointOfSaleExtendedSearch() {
+    PdvExtendedSearch::registerClass();
+    PdvScreens::registerExtendedSearch([](PVRootView& list) -> ui::ScreenPtr {
+        // The search outlives neither the list nor its overlay: it reaches the list only while it is there.
+        std::weak_ptr<PVRootView> weak = std::dynamic_pointer_cast<PVRootView>(list.shared_from_this());
+        PdvExtendedSearch::Options options;
+        options.showLoading = [weak](const std::u16string& text) {
+            if (const auto l = weak.lock())
+                l->showLoadingViewWithText(text);
+        };
+        options.hideLoading = [weak] {
+            if (const auto l = weak.lock())
+                l->hideLoadingView();
+        };
+        auto search = std::make_shared<PdvExtendedSearch>(std::move(options));
+        if (!search->canEnter(list.isEditing()))
+            return nullptr;
+        search->enter();
+        return search;
+    });
 }
 
 void PdvExtendedSearch::showHorecaFilter(ui::ScreenPtr sheet) {

@@ -10,15 +10,14 @@
 // Threads: main thread only (the steps run on the search's thread).
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/pdv/PVRootView.h"
+#include "app/pdv/PdvBackgroundThreads.h"
 #include "app/pdv/PdvRows.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"
@@ -134,7 +133,7 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
         std::vector<PdvRow> rows;
     };
     static void search(std::shared_ptr<PdvSearchSteps> steps, std::u16string user, PdvExtSearchParameters parameters,
-                       std::weak_ptr<bool> alive, PdvExtendedSearch* self, std::shared_ptr<std::atomic<bool>> done);
+                       std::weak_ptr<bool> alive, PdvExtendedSearch* self);
     void busquedaExtendidaTerminada(Ended ended);
     void showAlert(std::u16string title, std::u16string message, std::u16string button) const;
     void emptyDetail();
@@ -147,11 +146,12 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
     std::optional<PdvExtSearchParameters> lastParameters_;
     bool searching_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
-    std::vector<Worker> workers_;
+    PdvBackgroundThreads threads_;
 };
+
+// Registers the extended search as the screen "Otros PdV" opens: it checks the entry conditions against the list
+// (with their alerts), empties the detail and covers the split view with the list's loading overlay while a
+// search runs.
+void registerPointOfSaleExtendedSearch();
 
 }  // namespace app

@@ -1,8 +1,11 @@
 #include "app/pdv/PdvScreens.h"
 
+#include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/Breadcrumb.h"
 #include "app/shell/RootViewController.h"
+#include "platform/ui/Navigator.h"
 
 namespace app {
 
@@ -20,6 +23,48 @@ Factories& factories() {
     static Factories f;
     return f;
 }
+
+class ListLink final : public PVControllerDelegate {
+  public:
+    void viewEnd() override {
+        if (const auto l = list())
+            l->viewEnd();
+    }
+    void willNavigateWithDetailController(const ui::ScreenPtr& screen, ui::IndexPath path,
+                                          const std::u16string& key) override {
+        if (const auto l = list())
+            l->willNavigateWithDetailController(screen, path, key);
+    }
+    bool lastNavigationObject() override {
+        const auto l = list();
+        return l && l->lastNavigationObject();
+    }
+    void popLastObject() override {
+        if (const auto l = list())
+            l->popLastObject();
+    }
+    bool needToCatchNav() override {
+        const auto l = list();
+        return l && l->needToCatchNav();
+    }
+    bool isInEditingMode() override {
+        const auto l = list();
+        return l && l->isInEditingMode();
+    }
+
+  private:
+    // The topmost list of the master pane.
+    static std::shared_ptr<PVRootView> list() {
+        auto* n = AppContext::current().navigator;
+        if (!n)
+            return nullptr;
+        const auto stack = n->stack(ui::Pane::master);
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+            if (auto l = std::dynamic_pointer_cast<PVRootView>(*it))
+                return l;
+        return nullptr;
+    }
+};
 
 }  // namespace
 
@@ -53,6 +98,30 @@ void PdvScreens::releaseBreadcrumb(XoNavViewControllerDelegate* delegate) {
     f.breadcrumbDelegate = nullptr;
     if (const auto crumbs = f.breadcrumb.lock())
         crumbs->setDelegate(nullptr);
+}
+PdvDetailTarget* PdvScreens::detailTop(ui::Navigator& navigator) {
+    const auto detail = navigator.stack(ui::Pane::detail);
+    return detail.empty() ? nullptr : dynamic_cast<PdvDetailTarget*>(detail.back().get());
+}
+
+void PdvScreens::showInDetail(ui::Navigator& navigator, const std::u16string& key, int headType) {
+    if (auto* target = detailTop(navigator)) {
+        target->addDataToDetail(key, headType);
+        return;
+    }
+    const auto& factory = detail();
+    auto screen = factory ? factory(key) : nullptr;
+    if (!screen)
+        return;
+    navigator.push(ui::Pane::detail, screen, true);
+    if (headType != kPdvHeadOwn)
+        if (auto* target = dynamic_cast<PdvDetailTarget*>(screen.get()))
+            target->addDataToDetail(key, headType);
+}
+
+PVControllerDelegate& PdvScreens::listLink() {
+    static ListLink link;
+    return link;
 }
 const PdvScreens::DetailFactory& PdvScreens::detail() {
     return factories().detail;

@@ -14,6 +14,7 @@
 
 namespace app {
 
+class PVControllerDelegate;
 class PVRootView;
 class XoNavViewController;
 class XoNavViewControllerDelegate;
@@ -50,6 +51,16 @@ class PdvScreens {
     static void catchBreadcrumb(XoNavViewControllerDelegate* delegate);
     // Clears the breadcrumb's delegate when it is still `delegate` (a screen that goes).
     static void releaseBreadcrumb(XoNavViewControllerDelegate* delegate);
+
+    // The list as the detail containers see it: it forwards to the point-of-sale list of the master pane when
+    // there is one, so that a container never holds a list that has gone.
+    static PVControllerDelegate& listLink();
+
+    // The detail container on top of the detail pane, or nullptr.
+    static PdvDetailTarget* detailTop(ui::Navigator& navigator);
+    // Shows the key in the detail pane's container. Without one on top the registered container is opened for
+    // it (it opens with the key as an own point of sale; one of the extended search is handed to it as such).
+    static void showInDetail(ui::Navigator& navigator, const std::u16string& key, int headType);
 
     static const DetailFactory& detail();
     static const MultiSelectFactory& multiSelect();

@@ -14,7 +14,9 @@
 #include "app/pdv/PdvDownload.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/ShellFixture.h"
+#include "platform/core/Object.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
@@ -90,6 +92,17 @@ class PdvDownloadTest : public testing::ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         AppContext::current().clock = &clock_;
+        auto& center = AppContext::current().notificationCenter();
+        deliveredObserver_ = platform::ScopedObserver(
+            center, center.addObserver(std::u16string(PdvDownload::kDelivered), nullptr,
+                                       [this](const platform::Notification& n) {
+                                           const auto key = std::dynamic_pointer_cast<platform::StringBox>(n.object);
+                                           delivered_.push_back(key ? key->value() : u"?");
+                                       }));
+    }
+    void TearDown() override {
+        deliveredObserver_.reset();
+        ShellTest::TearDown();
     }
     std::unique_ptr<PdvDownload> make() {
         PdvDownload::Options o;
@@ -125,6 +138,9 @@ class PdvDownloadTest : public testing::ShellTest {
     std::vector<std::u16string> overlay_;
     int reports_ = 0;
     std::optional<PdvDownloadOutcome> outcome_;
+    // The keys announced as downloaded.
+    std::vector<std::u16string> delivered_;
+    platform::ScopedObserver deliveredObserver_;
 };
 
 TEST(PdvDownloadGroups, ListsOfBothPackagesByCompanyMode) {
@@ -198,6 +214,7 @@ TEST_F(PdvDownloadTest, OutcomesOfADownloadThatEndsBeforeTheTimeOut) {
         overlay_.clear();
         reports_ = 0;
         outcome_.reset();
+        delivered_.clear();
         auto d = make();
         start(*d);
         ASSERT_TRUE(pumpUntil([&] { return reports_ > 0 && d->running() == 0; }));
@@ -210,6 +227,8 @@ TEST_F(PdvDownloadTest, OutcomesOfADownloadThatEndsBeforeTheTimeOut) {
                   (std::vector<std::u16string>{u"show Descargando los datos  completos del Punto de Venta", u"hide"}));
         EXPECT_TRUE(steps_->asyncOn.load()) << "asynchronous replay is on again";
         EXPECT_EQ(steps_->createdFor, u"0000500001");
+        EXPECT_EQ(delivered_, c.outcome == PdvDownloadOutcome::delivered ? std::vector<std::u16string>{u"0000500001"}
+                                                                         : std::vector<std::u16string>{});
     }
 }
 
@@ -240,6 +259,8 @@ TEST_F(PdvDownloadTest, TimeOutComesFirstAndTheLateSuccessOpensNothing) {
     EXPECT_EQ(reports_, 1);
     EXPECT_EQ(outcome_, PdvDownloadOutcome::timedOut);
     EXPECT_EQ(alerts().size(), 1u);
+    // The rows did come: lists show the point of sale as downloaded.
+    EXPECT_EQ(delivered_, std::vector<std::u16string>{u"0000500001"});
 }
 
 TEST_F(PdvDownloadTest, TimeOutThenFailureStillTellsTheLostConnection) {

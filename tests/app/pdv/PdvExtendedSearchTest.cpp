@@ -10,6 +10,7 @@
 
 #include "PdvFixture.h"
 #include "app/pdv/PdvExtendedSearch.h"
+#include "app/pdv/PdvScreens.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
@@ -220,6 +221,29 @@ TEST_F(PdvExtendedSearchTest, SearchListsTheServersRowsAndEnteringAgainEmptiesLi
     EXPECT_TRUE(s->rows().empty());
     EXPECT_EQ(s->numberOfRows(0), 0);
     EXPECT_EQ(detail->resets, 2);
+}
+
+TEST_F(PdvExtendedSearchTest, APickWithNoContainerOnTheDetailPaneOpensOneForIt) {
+    struct Forget {
+        ~Forget() { PdvScreens::clear(); }
+    } forget;
+    std::vector<std::shared_ptr<ExtSearchDetail>> made;
+    PdvScreens::registerDetail([&made](const std::u16string&) {
+        made.push_back(std::make_shared<ExtSearchDetail>());
+        return made.back();
+    });
+    navigator_.showSplitView(nullptr, nullptr);
+    steps_->stored = {pdv(u"0000500001", u"Bar Alegría")};
+    auto s = make();
+    navigator_.push(ui::Pane::master, s, false);
+    s->enter();
+    s->startSearch(PdvFilterRequest{});
+    ASSERT_TRUE(settle(*s));
+    s->tapRow({0, 0});
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(navigator_.top(ui::Pane::detail), made[0]);
+    EXPECT_EQ(made[0]->shown, (std::vector<std::pair<std::u16string, int>>{{u"0000500001", kPdvHeadExtended}}))
+        << "shown as a point of sale of the extended search";
 }
 
 TEST_F(PdvExtendedSearchTest, NoConnectionWhenSearchingLeavesTheListAsItWas) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -406,6 +407,17 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     if (!id.empty() && !ranges_.count({entity->package, id}))
                         ranges_[{entity->package, id}] =
                             kFirstRange + static_cast<int64_t>(ranges_.size()) * kRangeSize;
+                    // The device's own progress through its range, which the range sent back must keep.
+                    const ModelAttribute* next = entity->attribute("nextId");
+                    if (!id.empty() && next && next->columnNumber >= 0) {
+                        const std::string text = valueText(row.row[static_cast<size_t>(next->columnNumber)]);
+                        int64_t uploaded = 0;
+                        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), uploaded);
+                        if (error == std::errc() && end == text.data() + text.size()) {
+                            int64_t& kept = rangeNext_[{entity->package, id}];
+                            kept = std::max(kept, uploaded);
+                        }
+                    }
                 }
             }
         }
@@ -439,6 +451,10 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                         continue;
                     if (entity->name == kKeyGeneratorEntity) {
                         const SyncTableSchema& t = *model_.table(entity->table);
+                        const auto progress = [this](const std::pair<std::string, std::string>& owner) {
+                            const auto it = rangeNext_.find(owner);
+                            return it == rangeNext_.end() ? int64_t{0} : it->second;
+                        };
                         for (const auto& [owner, first] : ranges_) {
                             // A range goes to the package whose device asked for it.
                             const auto& [rangePackage, remote] = owner;
@@ -450,8 +466,12 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                                     continue;
                                 const auto& c = t.columns[static_cast<size_t>(a.columnNumber)];
                                 SyncValue& v = r[static_cast<size_t>(a.columnNumber)];
-                                if (a.name == "firstId" || a.name == "nextId")
+                                if (a.name == "firstId")
                                     v = numberLike(c, first);
+                                else if (a.name == "nextId")
+                                    // Never behind what the device has handed out: it would number its
+                                    // replays again from the start of the range.
+                                    v = numberLike(c, std::max(first, progress(owner)));
                                 else if (a.name == "lastId")
                                     v = numberLike(c, first + kRangeSize - 1);
                                 else if (a.name == "remoteId")
@@ -666,6 +686,7 @@ void DemoBackend::loadState() {
             putRow(table, row);
     }
     ranges_ = std::move(saved.ranges);
+    rangeNext_ = std::move(saved.rangeProgress);
     for (const std::string& id : saved.answered)
         answered_[id] = {};
     keptPorts_ = std::move(saved.ports);
@@ -682,6 +703,7 @@ void DemoBackend::saveState() const {
         saved.tables.emplace_back(table, std::move(list));
     }
     saved.ranges = ranges_;
+    saved.rangeProgress = rangeNext_;
     for (const auto& [id, result] : answered_)
         saved.answered.push_back(id);
     saved.ports = keptPorts_;

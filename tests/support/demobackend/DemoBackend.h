@@ -181,6 +181,8 @@ class DemoBackend {
     std::optional<std::string> scriptedDedupKey_;
     // (package, remote id) -> first id of its range: every package's device asks under the same remote id ".".
     std::map<std::pair<std::string, std::string>, int64_t> ranges_;
+    // (package, remote id) -> the highest next id the device uploaded for its range.
+    std::map<std::pair<std::string, std::string>, int64_t> rangeNext_;
     std::set<std::string> sessions_;                    // cookies handed out by the login endpoints
     std::map<std::string, uint16_t> keptPorts_;          // by server name, from the state file
     int alerts_ = 0;

@@ -228,6 +228,16 @@ SavedState parse(const std::string& text, const Model& model) {
                     firstOfRange(first, "of " + quoteName(remote) + " in the package " + quoteName(package));
         }
     }
+    if (const json* progress = optionalObject(state, "rangeProgress")) {
+        for (const auto& [package, remotes] : progress->items()) {
+            if (!remotes.is_object())
+                throw std::runtime_error("the range progress of the package " + quoteName(package) + " is " +
+                                         quote(remotes) + ", not an object");
+            for (const auto& [remote, next] : remotes.items())
+                saved.rangeProgress[{package, remote}] = firstOfRange(
+                    next, "progress of " + quoteName(remote) + " in the package " + quoteName(package));
+        }
+    }
     if (const auto answered = state.find("answered"); answered != state.end()) {
         if (!answered->is_array())
             throw std::runtime_error("\"answered\" is " + quote(*answered) + ", not a list");
@@ -278,6 +288,9 @@ std::string stateText(const SavedState& state) {
     }
     for (const auto& [owner, first] : state.ranges)
         out["packageRanges"][owner.first][owner.second] = first;
+    // Written only when a device uploaded its progress, so that the files of the other states stay as they were.
+    for (const auto& [owner, next] : state.rangeProgress)
+        out["rangeProgress"][owner.first][owner.second] = next;
     for (const std::string& id : state.answered)
         out["answered"].push_back(id);
     out["ports"] = state.ports;

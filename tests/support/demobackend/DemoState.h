@@ -2,6 +2,7 @@
 // the replays answered and the four servers' ports, as one JSON object:
 //   {"tables": {"<table>": [[<value>, ...], ...], ...},
 //    "packageRanges": {"<package>": {"<remote id>": <first id>, ...}, ...},
+//    "rangeProgress": {"<package>": {"<remote id>": <next id the device uploaded>, ...}, ...},
 //    "answered": ["<replay id>", ...],
 //    "ports": {"messaging": <port>, "synchronisation": <port>, "https": <port>, "http": <port>}}
 // A value is null, a text, or an object of one member: {"i": integer}, {"n": "decimal text"}, {"f": number},
@@ -31,6 +32,8 @@ struct SavedState {
     std::vector<std::pair<std::string, std::vector<testsupport::SyncRow>>> tables;
     // (package, remote id) -> the first id of the range handed out.
     std::map<std::pair<std::string, std::string>, int64_t> ranges;
+    // (package, remote id) -> the highest next id its device uploaded for the range (optional in the file).
+    std::map<std::pair<std::string, std::string>, int64_t> rangeProgress;
     std::vector<std::string> answered;
     std::map<std::string, uint16_t> ports;  // by server name, each 1..65535
     bool operator==(const SavedState&) const = default;

@@ -114,6 +114,10 @@ TEST(BackendStateFile, AMalformedFileIsRefusedWithASentenceNamingWhatIsWrong) {
         {withTables(R"(, "packageRanges": {"KOLVA": 10000000})"),
          "the ranges of the package \"KOLVA\" are 10000000, not an object"},
         {withTables(R"(, "packageRanges": 5)"), "\"packageRanges\" is 5, not an object"},
+        {withTables(R"(, "rangeProgress": {"KOLVA": {".": "10100021"}})"),
+         "the range progress of \".\" in the package \"KOLVA\" is \"10100021\", not an integer of 64 bits"},
+        {withTables(R"(, "rangeProgress": {"KOLVA": 10100021})"),
+         "the range progress of the package \"KOLVA\" is 10100021, not an object"},
         {withTables(R"(, "answered": "a,b")"), "\"answered\" is \"a,b\", not a list"},
         {withTables(R"(, "answered": [7])"), "an answered replay is 7, not a text"},
     };
@@ -132,6 +136,7 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
                              "," + rowText({}) + R"(], "NO_SUCH_TABLE": [[1, 2]]},
         "ranges": {"old": 10000000},
         "packageRanges": {"KOLVA": {".": 10100000}, "CMKT": {".": 10200000}},
+        "rangeProgress": {"KOLVA": {".": 10100021}},
         "answered": ["r1,q1", "r2,q2"],
         "ports": {"messaging": 1, "synchronisation": 65535, "https": 4711, "http": 4712}})";
     const demobackend::SavedState state = demobackend::parseState(text, model(), "state.json");
@@ -156,6 +161,8 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
     const std::map<std::pair<std::string, std::string>, int64_t> ranges = {
         {{"KOLVA", "old"}, 10000000}, {{"KOLVA", "."}, 10100000}, {{"CMKT", "."}, 10200000}};
     EXPECT_EQ(state.ranges, ranges) << "ranges written before they were kept per package are the KOLVA package's";
+    const std::map<std::pair<std::string, std::string>, int64_t> progress = {{{"KOLVA", "."}, 10100021}};
+    EXPECT_EQ(state.rangeProgress, progress);
     EXPECT_EQ(state.answered, (std::vector<std::string>{"r1,q1", "r2,q2"}));
     const std::map<std::string, uint16_t> ports = {
         {"messaging", 1}, {"synchronisation", 65535}, {"https", 4711}, {"http", 4712}};

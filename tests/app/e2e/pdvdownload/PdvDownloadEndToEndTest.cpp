@@ -1,11 +1,15 @@
 // The extended search and the on-demand download as a user meets them after the first start on an empty home:
-// the search for a name finds a point of sale that the server holds, its download brings the point of sale with
+// "Otros PdV" of "Mis Clientes" opens the extended search; the search for a name finds a point of sale that the
+// server holds, a second search in the same session finds its own rows, its download brings the point of sale with
 // its children, leads and action load controls through the load operations, a point of sale unknown to the server
 // ends with the lost-connection alert, and a download still synchronising when its owner goes (the window closes)
 // lets the program end. Pictures of the search results are written under the home for people to look at.
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QPushButton>
+
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -14,7 +18,9 @@
 #include "app/main/AppMain.h"
 #include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvExtendedSearch.h"
+#include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/qt/PdvExtendedSearchView.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/SupportServices.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
@@ -78,13 +84,36 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     ui::AlertPresenter* windowAlerts = AppContext::current().alerts;
     AppContext::current().alerts = &alerts;
 
-    PdvExtendedSearch::Options searchOptions;
-    searchOptions.showLoading = [menu](const std::u16string& text) { menu->showLoadingViewWithText(text); };
-    searchOptions.hideLoading = [menu] { menu->hideLoadingView(); };
-    auto extended = std::make_shared<PdvExtendedSearch>(searchOptions);
-    ASSERT_TRUE(extended->canEnter(false));
-    navigator.push(ui::Pane::master, extended, false);
-    extended->enter();
+    // "Mis Clientes", then its "   Otros PdV   " button, as the application registered them.
+    const auto buttons = menu->menuButtons();
+    const auto entry =
+        std::find_if(buttons.begin(), buttons.end(), [](const MenuButton& b) { return b.caption == u"Mis Clientes"; });
+    ASSERT_NE(entry, buttons.end());
+    menu->pressButton(*entry);
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back()) != nullptr; },
+        10));
+    auto list = std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
+    QPushButton* otros = nullptr;
+    for (auto* b : app.window().findChildren<QPushButton*>(QStringLiteral("rightButton")))
+        if (b->isVisible())
+            otros = b;
+    ASSERT_TRUE(otros);
+    EXPECT_EQ(otros->text(), QStringLiteral("   Otros PdV   "));
+    ASSERT_TRUE(otros->isEnabled()) << "the extended search is registered";
+    otros->click();
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            return std::dynamic_pointer_cast<PdvExtendedSearch>(navigator.stack(ui::Pane::master).back()) != nullptr;
+        },
+        10));
+    auto extended = std::dynamic_pointer_cast<PdvExtendedSearch>(navigator.stack(ui::Pane::master).back());
+    EXPECT_TRUE(list->isExtended());
+    EXPECT_EQ(list->numberOfSections(), 0);
+    ui::qt::testing::processFor(0.2);
+    EXPECT_FALSE(app.window().findChildren<pdvqt::PdvExtendedSearchWidget*>().isEmpty())
+        << "the search shows in its own widget";
 
     const auto found = search(*extended, u"Bar");
     std::vector<std::u16string> names;
@@ -95,6 +124,33 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
         EXPECT_FALSE(r.key.empty());
     ui::qt::testing::processFor(0.6);
     picture(app, "pdv-extended-search.png");
+
+    // A second search in the same session: the server's reset removes the first search's rows, and the device
+    // lists the new ones alone.
+    const auto hotels = search(*extended, u"Hotel");
+    std::vector<std::u16string> hotelNames;
+    for (const auto& r : hotels)
+        hotelNames.push_back(r.name);
+    EXPECT_NE(std::find(hotelNames.begin(), hotelNames.end(), u"Hotel Levante"), hotelNames.end());
+    EXPECT_NE(std::find(hotelNames.begin(), hotelNames.end(), u"Hotel Alegría"), hotelNames.end());
+    for (const auto& name : hotelNames)
+        EXPECT_TRUE(name.starts_with(u"Hotel")) << platform::u8(name);
+
+    // More searches, enough for the device to number its replays past its first block of ids: each one's reset
+    // and search reach the server as replays of their own (a request id used again would be taken for the
+    // earlier replay and answered with its rows), and each lists its own rows.
+    for (const char16_t* name : {u"Pub", u"Mesón", u"Taberna", u"Cafetería"}) {
+        const auto rows = search(*extended, name);
+        ASSERT_FALSE(rows.empty()) << platform::u8(name);
+        for (const auto& r : rows)
+            EXPECT_TRUE(r.name.starts_with(name)) << platform::u8(r.name);
+    }
+    EXPECT_EQ(search(*extended, u"Bar").size(), found.size()) << "the first search once more";
+    std::map<std::string, int> answered;
+    for (const auto& r : backend->replays())
+        ++answered[r.operation];
+    EXPECT_EQ(answered["PDV_HEAD_EXT_SEARCH_RESET"], 7) << "one reset per search";
+    EXPECT_EQ(answered["PDV_HEAD_EXT_SEARCH_V2"], 7) << "one search replay per search";
     ASSERT_FALSE(found.empty());
     const auto bar = std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Alegría"; });
     ASSERT_NE(bar, found.end());
@@ -103,8 +159,8 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     EXPECT_FALSE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key)) << "only its head is known before the download";
 
     PdvDownload::Options downloadOptions;
-    downloadOptions.showLoading = searchOptions.showLoading;
-    downloadOptions.hideLoading = searchOptions.hideLoading;
+    downloadOptions.showLoading = [list](const std::u16string& text) { list->showLoadingViewWithText(text); };
+    downloadOptions.hideLoading = [list] { list->hideLoadingView(); };
     auto downloader = std::make_unique<PdvDownload>(downloadOptions);
     EXPECT_EQ(download(*downloader, key), PdvDownloadOutcome::delivered);
     const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(key);

@@ -1,0 +1,49 @@
+#include "app/pdv/PdvBackgroundThreads.h"
+
+#include <utility>
+
+namespace app {
+
+PdvBackgroundThreads::~PdvBackgroundThreads() {
+    for (auto& w : workers_)
+        if (w.thread.joinable())
+            w.thread.join();
+}
+
+void PdvBackgroundThreads::start(std::function<void()> body) {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->finished->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([body = std::move(body), finished] {
+        body();
+        finished->store(true);
+    });
+    workers_.push_back({std::move(thread), std::move(finished)});
+}
+
+int PdvBackgroundThreads::running() const {
+    int n = 0;
+    for (const auto& w : workers_)
+        n += w.finished->load() ? 0 : 1;
+    return n;
+}
+
+void PdvBackgroundThreads::stopAndJoin(const std::function<void(bool)>& allowSynchronizations) {
+    const bool busy = running() > 0;
+    if (busy)
+        allowSynchronizations(false);
+    for (auto& w : workers_)
+        if (w.thread.joinable())
+            w.thread.join();
+    workers_.clear();
+    if (busy)
+        allowSynchronizations(true);
+}
+
+}  // namespace app
