@@ -539,7 +539,9 @@ using CVTempRowFn = bool (*)(CVTempTableSource* temp, CVCursor* cursor);
 
 // A result materialised into a temporary table and read back in the order of its index (kind 10): sorting,
 // duplicate removal and the grouping of unsorted rows. The table is filled from `input` on the first Fetch
-// after Open or Reset, and emptied again by Reset and Close. State block: the table leaves' block.
+// after Open or Reset, and emptied again by Reset and Close; a Reset made while the leaf's keep-rows byte is
+// set (by a join whose every outer row reads the same rows, CVJoinSource::keptInner) reads the rows again.
+// State block: the table leaves' block.
 class CVTempTableSource final : public CVTableSourceBase {
   public:
     CVTempRowFn fill;
