@@ -9,10 +9,10 @@
 //   pedido        the orders, one per 10 lines, with their point of sale and date; index on pdv_id
 //   pdv           the points of sale, one per 1,000 lines (at least 10)
 //   articulo      the articles, 1,000
-// Both sides run the same SQL text, tables declared alike ("INTEGER PRIMARY KEY": SQLite's row id, the
-// engine's primary key index). One difference: SQLite's index on codigo is declared COLLATE NOCASE, so that
-// its case-insensitive LIKE may use it; the engine's text comparisons ignore case by default, and the data
-// is all lower case, so both select the same rows.
+// Both sides run the same SQL text (SQLite its own where it names a derived table's columns), tables declared
+// alike ("INTEGER PRIMARY KEY": SQLite's row id, the engine's primary key index). One difference: SQLite's
+// index on codigo is declared COLLATE NOCASE, so that its case-insensitive LIKE may use it; the engine's text
+// comparisons ignore case by default, and the data is all lower case, so both select the same rows.
 //
 // Settings, as far as each allows: pages of 4 KiB; a cache of 16 MiB on both (the engine's cache size, minimum
 // and maximum all set to it; SQLite's cache_size), which holds every page at 1,000 rows but not at 100,000; every
@@ -23,7 +23,8 @@
 // per iteration), an index range with ORDER BY, LIKE 'abc%', joins of 2, 3 and 4 tables, chain joins of 32, 33
 // and 64 tables of ten rows, written in chain order and (33 and 64) with the FROM list shuffled (past 32 the
 // engine keeps a connected order instead of costing each table), GROUP BY with and
-// without an index, COUNT(*), DISTINCT, a sort over an unindexed column of up to 100,000 rows, a bulk INSERT
+// without an index, COUNT(*), DISTINCT, derived tables (grouped, DISTINCT) on the inner side of a join, a sort
+// over an unindexed column of up to 100,000 rows, a bulk INSERT
 // of `rows` rows in one transaction, an UPDATE and a DELETE of 10 % of the lines, each committed; and the
 // point lookups again on a pair of encrypted databases holding the same rows (the engine's AES under DBKEY,
 // SQLCipher's under PRAGMA key, both with pages of 4 KiB). The bulk insert reports each side's files, in
@@ -49,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -283,11 +285,13 @@ Dataset& dataset(int64_t rows) {
     return *current;
 }
 
-// A query case: its SQL and the parameters of each execution of one iteration.
+// A query case: its SQL (SQLite's own text where the dialects differ) and the parameters of each execution of
+// one iteration.
 struct QueryCase {
     const char* name;
     const char* sql;
     std::function<std::vector<Values>(const Data&)> executions;
+    const char* sqliteSql = nullptr;  // null: the same text as the engine's
 };
 
 const std::vector<QueryCase>& queryCases() {
@@ -359,6 +363,21 @@ const std::vector<QueryCase>& queryCases() {
          "SELECT COUNT(*) FROM pedido_linea a JOIN pedido_linea b ON b.descripcion = a.descripcion "
          "WHERE a.id <= 20000 AND b.id <= 20000 AND a.descripcion <> ''",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
+        // Derived tables on the inner side of a join, computed once per execution: grouped and joined on its
+        // key (read through a keyed copy), and DISTINCT joined by a comparison that no key serves. SQLite names
+        // a derived table's columns in its select list.
+        {"derived_grouped_join",
+         "SELECT COUNT(*) FROM pedido_linea y JOIN (SELECT articulo_id, COUNT(*) FROM pedido_linea GROUP BY "
+         "articulo_id) AS d(k, n) ON y.cantidad = d.k",
+         [](const Data&) { return std::vector<Values>{Values{}}; },
+         "SELECT COUNT(*) FROM pedido_linea y JOIN (SELECT articulo_id AS k, COUNT(*) AS n FROM pedido_linea GROUP BY "
+         "articulo_id) AS d ON y.cantidad = d.k"},
+        {"derived_distinct_range_join",
+         "SELECT COUNT(*) FROM pedido y JOIN (SELECT DISTINCT cantidad FROM pedido_linea) AS d(k) "
+         "ON y.id < d.k WHERE y.id <= 1000",
+         [](const Data&) { return std::vector<Values>{Values{}}; },
+         "SELECT COUNT(*) FROM pedido y JOIN (SELECT DISTINCT cantidad AS k FROM pedido_linea) AS d "
+         "ON y.id < d.k WHERE y.id <= 1000"},
         {"sort_unindexed",
          "SELECT id, importe, descripcion FROM pedido_linea WHERE id <= 100000 ORDER BY importe DESC, id",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
@@ -372,7 +391,12 @@ bool runQueries(Side& side, const QueryCase& c, const std::vector<Values>& execu
     *rows = 0;
     for (const Values& values : executions) {
         int64_t n = 0;
-        if (!side.Query(c.sql, values, &n)) {
+        const char* sql = c.sql;
+        if constexpr (std::is_same_v<Side, SqliteSide>) {
+            if (c.sqliteSql != nullptr)
+                sql = c.sqliteSql;
+        }
+        if (!side.Query(sql, values, &n)) {
             return false;
         }
         *rows += n;

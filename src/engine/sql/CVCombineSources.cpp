@@ -101,7 +101,13 @@ void CVFilterSource::LoadWholeRow(CVCursor* cursor) {
 // Join ----------------------------------------------------------------------------------------------------------
 
 int CVJoinSource::InnerReset(CVCursor* cursor, int direction) {
-    return keyed != nullptr ? cvKeyedReset(this, cursor, direction) : right->Reset(cursor, direction);
+    if (keptInner == nullptr)
+        return keyed != nullptr ? cvKeyedReset(this, cursor, direction) : right->Reset(cursor, direction);
+    uint8_t* keep = cvStateOf(cursor, keptInner) + cvLeafStateAt() + kCVLeafKeepRows;
+    *keep = 1;
+    const int r = keyed != nullptr ? cvKeyedReset(this, cursor, direction) : right->Reset(cursor, direction);
+    *keep = 0;
+    return r;
 }
 
 int CVJoinSource::InnerFetch(CVCursor* cursor, int direction) {

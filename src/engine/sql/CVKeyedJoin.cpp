@@ -496,6 +496,9 @@ class KeyedChooser {
         if (tempLeaf ? !TempLeafAllowed(plan.build, blocks > 0 ? blocksTopDown[0] : nullptr, block_)
                      : !LeafAllowed(plan.leaf))
             return;
+        // Whether keyed or not, the join reads the temporary table's rows again for each outer row.
+        if (tempLeaf)
+            join->keptInner = static_cast<CVTempTableSource*>(plan.leaf);
         // The chain must read nothing but itself: its rows are then the same for every outer row. (What a
         // temporary table computes was checked whole above: it reads nothing outside the chain either.)
         for (uint16_t i = 0; i < chain.count && !tempLeaf; ++i) {

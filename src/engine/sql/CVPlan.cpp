@@ -12,10 +12,10 @@
 
 namespace {
 
-// The table leaves' state block: the scan position, then the state, rewind-pending, range-valid and live
-// bytes. The scan object holds pointers, so the block is aligned to 8.
+// The table leaves' state block: the scan position, then the state, rewind-pending, range-valid, live and
+// keep-rows bytes. The scan object holds pointers, so the block is aligned to 8.
 constexpr uint32_t kLeafScanSize = kCVLeafStateBytesAt;
-constexpr uint32_t kLeafBlockSize = kLeafScanSize + 4;
+constexpr uint32_t kLeafBlockSize = kLeafScanSize + 5;
 static_assert(alignof(CVTableScan) <= 8);
 
 // The inputs of an operator, as the plan walk sees them.

@@ -449,6 +449,10 @@ class CVJoinSource : public CVRowSource {
     uint8_t firstMatchOnly = 0;  // each outer row joins its first matching inner row only
     uint8_t noPredicate = 0;     // the condition is not tested
     CVKeyedInner* keyed = nullptr;
+    // The temporary table that computes the inner input, when what it computes is the same for every outer
+    // row: each outer row reads its rows again instead of computing them again (the join's own Open and Reset
+    // still compute them anew).
+    CVTempTableSource* keptInner = nullptr;
     CVJoinSource(CVRowSource* l, CVRowSource* r, CVExprNode* cond) : CVJoinSource(kCVRsJoin, l, r, cond) {}
 
     int Open(CVCursor* cursor, int direction) override;
@@ -535,7 +539,9 @@ using CVTempRowFn = bool (*)(CVTempTableSource* temp, CVCursor* cursor);
 
 // A result materialised into a temporary table and read back in the order of its index (kind 10): sorting,
 // duplicate removal and the grouping of unsorted rows. The table is filled from `input` on the first Fetch
-// after Open or Reset, and emptied again by Reset and Close. State block: the table leaves' block.
+// after Open or Reset, and emptied again by Reset and Close; a Reset made while the leaf's keep-rows byte is
+// set (by a join whose every outer row reads the same rows, CVJoinSource::keptInner) reads the rows again.
+// State block: the table leaves' block.
 class CVTempTableSource final : public CVTableSourceBase {
   public:
     CVTempRowFn fill;
@@ -692,6 +698,7 @@ constexpr size_t kCVLeafState = 0;          // state byte
 constexpr size_t kCVLeafRewindPending = 1;  // rewind-pending byte
 constexpr size_t kCVLeafRangeValid = 2;     // like-scan: the prefix range is set
 constexpr size_t kCVLeafLive = 3;           // the scan and the row buffer are constructed
+constexpr size_t kCVLeafKeepRows = 4;       // temporary table: the Reset under way keeps the rows filled
 
 // Rows of the table that the current connection may see, stopping at limit (0: no limit).
 uint32_t cvTableCountVisibleRows(CVTableDescriptor* table, uint32_t limit);

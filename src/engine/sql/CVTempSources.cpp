@@ -537,6 +537,7 @@ int CVTempTableSource::Open(CVCursor* cursor, int direction) {
         return opened;
     const int result = CVTableSourceBase::Open(cursor, direction);
     *leafByte(cursor, this, kFilled) = 0;
+    *leafByte(cursor, this, kCVLeafKeepRows) = 0;
     return result;
 }
 
@@ -592,6 +593,10 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
 }
 
 int CVTempTableSource::Reset(CVCursor* cursor, int direction) {
+    // Rows computed once for a join's every outer row: read again from the first.
+    if (*leafByte(cursor, this, kCVLeafKeepRows) && *leafByte(cursor, this, kFilled) && cvLeafScan(cursor, this) &&
+        GetState(cursor) != kCVFetchError)
+        return CVTableSourceBase::Reset(cursor, direction);
     const int reset = input->Reset(cursor, 1);
     if (reset != kCVBeforeFirst)
         return reset;

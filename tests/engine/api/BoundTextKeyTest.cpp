@@ -151,6 +151,8 @@ TEST_F(BoundTextKeyTest, ComparisonsWithATextParameterSeekTheIndex) {
         {"k >= ?", 1, kIndexScan},
         {"k > ? AND k < ?", 2, kIndexScan},
         {"k >= ? AND k <= ?", 2, kIndexScan},
+        {"k BETWEEN ? AND ?", 2, kIndexScan},
+        {"k NOT BETWEEN ? AND ?", 2, "filter[scan(pdv)]"},
         {"k = ? OR k = ?", 2, "filter[scan(pdv)]"},
         {"k LIKE ?", 1, "filter[like-scan(pdv,pdv_k)]"},
     };
@@ -158,6 +160,55 @@ TEST_F(BoundTextKeyTest, ComparisonsWithATextParameterSeekTheIndex) {
         const std::string plan = expectSameAsCopy(c.where, c.markers);
         EXPECT_EQ(plan, c.plan) << c.where;
     }
+}
+
+// A NULL bound to the marker: no comparison with it holds, so no row is found, whether the marker bounds the
+// index walk or not.
+TEST_F(BoundTextKeyTest, ANullParameterFindsNoRow) {
+    struct Case {
+        const char* where;
+        int null;  // the marker bound to NULL; the other one (if any) is bound to 'abc'
+    };
+    const Case cases[] = {
+        {"k = ?", 1},  {"k < ?", 1},  {"k <= ?", 1}, {"k > ?", 1}, {"k >= ?", 1}, {"k LIKE ?", 1},
+        {"k BETWEEN ? AND ?", 1}, {"k BETWEEN ? AND ?", 2}, {"k = ? AND k = ?", 2},
+    };
+    for (const Case& c : cases) {
+        for (const char* table : {"pdv", "pdv_copy"}) {
+            CVPreparedStatement* q = prepare(std::string("SELECT id FROM ") + table + " WHERE " + c.where);
+            ASSERT_NE(q, nullptr);
+            const uint16_t markers = std::string(c.where).find("AND") != std::string::npos ? 2 : 1;
+            for (uint16_t m = 1; m <= markers; ++m)
+                ASSERT_TRUE(m == c.null ? q->SetParameterNull(m) : q->SetParameterString(m, "abc", 3));
+            CVResultSet* rows = q->ExecuteQuery();
+            ASSERT_NE(rows, nullptr) << c.where;
+            EXPECT_FALSE(rows->Next()) << table << ": " << c.where << " with marker " << c.null << " NULL";
+            rows->Close();
+            q->Close();
+        }
+    }
+}
+
+// The finder by key of the point of sale, with the sub-query that leaves out the rows waiting to be sent:
+// the key still seeks the index, and the sub-query does not stop it.
+TEST_F(BoundTextKeyTest, AFinderByKeyWithItsPendingFilterSeeksTheIndex) {
+    ASSERT_TRUE(c_->ExecuteStatement("CREATE TABLE pend (id INTEGER NOT NULL PRIMARY KEY, k VARCHAR(4))"));
+    ASSERT_TRUE(c_->ExecuteStatement("INSERT INTO pend VALUES (1, 'abc')"));
+    ASSERT_TRUE(c_->Commit());
+    const std::string where = "k = ? AND NOT EXISTS (SELECT 1 FROM pend WHERE pend.k = x.k)";
+    CVPreparedStatement* indexed = prepare("SELECT id FROM pdv x WHERE " + where);
+    CVPreparedStatement* plain = prepare("SELECT id FROM pdv_copy x WHERE " + where);
+    ASSERT_NE(indexed, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const std::string plan = planOf(indexed);
+    EXPECT_NE(plan.find("index-scan(pdv,pdv_k)"), std::string::npos) << plan;  // was scan(pdv)
+    EXPECT_EQ(plan.find("scan(pdv)"), std::string::npos) << plan;
+    for (const std::string& v : kValues)
+        EXPECT_EQ(ids(indexed, {v}), ids(plain, {v})) << "'" << v << "'";
+    EXPECT_EQ(ids(indexed, {"abc"}), "");
+    EXPECT_NE(ids(indexed, {"abcd "}), "");
+    indexed->Close();
+    plain->Close();
 }
 
 // LIKE patterns bound as parameters: a prefix bounds the walk, a leading wildcard does not.

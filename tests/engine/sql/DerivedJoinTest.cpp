@@ -2,6 +2,10 @@
 // uncorrelated one is computed once for the join into its temporary table, which the keyed copy then looks the
 // outer rows up in; a correlated one is computed again for every outer row, as before. Every answer is SQLite's
 // on the same rows, and the nested loop's (a keyed row limit of 0 gives the copy up).
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 #include "SqlTwinFixture.h"
 
 #include "engine/sql/CVKeyedJoin.h"
@@ -42,6 +46,15 @@ class DerivedJoinTest : public SqlTwinTest {
         return rows;
     }
 };
+
+// The largest count of rows that a scan of the executed plan returned ("scan:<n>(t)"): a derived table
+// computed for every outer row reads t once per outer row, many times its 120 rows.
+int largestScanCount(const std::string& plan) {
+    int largest = 0;
+    for (size_t at = plan.find("scan:"); at != std::string::npos; at = plan.find("scan:", at + 1))
+        largest = std::max(largest, std::atoi(plan.c_str() + at + 5));
+    return largest;
+}
 
 constexpr Case kCases[] = {
     {"SELECT y.id, d.k, d.n FROM t y JOIN (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) ON y.b = d.k", true,
@@ -142,15 +155,57 @@ TEST_F(DerivedJoinTest, ACorrelatedDerivedTableIsComputedForEveryOuterRow) {
                                              "WHERE y.a = o.b)")));
 }
 
-// Past the copy's row limit (3 rows here) the join reads the derived table row by row again, computing it for
-// every outer row, with the same answers.
-TEST_F(DerivedJoinTest, AnInnerSidePastTheRowLimitIsComputedForEveryOuterRow) {
+// Past the copy's row limit (3 rows here) the join reads the derived table row by row again, with the same
+// answers; an uncorrelated one is still computed once and read again for each outer row.
+TEST_F(DerivedJoinTest, AnInnerSidePastTheRowLimitIsReadRowByRow) {
     struct LimitGuard {
         uint32_t saved = cvSetKeyedJoinRowLimit(3);
         ~LimitGuard() { cvSetKeyedJoinRowLimit(saved); }
     } guard;
     for (const Case& c : kCases)
         Same(c);
+    std::string plan;
+    const char* sql = "SELECT count(*) FROM (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) JOIN t y ON y.b = d.k";
+    const SqlKit::Rows rows = kit_->query(sql, &plan);
+    EXPECT_EQ(rows, LiteQuery("SELECT count(*) FROM (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d "
+                              "JOIN t y ON y.b = d.k"));
+    EXPECT_EQ(largestScanCount(plan), 120) << plan;
+}
+
+// Joins that no key serves (a comparison other than equality, a cross join) read an uncorrelated derived
+// table's rows again for each outer row instead of computing them again: each table is scanned once.
+TEST_F(DerivedJoinTest, AnUnkeyedInnerSideIsComputedOnce) {
+    const Case cases[] = {
+        {"SELECT y.id, d.k FROM t y JOIN (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) ON y.b < d.k", false,
+         "SELECT y.id, d.k FROM t y JOIN (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d ON y.b < d.k"},
+        {"SELECT y.id, d.k FROM t y, (SELECT DISTINCT a FROM t) AS d(k) WHERE y.c < 20", false,
+         "SELECT y.id, d.k FROM t y, (SELECT DISTINCT a AS k FROM t) AS d WHERE y.c < 20"},
+        {"SELECT y.id, d.k FROM t y JOIN (SELECT a FROM t WHERE c < 30 UNION SELECT b FROM t WHERE c > 80) AS d(k) "
+         "ON y.b <> d.k AND y.c < 10",
+         false,
+         "SELECT y.id, d.k FROM t y JOIN (SELECT a AS k FROM t WHERE c < 30 UNION SELECT b FROM t WHERE c > 80) AS d "
+         "ON y.b <> d.k AND y.c < 10"},
+        {"SELECT y.id, d.k FROM t y JOIN (SELECT a, sum(c) FROM t GROUP BY a HAVING sum(c) > 400) AS d(k, s) "
+         "ON y.c > d.s / 10",
+         false,
+         "SELECT y.id, d.k FROM t y JOIN (SELECT a AS k, sum(c) AS s FROM t GROUP BY a HAVING sum(c) > 400) AS d "
+         "ON y.c > d.s / 10"},
+        {"SELECT y.id, d.k FROM t y LEFT JOIN (SELECT b, count(*) FROM t WHERE c > 50 GROUP BY b) AS d(k, n) "
+         "ON y.a < d.k",
+         false,
+         "SELECT y.id, d.k FROM t y LEFT JOIN (SELECT b AS k, count(*) AS n FROM t WHERE c > 50 GROUP BY b) AS d "
+         "ON y.a < d.k"},
+    };
+    for (const Case& c : cases) {
+        // Before: join:720[scan:120(t),filter:720[sub-query:1920[temp:1920[scan:14400(t)]]]] for the first.
+        std::string plan;
+        const SqlKit::Rows ours = kit_->query(c.sql, &plan);
+        ASSERT_GE(kit_->lastCode(), 0) << c.sql << ": " << kit_->errorText();
+        EXPECT_NE(plan.find("temp:"), std::string::npos) << c.sql << ": " << plan;
+        EXPECT_EQ(plan.find("keyed[") != std::string::npos, c.keyed) << c.sql << ": " << plan;
+        EXPECT_EQ(largestScanCount(plan), 120) << c.sql << ": " << plan;
+        EXPECT_EQ(Sorted(ours), Sorted(LiteQuery(c.lite))) << c.sql;
+    }
 }
 
 // Text keys under the database's collation: values that differ in case, accents or trailing blanks form one

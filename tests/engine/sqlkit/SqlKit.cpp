@@ -99,7 +99,7 @@ int32_t SqlKit::exec(const std::string& sql) {
     });
 }
 
-SqlKit::Rows SqlKit::query(const std::string& sql) {
+SqlKit::Rows SqlKit::query(const std::string& sql, std::string* executedPlan) {
     Rows rows;
     run([&] {
         CVStatement statement;
@@ -112,6 +112,11 @@ SqlKit::Rows SqlKit::query(const std::string& sql) {
                 for (uint16_t c = 1; c <= columns; ++c)
                     row.push_back(valueText(&statement, cvStatementSelectItem(&statement, c)));
                 rows.push_back(std::move(row));
+            }
+            if (executedPlan != nullptr) {
+                std::vector<char> buffer(4000);
+                cvPlanToText(statement.rootPlan, buffer.data(), static_cast<uint16_t>(buffer.size()));
+                *executedPlan = buffer.data();
             }
             cvStatementCloseCursor(&statement);
         }

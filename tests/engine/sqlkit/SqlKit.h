@@ -39,8 +39,9 @@ class SqlKit {
     // Compiles and executes one statement; the SQLCODE afterwards (a SELECT gives the warning 111).
     int32_t exec(const std::string& sql);
     // Runs a query and returns its rows, each column's value as text ("NULL" for NULL); lastCode() tells
-    // how it ended (0, or 100 after the last row is not reported: the code of the request).
-    Rows query(const std::string& sql);
+    // how it ended (0, or 100 after the last row is not reported: the code of the request). With
+    // executedPlan, the plan text after the last row, with the rows each operator returned.
+    Rows query(const std::string& sql, std::string* executedPlan = nullptr);
     int32_t lastCode() const { return lastCode_; }
     // The plan text of the compiled statement (at most capacity - 1 characters), or "error <code>" when it
     // does not compile.
