@@ -1,9 +1,12 @@
 #include "app/activity/KolvaAgendaSource.h"
 
 #include <map>
+#include <set>
 
 #include "app/activity/ActivityLooks.h"
+#include "app/activity/KolvaPlanning.h"
 #include "app/activity/PlannerDrop.h"
+#include "app/activity/SourceListFilter.h"
 #include "app/activity/WeekEntries.h"
 #include "app/shell/AppContext.h"
 #include "objectlayer/util/ZYRBaseException.h"
@@ -41,6 +44,7 @@ WeekActivity weekActivityOf(Entity& e, bool closedTable) {
     return a;
 }
 
+
 template <class Entity>
 ActivityLabelFields labelsOf(Entity& e) {
     return ActivityLabelFields{e.ACTVT_TYPE().value_or(u""), e.BP_NUMBER().value_or(u""), e.BP_ROL().value_or(u""),
@@ -76,8 +80,51 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         } catch (const objectlayer::ZYRBaseException&) {
             // A package that cannot be read shows an empty week; the next week move reads again.
             w.blocks.clear();
+            w.activities.clear();
         }
         return w;
+    }
+
+    std::vector<SourceRow> unplanned() override {
+        std::vector<SourceRow> rows;
+        try {
+            const platform::TimeZone zone = AppContext::current().zone();
+            const PlannerGeometry geometry(zone);
+            const SourceListFilter texts(zone, nullptr, nullptr);
+            const KolvaPartners partners;
+            forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(
+                kolva::ZYR_KOLVAACTVT_ACTIVE::findByStatus(std::u16string(status::kNotPlanned)),
+                [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
+                    SourceRow r;
+                    static_cast<GridActivity&>(r.activity) = weekActivityOf(e, false);
+                    r.activity.dateMaxIni = e.DATE_MAX_INI();
+                    r.activity.dateMaxFin = e.DATE_MAX_FIN();
+                    const auto label = labelsOf(e);
+                    r.caption = ActivityLooks::captionFor(label, partners);
+                    r.colour = ActivityLooks::colourFor(label, partners, ColourKind::editable);
+                    SourceCandidate c;
+                    c.id = r.activity.id;
+                    c.bpName = r.caption;
+                    c.description = label.description;
+                    if (const auto t = kolva::ZYR_KOLVAACTVT_TYPE_CUST::findByPrimaryKey(label.type))
+                        c.typeText = t->ACTVT_TY_DESC();
+                    c.dateMaxIni = r.activity.dateMaxIni;
+                    c.dateMaxFin = r.activity.dateMaxFin;
+                    r.texts = texts.rowTexts(c);
+                    rows.push_back(std::move(r));
+                });
+        } catch (const objectlayer::ZYRBaseException&) {
+            // A list that cannot be read is empty until the next reading.
+            rows.clear();
+        }
+        return rows;
+    }
+
+    void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
+        recordPlanningInBackground(id, start, end, std::move(done));
+    }
+    void unplan(const std::u16string& id, PlanningDone done) override {
+        recordUnplanningInBackground(id, std::move(done));
     }
 
   private:
@@ -85,10 +132,13 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         const PlannerGeometry geometry(AppContext::current().zone());
         std::vector<WeekActivity> open, closed;
         std::map<std::u16string, ActivityLabelFields> labels;
+        std::set<std::u16string> awaitingServer;
         forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPlanInterval(first, last),
                                               [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
                                                   open.push_back(weekActivityOf(e, false));
                                                   labels.emplace(e.ACTVT_ID(), labelsOf(e));
+                                                  if (e.replayPending() != 0)
+                                                      awaitingServer.insert(e.ACTVT_ID());
                                               });
         forEach<kolva::ZYR_KOLVAACTVT_CLOSED>(kolva::ZYR_KOLVAACTVT_CLOSED::findByPlanInterval(first, last),
                                               [&](kolva::ZYR_KOLVAACTVT_CLOSED& e) {
@@ -120,8 +170,10 @@ class KolvaAgendaSource final : public AgendaWeekSource {
             w.blocks.push_back(AgendaBlock{
                 a.id, ActivityLooks::captionFor(label, partners), *frame,
                 ActivityLooks::colourFor(label, partners, editable ? ColourKind::editable : ColourKind::readOnly),
-                editable});
+                editable, awaitingServer.count(a.id) > 0});
         }
+        w.activities = std::move(grid);
+        w.minutesByType = std::move(minutesByType);
     }
 };
 

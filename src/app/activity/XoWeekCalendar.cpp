@@ -13,6 +13,12 @@ XoWeekCalendar::XoWeekCalendar(RootViewController* menu, std::shared_ptr<AgendaW
     : menu_(menu), source_(std::move(source)) {
     const AppContext& context = AppContext::current();
     agenda_ = std::make_unique<WeekAgenda>(context.zone(), context.clockOrSystem().now(), context.userDefaults());
+    planner_ = std::make_unique<XoDropCalendar>(
+        context.zone(), source_, [this] { notifyChanged(); },
+        [this] {
+            if (!closed_ && !agenda_->building())
+                build(window_);
+        });
 }
 
 void XoWeekCalendar::registerClass() {
@@ -22,10 +28,12 @@ void XoWeekCalendar::registerClass() {
 void XoWeekCalendar::viewDidLoad() {
     const WeekWindow window = agenda_->open();
     header_ = agenda_->firstHeader();
+    planner_->reloadSource();
     build(window);
 }
 
 void XoWeekCalendar::build(WeekWindow window) {
+    window_ = window;
     notifyChanged();
     // The screen may be gone when the queue runs: a closed agenda builds nothing.
     std::weak_ptr<Screen> weak = weak_from_this();
@@ -41,10 +49,9 @@ void XoWeekCalendar::install(WeekWindow window) {
     AgendaWeekSource::Week week;
     if (source_)
         week = source_->week(window.first, window.last);
-    blocks_ = std::move(week.blocks);
     badgeDays_ = WeekAgenda::accompanimentDays(week.diasAcompa);
     agenda_->weekInstalled();
-    notifyChanged();
+    planner_->loadWeek(std::move(week), window.first);
 }
 
 std::u16string XoWeekCalendar::badgeText() const {
@@ -68,7 +75,25 @@ bool XoWeekCalendar::previousWeek() {
     return move(-1);
 }
 
+void XoWeekCalendar::beginDrag(ui::Point p) {
+    if (!closed_)
+        planner_->beginDrag(p);
+}
+
+void XoWeekCalendar::moveDrag(ui::Point p) {
+    if (!closed_)
+        planner_->moveDrag(p);
+}
+
+void XoWeekCalendar::endDrag(ui::Point p) {
+    if (!closed_)
+        planner_->endDrag(p);
+}
+
 void XoWeekCalendar::swipe(ui::SwipeDirection direction) {
+    // A swipe that was a drag on the planner moves no week.
+    if (planner_->dragging())
+        return;
     if (direction == ui::SwipeDirection::left)
         (void)nextWeek();
     else if (direction == ui::SwipeDirection::right)
@@ -79,6 +104,7 @@ void XoWeekCalendar::close() {
     if (closed_)
         return;
     closed_ = true;
+    planner_->close();
     if (menu_)
         menu_->askForSync();
     agenda_->resetSavedWeek();

@@ -16,6 +16,7 @@
 
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/WeekAgenda.h"
+#include "app/activity/XoDropCalendar.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Screen.h"
 
@@ -23,26 +24,6 @@ namespace app {
 
 class RootViewController;
 struct MenuScreenRequest;
-
-// A block the grid draws.
-struct AgendaBlock {
-    std::u16string activityId;
-    std::u16string caption;
-    ui::Rect frame;
-    ui::Color colour;
-    bool draggable = false;
-};
-
-// The activities of a week, as blocks and accompaniment days; the agenda asks it for each week it builds.
-class AgendaWeekSource {
-  public:
-    virtual ~AgendaWeekSource() = default;
-    struct Week {
-        std::vector<AgendaBlock> blocks;
-        std::vector<std::u16string> diasAcompa;  // Monday first; "X" marks an accompaniment
-    };
-    virtual Week week(platform::Date first, platform::Date last) = 0;
-};
 
 class XoWeekCalendar : public ui::Screen {
   public:
@@ -57,11 +38,17 @@ class XoWeekCalendar : public ui::Screen {
 
     void viewDidLoad() override;
     void swipe(ui::SwipeDirection direction) override;
+    // The planner's drag, in the view's coordinates (XoDropCalendar).
+    void beginDrag(ui::Point p) override;
+    void moveDrag(ui::Point p) override;
+    void endDrag(ui::Point p) override;
 
     const WeekAgenda& agenda() const { return *agenda_; }
     const WeekHeader& header() const { return header_; }
     bool building() const { return agenda_->building(); }
-    const std::vector<AgendaBlock>& blocks() const { return blocks_; }
+    const std::vector<AgendaBlock>& blocks() const { return planner_->blocks(); }
+    XoDropCalendar& planner() { return *planner_; }
+    const XoDropCalendar& planner() const { return *planner_; }
     // Days (0 = Monday) with an accompaniment badge, and the badge's text.
     const std::vector<int>& badgeDays() const { return badgeDays_; }
     std::u16string badgeText() const;
@@ -81,7 +68,8 @@ class XoWeekCalendar : public ui::Screen {
     std::shared_ptr<AgendaWeekSource> source_;
     std::unique_ptr<WeekAgenda> agenda_;
     WeekHeader header_;
-    std::vector<AgendaBlock> blocks_;
+    std::unique_ptr<XoDropCalendar> planner_;
+    WeekWindow window_{};
     std::vector<int> badgeDays_;
     bool closed_ = false;
 };

@@ -1,9 +1,18 @@
 #include "app/activity/qt/AgendaViews.h"
 
+#include <QtCore/QPoint>
+#include <QtCore/QRect>
+#include <QtCore/QRectF>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QPen>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
@@ -26,6 +35,43 @@ constexpr int kStripY = 139;
 constexpr int kStripHeight = 41;
 constexpr int kHourLabelWidth = 60;
 constexpr int kGridTop = kStripY + kStripHeight;
+// The list of unplanned activities, left of the grid: its title bar, then its table.
+constexpr int kSourceX = 20;
+constexpr int kSourceWidth = kStripX - kSourceX;
+constexpr int kSourceTitleY = kStripY - 4;
+constexpr int kSourceTitleHeight = 41;
+// Hours shown at the top when the agenda opens.
+constexpr int kFirstShownHour = 8;
+
+QRectF toQRectF(const ui::Rect& r) {
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
+
+// A small padlock at the top right of a block whose change awaits the server.
+void paintLock(QPainter& p, const QRectF& block) {
+    const QRectF body(block.right() - 16, block.top() + 10, 11, 8);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath shackle;
+    shackle.moveTo(body.left() + 2, body.top());
+    shackle.lineTo(body.left() + 2, body.top() - 3);
+    shackle.arcTo(QRectF(body.left() + 2, body.top() - 6, body.width() - 4, 6), 180, -180);
+    shackle.lineTo(body.right() - 2, body.top());
+    p.drawPath(shackle);
+    p.setBrush(Qt::white);
+    p.drawRect(body);
+    p.restore();
+}
+
+void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const QString& caption) {
+    p.fillRect(r, ui::qt::toQColor(colour));
+    p.setPen(QPen(Qt::black, 0.5));
+    p.drawRect(r);
+    p.setPen(Qt::white);
+    p.drawText(r.adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
+}
 
 }  // namespace
 
@@ -69,13 +115,38 @@ void DayGridWidget::paintEvent(QPaintEvent*) {
     if (!agenda)
         return;
     for (const auto& b : agenda->blocks()) {
-        const QRectF r(b.frame.origin.x, b.frame.origin.y, b.frame.size.width, b.frame.size.height);
-        p.fillRect(r, ui::qt::toQColor(b.colour));
-        p.setPen(QPen(Qt::black, 0.5));
-        p.drawRect(r);
-        p.setPen(Qt::white);
-        p.drawText(r.adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, toQString(b.caption));
+        const QRectF r = toQRectF(b.frame);
+        paintBlock(p, r, b.colour, toQString(b.caption));
+        if (b.locked)
+            paintLock(p, r);
     }
+}
+
+DraggedBlockWidget::DraggedBlockWidget(ui::ScreenPtr screen, QWidget* parent)
+    : QWidget(parent), screen_(std::move(screen)) {
+    setObjectName(QStringLiteral("draggedBlock"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void DraggedBlockWidget::paintEvent(QPaintEvent*) {
+    const auto* agenda = agendaOf(screen_);
+    if (!agenda || !agenda->planner().ghost())
+        return;
+    const DraggedBlock& g = *agenda->planner().ghost();
+    QPainter p(this);
+    const QRectF r = toQRectF(g.frame);
+    paintBlock(p, r, g.colour, toQString(g.caption));
+    if (g.hour.empty())
+        return;
+    // The time bubble stands left of the block's top.
+    const QRectF bubble(r.left() - 52, r.top() - 10, 48, 22);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 0.5));
+    p.setBrush(QColor(255, 255, 220));
+    p.drawRoundedRect(bubble, 6, 6);
+    p.setPen(Qt::black);
+    p.drawText(bubble, Qt::AlignCenter, toQString(g.hour));
 }
 
 WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
@@ -103,9 +174,31 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     close_ = new QPushButton(QStringLiteral("Terminado"), this);
     close_->setObjectName(QStringLiteral("closeAgenda"));
     scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("gridScroll"));
     scroll_->setWidgetResizable(false);
     grid_ = new DayGridWidget(screen, scroll_);
     scroll_->setWidget(grid_);
+    grid_->installEventFilter(this);
+    // The morning hours come first, once the grid can scroll that far.
+    QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (morningShown_ || max <= 0)
+            return;
+        morningShown_ = true;
+        scroll_->verticalScrollBar()->setValue(std::min(max, kFirstShownHour * static_cast<int>(grid::kRowHeight)));
+    });
+    sourceTitle_ = new QLabel(QStringLiteral("Actividades"), this);
+    sourceTitle_->setObjectName(QStringLiteral("sourceTitle"));
+    sourceTitle_->setAlignment(Qt::AlignCenter);
+    sourceTitle_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    if (auto* agenda = agendaOf(screen)) {
+        source_ = new ui::qt::TableWidget(agenda->planner().sourceList(), this);
+        source_->setObjectName(QStringLiteral("sourceTable"));
+        source_->setStyleSheet(QStringLiteral("border: 1px solid black;"));
+        source_->canvas()->installEventFilter(this);
+    }
+    dragged_ = new DraggedBlockWidget(screen, this);
+    autoScroll_.setInterval(kAutoScrollMs);
+    QObject::connect(&autoScroll_, &QTimer::timeout, this, [this] { autoScroll(); });
     // Each intent may close the agenda; the screen stays alive through this widget meanwhile.
     const auto intent = [this](auto action) {
         return [this, action] {
@@ -132,6 +225,110 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
                                                      14);
     }
     scroll_->setGeometry(kStripX, kGridTop, grid_->width() + 20, std::max(0, height() - kGridTop - 10));
+    sourceTitle_->setGeometry(kSourceX, kSourceTitleY, kSourceWidth, kSourceTitleHeight);
+    if (source_)
+        source_->setGeometry(kSourceX, kSourceTitleY + kSourceTitleHeight, kSourceWidth,
+                             std::max(0, height() - kSourceTitleY - kSourceTitleHeight - 10));
+    dragged_->setGeometry(rect());
+    dragged_->raise();
+}
+
+void WeekCalendarWidget::updateViewport() {
+    auto* agenda = agendaOf(screen());
+    if (!agenda)
+        return;
+    PlannerViewport v;
+    const auto placeOf = [this](QWidget* viewport, QWidget* content, ui::Rect& frame, double& scrolled) {
+        const QPoint topLeft = viewport->mapTo(this, QPoint(0, 0));
+        const QPoint contentTop = content->mapTo(this, QPoint(0, 0));
+        frame = ui::Rect(topLeft.x(), topLeft.y(), viewport->width(), viewport->height());
+        scrolled = topLeft.y() - contentTop.y();
+    };
+    placeOf(scroll_->viewport(), grid_, v.grid, v.gridScroll);
+    if (source_)
+        placeOf(source_->scrollArea()->viewport(), source_->canvas(), v.source, v.sourceScroll);
+    agenda->planner().setViewport(v);
+}
+
+bool WeekCalendarWidget::eventFilter(QObject* watched, QEvent* event) {
+    auto* from = qobject_cast<QWidget*>(watched);
+    const auto type = event->type();
+    if (from && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
+        pointerEvent(from, event);
+        // The list keeps its own taps; the grid's presses are the planner's alone.
+        return from == grid_;
+    }
+    return ScreenView::eventFilter(watched, event);
+}
+
+void WeekCalendarWidget::pointerEvent(QWidget* from, QEvent* event) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const ui::ScreenPtr held = screen();  // the intents may close the agenda
+    if (!held)
+        return;
+    const QPointF p = from->mapTo(this, mouse->position());
+    lastPoint_ = p;
+    updateViewport();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton)
+            return;
+        pressPoint_ = p;
+        held->beginDrag({p.x(), p.y()});
+        break;
+    case QEvent::MouseMove: {
+        if (!pressPoint_)
+            return;
+        held->moveDrag({p.x(), p.y()});
+        const auto* agenda = agendaOf(held);
+        const auto phase = agenda ? agenda->planner().drag().phase() : DragState::Phase::idle;
+        const bool dragging = phase == DragState::Phase::fromList || phase == DragState::Phase::fromBlock;
+        const QRect grid(scroll_->viewport()->mapTo(this, QPoint(0, 0)), scroll_->viewport()->size());
+        const bool nearEdge = p.y() < grid.top() + kAutoScrollMargin || p.y() > grid.bottom() - kAutoScrollMargin;
+        const bool overColumns = p.x() >= grid.left() && p.x() <= grid.right();
+        if (dragging && nearEdge && overColumns) {
+            if (!autoScroll_.isActive())
+                autoScroll_.start();
+        } else {
+            autoScroll_.stop();
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!pressPoint_)
+            return;
+        autoScroll_.stop();
+        const QPointF delta = p - *pressPoint_;
+        pressPoint_.reset();
+        held->endDrag({p.x(), p.y()});
+        const auto* agenda = agendaOf(held);
+        // Over the grid a press that did not drag may still be a swipe between weeks.
+        if (from == grid_ && agenda && !agenda->planner().dragging()) {
+            const double dx = delta.x(), dy = delta.y();
+            if (std::fabs(dx) >= kSwipeDistance && std::fabs(dx) > 2 * std::fabs(dy))
+                held->swipe(dx < 0 ? ui::SwipeDirection::left : ui::SwipeDirection::right);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WeekCalendarWidget::autoScroll() {
+    auto* bar = scroll_->verticalScrollBar();
+    const QRect grid(scroll_->viewport()->mapTo(this, QPoint(0, 0)), scroll_->viewport()->size());
+    const int step = lastPoint_.y() < grid.top() + kAutoScrollMargin ? -kAutoScrollStep : kAutoScrollStep;
+    const int before = bar->value();
+    bar->setValue(std::clamp(before + step, bar->minimum(), bar->maximum()));
+    if (bar->value() == before) {
+        autoScroll_.stop();
+        return;
+    }
+    // The time under the finger changed with the scroll.
+    updateViewport();
+    if (const ui::ScreenPtr held = screen())
+        held->moveDrag({lastPoint_.x(), lastPoint_.y()});
 }
 
 void WeekCalendarWidget::refresh() {
@@ -154,6 +351,8 @@ void WeekCalendarWidget::refresh() {
     next_->setEnabled(!agenda->building());
     back_->setEnabled(!agenda->building());
     grid_->update();
+    if (dragged_)
+        dragged_->update();
 }
 
 }  // namespace app::activityqt

@@ -1,16 +1,25 @@
 // The week agenda's widget: the title with the week's number and range, the arrows, "Terminado", the strip of
-// day titles with the accompaniment badges, and under them the day grid in a vertical scroll area. The grid
-// paints the hour rows and the blocks at the frames the controller gives; it computes nothing itself.
+// day titles with the accompaniment badges, and under them the day grid in a vertical scroll area, with the list
+// of unplanned activities on its left. The grid paints the hour rows and the blocks at the frames the controller
+// gives; it computes nothing itself. Presses, moves and releases over the list and the grid become the agenda's
+// drag intents (in this widget's coordinates, with the list's and the grid's place and scroll handed over first);
+// a drag held past the grid's top or bottom edge scrolls the grid.
 #pragma once
 
+#include <QtCore/QEvent>
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TableWidget.h"
 
 namespace app::activityqt {
 
@@ -21,6 +30,18 @@ class DayGridWidget : public QWidget {
   public:
     DayGridWidget(ui::ScreenPtr screen, QWidget* parent);
     QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    ui::ScreenPtr screen_;
+};
+
+// The floating block of a drag with its time bubble, over the whole agenda; mouse input passes through it.
+class DraggedBlockWidget : public QWidget {
+  public:
+    DraggedBlockWidget(ui::ScreenPtr screen, QWidget* parent);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,11 +61,32 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     QPushButton* backButton() const { return back_; }
     QPushButton* closeButton() const { return close_; }
     DayGridWidget* grid() const { return grid_; }
+    QScrollArea* gridScroll() const { return scroll_; }
+    ui::qt::TableWidget* sourceTable() const { return source_; }
+    DraggedBlockWidget* draggedBlock() const { return dragged_; }
+
+    // Points a held drag scrolls by, each tick of the auto-scroll, and how close to an edge it starts.
+    static constexpr int kAutoScrollStep = 21;
+    static constexpr int kAutoScrollMs = 40;
+    static constexpr int kAutoScrollMargin = 20;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void updateViewport();
+    void pointerEvent(QWidget* from, QEvent* event);
+    void autoScroll();
+
+    QLabel* sourceTitle_ = nullptr;
+    ui::qt::TableWidget* source_ = nullptr;
+    DraggedBlockWidget* dragged_ = nullptr;
+    QTimer autoScroll_;
+    QPointF lastPoint_;
+    std::optional<QPointF> pressPoint_;
+    bool morningShown_ = false;
+
     QLabel* title_ = nullptr;
     std::vector<QLabel*> days_;
     std::vector<QLabel*> badges_;

@@ -1,0 +1,322 @@
+#include "app/activity/XoDropCalendar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/AppContext.h"
+#include "platform/ui/Alert.h"
+
+namespace app {
+
+using platform::Date;
+
+namespace {
+
+// A press becomes a drag once the finger has moved this far; less is a tap.
+constexpr double kDragSlop = 8;
+
+constexpr char16_t kNotice[] = u"Aviso";
+constexpr char16_t kAccept[] = u"Aceptar";
+
+void showAlert(std::u16string title, std::u16string message, std::vector<std::u16string> buttons,
+               ui::AlertAnswer answer = {}) {
+    if (auto* alerts = AppContext::current().alerts)
+        alerts->show(ui::AlertSpec{std::move(title), std::move(message), std::move(buttons)}, std::move(answer));
+}
+
+}  // namespace
+
+void AgendaWeekSource::plan(const std::u16string&, Date, Date, PlanningDone done) {
+    if (done)
+        done(PlanningOutcome{PlanningOutcome::Kind::saved, std::u16string(status::kPlanned)});
+}
+
+void AgendaWeekSource::unplan(const std::u16string&, PlanningDone done) {
+    if (done)
+        done(PlanningOutcome{PlanningOutcome::Kind::saved, std::u16string(status::kNotPlanned)});
+}
+
+int PlannerSourceList::numberOfRows(int) const {
+    return planner_ ? static_cast<int>(planner_->sourceRows().size()) : 0;
+}
+
+ui::CellModel PlannerSourceList::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    c.height = kRowHeight;
+    if (!planner_ || path.row < 0 || static_cast<size_t>(path.row) >= planner_->sourceRows().size())
+        return c;
+    const SourceRow& row = planner_->sourceRows()[static_cast<size_t>(path.row)];
+    std::u16string detail = row.texts.type;
+    if (row.texts.reseller && !row.texts.reseller->empty())
+        detail += u"\n" + *row.texts.reseller;
+    if (!row.texts.dates.empty())
+        detail += u"\n" + row.texts.dates;
+    c.texts = {row.texts.title, detail};
+    c.lines = 2;
+    c.selectable = false;
+    return c;
+}
+
+XoDropCalendar::XoDropCalendar(const platform::TimeZone& zone, std::shared_ptr<AgendaWeekSource> source,
+                               std::function<void()> changed, std::function<void()> reload)
+    : geometry_(zone),
+      source_(std::move(source)),
+      changed_(std::move(changed)),
+      reload_(std::move(reload)),
+      sourceList_(std::make_shared<PlannerSourceList>(this)),
+      alive_(std::make_shared<XoDropCalendar*>(this)) {}
+
+XoDropCalendar::~XoDropCalendar() {
+    close();
+}
+
+void XoDropCalendar::close() {
+    *alive_ = nullptr;
+    sourceList_->detach();
+}
+
+void XoDropCalendar::notify() {
+    if (changed_)
+        changed_();
+}
+
+void XoDropCalendar::loadWeek(AgendaWeekSource::Week week, Date monday) {
+    monday_ = monday;
+    blocks_ = std::move(week.blocks);
+    activities_ = std::move(week.activities);
+    minutesByType_ = std::move(week.minutesByType);
+    notify();
+}
+
+void XoDropCalendar::reloadSource() {
+    rows_ = source_ ? source_->unplanned() : std::vector<SourceRow>{};
+    sourceList_->notifyChanged();
+}
+
+std::optional<ui::Point> XoDropCalendar::gridPoint(ui::Point p) const {
+    if (!viewport_.grid.contains(p))
+        return std::nullopt;
+    return toGrid(p);
+}
+
+ui::Point XoDropCalendar::toGrid(ui::Point p) const {
+    return {p.x - viewport_.grid.origin.x, p.y - viewport_.grid.origin.y + viewport_.gridScroll};
+}
+
+const GridActivity* XoDropCalendar::activityFor(const std::u16string& id) const {
+    for (const auto& a : activities_)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
+void XoDropCalendar::beginDrag(ui::Point p) {
+    pressed_.reset();
+    if (drag_.inProgress())
+        return;
+    draggedSincePress_ = false;
+    pressed_ = p;
+}
+
+bool XoDropCalendar::start(ui::Point p) {
+    if (viewport_.source.contains(p)) {
+        const double y = p.y - viewport_.source.origin.y + viewport_.sourceScroll;
+        const auto row = static_cast<int64_t>(std::floor(y / PlannerSourceList::kRowHeight));
+        if (row < 0 || static_cast<size_t>(row) >= rows_.size())
+            return false;
+        const SourceRow& r = rows_[static_cast<size_t>(row)];
+        if (!drag_.beginFromList(row, r.activity.id))
+            return false;
+        dragged_ = r;
+        return true;
+    }
+    const auto gp = gridPoint(p);
+    if (!gp)
+        return false;
+    // The block on top: the last drawn under the point.
+    const auto hit = std::find_if(blocks_.rbegin(), blocks_.rend(), [&](const AgendaBlock& b) {
+        return b.frame.contains(*gp);
+    });
+    if (hit == blocks_.rend() || !hit->draggable)
+        return false;
+    if (hit->locked) {
+        showAlert(kNotice,
+                  u"La actividad está pendiente de una sincronización. No se pueden realizar modificaciones hasta "
+                  u"que se haya sincronizado",
+                  {kAccept});
+        return false;
+    }
+    if (!drag_.beginFromBlock(hit->activityId))
+        return false;
+    SourceRow r;
+    if (const auto* a = activityFor(hit->activityId))
+        static_cast<GridActivity&>(r.activity) = *a;
+    r.activity.id = hit->activityId;
+    r.caption = hit->caption;
+    r.colour = hit->colour;
+    dragged_ = std::move(r);
+    return true;
+}
+
+void XoDropCalendar::placeGhost(ui::Point p) {
+    if (!dragged_)
+        return;
+    if (!ghost_) {
+        ghost_ = DraggedBlock{};
+        ghost_->caption = dragged_->caption;
+        ghost_->colour = dragged_->colour;
+        ghost_->frame.size = {grid::kBlockWidth, geometry_.blockHeight(dragged_->activity, minutesByType_)};
+    }
+    ghost_->frame.origin = {p.x - PlannerDrop::kFingerOffsetX, p.y - PlannerDrop::kFingerOffsetY};
+    ghost_->hour = PlannerDrop::hourText(toGrid(p));
+}
+
+void XoDropCalendar::moveDrag(ui::Point p) {
+    const auto phase = drag_.phase();
+    if (phase == DragState::Phase::idle) {
+        if (!pressed_ || std::hypot(p.x - pressed_->x, p.y - pressed_->y) < kDragSlop)
+            return;
+        const ui::Point origin = *pressed_;
+        pressed_.reset();
+        if (!start(origin))
+            return;
+        draggedSincePress_ = true;
+    } else if (phase == DragState::Phase::dropping) {
+        return;
+    }
+    placeGhost(p);
+    notify();
+}
+
+void XoDropCalendar::endDrag(ui::Point p) {
+    pressed_.reset();
+    const auto phase = drag_.phase();
+    if (phase != DragState::Phase::fromList && phase != DragState::Phase::fromBlock)
+        return;
+    const auto gp = gridPoint(p);
+    if (!gp) {
+        (void)drag_.end(std::nullopt);
+        ghost_.reset();
+        dragged_.reset();
+        notify();
+        return;
+    }
+    placeGhost(p);
+    (void)drag_.end(PlannerGeometry::snappedDropPoint(PlannerDrop::dropPointFor(*gp)));
+    notify();
+    std::weak_ptr<XoDropCalendar*> alive = alive_;
+    showAlert(kNotice, u"¿Está seguro de cambiar la planificación para la actividad?", {u"Cancelar", kAccept},
+              [alive](int button) {
+                  if (const auto self = alive.lock(); self && *self)
+                      (*self)->confirmDrop(button == 1);
+              });
+}
+
+void XoDropCalendar::confirmDrop(bool accepted) {
+    const auto point = drag_.dropPoint();
+    const bool fromList = drag_.fromList();
+    const int64_t row = drag_.sourceRow();
+    if (!(accepted ? drag_.confirm() : drag_.cancel()))
+        return;
+    if (accepted && point && dragged_)
+        drop(*point, fromList, row);
+    ghost_.reset();
+    dragged_.reset();
+    notify();
+}
+
+void XoDropCalendar::drop(ui::Point snapped, bool fromList, int64_t row) {
+    PlannedActivity a = dragged_->activity;
+    const DropPlan plan = PlannerDrop(geometry_).plan(a, snapped, monday_, minutesByType_);
+    if (plan.outsideAllowedRange)
+        showAlert(kNotice, u"Se ha planificado una actividad fuera del rango de fechas establecido", {kAccept});
+
+    a.dateIni = a.timeIni = plan.start;
+    a.dateFin = a.timeFin = plan.end;
+    a.status = std::u16string(status::kPlanned);
+    const auto known = std::find_if(activities_.begin(), activities_.end(),
+                                    [&](const GridActivity& g) { return g.id == a.id; });
+    if (known != activities_.end())
+        *known = a;
+    else
+        activities_.push_back(a);
+
+    auto block = std::find_if(blocks_.begin(), blocks_.end(),
+                              [&](const AgendaBlock& b) { return b.activityId == a.id; });
+    if (block == blocks_.end()) {
+        blocks_.push_back(AgendaBlock{a.id, dragged_->caption, {}, dragged_->colour, true});
+        block = blocks_.end() - 1;
+    }
+    block->draggable = true;
+    std::vector<GridActivity> layout = activities_;
+    const auto records = geometry_.layout(layout);
+    relayout(records);
+    block->frame = PlannerDrop::frameFor(plan, a.id, records);
+
+    if (fromList && row >= 0 && static_cast<size_t>(row) < rows_.size() && rows_[static_cast<size_t>(row)].activity.id == a.id) {
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+        sourceList_->notifyChanged();
+    }
+    if (source_)
+        source_->plan(a.id, plan.start, plan.end, answer([](XoDropCalendar& self, const PlanningOutcome& o) {
+                          if (o.kind == PlanningOutcome::Kind::refused)
+                              showAlert(u"Mensaje",
+                                        u"La actividad está en proceso de creación.\nSe bloqueará hasta que se "
+                                        u"confirme la creación",
+                                        {kAccept});
+                          // What the grid shows is only kept when it was saved.
+                          if (o.kind != PlanningOutcome::Kind::saved)
+                              self.reloadAll();
+                      }));
+}
+
+void XoDropCalendar::relayout(const std::vector<WidthRecord>& records) {
+    for (auto& b : blocks_)
+        if (const auto* a = activityFor(b.activityId))
+            if (const auto frame = geometry_.blockFrame(*a, records, minutesByType_))
+                b.frame = *frame;
+}
+
+void XoDropCalendar::reloadAll() {
+    if (reload_)
+        reload_();
+    reloadSource();
+}
+
+PlanningDone XoDropCalendar::answer(std::function<void(XoDropCalendar&, const PlanningOutcome&)> then) {
+    std::weak_ptr<XoDropCalendar*> alive = alive_;
+    return [alive, then = std::move(then)](PlanningOutcome outcome) {
+        if (const auto self = alive.lock(); self && *self)
+            then(**self, outcome);
+    };
+}
+
+void XoDropCalendar::unplan(const std::u16string& activityId) {
+    if (!source_ || activityId.empty())
+        return;
+    source_->unplan(activityId, answer([activityId](XoDropCalendar& self, const PlanningOutcome& o) {
+                        if (o.kind == PlanningOutcome::Kind::refused) {
+                            showAlert(u"Mensaje",
+                                      u"La actividad está en proceso de creación.\nSe bloqueará hasta que se "
+                                      u"confirme la creación",
+                                      {kAccept});
+                            return;
+                        }
+                        if (o.kind == PlanningOutcome::Kind::failed) {
+                            showAlert(u"Error", u"Se ha producido un error al realizar la operación", {kAccept});
+                            return;
+                        }
+                        // The block goes; the activity stays among the layout's entries with its new status.
+                        std::erase_if(self.blocks_,
+                                      [&](const AgendaBlock& b) { return b.activityId == activityId; });
+                        for (auto& a : self.activities_)
+                            if (a.id == activityId) {
+                                a.status = o.newStatus;
+                                a.dateIni = a.dateFin = a.timeIni = a.timeFin = std::nullopt;
+                            }
+                        self.reloadSource();
+                        self.notify();
+                    }));
+}
+
+}  // namespace app
