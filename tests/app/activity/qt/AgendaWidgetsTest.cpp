@@ -1,7 +1,13 @@
-// The agenda's widget offscreen: the week header over the day grid, and the arrows that move the week.
+// The agenda's widget offscreen: the week header over the day grid, the arrows that move the week, and the
+// planner's drags from the list of unplanned activities onto the grid.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+
+#include <tuple>
+#include <vector>
 
 #include "app/activity/ActivityTestDates.h"
 #include "app/activity/XoWeekCalendar.h"
@@ -23,6 +29,34 @@ class OneBlockWeek : public AgendaWeekSource {
             AgendaBlock{u"A1", u"Bar Sol", ui::Rect(142, 882, 136, 63), ui::Color::rgb(32, 85, 39, 0.9), true});
         return w;
     }
+};
+
+// One unplanned visit of 60 minutes by its type, and the plannings asked for.
+class OneVisitToPlan : public AgendaWeekSource {
+  public:
+    Week week(platform::Date, platform::Date) override {
+        Week w;
+        w.minutesByType = {{u"ZP10", 60}};
+        return w;
+    }
+    std::vector<SourceRow> unplanned() override {
+        if (planned.empty()) {
+            SourceRow r;
+            r.activity.id = u"A9";
+            r.activity.type = u"ZP10";
+            r.activity.status = u"E0001";
+            r.caption = u"Bar Luna";
+            r.texts.title = u"Bar Luna";
+            r.colour = ui::Color::rgb(32, 85, 39);
+            return {r};
+        }
+        return {};
+    }
+    void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
+        planned.emplace_back(id, start, end);
+        done(PlanningOutcome{PlanningOutcome::Kind::saved, u"E0002"});
+    }
+    std::vector<std::tuple<std::u16string, platform::Date, platform::Date>> planned;
 };
 
 class AgendaWidgetsTest : public testing::ShellTest {
@@ -55,6 +89,20 @@ class AgendaWidgetsTest : public testing::ShellTest {
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
     std::shared_ptr<XoWeekCalendar> agenda_;
+
+    activityqt::WeekCalendarWidget* openPlanner(std::shared_ptr<AgendaWeekSource> source) {
+        agenda_ = std::make_shared<XoWeekCalendar>(nullptr, std::move(source));
+        window_->navigator().showFullWindow(agenda_);
+        EXPECT_TRUE(ui::qt::testing::processUntil([this] { return !agenda_->building(); }, 60.0));
+        auto* view = dynamic_cast<activityqt::WeekCalendarWidget*>(window_->navigator().viewFor(agenda_));
+        EXPECT_TRUE(view);
+        ui::qt::testing::processFor(0.05);
+        return view;
+    }
+    // The point of `to` that shows the grid point, for mouse events sent to `to`.
+    static QPoint gridPointIn(activityqt::WeekCalendarWidget* view, QWidget* to, QPoint gridPoint) {
+        return to->mapFrom(view, view->grid()->mapTo(view, gridPoint));
+    }
 };
 
 TEST_F(AgendaWidgetsTest, ShowsTheWeekHeaderAndTheGridAndMovesWithTheArrows) {
@@ -79,6 +127,80 @@ TEST_F(AgendaWidgetsTest, ShowsTheWeekHeaderAndTheGridAndMovesWithTheArrows) {
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return !agenda_->building(); }, 60.0));
     ui::qt::testing::processFor(0.05);
     EXPECT_EQ(view->dayLabels()[0]->text(), QStringLiteral("Lun 14"));
+}
+
+TEST_F(AgendaWidgetsTest, DraggingARowOntoTheGridPlansItAtTheDroppedSlot) {
+    auto source = std::make_shared<OneVisitToPlan>();
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view && view->sourceTable());
+    ASSERT_EQ(view->sourceTable()->rowCount(), 1);
+    // The morning shows first.
+    EXPECT_EQ(view->gridScroll()->verticalScrollBar()->value(), 8 * 84);
+
+    QWidget* canvas = view->sourceTable()->canvas();
+    const auto row = view->sourceTable()->rectFor({0, 0});
+    ASSERT_TRUE(row);
+    const QPoint pressed = row->center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(canvas, pressed + QPoint(20, 0));
+    QTest::mouseMove(canvas, gridPointIn(view, canvas, {200, 990}));
+    const QPoint target = gridPointIn(view, canvas, {300, 1000});
+    QTest::mouseMove(canvas, target);
+    ASSERT_TRUE(agenda_->planner().ghost());
+    EXPECT_EQ(agenda_->planner().ghost()->hour, u"11:20");
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, target);
+
+    // The drop waits for its confirmation.
+    const auto alert = window_->alerts().visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message, u"¿Está seguro de cambiar la planificación para la actividad?");
+    EXPECT_TRUE(source->planned.empty());
+    const auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !source->planned.empty(); }, 60.0));
+
+    const auto& [id, start, end] = source->planned.front();
+    EXPECT_EQ(id, u"A9");
+    EXPECT_EQ(start, testdates::local(zone_, 2016, 3, 16, 11, 20));
+    EXPECT_EQ(end, testdates::local(zone_, 2016, 3, 16, 12, 20));
+    ASSERT_EQ(agenda_->blocks().size(), 1u);
+    EXPECT_EQ(agenda_->blocks()[0].activityId, u"A9");
+    EXPECT_EQ(agenda_->blocks()[0].frame, ui::Rect(282, 952, 136, 84));
+    EXPECT_FALSE(agenda_->planner().ghost());
+    ui::qt::testing::processFor(0.02);
+    EXPECT_EQ(view->sourceTable()->rowCount(), 0);
+}
+
+TEST_F(AgendaWidgetsTest, ADragHeldPastTheGridsBottomEdgeScrollsTheGrid) {
+    auto source = std::make_shared<OneVisitToPlan>();
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view && view->sourceTable());
+    QScrollBar* bar = view->gridScroll()->verticalScrollBar();
+    const int before = bar->value();
+    ASSERT_LT(before, bar->maximum());
+
+    QWidget* canvas = view->sourceTable()->canvas();
+    const QPoint pressed = view->sourceTable()->rectFor({0, 0})->center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(canvas, pressed + QPoint(20, 0));
+    // Just below the grid's visible bottom, over Tuesday.
+    QWidget* viewport = view->gridScroll()->viewport();
+    const QPoint below = canvas->mapFrom(view, viewport->mapTo(view, QPoint(200, viewport->height() + 5)));
+    QTest::mouseMove(canvas, below);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return bar->value() >= bar->maximum(); },
+                                              ui::qt::testing::kHangSeconds));
+    // The bubble follows the hours scrolled under the finger.
+    ASSERT_TRUE(agenda_->planner().ghost());
+    EXPECT_EQ(agenda_->planner().ghost()->hour.substr(0, 2), u"23");
+
+    // Released over the list again: nothing is planned.
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, pressed);
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(window_->alerts().visibleAlert());
+    EXPECT_FALSE(agenda_->planner().ghost());
+    EXPECT_TRUE(source->planned.empty());
+    EXPECT_EQ(view->sourceTable()->rowCount(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,265 @@
+// The planner's drags and plannings without a window: points in the agenda view's coordinates over a list at
+// (20, 176) and a grid at (244, 180) scrolled to 08:00, with the source answering as a test tells it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "app/activity/ActivityTestDates.h"
+#include "app/activity/XoWeekCalendar.h"
+#include "app/shell/ShellFixture.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/time/Clock.h"
+
+namespace app {
+namespace {
+
+using testdates::local;
+using Kind = PlanningOutcome::Kind;
+
+class ScriptedSource : public AgendaWeekSource {
+  public:
+    Week week(platform::Date, platform::Date) override {
+        ++weeksBuilt;
+        Week w;
+        w.minutesByType = {{u"ZP10", 60}};
+        w.blocks = blocks;
+        w.activities = activities;
+        return w;
+    }
+    std::vector<SourceRow> unplanned() override {
+        ++listsRead;
+        return rows;
+    }
+    void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
+        planned.emplace_back(id, start, end);
+        // Answers later, as the background recording does.
+        platform::MainQueue::async([done, o = outcome] { done(o); });
+    }
+    void unplan(const std::u16string& id, PlanningDone done) override {
+        unplanned_.push_back(id);
+        platform::MainQueue::async([done, o = outcome] { done(o); });
+    }
+
+    std::vector<AgendaBlock> blocks;
+    std::vector<GridActivity> activities;
+    std::vector<SourceRow> rows;
+    PlanningOutcome outcome{Kind::saved, u"E0002"};
+    int weeksBuilt = 0;
+    int listsRead = 0;
+    std::vector<std::tuple<std::u16string, platform::Date, platform::Date>> planned;
+    std::vector<std::u16string> unplanned_;
+};
+
+SourceRow visitRow(std::u16string id) {
+    SourceRow r;
+    r.activity.id = std::move(id);
+    r.activity.type = u"ZP10";
+    r.activity.status = u"E0001";
+    r.caption = u"Bar Luna";
+    return r;
+}
+
+class XoDropCalendarTest : public testing::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        platform::MainQueue::setMainThread();
+        AppContext& c = AppContext::current();
+        c.timeZone = zone_;
+        c.clock = &clock_;
+        source_ = std::make_shared<ScriptedSource>();
+        source_->rows = {visitRow(u"A9"), visitRow(u"A8")};
+        // A planned visit on Monday 09:00-10:00.
+        GridActivity monday;
+        monday.id = u"P1";
+        monday.type = u"ZP10";
+        monday.status = u"E0002";
+        monday.dateIni = monday.dateFin = testdates::planDay(2016, 3, 14);
+        monday.timeIni = local(zone_, 2016, 3, 14, 9, 0);
+        monday.timeFin = local(zone_, 2016, 3, 14, 10, 0);
+        source_->activities = {monday};
+        source_->blocks = {AgendaBlock{u"P1", u"Bar Sol", ui::Rect(2, 756, 136, 84), {}, true}};
+    }
+    void TearDown() override {
+        agenda_.reset();
+        platform::MainQueue::runUntilIdle();
+        ShellTest::TearDown();
+    }
+    void open() {
+        agenda_ = std::make_shared<XoWeekCalendar>(nullptr, source_);
+        agenda_->viewDidLoad();
+        platform::MainQueue::runUntilIdle();
+        PlannerViewport v;
+        v.source = ui::Rect(20, 176, 224, 582);
+        v.grid = ui::Rect(244, 180, 760, 578);
+        v.gridScroll = 672;
+        agenda_->planner().setViewport(v);
+    }
+    // The agenda's point over a grid point.
+    static ui::Point onGrid(double x, double y) { return {244 + x, 180 + y - 672}; }
+    static ui::Point onRow(int row) { return {100, 176 + 90.0 * row + 45}; }
+    void dragTo(ui::Point from, ui::Point to) {
+        agenda_->beginDrag(from);
+        agenda_->moveDrag({from.x + 20, from.y});
+        agenda_->moveDrag(to);
+        agenda_->endDrag(to);
+    }
+    const AgendaBlock* block(const std::u16string& id) const {
+        for (const auto& b : agenda_->blocks())
+            if (b.activityId == id)
+                return &b;
+        return nullptr;
+    }
+
+    platform::TimeZone zone_ = testdates::zoneWithOffset(1);
+    // Wednesday 16 March 2016: the week of Monday 14.
+    platform::ManualClock clock_{local(zone_, 2016, 3, 16, 10, 0)};
+    std::shared_ptr<ScriptedSource> source_;
+    std::shared_ptr<XoWeekCalendar> agenda_;
+};
+
+TEST_F(XoDropCalendarTest, AConfirmedDropPlansTheRowsActivityAndTakesItOffTheList) {
+    open();
+    ASSERT_EQ(agenda_->planner().sourceRows().size(), 2u);
+    dragTo(onRow(1), onGrid(720, 1000));
+    ASSERT_TRUE(alerts_.pending());
+    EXPECT_EQ(alerts_.pending()->title, u"Aviso");
+    ASSERT_TRUE(alerts_.answer(1));
+    platform::MainQueue::runUntilIdle();
+
+    // Right of Friday lands on Friday.
+    ASSERT_EQ(source_->planned.size(), 1u);
+    EXPECT_EQ(std::get<0>(source_->planned[0]), u"A8");
+    EXPECT_EQ(std::get<1>(source_->planned[0]), local(zone_, 2016, 3, 18, 11, 20));
+    ASSERT_TRUE(block(u"A8"));
+    EXPECT_EQ(block(u"A8")->frame, ui::Rect(562, 952, 136, 84));
+    ASSERT_EQ(agenda_->planner().sourceRows().size(), 1u);
+    EXPECT_EQ(agenda_->planner().sourceRows()[0].activity.id, u"A9");
+    EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::idle);
+}
+
+TEST_F(XoDropCalendarTest, DragsThatPlanNothing) {
+    struct Case {
+        const char* name;
+        ui::Point from, to;
+        int answer;  // -1: no confirmation expected
+    };
+    const Case cases[] = {
+        {"released over the list", onRow(0), onRow(1), -1},
+        {"a press that does not move is a tap", onRow(0), onRow(0), -1},
+        {"cancelled", onRow(0), onGrid(300, 1000), 0},
+        {"begun outside both", {10, 20}, onGrid(300, 1000), -1},
+        {"a row below the last", onRow(4), onGrid(300, 1000), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts_.clear();
+        open();
+        dragTo(c.from, c.to);
+        if (c.answer >= 0) {
+            ASSERT_TRUE(alerts_.pending());
+            ASSERT_TRUE(alerts_.answer(c.answer));
+        } else {
+            EXPECT_FALSE(alerts_.pending());
+        }
+        platform::MainQueue::runUntilIdle();
+        EXPECT_TRUE(source_->planned.empty());
+        EXPECT_EQ(agenda_->planner().sourceRows().size(), 2u);
+        EXPECT_EQ(agenda_->blocks().size(), 1u);
+        EXPECT_FALSE(agenda_->planner().ghost());
+        EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::idle);
+    }
+}
+
+TEST_F(XoDropCalendarTest, ABlockDraggedToAnotherSlotIsPlannedThere) {
+    open();
+    // Monday 09:00 block, held in its middle, dropped on Tuesday.
+    dragTo(onGrid(70, 800), onGrid(210, 1000));
+    ASSERT_TRUE(alerts_.answer(1));
+    platform::MainQueue::runUntilIdle();
+    ASSERT_EQ(source_->planned.size(), 1u);
+    EXPECT_EQ(std::get<0>(source_->planned[0]), u"P1");
+    EXPECT_EQ(std::get<1>(source_->planned[0]), local(zone_, 2016, 3, 15, 11, 20));
+    EXPECT_EQ(std::get<2>(source_->planned[0]), local(zone_, 2016, 3, 15, 12, 20));
+    ASSERT_EQ(agenda_->blocks().size(), 1u);
+    EXPECT_EQ(agenda_->blocks()[0].frame, ui::Rect(142, 952, 136, 84));
+    EXPECT_EQ(agenda_->planner().sourceRows().size(), 2u);
+}
+
+TEST_F(XoDropCalendarTest, ABlockAwaitingTheServerCannotBeDragged) {
+    source_->blocks[0].locked = true;
+    open();
+    dragTo(onGrid(70, 800), onGrid(210, 1000));
+    ASSERT_TRUE(alerts_.pending());
+    EXPECT_EQ(alerts_.pending()->message, u"La actividad está pendiente de una sincronización. No se pueden "
+                                          u"realizar modificaciones hasta que se haya sincronizado");
+    ASSERT_TRUE(alerts_.answer(0));
+    EXPECT_FALSE(alerts_.pending());
+    EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::idle);
+    EXPECT_TRUE(source_->planned.empty());
+}
+
+TEST_F(XoDropCalendarTest, APlanningNotSavedIsRefusedAndTheWeekIsReadAgain) {
+    source_->outcome = {Kind::refused, {}};
+    open();
+    const int weeks = source_->weeksBuilt;
+    const int lists = source_->listsRead;
+    dragTo(onRow(0), onGrid(300, 1000));
+    ASSERT_TRUE(alerts_.answer(1));
+    platform::MainQueue::runUntilIdle();
+    ASSERT_TRUE(alerts_.pending());
+    EXPECT_EQ(alerts_.pending()->title, u"Mensaje");
+    EXPECT_EQ(alerts_.pending()->message,
+              u"La actividad está en proceso de creación.\nSe bloqueará hasta que se confirme la creación");
+    // What the grid and the list show comes from the store again: the row is back, no block for it.
+    EXPECT_EQ(source_->weeksBuilt, weeks + 1);
+    EXPECT_EQ(source_->listsRead, lists + 1);
+    EXPECT_EQ(agenda_->planner().sourceRows().size(), 2u);
+    EXPECT_FALSE(block(u"A9"));
+}
+
+TEST_F(XoDropCalendarTest, UnplanningTakesTheBlockAwayAndReadsTheListAgain) {
+    open();
+    source_->outcome = {Kind::refused, {}};
+    agenda_->planner().unplan(u"P1");
+    platform::MainQueue::runUntilIdle();
+    ASSERT_TRUE(alerts_.pending());
+    EXPECT_EQ(alerts_.pending()->title, u"Mensaje");
+    EXPECT_TRUE(block(u"P1"));
+
+    alerts_.clear();
+    source_->outcome = {Kind::failed, {}};
+    agenda_->planner().unplan(u"P1");
+    platform::MainQueue::runUntilIdle();
+    ASSERT_TRUE(alerts_.pending());
+    EXPECT_EQ(alerts_.pending()->message, u"Se ha producido un error al realizar la operación");
+    EXPECT_TRUE(block(u"P1"));
+
+    alerts_.clear();
+    source_->outcome = {Kind::saved, u"E0001"};
+    source_->rows.push_back(visitRow(u"P1"));
+    agenda_->planner().unplan(u"P1");
+    platform::MainQueue::runUntilIdle();
+    EXPECT_FALSE(alerts_.pending());
+    EXPECT_FALSE(block(u"P1"));
+    EXPECT_EQ(agenda_->planner().sourceRows().size(), 3u);
+    EXPECT_EQ(source_->unplanned_.size(), 3u);
+}
+
+TEST_F(XoDropCalendarTest, AnAnswerAfterTheAgendaClosedChangesNothing) {
+    source_->outcome = {Kind::refused, {}};
+    open();
+    dragTo(onRow(0), onGrid(300, 1000));
+    ASSERT_TRUE(alerts_.answer(1));
+    agenda_->close();
+    const int weeks = source_->weeksBuilt;
+    agenda_.reset();
+    platform::MainQueue::runUntilIdle();
+    EXPECT_EQ(source_->weeksBuilt, weeks);
+    EXPECT_FALSE(alerts_.pending());
+}
+
+}  // namespace
+}  // namespace app
