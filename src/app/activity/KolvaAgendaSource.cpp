@@ -126,6 +126,13 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     void unplan(const std::u16string& id, PlanningDone done) override {
         recordUnplanningInBackground(id, std::move(done));
     }
+    std::map<std::u16string, int64_t> replayPending(const std::vector<std::u16string>& ids) override {
+        std::map<std::u16string, int64_t> counters;
+        for (const auto& id : ids)
+            if (const auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id))
+                counters[id] = a->replayPending();
+        return counters;
+    }
 
   private:
     void read(platform::Date first, platform::Date last, Week& w) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shell/AppContext.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/ui/Alert.h"
 
 namespace app {
@@ -36,6 +37,10 @@ void AgendaWeekSource::unplan(const std::u16string&, PlanningDone done) {
         done(PlanningOutcome{PlanningOutcome::Kind::saved, std::u16string(status::kNotPlanned)});
 }
 
+std::map<std::u16string, int64_t> AgendaWeekSource::replayPending(const std::vector<std::u16string>&) {
+    return {};
+}
+
 int PlannerSourceList::numberOfRows(int) const {
     return planner_ ? static_cast<int>(planner_->sourceRows().size()) : 0;
 }
@@ -64,13 +69,31 @@ XoDropCalendar::XoDropCalendar(const platform::TimeZone& zone, std::shared_ptr<A
       changed_(std::move(changed)),
       reload_(std::move(reload)),
       sourceList_(std::make_shared<PlannerSourceList>(this)),
-      alive_(std::make_shared<XoDropCalendar*>(this)) {}
+      alive_(std::make_shared<XoDropCalendar*>(this)) {
+    // The synchronisation announces its start and end from its own thread: the observers only post the reaction
+    // to the main queue and never wait for it.
+    auto& center = AppContext::current().notificationCenter();
+    std::weak_ptr<XoDropCalendar*> alive = alive_;
+    const auto on = [&center, alive](const char16_t* name, SyncEdge edge) {
+        return platform::ScopedObserver(
+            center, center.addObserver(std::u16string(name), nullptr, [alive, edge](const platform::Notification&) {
+                platform::MainQueue::async([alive, edge] {
+                    if (const auto self = alive.lock(); self && *self)
+                        (*self)->synchronisation(edge);
+                });
+            }));
+    };
+    syncStarted_ = on(u"kINICIO_SINCRONIZACION", SyncEdge::started);
+    syncEnded_ = on(u"kFIN_SINCRONIZACION", SyncEdge::ended);
+}
 
 XoDropCalendar::~XoDropCalendar() {
     close();
 }
 
 void XoDropCalendar::close() {
+    syncStarted_.reset();
+    syncEnded_.reset();
     *alive_ = nullptr;
     sourceList_->detach();
 }
@@ -289,6 +312,48 @@ PlanningDone XoDropCalendar::answer(std::function<void(XoDropCalendar&, const Pl
         if (const auto self = alive.lock(); self && *self)
             then(**self, outcome);
     };
+}
+
+void XoDropCalendar::synchronisation(SyncEdge edge) {
+    if (!source_)
+        return;
+    std::vector<std::u16string> ids;
+    for (const auto& b : blocks_)
+        if (b.draggable || b.locked)
+            ids.push_back(b.activityId);
+    if (ids.empty()) {
+        ++lockReactions_;
+        return;
+    }
+    std::weak_ptr<XoDropCalendar*> alive = alive_;
+    platform::performInBackground(
+        [alive, edge, ids = std::move(ids), source = source_] {
+            std::map<std::u16string, int64_t> counters;
+            try {
+                counters = source->replayPending(ids);
+            } catch (...) {
+                // Unread counters change no lock.
+                counters.clear();
+            }
+            platform::MainQueue::async([alive, edge, counters = std::move(counters)] {
+                const auto self = alive.lock();
+                if (!self || !*self)
+                    return;
+                ++(*self)->lockReactions_;
+                bool changed = false;
+                for (auto& b : (*self)->blocks_) {
+                    const auto found = counters.find(b.activityId);
+                    if (found == counters.end())
+                        continue;
+                    const bool locked = lockedAfter(edge, b.locked, found->second);
+                    changed = changed || locked != b.locked;
+                    b.locked = locked;
+                }
+                if (changed)
+                    (*self)->notify();
+            });
+        },
+        "agenda-locks");
 }
 
 void XoDropCalendar::unplan(const std::u16string& activityId) {

@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/activity/AgendaReactions.h"
 #include "app/activity/PlannerDrop.h"
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/SourceListFilter.h"
 #include "platform/core/Date.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/time/TimeZone.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
@@ -77,6 +79,9 @@ class AgendaWeekSource {
     // The default records nothing and answers at once.
     virtual void plan(const std::u16string& activityId, platform::Date start, platform::Date end, PlanningDone done);
     virtual void unplan(const std::u16string& activityId, PlanningDone done);
+    // The replay-pending counters of the open activities among `ids` (an id not found has none). Called on a
+    // background thread.
+    virtual std::map<std::u16string, int64_t> replayPending(const std::vector<std::u16string>& ids);
 };
 
 // Where the planner's list and grid are in the agenda's view, and how far each is scrolled.
@@ -151,6 +156,12 @@ class XoDropCalendar {
     void moveDrag(ui::Point p);
     void endDrag(ui::Point p);
 
+    // A synchronisation started or ended: the blocks whose change waits for replay are read on a background
+    // thread and locked or unlocked (AgendaReactions). The agenda's observers call it on the main queue.
+    void synchronisation(SyncEdge edge);
+    // How many of those reactions have been applied.
+    int lockReactions() const { return lockReactions_; }
+
     // Takes the activity's planning away (the popover's "Cancelar Planificación" / "Eliminar Actividad").
     void unplan(const std::u16string& activityId);
 
@@ -186,7 +197,10 @@ class XoDropCalendar {
     bool draggedSincePress_ = false;
     std::optional<ui::Point> pressed_;  // a press that has not moved far enough to be a drag
     std::optional<DraggedBlock> ghost_;
-    std::optional<SourceRow> dragged_;  // what is being dragged, as a row (a block's activity included)
+    std::optional<SourceRow> dragged_;
+
+    platform::ScopedObserver syncStarted_, syncEnded_;
+    int lockReactions_ = 0;  // what is being dragged, as a row (a block's activity included)
 };
 
 }  // namespace app

@@ -2,7 +2,10 @@
 // (20, 176) and a grid at (244, 180) scrolled to 08:00, with the source answering as a test tells it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -42,6 +45,15 @@ class ScriptedSource : public AgendaWeekSource {
         platform::MainQueue::async([done, o = outcome] { done(o); });
     }
 
+    std::map<std::u16string, int64_t> replayPending(const std::vector<std::u16string>& ids) override {
+        std::map<std::u16string, int64_t> found;
+        for (const auto& id : ids)
+            if (const auto c = counters.find(id); c != counters.end())
+                found.insert(*c);
+        return found;
+    }
+
+    std::map<std::u16string, int64_t> counters;  // read on a background thread: set before a synchronisation
     std::vector<AgendaBlock> blocks;
     std::vector<GridActivity> activities;
     std::vector<SourceRow> rows;
@@ -259,6 +271,45 @@ TEST_F(XoDropCalendarTest, AnAnswerAfterTheAgendaClosedChangesNothing) {
     platform::MainQueue::runUntilIdle();
     EXPECT_EQ(source_->weeksBuilt, weeks);
     EXPECT_FALSE(alerts_.pending());
+}
+
+TEST_F(XoDropCalendarTest, BlocksLockWhileTheirChangeAwaitsReplayAcrossASynchronisation) {
+    open();
+    const auto post = [](const char16_t* name) {
+        // The callback handler announces from the synchronisation's thread.
+        std::thread([name] { AppContext::current().notificationCenter().post(std::u16string(name)); }).join();
+    };
+    // Waits for the planner to apply the reaction to the n-th notification.
+    const auto reacted = [&](int n) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (agenda_->planner().lockReactions() < n && std::chrono::steady_clock::now() < deadline)
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        return agenda_->planner().lockReactions() >= n;
+    };
+    struct Step {
+        const char* name;
+        const char16_t* notification;
+        int64_t replayPending;
+        bool locked;
+    };
+    const Step steps[] = {
+        {"a synchronisation starts with the change in replay", u"kINICIO_SINCRONIZACION", 3, true},
+        {"it ends still pending", u"kFIN_SINCRONIZACION", 3, true},
+        {"it ends confirmed", u"kFIN_SINCRONIZACION", 0, false},
+        {"another starts with nothing pending", u"kINICIO_SINCRONIZACION", 0, false},
+    };
+    int n = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        source_->counters[u"P1"] = s.replayPending;
+        post(s.notification);
+        ASSERT_TRUE(reacted(++n));
+        ASSERT_TRUE(block(u"P1"));
+        EXPECT_EQ(block(u"P1")->locked, s.locked);
+    }
+    // Unlocked, it can be dragged again.
+    dragTo(onGrid(70, 800), onGrid(210, 1000));
+    EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::dropping);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QtGui/QFont>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtGui/QPen>
 #include <QtWidgets/QScrollBar>
 
@@ -16,6 +15,7 @@
 
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
+#include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -47,22 +47,10 @@ QRectF toQRectF(const ui::Rect& r) {
     return {r.origin.x, r.origin.y, r.size.width, r.size.height};
 }
 
-// A small padlock at the top right of a block whose change awaits the server.
+// The lock of a block whose change awaits the server, at its top left.
 void paintLock(QPainter& p, const QRectF& block) {
-    const QRectF body(block.right() - 16, block.top() + 10, 11, 8);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath shackle;
-    shackle.moveTo(body.left() + 2, body.top());
-    shackle.lineTo(body.left() + 2, body.top() - 3);
-    shackle.arcTo(QRectF(body.left() + 2, body.top() - 6, body.width() - 4, 6), 180, -180);
-    shackle.lineTo(body.right() - 2, body.top());
-    p.drawPath(shackle);
-    p.setBrush(Qt::white);
-    p.drawRect(body);
-    p.restore();
+    ui::qt::ImageCatalogue::draw(p, ui::ImageName{u"icon_lock.png"}, QRectF(block.left() + 2, block.top() + 2, 25, 25),
+                                 ui::ImageFill::stretch);
 }
 
 void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const QString& caption) {
