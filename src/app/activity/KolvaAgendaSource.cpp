@@ -9,6 +9,7 @@
 #include "app/activity/SourceListFilter.h"
 #include "app/activity/WeekEntries.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/XoActivityControl.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityCustomizing.h"
@@ -71,6 +72,35 @@ class KolvaPartners final : public PartnerLookup {
 };
 
 class KolvaAgendaSource final : public AgendaWeekSource {
+    template <class Entity>
+    static PopoverActivity popoverOf(Entity& e, bool closed) {
+        PopoverActivity p;
+        p.id = e.ACTVT_ID();
+        p.type = e.ACTVT_TYPE().value_or(u"");
+        p.category = e.ACTVT_CAT().value_or(u"");
+        p.bpNumber = e.BP_NUMBER().value_or(u"");
+        p.bpRole = e.BP_ROL().value_or(u"");
+        const KolvaPartners partners;
+        p.bpName = ActivityLooks::captionFor(labelsOf(e), partners);
+        if (const auto t = kolva::ZYR_KOLVAACTVT_TYPE_CUST::findByPrimaryKey(p.type))
+            p.typeText = t->ACTVT_TY_DESC();
+        p.closed = closed;
+        p.hasPartnerDetail = XoActivityControl::tieneDetalleBP(e.ACTVT_TYPE());
+        p.hasOnlineDetail = XoActivityControl::tieneDetalleOnline(e.ACTVT_TYPE());
+        if (!closed) {
+            if (const auto facts = activityStore().find(p.id))
+                p.mayModify = XoActivityControl::puedeModificarActividad(*facts);
+            p.created = e.getLastOperation() == u"CREATE_ACTVT";
+        }
+        if (const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(p.bpNumber))
+            p.partnerDeleted = head->isDeletedOrPendingDelete();
+        p.dateIni = e.DATE_INI();
+        p.dateFin = e.DATE_FIN();
+        p.timeIni = e.TIME_INI();
+        p.timeFin = e.TIME_FIN();
+        return p;
+    }
+
   public:
     Week week(platform::Date first, platform::Date last) override {
         Week w;
@@ -126,6 +156,18 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     void unplan(const std::u16string& id, PlanningDone done) override {
         recordUnplanningInBackground(id, std::move(done));
     }
+    std::optional<PopoverActivity> popoverActivity(const std::u16string& id) override {
+        try {
+            if (const auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id))
+                return popoverOf(*a, false);
+            if (const auto c = kolva::ZYR_KOLVAACTVT_CLOSED::findByPrimaryKey(id))
+                return popoverOf(*c, true);
+        } catch (const objectlayer::ZYRBaseException&) {
+            // An activity that cannot be read opens no popover.
+        }
+        return std::nullopt;
+    }
+
     std::map<std::u16string, int64_t> replayPending(const std::vector<std::u16string>& ids) override {
         std::map<std::u16string, int64_t> counters;
         for (const auto& id : ids)

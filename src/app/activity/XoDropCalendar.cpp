@@ -25,6 +25,12 @@ void showAlert(std::u16string title, std::u16string message, std::vector<std::u1
         alerts->show(ui::AlertSpec{std::move(title), std::move(message), std::move(buttons)}, std::move(answer));
 }
 
+// A change refused while the activity's creation awaits the server.
+void showCreationPending() {
+    showAlert(u"Mensaje", u"La actividad está en proceso de creación.\nSe bloqueará hasta que se confirme la creación",
+              {kAccept});
+}
+
 }  // namespace
 
 void AgendaWeekSource::plan(const std::u16string&, Date, Date, PlanningDone done) {
@@ -39,6 +45,10 @@ void AgendaWeekSource::unplan(const std::u16string&, PlanningDone done) {
 
 std::map<std::u16string, int64_t> AgendaWeekSource::replayPending(const std::vector<std::u16string>&) {
     return {};
+}
+
+std::optional<PopoverActivity> AgendaWeekSource::popoverActivity(const std::u16string&) {
+    return std::nullopt;
 }
 
 int PlannerSourceList::numberOfRows(int) const {
@@ -212,8 +222,13 @@ void XoDropCalendar::moveDrag(ui::Point p) {
 }
 
 void XoDropCalendar::endDrag(ui::Point p) {
+    const auto pressed = pressed_;
     pressed_.reset();
     const auto phase = drag_.phase();
+    if (phase == DragState::Phase::idle && pressed && !draggedSincePress_) {
+        tap(*pressed);
+        return;
+    }
     if (phase != DragState::Phase::fromList && phase != DragState::Phase::fromBlock)
         return;
     const auto gp = gridPoint(p);
@@ -233,6 +248,40 @@ void XoDropCalendar::endDrag(ui::Point p) {
                   if (const auto self = alive.lock(); self && *self)
                       (*self)->confirmDrop(button == 1);
               });
+}
+
+void XoDropCalendar::tap(ui::Point p) {
+    const auto gp = gridPoint(p);
+    if (!gp || !tapped_)
+        return;
+    const auto hit = std::find_if(blocks_.rbegin(), blocks_.rend(), [&](const AgendaBlock& b) {
+        return b.frame.contains(*gp);
+    });
+    // A locked block takes no tap either.
+    if (hit == blocks_.rend() || hit->locked)
+        return;
+    tapped_(hit->activityId, p);
+}
+
+void XoDropCalendar::changeEnd(const std::u16string& activityId, Date newEnd, double height) {
+    std::optional<Date> start;
+    for (auto& a : activities_)
+        if (a.id == activityId) {
+            start = geometry_.start(a);
+            a.dateFin = a.timeFin = newEnd;
+            a.status = std::u16string(status::kPlanned);
+        }
+    for (auto& b : blocks_)
+        if (b.activityId == activityId && height > 0)
+            b.frame.size.height = height;
+    notify();
+    if (source_ && start)
+        source_->plan(activityId, *start, newEnd, answer([](XoDropCalendar& self, const PlanningOutcome& o) {
+                          if (o.kind == PlanningOutcome::Kind::refused)
+                              showCreationPending();
+                          if (o.kind != PlanningOutcome::Kind::saved)
+                              self.reloadAll();
+                      }));
 }
 
 void XoDropCalendar::confirmDrop(bool accepted) {
@@ -283,10 +332,7 @@ void XoDropCalendar::drop(ui::Point snapped, bool fromList, int64_t row) {
     if (source_)
         source_->plan(a.id, plan.start, plan.end, answer([](XoDropCalendar& self, const PlanningOutcome& o) {
                           if (o.kind == PlanningOutcome::Kind::refused)
-                              showAlert(u"Mensaje",
-                                        u"La actividad está en proceso de creación.\nSe bloqueará hasta que se "
-                                        u"confirme la creación",
-                                        {kAccept});
+                              showCreationPending();
                           // What the grid shows is only kept when it was saved.
                           if (o.kind != PlanningOutcome::Kind::saved)
                               self.reloadAll();
@@ -361,10 +407,7 @@ void XoDropCalendar::unplan(const std::u16string& activityId) {
         return;
     source_->unplan(activityId, answer([activityId](XoDropCalendar& self, const PlanningOutcome& o) {
                         if (o.kind == PlanningOutcome::Kind::refused) {
-                            showAlert(u"Mensaje",
-                                      u"La actividad está en proceso de creación.\nSe bloqueará hasta que se "
-                                      u"confirme la creación",
-                                      {kAccept});
+                            showCreationPending();
                             return;
                         }
                         if (o.kind == PlanningOutcome::Kind::failed) {

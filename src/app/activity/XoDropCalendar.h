@@ -22,6 +22,7 @@
 #include "app/activity/PlannerDrop.h"
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/SourceListFilter.h"
+#include "app/activity/XoAccionesActividad.h"
 #include "platform/core/Date.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/time/TimeZone.h"
@@ -82,6 +83,8 @@ class AgendaWeekSource {
     // The replay-pending counters of the open activities among `ids` (an id not found has none). Called on a
     // background thread.
     virtual std::map<std::u16string, int64_t> replayPending(const std::vector<std::u16string>& ids);
+    // What the actions popover shows of an activity of the grid; nothing when it is not there.
+    virtual std::optional<PopoverActivity> popoverActivity(const std::u16string& activityId);
 };
 
 // Where the planner's list and grid are in the agenda's view, and how far each is scrolled.
@@ -162,6 +165,12 @@ class XoDropCalendar {
     // How many of those reactions have been applied.
     int lockReactions() const { return lockReactions_; }
 
+    // A block tapped (a press on it that did not drag): its activity and the point in the agenda's view.
+    void setTapHandler(std::function<void(const std::u16string&, ui::Point)> handler) { tapped_ = std::move(handler); }
+    // A new end of a planned activity (the popover's duration picker): the block takes the height, the planning
+    // is recorded.
+    void changeEnd(const std::u16string& activityId, platform::Date newEnd, double height);
+
     // Takes the activity's planning away (the popover's "Cancelar Planificación" / "Eliminar Actividad").
     void unplan(const std::u16string& activityId);
 
@@ -170,6 +179,7 @@ class XoDropCalendar {
     std::optional<ui::Point> gridPoint(ui::Point p) const;
     ui::Point toGrid(ui::Point p) const;
     bool start(ui::Point p);
+    void tap(ui::Point p);
     void placeGhost(ui::Point p);
     void confirmDrop(bool accepted);
     void drop(ui::Point snapped, bool fromList, int64_t row);
@@ -182,6 +192,7 @@ class XoDropCalendar {
     std::shared_ptr<AgendaWeekSource> source_;
     std::function<void()> changed_;
     std::function<void()> reload_;
+    std::function<void(const std::u16string&, ui::Point)> tapped_;
     std::shared_ptr<PlannerSourceList> sourceList_;
     // Cleared on close so that answers arriving later do nothing.
     std::shared_ptr<XoDropCalendar*> alive_;

@@ -19,6 +19,7 @@ XoWeekCalendar::XoWeekCalendar(RootViewController* menu, std::shared_ptr<AgendaW
             if (!closed_ && !agenda_->building())
                 build(window_);
         });
+    planner_->setTapHandler([this](const std::u16string& id, ui::Point at) { showActions(id, at); });
 }
 
 void XoWeekCalendar::registerClass() {
@@ -105,6 +106,7 @@ void XoWeekCalendar::close() {
         return;
     closed_ = true;
     planner_->close();
+    retireActions();
     if (menu_)
         menu_->askForSync();
     agenda_->resetSavedWeek();
@@ -113,6 +115,106 @@ void XoWeekCalendar::close() {
     XoSettingController::removeNoRootControllers();
     if (auto* n = AppContext::current().navigator)
         n->dismiss(shared_from_this());
+}
+
+namespace {
+
+// Activity types that need no business partner to show their popover.
+bool needsNoPartner(std::u16string_view type) {
+    static constexpr std::u16string_view kTypes[] = {u"ZP60", u"ZP70", u"ZP80", u"ZS60", u"ZS70", u"ZS80",
+                                                     u"ZS40", u"ZG01", u"ZP61", u"ZS61", u"ZA61", u"ZA60"};
+    for (const auto t : kTypes)
+        if (t == type)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void XoWeekCalendar::showActions(const std::u16string& activityId, ui::Point anchor) {
+    if (closed_ || actions_ || activityId.empty() || !source_)
+        return;
+    const auto a = source_->popoverActivity(activityId);
+    if (!a)
+        return;
+    if (a->bpNumber.empty() && a->bpRole.empty() && !needsNoPartner(a->type)) {
+        if (auto* alerts = AppContext::current().alerts)
+            alerts->show({u"Error", u"El Interlocutor o tipo de interlocutor asociado a esta actividad no existe",
+                          {u"Aceptar"}},
+                         {});
+        return;
+    }
+    actions_ = std::make_unique<XoAccionesActividad>(*a, AppContext::current().zone());
+    actions_->setDelegate(this);
+    actionsAnchor_ = anchor;
+    notifyChanged();
+}
+
+void XoWeekCalendar::dismissActions() {
+    if (!actions_)
+        return;
+    retireActions();
+    notifyChanged();
+}
+
+void XoWeekCalendar::retireActions() {
+    // The popover may be dismissed from inside one of its own actions: it goes once that action has returned.
+    std::shared_ptr<XoAccionesActividad> retired(std::move(actions_));
+    platform::MainQueue::async([retired] {});
+}
+
+void XoWeekCalendar::leaveFor(std::function<void(RootViewController&)> go) {
+    retireActions();
+    RootViewController* menu = menu_;
+    // The agenda goes first; the menu then opens what was asked for.
+    const auto self = shared_from_this();
+    closed_ = true;
+    planner_->close();
+    XoSettingController::removeNoRootControllers();
+    if (auto* n = AppContext::current().navigator)
+        n->dismiss(self);
+    if (menu)
+        go(*menu);
+}
+
+void XoWeekCalendar::navigateToActivity(const PopoverActivity& a, bool) {
+    // The agenda opens again on this activity's week when the user comes back.
+    agenda_->saveWeekForActivity(a.closed ? std::nullopt : a.dateIni);
+    MenuActivity activity;
+    activity.kind = a.closed ? MenuActivity::Kind::closed : MenuActivity::Kind::open;
+    activity.id = a.id;
+    leaveFor([activity](RootViewController& menu) { menu.navigateToActivity(activity); });
+}
+
+void XoWeekCalendar::deletePlanification(const PopoverActivity& a) {
+    const std::u16string id = a.id;
+    dismissActions();
+    planner_->unplan(id);
+}
+
+void XoWeekCalendar::navigateToPDV(const PopoverActivity& a) {
+    const std::u16string bp = a.bpNumber;
+    leaveFor([bp](RootViewController& menu) { menu.navigateToInter(bp, u"ZCRPDV"); });
+}
+
+void XoWeekCalendar::navigateToDIST(const PopoverActivity& a) {
+    const std::u16string bp = a.bpNumber;
+    leaveFor([bp](RootViewController& menu) { menu.navigateToInter(bp, u"ZKZDIS"); });
+}
+
+void XoWeekCalendar::openOnlineDetail(const PopoverActivity&) {
+    dismissActions();
+}
+
+void XoWeekCalendar::changeSizeToSelectedView(double height) {
+    if (actions_ && pickedEnd_)
+        planner_->changeEnd(actions_->activity().id, *pickedEnd_, height);
+    pickedEnd_.reset();
+}
+
+void XoWeekCalendar::changeEnd(const PopoverActivity&, platform::Date newEnd) {
+    // Recorded with the new height, which the popover hands over next.
+    pickedEnd_ = newEnd;
 }
 
 void registerWeekAgenda(std::shared_ptr<AgendaWeekSource> source) {

@@ -9,6 +9,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ namespace app {
 class RootViewController;
 struct MenuScreenRequest;
 
-class XoWeekCalendar : public ui::Screen {
+class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado {
   public:
     static constexpr char16_t kClassName[] = u"XoWeekCalendar";
 
@@ -59,6 +60,22 @@ class XoWeekCalendar : public ui::Screen {
     // "Terminado".
     void close();
 
+    // The actions popover of a tapped block, while shown, and the point it points at (the view's coordinates).
+    XoAccionesActividad* actions() const { return actions_.get(); }
+    ui::Point actionsAnchor() const { return actionsAnchor_; }
+    // Opens the popover of an activity of the grid; a second one while one is shown is ignored.
+    void showActions(const std::u16string& activityId, ui::Point anchor);
+    void dismissActions();
+
+    // The popover's delegate.
+    void navigateToActivity(const PopoverActivity& a, bool fromActivities) override;
+    void deletePlanification(const PopoverActivity& a) override;
+    void navigateToPDV(const PopoverActivity& a) override;
+    void navigateToDIST(const PopoverActivity& a) override;
+    void openOnlineDetail(const PopoverActivity& a) override;
+    void changeSizeToSelectedView(double height) override;
+    void changeEnd(const PopoverActivity& a, platform::Date newEnd) override;
+
   private:
     bool move(int direction);
     void build(WeekWindow window);
@@ -68,7 +85,13 @@ class XoWeekCalendar : public ui::Screen {
     std::shared_ptr<AgendaWeekSource> source_;
     std::unique_ptr<WeekAgenda> agenda_;
     WeekHeader header_;
+    void leaveFor(std::function<void(RootViewController&)> go);
+    void retireActions();
+
     std::unique_ptr<XoDropCalendar> planner_;
+    std::unique_ptr<XoAccionesActividad> actions_;
+    ui::Point actionsAnchor_;
+    std::optional<platform::Date> pickedEnd_;
     WeekWindow window_{};
     std::vector<int> badgeDays_;
     bool closed_ = false;

@@ -53,6 +53,12 @@ class ScriptedSource : public AgendaWeekSource {
         return found;
     }
 
+    std::optional<PopoverActivity> popoverActivity(const std::u16string& id) override {
+        const auto found = popovers.find(id);
+        return found == popovers.end() ? std::nullopt : std::optional<PopoverActivity>(found->second);
+    }
+
+    std::map<std::u16string, PopoverActivity> popovers;
     std::map<std::u16string, int64_t> counters;  // read on a background thread: set before a synchronisation
     std::vector<AgendaBlock> blocks;
     std::vector<GridActivity> activities;
@@ -310,6 +316,83 @@ TEST_F(XoDropCalendarTest, BlocksLockWhileTheirChangeAwaitsReplayAcrossASynchron
     // Unlocked, it can be dragged again.
     dragTo(onGrid(70, 800), onGrid(210, 1000));
     EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::dropping);
+}
+
+PopoverActivity popover(std::u16string type, std::u16string bpNumber, std::u16string bpRole) {
+    PopoverActivity p;
+    p.id = u"P1";
+    p.type = std::move(type);
+    p.category = u"ZP1";
+    p.bpNumber = std::move(bpNumber);
+    p.bpRole = std::move(bpRole);
+    p.bpName = u"Bar Sol";
+    p.mayModify = true;
+    return p;
+}
+
+TEST_F(XoDropCalendarTest, ATapOnABlockOpensItsPopoverUnlessItHasNoPartner) {
+    struct Case {
+        const char* name;
+        PopoverActivity activity;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a visit of a point of sale", popover(u"ZP10", u"PDV1", u"ZCRPDV"), true},
+        {"a general activity needs no partner", popover(u"ZG01", u"", u""), true},
+        {"a visit without a partner", popover(u"ZP10", u"", u""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts_.clear();
+        source_->popovers[u"P1"] = c.activity;
+        open();
+        agenda_->beginDrag(onGrid(70, 800));
+        agenda_->endDrag(onGrid(70, 800));
+        EXPECT_EQ(agenda_->actions() != nullptr, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(agenda_->actions()->headerTitle(), u"Bar Sol");
+            EXPECT_EQ(agenda_->actionsAnchor(), onGrid(70, 800));
+            EXPECT_FALSE(alerts_.pending());
+            // A second tap while it is shown opens no other.
+            auto* first = agenda_->actions();
+            agenda_->showActions(u"P1", onGrid(10, 10));
+            EXPECT_EQ(agenda_->actions(), first);
+            EXPECT_EQ(agenda_->actionsAnchor(), onGrid(70, 800));
+        } else {
+            ASSERT_TRUE(alerts_.pending());
+            EXPECT_EQ(alerts_.pending()->message, u"El Interlocutor o tipo de interlocutor asociado a esta actividad no existe");
+        }
+        EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::idle);
+    }
+}
+
+TEST_F(XoDropCalendarTest, ThePopoversActionsUnplanAndChangeTheDuration) {
+    PopoverActivity a = popover(u"ZP10", u"PDV1", u"ZCRPDV");
+    a.dateIni = a.dateFin = testdates::planDay(2016, 3, 14);
+    a.timeIni = local(zone_, 2016, 3, 14, 9, 0);
+    a.timeFin = local(zone_, 2016, 3, 14, 10, 0);
+    source_->popovers[u"P1"] = a;
+    open();
+    agenda_->showActions(u"P1", onGrid(70, 800));
+    ASSERT_TRUE(agenda_->actions());
+    // A new end at 10:30: the block grows to 90 minutes and the planning is recorded.
+    agenda_->actions()->tap(XoAccionesActividad::Button::changeDuration);
+    ASSERT_TRUE(agenda_->actions()->pickerShown());
+    agenda_->actions()->pickEnd(local(zone_, 2016, 3, 14, 10, 30));
+    platform::MainQueue::runUntilIdle();
+    ASSERT_TRUE(block(u"P1"));
+    EXPECT_EQ(block(u"P1")->frame.size.height, 126);
+    ASSERT_EQ(source_->planned.size(), 1u);
+    EXPECT_EQ(std::get<1>(source_->planned[0]), local(zone_, 2016, 3, 14, 9, 0));
+    EXPECT_EQ(std::get<2>(source_->planned[0]), local(zone_, 2016, 3, 14, 10, 30));
+
+    // "Cancelar Planificación" closes the popover and unplans.
+    source_->outcome = {Kind::saved, u"E0001"};
+    agenda_->actions()->tap(XoAccionesActividad::Button::cancelPlanning);
+    EXPECT_FALSE(agenda_->actions());
+    platform::MainQueue::runUntilIdle();
+    EXPECT_EQ(source_->unplanned_, std::vector<std::u16string>{u"P1"});
+    EXPECT_FALSE(block(u"P1"));
 }
 
 }  // namespace

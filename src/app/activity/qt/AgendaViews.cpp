@@ -15,6 +15,9 @@
 
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
+#include "app/shell/AppContext.h"
+#include "platform/time/Calendar.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -137,6 +140,117 @@ void DraggedBlockWidget::paintEvent(QPaintEvent*) {
     p.drawText(bubble, Qt::AlignCenter, toQString(g.hour));
 }
 
+ActionsPopoverWidget::ActionsPopoverWidget(ui::ScreenPtr screen, XoAccionesActividad* actions, QWidget* parent)
+    : QFrame(parent), screen_(std::move(screen)), actions_(actions) {
+    setObjectName(QStringLiteral("actionsPopover"));
+    setFrameShape(QFrame::Box);
+    setStyleSheet(QStringLiteral("#actionsPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    rebuild();
+}
+
+void ActionsPopoverWidget::rebuild() {
+    // The old content may hold the button being clicked: it goes once the click is over.
+    const auto old = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto* child : old) {
+        child->hide();
+        child->deleteLater();
+    }
+    buttons_.clear();
+    picker_ = nullptr;
+    const int width = static_cast<int>(XoAccionesActividad::kWidth);
+    auto* header = new QLabel(toQString(actions_->headerTitle()), this);
+    header->setObjectName(QStringLiteral("popoverTitle"));
+    header->setAlignment(Qt::AlignCenter);
+    header->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    header->setGeometry(5, 5, width - 10, 45);
+    int y = 50;
+    for (const auto& row : actions_->rows()) {
+        auto* title = new QLabel(toQString(row.title), this);
+        title->setGeometry(10, y, 140, 40);
+        auto* value = new QLabel(toQString(row.value), this);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setGeometry(150, y, width - 160, 40);
+        y += 40;
+    }
+    y += 5;
+    const bool closed = actions_->activity().closed;
+    for (const auto b : actions_->buttons()) {
+        auto* button = new QPushButton(toQString(XoAccionesActividad::buttonTitle(b)), this);
+        button->setGeometry(5, y, closed ? 290 : 310, 40);
+        QObject::connect(button, &QPushButton::clicked, this, [this, b] { tapped(b); });
+        buttons_.push_back(button);
+        y += 45;
+    }
+    const double content = actions_->contentHeight();
+    if (actions_->pickerShown()) {
+        const platform::TimeZone zone = AppContext::current().zone();
+        const PlannerGeometry geometry(zone);
+        const auto& a = actions_->activity();
+        const auto end = a.dateFin && a.timeFin ? geometry.join(*a.dateFin, *a.timeFin) : std::nullopt;
+        const auto minimum = actions_->pickerMinimum();
+        picker_ = new QTimeEdit(this);
+        picker_->setObjectName(QStringLiteral("endPicker"));
+        picker_->setDisplayFormat(QStringLiteral("HH:mm"));
+        const auto timeOf = [&zone](platform::Date d) {
+            const auto c = platform::Calendar(zone).components(d);
+            return c ? QTime(c->hour, c->minute) : QTime(0, 0);
+        };
+        if (minimum)
+            picker_->setMinimumTime(timeOf(*minimum));
+        if (end)
+            picker_->setTime(timeOf(*end));
+        picker_->setGeometry(5, static_cast<int>(content - XoAccionesActividad::kPickerHeight) + 5, width - 10, 40);
+        QObject::connect(picker_, &QTimeEdit::timeChanged, this, [this](const QTime& t) { picked(t); });
+    }
+    setFixedSize(width, static_cast<int>(content));
+    for (auto* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!old.contains(child))
+            child->show();
+}
+
+void ActionsPopoverWidget::tapped(XoAccionesActividad::Button b) {
+    const ui::ScreenPtr held = screen_;  // the action may close the agenda
+    auto* agenda = agendaOf(held);
+    if (!agenda || agenda->actions() != actions_)
+        return;
+    actions_->tap(b);
+    if (agenda->actions() != actions_)
+        return;  // the action closed the popover, and this widget with it
+    auto* alerts = AppContext::current().alerts;
+    if (const auto& alert = actions_->alert(); alert && alerts)
+        alerts->show({u"Error", alert->message, {alert->button}}, {});
+    if (actions_->questionPending() && alerts) {
+        std::weak_ptr<ui::Screen> weak = held;
+        XoAccionesActividad* asked = actions_;
+        alerts->show({u"Mensaje", u"¿Está seguro de que quiere eliminar la actividad?", {u"Cancelar", u"Aceptar"}},
+                     [weak, asked](int button) {
+                         const auto screen = weak.lock();
+                         auto* a = agendaOf(screen);
+                         if (a && a->actions() == asked)
+                             asked->answerDelete(button == 1);
+                     });
+    }
+    if (b == XoAccionesActividad::Button::changeDuration)
+        rebuild();
+}
+
+void ActionsPopoverWidget::picked(const QTime& time) {
+    const auto* agenda = agendaOf(screen_);
+    if (!agenda || agenda->actions() != actions_)
+        return;
+    const auto& a = actions_->activity();
+    if (!a.dateFin || !a.timeFin || !time.isValid())
+        return;
+    const platform::TimeZone zone = AppContext::current().zone();
+    const platform::Calendar calendar(zone);
+    const auto end = PlannerGeometry(zone).join(*a.dateFin, *a.timeFin);
+    const auto day = end ? calendar.components(*end) : std::nullopt;
+    if (!day)
+        return;
+    if (const auto chosen = calendar.date(day->year, day->month, day->day, time.hour(), time.minute()))
+        actions_->pickEnd(*chosen);
+}
+
 WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("weekTitle"));
@@ -221,6 +335,30 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
     dragged_->raise();
 }
 
+void WeekCalendarWidget::syncPopover() {
+    const auto* agenda = agendaOf(screen());
+    XoAccionesActividad* actions = agenda ? agenda->actions() : nullptr;
+    if (popover_ && popover_->actions() == actions)
+        return;
+    if (popover_) {
+        popover_->hide();
+        popover_->deleteLater();
+        popover_ = nullptr;
+    }
+    if (!actions)
+        return;
+    popover_ = new ActionsPopoverWidget(screen(), actions, this);
+    // Beside the tapped point, inside the agenda.
+    const ui::Point at = agenda->actionsAnchor();
+    int x = static_cast<int>(at.x) + 10;
+    if (x + popover_->width() > width())
+        x = static_cast<int>(at.x) - 10 - popover_->width();
+    const int y = std::clamp(static_cast<int>(at.y) - 40, 0, std::max(0, height() - popover_->height()));
+    popover_->move(std::max(0, x), y);
+    popover_->show();
+    popover_->raise();
+}
+
 void WeekCalendarWidget::updateViewport() {
     auto* agenda = agendaOf(screen());
     if (!agenda)
@@ -261,6 +399,11 @@ void WeekCalendarWidget::pointerEvent(QWidget* from, QEvent* event) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)
             return;
+        // A press beside the popover only closes it.
+        if (auto* agenda = agendaOf(held); agenda && agenda->actions()) {
+            agenda->dismissActions();
+            return;
+        }
         pressPoint_ = p;
         held->beginDrag({p.x(), p.y()});
         break;
@@ -341,6 +484,7 @@ void WeekCalendarWidget::refresh() {
     grid_->update();
     if (dragged_)
         dragged_->update();
+    syncPopover();
 }
 
 }  // namespace app::activityqt

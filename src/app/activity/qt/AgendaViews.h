@@ -10,16 +10,24 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QTimer>
+#include <QtCore/QTime>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QWidget>
 
 #include <optional>
 #include <vector>
 
+#include "app/activity/XoAccionesActividad.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
+
+namespace app {
+class XoWeekCalendar;
+}
 
 namespace app::activityqt {
 
@@ -50,6 +58,27 @@ class DraggedBlockWidget : public QWidget {
     ui::ScreenPtr screen_;
 };
 
+// The actions popover of a tapped block: the partner's name, the account and type rows, a button per action and,
+// while shown, the picker of the activity's end.
+class ActionsPopoverWidget : public QFrame {
+  public:
+    ActionsPopoverWidget(ui::ScreenPtr screen, XoAccionesActividad* actions, QWidget* parent);
+    XoAccionesActividad* actions() const { return actions_; }
+    const std::vector<QPushButton*>& buttons() const { return buttons_; }
+    QTimeEdit* picker() const { return picker_; }
+    // Lays the content out again (the picker shown or hidden).
+    void rebuild();
+
+  private:
+    void tapped(XoAccionesActividad::Button b);
+    void picked(const QTime& time);
+
+    ui::ScreenPtr screen_;
+    XoAccionesActividad* actions_;
+    std::vector<QPushButton*> buttons_;
+    QTimeEdit* picker_ = nullptr;
+};
+
 class WeekCalendarWidget : public ui::qt::ScreenView {
   public:
     WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent);
@@ -64,6 +93,7 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     QScrollArea* gridScroll() const { return scroll_; }
     ui::qt::TableWidget* sourceTable() const { return source_; }
     DraggedBlockWidget* draggedBlock() const { return dragged_; }
+    ActionsPopoverWidget* actionsPopover() const { return popover_; }
 
     // Points a held drag scrolls by, each tick of the auto-scroll, and how close to an edge it starts.
     static constexpr int kAutoScrollStep = 21;
@@ -78,10 +108,12 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     void updateViewport();
     void pointerEvent(QWidget* from, QEvent* event);
     void autoScroll();
+    void syncPopover();
 
     QLabel* sourceTitle_ = nullptr;
     ui::qt::TableWidget* source_ = nullptr;
     DraggedBlockWidget* dragged_ = nullptr;
+    ActionsPopoverWidget* popover_ = nullptr;
     QTimer autoScroll_;
     QPointF lastPoint_;
     std::optional<QPointF> pressPoint_;
