@@ -5,8 +5,11 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTimeEdit>
 
+#include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/activity/ActivityTestDates.h"
@@ -57,6 +60,47 @@ class OneVisitToPlan : public AgendaWeekSource {
         done(PlanningOutcome{PlanningOutcome::Kind::saved, u"E0002"});
     }
     std::vector<std::tuple<std::u16string, platform::Date, platform::Date>> planned;
+};
+
+// A Monday visit 09:00-10:00 that opens its popover, and the plannings asked for.
+class OneVisitPlanned : public AgendaWeekSource {
+  public:
+    explicit OneVisitPlanned(const platform::TimeZone& zone) {
+        visit.id = u"P1";
+        visit.type = u"ZP10";
+        visit.status = u"E0002";
+        visit.dateIni = visit.dateFin = testdates::planDay(2016, 3, 14);
+        visit.timeIni = testdates::local(zone, 2016, 3, 14, 9, 0);
+        visit.timeFin = testdates::local(zone, 2016, 3, 14, 10, 0);
+    }
+    Week week(platform::Date, platform::Date) override {
+        Week w;
+        w.blocks.push_back(AgendaBlock{u"P1", u"Bar Sol", ui::Rect(2, 756, 136, 84), ui::Color::rgb(32, 85, 39), true});
+        w.activities = {visit};
+        return w;
+    }
+    std::optional<PopoverActivity> popoverActivity(const std::u16string&) override {
+        PopoverActivity p;
+        p.id = visit.id;
+        p.type = visit.type;
+        p.category = u"ZP1";
+        p.bpNumber = u"PDV1";
+        p.bpRole = u"ZCRPDV";
+        p.bpName = u"Bar Sol";
+        p.mayModify = true;
+        p.hasPartnerDetail = true;
+        p.dateIni = visit.dateIni;
+        p.dateFin = visit.dateFin;
+        p.timeIni = visit.timeIni;
+        p.timeFin = visit.timeFin;
+        return p;
+    }
+    void plan(const std::u16string& id, platform::Date, platform::Date end, PlanningDone done) override {
+        ends.emplace_back(id, end);
+        done(PlanningOutcome{PlanningOutcome::Kind::saved, u"E0002"});
+    }
+    GridActivity visit;
+    std::vector<std::pair<std::u16string, platform::Date>> ends;
 };
 
 class AgendaWidgetsTest : public testing::ShellTest {
@@ -201,6 +245,42 @@ TEST_F(AgendaWidgetsTest, ADragHeldPastTheGridsBottomEdgeScrollsTheGrid) {
     EXPECT_FALSE(agenda_->planner().ghost());
     EXPECT_TRUE(source->planned.empty());
     EXPECT_EQ(view->sourceTable()->rowCount(), 1);
+}
+
+TEST_F(AgendaWidgetsTest, ATapOpensTheActionsPopoverAndItsPickerResizesTheBlock) {
+    auto source = std::make_shared<OneVisitPlanned>(zone_);
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view);
+    QTest::mouseClick(view->grid(), Qt::LeftButton, {}, QPoint(70, 800));
+    ui::qt::testing::processFor(0.02);
+    auto* popover = view->actionsPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    // Partner detail and changes allowed: "Ver Información", "Ver Actividad", "Cancelar Planificación",
+    // "Modificar Duración" under the "Cuenta" and "Tipo" rows.
+    ASSERT_EQ(popover->buttons().size(), 4u);
+    EXPECT_EQ(popover->height(), 45 * 4 + 40 * 2 + 55);
+    EXPECT_EQ(popover->buttons()[3]->text(), QStringLiteral("Modificar Duración"));
+
+    QTest::mouseClick(popover->buttons()[3], Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    ASSERT_TRUE(popover->picker());
+    EXPECT_EQ(popover->height(), 45 * 4 + 40 * 2 + 55 + 250);
+    EXPECT_EQ(popover->picker()->time(), QTime(10, 0));
+    // Twenty minutes after the start at the least.
+    EXPECT_EQ(popover->picker()->minimumTime(), QTime(9, 20));
+    popover->picker()->setTime(QTime(10, 30));
+    ui::qt::testing::processFor(0.02);
+    ASSERT_EQ(agenda_->blocks().size(), 1u);
+    EXPECT_EQ(agenda_->blocks()[0].frame.size.height, 126);
+    ASSERT_FALSE(source->ends.empty());
+    EXPECT_EQ(source->ends.back().second, testdates::local(zone_, 2016, 3, 14, 10, 30));
+
+    // A press beside it closes it.
+    QTest::mouseClick(view->grid(), Qt::LeftButton, {}, QPoint(400, 1200));
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(agenda_->actions());
+    EXPECT_FALSE(view->actionsPopover());
 }
 
 }  // namespace
