@@ -13,6 +13,7 @@
 #include "objectlayer/util/ZYRBaseException.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityCustomizing.h"
+#include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/Resellers.h"
 
@@ -131,6 +132,7 @@ class KolvaAgendaSource final : public AgendaWeekSource {
                     r.activity.dateMaxFin = e.DATE_MAX_FIN();
                     const auto label = labelsOf(e);
                     r.caption = ActivityLooks::captionFor(label, partners);
+                    r.bpNumber = label.bpNumber;
                     r.colour = ActivityLooks::colourFor(label, partners, ColourKind::editable);
                     SourceCandidate c;
                     c.id = r.activity.id;
@@ -164,6 +166,28 @@ class KolvaAgendaSource final : public AgendaWeekSource {
                 return popoverOf(*c, true);
         } catch (const objectlayer::ZYRBaseException&) {
             // An activity that cannot be read opens no popover.
+        }
+        return std::nullopt;
+    }
+
+    std::optional<PartnerAddress> partnerAddress(const std::u16string& bp) override {
+        try {
+            if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp)) {
+                std::vector<PdvAddressRow> addresses;
+                forEach<kolva::ZYR_KOLVAPDV_ADDRESS>(kolva::ZYR_KOLVAPDV_ADDRESS::findByBP_NUMBER(bp),
+                                                     [&](kolva::ZYR_KOLVAPDV_ADDRESS& a) {
+                                                         addresses.push_back({a.STANDARDADDRESS(), a.STREET_TYPE(),
+                                                                              a.STREET(), a.NUMBER()});
+                                                     });
+                return PartnerAddress{h->NAME().value_or(u""),          h->PDV_KEY(),
+                                      h->HORECA_TXT(),                 XoPopOverPendientes::streetText(addresses, h->STREET()),
+                                      h->CITY().value_or(u""),         h->POSTAL_CODE().value_or(u"")};
+            }
+            if (const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(bp))
+                return PartnerAddress{r->NAME().value_or(u""), bp, u"", u"", r->CITY().value_or(u""),
+                                      r->POSTAL_CODE().value_or(u"")};
+        } catch (const objectlayer::ZYRBaseException&) {
+            // Unread, the popover opens empty.
         }
         return std::nullopt;
     }

@@ -51,6 +51,10 @@ std::optional<PopoverActivity> AgendaWeekSource::popoverActivity(const std::u16s
     return std::nullopt;
 }
 
+std::optional<PartnerAddress> AgendaWeekSource::partnerAddress(const std::u16string&) {
+    return std::nullopt;
+}
+
 int PlannerSourceList::numberOfRows(int) const {
     return planner_ ? static_cast<int>(planner_->sourceRows().size()) : 0;
 }
@@ -151,14 +155,23 @@ void XoDropCalendar::beginDrag(ui::Point p) {
     pressed_ = p;
 }
 
+std::optional<size_t> XoDropCalendar::sourceRowAt(ui::Point p) const {
+    if (!viewport_.source.contains(p))
+        return std::nullopt;
+    const double y = p.y - viewport_.source.origin.y + viewport_.sourceScroll;
+    const auto row = static_cast<int64_t>(std::floor(y / PlannerSourceList::kRowHeight));
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size())
+        return std::nullopt;
+    return static_cast<size_t>(row);
+}
+
 bool XoDropCalendar::start(ui::Point p) {
     if (viewport_.source.contains(p)) {
-        const double y = p.y - viewport_.source.origin.y + viewport_.sourceScroll;
-        const auto row = static_cast<int64_t>(std::floor(y / PlannerSourceList::kRowHeight));
-        if (row < 0 || static_cast<size_t>(row) >= rows_.size())
+        const auto row = sourceRowAt(p);
+        if (!row)
             return false;
-        const SourceRow& r = rows_[static_cast<size_t>(row)];
-        if (!drag_.beginFromList(row, r.activity.id))
+        const SourceRow& r = rows_[*row];
+        if (!drag_.beginFromList(static_cast<int64_t>(*row), r.activity.id))
             return false;
         dragged_ = r;
         return true;

@@ -23,6 +23,7 @@
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/SourceListFilter.h"
 #include "app/activity/XoAccionesActividad.h"
+#include "app/activity/XoPopOverPendientes.h"
 #include "platform/core/Date.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/time/TimeZone.h"
@@ -48,6 +49,7 @@ struct AgendaBlock {
 struct SourceRow {
     PlannedActivity activity;
     std::u16string caption;  // what its block will read
+    std::u16string bpNumber;
     SourceRowTexts texts;
     ui::Color colour;
 };
@@ -85,6 +87,8 @@ class AgendaWeekSource {
     virtual std::map<std::u16string, int64_t> replayPending(const std::vector<std::u16string>& ids);
     // What the actions popover shows of an activity of the grid; nothing when it is not there.
     virtual std::optional<PopoverActivity> popoverActivity(const std::u16string& activityId);
+    // The address of a partner: its point of sale, else its distributor; nothing when neither is on the device.
+    virtual std::optional<PartnerAddress> partnerAddress(const std::u16string& bpNumber);
 };
 
 // Where the planner's list and grid are in the agenda's view, and how far each is scrolled.
@@ -148,6 +152,8 @@ class XoDropCalendar {
     const std::shared_ptr<PlannerSourceList>& sourceList() const { return sourceList_; }
     const DragState& drag() const { return drag_; }
     const std::optional<DraggedBlock>& ghost() const { return ghost_; }
+    // The row of the list under a point of the agenda's view.
+    std::optional<size_t> sourceRowAt(ui::Point p) const;
     // Whether the current press became a drag (so it is no swipe).
     bool dragging() const { return drag_.inProgress() || draggedSincePress_; }
 

@@ -131,8 +131,31 @@ bool needsNoPartner(std::u16string_view type) {
 
 }  // namespace
 
+void XoWeekCalendar::doubleTap(ui::Point p) {
+    if (closed_ || actions_ || address_ || !source_)
+        return;
+    const auto row = planner_->sourceRowAt(p);
+    if (!row)
+        return;
+    const auto& r = planner_->sourceRows()[*row];
+    address_ = std::make_unique<XoPopOverPendientes>(source_->partnerAddress(r.bpNumber).value_or(PartnerAddress{}));
+    const ui::Rect& list = planner_->viewport().source;
+    // At the row's centre.
+    addressAnchor_ = {list.origin.x + list.size.width / 2,
+                      list.origin.y - planner_->viewport().sourceScroll +
+                          (static_cast<double>(*row) + 0.5) * PlannerSourceList::kRowHeight};
+    notifyChanged();
+}
+
+void XoWeekCalendar::dismissAddress() {
+    if (!address_)
+        return;
+    address_.reset();
+    notifyChanged();
+}
+
 void XoWeekCalendar::showActions(const std::u16string& activityId, ui::Point anchor) {
-    if (closed_ || actions_ || activityId.empty() || !source_)
+    if (closed_ || actions_ || address_ || activityId.empty() || !source_)
         return;
     const auto a = source_->popoverActivity(activityId);
     if (!a)

@@ -66,6 +66,11 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado {
     // Opens the popover of an activity of the grid; a second one while one is shown is ignored.
     void showActions(const std::u16string& activityId, ui::Point anchor);
     void dismissActions();
+    // A double tap on a row of the list: the address popover of its partner, unless a popover is shown.
+    void doubleTap(ui::Point p);
+    XoPopOverPendientes* address() const { return address_.get(); }
+    ui::Point addressAnchor() const { return addressAnchor_; }
+    void dismissAddress();
 
     // The popover's delegate.
     void navigateToActivity(const PopoverActivity& a, bool fromActivities) override;
@@ -92,6 +97,8 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado {
     std::unique_ptr<XoAccionesActividad> actions_;
     ui::Point actionsAnchor_;
     std::optional<platform::Date> pickedEnd_;
+    std::unique_ptr<XoPopOverPendientes> address_;
+    ui::Point addressAnchor_;
     WeekWindow window_{};
     std::vector<int> badgeDays_;
     bool closed_ = false;

@@ -58,6 +58,14 @@ class ScriptedSource : public AgendaWeekSource {
         return found == popovers.end() ? std::nullopt : std::optional<PopoverActivity>(found->second);
     }
 
+    std::optional<PartnerAddress> partnerAddress(const std::u16string& bp) override {
+        addressesAsked.push_back(bp);
+        if (bp != u"PDV9")
+            return std::nullopt;
+        return PartnerAddress{u"Bar Luna", bp, u"Bar", u"Calle Luna 1", u"Madrid", u"28001"};
+    }
+
+    std::vector<std::u16string> addressesAsked;
     std::map<std::u16string, PopoverActivity> popovers;
     std::map<std::u16string, int64_t> counters;  // read on a background thread: set before a synchronisation
     std::vector<AgendaBlock> blocks;
@@ -364,6 +372,32 @@ TEST_F(XoDropCalendarTest, ATapOnABlockOpensItsPopoverUnlessItHasNoPartner) {
         }
         EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::idle);
     }
+}
+
+TEST_F(XoDropCalendarTest, ADoubleTapOnARowOpensItsPartnersAddressOnce) {
+    source_->rows[0].bpNumber = u"PDV9";
+    source_->rows[1].bpNumber = u"GONE";
+    open();
+    agenda_->doubleTap(onRow(0));
+    ASSERT_TRUE(agenda_->address());
+    EXPECT_EQ(agenda_->address()->title(), u"Bar Luna");
+    EXPECT_EQ(agenda_->addressAnchor(), (ui::Point{132, 176 + 45}));
+    // A second popover while one is shown is ignored, the actions popover as well.
+    agenda_->doubleTap(onRow(1));
+    agenda_->showActions(u"P1", onGrid(70, 800));
+    EXPECT_EQ(agenda_->address()->title(), u"Bar Luna");
+    EXPECT_FALSE(agenda_->actions());
+    EXPECT_EQ(source_->addressesAsked, std::vector<std::u16string>{u"PDV9"});
+
+    // A partner that is not on the device: an empty popover.
+    agenda_->dismissAddress();
+    agenda_->doubleTap(onRow(1));
+    ASSERT_TRUE(agenda_->address());
+    EXPECT_EQ(agenda_->address()->title(), u"");
+    // Below the last row: nothing.
+    agenda_->dismissAddress();
+    agenda_->doubleTap(onRow(3));
+    EXPECT_FALSE(agenda_->address());
 }
 
 TEST_F(XoDropCalendarTest, ThePopoversActionsUnplanAndChangeTheDuration) {

@@ -251,6 +251,30 @@ void ActionsPopoverWidget::picked(const QTime& time) {
         actions_->pickEnd(*chosen);
 }
 
+AddressPopoverWidget::AddressPopoverWidget(const XoPopOverPendientes& address, QWidget* parent)
+    : QFrame(parent), address_(&address) {
+    setObjectName(QStringLiteral("addressPopover"));
+    setFrameShape(QFrame::Box);
+    setStyleSheet(QStringLiteral("#addressPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    const int width = static_cast<int>(XoPopOverPendientes::kWidth);
+    title_ = new QLabel(toQString(address.title()), this);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold; "
+                                         "border: 1px solid black;"));
+    title_->setGeometry(5, 5, width - 10, 45);
+    int y = 50;
+    for (const auto& [title, value] : address.rows()) {
+        auto* t = new QLabel(toQString(title), this);
+        t->setGeometry(10, y, 150, 40);
+        auto* v = new QLabel(toQString(value), this);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        v->setGeometry(160, y, width - 175, 40);
+        values_.push_back(v);
+        y += 40;
+    }
+    setFixedSize(width, static_cast<int>(XoPopOverPendientes::kHeight));
+}
+
 WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("weekTitle"));
@@ -337,6 +361,23 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
 
 void WeekCalendarWidget::syncPopover() {
     const auto* agenda = agendaOf(screen());
+    const XoPopOverPendientes* address = agenda ? agenda->address() : nullptr;
+    if (!address_ || address_->address() != address) {
+        if (address_) {
+            address_->hide();
+            address_->deleteLater();
+            address_ = nullptr;
+        }
+        if (address) {
+            address_ = new AddressPopoverWidget(*address, this);
+            const ui::Point at = agenda->addressAnchor();
+            const int y = std::clamp(static_cast<int>(at.y) - address_->height() / 2, 0,
+                                     std::max(0, height() - address_->height()));
+            address_->move(static_cast<int>(at.x) + 20, y);
+            address_->show();
+            address_->raise();
+        }
+    }
     XoAccionesActividad* actions = agenda ? agenda->actions() : nullptr;
     if (popover_ && popover_->actions() == actions)
         return;
@@ -379,6 +420,13 @@ void WeekCalendarWidget::updateViewport() {
 bool WeekCalendarWidget::eventFilter(QObject* watched, QEvent* event) {
     auto* from = qobject_cast<QWidget*>(watched);
     const auto type = event->type();
+    if (from && type == QEvent::MouseButtonDblClick && source_ && from == source_->canvas()) {
+        const QPointF p = from->mapTo(this, static_cast<QMouseEvent*>(event)->position());
+        updateViewport();
+        if (auto* agenda = agendaOf(screen()))
+            agenda->doubleTap({p.x(), p.y()});
+        return true;
+    }
     if (from && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
         pointerEvent(from, event);
         // The list keeps its own taps; the grid's presses are the planner's alone.
@@ -399,9 +447,10 @@ void WeekCalendarWidget::pointerEvent(QWidget* from, QEvent* event) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)
             return;
-        // A press beside the popover only closes it.
-        if (auto* agenda = agendaOf(held); agenda && agenda->actions()) {
+        // A press beside a popover only closes it.
+        if (auto* agenda = agendaOf(held); agenda && (agenda->actions() || agenda->address())) {
             agenda->dismissActions();
+            agenda->dismissAddress();
             return;
         }
         pressPoint_ = p;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/activity/XoAccionesActividad.h"
+#include "app/activity/XoPopOverPendientes.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 
@@ -79,6 +80,20 @@ class ActionsPopoverWidget : public QFrame {
     QTimeEdit* picker_ = nullptr;
 };
 
+// The address popover of a partner: its name as the title over five rows of titles and values.
+class AddressPopoverWidget : public QFrame {
+  public:
+    AddressPopoverWidget(const XoPopOverPendientes& address, QWidget* parent);
+    const XoPopOverPendientes* address() const { return address_; }
+    QLabel* titleLabel() const { return title_; }
+    const std::vector<QLabel*>& values() const { return values_; }
+
+  private:
+    const XoPopOverPendientes* address_;
+    QLabel* title_ = nullptr;
+    std::vector<QLabel*> values_;
+};
+
 class WeekCalendarWidget : public ui::qt::ScreenView {
   public:
     WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent);
@@ -94,6 +109,7 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     ui::qt::TableWidget* sourceTable() const { return source_; }
     DraggedBlockWidget* draggedBlock() const { return dragged_; }
     ActionsPopoverWidget* actionsPopover() const { return popover_; }
+    AddressPopoverWidget* addressPopover() const { return address_; }
 
     // Points a held drag scrolls by, each tick of the auto-scroll, and how close to an edge it starts.
     static constexpr int kAutoScrollStep = 21;
@@ -114,6 +130,7 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     ui::qt::TableWidget* source_ = nullptr;
     DraggedBlockWidget* dragged_ = nullptr;
     ActionsPopoverWidget* popover_ = nullptr;
+    AddressPopoverWidget* address_ = nullptr;
     QTimer autoScroll_;
     QPointF lastPoint_;
     std::optional<QPointF> pressPoint_;

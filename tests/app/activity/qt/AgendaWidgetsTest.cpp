@@ -51,6 +51,7 @@ class OneVisitToPlan : public AgendaWeekSource {
             r.caption = u"Bar Luna";
             r.texts.title = u"Bar Luna";
             r.colour = ui::Color::rgb(32, 85, 39);
+            r.bpNumber = u"PDV9";
             return {r};
         }
         return {};
@@ -58,6 +59,9 @@ class OneVisitToPlan : public AgendaWeekSource {
     void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
         planned.emplace_back(id, start, end);
         done(PlanningOutcome{PlanningOutcome::Kind::saved, u"E0002"});
+    }
+    std::optional<PartnerAddress> partnerAddress(const std::u16string& bp) override {
+        return PartnerAddress{u"Bar Luna", bp, u"Bar", u"Calle Luna 1", u"Madrid", u"28001"};
     }
     std::vector<std::tuple<std::u16string, platform::Date, platform::Date>> planned;
 };
@@ -245,6 +249,29 @@ TEST_F(AgendaWidgetsTest, ADragHeldPastTheGridsBottomEdgeScrollsTheGrid) {
     EXPECT_FALSE(agenda_->planner().ghost());
     EXPECT_TRUE(source->planned.empty());
     EXPECT_EQ(view->sourceTable()->rowCount(), 1);
+}
+
+TEST_F(AgendaWidgetsTest, ADoubleTapOnARowShowsItsPartnersAddress) {
+    auto* view = openPlanner(std::make_shared<OneVisitToPlan>());
+    ASSERT_TRUE(view && view->sourceTable());
+    QWidget* canvas = view->sourceTable()->canvas();
+    const QPoint row = view->sourceTable()->rectFor({0, 0})->center().toPoint();
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, row);
+    ui::qt::testing::processFor(0.02);
+    auto* popover = view->addressPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->titleLabel()->text(), QStringLiteral("Bar Luna"));
+    ASSERT_EQ(popover->values().size(), 5u);
+    EXPECT_EQ(popover->values()[0]->text(), QStringLiteral("PDV9"));
+    EXPECT_EQ(popover->values()[2]->text(), QStringLiteral("Calle Luna 1"));
+    // Nothing was dragged or planned by the taps.
+    EXPECT_FALSE(window_->alerts().visibleAlert());
+    EXPECT_EQ(view->sourceTable()->rowCount(), 1);
+
+    QTest::mouseClick(view->grid(), Qt::LeftButton, {}, QPoint(400, 1200));
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(view->addressPopover());
 }
 
 TEST_F(AgendaWidgetsTest, ATapOpensTheActionsPopoverAndItsPickerResizesTheBlock) {
