@@ -5,6 +5,7 @@
 
 #include "app/shell/AppContext.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/time/Calendar.h"
 #include "platform/ui/Alert.h"
 
 namespace app {
@@ -281,7 +282,8 @@ void XoDropCalendar::changeEnd(const std::u16string& activityId, Date newEnd, do
     for (auto& a : activities_)
         if (a.id == activityId) {
             start = geometry_.start(a);
-            a.dateFin = a.timeFin = newEnd;
+            a.dateFin = planDay(newEnd);
+            a.timeFin = newEnd;
             a.status = std::u16string(status::kPlanned);
         }
     for (auto& b : blocks_)
@@ -316,8 +318,11 @@ void XoDropCalendar::drop(ui::Point snapped, bool fromList, int64_t row) {
     if (plan.outsideAllowedRange)
         showAlert(kNotice, u"Se ha planificado una actividad fuera del rango de fechas establecido", {kAccept});
 
-    a.dateIni = a.timeIni = plan.start;
-    a.dateFin = a.timeFin = plan.end;
+    // As the package keeps them: the planned day (its midnight in GMT) apart from the time.
+    a.dateIni = planDay(plan.start);
+    a.timeIni = plan.start;
+    a.dateFin = planDay(plan.end);
+    a.timeFin = plan.end;
     a.status = std::u16string(status::kPlanned);
     const auto known = std::find_if(activities_.begin(), activities_.end(),
                                     [&](const GridActivity& g) { return g.id == a.id; });
@@ -350,6 +355,13 @@ void XoDropCalendar::drop(ui::Point snapped, bool fromList, int64_t row) {
                           if (o.kind != PlanningOutcome::Kind::saved)
                               self.reloadAll();
                       }));
+}
+
+Date XoDropCalendar::planDay(Date at) const {
+    const auto local = platform::Calendar(geometry_.zone()).components(at);
+    if (!local)
+        return at;
+    return platform::Calendar::gmt().date(local->year, local->month, local->day).value_or(at);
 }
 
 void XoDropCalendar::relayout(const std::vector<WidthRecord>& records) {

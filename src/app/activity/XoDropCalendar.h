@@ -190,6 +190,7 @@ class XoDropCalendar {
     void confirmDrop(bool accepted);
     void drop(ui::Point snapped, bool fromList, int64_t row);
     void relayout(const std::vector<WidthRecord>& records);
+    platform::Date planDay(platform::Date at) const;
     void reloadAll();
     PlanningDone answer(std::function<void(XoDropCalendar&, const PlanningOutcome&)> then);
     const GridActivity* activityFor(const std::u16string& id) const;
