@@ -170,6 +170,14 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         return std::nullopt;
     }
 
+    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) override {
+        try {
+            return KolvaPartners().pointOfSaleName(bp);
+        } catch (const objectlayer::ZYRBaseException&) {
+            return std::nullopt;
+        }
+    }
+
     std::optional<PartnerAddress> partnerAddress(const std::u16string& bp) override {
         try {
             if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp)) {

@@ -56,6 +56,10 @@ std::optional<PartnerAddress> AgendaWeekSource::partnerAddress(const std::u16str
     return std::nullopt;
 }
 
+std::optional<std::u16string> AgendaWeekSource::pointOfSaleName(const std::u16string&) {
+    return std::nullopt;
+}
+
 int PlannerSourceList::numberOfRows(int) const {
     return planner_ ? static_cast<int>(planner_->sourceRows().size()) : 0;
 }

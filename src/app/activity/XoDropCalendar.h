@@ -89,6 +89,8 @@ class AgendaWeekSource {
     virtual std::optional<PopoverActivity> popoverActivity(const std::u16string& activityId);
     // The address of a partner: its point of sale, else its distributor; nothing when neither is on the device.
     virtual std::optional<PartnerAddress> partnerAddress(const std::u16string& bpNumber);
+    // The name of a point of sale on the device.
+    virtual std::optional<std::u16string> pointOfSaleName(const std::u16string& bpNumber);
 };
 
 // Where the planner's list and grid are in the agenda's view, and how far each is scrolled.

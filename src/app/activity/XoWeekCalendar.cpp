@@ -1,10 +1,14 @@
 #include "app/activity/XoWeekCalendar.h"
 
 #include "app/shell/AppContext.h"
+#include "app/shell/BackendSession.h"
+#include "app/shell/WebScreens.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/MailComposer.h"
 #include "platform/ui/Navigator.h"
 
 namespace app {
@@ -27,6 +31,18 @@ void XoWeekCalendar::registerClass() {
 }
 
 void XoWeekCalendar::viewDidLoad() {
+    // The detail announces its closing from wherever it runs; the reaction waits for the main queue.
+    auto& center = AppContext::current().notificationCenter();
+    std::weak_ptr<Screen> weak = weak_from_this();
+    detailClosed_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(u"notificationactivitydetailcloset"), nullptr,
+                                   [weak](const platform::Notification& n) {
+                                       const ClosedActivityNote note = noteOf(n.userInfo.get());
+                                       platform::MainQueue::async([weak, note] {
+                                           if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
+                                               self->activityDetailClosed(note);
+                                       });
+                                   }));
     const WeekWindow window = agenda_->open();
     header_ = agenda_->firstHeader();
     planner_->reloadSource();
@@ -107,6 +123,7 @@ void XoWeekCalendar::close() {
     closed_ = true;
     planner_->close();
     retireActions();
+    detailClosed_.reset();
     if (menu_)
         menu_->askForSync();
     agenda_->resetSavedWeek();
@@ -130,6 +147,53 @@ bool needsNoPartner(std::u16string_view type) {
 }
 
 }  // namespace
+
+ClosedActivityNote XoWeekCalendar::noteOf(const platform::DictionaryBox* info) {
+    ClosedActivityNote note;
+    if (!info)
+        return note;
+    const auto text = [info](const char16_t* key) -> std::optional<std::u16string> {
+        if (const auto s = std::dynamic_pointer_cast<platform::StringBox>(info->get(key)))
+            return s->value();
+        return std::nullopt;
+    };
+    note.dbiCode = text(u"DBIcode");
+    note.activityId = text(u"DBIactivityID");
+    if (const auto n = std::dynamic_pointer_cast<platform::NumberBox>(info->get(u"mustSendMail")))
+        note.mustSendMail = n->int64Value();
+    note.mailAddress = text(u"mailToSendAddress");
+    note.pdvNumber = text(u"mailToSendPdV");
+    return note;
+}
+
+void XoWeekCalendar::activityDetailClosed(const ClosedActivityNote& note) {
+    if (closed_)
+        return;
+    auto* alerts = AppContext::current().alerts;
+    if (const auto question = orderQuestion(note); question && alerts) {
+        std::weak_ptr<Screen> weak = weak_from_this();
+        const std::u16string context = question->context;
+        alerts->show({question->title, question->message, {u"No", u"Si"}}, [weak, context](int button) {
+            const auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock());
+            const auto order = orderFromContext(context);
+            if (!self || self->closed_ || button != 1 || !order)
+                return;
+            // A back-end page: on the back end's own address.
+            auto web = XoContenedorWeb::initConURL(orderFormUrl(backendBaseUrl()), 1, order->second, order->first);
+            if (auto* n = AppContext::current().navigator; n && web)
+                n->present(web, ui::Presentation::fullScreen());
+        });
+    }
+    const auto pdvName = note.pdvNumber && source_ ? source_->pointOfSaleName(*note.pdvNumber) : std::nullopt;
+    if (const auto mail = withdrawalMail(note, pdvName)) {
+        if (mail->error) {
+            if (alerts)
+                alerts->show({u"Error", *mail->error, {u"OK"}}, {});
+        } else if (auto* composer = AppContext::current().mail; composer && composer->canSendMail()) {
+            composer->compose(mail->draft, [](ui::MailResult) {});
+        }
+    }
+}
 
 void XoWeekCalendar::doubleTap(ui::Point p) {
     if (closed_ || actions_ || address_ || !source_)

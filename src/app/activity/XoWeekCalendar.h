@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "app/activity/PlannerGeometry.h"
+#include "app/activity/AgendaReactions.h"
 #include "app/activity/WeekAgenda.h"
 #include "app/activity/XoDropCalendar.h"
+#include "platform/core/Object.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Screen.h"
 
@@ -72,6 +75,11 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado {
     ui::Point addressAnchor() const { return addressAnchor_; }
     void dismissAddress();
 
+    // An activity detail was closed ("notificationactivitydetailcloset"): the barrel-installation order question
+    // and the withdrawal e-mail its note asks for.
+    void activityDetailClosed(const ClosedActivityNote& note);
+    static ClosedActivityNote noteOf(const platform::DictionaryBox* userInfo);
+
     // The popover's delegate.
     void navigateToActivity(const PopoverActivity& a, bool fromActivities) override;
     void deletePlanification(const PopoverActivity& a) override;
@@ -98,6 +106,7 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado {
     ui::Point actionsAnchor_;
     std::optional<platform::Date> pickedEnd_;
     std::unique_ptr<XoPopOverPendientes> address_;
+    platform::ScopedObserver detailClosed_;
     ui::Point addressAnchor_;
     WeekWindow window_{};
     std::vector<int> badgeDays_;

@@ -12,6 +12,7 @@
 #include "app/activity/ActivityTestDates.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/ShellFixture.h"
+#include "platform/core/Object.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/Clock.h"
 
@@ -398,6 +399,59 @@ TEST_F(XoDropCalendarTest, ADoubleTapOnARowOpensItsPartnersAddressOnce) {
     agenda_->dismissAddress();
     agenda_->doubleTap(onRow(3));
     EXPECT_FALSE(agenda_->address());
+}
+
+TEST_F(XoDropCalendarTest, AClosedDetailAsksForTheBarrelOrderAndChecksTheWithdrawalMail) {
+    open();
+    const auto announce = [](std::shared_ptr<platform::DictionaryBox> info) {
+        // The detail announces it from its own thread.
+        std::thread([info] {
+            AppContext::current().notificationCenter().post(u"notificationactivitydetailcloset", nullptr, info);
+        }).join();
+        platform::MainQueue::runUntilIdle();
+    };
+    const auto note = [](std::initializer_list<std::pair<const char16_t*, platform::ObjectPtr>> values) {
+        auto info = std::make_shared<platform::DictionaryBox>();
+        for (const auto& [key, value] : values)
+            info->set(key, value);
+        return info;
+    };
+    const auto text = [](const char16_t* t) { return std::make_shared<platform::StringBox>(t); };
+
+    // Other codes, or no activity: no question.
+    announce(note({{u"DBIcode", text(u"Z05")}, {u"DBIactivityID", text(u"A1")}}));
+    announce(note({{u"DBIcode", text(u"Z03")}}));
+    EXPECT_FALSE(alerts_.pending());
+
+    announce(note({{u"DBIcode", text(u"Z03")}, {u"DBIactivityID", text(u"A1")}}));
+    ASSERT_TRUE(alerts_.pending());
+    EXPECT_EQ(alerts_.pending()->title, u"Confirme");
+    EXPECT_EQ(alerts_.pending()->message, u"¿Desea crear una orden de cierre de instalación de barril?");
+    EXPECT_EQ(alerts_.pending()->buttons, (std::vector<std::u16string>{u"No", u"Si"}));
+    ASSERT_TRUE(alerts_.answer(0));
+    EXPECT_TRUE(navigator_.modalRecords().empty());
+
+    announce(note({{u"DBIcode", text(u"Z04")}, {u"DBIactivityID", text(u"A1")}}));
+    ASSERT_TRUE(alerts_.pending());
+    EXPECT_EQ(alerts_.pending()->message, u"¿Desea crear una orden de pérdida de instalación de barril?");
+    ASSERT_TRUE(alerts_.answer(1));
+    ASSERT_EQ(navigator_.modalRecords().size(), 1u);
+    EXPECT_TRUE(navigator_.modalRecords()[0].screen->isKindOf(u"XoContenedorWeb"));
+
+    // The withdrawal e-mail without an address.
+    alerts_.clear();
+    announce(note({{u"mustSendMail", platform::NumberBox::fromInt64(1)}, {u"mailToSendAddress", text(u"")},
+                   {u"mailToSendPdV", text(u"0000100001")}}));
+    ASSERT_TRUE(alerts_.pending());
+    EXPECT_EQ(alerts_.pending()->title, u"Error");
+    EXPECT_EQ(alerts_.pending()->message, u"No es posible obtener la dirección de correo del GC asociado a este PdV, "
+                                          u"por lo que no se podrá enviar el correo.");
+
+    // A closed agenda no longer reacts.
+    alerts_.clear();
+    agenda_->close();
+    announce(note({{u"DBIcode", text(u"Z03")}, {u"DBIactivityID", text(u"A1")}}));
+    EXPECT_FALSE(alerts_.pending());
 }
 
 TEST_F(XoDropCalendarTest, ThePopoversActionsUnplanAndChangeTheDuration) {
