@@ -15,6 +15,7 @@
 #include "packages/kolva/ActivityCustomizing.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvHead.h"
+#include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/Resellers.h"
 
 namespace app {
@@ -168,6 +169,64 @@ class KolvaAgendaSource final : public AgendaWeekSource {
             // An activity that cannot be read opens no popover.
         }
         return std::nullopt;
+    }
+
+    std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date now, platform::Date first,
+                                  platform::Date last) override {
+        std::vector<SourceRow> rows = unplanned();
+        try {
+            const auto idsOf = [](const objectlayer::generated::ObjectListPtr& list) {
+                std::vector<std::u16string> ids;
+                forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(list, [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
+                    ids.push_back(e.ACTVT_ID());
+                });
+                return ids;
+            };
+            const std::u16string notPlanned(status::kNotPlanned);
+            const SourceListFilter filter(
+                AppContext::current().zone(),
+                [&](const std::u16string& text) {
+                    return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByResellerName(text, notPlanned));
+                },
+                [&](const std::u16string& text) {
+                    return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPdvName(text, notPlanned));
+                });
+            std::vector<SourceCandidate> candidates;
+            std::map<std::u16string, size_t> rowOf;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const SourceRow& r = rows[i];
+                rowOf.emplace(r.activity.id, i);
+                SourceCandidate c;
+                c.id = r.activity.id;
+                c.bpName = r.caption;
+                c.dateMaxIni = r.activity.dateMaxIni;
+                c.dateMaxFin = r.activity.dateMaxFin;
+                const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(r.activity.id);
+                c.pointOfSale = activity && activity->BP_ROL() == std::u16string(kRolePointOfSale);
+                if (c.pointOfSale) {
+                    if (const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(r.bpNumber)) {
+                        c.city = head->CITY();
+                        c.postalCode = head->POSTAL_CODE();
+                    }
+                    if (const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(r.bpNumber)) {
+                        c.gcFirstName = pdv->GC_FNAME();
+                        c.gcLastName = pdv->GC_LNAME();
+                    }
+                } else if (const auto reseller = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(r.bpNumber)) {
+                    c.city = reseller->CITY();
+                    c.postalCode = reseller->POSTAL_CODE();
+                }
+                candidates.push_back(std::move(c));
+            }
+            std::vector<SourceRow> found;
+            for (const auto& c : filter.apply(criteria, candidates, now, first, last))
+                if (const auto at = rowOf.find(c.id); at != rowOf.end())
+                    found.push_back(rows[at->second]);
+            return found;
+        } catch (const objectlayer::ZYRBaseException&) {
+            // A search that cannot read the package shows nothing rather than everything.
+            return {};
+        }
     }
 
     std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) override {

@@ -56,6 +56,10 @@ std::optional<PartnerAddress> AgendaWeekSource::partnerAddress(const std::u16str
     return std::nullopt;
 }
 
+std::vector<SourceRow> AgendaWeekSource::search(const SourceCriteria&, Date, Date, Date) {
+    return unplanned();
+}
+
 std::optional<std::u16string> AgendaWeekSource::pointOfSaleName(const std::u16string&) {
     return std::nullopt;
 }
@@ -132,6 +136,15 @@ void XoDropCalendar::loadWeek(AgendaWeekSource::Week week, Date monday) {
 
 void XoDropCalendar::reloadSource() {
     rows_ = source_ ? source_->unplanned() : std::vector<SourceRow>{};
+    sourceList_->notifyChanged();
+}
+
+void XoDropCalendar::search(const SourceCriteria& criteria, Date now) {
+    criteria_ = criteria;
+    if (!source_)
+        return;
+    // The week shown: Monday to Sunday.
+    rows_ = criteria.anySet() ? source_->search(criteria, now, monday_, monday_ + 7 * 86400 - 1) : source_->unplanned();
     sourceList_->notifyChanged();
 }
 

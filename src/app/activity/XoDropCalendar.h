@@ -89,6 +89,10 @@ class AgendaWeekSource {
     virtual std::optional<PopoverActivity> popoverActivity(const std::u16string& activityId);
     // The address of a partner: its point of sale, else its distributor; nothing when neither is on the device.
     virtual std::optional<PartnerAddress> partnerAddress(const std::u16string& bpNumber);
+    // The unplanned activities that meet the filters' criteria (SourceListFilter), in the list's order; `now` and
+    // the shown week serve the date criterion. The default filters nothing.
+    virtual std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date now, platform::Date weekFirst,
+                                          platform::Date weekLast);
     // The name of a point of sale on the device.
     virtual std::optional<std::u16string> pointOfSaleName(const std::u16string& bpNumber);
 };
@@ -146,6 +150,10 @@ class XoDropCalendar {
     void loadWeek(AgendaWeekSource::Week week, platform::Date monday);
     // Reads the unplanned activities again.
     void reloadSource();
+    // The list by the filters' criteria (all unplanned activities when none is set); the criteria are kept for
+    // the next opening of the filters.
+    void search(const SourceCriteria& criteria, platform::Date now);
+    const SourceCriteria& criteria() const { return criteria_; }
     // Stops answering: the recordings still under way change nothing once the agenda is closed.
     void close();
 
@@ -211,6 +219,7 @@ class XoDropCalendar {
     std::vector<GridActivity> activities_;
     std::map<std::u16string, int64_t> minutesByType_;
     std::vector<SourceRow> rows_;
+    SourceCriteria criteria_;
 
     PlannerViewport viewport_;
     DragState drag_;

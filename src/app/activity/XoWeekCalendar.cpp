@@ -195,8 +195,33 @@ void XoWeekCalendar::activityDetailClosed(const ClosedActivityNote& note) {
     }
 }
 
+void XoWeekCalendar::showFilters() {
+    if (closed_ || actions_ || address_ || filters_)
+        return;
+    filters_ = std::make_unique<XoDropFilter>(AppContext::current().variant.userRole == u"GA", planner_->criteria());
+    filters_->setDelegate(this);
+    notifyChanged();
+}
+
+void XoWeekCalendar::dismissFilters() {
+    if (!filters_)
+        return;
+    // It may be dismissed from inside its own "Buscar": it goes once that has returned.
+    std::shared_ptr<XoDropFilter> retired(std::move(filters_));
+    platform::MainQueue::async([retired] {});
+    notifyChanged();
+}
+
+void XoWeekCalendar::startSearch(const SourceCriteria& criteria) {
+    planner_->search(criteria, AppContext::current().clockOrSystem().now());
+}
+
+void XoWeekCalendar::resetFilters() {
+    planner_->search(SourceCriteria{}, AppContext::current().clockOrSystem().now());
+}
+
 void XoWeekCalendar::doubleTap(ui::Point p) {
-    if (closed_ || actions_ || address_ || !source_)
+    if (closed_ || actions_ || address_ || filters_ || !source_)
         return;
     const auto row = planner_->sourceRowAt(p);
     if (!row)
@@ -219,7 +244,7 @@ void XoWeekCalendar::dismissAddress() {
 }
 
 void XoWeekCalendar::showActions(const std::u16string& activityId, ui::Point anchor) {
-    if (closed_ || actions_ || address_ || activityId.empty() || !source_)
+    if (closed_ || actions_ || address_ || filters_ || activityId.empty() || !source_)
         return;
     const auto a = source_->popoverActivity(activityId);
     if (!a)

@@ -19,6 +19,7 @@
 #include "app/activity/AgendaReactions.h"
 #include "app/activity/WeekAgenda.h"
 #include "app/activity/XoDropCalendar.h"
+#include "app/activity/XoDropFilter.h"
 #include "platform/core/Object.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Color.h"
@@ -29,7 +30,7 @@ namespace app {
 class RootViewController;
 struct MenuScreenRequest;
 
-class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado {
+class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, public XoDropFilterDelegate {
   public:
     static constexpr char16_t kClassName[] = u"XoWeekCalendar";
 
@@ -74,6 +75,13 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado {
     XoPopOverPendientes* address() const { return address_.get(); }
     ui::Point addressAnchor() const { return addressAnchor_; }
     void dismissAddress();
+    // "Filtros": the filter popover of the list, unless a popover is shown.
+    void showFilters();
+    XoDropFilter* filters() const { return filters_.get(); }
+    void dismissFilters();
+    // The filter popover's delegate.
+    void startSearch(const SourceCriteria& criteria) override;
+    void resetFilters() override;
 
     // An activity detail was closed ("notificationactivitydetailcloset"): the barrel-installation order question
     // and the withdrawal e-mail its note asks for.
@@ -107,6 +115,7 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado {
     std::optional<platform::Date> pickedEnd_;
     std::unique_ptr<XoPopOverPendientes> address_;
     platform::ScopedObserver detailClosed_;
+    std::unique_ptr<XoDropFilter> filters_;
     ui::Point addressAnchor_;
     WeekWindow window_{};
     std::vector<int> badgeDays_;

@@ -275,6 +275,73 @@ AddressPopoverWidget::AddressPopoverWidget(const XoPopOverPendientes& address, Q
     setFixedSize(width, static_cast<int>(XoPopOverPendientes::kHeight));
 }
 
+FilterPopoverWidget::FilterPopoverWidget(ui::ScreenPtr screen, XoDropFilter* filters, QWidget* parent)
+    : QFrame(parent), screen_(std::move(screen)), filters_(filters) {
+    setObjectName(QStringLiteral("filterPopover"));
+    setFrameShape(QFrame::Box);
+    setStyleSheet(QStringLiteral("#filterPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    const ui::Size size = filters->contentSize();
+    const int width = static_cast<int>(size.width);
+    const auto& rows = filters->rows();
+    const int rowHeight = rows.empty() ? 44 : static_cast<int>(size.height) / static_cast<int>(rows.size());
+    int y = 0;
+    for (size_t i = 0; i < rows.size(); ++i, y += rowHeight) {
+        const auto& row = rows[i];
+        switch (row.kind) {
+            case XoDropFilter::RowKind::text: {
+                auto* title = new QLabel(toQString(row.title), this);
+                title->setGeometry(10, y, width / 2 - 10, rowHeight);
+                auto* edit = new QLineEdit(toQString(filters->text(row.tag)), this);
+                edit->setGeometry(width / 2, y + 6, width / 2 - 10, rowHeight - 12);
+                const int tag = row.tag;
+                QObject::connect(edit, &QLineEdit::textChanged, this, [this, tag](const QString& text) {
+                    filters_->textChanged(tag, text.toStdU16String());
+                });
+                fields_.emplace_back(tag, edit);
+                break;
+            }
+            case XoDropFilter::RowKind::date: {
+                const auto& segments = XoDropFilter::dateSegments();
+                const int w = (width - 20) / static_cast<int>(std::max<size_t>(1, segments.size()));
+                for (size_t sgm = 0; sgm < segments.size(); ++sgm) {
+                    auto* b = new QPushButton(toQString(segments[sgm]), this);
+                    b->setCheckable(true);
+                    b->setChecked(static_cast<int64_t>(filters->dateFilter()) == static_cast<int64_t>(sgm));
+                    b->setGeometry(10 + w * static_cast<int>(sgm), y + 6, w, rowHeight - 12);
+                    const int segment = static_cast<int>(sgm);
+                    QObject::connect(b, &QPushButton::clicked, this, [this, segment] { filters_->selectDate(segment); });
+                }
+                break;
+            }
+            case XoDropFilter::RowKind::search:
+            case XoDropFilter::RowKind::clear: {
+                auto* b = new QPushButton(toQString(row.title), this);
+                b->setGeometry(10, y + 4, width - 20, rowHeight - 8);
+                QObject::connect(b, &QPushButton::clicked, this, [this, i] { chosen(i); });
+                (row.kind == XoDropFilter::RowKind::search ? search_ : clear_) = b;
+                break;
+            }
+        }
+    }
+    setFixedSize(width, static_cast<int>(size.height));
+}
+
+QLineEdit* FilterPopoverWidget::field(int tag) const {
+    for (const auto& [t, edit] : fields_)
+        if (t == tag)
+            return edit;
+    return nullptr;
+}
+
+void FilterPopoverWidget::chosen(size_t row) {
+    const ui::ScreenPtr held = screen_;
+    auto* agenda = agendaOf(held);
+    if (!agenda || agenda->filters() != filters_)
+        return;
+    if (filters_->selectRow(row))
+        agenda->dismissFilters();
+}
+
 WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("weekTitle"));
@@ -316,6 +383,9 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     sourceTitle_->setObjectName(QStringLiteral("sourceTitle"));
     sourceTitle_->setAlignment(Qt::AlignCenter);
     sourceTitle_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    filtersButton_ = new QPushButton(QStringLiteral("Filtros"), sourceTitle_);
+    filtersButton_->setObjectName(QStringLiteral("filtersButton"));
+    filtersButton_->setStyleSheet(QStringLiteral("color: white; border: 1px solid white; padding: 2px 6px;"));
     if (auto* agenda = agendaOf(screen)) {
         source_ = new ui::qt::TableWidget(agenda->planner().sourceList(), this);
         source_->setObjectName(QStringLiteral("sourceTable"));
@@ -335,6 +405,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     QObject::connect(next_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { (void)a.nextWeek(); }));
     QObject::connect(back_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { (void)a.previousWeek(); }));
     QObject::connect(close_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { a.close(); }));
+    QObject::connect(filtersButton_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { a.showFilters(); }));
     refresh();
 }
 
@@ -352,6 +423,7 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
     }
     scroll_->setGeometry(kStripX, kGridTop, grid_->width() + 20, std::max(0, height() - kGridTop - 10));
     sourceTitle_->setGeometry(kSourceX, kSourceTitleY, kSourceWidth, kSourceTitleHeight);
+    filtersButton_->setGeometry(kSourceWidth - 64, 8, 58, kSourceTitleHeight - 16);
     if (source_)
         source_->setGeometry(kSourceX, kSourceTitleY + kSourceTitleHeight, kSourceWidth,
                              std::max(0, height() - kSourceTitleY - kSourceTitleHeight - 10));
@@ -361,6 +433,21 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
 
 void WeekCalendarWidget::syncPopover() {
     const auto* agenda = agendaOf(screen());
+    XoDropFilter* filters = agenda ? agenda->filters() : nullptr;
+    if (!filter_ || filter_->filters() != filters) {
+        if (filter_) {
+            filter_->hide();
+            filter_->deleteLater();
+            filter_ = nullptr;
+        }
+        if (filters) {
+            filter_ = new FilterPopoverWidget(screen(), filters, this);
+            // Under the "Filtros" button.
+            filter_->move(kSourceX + kSourceWidth - 40, kSourceTitleY + kSourceTitleHeight);
+            filter_->show();
+            filter_->raise();
+        }
+    }
     const XoPopOverPendientes* address = agenda ? agenda->address() : nullptr;
     if (!address_ || address_->address() != address) {
         if (address_) {
@@ -448,9 +535,10 @@ void WeekCalendarWidget::pointerEvent(QWidget* from, QEvent* event) {
         if (mouse->button() != Qt::LeftButton)
             return;
         // A press beside a popover only closes it.
-        if (auto* agenda = agendaOf(held); agenda && (agenda->actions() || agenda->address())) {
+        if (auto* agenda = agendaOf(held); agenda && (agenda->actions() || agenda->address() || agenda->filters())) {
             agenda->dismissActions();
             agenda->dismissAddress();
+            agenda->dismissFilters();
             return;
         }
         pressPoint_ = p;

@@ -13,15 +13,18 @@
 #include <QtCore/QTime>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/activity/XoAccionesActividad.h"
+#include "app/activity/XoDropFilter.h"
 #include "app/activity/XoPopOverPendientes.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -94,6 +97,26 @@ class AddressPopoverWidget : public QFrame {
     std::vector<QLabel*> values_;
 };
 
+// The filter popover of the list: a text field per criterion, the date segments, "Buscar" and "Limpiar Filtros".
+class FilterPopoverWidget : public QFrame {
+  public:
+    FilterPopoverWidget(ui::ScreenPtr screen, XoDropFilter* filters, QWidget* parent);
+    XoDropFilter* filters() const { return filters_; }
+    // The field of a criterion's tag, and the buttons of the rows that act.
+    QLineEdit* field(int tag) const;
+    QPushButton* searchButton() const { return search_; }
+    QPushButton* clearButton() const { return clear_; }
+
+  private:
+    void chosen(size_t row);
+
+    ui::ScreenPtr screen_;
+    XoDropFilter* filters_;
+    std::vector<std::pair<int, QLineEdit*>> fields_;
+    QPushButton* search_ = nullptr;
+    QPushButton* clear_ = nullptr;
+};
+
 class WeekCalendarWidget : public ui::qt::ScreenView {
   public:
     WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent);
@@ -110,6 +133,8 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     DraggedBlockWidget* draggedBlock() const { return dragged_; }
     ActionsPopoverWidget* actionsPopover() const { return popover_; }
     AddressPopoverWidget* addressPopover() const { return address_; }
+    FilterPopoverWidget* filterPopover() const { return filter_; }
+    QPushButton* filtersButton() const { return filtersButton_; }
 
     // Points a held drag scrolls by, each tick of the auto-scroll, and how close to an edge it starts.
     static constexpr int kAutoScrollStep = 21;
@@ -131,6 +156,8 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     DraggedBlockWidget* dragged_ = nullptr;
     ActionsPopoverWidget* popover_ = nullptr;
     AddressPopoverWidget* address_ = nullptr;
+    FilterPopoverWidget* filter_ = nullptr;
+    QPushButton* filtersButton_ = nullptr;
     QTimer autoScroll_;
     QPointF lastPoint_;
     std::optional<QPointF> pressPoint_;

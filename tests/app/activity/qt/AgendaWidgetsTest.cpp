@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTimeEdit>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/activity/ActivityTestDates.h"
+#include "app/activity/XoDropFilter.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/shell/ShellFixture.h"
@@ -272,6 +274,57 @@ TEST_F(AgendaWidgetsTest, ADoubleTapOnARowShowsItsPartnersAddress) {
     QTest::mouseClick(view->grid(), Qt::LeftButton, {}, QPoint(400, 1200));
     ui::qt::testing::processFor(0.02);
     EXPECT_FALSE(view->addressPopover());
+}
+
+// Two unplanned visits in two towns; a search keeps the rows of the town typed.
+class TwoTowns : public OneVisitToPlan {
+  public:
+    std::vector<SourceRow> unplanned() override {
+        SourceRow madrid = OneVisitToPlan::unplanned().front();
+        SourceRow sevilla = madrid;
+        sevilla.activity.id = u"A7";
+        sevilla.texts.title = u"Bar Giralda";
+        return {madrid, sevilla};
+    }
+    std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date, platform::Date,
+                                  platform::Date) override {
+        asked.push_back(criteria);
+        std::vector<SourceRow> rows = unplanned();
+        if (criteria.localidad == u"Sevilla")
+            rows.erase(rows.begin());
+        return rows;
+    }
+    std::vector<SourceCriteria> asked;
+};
+
+TEST_F(AgendaWidgetsTest, TheFiltersSearchTheListAndKeepTheirTexts) {
+    auto source = std::make_shared<TwoTowns>();
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view && view->filtersButton());
+    ASSERT_EQ(view->sourceTable()->rowCount(), 2);
+    QTest::mouseClick(view->filtersButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    auto* filters = view->filterPopover();
+    ASSERT_TRUE(filters && filters->field(XoDropFilter::kTagCity) && filters->searchButton());
+    QTest::keyClicks(filters->field(XoDropFilter::kTagCity), QStringLiteral("Sevilla"));
+    QTest::mouseClick(filters->searchButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(view->filterPopover());
+    ASSERT_EQ(source->asked.size(), 1u);
+    EXPECT_EQ(source->asked[0].localidad, std::optional<std::u16string>(u"Sevilla"));
+    EXPECT_EQ(view->sourceTable()->rowCount(), 1);
+    EXPECT_EQ(agenda_->planner().sourceRows()[0].activity.id, u"A7");
+
+    // Reopened, the town is still there; "Limpiar Filtros" brings every row back.
+    QTest::mouseClick(view->filtersButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    filters = view->filterPopover();
+    ASSERT_TRUE(filters && filters->clearButton());
+    EXPECT_EQ(filters->field(XoDropFilter::kTagCity)->text(), QStringLiteral("Sevilla"));
+    QTest::mouseClick(filters->clearButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(view->filterPopover());
+    EXPECT_EQ(view->sourceTable()->rowCount(), 2);
 }
 
 TEST_F(AgendaWidgetsTest, ATapOpensTheActionsPopoverAndItsPickerResizesTheBlock) {
