@@ -229,6 +229,15 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         }
     }
 
+    bool partnerOnDevice(const std::u16string& bp, bool pointOfSale) override {
+        try {
+            return pointOfSale ? kolva::ZYR_KOLVAPDV::findByPrimaryKey(bp) != nullptr
+                               : kolva::ZYR_KOLVARESELLER::findByPrimaryKey(bp) != nullptr;
+        } catch (const objectlayer::ZYRBaseException&) {
+            return false;
+        }
+    }
+
     std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) override {
         try {
             return KolvaPartners().pointOfSaleName(bp);

@@ -60,6 +60,10 @@ std::vector<SourceRow> AgendaWeekSource::search(const SourceCriteria&, Date, Dat
     return unplanned();
 }
 
+bool AgendaWeekSource::partnerOnDevice(const std::u16string&, bool) {
+    return true;
+}
+
 std::optional<std::u16string> AgendaWeekSource::pointOfSaleName(const std::u16string&) {
     return std::nullopt;
 }

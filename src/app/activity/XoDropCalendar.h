@@ -93,6 +93,8 @@ class AgendaWeekSource {
     // the shown week serve the date criterion. The default filters nothing.
     virtual std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date now, platform::Date weekFirst,
                                           platform::Date weekLast);
+    // Whether the detail of a point of sale (`pointOfSale`) or of a distributor is on the device.
+    virtual bool partnerOnDevice(const std::u16string& bpNumber, bool pointOfSale);
     // The name of a point of sale on the device.
     virtual std::optional<std::u16string> pointOfSaleName(const std::u16string& bpNumber);
 };

@@ -304,18 +304,35 @@ void XoWeekCalendar::deletePlanification(const PopoverActivity& a) {
     planner_->unplan(id);
 }
 
+void XoWeekCalendar::openPartner(const std::u16string& bp, bool pointOfSale) {
+    if (source_ && !source_->partnerOnDevice(bp, pointOfSale)) {
+        // The agenda stays.
+        if (auto* alerts = AppContext::current().alerts)
+            alerts->show({u"Mensaje",
+                          pointOfSale ? u"Debes descargar el detalle del PdV"
+                                      : u"No se puede mostrar el detalle del distribuidor. El Distribuidor no se "
+                                        u"encuentra en el dispositivo",
+                          {u"Aceptar"}},
+                         {});
+        return;
+    }
+    const std::u16string role = pointOfSale ? u"ZCRPDV" : u"ZKZDIS";
+    leaveFor([bp, role](RootViewController& menu) { menu.navigateToInter(bp, role); });
+}
+
 void XoWeekCalendar::navigateToPDV(const PopoverActivity& a) {
-    const std::u16string bp = a.bpNumber;
-    leaveFor([bp](RootViewController& menu) { menu.navigateToInter(bp, u"ZCRPDV"); });
+    openPartner(a.bpNumber, true);
 }
 
 void XoWeekCalendar::navigateToDIST(const PopoverActivity& a) {
-    const std::u16string bp = a.bpNumber;
-    leaveFor([bp](RootViewController& menu) { menu.navigateToInter(bp, u"ZKZDIS"); });
+    openPartner(a.bpNumber, false);
 }
 
-void XoWeekCalendar::openOnlineDetail(const PopoverActivity&) {
+void XoWeekCalendar::openOnlineDetail(const PopoverActivity& a) {
+    auto web = XoContenedorWeb::initConDetalleActividadDelTipo(a.type, a.id);
     dismissActions();
+    if (auto* n = AppContext::current().navigator; n && web)
+        n->present(web, ui::Presentation::fullScreen());
 }
 
 void XoWeekCalendar::changeSizeToSelectedView(double height) {

@@ -107,6 +107,7 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     std::unique_ptr<WeekAgenda> agenda_;
     WeekHeader header_;
     void leaveFor(std::function<void(RootViewController&)> go);
+    void openPartner(const std::u16string& bpNumber, bool pointOfSale);
     void retireActions();
 
     std::unique_ptr<XoDropCalendar> planner_;

@@ -66,6 +66,8 @@ class ScriptedSource : public AgendaWeekSource {
         return PartnerAddress{u"Bar Luna", bp, u"Bar", u"Calle Luna 1", u"Madrid", u"28001"};
     }
 
+    bool partnerOnDevice(const std::u16string& bp, bool) override { return bp == u"PDV1"; }
+
     std::vector<std::u16string> addressesAsked;
     std::map<std::u16string, PopoverActivity> popovers;
     std::map<std::u16string, int64_t> counters;  // read on a background thread: set before a synchronisation
@@ -452,6 +454,26 @@ TEST_F(XoDropCalendarTest, AClosedDetailAsksForTheBarrelOrderAndChecksTheWithdra
     agenda_->close();
     announce(note({{u"DBIcode", text(u"Z03")}, {u"DBIactivityID", text(u"A1")}}));
     EXPECT_FALSE(alerts_.pending());
+}
+
+TEST_F(XoDropCalendarTest, APartnerWhoseDetailIsNotOnTheDeviceKeepsTheAgendaOpen) {
+    PopoverActivity a = popover(u"ZP10", u"PDV2", u"ZCRPDV");
+    a.hasPartnerDetail = true;
+    source_->popovers[u"P1"] = a;
+    open();
+    agenda_->showActions(u"P1", onGrid(70, 800));
+    ASSERT_TRUE(agenda_->actions());
+    agenda_->actions()->tap(XoAccionesActividad::Button::information);
+    ASSERT_TRUE(alerts_.pending());
+    EXPECT_EQ(alerts_.pending()->title, u"Mensaje");
+    EXPECT_EQ(alerts_.pending()->message, u"Debes descargar el detalle del PdV");
+    EXPECT_TRUE(agenda_->actions());
+
+    // The online detail opens over the agenda.
+    agenda_->openOnlineDetail(a);
+    EXPECT_FALSE(agenda_->actions());
+    ASSERT_EQ(navigator_.modalRecords().size(), 1u);
+    EXPECT_TRUE(navigator_.modalRecords()[0].screen->isKindOf(u"XoContenedorWeb"));
 }
 
 TEST_F(XoDropCalendarTest, ThePopoversActionsUnplanAndChangeTheDuration) {
