@@ -141,6 +141,7 @@ void XoDropCalendar::loadWeek(AgendaWeekSource::Week week, Date monday) {
 void XoDropCalendar::reloadSource() {
     rows_ = source_ ? source_->unplanned() : std::vector<SourceRow>{};
     sourceList_->notifyChanged();
+    notify();
 }
 
 void XoDropCalendar::search(const SourceCriteria& criteria, Date now) {
@@ -150,6 +151,7 @@ void XoDropCalendar::search(const SourceCriteria& criteria, Date now) {
     // The week shown: Monday to Sunday.
     rows_ = criteria.anySet() ? source_->search(criteria, now, monday_, monday_ + 7 * 86400 - 1) : source_->unplanned();
     sourceList_->notifyChanged();
+    notify();
 }
 
 std::optional<ui::Point> XoDropCalendar::gridPoint(ui::Point p) const {

@@ -1,5 +1,7 @@
 #include "app/activity/XoWeekCalendar.h"
 
+#include <string>
+
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/WebScreens.h"
@@ -73,6 +75,13 @@ void XoWeekCalendar::install(WeekWindow window) {
 
 std::u16string XoWeekCalendar::badgeText() const {
     return WeekAgenda::accompanimentText(AppContext::current().variant);
+}
+
+std::u16string XoWeekCalendar::pendingText() const {
+    std::u16string text = u"Pendientes :";
+    for (const char c : std::to_string(planner_->sourceRows().size()))
+        text.push_back(static_cast<char16_t>(c));
+    return text;
 }
 
 bool XoWeekCalendar::move(int direction) {

@@ -57,6 +57,8 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     // Days (0 = Monday) with an accompaniment badge, and the badge's text.
     const std::vector<int>& badgeDays() const { return badgeDays_; }
     std::u16string badgeText() const;
+    // The pending counter: "Pendientes :" and the rows of the list shown.
+    std::u16string pendingText() const;
 
     // The arrows: whether the move was taken.
     bool nextWeek();

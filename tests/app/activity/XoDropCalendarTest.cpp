@@ -152,6 +152,7 @@ class XoDropCalendarTest : public testing::ShellTest {
 TEST_F(XoDropCalendarTest, AConfirmedDropPlansTheRowsActivityAndTakesItOffTheList) {
     open();
     ASSERT_EQ(agenda_->planner().sourceRows().size(), 2u);
+    EXPECT_EQ(agenda_->pendingText(), u"Pendientes :2");
     dragTo(onRow(1), onGrid(720, 1000));
     ASSERT_TRUE(alerts_.pending());
     EXPECT_EQ(alerts_.pending()->title, u"Aviso");
@@ -166,6 +167,7 @@ TEST_F(XoDropCalendarTest, AConfirmedDropPlansTheRowsActivityAndTakesItOffTheLis
     EXPECT_EQ(block(u"A8")->frame, ui::Rect(562, 952, 136, 84));
     ASSERT_EQ(agenda_->planner().sourceRows().size(), 1u);
     EXPECT_EQ(agenda_->planner().sourceRows()[0].activity.id, u"A9");
+    EXPECT_EQ(agenda_->pendingText(), u"Pendientes :1");
     EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::idle);
 }
 

@@ -392,6 +392,11 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
         source_->setStyleSheet(QStringLiteral("border: 1px solid black;"));
         source_->canvas()->installEventFilter(this);
     }
+    pending_ = new QLabel(this);
+    pending_->setObjectName(QStringLiteral("pendingCounter"));
+    pending_->setAlignment(Qt::AlignCenter);
+    pending_->setStyleSheet(
+        QStringLiteral("background: white; border: 1px solid black; border-radius: 5px; color: black;"));
     dragged_ = new DraggedBlockWidget(screen, this);
     autoScroll_.setInterval(kAutoScrollMs);
     QObject::connect(&autoScroll_, &QTimer::timeout, this, [this] { autoScroll(); });
@@ -427,6 +432,7 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
     if (source_)
         source_->setGeometry(kSourceX, kSourceTitleY + kSourceTitleHeight, kSourceWidth,
                              std::max(0, height() - kSourceTitleY - kSourceTitleHeight - 10));
+    pending_->setGeometry(850, 75, 150, 30);
     dragged_->setGeometry(rect());
     dragged_->raise();
 }
@@ -618,6 +624,8 @@ void WeekCalendarWidget::refresh() {
         }
     next_->setEnabled(!agenda->building());
     back_->setEnabled(!agenda->building());
+    if (pending_)
+        pending_->setText(toQString(agenda->pendingText()));
     grid_->update();
     if (dragged_)
         dragged_->update();

@@ -135,6 +135,7 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     AddressPopoverWidget* addressPopover() const { return address_; }
     FilterPopoverWidget* filterPopover() const { return filter_; }
     QPushButton* filtersButton() const { return filtersButton_; }
+    QLabel* pendingLabel() const { return pending_; }
 
     // Points a held drag scrolls by, each tick of the auto-scroll, and how close to an edge it starts.
     static constexpr int kAutoScrollStep = 21;
@@ -158,6 +159,7 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     AddressPopoverWidget* address_ = nullptr;
     FilterPopoverWidget* filter_ = nullptr;
     QPushButton* filtersButton_ = nullptr;
+    QLabel* pending_ = nullptr;
     QTimer autoScroll_;
     QPointF lastPoint_;
     std::optional<QPointF> pressPoint_;

@@ -184,6 +184,7 @@ TEST_F(AgendaWidgetsTest, DraggingARowOntoTheGridPlansItAtTheDroppedSlot) {
     auto* view = openPlanner(source);
     ASSERT_TRUE(view && view->sourceTable());
     ASSERT_EQ(view->sourceTable()->rowCount(), 1);
+    EXPECT_EQ(view->pendingLabel()->text(), QStringLiteral("Pendientes :1"));
     // The morning shows first.
     EXPECT_EQ(view->gridScroll()->verticalScrollBar()->value(), 8 * 84);
 
@@ -220,6 +221,7 @@ TEST_F(AgendaWidgetsTest, DraggingARowOntoTheGridPlansItAtTheDroppedSlot) {
     EXPECT_FALSE(agenda_->planner().ghost());
     ui::qt::testing::processFor(0.02);
     EXPECT_EQ(view->sourceTable()->rowCount(), 0);
+    EXPECT_EQ(view->pendingLabel()->text(), QStringLiteral("Pendientes :0"));
 }
 
 TEST_F(AgendaWidgetsTest, ADragHeldPastTheGridsBottomEdgeScrollsTheGrid) {
