@@ -1,15 +1,21 @@
 #include "app/activity/KolvaAgendaSource.h"
 
 #include <map>
+#include <set>
 
 #include "app/activity/ActivityLooks.h"
+#include "app/activity/KolvaPlanning.h"
 #include "app/activity/PlannerDrop.h"
+#include "app/activity/SourceListFilter.h"
 #include "app/activity/WeekEntries.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/XoActivityControl.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityCustomizing.h"
+#include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvHead.h"
+#include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/Resellers.h"
 
 namespace app {
@@ -41,6 +47,7 @@ WeekActivity weekActivityOf(Entity& e, bool closedTable) {
     return a;
 }
 
+
 template <class Entity>
 ActivityLabelFields labelsOf(Entity& e) {
     return ActivityLabelFields{e.ACTVT_TYPE().value_or(u""), e.BP_NUMBER().value_or(u""), e.BP_ROL().value_or(u""),
@@ -67,6 +74,35 @@ class KolvaPartners final : public PartnerLookup {
 };
 
 class KolvaAgendaSource final : public AgendaWeekSource {
+    template <class Entity>
+    static PopoverActivity popoverOf(Entity& e, bool closed) {
+        PopoverActivity p;
+        p.id = e.ACTVT_ID();
+        p.type = e.ACTVT_TYPE().value_or(u"");
+        p.category = e.ACTVT_CAT().value_or(u"");
+        p.bpNumber = e.BP_NUMBER().value_or(u"");
+        p.bpRole = e.BP_ROL().value_or(u"");
+        const KolvaPartners partners;
+        p.bpName = ActivityLooks::captionFor(labelsOf(e), partners);
+        if (const auto t = kolva::ZYR_KOLVAACTVT_TYPE_CUST::findByPrimaryKey(p.type))
+            p.typeText = t->ACTVT_TY_DESC();
+        p.closed = closed;
+        p.hasPartnerDetail = XoActivityControl::tieneDetalleBP(e.ACTVT_TYPE());
+        p.hasOnlineDetail = XoActivityControl::tieneDetalleOnline(e.ACTVT_TYPE());
+        if (!closed) {
+            if (const auto facts = activityStore().find(p.id))
+                p.mayModify = XoActivityControl::puedeModificarActividad(*facts);
+            p.created = e.getLastOperation() == u"CREATE_ACTVT";
+        }
+        if (const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(p.bpNumber))
+            p.partnerDeleted = head->isDeletedOrPendingDelete();
+        p.dateIni = e.DATE_INI();
+        p.dateFin = e.DATE_FIN();
+        p.timeIni = e.TIME_INI();
+        p.timeFin = e.TIME_FIN();
+        return p;
+    }
+
   public:
     Week week(platform::Date first, platform::Date last) override {
         Week w;
@@ -76,8 +112,168 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         } catch (const objectlayer::ZYRBaseException&) {
             // A package that cannot be read shows an empty week; the next week move reads again.
             w.blocks.clear();
+            w.activities.clear();
         }
         return w;
+    }
+
+    std::vector<SourceRow> unplanned() override {
+        std::vector<SourceRow> rows;
+        try {
+            const platform::TimeZone zone = AppContext::current().zone();
+            const PlannerGeometry geometry(zone);
+            const SourceListFilter texts(zone, nullptr, nullptr);
+            const KolvaPartners partners;
+            forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(
+                kolva::ZYR_KOLVAACTVT_ACTIVE::findByStatus(std::u16string(status::kNotPlanned)),
+                [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
+                    SourceRow r;
+                    static_cast<GridActivity&>(r.activity) = weekActivityOf(e, false);
+                    r.activity.dateMaxIni = e.DATE_MAX_INI();
+                    r.activity.dateMaxFin = e.DATE_MAX_FIN();
+                    const auto label = labelsOf(e);
+                    r.caption = ActivityLooks::captionFor(label, partners);
+                    r.bpNumber = label.bpNumber;
+                    r.colour = ActivityLooks::colourFor(label, partners, ColourKind::editable);
+                    SourceCandidate c;
+                    c.id = r.activity.id;
+                    c.bpName = r.caption;
+                    c.description = label.description;
+                    if (const auto t = kolva::ZYR_KOLVAACTVT_TYPE_CUST::findByPrimaryKey(label.type))
+                        c.typeText = t->ACTVT_TY_DESC();
+                    c.dateMaxIni = r.activity.dateMaxIni;
+                    c.dateMaxFin = r.activity.dateMaxFin;
+                    r.texts = texts.rowTexts(c);
+                    rows.push_back(std::move(r));
+                });
+        } catch (const objectlayer::ZYRBaseException&) {
+            // A list that cannot be read is empty until the next reading.
+            rows.clear();
+        }
+        return rows;
+    }
+
+    void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
+        recordPlanningInBackground(id, start, end, std::move(done));
+    }
+    void unplan(const std::u16string& id, PlanningDone done) override {
+        recordUnplanningInBackground(id, std::move(done));
+    }
+    std::optional<PopoverActivity> popoverActivity(const std::u16string& id) override {
+        try {
+            if (const auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id))
+                return popoverOf(*a, false);
+            if (const auto c = kolva::ZYR_KOLVAACTVT_CLOSED::findByPrimaryKey(id))
+                return popoverOf(*c, true);
+        } catch (const objectlayer::ZYRBaseException&) {
+            // An activity that cannot be read opens no popover.
+        }
+        return std::nullopt;
+    }
+
+    std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date now, platform::Date first,
+                                  platform::Date last) override {
+        std::vector<SourceRow> rows = unplanned();
+        try {
+            const auto idsOf = [](const objectlayer::generated::ObjectListPtr& list) {
+                std::vector<std::u16string> ids;
+                forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(list, [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
+                    ids.push_back(e.ACTVT_ID());
+                });
+                return ids;
+            };
+            const std::u16string notPlanned(status::kNotPlanned);
+            const SourceListFilter filter(
+                AppContext::current().zone(),
+                [&](const std::u16string& text) {
+                    return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByResellerName(text, notPlanned));
+                },
+                [&](const std::u16string& text) {
+                    return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPdvName(text, notPlanned));
+                });
+            std::vector<SourceCandidate> candidates;
+            std::map<std::u16string, size_t> rowOf;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const SourceRow& r = rows[i];
+                rowOf.emplace(r.activity.id, i);
+                SourceCandidate c;
+                c.id = r.activity.id;
+                c.bpName = r.caption;
+                c.dateMaxIni = r.activity.dateMaxIni;
+                c.dateMaxFin = r.activity.dateMaxFin;
+                const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(r.activity.id);
+                c.pointOfSale = activity && activity->BP_ROL() == std::u16string(kRolePointOfSale);
+                if (c.pointOfSale) {
+                    if (const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(r.bpNumber)) {
+                        c.city = head->CITY();
+                        c.postalCode = head->POSTAL_CODE();
+                    }
+                    if (const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(r.bpNumber)) {
+                        c.gcFirstName = pdv->GC_FNAME();
+                        c.gcLastName = pdv->GC_LNAME();
+                    }
+                } else if (const auto reseller = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(r.bpNumber)) {
+                    c.city = reseller->CITY();
+                    c.postalCode = reseller->POSTAL_CODE();
+                }
+                candidates.push_back(std::move(c));
+            }
+            std::vector<SourceRow> found;
+            for (const auto& c : filter.apply(criteria, candidates, now, first, last))
+                if (const auto at = rowOf.find(c.id); at != rowOf.end())
+                    found.push_back(rows[at->second]);
+            return found;
+        } catch (const objectlayer::ZYRBaseException&) {
+            // A search that cannot read the package shows nothing rather than everything.
+            return {};
+        }
+    }
+
+    bool partnerOnDevice(const std::u16string& bp, bool pointOfSale) override {
+        try {
+            return pointOfSale ? kolva::ZYR_KOLVAPDV::findByPrimaryKey(bp) != nullptr
+                               : kolva::ZYR_KOLVARESELLER::findByPrimaryKey(bp) != nullptr;
+        } catch (const objectlayer::ZYRBaseException&) {
+            return false;
+        }
+    }
+
+    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) override {
+        try {
+            return KolvaPartners().pointOfSaleName(bp);
+        } catch (const objectlayer::ZYRBaseException&) {
+            return std::nullopt;
+        }
+    }
+
+    std::optional<PartnerAddress> partnerAddress(const std::u16string& bp) override {
+        try {
+            if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp)) {
+                std::vector<PdvAddressRow> addresses;
+                forEach<kolva::ZYR_KOLVAPDV_ADDRESS>(kolva::ZYR_KOLVAPDV_ADDRESS::findByBP_NUMBER(bp),
+                                                     [&](kolva::ZYR_KOLVAPDV_ADDRESS& a) {
+                                                         addresses.push_back({a.STANDARDADDRESS(), a.STREET_TYPE(),
+                                                                              a.STREET(), a.NUMBER()});
+                                                     });
+                return PartnerAddress{h->NAME().value_or(u""),          h->PDV_KEY(),
+                                      h->HORECA_TXT(),                 XoPopOverPendientes::streetText(addresses, h->STREET()),
+                                      h->CITY().value_or(u""),         h->POSTAL_CODE().value_or(u"")};
+            }
+            if (const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(bp))
+                return PartnerAddress{r->NAME().value_or(u""), bp, u"", u"", r->CITY().value_or(u""),
+                                      r->POSTAL_CODE().value_or(u"")};
+        } catch (const objectlayer::ZYRBaseException&) {
+            // Unread, the popover opens empty.
+        }
+        return std::nullopt;
+    }
+
+    std::map<std::u16string, int64_t> replayPending(const std::vector<std::u16string>& ids) override {
+        std::map<std::u16string, int64_t> counters;
+        for (const auto& id : ids)
+            if (const auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id))
+                counters[id] = a->replayPending();
+        return counters;
     }
 
   private:
@@ -85,10 +281,13 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         const PlannerGeometry geometry(AppContext::current().zone());
         std::vector<WeekActivity> open, closed;
         std::map<std::u16string, ActivityLabelFields> labels;
+        std::set<std::u16string> awaitingServer;
         forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPlanInterval(first, last),
                                               [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
                                                   open.push_back(weekActivityOf(e, false));
                                                   labels.emplace(e.ACTVT_ID(), labelsOf(e));
+                                                  if (e.replayPending() != 0)
+                                                      awaitingServer.insert(e.ACTVT_ID());
                                               });
         forEach<kolva::ZYR_KOLVAACTVT_CLOSED>(kolva::ZYR_KOLVAACTVT_CLOSED::findByPlanInterval(first, last),
                                               [&](kolva::ZYR_KOLVAACTVT_CLOSED& e) {
@@ -120,8 +319,10 @@ class KolvaAgendaSource final : public AgendaWeekSource {
             w.blocks.push_back(AgendaBlock{
                 a.id, ActivityLooks::captionFor(label, partners), *frame,
                 ActivityLooks::colourFor(label, partners, editable ? ColourKind::editable : ColourKind::readOnly),
-                editable});
+                editable, awaitingServer.count(a.id) > 0});
         }
+        w.activities = std::move(grid);
+        w.minutesByType = std::move(minutesByType);
     }
 };
 

@@ -1,10 +1,16 @@
 #include "app/activity/XoWeekCalendar.h"
 
+#include <string>
+
 #include "app/shell/AppContext.h"
+#include "app/shell/BackendSession.h"
+#include "app/shell/WebScreens.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/MailComposer.h"
 #include "platform/ui/Navigator.h"
 
 namespace app {
@@ -13,6 +19,13 @@ XoWeekCalendar::XoWeekCalendar(RootViewController* menu, std::shared_ptr<AgendaW
     : menu_(menu), source_(std::move(source)) {
     const AppContext& context = AppContext::current();
     agenda_ = std::make_unique<WeekAgenda>(context.zone(), context.clockOrSystem().now(), context.userDefaults());
+    planner_ = std::make_unique<XoDropCalendar>(
+        context.zone(), source_, [this] { notifyChanged(); },
+        [this] {
+            if (!closed_ && !agenda_->building())
+                build(window_);
+        });
+    planner_->setTapHandler([this](const std::u16string& id, ui::Point at) { showActions(id, at); });
 }
 
 void XoWeekCalendar::registerClass() {
@@ -20,12 +33,26 @@ void XoWeekCalendar::registerClass() {
 }
 
 void XoWeekCalendar::viewDidLoad() {
+    // The detail announces its closing from wherever it runs; the reaction waits for the main queue.
+    auto& center = AppContext::current().notificationCenter();
+    std::weak_ptr<Screen> weak = weak_from_this();
+    detailClosed_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(u"notificationactivitydetailcloset"), nullptr,
+                                   [weak](const platform::Notification& n) {
+                                       const ClosedActivityNote note = noteOf(n.userInfo.get());
+                                       platform::MainQueue::async([weak, note] {
+                                           if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
+                                               self->activityDetailClosed(note);
+                                       });
+                                   }));
     const WeekWindow window = agenda_->open();
     header_ = agenda_->firstHeader();
+    planner_->reloadSource();
     build(window);
 }
 
 void XoWeekCalendar::build(WeekWindow window) {
+    window_ = window;
     notifyChanged();
     // The screen may be gone when the queue runs: a closed agenda builds nothing.
     std::weak_ptr<Screen> weak = weak_from_this();
@@ -41,14 +68,20 @@ void XoWeekCalendar::install(WeekWindow window) {
     AgendaWeekSource::Week week;
     if (source_)
         week = source_->week(window.first, window.last);
-    blocks_ = std::move(week.blocks);
     badgeDays_ = WeekAgenda::accompanimentDays(week.diasAcompa);
     agenda_->weekInstalled();
-    notifyChanged();
+    planner_->loadWeek(std::move(week), window.first);
 }
 
 std::u16string XoWeekCalendar::badgeText() const {
     return WeekAgenda::accompanimentText(AppContext::current().variant);
+}
+
+std::u16string XoWeekCalendar::pendingText() const {
+    std::u16string text = u"Pendientes :";
+    for (const char c : std::to_string(planner_->sourceRows().size()))
+        text.push_back(static_cast<char16_t>(c));
+    return text;
 }
 
 bool XoWeekCalendar::move(int direction) {
@@ -68,7 +101,25 @@ bool XoWeekCalendar::previousWeek() {
     return move(-1);
 }
 
+void XoWeekCalendar::beginDrag(ui::Point p) {
+    if (!closed_)
+        planner_->beginDrag(p);
+}
+
+void XoWeekCalendar::moveDrag(ui::Point p) {
+    if (!closed_)
+        planner_->moveDrag(p);
+}
+
+void XoWeekCalendar::endDrag(ui::Point p) {
+    if (!closed_)
+        planner_->endDrag(p);
+}
+
 void XoWeekCalendar::swipe(ui::SwipeDirection direction) {
+    // A swipe that was a drag on the planner moves no week.
+    if (planner_->dragging())
+        return;
     if (direction == ui::SwipeDirection::left)
         (void)nextWeek();
     else if (direction == ui::SwipeDirection::right)
@@ -79,6 +130,9 @@ void XoWeekCalendar::close() {
     if (closed_)
         return;
     closed_ = true;
+    planner_->close();
+    retireActions();
+    detailClosed_.reset();
     if (menu_)
         menu_->askForSync();
     agenda_->resetSavedWeek();
@@ -87,6 +141,218 @@ void XoWeekCalendar::close() {
     XoSettingController::removeNoRootControllers();
     if (auto* n = AppContext::current().navigator)
         n->dismiss(shared_from_this());
+}
+
+namespace {
+
+// Activity types that need no business partner to show their popover.
+bool needsNoPartner(std::u16string_view type) {
+    static constexpr std::u16string_view kTypes[] = {u"ZP60", u"ZP70", u"ZP80", u"ZS60", u"ZS70", u"ZS80",
+                                                     u"ZS40", u"ZG01", u"ZP61", u"ZS61", u"ZA61", u"ZA60"};
+    for (const auto t : kTypes)
+        if (t == type)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+ClosedActivityNote XoWeekCalendar::noteOf(const platform::DictionaryBox* info) {
+    ClosedActivityNote note;
+    if (!info)
+        return note;
+    const auto text = [info](const char16_t* key) -> std::optional<std::u16string> {
+        if (const auto s = std::dynamic_pointer_cast<platform::StringBox>(info->get(key)))
+            return s->value();
+        return std::nullopt;
+    };
+    note.dbiCode = text(u"DBIcode");
+    note.activityId = text(u"DBIactivityID");
+    if (const auto n = std::dynamic_pointer_cast<platform::NumberBox>(info->get(u"mustSendMail")))
+        note.mustSendMail = n->int64Value();
+    note.mailAddress = text(u"mailToSendAddress");
+    note.pdvNumber = text(u"mailToSendPdV");
+    return note;
+}
+
+void XoWeekCalendar::activityDetailClosed(const ClosedActivityNote& note) {
+    if (closed_)
+        return;
+    auto* alerts = AppContext::current().alerts;
+    if (const auto question = orderQuestion(note); question && alerts) {
+        std::weak_ptr<Screen> weak = weak_from_this();
+        const std::u16string context = question->context;
+        alerts->show({question->title, question->message, {u"No", u"Si"}}, [weak, context](int button) {
+            const auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock());
+            const auto order = orderFromContext(context);
+            if (!self || self->closed_ || button != 1 || !order)
+                return;
+            // A back-end page: on the back end's own address.
+            auto web = XoContenedorWeb::initConURL(orderFormUrl(backendBaseUrl()), 1, order->second, order->first);
+            if (auto* n = AppContext::current().navigator; n && web)
+                n->present(web, ui::Presentation::fullScreen());
+        });
+    }
+    const auto pdvName = note.pdvNumber && source_ ? source_->pointOfSaleName(*note.pdvNumber) : std::nullopt;
+    if (const auto mail = withdrawalMail(note, pdvName)) {
+        if (mail->error) {
+            if (alerts)
+                alerts->show({u"Error", *mail->error, {u"OK"}}, {});
+        } else if (auto* composer = AppContext::current().mail; composer && composer->canSendMail()) {
+            composer->compose(mail->draft, [](ui::MailResult) {});
+        }
+    }
+}
+
+void XoWeekCalendar::showFilters() {
+    if (closed_ || actions_ || address_ || filters_)
+        return;
+    filters_ = std::make_unique<XoDropFilter>(AppContext::current().variant.userRole == u"GA", planner_->criteria());
+    filters_->setDelegate(this);
+    notifyChanged();
+}
+
+void XoWeekCalendar::dismissFilters() {
+    if (!filters_)
+        return;
+    // It may be dismissed from inside its own "Buscar": it goes once that has returned.
+    std::shared_ptr<XoDropFilter> retired(std::move(filters_));
+    platform::MainQueue::async([retired] {});
+    notifyChanged();
+}
+
+void XoWeekCalendar::startSearch(const SourceCriteria& criteria) {
+    planner_->search(criteria, AppContext::current().clockOrSystem().now());
+}
+
+void XoWeekCalendar::resetFilters() {
+    planner_->search(SourceCriteria{}, AppContext::current().clockOrSystem().now());
+}
+
+void XoWeekCalendar::doubleTap(ui::Point p) {
+    if (closed_ || actions_ || address_ || filters_ || !source_)
+        return;
+    const auto row = planner_->sourceRowAt(p);
+    if (!row)
+        return;
+    const auto& r = planner_->sourceRows()[*row];
+    address_ = std::make_unique<XoPopOverPendientes>(source_->partnerAddress(r.bpNumber).value_or(PartnerAddress{}));
+    const ui::Rect& list = planner_->viewport().source;
+    // At the row's centre.
+    addressAnchor_ = {list.origin.x + list.size.width / 2,
+                      list.origin.y - planner_->viewport().sourceScroll +
+                          (static_cast<double>(*row) + 0.5) * PlannerSourceList::kRowHeight};
+    notifyChanged();
+}
+
+void XoWeekCalendar::dismissAddress() {
+    if (!address_)
+        return;
+    address_.reset();
+    notifyChanged();
+}
+
+void XoWeekCalendar::showActions(const std::u16string& activityId, ui::Point anchor) {
+    if (closed_ || actions_ || address_ || filters_ || activityId.empty() || !source_)
+        return;
+    const auto a = source_->popoverActivity(activityId);
+    if (!a)
+        return;
+    if (a->bpNumber.empty() && a->bpRole.empty() && !needsNoPartner(a->type)) {
+        if (auto* alerts = AppContext::current().alerts)
+            alerts->show({u"Error", u"El Interlocutor o tipo de interlocutor asociado a esta actividad no existe",
+                          {u"Aceptar"}},
+                         {});
+        return;
+    }
+    actions_ = std::make_unique<XoAccionesActividad>(*a, AppContext::current().zone());
+    actions_->setDelegate(this);
+    actionsAnchor_ = anchor;
+    notifyChanged();
+}
+
+void XoWeekCalendar::dismissActions() {
+    if (!actions_)
+        return;
+    retireActions();
+    notifyChanged();
+}
+
+void XoWeekCalendar::retireActions() {
+    // The popover may be dismissed from inside one of its own actions: it goes once that action has returned.
+    std::shared_ptr<XoAccionesActividad> retired(std::move(actions_));
+    platform::MainQueue::async([retired] {});
+}
+
+void XoWeekCalendar::leaveFor(std::function<void(RootViewController&)> go) {
+    retireActions();
+    RootViewController* menu = menu_;
+    // The agenda goes first; the menu then opens what was asked for.
+    const auto self = shared_from_this();
+    closed_ = true;
+    planner_->close();
+    XoSettingController::removeNoRootControllers();
+    if (auto* n = AppContext::current().navigator)
+        n->dismiss(self);
+    if (menu)
+        go(*menu);
+}
+
+void XoWeekCalendar::navigateToActivity(const PopoverActivity& a, bool) {
+    // The agenda opens again on this activity's week when the user comes back.
+    agenda_->saveWeekForActivity(a.closed ? std::nullopt : a.dateIni);
+    MenuActivity activity;
+    activity.kind = a.closed ? MenuActivity::Kind::closed : MenuActivity::Kind::open;
+    activity.id = a.id;
+    leaveFor([activity](RootViewController& menu) { menu.navigateToActivity(activity); });
+}
+
+void XoWeekCalendar::deletePlanification(const PopoverActivity& a) {
+    const std::u16string id = a.id;
+    dismissActions();
+    planner_->unplan(id);
+}
+
+void XoWeekCalendar::openPartner(const std::u16string& bp, bool pointOfSale) {
+    if (source_ && !source_->partnerOnDevice(bp, pointOfSale)) {
+        // The agenda stays.
+        if (auto* alerts = AppContext::current().alerts)
+            alerts->show({u"Mensaje",
+                          pointOfSale ? u"Debes descargar el detalle del PdV"
+                                      : u"No se puede mostrar el detalle del distribuidor. El Distribuidor no se "
+                                        u"encuentra en el dispositivo",
+                          {u"Aceptar"}},
+                         {});
+        return;
+    }
+    const std::u16string role = pointOfSale ? u"ZCRPDV" : u"ZKZDIS";
+    leaveFor([bp, role](RootViewController& menu) { menu.navigateToInter(bp, role); });
+}
+
+void XoWeekCalendar::navigateToPDV(const PopoverActivity& a) {
+    openPartner(a.bpNumber, true);
+}
+
+void XoWeekCalendar::navigateToDIST(const PopoverActivity& a) {
+    openPartner(a.bpNumber, false);
+}
+
+void XoWeekCalendar::openOnlineDetail(const PopoverActivity& a) {
+    auto web = XoContenedorWeb::initConDetalleActividadDelTipo(a.type, a.id);
+    dismissActions();
+    if (auto* n = AppContext::current().navigator; n && web)
+        n->present(web, ui::Presentation::fullScreen());
+}
+
+void XoWeekCalendar::changeSizeToSelectedView(double height) {
+    if (actions_ && pickedEnd_)
+        planner_->changeEnd(actions_->activity().id, *pickedEnd_, height);
+    pickedEnd_.reset();
+}
+
+void XoWeekCalendar::changeEnd(const PopoverActivity&, platform::Date newEnd) {
+    // Recorded with the new height, which the popover hands over next.
+    pickedEnd_ = newEnd;
 }
 
 void registerWeekAgenda(std::shared_ptr<AgendaWeekSource> source) {

@@ -9,13 +9,19 @@
 // Threads: main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/activity/PlannerGeometry.h"
+#include "app/activity/AgendaReactions.h"
 #include "app/activity/WeekAgenda.h"
+#include "app/activity/XoDropCalendar.h"
+#include "app/activity/XoDropFilter.h"
+#include "platform/core/Object.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Screen.h"
 
@@ -24,27 +30,7 @@ namespace app {
 class RootViewController;
 struct MenuScreenRequest;
 
-// A block the grid draws.
-struct AgendaBlock {
-    std::u16string activityId;
-    std::u16string caption;
-    ui::Rect frame;
-    ui::Color colour;
-    bool draggable = false;
-};
-
-// The activities of a week, as blocks and accompaniment days; the agenda asks it for each week it builds.
-class AgendaWeekSource {
-  public:
-    virtual ~AgendaWeekSource() = default;
-    struct Week {
-        std::vector<AgendaBlock> blocks;
-        std::vector<std::u16string> diasAcompa;  // Monday first; "X" marks an accompaniment
-    };
-    virtual Week week(platform::Date first, platform::Date last) = 0;
-};
-
-class XoWeekCalendar : public ui::Screen {
+class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, public XoDropFilterDelegate {
   public:
     static constexpr char16_t kClassName[] = u"XoWeekCalendar";
 
@@ -57,20 +43,61 @@ class XoWeekCalendar : public ui::Screen {
 
     void viewDidLoad() override;
     void swipe(ui::SwipeDirection direction) override;
+    // The planner's drag, in the view's coordinates (XoDropCalendar).
+    void beginDrag(ui::Point p) override;
+    void moveDrag(ui::Point p) override;
+    void endDrag(ui::Point p) override;
 
     const WeekAgenda& agenda() const { return *agenda_; }
     const WeekHeader& header() const { return header_; }
     bool building() const { return agenda_->building(); }
-    const std::vector<AgendaBlock>& blocks() const { return blocks_; }
+    const std::vector<AgendaBlock>& blocks() const { return planner_->blocks(); }
+    XoDropCalendar& planner() { return *planner_; }
+    const XoDropCalendar& planner() const { return *planner_; }
     // Days (0 = Monday) with an accompaniment badge, and the badge's text.
     const std::vector<int>& badgeDays() const { return badgeDays_; }
     std::u16string badgeText() const;
+    // The pending counter: "Pendientes :" and the rows of the list shown.
+    std::u16string pendingText() const;
 
     // The arrows: whether the move was taken.
     bool nextWeek();
     bool previousWeek();
     // "Terminado".
     void close();
+
+    // The actions popover of a tapped block, while shown, and the point it points at (the view's coordinates).
+    XoAccionesActividad* actions() const { return actions_.get(); }
+    ui::Point actionsAnchor() const { return actionsAnchor_; }
+    // Opens the popover of an activity of the grid; a second one while one is shown is ignored.
+    void showActions(const std::u16string& activityId, ui::Point anchor);
+    void dismissActions();
+    // A double tap on a row of the list: the address popover of its partner, unless a popover is shown.
+    void doubleTap(ui::Point p);
+    XoPopOverPendientes* address() const { return address_.get(); }
+    ui::Point addressAnchor() const { return addressAnchor_; }
+    void dismissAddress();
+    // "Filtros": the filter popover of the list, unless a popover is shown.
+    void showFilters();
+    XoDropFilter* filters() const { return filters_.get(); }
+    void dismissFilters();
+    // The filter popover's delegate.
+    void startSearch(const SourceCriteria& criteria) override;
+    void resetFilters() override;
+
+    // An activity detail was closed ("notificationactivitydetailcloset"): the barrel-installation order question
+    // and the withdrawal e-mail its note asks for.
+    void activityDetailClosed(const ClosedActivityNote& note);
+    static ClosedActivityNote noteOf(const platform::DictionaryBox* userInfo);
+
+    // The popover's delegate.
+    void navigateToActivity(const PopoverActivity& a, bool fromActivities) override;
+    void deletePlanification(const PopoverActivity& a) override;
+    void navigateToPDV(const PopoverActivity& a) override;
+    void navigateToDIST(const PopoverActivity& a) override;
+    void openOnlineDetail(const PopoverActivity& a) override;
+    void changeSizeToSelectedView(double height) override;
+    void changeEnd(const PopoverActivity& a, platform::Date newEnd) override;
 
   private:
     bool move(int direction);
@@ -81,7 +108,19 @@ class XoWeekCalendar : public ui::Screen {
     std::shared_ptr<AgendaWeekSource> source_;
     std::unique_ptr<WeekAgenda> agenda_;
     WeekHeader header_;
-    std::vector<AgendaBlock> blocks_;
+    void leaveFor(std::function<void(RootViewController&)> go);
+    void openPartner(const std::u16string& bpNumber, bool pointOfSale);
+    void retireActions();
+
+    std::unique_ptr<XoDropCalendar> planner_;
+    std::unique_ptr<XoAccionesActividad> actions_;
+    ui::Point actionsAnchor_;
+    std::optional<platform::Date> pickedEnd_;
+    std::unique_ptr<XoPopOverPendientes> address_;
+    platform::ScopedObserver detailClosed_;
+    std::unique_ptr<XoDropFilter> filters_;
+    ui::Point addressAnchor_;
+    WeekWindow window_{};
     std::vector<int> badgeDays_;
     bool closed_ = false;
 };

@@ -1,12 +1,24 @@
 #include "app/activity/qt/AgendaViews.h"
 
+#include <QtCore/QPoint>
+#include <QtCore/QRect>
+#include <QtCore/QRectF>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
+#include "app/shell/AppContext.h"
+#include "platform/time/Calendar.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -26,6 +38,31 @@ constexpr int kStripY = 139;
 constexpr int kStripHeight = 41;
 constexpr int kHourLabelWidth = 60;
 constexpr int kGridTop = kStripY + kStripHeight;
+// The list of unplanned activities, left of the grid: its title bar, then its table.
+constexpr int kSourceX = 20;
+constexpr int kSourceWidth = kStripX - kSourceX;
+constexpr int kSourceTitleY = kStripY - 4;
+constexpr int kSourceTitleHeight = 41;
+// Hours shown at the top when the agenda opens.
+constexpr int kFirstShownHour = 8;
+
+QRectF toQRectF(const ui::Rect& r) {
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
+
+// The lock of a block whose change awaits the server, at its top left.
+void paintLock(QPainter& p, const QRectF& block) {
+    ui::qt::ImageCatalogue::draw(p, ui::ImageName{u"icon_lock.png"}, QRectF(block.left() + 2, block.top() + 2, 25, 25),
+                                 ui::ImageFill::stretch);
+}
+
+void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const QString& caption) {
+    p.fillRect(r, ui::qt::toQColor(colour));
+    p.setPen(QPen(Qt::black, 0.5));
+    p.drawRect(r);
+    p.setPen(Qt::white);
+    p.drawText(r.adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
+}
 
 }  // namespace
 
@@ -69,13 +106,240 @@ void DayGridWidget::paintEvent(QPaintEvent*) {
     if (!agenda)
         return;
     for (const auto& b : agenda->blocks()) {
-        const QRectF r(b.frame.origin.x, b.frame.origin.y, b.frame.size.width, b.frame.size.height);
-        p.fillRect(r, ui::qt::toQColor(b.colour));
-        p.setPen(QPen(Qt::black, 0.5));
-        p.drawRect(r);
-        p.setPen(Qt::white);
-        p.drawText(r.adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, toQString(b.caption));
+        const QRectF r = toQRectF(b.frame);
+        paintBlock(p, r, b.colour, toQString(b.caption));
+        if (b.locked)
+            paintLock(p, r);
     }
+}
+
+DraggedBlockWidget::DraggedBlockWidget(ui::ScreenPtr screen, QWidget* parent)
+    : QWidget(parent), screen_(std::move(screen)) {
+    setObjectName(QStringLiteral("draggedBlock"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void DraggedBlockWidget::paintEvent(QPaintEvent*) {
+    const auto* agenda = agendaOf(screen_);
+    if (!agenda || !agenda->planner().ghost())
+        return;
+    const DraggedBlock& g = *agenda->planner().ghost();
+    QPainter p(this);
+    const QRectF r = toQRectF(g.frame);
+    paintBlock(p, r, g.colour, toQString(g.caption));
+    if (g.hour.empty())
+        return;
+    // The time bubble stands left of the block's top.
+    const QRectF bubble(r.left() - 52, r.top() - 10, 48, 22);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 0.5));
+    p.setBrush(QColor(255, 255, 220));
+    p.drawRoundedRect(bubble, 6, 6);
+    p.setPen(Qt::black);
+    p.drawText(bubble, Qt::AlignCenter, toQString(g.hour));
+}
+
+ActionsPopoverWidget::ActionsPopoverWidget(ui::ScreenPtr screen, XoAccionesActividad* actions, QWidget* parent)
+    : QFrame(parent), screen_(std::move(screen)), actions_(actions) {
+    setObjectName(QStringLiteral("actionsPopover"));
+    setFrameShape(QFrame::Box);
+    setStyleSheet(QStringLiteral("#actionsPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    rebuild();
+}
+
+void ActionsPopoverWidget::rebuild() {
+    // The old content may hold the button being clicked: it goes once the click is over.
+    const auto old = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto* child : old) {
+        child->hide();
+        child->deleteLater();
+    }
+    buttons_.clear();
+    picker_ = nullptr;
+    const int width = static_cast<int>(XoAccionesActividad::kWidth);
+    auto* header = new QLabel(toQString(actions_->headerTitle()), this);
+    header->setObjectName(QStringLiteral("popoverTitle"));
+    header->setAlignment(Qt::AlignCenter);
+    header->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    header->setGeometry(5, 5, width - 10, 45);
+    int y = 50;
+    for (const auto& row : actions_->rows()) {
+        auto* title = new QLabel(toQString(row.title), this);
+        title->setGeometry(10, y, 140, 40);
+        auto* value = new QLabel(toQString(row.value), this);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setGeometry(150, y, width - 160, 40);
+        y += 40;
+    }
+    y += 5;
+    const bool closed = actions_->activity().closed;
+    for (const auto b : actions_->buttons()) {
+        auto* button = new QPushButton(toQString(XoAccionesActividad::buttonTitle(b)), this);
+        button->setGeometry(5, y, closed ? 290 : 310, 40);
+        QObject::connect(button, &QPushButton::clicked, this, [this, b] { tapped(b); });
+        buttons_.push_back(button);
+        y += 45;
+    }
+    const double content = actions_->contentHeight();
+    if (actions_->pickerShown()) {
+        const platform::TimeZone zone = AppContext::current().zone();
+        const PlannerGeometry geometry(zone);
+        const auto& a = actions_->activity();
+        const auto end = a.dateFin && a.timeFin ? geometry.join(*a.dateFin, *a.timeFin) : std::nullopt;
+        const auto minimum = actions_->pickerMinimum();
+        picker_ = new QTimeEdit(this);
+        picker_->setObjectName(QStringLiteral("endPicker"));
+        picker_->setDisplayFormat(QStringLiteral("HH:mm"));
+        const auto timeOf = [&zone](platform::Date d) {
+            const auto c = platform::Calendar(zone).components(d);
+            return c ? QTime(c->hour, c->minute) : QTime(0, 0);
+        };
+        if (minimum)
+            picker_->setMinimumTime(timeOf(*minimum));
+        if (end)
+            picker_->setTime(timeOf(*end));
+        picker_->setGeometry(5, static_cast<int>(content - XoAccionesActividad::kPickerHeight) + 5, width - 10, 40);
+        QObject::connect(picker_, &QTimeEdit::timeChanged, this, [this](const QTime& t) { picked(t); });
+    }
+    setFixedSize(width, static_cast<int>(content));
+    for (auto* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!old.contains(child))
+            child->show();
+}
+
+void ActionsPopoverWidget::tapped(XoAccionesActividad::Button b) {
+    const ui::ScreenPtr held = screen_;  // the action may close the agenda
+    auto* agenda = agendaOf(held);
+    if (!agenda || agenda->actions() != actions_)
+        return;
+    actions_->tap(b);
+    if (agenda->actions() != actions_)
+        return;  // the action closed the popover, and this widget with it
+    auto* alerts = AppContext::current().alerts;
+    if (const auto& alert = actions_->alert(); alert && alerts)
+        alerts->show({u"Error", alert->message, {alert->button}}, {});
+    if (actions_->questionPending() && alerts) {
+        std::weak_ptr<ui::Screen> weak = held;
+        XoAccionesActividad* asked = actions_;
+        alerts->show({u"Mensaje", u"¿Está seguro de que quiere eliminar la actividad?", {u"Cancelar", u"Aceptar"}},
+                     [weak, asked](int button) {
+                         const auto screen = weak.lock();
+                         auto* a = agendaOf(screen);
+                         if (a && a->actions() == asked)
+                             asked->answerDelete(button == 1);
+                     });
+    }
+    if (b == XoAccionesActividad::Button::changeDuration)
+        rebuild();
+}
+
+void ActionsPopoverWidget::picked(const QTime& time) {
+    const auto* agenda = agendaOf(screen_);
+    if (!agenda || agenda->actions() != actions_)
+        return;
+    const auto& a = actions_->activity();
+    if (!a.dateFin || !a.timeFin || !time.isValid())
+        return;
+    const platform::TimeZone zone = AppContext::current().zone();
+    const platform::Calendar calendar(zone);
+    const auto end = PlannerGeometry(zone).join(*a.dateFin, *a.timeFin);
+    const auto day = end ? calendar.components(*end) : std::nullopt;
+    if (!day)
+        return;
+    if (const auto chosen = calendar.date(day->year, day->month, day->day, time.hour(), time.minute()))
+        actions_->pickEnd(*chosen);
+}
+
+AddressPopoverWidget::AddressPopoverWidget(const XoPopOverPendientes& address, QWidget* parent)
+    : QFrame(parent), address_(&address) {
+    setObjectName(QStringLiteral("addressPopover"));
+    setFrameShape(QFrame::Box);
+    setStyleSheet(QStringLiteral("#addressPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    const int width = static_cast<int>(XoPopOverPendientes::kWidth);
+    title_ = new QLabel(toQString(address.title()), this);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold; "
+                                         "border: 1px solid black;"));
+    title_->setGeometry(5, 5, width - 10, 45);
+    int y = 50;
+    for (const auto& [title, value] : address.rows()) {
+        auto* t = new QLabel(toQString(title), this);
+        t->setGeometry(10, y, 150, 40);
+        auto* v = new QLabel(toQString(value), this);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        v->setGeometry(160, y, width - 175, 40);
+        values_.push_back(v);
+        y += 40;
+    }
+    setFixedSize(width, static_cast<int>(XoPopOverPendientes::kHeight));
+}
+
+FilterPopoverWidget::FilterPopoverWidget(ui::ScreenPtr screen, XoDropFilter* filters, QWidget* parent)
+    : QFrame(parent), screen_(std::move(screen)), filters_(filters) {
+    setObjectName(QStringLiteral("filterPopover"));
+    setFrameShape(QFrame::Box);
+    setStyleSheet(QStringLiteral("#filterPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    const ui::Size size = filters->contentSize();
+    const int width = static_cast<int>(size.width);
+    const auto& rows = filters->rows();
+    const int rowHeight = rows.empty() ? 44 : static_cast<int>(size.height) / static_cast<int>(rows.size());
+    int y = 0;
+    for (size_t i = 0; i < rows.size(); ++i, y += rowHeight) {
+        const auto& row = rows[i];
+        switch (row.kind) {
+            case XoDropFilter::RowKind::text: {
+                auto* title = new QLabel(toQString(row.title), this);
+                title->setGeometry(10, y, width / 2 - 10, rowHeight);
+                auto* edit = new QLineEdit(toQString(filters->text(row.tag)), this);
+                edit->setGeometry(width / 2, y + 6, width / 2 - 10, rowHeight - 12);
+                const int tag = row.tag;
+                QObject::connect(edit, &QLineEdit::textChanged, this, [this, tag](const QString& text) {
+                    filters_->textChanged(tag, text.toStdU16String());
+                });
+                fields_.emplace_back(tag, edit);
+                break;
+            }
+            case XoDropFilter::RowKind::date: {
+                const auto& segments = XoDropFilter::dateSegments();
+                const int w = (width - 20) / static_cast<int>(std::max<size_t>(1, segments.size()));
+                for (size_t sgm = 0; sgm < segments.size(); ++sgm) {
+                    auto* b = new QPushButton(toQString(segments[sgm]), this);
+                    b->setCheckable(true);
+                    b->setChecked(static_cast<int64_t>(filters->dateFilter()) == static_cast<int64_t>(sgm));
+                    b->setGeometry(10 + w * static_cast<int>(sgm), y + 6, w, rowHeight - 12);
+                    const int segment = static_cast<int>(sgm);
+                    QObject::connect(b, &QPushButton::clicked, this, [this, segment] { filters_->selectDate(segment); });
+                }
+                break;
+            }
+            case XoDropFilter::RowKind::search:
+            case XoDropFilter::RowKind::clear: {
+                auto* b = new QPushButton(toQString(row.title), this);
+                b->setGeometry(10, y + 4, width - 20, rowHeight - 8);
+                QObject::connect(b, &QPushButton::clicked, this, [this, i] { chosen(i); });
+                (row.kind == XoDropFilter::RowKind::search ? search_ : clear_) = b;
+                break;
+            }
+        }
+    }
+    setFixedSize(width, static_cast<int>(size.height));
+}
+
+QLineEdit* FilterPopoverWidget::field(int tag) const {
+    for (const auto& [t, edit] : fields_)
+        if (t == tag)
+            return edit;
+    return nullptr;
+}
+
+void FilterPopoverWidget::chosen(size_t row) {
+    const ui::ScreenPtr held = screen_;
+    auto* agenda = agendaOf(held);
+    if (!agenda || agenda->filters() != filters_)
+        return;
+    if (filters_->selectRow(row))
+        agenda->dismissFilters();
 }
 
 WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
@@ -103,9 +367,39 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     close_ = new QPushButton(QStringLiteral("Terminado"), this);
     close_->setObjectName(QStringLiteral("closeAgenda"));
     scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("gridScroll"));
     scroll_->setWidgetResizable(false);
     grid_ = new DayGridWidget(screen, scroll_);
     scroll_->setWidget(grid_);
+    grid_->installEventFilter(this);
+    // The morning hours come first, once the grid can scroll that far.
+    QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (morningShown_ || max <= 0)
+            return;
+        morningShown_ = true;
+        scroll_->verticalScrollBar()->setValue(std::min(max, kFirstShownHour * static_cast<int>(grid::kRowHeight)));
+    });
+    sourceTitle_ = new QLabel(QStringLiteral("Actividades"), this);
+    sourceTitle_->setObjectName(QStringLiteral("sourceTitle"));
+    sourceTitle_->setAlignment(Qt::AlignCenter);
+    sourceTitle_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    filtersButton_ = new QPushButton(QStringLiteral("Filtros"), sourceTitle_);
+    filtersButton_->setObjectName(QStringLiteral("filtersButton"));
+    filtersButton_->setStyleSheet(QStringLiteral("color: white; border: 1px solid white; padding: 2px 6px;"));
+    if (auto* agenda = agendaOf(screen)) {
+        source_ = new ui::qt::TableWidget(agenda->planner().sourceList(), this);
+        source_->setObjectName(QStringLiteral("sourceTable"));
+        source_->setStyleSheet(QStringLiteral("border: 1px solid black;"));
+        source_->canvas()->installEventFilter(this);
+    }
+    pending_ = new QLabel(this);
+    pending_->setObjectName(QStringLiteral("pendingCounter"));
+    pending_->setAlignment(Qt::AlignCenter);
+    pending_->setStyleSheet(
+        QStringLiteral("background: white; border: 1px solid black; border-radius: 5px; color: black;"));
+    dragged_ = new DraggedBlockWidget(screen, this);
+    autoScroll_.setInterval(kAutoScrollMs);
+    QObject::connect(&autoScroll_, &QTimer::timeout, this, [this] { autoScroll(); });
     // Each intent may close the agenda; the screen stays alive through this widget meanwhile.
     const auto intent = [this](auto action) {
         return [this, action] {
@@ -116,6 +410,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     QObject::connect(next_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { (void)a.nextWeek(); }));
     QObject::connect(back_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { (void)a.previousWeek(); }));
     QObject::connect(close_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { a.close(); }));
+    QObject::connect(filtersButton_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { a.showFilters(); }));
     refresh();
 }
 
@@ -132,6 +427,182 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
                                                      14);
     }
     scroll_->setGeometry(kStripX, kGridTop, grid_->width() + 20, std::max(0, height() - kGridTop - 10));
+    sourceTitle_->setGeometry(kSourceX, kSourceTitleY, kSourceWidth, kSourceTitleHeight);
+    filtersButton_->setGeometry(kSourceWidth - 64, 8, 58, kSourceTitleHeight - 16);
+    if (source_)
+        source_->setGeometry(kSourceX, kSourceTitleY + kSourceTitleHeight, kSourceWidth,
+                             std::max(0, height() - kSourceTitleY - kSourceTitleHeight - 10));
+    pending_->setGeometry(850, 75, 150, 30);
+    dragged_->setGeometry(rect());
+    dragged_->raise();
+}
+
+void WeekCalendarWidget::syncPopover() {
+    const auto* agenda = agendaOf(screen());
+    XoDropFilter* filters = agenda ? agenda->filters() : nullptr;
+    if (!filter_ || filter_->filters() != filters) {
+        if (filter_) {
+            filter_->hide();
+            filter_->deleteLater();
+            filter_ = nullptr;
+        }
+        if (filters) {
+            filter_ = new FilterPopoverWidget(screen(), filters, this);
+            // Under the "Filtros" button.
+            filter_->move(kSourceX + kSourceWidth - 40, kSourceTitleY + kSourceTitleHeight);
+            filter_->show();
+            filter_->raise();
+        }
+    }
+    const XoPopOverPendientes* address = agenda ? agenda->address() : nullptr;
+    if (!address_ || address_->address() != address) {
+        if (address_) {
+            address_->hide();
+            address_->deleteLater();
+            address_ = nullptr;
+        }
+        if (address) {
+            address_ = new AddressPopoverWidget(*address, this);
+            const ui::Point at = agenda->addressAnchor();
+            const int y = std::clamp(static_cast<int>(at.y) - address_->height() / 2, 0,
+                                     std::max(0, height() - address_->height()));
+            address_->move(static_cast<int>(at.x) + 20, y);
+            address_->show();
+            address_->raise();
+        }
+    }
+    XoAccionesActividad* actions = agenda ? agenda->actions() : nullptr;
+    if (popover_ && popover_->actions() == actions)
+        return;
+    if (popover_) {
+        popover_->hide();
+        popover_->deleteLater();
+        popover_ = nullptr;
+    }
+    if (!actions)
+        return;
+    popover_ = new ActionsPopoverWidget(screen(), actions, this);
+    // Beside the tapped point, inside the agenda.
+    const ui::Point at = agenda->actionsAnchor();
+    int x = static_cast<int>(at.x) + 10;
+    if (x + popover_->width() > width())
+        x = static_cast<int>(at.x) - 10 - popover_->width();
+    const int y = std::clamp(static_cast<int>(at.y) - 40, 0, std::max(0, height() - popover_->height()));
+    popover_->move(std::max(0, x), y);
+    popover_->show();
+    popover_->raise();
+}
+
+void WeekCalendarWidget::updateViewport() {
+    auto* agenda = agendaOf(screen());
+    if (!agenda)
+        return;
+    PlannerViewport v;
+    const auto placeOf = [this](QWidget* viewport, QWidget* content, ui::Rect& frame, double& scrolled) {
+        const QPoint topLeft = viewport->mapTo(this, QPoint(0, 0));
+        const QPoint contentTop = content->mapTo(this, QPoint(0, 0));
+        frame = ui::Rect(topLeft.x(), topLeft.y(), viewport->width(), viewport->height());
+        scrolled = topLeft.y() - contentTop.y();
+    };
+    placeOf(scroll_->viewport(), grid_, v.grid, v.gridScroll);
+    if (source_)
+        placeOf(source_->scrollArea()->viewport(), source_->canvas(), v.source, v.sourceScroll);
+    agenda->planner().setViewport(v);
+}
+
+bool WeekCalendarWidget::eventFilter(QObject* watched, QEvent* event) {
+    auto* from = qobject_cast<QWidget*>(watched);
+    const auto type = event->type();
+    if (from && type == QEvent::MouseButtonDblClick && source_ && from == source_->canvas()) {
+        const QPointF p = from->mapTo(this, static_cast<QMouseEvent*>(event)->position());
+        updateViewport();
+        if (auto* agenda = agendaOf(screen()))
+            agenda->doubleTap({p.x(), p.y()});
+        return true;
+    }
+    if (from && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
+        pointerEvent(from, event);
+        // The list keeps its own taps; the grid's presses are the planner's alone.
+        return from == grid_;
+    }
+    return ScreenView::eventFilter(watched, event);
+}
+
+void WeekCalendarWidget::pointerEvent(QWidget* from, QEvent* event) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const ui::ScreenPtr held = screen();  // the intents may close the agenda
+    if (!held)
+        return;
+    const QPointF p = from->mapTo(this, mouse->position());
+    lastPoint_ = p;
+    updateViewport();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton)
+            return;
+        // A press beside a popover only closes it.
+        if (auto* agenda = agendaOf(held); agenda && (agenda->actions() || agenda->address() || agenda->filters())) {
+            agenda->dismissActions();
+            agenda->dismissAddress();
+            agenda->dismissFilters();
+            return;
+        }
+        pressPoint_ = p;
+        held->beginDrag({p.x(), p.y()});
+        break;
+    case QEvent::MouseMove: {
+        if (!pressPoint_)
+            return;
+        held->moveDrag({p.x(), p.y()});
+        const auto* agenda = agendaOf(held);
+        const auto phase = agenda ? agenda->planner().drag().phase() : DragState::Phase::idle;
+        const bool dragging = phase == DragState::Phase::fromList || phase == DragState::Phase::fromBlock;
+        const QRect grid(scroll_->viewport()->mapTo(this, QPoint(0, 0)), scroll_->viewport()->size());
+        const bool nearEdge = p.y() < grid.top() + kAutoScrollMargin || p.y() > grid.bottom() - kAutoScrollMargin;
+        const bool overColumns = p.x() >= grid.left() && p.x() <= grid.right();
+        if (dragging && nearEdge && overColumns) {
+            if (!autoScroll_.isActive())
+                autoScroll_.start();
+        } else {
+            autoScroll_.stop();
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!pressPoint_)
+            return;
+        autoScroll_.stop();
+        const QPointF delta = p - *pressPoint_;
+        pressPoint_.reset();
+        held->endDrag({p.x(), p.y()});
+        const auto* agenda = agendaOf(held);
+        // Over the grid a press that did not drag may still be a swipe between weeks.
+        if (from == grid_ && agenda && !agenda->planner().dragging()) {
+            const double dx = delta.x(), dy = delta.y();
+            if (std::fabs(dx) >= kSwipeDistance && std::fabs(dx) > 2 * std::fabs(dy))
+                held->swipe(dx < 0 ? ui::SwipeDirection::left : ui::SwipeDirection::right);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WeekCalendarWidget::autoScroll() {
+    auto* bar = scroll_->verticalScrollBar();
+    const QRect grid(scroll_->viewport()->mapTo(this, QPoint(0, 0)), scroll_->viewport()->size());
+    const int step = lastPoint_.y() < grid.top() + kAutoScrollMargin ? -kAutoScrollStep : kAutoScrollStep;
+    const int before = bar->value();
+    bar->setValue(std::clamp(before + step, bar->minimum(), bar->maximum()));
+    if (bar->value() == before) {
+        autoScroll_.stop();
+        return;
+    }
+    // The time under the finger changed with the scroll.
+    updateViewport();
+    if (const ui::ScreenPtr held = screen())
+        held->moveDrag({lastPoint_.x(), lastPoint_.y()});
 }
 
 void WeekCalendarWidget::refresh() {
@@ -153,7 +624,12 @@ void WeekCalendarWidget::refresh() {
         }
     next_->setEnabled(!agenda->building());
     back_->setEnabled(!agenda->building());
+    if (pending_)
+        pending_->setText(toQString(agenda->pendingText()));
     grid_->update();
+    if (dragged_)
+        dragged_->update();
+    syncPopover();
 }
 
 }  // namespace app::activityqt

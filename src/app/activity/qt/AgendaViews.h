@@ -1,16 +1,37 @@
 // The week agenda's widget: the title with the week's number and range, the arrows, "Terminado", the strip of
-// day titles with the accompaniment badges, and under them the day grid in a vertical scroll area. The grid
-// paints the hour rows and the blocks at the frames the controller gives; it computes nothing itself.
+// day titles with the accompaniment badges, and under them the day grid in a vertical scroll area, with the list
+// of unplanned activities on its left. The grid paints the hour rows and the blocks at the frames the controller
+// gives; it computes nothing itself. Presses, moves and releases over the list and the grid become the agenda's
+// drag intents (in this widget's coordinates, with the list's and the grid's place and scroll handed over first);
+// a drag held past the grid's top or bottom edge scrolls the grid.
 #pragma once
 
+#include <QtCore/QEvent>
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QTimer>
+#include <QtCore/QTime>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "app/activity/XoAccionesActividad.h"
+#include "app/activity/XoDropFilter.h"
+#include "app/activity/XoPopOverPendientes.h"
 #include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TableWidget.h"
+
+namespace app {
+class XoWeekCalendar;
+}
 
 namespace app::activityqt {
 
@@ -29,6 +50,73 @@ class DayGridWidget : public QWidget {
     ui::ScreenPtr screen_;
 };
 
+// The floating block of a drag with its time bubble, over the whole agenda; mouse input passes through it.
+class DraggedBlockWidget : public QWidget {
+  public:
+    DraggedBlockWidget(ui::ScreenPtr screen, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    ui::ScreenPtr screen_;
+};
+
+// The actions popover of a tapped block: the partner's name, the account and type rows, a button per action and,
+// while shown, the picker of the activity's end.
+class ActionsPopoverWidget : public QFrame {
+  public:
+    ActionsPopoverWidget(ui::ScreenPtr screen, XoAccionesActividad* actions, QWidget* parent);
+    XoAccionesActividad* actions() const { return actions_; }
+    const std::vector<QPushButton*>& buttons() const { return buttons_; }
+    QTimeEdit* picker() const { return picker_; }
+    // Lays the content out again (the picker shown or hidden).
+    void rebuild();
+
+  private:
+    void tapped(XoAccionesActividad::Button b);
+    void picked(const QTime& time);
+
+    ui::ScreenPtr screen_;
+    XoAccionesActividad* actions_;
+    std::vector<QPushButton*> buttons_;
+    QTimeEdit* picker_ = nullptr;
+};
+
+// The address popover of a partner: its name as the title over five rows of titles and values.
+class AddressPopoverWidget : public QFrame {
+  public:
+    AddressPopoverWidget(const XoPopOverPendientes& address, QWidget* parent);
+    const XoPopOverPendientes* address() const { return address_; }
+    QLabel* titleLabel() const { return title_; }
+    const std::vector<QLabel*>& values() const { return values_; }
+
+  private:
+    const XoPopOverPendientes* address_;
+    QLabel* title_ = nullptr;
+    std::vector<QLabel*> values_;
+};
+
+// The filter popover of the list: a text field per criterion, the date segments, "Buscar" and "Limpiar Filtros".
+class FilterPopoverWidget : public QFrame {
+  public:
+    FilterPopoverWidget(ui::ScreenPtr screen, XoDropFilter* filters, QWidget* parent);
+    XoDropFilter* filters() const { return filters_; }
+    // The field of a criterion's tag, and the buttons of the rows that act.
+    QLineEdit* field(int tag) const;
+    QPushButton* searchButton() const { return search_; }
+    QPushButton* clearButton() const { return clear_; }
+
+  private:
+    void chosen(size_t row);
+
+    ui::ScreenPtr screen_;
+    XoDropFilter* filters_;
+    std::vector<std::pair<int, QLineEdit*>> fields_;
+    QPushButton* search_ = nullptr;
+    QPushButton* clear_ = nullptr;
+};
+
 class WeekCalendarWidget : public ui::qt::ScreenView {
   public:
     WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent);
@@ -40,11 +128,43 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     QPushButton* backButton() const { return back_; }
     QPushButton* closeButton() const { return close_; }
     DayGridWidget* grid() const { return grid_; }
+    QScrollArea* gridScroll() const { return scroll_; }
+    ui::qt::TableWidget* sourceTable() const { return source_; }
+    DraggedBlockWidget* draggedBlock() const { return dragged_; }
+    ActionsPopoverWidget* actionsPopover() const { return popover_; }
+    AddressPopoverWidget* addressPopover() const { return address_; }
+    FilterPopoverWidget* filterPopover() const { return filter_; }
+    QPushButton* filtersButton() const { return filtersButton_; }
+    QLabel* pendingLabel() const { return pending_; }
+
+    // Points a held drag scrolls by, each tick of the auto-scroll, and how close to an edge it starts.
+    static constexpr int kAutoScrollStep = 21;
+    static constexpr int kAutoScrollMs = 40;
+    static constexpr int kAutoScrollMargin = 20;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void updateViewport();
+    void pointerEvent(QWidget* from, QEvent* event);
+    void autoScroll();
+    void syncPopover();
+
+    QLabel* sourceTitle_ = nullptr;
+    ui::qt::TableWidget* source_ = nullptr;
+    DraggedBlockWidget* dragged_ = nullptr;
+    ActionsPopoverWidget* popover_ = nullptr;
+    AddressPopoverWidget* address_ = nullptr;
+    FilterPopoverWidget* filter_ = nullptr;
+    QPushButton* filtersButton_ = nullptr;
+    QLabel* pending_ = nullptr;
+    QTimer autoScroll_;
+    QPointF lastPoint_;
+    std::optional<QPointF> pressPoint_;
+    bool morningShown_ = false;
+
     QLabel* title_ = nullptr;
     std::vector<QLabel*> days_;
     std::vector<QLabel*> badges_;

@@ -1,9 +1,20 @@
-// The agenda's widget offscreen: the week header over the day grid, and the arrows that move the week.
+// The agenda's widget offscreen: the week header over the day grid, the arrows that move the week, and the
+// planner's drags from the list of unplanned activities onto the grid.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTimeEdit>
+
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "app/activity/ActivityTestDates.h"
+#include "app/activity/XoDropFilter.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/shell/ShellFixture.h"
@@ -23,6 +34,79 @@ class OneBlockWeek : public AgendaWeekSource {
             AgendaBlock{u"A1", u"Bar Sol", ui::Rect(142, 882, 136, 63), ui::Color::rgb(32, 85, 39, 0.9), true});
         return w;
     }
+};
+
+// One unplanned visit of 60 minutes by its type, and the plannings asked for.
+class OneVisitToPlan : public AgendaWeekSource {
+  public:
+    Week week(platform::Date, platform::Date) override {
+        Week w;
+        w.minutesByType = {{u"ZP10", 60}};
+        return w;
+    }
+    std::vector<SourceRow> unplanned() override {
+        if (planned.empty()) {
+            SourceRow r;
+            r.activity.id = u"A9";
+            r.activity.type = u"ZP10";
+            r.activity.status = u"E0001";
+            r.caption = u"Bar Luna";
+            r.texts.title = u"Bar Luna";
+            r.colour = ui::Color::rgb(32, 85, 39);
+            r.bpNumber = u"PDV9";
+            return {r};
+        }
+        return {};
+    }
+    void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
+        planned.emplace_back(id, start, end);
+        done(PlanningOutcome{PlanningOutcome::Kind::saved, u"E0002"});
+    }
+    std::optional<PartnerAddress> partnerAddress(const std::u16string& bp) override {
+        return PartnerAddress{u"Bar Luna", bp, u"Bar", u"Calle Luna 1", u"Madrid", u"28001"};
+    }
+    std::vector<std::tuple<std::u16string, platform::Date, platform::Date>> planned;
+};
+
+// A Monday visit 09:00-10:00 that opens its popover, and the plannings asked for.
+class OneVisitPlanned : public AgendaWeekSource {
+  public:
+    explicit OneVisitPlanned(const platform::TimeZone& zone) {
+        visit.id = u"P1";
+        visit.type = u"ZP10";
+        visit.status = u"E0002";
+        visit.dateIni = visit.dateFin = testdates::planDay(2016, 3, 14);
+        visit.timeIni = testdates::local(zone, 2016, 3, 14, 9, 0);
+        visit.timeFin = testdates::local(zone, 2016, 3, 14, 10, 0);
+    }
+    Week week(platform::Date, platform::Date) override {
+        Week w;
+        w.blocks.push_back(AgendaBlock{u"P1", u"Bar Sol", ui::Rect(2, 756, 136, 84), ui::Color::rgb(32, 85, 39), true});
+        w.activities = {visit};
+        return w;
+    }
+    std::optional<PopoverActivity> popoverActivity(const std::u16string&) override {
+        PopoverActivity p;
+        p.id = visit.id;
+        p.type = visit.type;
+        p.category = u"ZP1";
+        p.bpNumber = u"PDV1";
+        p.bpRole = u"ZCRPDV";
+        p.bpName = u"Bar Sol";
+        p.mayModify = true;
+        p.hasPartnerDetail = true;
+        p.dateIni = visit.dateIni;
+        p.dateFin = visit.dateFin;
+        p.timeIni = visit.timeIni;
+        p.timeFin = visit.timeFin;
+        return p;
+    }
+    void plan(const std::u16string& id, platform::Date, platform::Date end, PlanningDone done) override {
+        ends.emplace_back(id, end);
+        done(PlanningOutcome{PlanningOutcome::Kind::saved, u"E0002"});
+    }
+    GridActivity visit;
+    std::vector<std::pair<std::u16string, platform::Date>> ends;
 };
 
 class AgendaWidgetsTest : public testing::ShellTest {
@@ -55,6 +139,20 @@ class AgendaWidgetsTest : public testing::ShellTest {
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
     std::shared_ptr<XoWeekCalendar> agenda_;
+
+    activityqt::WeekCalendarWidget* openPlanner(std::shared_ptr<AgendaWeekSource> source) {
+        agenda_ = std::make_shared<XoWeekCalendar>(nullptr, std::move(source));
+        window_->navigator().showFullWindow(agenda_);
+        EXPECT_TRUE(ui::qt::testing::processUntil([this] { return !agenda_->building(); }, 60.0));
+        auto* view = dynamic_cast<activityqt::WeekCalendarWidget*>(window_->navigator().viewFor(agenda_));
+        EXPECT_TRUE(view);
+        ui::qt::testing::processFor(0.05);
+        return view;
+    }
+    // The point of `to` that shows the grid point, for mouse events sent to `to`.
+    static QPoint gridPointIn(activityqt::WeekCalendarWidget* view, QWidget* to, QPoint gridPoint) {
+        return to->mapFrom(view, view->grid()->mapTo(view, gridPoint));
+    }
 };
 
 TEST_F(AgendaWidgetsTest, ShowsTheWeekHeaderAndTheGridAndMovesWithTheArrows) {
@@ -79,6 +177,192 @@ TEST_F(AgendaWidgetsTest, ShowsTheWeekHeaderAndTheGridAndMovesWithTheArrows) {
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return !agenda_->building(); }, 60.0));
     ui::qt::testing::processFor(0.05);
     EXPECT_EQ(view->dayLabels()[0]->text(), QStringLiteral("Lun 14"));
+}
+
+TEST_F(AgendaWidgetsTest, DraggingARowOntoTheGridPlansItAtTheDroppedSlot) {
+    auto source = std::make_shared<OneVisitToPlan>();
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view && view->sourceTable());
+    ASSERT_EQ(view->sourceTable()->rowCount(), 1);
+    EXPECT_EQ(view->pendingLabel()->text(), QStringLiteral("Pendientes :1"));
+    // The morning shows first.
+    EXPECT_EQ(view->gridScroll()->verticalScrollBar()->value(), 8 * 84);
+
+    QWidget* canvas = view->sourceTable()->canvas();
+    const auto row = view->sourceTable()->rectFor({0, 0});
+    ASSERT_TRUE(row);
+    const QPoint pressed = row->center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(canvas, pressed + QPoint(20, 0));
+    QTest::mouseMove(canvas, gridPointIn(view, canvas, {200, 990}));
+    const QPoint target = gridPointIn(view, canvas, {300, 1000});
+    QTest::mouseMove(canvas, target);
+    ASSERT_TRUE(agenda_->planner().ghost());
+    EXPECT_EQ(agenda_->planner().ghost()->hour, u"11:20");
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, target);
+
+    // The drop waits for its confirmation.
+    const auto alert = window_->alerts().visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message, u"¿Está seguro de cambiar la planificación para la actividad?");
+    EXPECT_TRUE(source->planned.empty());
+    const auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !source->planned.empty(); }, 60.0));
+
+    const auto& [id, start, end] = source->planned.front();
+    EXPECT_EQ(id, u"A9");
+    EXPECT_EQ(start, testdates::local(zone_, 2016, 3, 16, 11, 20));
+    EXPECT_EQ(end, testdates::local(zone_, 2016, 3, 16, 12, 20));
+    ASSERT_EQ(agenda_->blocks().size(), 1u);
+    EXPECT_EQ(agenda_->blocks()[0].activityId, u"A9");
+    EXPECT_EQ(agenda_->blocks()[0].frame, ui::Rect(282, 952, 136, 84));
+    EXPECT_FALSE(agenda_->planner().ghost());
+    ui::qt::testing::processFor(0.02);
+    EXPECT_EQ(view->sourceTable()->rowCount(), 0);
+    EXPECT_EQ(view->pendingLabel()->text(), QStringLiteral("Pendientes :0"));
+}
+
+TEST_F(AgendaWidgetsTest, ADragHeldPastTheGridsBottomEdgeScrollsTheGrid) {
+    auto source = std::make_shared<OneVisitToPlan>();
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view && view->sourceTable());
+    QScrollBar* bar = view->gridScroll()->verticalScrollBar();
+    const int before = bar->value();
+    ASSERT_LT(before, bar->maximum());
+
+    QWidget* canvas = view->sourceTable()->canvas();
+    const QPoint pressed = view->sourceTable()->rectFor({0, 0})->center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(canvas, pressed + QPoint(20, 0));
+    // Just below the grid's visible bottom, over Tuesday.
+    QWidget* viewport = view->gridScroll()->viewport();
+    const QPoint below = canvas->mapFrom(view, viewport->mapTo(view, QPoint(200, viewport->height() + 5)));
+    QTest::mouseMove(canvas, below);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return bar->value() >= bar->maximum(); },
+                                              ui::qt::testing::kHangSeconds));
+    // The bubble follows the hours scrolled under the finger.
+    ASSERT_TRUE(agenda_->planner().ghost());
+    EXPECT_EQ(agenda_->planner().ghost()->hour.substr(0, 2), u"23");
+
+    // Released over the list again: nothing is planned.
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, pressed);
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(window_->alerts().visibleAlert());
+    EXPECT_FALSE(agenda_->planner().ghost());
+    EXPECT_TRUE(source->planned.empty());
+    EXPECT_EQ(view->sourceTable()->rowCount(), 1);
+}
+
+TEST_F(AgendaWidgetsTest, ADoubleTapOnARowShowsItsPartnersAddress) {
+    auto* view = openPlanner(std::make_shared<OneVisitToPlan>());
+    ASSERT_TRUE(view && view->sourceTable());
+    QWidget* canvas = view->sourceTable()->canvas();
+    const QPoint row = view->sourceTable()->rectFor({0, 0})->center().toPoint();
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, row);
+    ui::qt::testing::processFor(0.02);
+    auto* popover = view->addressPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->titleLabel()->text(), QStringLiteral("Bar Luna"));
+    ASSERT_EQ(popover->values().size(), 5u);
+    EXPECT_EQ(popover->values()[0]->text(), QStringLiteral("PDV9"));
+    EXPECT_EQ(popover->values()[2]->text(), QStringLiteral("Calle Luna 1"));
+    // Nothing was dragged or planned by the taps.
+    EXPECT_FALSE(window_->alerts().visibleAlert());
+    EXPECT_EQ(view->sourceTable()->rowCount(), 1);
+
+    QTest::mouseClick(view->grid(), Qt::LeftButton, {}, QPoint(400, 1200));
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(view->addressPopover());
+}
+
+// Two unplanned visits in two towns; a search keeps the rows of the town typed.
+class TwoTowns : public OneVisitToPlan {
+  public:
+    std::vector<SourceRow> unplanned() override {
+        SourceRow madrid = OneVisitToPlan::unplanned().front();
+        SourceRow sevilla = madrid;
+        sevilla.activity.id = u"A7";
+        sevilla.texts.title = u"Bar Giralda";
+        return {madrid, sevilla};
+    }
+    std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date, platform::Date,
+                                  platform::Date) override {
+        asked.push_back(criteria);
+        std::vector<SourceRow> rows = unplanned();
+        if (criteria.localidad == u"Sevilla")
+            rows.erase(rows.begin());
+        return rows;
+    }
+    std::vector<SourceCriteria> asked;
+};
+
+TEST_F(AgendaWidgetsTest, TheFiltersSearchTheListAndKeepTheirTexts) {
+    auto source = std::make_shared<TwoTowns>();
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view && view->filtersButton());
+    ASSERT_EQ(view->sourceTable()->rowCount(), 2);
+    QTest::mouseClick(view->filtersButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    auto* filters = view->filterPopover();
+    ASSERT_TRUE(filters && filters->field(XoDropFilter::kTagCity) && filters->searchButton());
+    QTest::keyClicks(filters->field(XoDropFilter::kTagCity), QStringLiteral("Sevilla"));
+    QTest::mouseClick(filters->searchButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(view->filterPopover());
+    ASSERT_EQ(source->asked.size(), 1u);
+    EXPECT_EQ(source->asked[0].localidad, std::optional<std::u16string>(u"Sevilla"));
+    EXPECT_EQ(view->sourceTable()->rowCount(), 1);
+    EXPECT_EQ(agenda_->planner().sourceRows()[0].activity.id, u"A7");
+
+    // Reopened, the town is still there; "Limpiar Filtros" brings every row back.
+    QTest::mouseClick(view->filtersButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    filters = view->filterPopover();
+    ASSERT_TRUE(filters && filters->clearButton());
+    EXPECT_EQ(filters->field(XoDropFilter::kTagCity)->text(), QStringLiteral("Sevilla"));
+    QTest::mouseClick(filters->clearButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(view->filterPopover());
+    EXPECT_EQ(view->sourceTable()->rowCount(), 2);
+}
+
+TEST_F(AgendaWidgetsTest, ATapOpensTheActionsPopoverAndItsPickerResizesTheBlock) {
+    auto source = std::make_shared<OneVisitPlanned>(zone_);
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view);
+    QTest::mouseClick(view->grid(), Qt::LeftButton, {}, QPoint(70, 800));
+    ui::qt::testing::processFor(0.02);
+    auto* popover = view->actionsPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    // Partner detail and changes allowed: "Ver Información", "Ver Actividad", "Cancelar Planificación",
+    // "Modificar Duración" under the "Cuenta" and "Tipo" rows.
+    ASSERT_EQ(popover->buttons().size(), 4u);
+    EXPECT_EQ(popover->height(), 45 * 4 + 40 * 2 + 55);
+    EXPECT_EQ(popover->buttons()[3]->text(), QStringLiteral("Modificar Duración"));
+
+    QTest::mouseClick(popover->buttons()[3], Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    ASSERT_TRUE(popover->picker());
+    EXPECT_EQ(popover->height(), 45 * 4 + 40 * 2 + 55 + 250);
+    EXPECT_EQ(popover->picker()->time(), QTime(10, 0));
+    // Twenty minutes after the start at the least.
+    EXPECT_EQ(popover->picker()->minimumTime(), QTime(9, 20));
+    popover->picker()->setTime(QTime(10, 30));
+    ui::qt::testing::processFor(0.02);
+    ASSERT_EQ(agenda_->blocks().size(), 1u);
+    EXPECT_EQ(agenda_->blocks()[0].frame.size.height, 126);
+    ASSERT_FALSE(source->ends.empty());
+    EXPECT_EQ(source->ends.back().second, testdates::local(zone_, 2016, 3, 14, 10, 30));
+
+    // A press beside it closes it.
+    QTest::mouseClick(view->grid(), Qt::LeftButton, {}, QPoint(400, 1200));
+    ui::qt::testing::processFor(0.02);
+    EXPECT_FALSE(agenda_->actions());
+    EXPECT_FALSE(view->actionsPopover());
 }
 
 }  // namespace

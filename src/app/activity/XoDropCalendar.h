@@ -1,0 +1,237 @@
+// XoDropCalendar: the planner inside the week agenda. On the left the list of unplanned activities, on the right
+// the week grid with a block per planned or closed activity. A row dragged onto the grid plans its activity, a
+// block dragged to another slot plans it again; each drop asks for confirmation first. Planning and unplanning are
+// handed to the week source, which records them on a background thread and answers on the main queue; they are
+// never submitted here.
+//
+// Points: the drag intents come in the agenda view's coordinates. The view tells the planner where its list and
+// grid are and how far each is scrolled (setViewport), so that a point becomes a list row or a grid point.
+//
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/activity/AgendaReactions.h"
+#include "app/activity/PlannerDrop.h"
+#include "app/activity/PlannerGeometry.h"
+#include "app/activity/SourceListFilter.h"
+#include "app/activity/XoAccionesActividad.h"
+#include "app/activity/XoPopOverPendientes.h"
+#include "platform/core/Date.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/time/TimeZone.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Table.h"
+
+namespace app {
+
+// A block the grid draws.
+struct AgendaBlock {
+    std::u16string activityId;
+    std::u16string caption;
+    ui::Rect frame;
+    ui::Color colour;
+    bool draggable = false;
+    // A submitted change of the activity awaits the server: the block shows the lock and cannot be dragged.
+    bool locked = false;
+};
+
+// An unplanned activity of the list.
+struct SourceRow {
+    PlannedActivity activity;
+    std::u16string caption;  // what its block will read
+    std::u16string bpNumber;
+    SourceRowTexts texts;
+    ui::Color colour;
+};
+
+// How a recorded planning or unplanning ended.
+struct PlanningOutcome {
+    enum class Kind { saved, refused, failed };
+    Kind kind = Kind::saved;
+    std::u16string newStatus;
+};
+using PlanningDone = std::function<void(PlanningOutcome)>;
+
+// The activities of a week, as blocks and accompaniment days, the unplanned activities, and the recording of
+// plannings; the agenda asks it for each week it builds.
+class AgendaWeekSource {
+  public:
+    virtual ~AgendaWeekSource() = default;
+    struct Week {
+        std::vector<AgendaBlock> blocks;
+        std::vector<std::u16string> diasAcompa;  // Monday first; "X" marks an accompaniment
+        // The activities the overlap layout counts (blocks are laid out again from them after a drop); a week
+        // without them keeps its blocks' frames.
+        std::vector<GridActivity> activities;
+        std::map<std::u16string, int64_t> minutesByType;
+    };
+    virtual Week week(platform::Date first, platform::Date last) = 0;
+    // The unplanned activities, in the list's order.
+    virtual std::vector<SourceRow> unplanned() { return {}; }
+    // Records the planning (or the unplanning) of an activity; `done` runs on the main queue with the outcome.
+    // The default records nothing and answers at once.
+    virtual void plan(const std::u16string& activityId, platform::Date start, platform::Date end, PlanningDone done);
+    virtual void unplan(const std::u16string& activityId, PlanningDone done);
+    // The replay-pending counters of the open activities among `ids` (an id not found has none). Called on a
+    // background thread.
+    virtual std::map<std::u16string, int64_t> replayPending(const std::vector<std::u16string>& ids);
+    // What the actions popover shows of an activity of the grid; nothing when it is not there.
+    virtual std::optional<PopoverActivity> popoverActivity(const std::u16string& activityId);
+    // The address of a partner: its point of sale, else its distributor; nothing when neither is on the device.
+    virtual std::optional<PartnerAddress> partnerAddress(const std::u16string& bpNumber);
+    // The unplanned activities that meet the filters' criteria (SourceListFilter), in the list's order; `now` and
+    // the shown week serve the date criterion. The default filters nothing.
+    virtual std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date now, platform::Date weekFirst,
+                                          platform::Date weekLast);
+    // Whether the detail of a point of sale (`pointOfSale`) or of a distributor is on the device.
+    virtual bool partnerOnDevice(const std::u16string& bpNumber, bool pointOfSale);
+    // The name of a point of sale on the device.
+    virtual std::optional<std::u16string> pointOfSaleName(const std::u16string& bpNumber);
+};
+
+// Where the planner's list and grid are in the agenda's view, and how far each is scrolled.
+struct PlannerViewport {
+    ui::Rect source;
+    double sourceScroll = 0;
+    ui::Rect grid;
+    double gridScroll = 0;
+};
+
+// The floating block under the finger while a drag lasts.
+struct DraggedBlock {
+    ui::Rect frame;  // agenda view coordinates
+    std::u16string caption;
+    ui::Color colour;
+    std::u16string hour;  // the time bubble: "09:05", or empty left of the hours
+};
+
+class XoDropCalendar;
+
+// The list of unplanned activities as a table (one row of 90 points per activity).
+class PlannerSourceList : public ui::Screen, public ui::TableSource {
+  public:
+    static constexpr char16_t kClassName[] = u"XoDropSourceList";
+    static constexpr double kRowHeight = 90;
+
+    explicit PlannerSourceList(XoDropCalendar* planner) : planner_(planner) {}
+    std::u16string className() const override { return kClassName; }
+    std::u16string title() const override { return u"Actividades"; }
+    const ui::TableSource* tableSource() const override { return this; }
+
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<double> rowHeight(ui::IndexPath) const override { return kRowHeight; }
+
+    void detach() { planner_ = nullptr; }
+
+  private:
+    XoDropCalendar* planner_;
+};
+
+class XoDropCalendar {
+  public:
+    // `changed` runs after every change the grid or the ghost shows; `reload` asks the agenda to build its week
+    // again (a planning that was not saved).
+    XoDropCalendar(const platform::TimeZone& zone, std::shared_ptr<AgendaWeekSource> source,
+                   std::function<void()> changed, std::function<void()> reload);
+    ~XoDropCalendar();
+    XoDropCalendar(const XoDropCalendar&) = delete;
+    XoDropCalendar& operator=(const XoDropCalendar&) = delete;
+
+    // A week built: its blocks and the activities of its layout; `monday` is the grid's column 0.
+    void loadWeek(AgendaWeekSource::Week week, platform::Date monday);
+    // Reads the unplanned activities again.
+    void reloadSource();
+    // The list by the filters' criteria (all unplanned activities when none is set); the criteria are kept for
+    // the next opening of the filters.
+    void search(const SourceCriteria& criteria, platform::Date now);
+    const SourceCriteria& criteria() const { return criteria_; }
+    // Stops answering: the recordings still under way change nothing once the agenda is closed.
+    void close();
+
+    const std::vector<AgendaBlock>& blocks() const { return blocks_; }
+    const std::vector<SourceRow>& sourceRows() const { return rows_; }
+    const std::shared_ptr<PlannerSourceList>& sourceList() const { return sourceList_; }
+    const DragState& drag() const { return drag_; }
+    const std::optional<DraggedBlock>& ghost() const { return ghost_; }
+    // The row of the list under a point of the agenda's view.
+    std::optional<size_t> sourceRowAt(ui::Point p) const;
+    // Whether the current press became a drag (so it is no swipe).
+    bool dragging() const { return drag_.inProgress() || draggedSincePress_; }
+
+    void setViewport(const PlannerViewport& viewport) { viewport_ = viewport; }
+    const PlannerViewport& viewport() const { return viewport_; }
+
+    // The drag, in the agenda view's coordinates.
+    void beginDrag(ui::Point p);
+    void moveDrag(ui::Point p);
+    void endDrag(ui::Point p);
+
+    // A synchronisation started or ended: the blocks whose change waits for replay are read on a background
+    // thread and locked or unlocked (AgendaReactions). The agenda's observers call it on the main queue.
+    void synchronisation(SyncEdge edge);
+    // How many of those reactions have been applied.
+    int lockReactions() const { return lockReactions_; }
+
+    // A block tapped (a press on it that did not drag): its activity and the point in the agenda's view.
+    void setTapHandler(std::function<void(const std::u16string&, ui::Point)> handler) { tapped_ = std::move(handler); }
+    // A new end of a planned activity (the popover's duration picker): the block takes the height, the planning
+    // is recorded.
+    void changeEnd(const std::u16string& activityId, platform::Date newEnd, double height);
+
+    // Takes the activity's planning away (the popover's "Cancelar Planificación" / "Eliminar Actividad").
+    void unplan(const std::u16string& activityId);
+
+  private:
+    void notify();
+    std::optional<ui::Point> gridPoint(ui::Point p) const;
+    ui::Point toGrid(ui::Point p) const;
+    bool start(ui::Point p);
+    void tap(ui::Point p);
+    void placeGhost(ui::Point p);
+    void confirmDrop(bool accepted);
+    void drop(ui::Point snapped, bool fromList, int64_t row);
+    void relayout(const std::vector<WidthRecord>& records);
+    platform::Date planDay(platform::Date at) const;
+    void reloadAll();
+    PlanningDone answer(std::function<void(XoDropCalendar&, const PlanningOutcome&)> then);
+    const GridActivity* activityFor(const std::u16string& id) const;
+
+    PlannerGeometry geometry_;
+    std::shared_ptr<AgendaWeekSource> source_;
+    std::function<void()> changed_;
+    std::function<void()> reload_;
+    std::function<void(const std::u16string&, ui::Point)> tapped_;
+    std::shared_ptr<PlannerSourceList> sourceList_;
+    // Cleared on close so that answers arriving later do nothing.
+    std::shared_ptr<XoDropCalendar*> alive_;
+
+    platform::Date monday_;
+    std::vector<AgendaBlock> blocks_;
+    std::vector<GridActivity> activities_;
+    std::map<std::u16string, int64_t> minutesByType_;
+    std::vector<SourceRow> rows_;
+    SourceCriteria criteria_;
+
+    PlannerViewport viewport_;
+    DragState drag_;
+    bool draggedSincePress_ = false;
+    std::optional<ui::Point> pressed_;  // a press that has not moved far enough to be a drag
+    std::optional<DraggedBlock> ghost_;
+    std::optional<SourceRow> dragged_;
+
+    platform::ScopedObserver syncStarted_, syncEnded_;
+    int lockReactions_ = 0;  // what is being dragged, as a row (a block's activity included)
+};
+
+}  // namespace app
