@@ -1,6 +1,7 @@
 // The section screens of "Bar Sol" over the device's real database after the first start on an empty home: they
 // show the demo data's rows, and the other data, the comment and a new contact are recorded as pending
-// operations when their screens go, which reopened screens show.
+// operations when their screens go, which reopened screens show; a manual synchronisation sends them, and the
+// screens show the server's confirmed rows after its download.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,6 +123,29 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     for (const auto& c : again->contactos())
         julia = julia || (c.values.nombre == u"Julia" && c.state.pending && c.cpNumber && c.cpNumber->size() == 10);
     EXPECT_TRUE(julia);
+
+    // A manual synchronisation sends them, and the screens show what the server confirmed.
+    synchronize(app);
+    bool sent = false;
+    for (const auto& r : backend->replays())
+        if (r.operation == "UPDATE_PDV_GEN_DATA") {
+            EXPECT_EQ(r.exception, "");
+            sent = true;
+        }
+    EXPECT_TRUE(sent) << "the point of sale's change carries the other data, the comments and the contact";
+    ASSERT_TRUE(other());
+    EXPECT_FALSE(other()->isPending());
+    EXPECT_EQ(other()->SMT_ADR(), u"reservas@barsol.es");
+    EXPECT_EQ(other()->APERTURE_COMMENT(), u"De 8 a 24");
+    EXPECT_EQ(pendingComments(), 0);
+    auto synced = std::make_shared<PVComment>(kSol);
+    synced->viewDidLoad();
+    EXPECT_EQ(synced->shownText(), u"Terraza abierta todo el año.");
+    auto confirmed = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
+    bool juliaConfirmed = false;
+    for (const auto& c : confirmed->contactos())
+        juliaConfirmed = juliaConfirmed || (c.values.nombre == u"Julia" && !c.state.pending);
+    EXPECT_TRUE(juliaConfirmed);
 }
 
 }  // namespace
