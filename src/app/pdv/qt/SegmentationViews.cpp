@@ -1,10 +1,19 @@
 #include "app/pdv/qt/SegmentationViews.h"
 
+#include <QtCore/QDate>
+#include <QtCore/QSignalBlocker>
+#include <QtCore/QTime>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QResizeEvent>
+
+#include <optional>
 
 #include "app/pdv/PVSegmSimulation.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/Selectors.h"
 #include "app/shell/XoColorSelector.h"
+#include "platform/time/Calendar.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -17,6 +26,9 @@ constexpr int kButtonWidth = 150;
 constexpr int kButtonHeight = 44;
 constexpr int kCloseWidth = 100;
 constexpr int kBarHeight = 12;
+constexpr int kTimeHeight = 40;
+// The time of day a picked day gets when the picker had no date yet.
+constexpr int kNoonHour = 12;
 
 QString answerButtonStyle(double radius) {
     return QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %1; border-radius: %2px; }")
@@ -29,6 +41,9 @@ QString answerButtonStyle(double radius) {
 void registerSegmentationViews() {
     ui::qt::ViewRegistry::add(PVSegmSimulation::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new PVSegmSimulationWidget(s, parent);
+    });
+    ui::qt::ViewRegistry::add(XoPickerViewController::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new XoPickerViewWidget(s, parent);
     });
 }
 
@@ -104,6 +119,86 @@ void PVSegmSimulationWidget::resizeEvent(QResizeEvent* event) {
     yes_->setGeometry(gap, buttonsY, kButtonWidth, kButtonHeight);
     no_->setGeometry(2 * gap + kButtonWidth, buttonsY, kButtonWidth, kButtonHeight);
     other_->setGeometry(3 * gap + 2 * kButtonWidth, buttonsY, kButtonWidth, kButtonHeight);
+}
+
+// The date picker.
+
+namespace {
+
+std::optional<platform::DateComponents> partsOf(const std::optional<platform::Date>& d) {
+    if (!d)
+        return std::nullopt;
+    return platform::Calendar(AppContext::current().zone()).components(*d);
+}
+
+QDate dayOf(const platform::DateComponents& c) {
+    return QDate(c.year, c.month, c.day);
+}
+
+}  // namespace
+
+XoPickerViewWidget::XoPickerViewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setGridVisible(true);
+    calendar_->setFirstDayOfWeek(Qt::Monday);
+    time_ = new QTimeEdit(this);
+    time_->setDisplayFormat(QStringLiteral("HH:mm"));
+    QObject::connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] { picked(); });
+    QObject::connect(time_, &QTimeEdit::timeChanged, this, [this] { picked(); });
+    refresh();
+}
+
+void XoPickerViewWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    place();
+}
+
+void XoPickerViewWidget::place() {
+    const bool withTime = time_->isVisibleTo(this);
+    const bool withDay = calendar_->isVisibleTo(this);
+    const int timeHeight = withTime ? (withDay ? kTimeHeight : height()) : 0;
+    calendar_->setGeometry(0, 0, width(), std::max(0, height() - timeHeight));
+    time_->setGeometry(0, height() - timeHeight, width(), timeHeight);
+}
+
+void XoPickerViewWidget::refresh() {
+    ScreenView::refresh();
+    auto* s = dynamic_cast<XoPickerViewController*>(screen().get());
+    if (!s || !calendar_)
+        return;
+    const DatePickerMode mode = s->pickerMode();
+    calendar_->setVisible(mode == DatePickerMode::date || mode == DatePickerMode::dateAndTime);
+    time_->setVisible(mode != DatePickerMode::date);
+    // Showing the controller's values is no pick of the user's.
+    const QSignalBlocker quietDay(calendar_);
+    const QSignalBlocker quietTime(time_);
+    if (const auto min = partsOf(s->minimumDate()))
+        calendar_->setMinimumDate(dayOf(*min));
+    if (const auto max = partsOf(s->maximumDate()))
+        calendar_->setMaximumDate(dayOf(*max));
+    if (const auto shown = partsOf(s->pickerDate())) {
+        calendar_->setSelectedDate(dayOf(*shown));
+        time_->setTime(QTime(shown->hour, shown->minute));
+    } else {
+        time_->setTime(QTime(kNoonHour, 0));
+    }
+    place();
+}
+
+void XoPickerViewWidget::picked() {
+    auto* s = dynamic_cast<XoPickerViewController*>(screen().get());
+    if (!s)
+        return;
+    const QDate day = calendar_->selectedDate();
+    const QTime time = time_->time();
+    platform::DateComponents c;
+    c.year = day.year();
+    c.month = day.month();
+    c.day = day.day();
+    c.hour = time.hour();
+    c.minute = time.minute();
+    if (const auto at = platform::Calendar(AppContext::current().zone()).date(c))
+        s->dateChange(*at);
 }
 
 }  // namespace app::pdvqt

@@ -1,10 +1,15 @@
 // The Horeca questionnaire's sheet: the question (or the result) in its cell, the progress bar, the answer
 // buttons and "Cerrar". It shows what the controller publishes and forwards the buttons to its answers.
+// The date picker that the segmentation screen's closure dates open in a popover: a month calendar for the
+// modes with a day, a time field for the modes with a time of day; each change goes to the picker's controller
+// as the instant in the application's time zone.
 #pragma once
 
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTimeEdit>
 
 #include "platform/ui/qt/ScreenView.h"
 
@@ -38,6 +43,26 @@ class PVSegmSimulationWidget : public ui::qt::ScreenView {
     QPushButton* no_ = nullptr;
     QPushButton* other_ = nullptr;
     QPushButton* close_ = nullptr;
+};
+
+class XoPickerViewWidget : public ui::qt::ScreenView {
+  public:
+    XoPickerViewWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    QCalendarWidget* calendar() const { return calendar_; }
+    QTimeEdit* time() const { return time_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void place();
+    // The day and time shown, as the controller's instant.
+    void picked();
+
+    QCalendarWidget* calendar_ = nullptr;
+    QTimeEdit* time_ = nullptr;
 };
 
 }  // namespace app::pdvqt

@@ -1,20 +1,26 @@
 // The Horeca questionnaire's sheet offscreen: one path walked by clicks, the progress bar and the result, and
-// "Cerrar" handing the codes over.
+// "Cerrar" handing the codes over. The segmentation screen in the window: a field's selector popover, the closure
+// dates' picker popover and the period-type popover, each chosen by clicks.
 #include <gtest/gtest.h>
 
+#include <QtCore/QDate>
 #include <QtTest/QTest>
+#include <QtWidgets/QCalendarWidget>
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/pdv/PVSegmSimulation.h"
+#include "app/pdv/SegmentationFixture.h"
+#include "app/pdv/XoSegmentacion.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
 
 namespace app {
 namespace {
@@ -55,6 +61,25 @@ class SegmentationWidgetsTest : public testing::ShellTest {
         ui::qt::testing::processFor(0.05);
     }
 
+    template <class View>
+    View* viewOf(const ui::ScreenPtr& screen) {
+        View* view = nullptr;
+        ui::qt::testing::processUntil(
+            [&] { return screen && (view = dynamic_cast<View*>(window_->navigator().viewFor(screen))) != nullptr; },
+            10);
+        return view;
+    }
+    // Clicks the row of the table widget that shows the screen.
+    void tapRow(const ui::ScreenPtr& screen, ui::IndexPath path) {
+        auto* table = viewOf<ui::qt::TableWidget>(screen);
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(table->isVisible());
+        const auto r = table->rectFor(path);
+        ASSERT_TRUE(r);
+        QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, r->center().toPoint());
+        ui::qt::testing::processFor(0.1);
+    }
+
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
 };
@@ -89,6 +114,61 @@ TEST_F(SegmentationWidgetsTest, WalksYesYesYesToItsSegment) {
     EXPECT_EQ(recorder.calls, 1);
     EXPECT_EQ(recorder.type, std::optional<std::u16string>(u"5"));
     EXPECT_EQ(recorder.image, std::optional<std::u16string>(u"2"));
+}
+
+TEST_F(SegmentationWidgetsTest, SegmentationScreenChoosesThroughItsPopovers) {
+    namespace f = seg_fields;
+    auto variant = testing::variantWith(u"ZOLT");
+    variant.userRole = u"GC";
+    install(variant);
+    AppContext::current().timeZone = *platform::TimeZone::named("Europe/Madrid");
+    AppContext::current().navigator = &window_->navigator();
+    const auto data = std::make_shared<testing::TableSegmentationData>();
+    data->fronts[u"P1"] = u"FC";
+    data->seg[u"P1"] = {{f::kTipoEstab, u"1"}, {f::kNivelImg, u"2"}, {f::kOpb, std::nullopt}, {f::kTematico, u"Z"}};
+    data->other[u"P1"] = {u"", std::nullopt, std::nullopt, std::nullopt};
+    data->auth[{f::kTipoEstab, u"FC", u"ZBUP03"}] = u"02";
+    SegmentationData::install(data);
+    window_->navigator().showSplitView(nullptr, nullptr);
+    auto screen = std::make_shared<XoSegmentacion>(u"P1");
+    window_->navigator().push(ui::Pane::detail, screen, false);
+    ASSERT_NE(viewOf<ui::qt::TableWidget>(screen), nullptr);
+    EXPECT_EQ(screen->fieldText(f::kTipoEstab), u"Bar");
+
+    // The establishment type's selector lists its three values; "Restaurante" closes it.
+    tapRow(screen, {0, 0});
+    const auto selector = window_->navigator().popover();
+    ASSERT_TRUE(std::dynamic_pointer_cast<XoCustoSelect>(selector));
+    auto* list = viewOf<ui::qt::TableWidget>(selector);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->rowCount(), 3);
+    tapRow(selector, {0, 1});
+    EXPECT_EQ(screen->fieldText(f::kTipoEstab), u"Restaurante");
+    EXPECT_FALSE(window_->navigator().popover());
+
+    // With the season on, the start date's picker: 5 March picked in its calendar.
+    screen->cambioSeleccion(true);
+    ui::qt::testing::processFor(0.1);
+    tapRow(screen, {1, 1});
+    const auto picker = window_->navigator().popover();
+    ASSERT_TRUE(std::dynamic_pointer_cast<XoPickerViewController>(picker));
+    auto* pickerView = viewOf<pdvqt::XoPickerViewWidget>(picker);
+    ASSERT_NE(pickerView, nullptr);
+    ASSERT_TRUE(pickerView->calendar()->isVisible());
+    EXPECT_FALSE(pickerView->time()->isVisible()) << "a date picker";
+    pickerView->calendar()->setSelectedDate(QDate(2015, 3, 5));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(screen->fechaIniTemp(), u"05/03/2015");
+
+    // The period type's selector.
+    tapRow(screen, {1, 3});
+    const auto periods = window_->navigator().popover();
+    ASSERT_TRUE(std::dynamic_pointer_cast<XoCustoSelectTemporalidad>(periods));
+    tapRow(periods, {0, 1});
+    EXPECT_EQ(screen->periodText(), u"Invierno");
+    EXPECT_FALSE(window_->navigator().popover());
+    SegmentationData::install(nullptr);
 }
 
 }  // namespace
