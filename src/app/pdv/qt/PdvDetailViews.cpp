@@ -379,6 +379,7 @@ PVContactWidget::PVContactWidget(ui::ScreenPtr screen, QWidget* parent) : Screen
     for (auto* l : {newLabel_, deleteLabel_}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setFont(font);
+        l->setStyleSheet(QStringLiteral("background: transparent;"));
     }
     new_ = imageButton(t::kNewContactImage, canvas);
     new_->setObjectName(QStringLiteral("newContact"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -164,6 +165,7 @@ TEST_F(PdvSectionWidgets, ContactListBarAddsCancelsAndDeletesInDeleteMode) {
     click(view->deleteModeButton());
     EXPECT_TRUE(list->enableEdit());
     ASSERT_EQ(view->deleteButtons().size(), 2u);
+    view->grab().save(QStringLiteral("pdv-contacts.png"));
     click(view->deleteButtons()[0]);
     EXPECT_EQ(opsNamed(u"DELETE_PDV_CONTACT_PERSON").size(), 1u);
     ASSERT_EQ(list->contactos().size(), 1u);
@@ -197,6 +199,7 @@ TEST_F(PdvSectionWidgets, ContactEditorRefusesHechoWithoutAFirstName) {
     QTest::keyClicks(surname, QStringLiteral("Sanz"));
     ui::qt::testing::processFor(0.05);
 
+    sheet->grab().save(QStringLiteral("pdv-contact-editor.png"));
     click(sheet->hecho());
     const auto shown = window_->alerts().visibleAlert();
     ASSERT_TRUE(shown);
