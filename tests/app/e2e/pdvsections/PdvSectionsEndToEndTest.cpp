@@ -16,8 +16,10 @@
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PdvSectionStore.h"
 #include "app/pdv/PdvSections.h"
+#include "app/pdv/XoSegmentacion.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
+#include "packages/kolva/Segmentation.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -95,6 +97,29 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     ui::qt::testing::processFor(0.3);
     EXPECT_EQ(contacts->numberOfRows(1), before + 1);
 
+    // The segmentation through the questionnaire: "SI" three times is "Restaurante Conv.Plus".
+    visit(navigator, std::make_shared<XoSegmentacion>(kSol), [&navigator](XoSegmentacion& seg) {
+        EXPECT_EQ(seg.fieldText(seg_fields::kTipoEstab), u"Cafetería");
+        ASSERT_TRUE(seg.puedeModificarCampos());
+        seg.mostrarSegmentador();
+        const auto modals = navigator.modals();
+        ASSERT_FALSE(modals.empty());
+        auto sheet = std::dynamic_pointer_cast<PVSegmSimulation>(modals.back());
+        ASSERT_TRUE(sheet);
+        for (int i = 0; i < 3; ++i)
+            sheet->selectYes();
+        ASSERT_TRUE(sheet->showsResult());
+        sheet->closeModal();
+        ui::qt::testing::processFor(0.2);
+        EXPECT_EQ(seg.fieldText(seg_fields::kTipoEstab), u"Restaurante");
+        EXPECT_EQ(seg.fieldText(seg_fields::kNivelImg), u"Nivel 2");
+    });
+    const auto segmentation = [] { return kolva::ZYR_KOLVASEGMENTATION::findByPrimaryKey(kSol); };
+    ASSERT_TRUE(segmentation());
+    EXPECT_TRUE(segmentation()->isPending());
+    EXPECT_EQ(segmentation()->ZGC_TIPOESTAB(), u"5");
+    EXPECT_EQ(segmentation()->ZGC_SGNIVELIMG(), u"2");
+
     const auto other = [] { return kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol); };
     ASSERT_TRUE(other());
     EXPECT_TRUE(other()->isPending());
@@ -138,6 +163,9 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     EXPECT_EQ(other()->SMT_ADR(), u"reservas@barsol.es");
     EXPECT_EQ(other()->APERTURE_COMMENT(), u"De 8 a 24");
     EXPECT_EQ(pendingComments(), 0);
+    ASSERT_TRUE(segmentation());
+    EXPECT_FALSE(segmentation()->isPending());
+    EXPECT_EQ(segmentation()->ZGC_TIPOESTAB(), u"5");
     auto synced = std::make_shared<PVComment>(kSol);
     synced->viewDidLoad();
     EXPECT_EQ(synced->shownText(), u"Terraza abierta todo el año.");

@@ -96,7 +96,8 @@ class SegmentationWidgetsTest : public testing::ShellTest {
         AppContext::current().timeZone = *platform::TimeZone::named("Europe/Madrid");
         AppContext::current().navigator = &window_->navigator();
         data_->fronts[u"P1"] = u"FC";
-        data_->seg[u"P1"] = {{f::kTipoEstab, u"1"}, {f::kNivelImg, u"2"}, {f::kOpb, std::nullopt}, {f::kTematico, u"Z"}};
+        data_->seg[u"P1"] = {
+            {f::kTipoEstab, u"1"}, {f::kNivelImg, u"2"}, {f::kOpb, std::nullopt}, {f::kTematico, u"Z"}};
         data_->other[u"P1"] = {u"", std::nullopt, std::nullopt, std::nullopt};
         data_->auth[{f::kTipoEstab, u"FC", u"ZBUP03"}] = u"02";
         if (both)
