@@ -65,6 +65,7 @@ ui::CellModel PVContact::cell(ui::IndexPath p) const {
         c.height = kContactActionRowHeight;
         c.texts = {sect::kAnadir, sect::kEliminar};
         c.selectable = false;
+        c.drawing = ui::DisplayList();  // the row is its two labelled buttons, laid over it by the view
         return c;
     }
     const auto& k = contactos_.at(static_cast<std::size_t>(p.row));

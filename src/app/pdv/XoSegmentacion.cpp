@@ -243,7 +243,7 @@ std::optional<ui::HeaderModel> XoSegmentacion::header(int section) const {
     if (section == 0) {
         h.height = puedeModificarCampos() ? kSegmentadorHeaderHeight : 0;
         if (h.height > 0)
-            h.title = u"Segmentador";  // the button's title
+            h.title = kSegmentadorTitle;  // the button's title
         return h;
     }
     h.title = u"Temporalidad";
@@ -362,6 +362,21 @@ void XoSegmentacion::changeDate(platform::Date date) {
     if (switchOn())
         checkSeasonWarning();
     notifyChanged();
+}
+
+bool XoSegmentacion::clearable(int row) const {
+    if (row == kStartDateRow)
+        return !fechaIni_.empty();
+    if (row == kEndDateRow)
+        return !fechaFin_.empty();
+    return false;
+}
+
+void XoSegmentacion::clearDate(int row) {
+    if (row == kStartDateRow)
+        cleanFechaIniTemp();
+    else if (row == kEndDateRow)
+        cleanFechaFinTemp();
 }
 
 void XoSegmentacion::cleanFechaIniTemp() {

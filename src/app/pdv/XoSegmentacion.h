@@ -112,6 +112,17 @@ class XoSegmentacion : public XoPDVGeneric,
     static constexpr double kChoiceRowHeight = 45;
     static constexpr double kChoiceWidth = 320;
     static constexpr ui::Size kPickerSize{320, 220};
+    // The season rows: the switch (row 0) and the closure dates (rows 1 and 2), each with its clear button.
+    static constexpr int kSwitchRow = 0;
+    static constexpr int kStartDateRow = 1;
+    static constexpr int kEndDateRow = 2;
+    static constexpr char16_t kClearImage[] = u"closeGreen.png";
+    static constexpr ui::Rect kClearButton{620, 10, 35, 35};  // within the date's row
+    // The questionnaire's button in the section-0 header: 150 by 40, 190 points from the right edge.
+    static constexpr char16_t kSegmentadorTitle[] = u"Segmentador";
+    static constexpr double kSegmentadorWidth = 150;
+    static constexpr double kSegmentadorHeight = 40;
+    static constexpr double kSegmentadorFromRight = 190;
 
     explicit XoSegmentacion(std::u16string pdvKey);
     ~XoSegmentacion() override;
@@ -150,6 +161,10 @@ class XoSegmentacion : public XoPDVGeneric,
     std::u16string fieldText(const std::u16string& field) const;
     std::u16string periodText() const;
     bool switchOn() const { return temporalidad_ == u"X"; }
+    // Whether the date row (kStartDateRow or kEndDateRow) shows its clear button: while it holds a date.
+    bool clearable(int row) const;
+    // Empties the date of that row (cleanFechaIniTemp or cleanFechaFinTemp).
+    void clearDate(int row);
 
     int numberOfSections() const override { return 2; }
     int numberOfRows(int section) const override { return section == 0 || section == 1 ? 4 : 0; }

@@ -15,6 +15,7 @@
 #include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/shell/XoSincronizacion.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
@@ -55,6 +56,19 @@ class DemoAppTest : public AppHomeTest {
         auto& navigator = app.window().navigator();
         return ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; },
                                              seconds);
+    }
+    // The user's synchronisation from its sheet, until its run has ended.
+    static void synchronize(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
+        auto sync = std::make_shared<XoSincronizacion>();
+        navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
+        ui::qt::testing::processFor(0.4);
+        sync->realizarSincronizacion();
+        ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
+            << "the synchronisation did not end";
+        for (const auto& modal : navigator.modals())
+            if (modal == sync)
+                navigator.dismiss(sync);
     }
     static void picture(KolvaetApp& app, const char* name) {
         const std::filesystem::path dir = platform::ApplicationHome::root() / "screens";

@@ -38,6 +38,9 @@ constexpr int64_t kFirstAlertKey = 900000001;
 constexpr const char* kAlertPointOfSale = "0000100001";
 constexpr const char* kAlertGroup = "SyncGrpAlertActive";
 constexpr const char* kComponentSuffix = "_rs";
+// In the device's JSON of an entity: the entity name of a child, and its change ("C", "U", "D").
+constexpr const char* kChildEntity = "?";
+constexpr const char* kChildChange = "_op";
 constexpr int64_t kRangeSize = 100000;
 constexpr int64_t kFirstRange = 10000000;
 constexpr const char* kPromptInterval = "600";
@@ -606,17 +609,7 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
     // The entity row the operation produced.
     if (answer.exception.empty() && entity && model_.served(*entity)) {
         try {
-            json values = json::object();
-            if (source && source->is_object())
-                for (const auto& [k, v] : source->items())
-                    if (!v.is_object() && !v.is_array() && entity->attribute(k) && entity->attribute(k)->columnNumber >= 0)
-                        values[k] = v;
-            // As downloaded: not pending, nothing to replay, no operation record.
-            for (const char* system : {"pending", "pendingChange", "replayPending", "replayFailure", "replayCounter",
-                                       "disableSubmit", "cvpOperation", "cvpOperationLobs", "cvpOperationLength",
-                                       "cvpOperationLobsLength"})
-                values.erase(system);
-            const SyncRow row = DataSet::makeRow(model_, *entity, values.dump(), options_.today, "replay " + id);
+            const SyncRow row = downloadedRow(*entity, source ? *source : json(), "replay " + id);
             const auto kind = entity->operations.find(handler);
             const bool removes = (kind != entity->operations.end() && kind->second == "delete") || handler == "delete";
             const bool reset = handler.size() > 6 && handler.compare(handler.size() - 6, 6, "_RESET") == 0;
@@ -653,9 +646,13 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
             } else if (removes || reset) {
                 removeRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+                if (source && !reset)
+                    applyChildren(*entity, *source, "replay " + id, result);
             } else {
                 putRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
+                if (source)
+                    applyChildren(*entity, *source, "replay " + id, result);
             }
         } catch (const std::exception& e) {
             answer.exception = std::string("the back end could not apply the operation: ") + e.what();
@@ -676,6 +673,66 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
         options_.log("replay " + id + " " + handler + " of " + answer.component + ": " +
                      (answer.exception.empty() ? std::string("completed") : "failed: " + answer.exception));
     out.insert(out.end(), result.begin(), result.end());
+}
+
+SyncRow DemoBackend::downloadedRow(const ModelEntity& entity, const json& source, const std::string& where) const {
+    json values = json::object();
+    if (source.is_object())
+        for (const auto& [k, v] : source.items())
+            if (!v.is_object() && !v.is_array() && entity.attribute(k) && entity.attribute(k)->columnNumber >= 0)
+                values[k] = v;
+    // As downloaded: not pending, nothing to replay, no operation record.
+    for (const char* system : {"pending", "pendingChange", "replayPending", "replayFailure", "replayCounter",
+                               "disableSubmit", "cvpOperation", "cvpOperationLobs", "cvpOperationLength",
+                               "cvpOperationLobsLength"})
+        values.erase(system);
+    return DataSet::makeRow(model_, entity, values.dump(), options_.today, where);
+}
+
+void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, const std::string& where,
+                                std::vector<std::pair<std::string, SyncDownloadOp>>& out) {
+    if (!source.is_object())
+        return;
+    for (const auto& [name, value] : source.items()) {
+        // Only a relationship of the parent carries children; its plain attributes are the parent's own values.
+        const ModelAttribute* relation = parent.attribute(name);
+        if (!relation || relation->columnNumber >= 0 || !(value.is_array() || value.is_object()))
+            continue;
+        const auto apply = [&](const json& child) {
+            if (!child.is_object() || !child.contains(kChildEntity) || !child[kChildEntity].is_string())
+                return;
+            const ModelEntity* entity = model_.entity(child[kChildEntity].get<std::string>(), parent.package);
+            if (!entity || !model_.served(*entity))
+                return;
+            // The child's change: "_op" "D", or a named operation of kind "delete", removes it.
+            bool removes = child.contains(kChildChange) && child[kChildChange] == "D";
+            if (child.contains("cvpOperation") && child["cvpOperation"].is_string()) {
+                try {
+                    const json record = json::parse(child["cvpOperation"].get<std::string>());
+                    if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string()) {
+                        const auto kind = entity->operations.find(record["cvp_name"].get<std::string>());
+                        removes = removes || (kind != entity->operations.end() && kind->second == "delete");
+                    }
+                } catch (const json::exception&) {
+                    // No readable record: the change kind decides.
+                }
+            }
+            const SyncRow row = downloadedRow(*entity, child, where + " " + entity->name);
+            if (removes) {
+                removeRow(entity->table, row);
+                out.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+            } else {
+                putRow(entity->table, row);
+                out.push_back({entity->table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
+            }
+            applyChildren(*entity, child, where, out);
+        };
+        if (value.is_array())
+            for (const json& child : value)
+                apply(child);
+        else
+            apply(value);
+    }
 }
 
 void DemoBackend::loadState() {

@@ -21,7 +21,10 @@
 // "entity" object. The named handlers (DemoHandlers.h) answer the on-demand download, the head-extension search and
 // the creation of an activity; the searches by partner answer with the data set's search rows. Other operations of kind "delete" remove the row; names ending in "_RESET" reset a load control (the
 // reset row goes, and nothing else is sent); every other operation comes back as the device sent it, as a
-// downloaded row (not pending, nothing to replay). A scripted failure completes the replay with an exception text.
+// downloaded row (not pending, nothing to replay). The children the device sends inside such an entity (the
+// pending rows of its cascading relationships: a point of sale's other data, comments, contact persons ...) are
+// applied with it, each by its own change (a deletion, "_op" "D" or an operation of kind "delete", removes the row;
+// any other keeps it as sent), and come back with it. A scripted failure completes the replay with an exception text.
 // Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again.
 //
 // HTTP(S): the login endpoints "/sso/1/loginredirect" and "/sso/2/loginredirect" (Basic with the demo user: 200 and
@@ -161,6 +164,13 @@ class DemoBackend {
     // Starts a server on `port`; when that port is a kept one and taken, warns and starts it on a free port.
     template <typename Start>
     auto listen(const char* name, uint16_t port, Start start) -> decltype(start(uint16_t{}));
+    // The entity's row from the device's JSON of it, as downloaded (not pending, no operation record).
+    testsupport::SyncRow downloadedRow(const ModelEntity& entity, const nlohmann::json& source,
+                                       const std::string& where) const;
+    // The children the device sent inside the entity's JSON (its cascading relationships, each child with its own
+    // change) applied to the served rows, and their rows added to `out`.
+    void applyChildren(const ModelEntity& parent, const nlohmann::json& source, const std::string& where,
+                       std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
     void putRow(const std::string& table, const testsupport::SyncRow& row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);
     std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;

@@ -1,7 +1,8 @@
 // The demo back end's named replay handlers, driven by a KOLVA database through the real synchronisation: the
 // on-demand download brings a point of sale's rows that the server held back (all of them for the full load, the
 // head only for the head load), the head-extension search brings the held rows that match its criteria and its
-// reset takes them back, and a created activity comes back with the server's key. The data set's forty points of
+// reset takes them back, and a created activity comes back with the server's key; a point of sale's update keeps
+// the changed children that travel inside it. The data set's forty points of
 // sale and twelve alerts reach the device through their groups.
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/Alerts.h"
 #include "packages/kolva/KolvaTestPackage.h"
+#include "packages/kolva/PdvChildrenB.h"
+#include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PdvLoadControl.h"
+#include "packages/kolva/PointsOfSale.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace {
@@ -283,6 +287,62 @@ TEST(DemoSearchPattern, MatchesAsSqlLike) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(demobackend::likeMatches(c.pattern, c.text), c.matches) << c.pattern << " ~ " << c.text;
+}
+
+TEST_F(BackendHandlers, APointOfSalesUpdateKeepsTheChildrenThatTravelInsideIt) {
+    // "Bar Sol": other data, one comment ("01") and three contact persons in the data set.
+    const std::u16string sol = u"0000100001";
+    synchronise(u"SyncGrpPdvData");
+    const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(sol);
+    ASSERT_TRUE(pdv);
+    const auto other = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(sol);
+    ASSERT_TRUE(other);
+    other->setSMT_ADR(u"reservas@barsol.es");
+    other->setPDV1(pdv);
+    other->UPDATE_PDV_OTHER_DATA();
+    const auto contact = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::getInstance();
+    contact->setCP_NUMBER(u"2912165021");
+    contact->setNAME_FIRST(u"Julia");
+    contact->setBP_NUMBER(sol);
+    contact->setPDV1(pdv);
+    contact->CREATE_PDV_CONTACT_PERSON();
+    const auto comments = kolva::ZYR_KOLVAPDV_COMMENT::findByBP_NUMBER(sol);
+    ASSERT_TRUE(comments);
+    ASSERT_EQ(comments->size(), 1);
+    const auto comment = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_COMMENT>(comments->getObject(0));
+    ASSERT_TRUE(comment);
+    comment->setTEXT(std::u16string());
+    comment->DELETE_PDV_COMMENT_FROM_CDB();
+    pdv->UPDATE_PDV_GEN_DATA();
+    pdv->submitPending();
+    synchronise(u"SyncGrpPdvData");
+
+    ASSERT_EQ(backend_->replays().size(), 1u) << "the children travel inside the point of sale's operation";
+    EXPECT_EQ(backend_->replays()[0].operation, "UPDATE_PDV_GEN_DATA");
+    EXPECT_EQ(backend_->replays()[0].exception, "");
+    EXPECT_FALSE(db_->hasPendingOperations());
+    // What the device shows after the download is the server's, and the server keeps the changes.
+    const auto confirmed = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(sol);
+    ASSERT_TRUE(confirmed);
+    EXPECT_FALSE(confirmed->isPending());
+    EXPECT_EQ(confirmed->SMT_ADR(), u"reservas@barsol.es");
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv_comment where \"a\" = '0000100001'"), 0u);
+    bool julia = false;
+    const auto contacts = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(sol);
+    for (int32_t i = 0; contacts && i < contacts->size(); ++i)
+        if (const auto c = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(contacts->getObject(i)))
+            julia = julia || (c->CP_NUMBER() == u"2912165021" && c->NAME_FIRST() == u"Julia" && !c->isPending());
+    EXPECT_TRUE(julia);
+    EXPECT_EQ(contacts ? contacts->size() : 0, 4);
+
+    const auto& model = backend_->model();
+    const auto column = [&](const char* entity, const char* attribute) {
+        return static_cast<size_t>(model.entity(entity, "KOLVA")->attribute(attribute)->columnNumber);
+    };
+    EXPECT_TRUE(served("kolva_1_0_other_data", column("OTHER_DATA", "SMT_ADR"), "reservas@barsol.es"));
+    EXPECT_TRUE(served("kolva_1_0_pdv_contact_person", column("PDV_CONTACT_PERSON", "CP_NUMBER"), "2912165021"));
+    EXPECT_FALSE(served("kolva_1_0_pdv_comment", column("PDV_COMMENT", "BP_NUMBER"), "0000100001"))
+        << "the deleted comment is gone";
 }
 
 }  // namespace

@@ -1,9 +1,17 @@
 #include "app/pdv/qt/PdvDetailViews.h"
 
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
+#include <QtGui/QResizeEvent>
+#include <QtGui/QShowEvent>
+
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/SectionTexts.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/shell/XoColorSelector.h"
+#include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app::pdvqt {
@@ -47,6 +55,36 @@ QRect toQRectI(const ui::Rect& r) {
     return ui::qt::toQRect(r).toRect();
 }
 
+// The contact list's action row, measured from the row's right edge: the labels and their image buttons.
+constexpr int kActionLabelWidth = 100;
+constexpr int kActionLabelHeight = 50;
+constexpr int kActionLabelY = 30;
+constexpr int kActionButtonSize = 50;
+constexpr int kActionButtonY = -10;
+constexpr int kNewLabelFromRight = 195;
+constexpr int kNewButtonFromRight = 150;
+constexpr int kDeleteLabelFromRight = 270;
+constexpr int kDeleteButtonFromRight = 230;
+constexpr int kActionFontSize = 20;
+// The delete button of a contact row in delete mode.
+constexpr int kRowDeleteWidth = 90;
+constexpr int kRowDeleteInset = 10;
+
+// The contact editor's bar: dark green, "Hecho" at the right and "Cancelar" at the left.
+constexpr ui::Color kContactBarColour{32, 85, 39, 1.0};
+constexpr QRect kHechoFrame{400, 10, 60, 30};
+constexpr QRect kCancelarFrame{0, 10, 90, 30};
+
+QPushButton* imageButton(const char16_t* image, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setFlat(true);
+    b->setIcon(
+        QIcon(QPixmap::fromImage(ui::qt::ImageCatalogue::image({image}, QSize(kActionButtonSize, kActionButtonSize)))));
+    b->setIconSize(QSize(kActionButtonSize, kActionButtonSize));
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    return b;
+}
+
 }  // namespace
 
 void registerPdvDetailViews() {
@@ -55,6 +93,11 @@ void registerPdvDetailViews() {
     });
     ui::qt::ViewRegistry::add(XoCambioFrente::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new XoCambioFrenteWidget(s, parent);
+    });
+    ui::qt::ViewRegistry::add(PVContact::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new PVContactWidget(s, parent); });
+    ui::qt::ViewRegistry::add(PVContactDetail::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new PVContactDetailWidget(s, parent);
     });
     registerSegmentationViews();
 }
@@ -322,6 +365,156 @@ void XoCambioFrenteWidget::refresh() {
     table_->refresh();
     confirmar_->setVisible(s->confirmarVisible());
     modificar_->setVisible(s->step() == XoCambioFrente::Step::request);
+}
+
+// The contact list.
+
+PVContactWidget::PVContactWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    namespace t = section_t;
+    table_ = new ui::qt::TableWidget(this->screen(), this);
+    QWidget* canvas = table_->canvas();
+    const QFont font = toQFont(ui::FontSpec::system(kActionFontSize));
+    newLabel_ = new QLabel(toQString(t::kAnadir), canvas);
+    deleteLabel_ = new QLabel(toQString(t::kEliminar), canvas);
+    for (auto* l : {newLabel_, deleteLabel_}) {
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFont(font);
+        l->setStyleSheet(QStringLiteral("background: transparent;"));
+    }
+    new_ = imageButton(t::kNewContactImage, canvas);
+    new_->setObjectName(QStringLiteral("newContact"));
+    deleteMode_ = imageButton(t::kDeleteContactImage, canvas);
+    deleteMode_->setObjectName(QStringLiteral("deleteMode"));
+    QObject::connect(new_, &QPushButton::clicked, this, [this] {
+        if (auto* s = as<PVContact>(this->screen()))
+            s->newContactDetail();
+    });
+    QObject::connect(deleteMode_, &QPushButton::clicked, this, [this] {
+        if (auto* s = as<PVContact>(this->screen()))
+            s->editing();
+    });
+    // The table took the screen's one observer; this widget takes it back and refreshes the table itself.
+    if (this->screen())
+        this->screen()->setChangedObserver([this] { refresh(); });
+    refresh();
+}
+
+void PVContactWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    table_->setGeometry(rect());
+    place();
+}
+
+void PVContactWidget::showEvent(QShowEvent* event) {
+    ScreenView::showEvent(event);
+    place();
+}
+
+void PVContactWidget::refresh() {
+    ScreenView::refresh();
+    auto* s = as<PVContact>(screen());
+    if (!s || !table_)
+        return;
+    table_->refresh();
+    const std::size_t wanted = s->enableEdit() ? s->contactos().size() : 0;
+    QWidget* canvas = table_->canvas();
+    while (deleteButtons_.size() > wanted) {
+        deleteButtons_.back()->deleteLater();
+        deleteButtons_.back()->hide();
+        deleteButtons_.pop_back();
+    }
+    while (deleteButtons_.size() < wanted) {
+        const int row = static_cast<int>(deleteButtons_.size());
+        auto* b = new QPushButton(toQString(section_t::kEliminar), canvas);
+        b->setObjectName(QStringLiteral("deleteContact"));
+        b->setStyleSheet(QStringLiteral("QPushButton { background: rgb(204, 0, 0); color: white; border: none; }"));
+        QObject::connect(b, &QPushButton::clicked, this, [this, row] {
+            if (auto* c = as<PVContact>(this->screen()))
+                c->commitDelete(row);
+        });
+        deleteButtons_.push_back(b);
+    }
+    place();
+}
+
+void PVContactWidget::place() {
+    if (!table_)
+        return;
+    if (const auto action = table_->rectFor({PVContact::kActionSection, 0})) {
+        const QRect row = action->toRect();
+        const int right = row.x() + row.width();
+        newLabel_->setGeometry(right - kNewLabelFromRight, row.y() + kActionLabelY, kActionLabelWidth,
+                               kActionLabelHeight);
+        deleteLabel_->setGeometry(right - kDeleteLabelFromRight, row.y() + kActionLabelY, kActionLabelWidth,
+                                  kActionLabelHeight);
+        new_->setGeometry(right - kNewButtonFromRight, row.y() + kActionButtonY, kActionButtonSize, kActionButtonSize);
+        deleteMode_->setGeometry(right - kDeleteButtonFromRight, row.y() + kActionButtonY, kActionButtonSize,
+                                 kActionButtonSize);
+        for (QWidget* w : std::initializer_list<QWidget*>{newLabel_, deleteLabel_, new_, deleteMode_}) {
+            w->show();
+            w->raise();
+        }
+    }
+    for (std::size_t i = 0; i < deleteButtons_.size(); ++i) {
+        const auto r = table_->rectFor({PVContact::kContactSection, static_cast<int>(i)});
+        if (!r) {
+            deleteButtons_[i]->hide();
+            continue;
+        }
+        const QRect row = r->toRect();
+        deleteButtons_[i]->setGeometry(row.x() + row.width() - kRowDeleteWidth - kRowDeleteInset,
+                                       row.y() + kRowDeleteInset / 2, kRowDeleteWidth, row.height() - kRowDeleteInset);
+        deleteButtons_[i]->show();
+        deleteButtons_[i]->raise();
+    }
+}
+
+// The contact editor.
+
+PVContactDetailWidget::PVContactDetailWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
+    namespace t = section_t;
+    table_ = new ui::qt::TableWidget(this->screen(), this);
+    bar_ = new QLabel(this);
+    bar_->setAlignment(Qt::AlignCenter);
+    bar_->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(toQColor(kContactBarColour).name()));
+    if (this->screen())
+        bar_->setText(toQString(this->screen()->title()));
+    hecho_ = new QPushButton(toQString(t::kHecho), this);
+    hecho_->setObjectName(QStringLiteral("hecho"));
+    cancelar_ = new QPushButton(toQString(t::kCancelar), this);
+    cancelar_->setObjectName(QStringLiteral("cancelar"));
+    for (auto* b : {hecho_, cancelar_}) {
+        b->setFlat(true);
+        b->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
+    }
+    QObject::connect(hecho_, &QPushButton::clicked, this, [this] {
+        if (auto* s = as<PVContactDetail>(this->screen()))
+            s->closeModal();
+    });
+    QObject::connect(cancelar_, &QPushButton::clicked, this, [this] {
+        if (auto* s = as<PVContactDetail>(this->screen()))
+            s->closeModalOnly();
+    });
+    refresh();
+}
+
+void PVContactDetailWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    bar_->setGeometry(0, 0, width(), kBarHeight);
+    hecho_->setGeometry(kHechoFrame);
+    cancelar_->setGeometry(kCancelarFrame);
+    table_->setGeometry(0, kBarHeight, width(), std::max(0, height() - kBarHeight));
+    hecho_->raise();
+    cancelar_->raise();
+}
+
+void PVContactDetailWidget::refresh() {
+    ScreenView::refresh();
+    auto* s = as<PVContactDetail>(screen());
+    if (!s || !cancelar_)
+        return;
+    cancelar_->setVisible(s->isNew());
 }
 
 }  // namespace app::pdvqt

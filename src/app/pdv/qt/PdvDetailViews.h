@@ -1,7 +1,9 @@
 // The point-of-sale detail's widgets: the container (the spacer, the header with its rows and change buttons,
 // then the section menu or the download button, and the waiting overlay over all) and the front-change sheet
-// (its title bar, the table of fronts or of the request, "Confirmar" and "Modificar Petición"). They show what
-// the controllers publish and forward the taps to their intents.
+// (its title bar, the table of fronts or of the request, "Confirmar" and "Modificar Petición"); the contact list
+// (its "Añadir" and "Eliminar" row, and a delete button per contact in delete mode) and the contact editor (its
+// bar with "Hecho", and "Cancelar" for a new contact). They show what the controllers publish and forward the
+// taps to their intents.
 #pragma once
 
 #include <QtWidgets/QLabel>
@@ -9,6 +11,7 @@
 
 #include <vector>
 
+#include "app/pdv/PVContact.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/XoCambioFrente.h"
 #include "platform/ui/qt/ScreenView.h"
@@ -90,6 +93,59 @@ class XoCambioFrenteWidget : public ui::qt::ScreenView {
     QPushButton* confirmar_ = nullptr;
     QPushButton* modificar_ = nullptr;
     ui::qt::TableWidget* table_ = nullptr;
+};
+
+// The contact list: the table, with the action row's two labelled image buttons laid over its first row and, in
+// delete mode, a delete button at the right of each contact row.
+class PVContactWidget : public ui::qt::ScreenView {
+  public:
+    PVContactWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    ui::qt::TableWidget* table() const { return table_; }
+    QPushButton* newButton() const { return new_; }
+    QPushButton* deleteModeButton() const { return deleteMode_; }
+    QLabel* newLabel() const { return newLabel_; }
+    QLabel* deleteLabel() const { return deleteLabel_; }
+    // The delete buttons of the contact rows, in row order (none outside delete mode).
+    const std::vector<QPushButton*>& deleteButtons() const { return deleteButtons_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void place();
+
+    ui::qt::TableWidget* table_ = nullptr;
+    QLabel* newLabel_ = nullptr;
+    QLabel* deleteLabel_ = nullptr;
+    QPushButton* new_ = nullptr;
+    QPushButton* deleteMode_ = nullptr;
+    std::vector<QPushButton*> deleteButtons_;
+};
+
+// The contact editor: the dark green bar with "Hecho" (and "Cancelar" for a new contact) over the six fields.
+class PVContactDetailWidget : public ui::qt::ScreenView {
+  public:
+    static constexpr int kBarHeight = 50;
+
+    PVContactDetailWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    ui::qt::TableWidget* table() const { return table_; }
+    QLabel* bar() const { return bar_; }
+    QPushButton* hecho() const { return hecho_; }
+    QPushButton* cancelar() const { return cancelar_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    ui::qt::TableWidget* table_ = nullptr;
+    QLabel* bar_ = nullptr;
+    QPushButton* hecho_ = nullptr;
+    QPushButton* cancelar_ = nullptr;
 };
 
 }  // namespace app::pdvqt

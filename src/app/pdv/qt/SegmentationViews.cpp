@@ -1,10 +1,24 @@
 #include "app/pdv/qt/SegmentationViews.h"
 
+#include <QtCore/QDate>
+#include <QtCore/QSignalBlocker>
+#include <QtCore/QTime>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
+#include <QtGui/QResizeEvent>
+
+#include <algorithm>
+#include <optional>
 
 #include "app/pdv/PVSegmSimulation.h"
+#include "app/pdv/XoSegmentacion.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/Selectors.h"
 #include "app/shell/XoColorSelector.h"
+#include "platform/time/Calendar.h"
+#include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -17,6 +31,9 @@ constexpr int kButtonWidth = 150;
 constexpr int kButtonHeight = 44;
 constexpr int kCloseWidth = 100;
 constexpr int kBarHeight = 12;
+constexpr int kTimeHeight = 40;
+// The time of day a picked day gets when the picker had no date yet.
+constexpr int kNoonHour = 12;
 
 QString answerButtonStyle(double radius) {
     return QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %1; border-radius: %2px; }")
@@ -29,6 +46,12 @@ QString answerButtonStyle(double radius) {
 void registerSegmentationViews() {
     ui::qt::ViewRegistry::add(PVSegmSimulation::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new PVSegmSimulationWidget(s, parent);
+    });
+    ui::qt::ViewRegistry::add(XoSegmentacion::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new XoSegmentacionWidget(s, parent);
+    });
+    ui::qt::ViewRegistry::add(XoPickerViewController::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new XoPickerViewWidget(s, parent);
     });
 }
 
@@ -104,6 +127,195 @@ void PVSegmSimulationWidget::resizeEvent(QResizeEvent* event) {
     yes_->setGeometry(gap, buttonsY, kButtonWidth, kButtonHeight);
     no_->setGeometry(2 * gap + kButtonWidth, buttonsY, kButtonWidth, kButtonHeight);
     other_->setGeometry(3 * gap + 2 * kButtonWidth, buttonsY, kButtonWidth, kButtonHeight);
+}
+
+// The segmentation screen.
+
+XoSegmentacionWidget::XoSegmentacionWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
+    table_ = new ui::qt::TableWidget(this->screen(), this);
+    QWidget* canvas = table_->canvas();
+    switch_ = new QCheckBox(canvas);
+    switch_->setObjectName(QStringLiteral("temporalidad"));
+    QObject::connect(switch_, &QCheckBox::toggled, this, [this](bool on) {
+        if (auto* s = dynamic_cast<XoSegmentacion*>(this->screen().get()))
+            s->cambioSeleccion(on);
+    });
+    const QSize clearSize(static_cast<int>(XoSegmentacion::kClearButton.size.width),
+                          static_cast<int>(XoSegmentacion::kClearButton.size.height));
+    for (int row : {XoSegmentacion::kStartDateRow, XoSegmentacion::kEndDateRow}) {
+        auto* b = new QPushButton(canvas);
+        b->setObjectName(QStringLiteral("clearDate"));
+        b->setFlat(true);
+        b->setIcon(QIcon(QPixmap::fromImage(ui::qt::ImageCatalogue::image({XoSegmentacion::kClearImage}, clearSize))));
+        b->setIconSize(clearSize);
+        b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        QObject::connect(b, &QPushButton::clicked, this, [this, row] {
+            if (auto* s = dynamic_cast<XoSegmentacion*>(this->screen().get()))
+                s->clearDate(row);
+        });
+        (row == XoSegmentacion::kStartDateRow ? clearStart_ : clearEnd_) = b;
+    }
+    segmentador_ = new QPushButton(ui::qt::toQString(XoSegmentacion::kSegmentadorTitle), canvas);
+    segmentador_->setObjectName(QStringLiteral("segmentador"));
+    segmentador_->setStyleSheet(answerButtonStyle(4));
+    QObject::connect(segmentador_, &QPushButton::clicked, this, [this] {
+        if (auto* s = dynamic_cast<XoSegmentacion*>(this->screen().get()))
+            s->mostrarSegmentador();
+    });
+    // The table took the screen's one observer; this widget takes it back and refreshes the table itself.
+    if (this->screen())
+        this->screen()->setChangedObserver([this] { refresh(); });
+    refresh();
+}
+
+QPushButton* XoSegmentacionWidget::clearButton(int row) const {
+    if (row == XoSegmentacion::kStartDateRow)
+        return clearStart_;
+    if (row == XoSegmentacion::kEndDateRow)
+        return clearEnd_;
+    return nullptr;
+}
+
+void XoSegmentacionWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    table_->setGeometry(rect());
+    place();
+}
+
+void XoSegmentacionWidget::showEvent(QShowEvent* event) {
+    ScreenView::showEvent(event);
+    place();
+}
+
+void XoSegmentacionWidget::refresh() {
+    ScreenView::refresh();
+    if (!table_ || !segmentador_)
+        return;
+    table_->refresh();
+    if (auto* s = dynamic_cast<XoSegmentacion*>(screen().get())) {
+        // Showing the screen's state is no change of the user's.
+        const QSignalBlocker quiet(switch_);
+        switch_->setChecked(s->switchOn());
+    }
+    place();
+}
+
+void XoSegmentacionWidget::place() {
+    auto* s = dynamic_cast<XoSegmentacion*>(screen().get());
+    if (!s || !table_ || !segmentador_)
+        return;
+    if (const auto r = table_->rectFor({1, XoSegmentacion::kSwitchRow})) {
+        const QRect row = r->toRect();
+        const QSize hint = switch_->sizeHint();
+        switch_->setGeometry(row.right() - hint.width() - kMargin, row.center().y() - hint.height() / 2, hint.width(),
+                             hint.height());
+        switch_->show();
+        switch_->raise();
+    }
+    for (int rowIndex : {XoSegmentacion::kStartDateRow, XoSegmentacion::kEndDateRow}) {
+        QPushButton* b = clearButton(rowIndex);
+        const auto r = table_->rectFor({1, rowIndex});
+        b->setVisible(r && s->clearable(rowIndex));
+        if (!b->isVisibleTo(this))
+            continue;
+        const QRect row = r->toRect();
+        const QRect frame = ui::qt::toQRect(XoSegmentacion::kClearButton).toRect();
+        // The frame is given for the screen's 703-point rows: kept inside a narrower one, centred in the row's height.
+        const int x = std::min(row.x() + frame.x(), row.right() - frame.width());
+        b->setGeometry(x, row.y() + (row.height() - frame.height()) / 2, frame.width(), frame.height());
+        b->raise();
+    }
+    const auto first = table_->rectFor({0, 0});
+    segmentador_->setVisible(first && s->puedeModificarCampos());
+    if (segmentador_->isVisibleTo(this)) {
+        const QRect row = first->toRect();
+        segmentador_->setGeometry(row.x() + row.width() - static_cast<int>(XoSegmentacion::kSegmentadorFromRight),
+                                  row.y() - static_cast<int>(XoSegmentacion::kSegmentadorHeaderHeight),
+                                  static_cast<int>(XoSegmentacion::kSegmentadorWidth),
+                                  static_cast<int>(XoSegmentacion::kSegmentadorHeight));
+        segmentador_->raise();
+    }
+}
+
+// The date picker.
+
+namespace {
+
+std::optional<platform::DateComponents> partsOf(const std::optional<platform::Date>& d) {
+    if (!d)
+        return std::nullopt;
+    return platform::Calendar(AppContext::current().zone()).components(*d);
+}
+
+QDate dayOf(const platform::DateComponents& c) {
+    return QDate(c.year, c.month, c.day);
+}
+
+}  // namespace
+
+XoPickerViewWidget::XoPickerViewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setGridVisible(true);
+    calendar_->setFirstDayOfWeek(Qt::Monday);
+    time_ = new QTimeEdit(this);
+    time_->setDisplayFormat(QStringLiteral("HH:mm"));
+    QObject::connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] { picked(); });
+    QObject::connect(time_, &QTimeEdit::timeChanged, this, [this] { picked(); });
+    refresh();
+}
+
+void XoPickerViewWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    place();
+}
+
+void XoPickerViewWidget::place() {
+    const bool withTime = time_->isVisibleTo(this);
+    const bool withDay = calendar_->isVisibleTo(this);
+    const int timeHeight = withTime ? (withDay ? kTimeHeight : height()) : 0;
+    calendar_->setGeometry(0, 0, width(), std::max(0, height() - timeHeight));
+    time_->setGeometry(0, height() - timeHeight, width(), timeHeight);
+}
+
+void XoPickerViewWidget::refresh() {
+    ScreenView::refresh();
+    auto* s = dynamic_cast<XoPickerViewController*>(screen().get());
+    if (!s || !calendar_)
+        return;
+    const DatePickerMode mode = s->pickerMode();
+    calendar_->setVisible(mode == DatePickerMode::date || mode == DatePickerMode::dateAndTime);
+    time_->setVisible(mode != DatePickerMode::date);
+    // Showing the controller's values is no pick of the user's.
+    const QSignalBlocker quietDay(calendar_);
+    const QSignalBlocker quietTime(time_);
+    if (const auto min = partsOf(s->minimumDate()))
+        calendar_->setMinimumDate(dayOf(*min));
+    if (const auto max = partsOf(s->maximumDate()))
+        calendar_->setMaximumDate(dayOf(*max));
+    if (const auto shown = partsOf(s->pickerDate())) {
+        calendar_->setSelectedDate(dayOf(*shown));
+        time_->setTime(QTime(shown->hour, shown->minute));
+    } else {
+        time_->setTime(QTime(kNoonHour, 0));
+    }
+    place();
+}
+
+void XoPickerViewWidget::picked() {
+    auto* s = dynamic_cast<XoPickerViewController*>(screen().get());
+    if (!s)
+        return;
+    const QDate day = calendar_->selectedDate();
+    const QTime time = time_->time();
+    platform::DateComponents c;
+    c.year = day.year();
+    c.month = day.month();
+    c.day = day.day();
+    c.hour = time.hour();
+    c.minute = time.minute();
+    if (const auto at = platform::Calendar(AppContext::current().zone()).date(c))
+        s->dateChange(*at);
 }
 
 }  // namespace app::pdvqt

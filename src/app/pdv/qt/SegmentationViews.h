@@ -1,12 +1,20 @@
 // The Horeca questionnaire's sheet: the question (or the result) in its cell, the progress bar, the answer
 // buttons and "Cerrar". It shows what the controller publishes and forwards the buttons to its answers.
+// The segmentation screen: its table with the season switch, the dates' clear buttons and the "Segmentador"
+// button laid over their rows. The date picker that the segmentation screen's closure dates open in a popover: a month
+// calendar for the modes with a day, a time field for the modes with a time of day; each change goes to the picker's
+// controller as the instant in the application's time zone.
 #pragma once
 
+#include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTimeEdit>
 
 #include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TableWidget.h"
 
 namespace app::pdvqt {
 
@@ -38,6 +46,51 @@ class PVSegmSimulationWidget : public ui::qt::ScreenView {
     QPushButton* no_ = nullptr;
     QPushButton* other_ = nullptr;
     QPushButton* close_ = nullptr;
+};
+
+class XoSegmentacionWidget : public ui::qt::ScreenView {
+  public:
+    XoSegmentacionWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    ui::qt::TableWidget* table() const { return table_; }
+    QCheckBox* seasonSwitch() const { return switch_; }
+    // The clear button of a date row (XoSegmentacion::kStartDateRow or kEndDateRow).
+    QPushButton* clearButton(int row) const;
+    QPushButton* segmentador() const { return segmentador_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void place();
+
+    ui::qt::TableWidget* table_ = nullptr;
+    QCheckBox* switch_ = nullptr;
+    QPushButton* clearStart_ = nullptr;
+    QPushButton* clearEnd_ = nullptr;
+    QPushButton* segmentador_ = nullptr;
+};
+
+class XoPickerViewWidget : public ui::qt::ScreenView {
+  public:
+    XoPickerViewWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    QCalendarWidget* calendar() const { return calendar_; }
+    QTimeEdit* time() const { return time_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void place();
+    // The day and time shown, as the controller's instant.
+    void picked();
+
+    QCalendarWidget* calendar_ = nullptr;
+    QTimeEdit* time_ = nullptr;
 };
 
 }  // namespace app::pdvqt

@@ -60,19 +60,6 @@ class PdvDetailEndToEnd : public testing::DemoAppTest {
         list->tapRow(*at);
         ui::qt::testing::processFor(0.5);
     }
-    // The user's synchronisation from its sheet, until its run has ended.
-    static void synchronize(KolvaetApp& app) {
-        auto& navigator = app.window().navigator();
-        auto sync = std::make_shared<XoSincronizacion>();
-        navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
-        ui::qt::testing::processFor(0.4);
-        sync->realizarSincronizacion();
-        ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
-            << "the synchronisation did not end";
-        for (const auto& modal : navigator.modals())
-            if (modal == sync)
-                navigator.dismiss(sync);
-    }
 };
 
 TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {

@@ -1,6 +1,7 @@
 // The section screens of "Bar Sol" over the device's real database after the first start on an empty home: they
 // show the demo data's rows, and the other data, the comment and a new contact are recorded as pending
-// operations when their screens go, which reopened screens show.
+// operations when their screens go, which reopened screens show; a manual synchronisation sends them, and the
+// screens show the server's confirmed rows after its download.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,8 +16,10 @@
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PdvSectionStore.h"
 #include "app/pdv/PdvSections.h"
+#include "app/pdv/XoSegmentacion.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
+#include "packages/kolva/Segmentation.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -94,6 +97,29 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     ui::qt::testing::processFor(0.3);
     EXPECT_EQ(contacts->numberOfRows(1), before + 1);
 
+    // The segmentation through the questionnaire: "SI" three times is "Restaurante Conv.Plus".
+    visit(navigator, std::make_shared<XoSegmentacion>(kSol), [&navigator](XoSegmentacion& seg) {
+        EXPECT_EQ(seg.fieldText(seg_fields::kTipoEstab), u"Cafetería");
+        ASSERT_TRUE(seg.puedeModificarCampos());
+        seg.mostrarSegmentador();
+        const auto modals = navigator.modals();
+        ASSERT_FALSE(modals.empty());
+        auto sheet = std::dynamic_pointer_cast<PVSegmSimulation>(modals.back());
+        ASSERT_TRUE(sheet);
+        for (int i = 0; i < 3; ++i)
+            sheet->selectYes();
+        ASSERT_TRUE(sheet->showsResult());
+        sheet->closeModal();
+        ui::qt::testing::processFor(0.2);
+        EXPECT_EQ(seg.fieldText(seg_fields::kTipoEstab), u"Restaurante");
+        EXPECT_EQ(seg.fieldText(seg_fields::kNivelImg), u"Nivel 2");
+    });
+    const auto segmentation = [] { return kolva::ZYR_KOLVASEGMENTATION::findByPrimaryKey(kSol); };
+    ASSERT_TRUE(segmentation());
+    EXPECT_TRUE(segmentation()->isPending());
+    EXPECT_EQ(segmentation()->ZGC_TIPOESTAB(), u"5");
+    EXPECT_EQ(segmentation()->ZGC_SGNIVELIMG(), u"2");
+
     const auto other = [] { return kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol); };
     ASSERT_TRUE(other());
     EXPECT_TRUE(other()->isPending());
@@ -122,6 +148,32 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     for (const auto& c : again->contactos())
         julia = julia || (c.values.nombre == u"Julia" && c.state.pending && c.cpNumber && c.cpNumber->size() == 10);
     EXPECT_TRUE(julia);
+
+    // A manual synchronisation sends them, and the screens show what the server confirmed.
+    synchronize(app);
+    bool sent = false;
+    for (const auto& r : backend->replays())
+        if (r.operation == "UPDATE_PDV_GEN_DATA") {
+            EXPECT_EQ(r.exception, "");
+            sent = true;
+        }
+    EXPECT_TRUE(sent) << "the point of sale's change carries the other data, the comments and the contact";
+    ASSERT_TRUE(other());
+    EXPECT_FALSE(other()->isPending());
+    EXPECT_EQ(other()->SMT_ADR(), u"reservas@barsol.es");
+    EXPECT_EQ(other()->APERTURE_COMMENT(), u"De 8 a 24");
+    EXPECT_EQ(pendingComments(), 0);
+    ASSERT_TRUE(segmentation());
+    EXPECT_FALSE(segmentation()->isPending());
+    EXPECT_EQ(segmentation()->ZGC_TIPOESTAB(), u"5");
+    auto synced = std::make_shared<PVComment>(kSol);
+    synced->viewDidLoad();
+    EXPECT_EQ(synced->shownText(), u"Terraza abierta todo el año.");
+    auto confirmed = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
+    bool juliaConfirmed = false;
+    for (const auto& c : confirmed->contactos())
+        juliaConfirmed = juliaConfirmed || (c.values.nombre == u"Julia" && !c.state.pending);
+    EXPECT_TRUE(juliaConfirmed);
 }
 
 }  // namespace

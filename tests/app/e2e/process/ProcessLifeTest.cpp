@@ -305,6 +305,49 @@ TEST_F(ProcessLife, ADevicesLifeOnOneHome) {
     }
 }
 
+// "Bar Sol"'s e-mail edited on its other-data screen and the window closed with the screen open: once while the
+// manual synchronisation runs, once with the back end gone. Closing saves the edit, and each next start shows it,
+// recorded: waiting to be sent, or (the first time, when the running synchronisation took it along) kept by the
+// back end.
+TEST_F(ProcessLife, AClosedSectionScreenKeepsItsEditDuringASynchronisationAndOffline) {
+    const fs::path home = root_ / "home";
+    const fs::path state = home / "demo-backend" / "state.json";
+    auto backend = startBackend(home);
+    importSettings(home);
+    {  // The first start.
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    }
+    const auto show = [&](const std::string& email, bool mayBeSent) {
+        auto app = startScenario(home, "section-show");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: pending"); }, kStartLimit)) << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed after the e-mail was read");
+        EXPECT_TRUE(app->outHas("e2e: email " + email)) << app->out();
+        if (!app->outHas("e2e: pending 1")) {
+            EXPECT_TRUE(mayBeSent) << "the edit is not recorded\n" << app->out();
+            EXPECT_NE(fileText(state).find(email), std::string::npos) << "sent, yet the back end does not keep it";
+        }
+    };
+    {  // Closed while the manual synchronisation runs.
+        auto app = startScenario(home, "section-edit", {{"KOLVAET_E2E_EMAIL", "reservas@barsol.es"},
+                                                        {"KOLVAET_E2E_SYNC", "1"}});
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+        EXPECT_TRUE(app->outHas("e2e: synchronising")) << app->out();
+        expectQuitsCleanly(*app, "the window closed on the section screen during the manual synchronisation");
+    }
+    show("reservas@barsol.es", true);
+    // The back end goes away: closed while disconnected.
+    stopBackend(backend);
+    {
+        auto app = startScenario(home, "section-edit", {{"KOLVAET_E2E_EMAIL", "terraza@barsol.es"}});
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed on the section screen while disconnected");
+    }
+    show("terraza@barsol.es", false);
+}
+
 // The first start on a new home, quit while it connects: each way of quitting ends the program with status 0
 // within the limit, whatever the messaging connection's state is.
 TEST_F(ProcessLife, QuittingWhileConnectingExitsAtOnce) {

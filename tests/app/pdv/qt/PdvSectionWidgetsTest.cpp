@@ -1,14 +1,20 @@
 // The section screens offscreen in the application's window: the comment typed into its box and saved on leave,
-// a long comment wrapped inside the box, and the general information's distributor popover.
+// a long comment wrapped inside the box, the general information's distributor popover, and the contact list's
+// and editor's bars (adding, cancelling, deleting in delete mode, and "Hecho" refused without a first name).
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 
+#include "app/pdv/PVContact.h"
 #include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/SectionFixture.h"
+#include "app/pdv/qt/PdvDetailViews.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
@@ -25,6 +31,7 @@ class PdvSectionWidgets : public testing::SectionTest {
     static void SetUpTestSuite() {
         ui::qt::testing::ensureTestApplication();
         registerAppImages();
+        pdvqt::registerPdvDetailViews();
     }
     void SetUp() override {
         SectionTest::SetUp();
@@ -48,6 +55,33 @@ class PdvSectionWidgets : public testing::SectionTest {
             if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id && f->isVisible())
                 return f;
         return nullptr;
+    }
+
+    template <class View>
+    View* viewOf(const ui::ScreenPtr& screen) {
+        View* view = nullptr;
+        ui::qt::testing::processUntil(
+            [&] { return (view = dynamic_cast<View*>(window_->navigator().viewFor(screen))) != nullptr; }, 10);
+        return view;
+    }
+    static void click(QPushButton* b) {
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+        ui::qt::testing::processFor(0.1);
+    }
+    // Opens Bar Sol's contact list with two contacts; nullptr when its widget did not show.
+    pdvqt::PVContactWidget* openContacts(std::shared_ptr<PVContact>& list) {
+        store_->pdvContacts[kSolKey] = {
+            {1, u"0008000900", kSolKey, {u"Carmen", u"Ruiz Ortega", u"Encargada", u"carmen@barsol.es", u"", u""}, {}},
+            {2, u"0008000901", kSolKey, {u"Andrés", u"Molina Vega", u"", u"", u"911000011", u""}, {}}};
+        list = std::make_shared<PVContact>(kSolKey, std::u16string(kPdvRole));
+        window_->navigator().push(ui::Pane::detail, list, false);
+        return viewOf<pdvqt::PVContactWidget>(list);
+    }
+    std::shared_ptr<PVContactDetail> editor() {
+        const auto modals = window_->navigator().modals();
+        return modals.empty() ? nullptr : std::dynamic_pointer_cast<PVContactDetail>(modals.back());
     }
 
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
@@ -103,6 +137,92 @@ TEST_F(PdvSectionWidgets, GeneralInformationOpensTheDistributorPopover) {
     auto* view = window_->navigator().viewFor(popover);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
+}
+
+TEST_F(PdvSectionWidgets, ContactListBarAddsCancelsAndDeletesInDeleteMode) {
+    std::shared_ptr<PVContact> list;
+    auto* view = openContacts(list);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->newLabel()->text(), QStringLiteral("Añadir"));
+    EXPECT_EQ(view->deleteLabel()->text(), QStringLiteral("Eliminar"));
+    EXPECT_TRUE(view->newLabel()->isVisible());
+    EXPECT_TRUE(view->deleteButtons().empty());
+
+    // "Añadir" opens an empty editor with "Cancelar", which closes it without saving.
+    click(view->newButton());
+    const auto added = editor();
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->isNew());
+    auto* sheet = viewOf<pdvqt::PVContactDetailWidget>(added);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->hecho()->text(), QStringLiteral("Hecho"));
+    EXPECT_EQ(sheet->cancelar()->text(), QStringLiteral("Cancelar"));
+    click(sheet->cancelar());
+    EXPECT_FALSE(editor());
+    EXPECT_TRUE(store_->ops.empty());
+
+    // "Eliminar" switches delete mode on; the first contact's delete records it and takes it off the list.
+    click(view->deleteModeButton());
+    EXPECT_TRUE(list->enableEdit());
+    ASSERT_EQ(view->deleteButtons().size(), 2u);
+    view->grab().save(QStringLiteral("pdv-contacts.png"));
+    click(view->deleteButtons()[0]);
+    EXPECT_EQ(opsNamed(u"DELETE_PDV_CONTACT_PERSON").size(), 1u);
+    ASSERT_EQ(list->contactos().size(), 1u);
+    EXPECT_EQ(list->contactos()[0].values.nombre, u"Andrés");
+    EXPECT_EQ(view->deleteButtons().size(), 1u);
+
+    // An existing contact's editor has no "Cancelar".
+    list->editing();
+    list->tapRow({PVContact::kContactSection, 0});
+    const auto existing = editor();
+    ASSERT_TRUE(existing);
+    auto* existingSheet = viewOf<pdvqt::PVContactDetailWidget>(existing);
+    ASSERT_NE(existingSheet, nullptr);
+    EXPECT_FALSE(existingSheet->cancelar()->isVisible());
+    EXPECT_TRUE(existingSheet->hecho()->isVisible());
+}
+
+TEST_F(PdvSectionWidgets, ContactEditorRefusesHechoWithoutAFirstName) {
+    std::shared_ptr<PVContact> list;
+    auto* view = openContacts(list);
+    ASSERT_NE(view, nullptr);
+    click(view->newButton());
+    const auto added = editor();
+    ASSERT_TRUE(added);
+    auto* sheet = viewOf<pdvqt::PVContactDetailWidget>(added);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(PVContactDetail::kApellido) != nullptr; }, 10));
+    auto* surname = field(PVContactDetail::kApellido)->lineEdit();
+    ASSERT_NE(surname, nullptr);
+    surname->setFocus();
+    QTest::keyClicks(surname, QStringLiteral("Sanz"));
+    ui::qt::testing::processFor(0.05);
+
+    sheet->grab().save(QStringLiteral("pdv-contact-editor.png"));
+    click(sheet->hecho());
+    const auto shown = window_->alerts().visibleAlert();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title, u"Advertencia");
+    EXPECT_EQ(shown->message, u"Debe indicar el nombre del contacto");
+    EXPECT_EQ(editor(), added) << "the editor stays open";
+    EXPECT_TRUE(store_->ops.empty());
+    const auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Aceptar"));
+    click(buttons[0]);
+
+    auto* name = field(PVContactDetail::kNombre)->lineEdit();
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Julia"));
+    ui::qt::testing::processFor(0.05);
+    click(sheet->hecho());
+    EXPECT_FALSE(editor());
+    ASSERT_EQ(opsNamed(u"CREATE_PDV_CONTACT_PERSON").size(), 1u);
+    ASSERT_EQ(list->contactos().size(), 3u);
+    EXPECT_EQ(list->contactos().back().values.nombre, u"Julia");
+    EXPECT_EQ(list->contactos().back().values.apellido, u"Sanz");
 }
 
 }  // namespace

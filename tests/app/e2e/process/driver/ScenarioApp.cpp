@@ -5,6 +5,11 @@
 //                 reports the page's status; the test then ends the program
 //   rows          prints the row counts of a few tables of both packages ("e2e: rows TABLE N") and closes the
 //                 window
+//   section-edit  once the split view shows (connected or not): "Bar Sol"'s other-data screen on the detail pane,
+//                 its e-mail changed to $KOLVAET_E2E_EMAIL, then the window closed with the screen open; with
+//                 $KOLVAET_E2E_SYNC "1" it first waits for the connection and starts the manual synchronisation
+//   section-show  once the split view shows: "Bar Sol"'s e-mail as its other-data screen shows it
+//                 ("e2e: email TEXT") and whether the row waits to be sent ("e2e: pending 0|1"), then closes
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "app/main/AppMain.h"
+#include "app/pdv/PdvSectionScreens.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSincronizacion.h"
@@ -24,6 +30,7 @@
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
+#include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Navigator.h"
@@ -104,6 +111,70 @@ void manualSync(app::KolvaetApp& app) {
     });
 }
 
+constexpr char16_t kBarSol[] = u"0000100001";
+
+// The split view shows and the package database is open: a start on a registered home shows the split view
+// before it opens the databases.
+bool splitViewShown(app::KolvaetApp& app) {
+    if (app.window().navigator().stack(ui::Pane::detail).empty())
+        return false;
+    try {
+        (void)kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string envText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+void sectionEdit(app::KolvaetApp& app) {
+    const bool sync = envText("KOLVAET_E2E_SYNC") == "1";
+    const std::u16string email = platform::u16(envText("KOLVAET_E2E_EMAIL"));
+    every20ms([&app, sync, email] {
+        if (!splitViewShown(app) || (sync && !connected(app)))
+            return false;
+        say("split view");
+        auto& navigator = app.window().navigator();
+        auto other = std::make_shared<app::PVOther>(kBarSol);
+        navigator.push(ui::Pane::detail, other, false);
+        other->beginEditing(app::PVOther::kEmailField);
+        other->textChanged(app::PVOther::kEmailField, email);
+        other->endEditing(app::PVOther::kEmailField);
+        say("edited");
+        if (sync) {
+            app.frontPage()->realizarSincronizacion();
+            for (const auto& modal : navigator.modals())
+                if (auto screen = std::dynamic_pointer_cast<app::XoSincronizacion>(modal)) {
+                    screen->realizarSincronizacion();
+                    say(screen->running() ? "synchronising" : "not synchronising");
+                }
+        }
+        say("closing");
+        app.window().close();
+        return true;
+    });
+}
+
+void sectionShow(app::KolvaetApp& app) {
+    every20ms([&app] {
+        if (!splitViewShown(app))
+            return false;
+        auto other = std::make_shared<app::PVOther>(kBarSol);
+        other->viewDidLoad();
+        other->viewWillAppear();
+        const auto cell = other->cell({0, 1});
+        say("email " + platform::u8(cell.field ? cell.field->text : u"(none)"));
+        const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
+        say(std::string("pending ") + (row && row->isPending() ? "1" : "0"));
+        app.window().close();
+        return true;
+    });
+}
+
 void webView(app::KolvaetApp& app) {
     const char* port = std::getenv("KOLVAET_E2E_HTTPS_PORT");
     const std::string url = std::string("https://127.0.0.1:") + (port ? port : "0") +
@@ -164,7 +235,8 @@ void rows(app::KolvaetApp& app) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view [kolvaet-app options]\n";
+        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show [kolvaet-app "
+                     "options]\n";
         return 2;
     }
     const std::string scenario = argv[1];
@@ -180,6 +252,10 @@ int main(int argc, char** argv) {
             webView(app);
         else if (scenario == "rows")
             rows(app);
+        else if (scenario == "section-edit")
+            sectionEdit(app);
+        else if (scenario == "section-show")
+            sectionShow(app);
         else
             say("unknown scenario " + scenario);
     });
