@@ -8,13 +8,16 @@
 #include <QtGui/QPixmap>
 
 #include <filesystem>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/shell/RootViewController.h"
 #include "app/shell/XoSincronizacion.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -56,6 +59,37 @@ class DemoAppTest : public AppHomeTest {
         auto& navigator = app.window().navigator();
         return ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).size() == 1; },
                                              seconds);
+    }
+    // The menu pane's root screen of a started application (null before the split view).
+    static std::shared_ptr<RootViewController> menuOf(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
+        const auto& stack = navigator.stack(ui::Pane::master);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<RootViewController>(stack.front());
+    }
+    // Presses the menu entry with this caption as a person would: false, with nothing pressed, when there is no such
+    // entry or it is greyed.
+    static bool pressMenuEntry(KolvaetApp& app, std::u16string_view caption) {
+        const auto menu = menuOf(app);
+        if (!menu)
+            return false;
+        const auto buttons = menu->menuButtons();
+        const auto entry =
+            std::find_if(buttons.begin(), buttons.end(), [&](const MenuButton& b) { return b.caption == caption; });
+        if (entry == buttons.end() || !entry->enabled)
+            return false;
+        menu->pressButton(*entry);
+        return true;
+    }
+    // "Mis Clientes" pressed and its list on the menu pane, its first read ended; null when it did not come.
+    static std::shared_ptr<PVRootView> openPointOfSaleList(KolvaetApp& app) {
+        if (!pressMenuEntry(app, u"Mis Clientes"))
+            return nullptr;
+        auto& navigator = app.window().navigator();
+        const auto top = [&] { return std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back()); };
+        if (!ui::qt::testing::processUntil([&] { return top() != nullptr; }, 10))
+            return nullptr;
+        auto list = top();
+        return ui::qt::testing::processUntil([&] { return !list->busy(); }, 60) ? list : nullptr;
     }
     // The user's synchronisation from its sheet, until its run has ended.
     static void synchronize(KolvaetApp& app) {

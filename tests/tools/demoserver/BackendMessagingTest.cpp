@@ -21,13 +21,17 @@ class BackendMessaging : public ApplicationTest {
   protected:
     void SetUp() override {
         ApplicationTest::SetUp();
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = fs::temp_directory_path() / ("demo-messaging-" + std::to_string(::getpid()));
-        options.today = {2015, 3, 2};
-        backend_ = std::make_unique<demobackend::DemoBackend>(options);
-        folder_ = options.folder;
+        folder_ = fs::temp_directory_path() / ("demo-messaging-" + std::to_string(::getpid()));
+        backend_ = std::make_unique<demobackend::DemoBackend>(options());
+    }
+    // The demo data set on a fixed day, the back end's files in folder_.
+    demobackend::BackendOptions options() const {
+        demobackend::BackendOptions o;
+        o.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        o.dataDir = KOLVAET_DEMO_DATA_DIR;
+        o.folder = folder_;
+        o.today = {2015, 3, 2};
+        return o;
     }
     void TearDown() override {
         ApplicationTest::TearDown();
@@ -88,20 +92,16 @@ TEST_F(BackendMessaging, ABackEndStartedAgainHandsOutNewRequestIdsAndTheDeviceTa
     };
     const auto answered = std::make_shared<Answered>();
     const auto optionsOfRun = [&](size_t run) {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = folder_;
-        options.stateFile = folder_ / "state.json";
-        options.today = {2015, 3, 2};
-        options.log = [answered, run](const std::string& line) {
+        demobackend::BackendOptions o = options();
+        o.stateFile = folder_ / "state.json";
+        o.log = [answered, run](const std::string& line) {
             const std::string prefix = "results of request ";
             if (line.rfind(prefix, 0) != 0)
                 return;
             std::lock_guard<std::mutex> lock(answered->mutex);
             answered->ids[run].push_back(std::stol(line.substr(prefix.size())));
         };
-        return options;
+        return o;
     };
     answered->ids.resize(2);
     const auto serverKey = [&] { return fileText(platform::u16((folder_ / "messaging" / "e2eeKey").string())); };

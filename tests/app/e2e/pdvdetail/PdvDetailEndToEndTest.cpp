@@ -77,18 +77,8 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     app.start();
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    auto menu = std::dynamic_pointer_cast<RootViewController>(navigator.stack(ui::Pane::master).front());
-    ASSERT_TRUE(menu);
-    const auto buttons = menu->menuButtons();
-    const auto entry =
-        std::find_if(buttons.begin(), buttons.end(), [](const MenuButton& b) { return b.caption == u"Mis Clientes"; });
-    ASSERT_NE(entry, buttons.end());
-    menu->pressButton(*entry);
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back()) != nullptr; },
-        10));
-    auto list = std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back());
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
+    auto list = openPointOfSaleList(app);
+    ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
 
     // "Bar Sol" is on a front outside the user's own list: every front shows it.
     list->tapFrontSwitch();

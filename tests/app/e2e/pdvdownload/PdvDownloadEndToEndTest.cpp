@@ -75,8 +75,6 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     app.start();
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    auto menu = std::dynamic_pointer_cast<RootViewController>(navigator.stack(ui::Pane::master).front());
-    ASSERT_TRUE(menu);
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [] { return SupportServices::current().connectionStatus() == PdvExtendedSearch::kConnected; }, 120));
     // The alerts the download and the search show, recorded instead of the window's.
@@ -85,16 +83,8 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     AppContext::current().alerts = &alerts;
 
     // "Mis Clientes", then its "   Otros PdV   " button, as the application registered them.
-    const auto buttons = menu->menuButtons();
-    const auto entry =
-        std::find_if(buttons.begin(), buttons.end(), [](const MenuButton& b) { return b.caption == u"Mis Clientes"; });
-    ASSERT_NE(entry, buttons.end());
-    menu->pressButton(*entry);
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back()) != nullptr; },
-        10));
-    auto list = std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back());
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
+    auto list = openPointOfSaleList(app);
+    ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
     QPushButton* otros = nullptr;
     for (auto* b : app.window().findChildren<QPushButton*>(QStringLiteral("rightButton")))
         if (b->isVisible())
