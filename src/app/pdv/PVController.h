@@ -80,7 +80,8 @@ class PVController : public ui::Screen,
                      public PVHeaderControllerDelegate,
                      public PVAgrupControllerDelegate,
                      public PdvCuadroDeMandoDelegate,
-                     public XoNavViewControllerDelegate {
+                     public XoNavViewControllerDelegate,
+                     public XoPopoverAware {
   public:
     static constexpr char16_t kClassName[] = u"PVController";
     static constexpr std::int64_t kDownloadTag = 989000;
@@ -126,6 +127,9 @@ class PVController : public ui::Screen,
     void setCuadroMandoValue(bool v) { cuadroMando_ = v; }
     bool pushing() const { return pushing_; }
     bool pile() const { return pile_; }
+    // Shown in a popover (a section screen's "Menú").
+    void itsPopOver() override { popShow_ = true; }
+    bool popShow() const { return popShow_; }
 
     // The views of sections 1 and 2 (nullptr without a key; the menu also without full data).
     const std::shared_ptr<PVHeaderController>& headerController() const { return header_; }
@@ -211,6 +215,8 @@ class PVController : public ui::Screen,
     void navegacionPVGenInf(ui::IndexPath path);
     void navegacionACTVT(ui::IndexPath path);
     void navegacionMonthlySales();
+    // Gives a section screen the root container that its own "Menú" popover shows.
+    void handPopShowController(const ui::ScreenPtr& screen, bool root);
     void firstChoicePush(const ui::ScreenPtr& screen, ui::IndexPath path, bool register_);
     void rootPush(const ui::ScreenPtr& screen, bool register_);
     // How a section's screen opens: from the container shown first, pushed over it; from the menu's root copy,

@@ -83,9 +83,9 @@ void XoPDVGeneric::addPopoverButton() {
 
 void XoPDVGeneric::showPopOver() {
     menu_.show(navigator(), shared_from_this(), {320, 700}, [this]() -> ui::ScreenPtr {
-        if (!delegate_)
-            return nullptr;
-        auto menu = delegate_->getRootViewForGeneric();
+        auto menu = popShowController_;
+        if (!menu && delegate_)
+            menu = delegate_->getRootViewForGeneric();
         if (auto* aware = dynamic_cast<XoPopoverAware*>(menu.get()))
             aware->itsPopOver();
         return menu;

@@ -110,6 +110,9 @@ class XoPDVGeneric : public ui::Screen, public ui::TableSource {
     bool isModify() const { return isModify_; }
     void setIsModify(bool m) { isModify_ = m; }
     ui::ScreenPtr popoverContent() const { return menu_.content(); }
+    // The section menu for the "Menú" popover, when the opener gives one; without it the delegate makes it.
+    void setPopShowController(ui::ScreenPtr menu) { popShowController_ = std::move(menu); }
+    const ui::ScreenPtr& popShowController() const { return popShowController_; }
 
     static void registerClass();
 
@@ -125,6 +128,7 @@ class XoPDVGeneric : public ui::Screen, public ui::TableSource {
     std::optional<std::u16string> rightButton_;
     std::optional<PatternColor> parentBackground_;
     PortraitMenu menu_;
+    ui::ScreenPtr popShowController_;
 };
 
 class XoDetailViewController : public ui::Screen {

@@ -5,6 +5,7 @@
 #include "DetailFixture.h"
 #include "PdvFixture.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/shell/BaseScreens.h"
 
 namespace app {
 namespace {
@@ -188,6 +189,66 @@ TEST_F(ContainerPortraitTest, LeavingInPortraitEndsTheDetailUnlessItsOwnNavigati
     detail->viewWillDisappear();
     detail->viewDidDisappear();
     EXPECT_EQ(delegate_.viewEnds, 1);
+}
+
+// A section screen with the base screens' "Menú" popover.
+class PortraitSectionScreen : public XoPDVGeneric {
+  public:
+    PortraitSectionScreen(std::u16string name, std::u16string key)
+        : XoPDVGeneric(ui::TableStyle::plain, std::move(key)), name_(std::move(name)) {}
+    std::u16string className() const override { return name_; }
+
+  private:
+    std::u16string name_;
+};
+
+TEST_F(ContainerPortraitTest, GeneralInformationShowsItsOwnRootContainerInItsMenuPopover) {
+    screens_[pdv_screens::kGeneralInformation] = [](const std::u16string& key) {
+        return std::make_shared<PortraitSectionScreen>(pdv_screens::kGeneralInformation, key);
+    };
+    installServices();
+    struct Case {
+        const char* what;
+        bool isRoot;
+        std::optional<ui::IndexPath> selectedBefore;
+    };
+    const Case cases[] = {
+        {"from the detail pane's container", false, std::nullopt},
+        {"from a root container with a choice", true, ui::IndexPath{1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        navigator_.showSplitView(nullptr, nullptr);
+        auto opener = container(c.isRoot, Orientation::portrait);
+        opener->setSelectedPath(c.selectedBefore);
+        opener->setHasDetailNavigation(c.isRoot);
+        opener->reloadData();
+        navigator_.push(c.isRoot ? Pane::master : Pane::detail, opener, false);
+        opener->selectRowForZOLT({0, 0});
+        auto screen = std::dynamic_pointer_cast<PortraitSectionScreen>(navigator_.top(Pane::detail));
+        ASSERT_TRUE(screen);
+        auto menu = std::dynamic_pointer_cast<PVController>(screen->popShowController());
+        ASSERT_TRUE(menu);
+        EXPECT_NE(menu, opener);
+        EXPECT_TRUE(menu->isRoot());
+        EXPECT_EQ(menu->key(), kBarSolKey);
+        EXPECT_TRUE(menu->existePDV());
+        EXPECT_TRUE(menu->agrup()) << "the menu, not the download button";
+        // A root container has stored the choice before handing its selection on.
+        EXPECT_EQ(menu->selectedPath(), c.isRoot ? std::optional(ui::IndexPath{0, 0}) : std::nullopt);
+        EXPECT_FALSE(menu->popShow());
+
+        screen->setOrientation(Orientation::portrait);
+        screen->viewWillAppear();
+        EXPECT_EQ(screen->rightButtonTitle(), u"Menú");
+        screen->showPopOver();
+        ASSERT_TRUE(navigator_.popoverRecord());
+        EXPECT_EQ(navigator_.popoverRecord()->content, menu);
+        EXPECT_EQ(navigator_.popoverRecord()->size, (ui::Size{320, 700}));
+        EXPECT_TRUE(menu->popShow());
+        EXPECT_EQ(delegate_.menusMade, 0) << "the list's popover is the container's own, not the screen's";
+        navigator_.dismissPopover();
+    }
 }
 
 // The container's delegate is the link to the list on the master pane: the popover's list comes from there.
