@@ -49,6 +49,7 @@ PVController::PVController(bool isRoot, std::u16string pdvKey, bool extended)
     if (!pdvKey_.empty()) {
         sections_ = kContainerSectionCount;
         read();
+        backHidden_ = backButtonHiddenFor(orientation_, isRoot_);
     }
     buildViews();
 }
@@ -207,6 +208,10 @@ std::optional<ui::Rect> PVController::downloadButtonFrame() const {
 void PVController::viewWillAppear() {
     title_ = container_t::kTitle;
     pushing_ = false;
+    if (ui::isPortrait(orientation_))
+        addPopoverButton();
+    else
+        rightButton_.reset();
     reloadData();
 }
 
@@ -216,12 +221,14 @@ void PVController::viewDidAppear() {
             n->pop(*pane(), false);
         return;
     }
+    setInitialBackground(orientation_);
     if (!isRoot_ && delegate_ && !delegate_->lastNavigationObject())
         delegate_->popLastObject();
 }
 
 void PVController::viewWillDisappear() {
     lastOrientation_ = orientation_;
+    menu_.dismissIfShown(nav());
     if (auto* n = nav(); n && n->popover() && popShow_)
         n->dismissPopover();
 }
@@ -245,6 +252,25 @@ void PVController::finishViewActions() {
     }
     if (ui::isPortrait(lastOrientation_) && !pushInPortrait_ && delegate_)
         delegate_->viewEnd();
+}
+
+// Portrait.
+
+void PVController::addPopoverButton() {
+    rightButton_ = PortraitMenu::buttonTitle(ui::Orientation::portrait);
+    notifyChanged();
+}
+
+void PVController::showPopOver() {
+    // The list in the popover shows the chosen point of sale in the detail pane, this container's own.
+    menu_.show(nav(), weak_from_this().lock(), kMenuPopoverSize,
+               [this] { return delegate_ ? delegate_->viewForPopOver() : nullptr; });
+}
+
+void PVController::setInitialBackground(ui::Orientation o) {
+    parentBackground_ = orientationBackground(o);
+    backHidden_ = backButtonHiddenFor(o, isRoot_);
+    notifyChanged();
 }
 
 // The download prompt.

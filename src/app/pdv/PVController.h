@@ -22,7 +22,9 @@
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/PdvSectionNavigation.h"
+#include "app/shell/BaseScreens.h"
 #include "app/shell/Breadcrumb.h"
+#include "app/shell/XoColorSelector.h"
 #include "app/shell/WebScreens.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
@@ -45,6 +47,8 @@ class PVControllerDelegate {
     virtual bool needToCatchNav() { return false; }
     virtual bool isInEditingMode() { return false; }
     virtual bool getRoot() { return lastNavigationObject(); }
+    // A list for the container's portrait menu popover (a new one each time it is asked), or nullptr.
+    virtual ui::ScreenPtr viewForPopOver() { return nullptr; }
 };
 
 // The links of a dashboard's bar, through which it sends the user to another section of its opener.
@@ -76,7 +80,8 @@ class PVController : public ui::Screen,
                      public PVHeaderControllerDelegate,
                      public PVAgrupControllerDelegate,
                      public PdvCuadroDeMandoDelegate,
-                     public XoNavViewControllerDelegate {
+                     public XoNavViewControllerDelegate,
+                     public XoPopoverAware {
   public:
     static constexpr char16_t kClassName[] = u"PVController";
     static constexpr std::int64_t kDownloadTag = 989000;
@@ -122,12 +127,26 @@ class PVController : public ui::Screen,
     void setCuadroMandoValue(bool v) { cuadroMando_ = v; }
     bool pushing() const { return pushing_; }
     bool pile() const { return pile_; }
+    // Shown in a popover (a section screen's "Menú").
+    void itsPopOver() override { popShow_ = true; }
+    bool popShow() const { return popShow_; }
 
     // The views of sections 1 and 2 (nullptr without a key; the menu also without full data).
     const std::shared_ptr<PVHeaderController>& headerController() const { return header_; }
     const std::shared_ptr<PVAgrupController>& agrup() const { return agrup_; }
     // The download button of section 2 (frame in the row's coordinates), while the full data is missing.
     std::optional<ui::Rect> downloadButtonFrame() const;
+    // Portrait: the "Menú" bar button and its menu popover, the back button and the parent's background.
+    static constexpr ui::Size kMenuPopoverSize{320, 500};
+    void addPopoverButton();
+    void showPopOver();  // the "Menú" button's action
+    // The back button and background rule for `o`.
+    void setInitialBackground(ui::Orientation o);
+    void setPopOverConfiguration() { setInitialBackground(orientation_); }
+    const std::optional<std::u16string>& rightButtonTitle() const { return rightButton_; }
+    bool backButtonHidden() const { return backHidden_; }
+    const std::optional<PatternColor>& parentBackground() const { return parentBackground_; }
+    const ui::ScreenPtr& popoverContent() const { return menu_.content(); }
     // The waiting overlay's text while one is shown.
     const std::optional<std::u16string>& loadingText() const { return loadingText_; }
 
@@ -196,6 +215,8 @@ class PVController : public ui::Screen,
     void navegacionPVGenInf(ui::IndexPath path);
     void navegacionACTVT(ui::IndexPath path);
     void navegacionMonthlySales();
+    // Gives a section screen the root container that its own "Menú" popover shows.
+    void handPopShowController(const ui::ScreenPtr& screen, bool root);
     void firstChoicePush(const ui::ScreenPtr& screen, ui::IndexPath path, bool register_);
     void rootPush(const ui::ScreenPtr& screen, bool register_);
     // How a section's screen opens: from the container shown first, pushed over it; from the menu's root copy,
@@ -242,6 +263,10 @@ class PVController : public ui::Screen,
     std::shared_ptr<PVAgrupController> agrup_;
     std::optional<std::u16string> loadingText_;
     ui::Orientation orientation_ = ui::Orientation::landscapeLeft;
+    std::optional<std::u16string> rightButton_;
+    bool backHidden_ = false;
+    std::optional<PatternColor> parentBackground_;
+    PortraitMenu menu_;
     ui::Orientation lastOrientation_ = ui::Orientation::landscapeLeft;
     bool cuadroMando_ = false;
     bool popShow_ = false;

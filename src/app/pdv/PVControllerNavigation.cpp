@@ -142,7 +142,9 @@ void PVController::navigate(ui::IndexPath path) {
 void PVController::navegacionPVGenInf(ui::IndexPath path) {
     const bool root = selectedPath_.has_value();
     if (path.row == 0) {
-        openSection(make(nav_s::kGeneralInformation), path, root, {true, true, true, false, true});
+        auto screen = make(nav_s::kGeneralInformation);
+        openSection(screen, path, root, {true, true, true, false, true});
+        handPopShowController(screen, root);
         return;
     }
     if (!root)
@@ -168,6 +170,26 @@ void PVController::navegacionPVGenInf(ui::IndexPath path) {
     }
     // Segmentation registers no breadcrumb entry.
     rootPush(screen, path.row != 1);
+}
+
+void PVController::handPopShowController(const ui::ScreenPtr& screen, bool root) {
+    auto* section = dynamic_cast<XoPDVGeneric*>(screen.get());
+    if (!section)
+        return;
+    std::shared_ptr<PVController> menu;
+    if (root) {
+        menu = std::make_shared<PVController>(true, pdvKey_);
+        menu->extended_ = extended_;
+    } else {
+        // The detail pane's rows as this container read them.
+        menu = std::make_shared<PVController>(true, pdvKey_, extended_);
+        menu->pdv_ = pdv_;
+        menu->existePDV_ = existePDV_;
+    }
+    menu->selectedPath_ = selectedPath_;
+    menu->hasDetailNavigation_ = hasDetailNavigation_;
+    menu->buildViews();
+    section->setPopShowController(menu);
 }
 
 void PVController::navegacionACTVT(ui::IndexPath path) {

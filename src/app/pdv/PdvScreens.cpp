@@ -51,6 +51,10 @@ class ListLink final : public PVControllerDelegate {
         const auto l = list();
         return l && l->isInEditingMode();
     }
+    ui::ScreenPtr viewForPopOver() override {
+        const auto l = list();
+        return l ? l->getViewForPopOver() : nullptr;
+    }
 
   private:
     // The topmost list of the master pane.

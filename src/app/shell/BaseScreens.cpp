@@ -7,6 +7,40 @@
 
 namespace app {
 
+std::optional<PatternColor> orientationBackground(ui::Orientation o) {
+    if (ui::isPortrait(o))
+        return PatternColor{{u"Fondo_port.png"}};
+    return std::nullopt;  // clear
+}
+
+bool backButtonHiddenFor(ui::Orientation o, bool keepInLandscape) {
+    return !ui::isPortrait(o) && !keepInLandscape;
+}
+
+std::optional<std::u16string> PortraitMenu::buttonTitle(ui::Orientation o) {
+    if (ui::isPortrait(o))
+        return std::u16string(texts::kMenu);
+    return std::nullopt;
+}
+
+bool PortraitMenu::shown(const ui::Navigator* nav) const {
+    return content_ && nav && nav->popover() == content_;
+}
+
+void PortraitMenu::dismissIfShown(ui::Navigator* nav) const {
+    if (shown(nav))
+        nav->dismissPopover();
+}
+
+void PortraitMenu::show(ui::Navigator* nav, const ui::ScreenPtr& anchor, ui::Size size,
+                        const std::function<ui::ScreenPtr()>& make) {
+    dismissIfShown(nav);
+    if (!content_ && make)
+        content_ = make();
+    if (content_ && nav)
+        nav->showPopover(content_, size, anchor, kButtonRect, ui::kArrowUp);
+}
+
 XoPDVGeneric::XoPDVGeneric(ui::TableStyle style, std::u16string pdvKey) : style_(style), pdvKey_(std::move(pdvKey)) {
     registerClass();
 }
@@ -34,37 +68,28 @@ void XoPDVGeneric::setHeaderPaddler() {
 }
 
 void XoPDVGeneric::setViewConfiguration() {
-    if (ui::isPortrait(orientation_)) {
-        backHidden_ = false;
-        parentBackground_ = PatternColor{{u"Fondo_port.png"}};
+    backHidden_ = backButtonHiddenFor(orientation_);
+    parentBackground_ = orientationBackground(orientation_);
+    if (ui::isPortrait(orientation_))
         addPopoverButton();
-    } else {
-        backHidden_ = true;
-        parentBackground_.reset();  // clear
+    else
         rightButton_.reset();
-    }
     notifyChanged();
 }
 
 void XoPDVGeneric::addPopoverButton() {
-    rightButton_ = texts::kMenu;
+    rightButton_ = PortraitMenu::buttonTitle(ui::Orientation::portrait);
 }
 
 void XoPDVGeneric::showPopOver() {
-    auto* nav = navigator();
-    if (popover_ && nav && nav->popover() == popover_) {
-        nav->dismissPopover();
-    }
-    if (!popover_ && delegate_) {
-        popover_ = delegate_->getRootViewForGeneric();
-        if (auto* aware = dynamic_cast<XoPopoverAware*>(popover_.get())) {
+    menu_.show(navigator(), shared_from_this(), {320, 700}, [this]() -> ui::ScreenPtr {
+        auto menu = popShowController_;
+        if (!menu && delegate_)
+            menu = delegate_->getRootViewForGeneric();
+        if (auto* aware = dynamic_cast<XoPopoverAware*>(menu.get()))
             aware->itsPopOver();
-        }
-    }
-    if (popover_ && nav) {
-        // The "Menú" button sits at the right of the navigation bar; the arrow points up at it.
-        nav->showPopover(popover_, {320, 700}, shared_from_this(), {640, 0, 60, 44}, ui::kArrowUp);
-    }
+        return menu;
+    });
 }
 
 void XoPDVGeneric::viewWillDisappear() {
@@ -72,9 +97,8 @@ void XoPDVGeneric::viewWillDisappear() {
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::MainQueue::asyncAfter(platform::Interval(kFadeSeconds), [weak]() {
         auto self = std::static_pointer_cast<XoPDVGeneric>(weak.lock());
-        if (self && self->popover_ && self->navigator() && self->navigator()->popover() == self->popover_) {
-            self->navigator()->dismissPopover();
-        }
+        if (self)
+            self->menu_.dismissIfShown(self->navigator());
         XoSettingController::removeLastController();
     });
 }
@@ -86,11 +110,7 @@ void XoPDVGeneric::navigateBack() {
 }
 
 void XoDetailViewController::setBackground() {
-    if (ui::isPortrait(orientation_)) {
-        parentBackground_ = PatternColor{{u"Fondo_port.png"}};
-    } else {
-        parentBackground_.reset();
-    }
+    parentBackground_ = orientationBackground(orientation_);
     notifyChanged();
 }
 

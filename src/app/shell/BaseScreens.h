@@ -12,6 +12,8 @@
 #include <string>
 
 #include "app/shell/XoColorSelector.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
@@ -31,6 +33,34 @@ class XoPopoverAware {
 };
 
 enum class TableStyleKind { plain, grouped };
+
+// The look of the detail pane's screens by orientation: in portrait the parent shows the "Fondo_port.png"
+// pattern, in landscape it is clear.
+std::optional<PatternColor> orientationBackground(ui::Orientation o);
+// The back button shows in portrait; in landscape it is hidden unless `keepInLandscape`.
+bool backButtonHiddenFor(ui::Orientation o, bool keepInLandscape = false);
+
+// The "Menú" bar button that the detail pane's screens show in portrait, and the menu popover it opens.
+class PortraitMenu {
+  public:
+    // Where the button sits in the navigation bar: the popover's arrow points up at it.
+    static constexpr ui::Rect kButtonRect{640, 0, 60, 44};
+
+    // The button's title for the orientation: "Menú" in portrait, none in landscape.
+    static std::optional<std::u16string> buttonTitle(ui::Orientation o);
+
+    // The button's action: an open menu is dismissed; the content is made by `make` the first time only; then
+    // the menu is shown in a popover of `size` from the button of `anchor`.
+    void show(ui::Navigator* nav, const ui::ScreenPtr& anchor, ui::Size size,
+              const std::function<ui::ScreenPtr()>& make);
+    // Dismisses the menu when it is the popover shown.
+    void dismissIfShown(ui::Navigator* nav) const;
+    bool shown(const ui::Navigator* nav) const;
+    const ui::ScreenPtr& content() const { return content_; }
+
+  private:
+    ui::ScreenPtr content_;
+};
 
 class XoPDVGeneric : public ui::Screen, public ui::TableSource {
   public:
@@ -79,7 +109,10 @@ class XoPDVGeneric : public ui::Screen, public ui::TableSource {
     void setPdvKey(std::u16string k) { pdvKey_ = std::move(k); }
     bool isModify() const { return isModify_; }
     void setIsModify(bool m) { isModify_ = m; }
-    ui::ScreenPtr popoverContent() const { return popover_; }
+    ui::ScreenPtr popoverContent() const { return menu_.content(); }
+    // The section menu for the "Menú" popover, when the opener gives one; without it the delegate makes it.
+    void setPopShowController(ui::ScreenPtr menu) { popShowController_ = std::move(menu); }
+    const ui::ScreenPtr& popShowController() const { return popShowController_; }
 
     static void registerClass();
 
@@ -94,8 +127,8 @@ class XoPDVGeneric : public ui::Screen, public ui::TableSource {
     bool backHidden_ = false;
     std::optional<std::u16string> rightButton_;
     std::optional<PatternColor> parentBackground_;
-    ui::ScreenPtr popover_;
-    bool popoverShown_ = false;
+    PortraitMenu menu_;
+    ui::ScreenPtr popShowController_;
 };
 
 class XoDetailViewController : public ui::Screen {

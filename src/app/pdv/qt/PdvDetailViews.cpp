@@ -1,5 +1,7 @@
 #include "app/pdv/qt/PdvDetailViews.h"
 
+#include <algorithm>
+
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtGui/QResizeEvent>
@@ -9,6 +11,7 @@
 #include "app/pdv/SectionTexts.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/shell/XoColorSelector.h"
+#include "platform/ui/Table.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -27,6 +30,11 @@ constexpr int kLabelWidth = 150;
 constexpr int kValueGap = 10;
 constexpr int kRightInset = 15;
 constexpr int kHeaderFontSize = 18;
+
+// The width of a header row's value in a header `width` wide.
+int valueWidth(int width) {
+    return std::max(0, width - (kLabelX + kLabelWidth + kValueGap) - kRightInset);
+}
 
 QString flatButtonStyle() {
     const ui::Color c = XoColorSelector::colorForTitles();
@@ -125,8 +133,33 @@ QLabel* PVHeaderWidget::label(int row) const {
 }
 
 QRect PVHeaderWidget::rowRect(int row) const {
-    const int h = static_cast<int>(PVHeaderController::kRowHeight);
-    return QRect(0, static_cast<int>(PVHeaderController::kHeaderHeight) + row * h, width(), h);
+    const int fixed = static_cast<int>(PVHeaderController::kRowHeight);
+    int y = static_cast<int>(PVHeaderController::kHeaderHeight);
+    for (int r = 0; r < row; ++r)
+        y += r < static_cast<int>(rowHeights_.size()) ? rowHeights_[static_cast<std::size_t>(r)] : fixed;
+    const int h = row >= 0 && row < static_cast<int>(rowHeights_.size()) ? rowHeights_[static_cast<std::size_t>(row)]
+                                                                          : fixed;
+    return QRect(0, y, width(), h);
+}
+
+int PVHeaderWidget::rowHeightAt(int r, int width) const {
+    const int fixed = static_cast<int>(PVHeaderController::kRowHeight);
+    QLabel* v = value(r);
+    if (!v || v->isHidden())
+        return fixed;
+    const int text = v->heightForWidth(valueWidth(width));
+    // A value that fits keeps the row as it is; a longer one gets the row it needs, with the kit's padding.
+    if (text <= fixed)
+        return fixed;
+    return text + 2 * static_cast<int>(ui::CellTextLayout::kWrapPadding);
+}
+
+int PVHeaderWidget::extraHeight(int width) const {
+    const int fixed = static_cast<int>(PVHeaderController::kRowHeight);
+    int extra = 0;
+    for (int r = 0; r < static_cast<int>(values_.size()); ++r)
+        extra += rowHeightAt(r, width) - fixed;
+    return extra;
 }
 
 std::vector<QPushButton*> PVHeaderWidget::buttons() const {
@@ -168,10 +201,13 @@ void PVHeaderWidget::rebuild() {
     labels_.clear();
     values_.clear();
     buttons_.clear();
+    rowHeights_.clear();
     const int rows = h->numberOfRows(0);
+    // The texts first: the rows' heights follow from them.
+    std::vector<ui::CellModel> cells;
     for (int r = 0; r < rows; ++r) {
-        const ui::CellModel c = h->cell({0, r});
-        const QRect rect = rowRect(r);
+        cells.push_back(h->cell({0, r}));
+        const ui::CellModel& c = cells.back();
         auto* label = new QLabel(this);
         auto* value = new QLabel(this);
         label->setObjectName(QStringLiteral("label%1").arg(r));
@@ -183,11 +219,8 @@ void PVHeaderWidget::rebuild() {
         value->setStyleSheet(colourStyle(c.detailColor.value_or(ui::Color::black())));
         value->setWordWrap(true);
         const QString main = c.texts.empty() ? QString() : toQString(c.texts[0]);
+        label->setText(main);
         if (c.texts.size() > 1) {
-            label->setText(main);
-            label->setGeometry(rect.x() + kLabelX, rect.y(), kLabelWidth, rect.height());
-            const int x = kLabelX + kLabelWidth + kValueGap;
-            value->setGeometry(x, rect.y(), std::max(0, rect.width() - x - kRightInset), rect.height());
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // The bottle description of the front shows in red after the slash.
             const std::u16string bottle = h->bottleText();
@@ -199,18 +232,30 @@ void PVHeaderWidget::rebuild() {
                 value->setTextFormat(Qt::PlainText);
                 value->setText(toQString(c.texts[1]));
             }
+            value->show();
         } else {
             // The change row's state text.
-            label->setGeometry(rect.x() + kLabelX, rect.y(), rect.width() - 2 * kLabelX, rect.height());
             label->setWordWrap(true);
-            label->setText(main);
             value->hide();
         }
         label->show();
-        if (c.texts.size() > 1)
-            value->show();
         labels_.push_back(label);
         values_.push_back(value);
+    }
+    for (int r = 0; r < rows; ++r)
+        rowHeights_.push_back(rowHeightAt(r, width()));
+    for (int r = 0; r < rows; ++r) {
+        const ui::CellModel& c = cells[static_cast<std::size_t>(r)];
+        const QRect rect = rowRect(r);
+        QLabel* label = labels_[static_cast<std::size_t>(r)];
+        QLabel* value = values_[static_cast<std::size_t>(r)];
+        if (c.texts.size() > 1) {
+            label->setGeometry(rect.x() + kLabelX, rect.y(), kLabelWidth, rect.height());
+            const int x = kLabelX + kLabelWidth + kValueGap;
+            value->setGeometry(x, rect.y(), valueWidth(rect.width()), rect.height());
+        } else {
+            label->setGeometry(rect.x() + kLabelX, rect.y(), rect.width() - 2 * kLabelX, rect.height());
+        }
         for (const auto& b : h->buttons(r)) {
             auto* button = new QPushButton(toQString(b.title), this);
             button->setObjectName(b.action == PdvHeaderButton::Action::workFlow ? QStringLiteral("workFlow")
@@ -226,6 +271,12 @@ void PVHeaderWidget::rebuild() {
             button->show();
             buttons_.push_back(button);
         }
+    }
+    const int extra = extraHeight(width());
+    if (extra != extra_) {
+        extra_ = extra;
+        if (extraHeightChanged_)
+            extraHeightChanged_();
     }
 }
 
@@ -264,6 +315,7 @@ void PVControllerWidget::refresh() {
         shownHeader_ = c->headerController();
         if (shownHeader_) {
             header_ = new PVHeaderWidget(shownHeader_, this);
+            header_->setExtraHeightChanged([this] { place(); });
             header_->show();
         }
     } else if (header_) {
@@ -290,9 +342,11 @@ void PVControllerWidget::place() {
     const auto height = [c](int section) { return static_cast<int>(c->rowHeight({section, 0}).value_or(0)); };
     const bool shown = c->numberOfSections() > 0;
     const int y1 = shown ? height(0) : 0;
-    const int y2 = y1 + (shown ? height(1) : 0);
+    // The header's rows may need more than its row's height (values wrapped in a narrow container).
+    const int headerHeight = shown ? height(1) + (header_ ? header_->extraHeight(w) : 0) : 0;
+    const int y2 = y1 + headerHeight;
     if (header_)
-        header_->setGeometry(0, y1, w, height(1));
+        header_->setGeometry(0, y1, w, headerHeight);
     if (menu_)
         menu_->setGeometry(5, y2 + 10, std::max(0, w - 10), std::max(0, height(2) - 20));
     const auto frame = c->downloadButtonFrame();

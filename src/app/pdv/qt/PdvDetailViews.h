@@ -9,6 +9,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <functional>
 #include <vector>
 
 #include "app/pdv/PVContact.h"
@@ -23,7 +24,8 @@ namespace app::pdvqt {
 void registerPdvDetailViews();
 
 // The header: the flat title bar with the point of sale's name (and the locator button), one row per header row
-// (a label and its value, which wraps inside the row), and the change row's buttons.
+// (a label and its value, which wraps inside the row), and the change row's buttons. A row whose value needs more
+// lines than the row's height holds grows to fit them, and the rows below move down by as much.
 class PVHeaderWidget : public ui::qt::ScreenView {
   public:
     PVHeaderWidget(ui::ScreenPtr header, QWidget* parent);
@@ -37,17 +39,26 @@ class PVHeaderWidget : public ui::qt::ScreenView {
     // The row's place in the widget.
     QRect rowRect(int row) const;
     std::vector<QPushButton*> buttons() const;
+    // How much taller than their fixed height the rows are at `width` (what the header needs beyond its row).
+    int extraHeight(int width) const;
+    // Called when a rebuild changed the rows' extra height.
+    void setExtraHeightChanged(std::function<void()> f) { extraHeightChanged_ = std::move(f); }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void rebuild();
+    // The height of row `r` at `width`: its fixed height, or what its wrapped value needs.
+    int rowHeightAt(int r, int width) const;
 
     QLabel* title_ = nullptr;
     QPushButton* locator_ = nullptr;
     std::vector<QLabel*> labels_, values_;
     std::vector<QPushButton*> buttons_;
+    std::vector<int> rowHeights_;
+    int extra_ = 0;
+    std::function<void()> extraHeightChanged_;
 };
 
 class PVControllerWidget : public ui::qt::ScreenView {

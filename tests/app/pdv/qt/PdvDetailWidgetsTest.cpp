@@ -170,5 +170,55 @@ TEST_F(PdvDetailWidgetsTest, ALongHeaderTextWrapsInsideItsRow) {
     header->grab().save(QStringLiteral("pdv-detail-header.png"));
 }
 
+// The narrow root copy of the master pane wraps the distributor's name to several lines: its row grows to hold
+// them, the rows below move down and the menu starts below the header.
+TEST_F(PdvDetailWidgetsTest, EveryHeaderValueFitsItsRowInTheDetailAndTheMasterPane) {
+    addFull(head(testing::kBarSolKey, u"Bar Sol", u"RC"));
+    const std::u16string longName = u"Distribuciones y Suministros Hosteleros del Levante y la Costa S.L.";
+    store_->distributors[testing::kBarSolKey] = longName;
+    for (const bool root : {false, true}) {
+        SCOPED_TRACE(root ? "root copy in the master pane" : "detail pane");
+        detail_ = std::make_shared<PVController>(root, testing::kBarSolKey);
+        if (root)
+            window_->navigator().showSplitView(detail_, nullptr);
+        else
+            window_->navigator().showSplitView(nullptr, detail_);
+        ui::qt::testing::processFor(0.4);
+        auto* view = dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+        ASSERT_NE(view, nullptr);
+        auto* header = view->header();
+        ASSERT_NE(header, nullptr);
+        if (root)
+            EXPECT_EQ(header->width(), static_cast<int>(ui::kMasterWidth));
+        QLabel* distributor = header->value(3);
+        ASSERT_NE(distributor, nullptr);
+        ASSERT_EQ(distributor->text(), QString::fromStdU16String(longName));
+        int lastBottom = header->rowRect(0).top() - 1;
+        for (int r = 0; header->value(r); ++r) {
+            SCOPED_TRACE(r);
+            const QRect row = header->rowRect(r);
+            EXPECT_GT(row.top(), lastBottom) << "rows overlap";
+            lastBottom = row.bottom();
+            QLabel* value = header->value(r);
+            if (value->isHidden() || value->textFormat() == Qt::RichText)
+                continue;
+            EXPECT_TRUE(row.contains(value->geometry()));
+            const QFontMetrics metrics(value->font());
+            const QRect wrapped =
+                metrics.boundingRect(QRect(0, 0, value->width(), 10000), Qt::TextWordWrap, value->text());
+            EXPECT_LE(wrapped.width(), value->width());
+            EXPECT_LE(wrapped.height(), value->height());
+        }
+        const QFontMetrics metrics(distributor->font());
+        EXPECT_GT(metrics.boundingRect(distributor->text()).width(), distributor->width())
+            << "the name must be longer than its cell for this check";
+        EXPECT_LE(lastBottom, header->height() - 1) << "the header cuts its last row";
+        ASSERT_NE(view->menu(), nullptr);
+        EXPECT_GE(view->menu()->geometry().top(), header->geometry().bottom());
+        if (root)
+            header->grab().save(QStringLiteral("pdv-root-header.png"));
+    }
+}
+
 }  // namespace
 }  // namespace app
