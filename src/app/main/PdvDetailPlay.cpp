@@ -71,35 +71,34 @@ std::vector<PlayStep> pdvDetailPlay() {
         steps.push_back(std::move(s));
 
     steps.push_back(play::containerStep(state, [state](PlayRun& run, pdvqt::PVControllerWidget& shown) {
-                         auto* view = &shown;
-                         const auto& header = *state->container->headerController();
-                         run.say("header " + quoted(view->header()->title()->text().toStdU16String()));
-                         // What the header's rows show, by the row's kind.
-                         using Row = PVHeaderController::Row;
-                         const std::pair<Row, const char*> wanted[] = {{Row::codigo, "code"},
-                                                                       {Row::municipio, "town"},
-                                                                       {Row::canalHoreca, "channel"},
-                                                                       {Row::distribuidor, "distributor"},
-                                                                       {Row::frente, "front"}};
-                         const auto rows = header.rows();
-                         std::string missing;
-                         for (const auto& [kind, what] : wanted) {
-                             const auto at = std::find(rows.begin(), rows.end(), kind);
-                             const QLabel* value = at == rows.end()
-                                                       ? nullptr
-                                                       : view->header()->value(static_cast<int>(at - rows.begin()));
-                             if (!value || !value->isVisible() || value->text().isEmpty()) {
-                                 missing += std::string(missing.empty() ? "" : ", ") + what;
-                                 continue;
-                             }
-                             run.say(std::string(what) + " " + platform::u8(shownText(value)));
-                         }
-                         run.picture("pdv-detail");
-                         run.picture("pdv-detail-header", view->header());
-                         if (!missing.empty())
-                             return PlayResult::failed("the header shows no " + missing);
-                         return PlayResult::done();
-                     }));
+        auto* view = &shown;
+        const auto& header = *state->container->headerController();
+        run.say("header " + quoted(view->header()->title()->text().toStdU16String()));
+        // What the header's rows show, by the row's kind.
+        using Row = PVHeaderController::Row;
+        const std::pair<Row, const char*> wanted[] = {{Row::codigo, "code"},
+                                                      {Row::municipio, "town"},
+                                                      {Row::canalHoreca, "channel"},
+                                                      {Row::distribuidor, "distributor"},
+                                                      {Row::frente, "front"}};
+        const auto rows = header.rows();
+        std::string missing;
+        for (const auto& [kind, what] : wanted) {
+            const auto at = std::find(rows.begin(), rows.end(), kind);
+            const QLabel* value =
+                at == rows.end() ? nullptr : view->header()->value(static_cast<int>(at - rows.begin()));
+            if (!value || !value->isVisible() || value->text().isEmpty()) {
+                missing += std::string(missing.empty() ? "" : ", ") + what;
+                continue;
+            }
+            run.say(std::string(what) + " " + platform::u8(shownText(value)));
+        }
+        run.picture("pdv-detail");
+        run.picture("pdv-detail-header", view->header());
+        if (!missing.empty())
+            return PlayResult::failed("the header shows no " + missing);
+        return PlayResult::done();
+    }));
 
     steps.push_back(
         {"the front change screen", [state](PlayRun& run) {

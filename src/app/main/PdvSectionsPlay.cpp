@@ -3,12 +3,13 @@
 // activities), and the edits a person makes there: the segmentation changed through the questionnaire ("Si"
 // three times), a contact "Julia Sanz" added, the e-mail and the opening hours changed, the comment written. The
 // screens save as they go; the sequence says what is pending, synchronises through the front page's
-// synchronisation sheet and says what the server confirmed. "pdv-sections-shown" opens the edited screens only and says what they show.
-// Pictures: pdv-general-information, pdv-segmentation, pdv-segmentation-questionnaire, pdv-segmentation-result,
-// pdv-contacts, pdv-contact-editor, pdv-origins, pdv-status, pdv-other, pdv-comment, pdv-activations,
-// pdv-activities, pdv-sync (the "-shown" sequence: pdv-general-information, pdv-segmentation, pdv-contacts,
-// pdv-other, pdv-comment).
+// synchronisation sheet and says what the server confirmed. "pdv-sections-shown" opens the edited screens only and says
+// what they show. Pictures: pdv-general-information, pdv-segmentation, pdv-segmentation-questionnaire,
+// pdv-segmentation-result, pdv-contacts, pdv-contact-editor, pdv-origins, pdv-status, pdv-other, pdv-comment,
+// pdv-activations, pdv-activities, pdv-sync (the "-shown" sequence: pdv-general-information, pdv-segmentation,
+// pdv-contacts, pdv-other, pdv-comment).
 #include <QtCore/QString>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
