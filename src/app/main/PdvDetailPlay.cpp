@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/main/AppMain.h"
+#include "app/main/PdvPlaySteps.h"
 #include "app/main/PlaySequences.h"
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/PVController.h"
@@ -35,48 +36,22 @@ namespace app {
 
 namespace {
 
-constexpr char16_t kDetailMenuEntry[] = u"Mis Clientes";
-constexpr char kDetailTyped[] = "sol";
-constexpr char16_t kBarSol[] = u"Bar Sol";
 constexpr char16_t kSearched[] = u"Bar";
 constexpr char16_t kHeld[] = u"Bar Alegría";
 
 using play::count;
+using play::isZolt;
+using play::navigatorOf;
+using play::quoted;
+using play::sectionStep;
+using play::top;
+using play::widgetOf;
 
-struct DetailPlayState {
-    std::shared_ptr<PVRootView> list;
-    std::size_t typed = 0;
-    std::u16string key;
-    std::shared_ptr<PVController> container;
+struct DetailPlayState : play::PdvPlayState {
     std::shared_ptr<XoCambioFrente> sheet;
-    std::shared_ptr<PVController> root;  // the menu's root copy on the master pane, once a section opened
     std::shared_ptr<PdvExtendedSearch> search;
-    bool tapped = false;
     bool searchStarted = false;
-    play::Settle settled;
-
-    // Ready for the next step's tap.
-    void next() { tapped = false; }
 };
-
-std::string quoted(const std::u16string& text) {
-    return "\"" + platform::u8(text) + "\"";
-}
-
-ui::qt::QtNavigator& navigatorOf(PlayRun& run) {
-    return run.app().window().navigator();
-}
-
-template <class S>
-std::shared_ptr<S> top(PlayRun& run, ui::Pane pane) {
-    const auto stack = navigatorOf(run).stack(pane);
-    return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
-}
-
-template <class W>
-W* widgetOf(PlayRun& run, const ui::ScreenPtr& screen) {
-    return screen ? dynamic_cast<W*>(navigatorOf(run).viewFor(screen)) : nullptr;
-}
 
 // What a label shows, without the markup of a rich text.
 std::u16string shownText(const QLabel* label) {
@@ -86,150 +61,44 @@ std::u16string shownText(const QLabel* label) {
     return text.toStdU16String();
 }
 
-bool isZolt() {
-    return AppContext::current().variant.isZolt();
-}
-
-// A section screen opened from the section menu: `path` tapped on the detail-pane container's menu (the first)
-// or on the root copy that the first opening pushed onto the master pane, until the detail pane shows a screen
-// of `className`.
-PlayStep sectionStep(std::shared_ptr<DetailPlayState> state, ui::IndexPath path, std::u16string className,
-                     std::string pictureName, bool voqOnly = false) {
-    PlayStep s;
-    s.name = "the section " + std::to_string(path.section) + "." + std::to_string(path.row) + " (" +
-             platform::u8(className) + ")";
-    s.poll = [state, path, className = std::move(className), pictureName = std::move(pictureName),
-              voqOnly](PlayRun& run) {
-        if (voqOnly && isZolt())
-            return PlayResult::done();
-        const auto& owner = state->root ? state->root : state->container;
-        if (!state->tapped) {
-            if (!owner || !owner->agrup())
-                return PlayResult::failed("the container shows no section menu");
-            if (path.section >= owner->agrup()->numberOfSections() ||
-                path.row >= owner->agrup()->numberOfRows(path.section))
-                return PlayResult::failed("the section menu has no row " + std::to_string(path.section) + "." +
-                                          std::to_string(path.row));
-            owner->agrup()->tapRow(path);
-            state->tapped = true;
-            return PlayResult::wait();
-        }
-        const auto shown = navigatorOf(run).stack(ui::Pane::detail);
-        if (shown.empty() || shown.back()->className() != className || !state->settled())
-            return PlayResult::wait();
-        if (!state->root) {
-            state->root = top<PVController>(run, ui::Pane::master);
-            if (!state->root || !state->root->isRoot())
-                return PlayResult::failed("no root copy of the container on the menu pane");
-        }
-        run.say("section " + quoted(PVAgrupController::titleFor(path)) + ": " + platform::u8(className));
-        run.picture(pictureName);
-        state->next();
-        return PlayResult::done();
-    };
-    return s;
-}
-
 }  // namespace
 
 std::vector<PlayStep> pdvDetailPlay() {
     auto state = std::make_shared<DetailPlayState>();
     std::vector<PlayStep> steps;
 
-    steps.push_back(play::openMenuEntry(kDetailMenuEntry));
+    for (auto& s : play::selectBarSol(state))
+        steps.push_back(std::move(s));
 
-    steps.push_back({"the list", [state](PlayRun& run) {
-                         if (!state->list)
-                             state->list = top<PVRootView>(run, ui::Pane::master);
-                         if (!state->list || state->list->busy())
-                             return PlayResult::wait();
-                         return PlayResult::done();
-                     }});
-
-    // "Bar Sol" is outside the user's own list: the front switch shows every front's points of sale.
-    steps.push_back({"every front", [state](PlayRun& run) {
-                         if (!state->tapped) {
-                             auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
-                             if (!view || !view->frontSwitch())
-                                 return PlayResult::failed("the list has no front switch");
-                             const int own = state->list->frontSwitchTag();
-                             view->frontSwitch()->click();
-                             if (state->list->frontSwitchTag() == own)
-                                 return PlayResult::failed("the front switch did not change the list");
-                             state->tapped = true;
-                             return PlayResult::wait();
-                         }
-                         if (state->list->busy() || !state->settled())
-                             return PlayResult::wait();
-                         state->next();
-                         run.say("every front: " + count(state->list->dataSource().size(), "points of sale"));
-                         return PlayResult::done();
-                     }});
-
-    steps.push_back({"selecting \"Bar Sol\"", [state](PlayRun& run) {
-                         auto& list = *state->list;
-                         if (state->typed < sizeof(kDetailTyped) - 1) {
-                             auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
-                             if (!view || !view->table()->searchField())
-                                 return PlayResult::failed("the list has no search field");
-                             play::typeKey(view->table()->searchField()->lineEdit(), kDetailTyped[state->typed++]);
-                             return PlayResult::wait();
-                         }
-                         // The search runs off the main thread once the typing has paused.
-                         if (list.searchText() != platform::u16(kDetailTyped) || list.busy() || !state->settled())
-                             return PlayResult::wait();
-                         for (int s = 0; s < list.numberOfSections(); ++s)
-                             for (int r = 0; r < list.numberOfRows(s); ++r) {
-                                 const PdvRow* row = list.rowAt({s, r});
-                                 if (row && row->name == kBarSol) {
-                                     state->key = row->key;
-                                     list.tapRow({s, r});
-                                     run.say("selected " + platform::u8(state->key));
-                                     return PlayResult::done();
-                                 }
-                             }
-                         std::string listed;
-                         for (const auto& row : list.rows())
-                             listed += " " + quoted(row.name);
-                         return PlayResult::failed("\"sol\" did not list \"Bar Sol\"; it listed" + listed);
-                     }});
-
-    steps.push_back({"the detail container", [state](PlayRun& run) {
-                         auto container = top<PVController>(run, ui::Pane::detail);
-                         if (!container || container->key() != state->key || !container->headerController())
-                             return PlayResult::wait();
-                         auto* view = widgetOf<pdvqt::PVControllerWidget>(run, container);
-                         if (!view || !view->header() || !state->settled())
-                             return PlayResult::wait();
-                         state->container = container;
-                         const auto& header = *container->headerController();
-                         run.say("header " + quoted(view->header()->title()->text().toStdU16String()));
-                         // What the header's rows show, by the row's kind.
-                         using Row = PVHeaderController::Row;
-                         const std::pair<Row, const char*> wanted[] = {{Row::codigo, "code"},
-                                                                       {Row::municipio, "town"},
-                                                                       {Row::canalHoreca, "channel"},
-                                                                       {Row::distribuidor, "distributor"},
-                                                                       {Row::frente, "front"}};
-                         const auto rows = header.rows();
-                         std::string missing;
-                         for (const auto& [kind, what] : wanted) {
-                             const auto at = std::find(rows.begin(), rows.end(), kind);
-                             const QLabel* value = at == rows.end()
-                                                       ? nullptr
-                                                       : view->header()->value(static_cast<int>(at - rows.begin()));
-                             if (!value || !value->isVisible() || value->text().isEmpty()) {
-                                 missing += std::string(missing.empty() ? "" : ", ") + what;
-                                 continue;
-                             }
-                             run.say(std::string(what) + " " + platform::u8(shownText(value)));
-                         }
-                         run.picture("pdv-detail");
-                         run.picture("pdv-detail-header", view->header());
-                         if (!missing.empty())
-                             return PlayResult::failed("the header shows no " + missing);
-                         return PlayResult::done();
-                     }});
+    steps.push_back(play::containerStep(state, [state](PlayRun& run, pdvqt::PVControllerWidget& shown) {
+        auto* view = &shown;
+        const auto& header = *state->container->headerController();
+        run.say("header " + quoted(view->header()->title()->text().toStdU16String()));
+        // What the header's rows show, by the row's kind.
+        using Row = PVHeaderController::Row;
+        const std::pair<Row, const char*> wanted[] = {{Row::codigo, "code"},
+                                                      {Row::municipio, "town"},
+                                                      {Row::canalHoreca, "channel"},
+                                                      {Row::distribuidor, "distributor"},
+                                                      {Row::frente, "front"}};
+        const auto rows = header.rows();
+        std::string missing;
+        for (const auto& [kind, what] : wanted) {
+            const auto at = std::find(rows.begin(), rows.end(), kind);
+            const QLabel* value =
+                at == rows.end() ? nullptr : view->header()->value(static_cast<int>(at - rows.begin()));
+            if (!value || !value->isVisible() || value->text().isEmpty()) {
+                missing += std::string(missing.empty() ? "" : ", ") + what;
+                continue;
+            }
+            run.say(std::string(what) + " " + platform::u8(shownText(value)));
+        }
+        run.picture("pdv-detail");
+        run.picture("pdv-detail-header", view->header());
+        if (!missing.empty())
+            return PlayResult::failed("the header shows no " + missing);
+        return PlayResult::done();
+    }));
 
     steps.push_back(
         {"the front change screen", [state](PlayRun& run) {

@@ -1,11 +1,11 @@
 #include "app/main/PlaySequences.h"
 
+#include <QtCore/QChar>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPixmap>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -46,6 +46,8 @@ Registry& registry() {
         Registry built;
         built.add("pdv-list", [] { return pdvListPlay(); });
         built.add("pdv-detail", [] { return pdvDetailPlay(); });
+        built.add("pdv-sections", [] { return pdvSectionsPlay(PdvSectionsMode::edit); });
+        built.add("pdv-sections-shown", [] { return pdvSectionsPlay(PdvSectionsMode::show); });
         return built;
     }();
     return r;
@@ -130,10 +132,24 @@ PlayStep openMenuEntry(std::u16string caption) {
     return s;
 }
 
-void typeKey(QLineEdit* edit, char c) {
-    const QString text(QChar::fromLatin1(c));
+void typeKey(QWidget* edit, QChar c) {
+    const QString text(c);
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(edit, &press);
+    QCoreApplication::sendEvent(edit, &release);
+}
+
+void replaceText(QWidget* edit, const QString& text) {
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(edit, &selectAll);
+    for (const QChar c : text)
+        typeKey(edit, c);
+}
+
+void pressReturn(QWidget* edit) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(edit, &press);
     QCoreApplication::sendEvent(edit, &release);
 }

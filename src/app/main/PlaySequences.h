@@ -9,6 +9,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <QtCore/QChar>
 #include <QtCore/QObject>
 
 #include <filesystem>
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class QLineEdit;
+class QString;
 class QWidget;
 
 namespace app {
@@ -116,8 +117,15 @@ class Settle {
 // Presses the entry of the menu pane with this caption ("Mis Clientes").
 PlayStep openMenuEntry(std::u16string caption);
 
-// One key typed into a line edit as the keyboard sends it.
-void typeKey(QLineEdit* edit, char c);
+// One key typed into a line edit (or a box of lines) as the keyboard sends it.
+void typeKey(QWidget* edit, QChar c);
+inline void typeKey(QWidget* edit, char c) {
+    typeKey(edit, QChar::fromLatin1(c));
+}
+// The text already in a line or box selected, then `text` typed over it key by key.
+void replaceText(QWidget* edit, const QString& text);
+// The return key pressed in a line edit.
+void pressReturn(QWidget* edit);
 
 // "N what".
 std::string count(std::size_t n, const char* what);
@@ -127,5 +135,9 @@ std::string count(std::size_t n, const char* what);
 // The sequences of the screens built so far; PlaySequences registers them on first use.
 std::vector<PlayStep> pdvListPlay();
 std::vector<PlayStep> pdvDetailPlay();
+// "pdv-sections" makes the edits of Bar Sol's section screens and synchronises them; "pdv-sections-shown" only
+// opens the screens and says what they show.
+enum class PdvSectionsMode { edit, show };
+std::vector<PlayStep> pdvSectionsPlay(PdvSectionsMode mode);
 
 }  // namespace app

@@ -1,0 +1,71 @@
+// Steps that the point-of-sale sequences share: "Bar Sol" reached from "Mis Clientes" (every front's points of
+// sale, the search "sol", the row tapped), its detail container, and a section screen opened from the container's
+// section menu with a picture of it.
+//
+// Threads: main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main/AppMain.h"
+#include "app/main/PlaySequences.h"
+#include "app/pdv/PVController.h"
+#include "app/pdv/PVRootView.h"
+#include "app/pdv/qt/PdvDetailViews.h"
+#include "platform/ui/qt/QtNavigator.h"
+
+namespace app::play {
+
+// What the steps of one play of the point of sale share.
+struct PdvPlayState {
+    std::shared_ptr<PVRootView> list;
+    std::size_t typed = 0;
+    std::u16string key;
+    std::shared_ptr<PVController> container;
+    std::shared_ptr<PVController> root;  // the menu's root copy on the master pane, once a section opened
+    bool tapped = false;
+    Settle settled;
+
+    // Ready for the next step's tap.
+    void next() { tapped = false; }
+};
+
+std::string quoted(const std::u16string& text);
+
+inline ui::qt::QtNavigator& navigatorOf(PlayRun& run) {
+    return run.app().window().navigator();
+}
+
+template <class S>
+std::shared_ptr<S> top(PlayRun& run, ui::Pane pane) {
+    const auto stack = navigatorOf(run).stack(pane);
+    return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+}
+
+template <class W>
+W* widgetOf(PlayRun& run, const ui::ScreenPtr& screen) {
+    return screen ? dynamic_cast<W*>(navigatorOf(run).viewFor(screen)) : nullptr;
+}
+
+bool isZolt();
+
+// "Mis Clientes" opened, the front switch pressed (every front's points of sale), "sol" typed into the search
+// field and "Bar Sol" tapped; state->key is its key.
+std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state);
+
+// Waits for the detail pane to show the container of state->key with its header; then `shown` (done when it has
+// nothing to add) decides.
+PlayStep containerStep(std::shared_ptr<PdvPlayState> state,
+                       std::function<PlayResult(PlayRun&, pdvqt::PVControllerWidget&)> shown = nullptr);
+
+// A section screen opened from the section menu: `path` tapped on the detail-pane container's menu (the first)
+// or on the root copy that the first opening pushed onto the master pane, until the detail pane shows a screen
+// of `className`; says "section TITLE: CLASS" and writes the picture `pictureName`. With voqOnly, nothing in
+// company mode "ZOLT".
+PlayStep sectionStep(std::shared_ptr<PdvPlayState> state, ui::IndexPath path, std::u16string className,
+                     std::string pictureName, bool voqOnly = false);
+
+}  // namespace app::play
