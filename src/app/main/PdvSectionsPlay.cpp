@@ -388,12 +388,13 @@ PlayStep synchronisationStep(State state) {
                         state->phase = 1;
                         return PlayResult::wait();
                     case 1: {
-                        // What the status panel's "Sincronizar" does. The panel itself stays closed: opening it
-                        // counts the pending operations, and today that count's purge cancels these edits.
+                        // The status panel pulled down, as a person opens it (it counts the operations that
+                        // wait, which must leave every edit pending), then what its "Sincronizar" does.
                         const auto page = run.app().frontPage();
                         const auto detail = nav.stack(ui::Pane::detail);
                         if (!page || detail.size() != 1 || detail.front() != page || !state->settled())
                             return PlayResult::wait();
+                        page->swipe(ui::SwipeDirection::down);
                         page->realizarSincronizacion();
                         state->phase = 2;
                         return PlayResult::wait();

@@ -53,10 +53,14 @@ int32_t sizeOf(const Keys& keys) {
 // The purge rule: a pending row equal to its downloaded state is no change; its pending state is cancelled and the
 // row is not counted. Equal means every value equal, an absent one only to an absent one: a field the user filled
 // where the server had none (or emptied) is a change that would otherwise be thrown away. A pending delete keeps
-// its values by nature and is always a change.
+// its values by nature and is always a change. So is a row whose cascading children wait to be sent: a point of
+// sale marked changed carries its other data, comments and contacts in its own replay, and cancelling it would
+// cancel theirs with it.
 template <class E>
 bool purged(const std::shared_ptr<E>& row) {
     if (row->pendingChange() == objectlayer::ZYRAbstractEntityRBS::kChangeDelete)
+        return false;
+    if (row->hasPendingCascadeChildren())
         return false;
     if (!XoMBOController::compareTwoMBOs(row->getDownloadState(), row, /*absentIsEqual=*/false))
         return false;

@@ -140,6 +140,9 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     virtual void cascadeDelete();
     // Whether a related object was found; 21999 for an unknown code.
     bool cascade(int32_t code, const platform::ObjectPtr& data, int64_t replayCounter);
+    // Whether a cascading child waits to be sent: the children that cancelling this object's pending state would
+    // cancel with it (a parent whose own values are unchanged may still carry its children's changes).
+    bool hasPendingCascadeChildren();
     virtual void cascadeOpToChild(int32_t code, const platform::ObjectPtr& data, ZYRAbstractLocalEntity& child,
                                   int64_t replayCounter);
     // Sets the child's link back to this object unless it holds one. The walk takes a link it made away again

@@ -127,6 +127,27 @@ bool ZYRAbstractLocalEntity::cascade(int32_t code, const platform::ObjectPtr& da
     return found;
 }
 
+bool ZYRAbstractLocalEntity::hasPendingCascadeChildren() {
+    const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(classMetaData());
+    const auto& relations = entity ? entity->relationList() : nullptr;
+    for (int32_t i = 0; relations && i < relations->size(); ++i) {
+        const auto relationship = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(relations->item(i));
+        if (!relationship || !relationship->isAssociation() || !relationship->isCascade())
+            continue;
+        if (!relationship->isList()) {
+            const auto child = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(getAttributeValue(*relationship));
+            if (child && isReplicated(*child) && numberOf(*child, kPending) != 0)
+                return true;
+            continue;
+        }
+        // The same children as the cancel's walk.
+        const auto children = getChildrenWithFilter(*relationship, true, true, false);
+        if (children && children->size() != 0)
+            return true;
+    }
+    return false;
+}
+
 void ZYRAbstractLocalEntity::cascadeOpToChild(int32_t code, const platform::ObjectPtr& data,
                                               ZYRAbstractLocalEntity& child, int64_t replayCounter) {
     (void)data;

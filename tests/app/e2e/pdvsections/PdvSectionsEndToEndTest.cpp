@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/e2e/DemoAppFixture.h"
+#include "app/shell/XoOperaciones.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVGeneralInformation.h"
@@ -148,6 +149,12 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     for (const auto& c : again->contactos())
         julia = julia || (c.values.nombre == u"Julia" && c.state.pending && c.cpNumber && c.cpNumber->size() == 10);
     EXPECT_TRUE(julia);
+
+    // The front page's status panel counts what waits to be sent when it opens: counting drops no edit.
+    EXPECT_GT(XoOperaciones::obtenerOperacionesPendientes(), 0);
+    ASSERT_TRUE(other());
+    EXPECT_TRUE(other()->isPending()) << "the other data's edit was dropped by the count";
+    EXPECT_GT(pendingComments(), 0) << "the comment was dropped by the count";
 
     // A manual synchronisation sends them, and the screens show what the server confirmed.
     synchronize(app);
