@@ -94,6 +94,22 @@ std::optional<int> signedCount(const std::string& text) {
     return negative ? -value : value;
 }
 
+// "mon" … "sun" → 0 … 6.
+std::optional<int> weekdayIndex(const std::string& text) {
+    static const char* const kNames[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    for (int i = 0; i < 7; ++i)
+        if (text == kNames[i])
+            return i;
+    return std::nullopt;
+}
+
+// Monday of the week of `day` (weeks start on Monday), as a day number.
+int64_t mondayOf(int64_t day) {
+    // 1970-01-01 was a Thursday: day 0 is index 3 of its week.
+    const int64_t index = ((day + 3) % 7 + 7) % 7;
+    return day - index;
+}
+
 std::string where(const std::string& file, size_t row, const std::string& field) {
     return file + ": row " + std::to_string(row) + ": field \"" + field + "\"";
 }
@@ -340,7 +356,11 @@ std::optional<ResolvedDate> resolveDate(const std::string& text, const SyncDate&
             return std::nullopt;
         return ResolvedDate{SyncDate{year, static_cast<int>(months % 12) + 1, 1}, true};
     }
-    const size_t space = text.find(' ');
+    // The day part ends at the first space, or for the week form ("week+1 fri") at the second one; a time may follow.
+    const bool weekForm = text.rfind("week", 0) == 0;
+    size_t space = text.find(' ');
+    if (weekForm && space != std::string::npos)
+        space = text.find(' ', space + 1);
     const std::string day = text.substr(0, space);
     std::optional<SyncTime> time;
     if (space != std::string::npos) {
@@ -348,18 +368,26 @@ std::optional<ResolvedDate> resolveDate(const std::string& text, const SyncDate&
         if (!time)
             return std::nullopt;
     }
-    std::optional<SyncDate> date = parseDay(day);
-    if (!date && day.size() >= 3 && (day[0] == '+' || day[0] == '-') && (day.back() == 'd' || day.back() == 'w')) {
-        const auto n = signedCount(day.substr(0, day.size() - 1));
-        if (!n)
+    std::optional<SyncDate> date;
+    if (weekForm) {
+        const size_t gap = day.find(' ');
+        if (gap == std::string::npos || gap < 5 || (day[4] != '+' && day[4] != '-'))
             return std::nullopt;
-        const int64_t target = dayNumber(today) + static_cast<int64_t>(*n) * (day.back() == 'w' ? 7 : 1);
-        const SyncDate resolved = fromDayNumber(target);
-        if (resolved.year < 1 || resolved.year > 9999)
+        const auto n = signedCount(day.substr(4, gap - 4));
+        const auto weekday = weekdayIndex(day.substr(gap + 1));
+        if (!n || !weekday)
             return std::nullopt;
-        date = resolved;
+        date = fromDayNumber(mondayOf(dayNumber(today)) + static_cast<int64_t>(*n) * 7 + *weekday);
+    } else {
+        date = parseDay(day);
+        if (!date && day.size() >= 3 && (day[0] == '+' || day[0] == '-') && (day.back() == 'd' || day.back() == 'w')) {
+            const auto n = signedCount(day.substr(0, day.size() - 1));
+            if (!n)
+                return std::nullopt;
+            date = fromDayNumber(dayNumber(today) + static_cast<int64_t>(*n) * (day.back() == 'w' ? 7 : 1));
+        }
     }
-    if (!date)
+    if (!date || date->year < 1 || date->year > 9999)
         return std::nullopt;
     if (time)
         return ResolvedDate{SyncTimestamp{*date, *time}, false};
