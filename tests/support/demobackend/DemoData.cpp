@@ -435,13 +435,19 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
         }
     }
     const std::set<std::string> identifiers = scale > 1 ? scaledIdentifiers(contents) : std::set<std::string>{};
+    json ownVisits;
+    for (const auto& [file, content] : contents)
+        if (file == "pdv.json")
+            ownVisits = unplannedVisitsOfCopies(content, scale, identifiers);
     DataSet set;
     Loader loader(model, today);
     for (auto& entry : contents) {
         const std::string& file = entry.first;
         json& read = entry.second;
-        const json content = scaledContent(file, read, scale, identifiers);
+        json content = scaledContent(file, read, scale, identifiers);
         read = nullptr;  // the copies replace it
+        if (file == "activities.json" && !ownVisits.is_null() && content.is_array())
+            content.push_back(std::move(ownVisits));
         const auto entityOf = [&](const json& entry, const std::string& what) -> const ModelEntity& {
             const std::string name = entry.value("entity", "");
             const ModelEntity* entity = model.entity(name, entry.value("package", ""));
