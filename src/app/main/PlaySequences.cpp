@@ -46,6 +46,7 @@ Registry& registry() {
         Registry built;
         built.add("pdv-list", [] { return pdvListPlay(); });
         built.add("pdv-detail", [] { return pdvDetailPlay(); });
+        built.add("agenda", [] { return agendaPlay(); });
         return built;
     }();
     return r;

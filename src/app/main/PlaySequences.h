@@ -127,5 +127,6 @@ std::string count(std::size_t n, const char* what);
 // The sequences of the screens built so far; PlaySequences registers them on first use.
 std::vector<PlayStep> pdvListPlay();
 std::vector<PlayStep> pdvDetailPlay();
+std::vector<PlayStep> agendaPlay();
 
 }  // namespace app
