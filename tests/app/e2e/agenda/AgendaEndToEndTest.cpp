@@ -1,11 +1,19 @@
 // The week agenda as a user meets it after the first start: "Mi Agenda" enabled, the current week's header over
-// the day grid, the arrows, and "Terminado", which closes the agenda.
+// the day grid, an unplanned visit dragged onto Wednesday 11:50, the arrows, and "Terminado", which closes the
+// agenda.
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <sstream>
 
 #include "app/activity/XoWeekCalendar.h"
+#include "app/activity/qt/AgendaViews.h"
+#include "platform/ui/qt/TableWidget.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/RootViewController.h"
@@ -62,6 +70,51 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     EXPECT_EQ(agenda->header().dayTitles.front(), mondayTitle);
     ui::qt::testing::processFor(0.5);
     picture(app, "agenda.png");
+
+    // An unplanned visit without an allowed range dragged from the list onto Wednesday 11:50, and confirmed.
+    auto* view = dynamic_cast<activityqt::WeekCalendarWidget*>(navigator.viewFor(agenda));
+    ASSERT_TRUE(view && view->sourceTable());
+    const auto& rows = agenda->planner().sourceRows();
+    const auto free = std::find_if(rows.begin(), rows.end(), [](const SourceRow& r) {
+        return !r.activity.dateMaxIni && !r.activity.dateMaxFin;
+    });
+    ASSERT_NE(free, rows.end());
+    const std::u16string moved = free->activity.id;
+    const size_t listed = rows.size();
+    const auto rowRect = view->sourceTable()->rectFor({0, static_cast<int>(free - rows.begin())});
+    ASSERT_TRUE(rowRect);
+    QWidget* canvas = view->sourceTable()->canvas();
+    const auto inGrid = [&](QPoint p) { return canvas->mapFrom(view, view->grid()->mapTo(view, p)); };
+    const QPoint pressed = rowRect->center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(canvas, pressed + QPoint(20, 0));
+    // Wednesday's column; the height of 11:50 found from the time bubble, 7 points a 5-minute step.
+    QPoint target(2 * 140 + 20, 11 * 84 + 70);
+    for (int tries = 0; tries < 40; ++tries) {
+        QTest::mouseMove(canvas, inGrid(target));
+        ASSERT_TRUE(agenda->planner().ghost());
+        const std::u16string hour = agenda->planner().ghost()->hour;
+        ASSERT_EQ(hour.size(), 5u);
+        const int shown = ((hour[0] - u'0') * 10 + (hour[1] - u'0')) * 60 + (hour[3] - u'0') * 10 + (hour[4] - u'0');
+        if (shown == 11 * 60 + 50)
+            break;
+        target.ry() += (11 * 60 + 50 - shown) / 5 * 7;
+    }
+    ASSERT_EQ(agenda->planner().ghost()->hour, u"11:50");
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, inGrid(target));
+    const auto confirm = app.window().alerts().visibleButtons();
+    ASSERT_EQ(confirm.size(), 2u) << "the drop asks for its confirmation";
+    QTest::mouseClick(confirm[1], Qt::LeftButton);
+    const auto block = [&]() -> const AgendaBlock* {
+        for (const AgendaBlock& b : agenda->blocks())
+            if (b.activityId == moved)
+                return &b;
+        return nullptr;
+    };
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() != nullptr; }, 60));
+    EXPECT_EQ(block()->frame.x(), 2 * 140 + 2) << "on Wednesday";
+    EXPECT_EQ(agenda->planner().sourceRows().size(), listed - 1) << "no longer in the list";
+    picture(app, "agenda-planned.png");
 
     ASSERT_TRUE(agenda->nextWeek());
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
