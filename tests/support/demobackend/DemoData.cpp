@@ -67,15 +67,25 @@ bool number(const std::string& text, size_t at, size_t n, int& out) {
     return true;
 }
 
+// "HH:MM", "HH:MM:SS", or with a fraction of a second as the device writes its times ("12:20:00.000", up to
+// microseconds).
 std::optional<SyncTime> parseTime(const std::string& text) {
-    int h = 0, m = 0, s = 0;
-    if ((text.size() != 5 && text.size() != 8) || !number(text, 0, 2, h) || text[2] != ':' || !number(text, 3, 2, m))
+    int h = 0, m = 0, s = 0, micro = 0;
+    const bool fraction = text.size() > 9 && text.size() <= 15 && text[8] == '.';
+    if ((text.size() != 5 && text.size() != 8 && !fraction) || !number(text, 0, 2, h) || text[2] != ':' ||
+        !number(text, 3, 2, m))
         return std::nullopt;
-    if (text.size() == 8 && (text[5] != ':' || !number(text, 6, 2, s)))
+    if (text.size() >= 8 && (text[5] != ':' || !number(text, 6, 2, s)))
         return std::nullopt;
+    if (fraction) {
+        if (!number(text, 9, text.size() - 9, micro))
+            return std::nullopt;
+        for (size_t digits = text.size() - 9; digits < 6; ++digits)
+            micro *= 10;
+    }
     if (h > 23 || m > 59 || s > 59)
         return std::nullopt;
-    return SyncTime{h, m, s, 0};
+    return SyncTime{h, m, s, micro};
 }
 
 // Signed count: "+3", "-12", "0"; at most 5 digits.

@@ -320,6 +320,10 @@ TEST(DemoDataSet, RelativeDatesResolveAgainstToday) {
         {"month-3", SyncDate{2014, 12, 1}, true},
         {"month", SyncDate{2015, 3, 1}, true},
         {"2016-02-29 23:59:59", SyncTimestamp{{2016, 2, 29}, {23, 59, 59, 0}}, false},
+        // the device's own times carry a fraction of a second
+        {"2016-02-29 12:20:00.000", SyncTimestamp{{2016, 2, 29}, {12, 20, 0, 0}}, false},
+        {"+0d 12:20:05.25", SyncTimestamp{{2015, 3, 2}, {12, 20, 5, 250000}}, false},
+        {"+0d 12:20:05.123456", SyncTimestamp{{2015, 3, 2}, {12, 20, 5, 123456}}, false},
     };
     for (const Case& c : cases) {
         const auto resolved = demobackend::resolveDate(c.text, kToday);
@@ -328,7 +332,8 @@ TEST(DemoDataSet, RelativeDatesResolveAgainstToday) {
         EXPECT_EQ(resolved->month, c.month) << c.text;
     }
     EXPECT_EQ(demobackend::dateCode(SyncDate{2015, 1, 1}, true), "201501");
-    for (const char* bad : {"+2x", "2d", "+d", "month-", "month2", "2015-02-29", "+2d 24:00", "+2d 9:00", "hoy", ""})
+    for (const char* bad : {"+2x", "2d", "+d", "month-", "month2", "2015-02-29", "+2d 24:00", "+2d 9:00", "hoy", "",
+                            "+0d 12:20:00.", "+0d 12:20:00,000", "+0d 12:20.000", "+0d 12:20:00.1234567"})
         EXPECT_FALSE(demobackend::resolveDate(bad, kToday)) << bad;
 }
 

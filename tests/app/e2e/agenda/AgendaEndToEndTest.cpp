@@ -17,6 +17,7 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/ShellConstants.h"
 #include "platform/core/Format.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/time/Calendar.h"
@@ -122,16 +123,55 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
     EXPECT_EQ(agenda->header().dayTitles.front(), mondayTitle);
 
-    agenda->close();
+    // "Terminado" with the planning pending, the last synchronisation and question four hours ago (the application
+    // asks at most every three hours): the question of a synchronisation, which sends it.
+    auto& defaults = AppContext::current().userDefaults();
+    const double fourHoursAgo = platform::Clock::system().now().timeIntervalSince1970() - 4 * 3600;
+    defaults.setDouble(fourHoursAgo, constants::kLastAsk);
+    defaults.setDouble(fourHoursAgo, constants::kLastAllSync);
+    (void)defaults.synchronize();
+    view->closeButton()->click();
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto alert = app.window().alerts().visibleAlert();
+            return alert && alert->title == u"Sincronización";
+        },
+        60))
+        << "closing the agenda with a pending planning asks for a synchronisation";
+    EXPECT_EQ(app.window().alerts().visibleAlert()->message, u"Existen operaciones pendientes, ¿Quieres sincronizar?.");
+    EXPECT_EQ(AppContext::current().userDefaults().stringForKey(kSavedDateKey), u"NODATE");
+    for (const auto& m : navigator.modals())
+        EXPECT_FALSE(std::dynamic_pointer_cast<XoWeekCalendar>(m)) << "the agenda is closed";
+    agenda.reset();
+    const auto answers = app.window().alerts().visibleButtons();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1]->text(), QStringLiteral("Si"));
+    QTest::mouseClick(answers[1], Qt::LeftButton);
+    // "Si" brings the synchronisation sheet, where the user starts it.
+    std::shared_ptr<XoSincronizacion> sheet;
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] {
             for (const auto& m : navigator.modals())
-                if (std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                    return false;
-            return true;
+                if (auto s = std::dynamic_pointer_cast<XoSincronizacion>(m))
+                    sheet = s;
+            return sheet != nullptr;
         },
-        30));
-    EXPECT_EQ(AppContext::current().userDefaults().stringForKey(kSavedDateKey), u"NODATE");
+        30))
+        << "\"Si\" showed no synchronisation sheet";
+    ui::qt::testing::processFor(0.4);
+    sheet->realizarSincronizacion();
+    ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
+        << "the synchronisation did not end";
+    const auto planSent = [&] {
+        for (const auto& r : backend->replays())
+            if (r.operation == "PLAN_ACTVT")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(ui::qt::testing::processUntil(planSent, 120)) << "the synchronisation sent no PLAN_ACTVT";
+    for (const auto& r : backend->replays())
+        if (r.operation == "PLAN_ACTVT")
+            EXPECT_EQ(r.exception, "") << "the back end took the planning";
 }
 
 }  // namespace
