@@ -1,6 +1,6 @@
 // The week agenda as a user meets it after the first start: "Mi Agenda" enabled, the current week's header over
 // the day grid, an unplanned visit dragged onto Wednesday 11:50, the arrows, and "Terminado", which closes the
-// agenda.
+// agenda and asks for the synchronisation that sends the planning; opened again, the visit can be dragged.
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
@@ -172,6 +172,26 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     for (const auto& r : backend->replays())
         if (r.operation == "PLAN_ACTVT")
             EXPECT_EQ(r.exception, "") << "the back end took the planning";
+    for (const auto& m : navigator.modals())
+        if (m == sheet)
+            navigator.dismiss(sheet);
+
+    // Opened again after the confirmed download: the planned visit stands on Wednesday, unlocked, and can be
+    // dragged.
+    menu->pressButton(*entry);
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            for (const auto& m : navigator.modals())
+                if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                    agenda = a;
+            return agenda && !agenda->building();
+        },
+        30));
+    ASSERT_TRUE(block()) << "the planned visit is in the week";
+    EXPECT_EQ(block()->frame.x(), 2 * 140 + 2);
+    EXPECT_FALSE(block()->locked);
+    EXPECT_TRUE(block()->draggable);
+    agenda->close();
 }
 
 }  // namespace
