@@ -48,6 +48,7 @@ Registry& registry() {
         built.add("pdv-detail", [] { return pdvDetailPlay(); });
         built.add("pdv-sections", [] { return pdvSectionsPlay(PdvSectionsMode::edit); });
         built.add("pdv-sections-shown", [] { return pdvSectionsPlay(PdvSectionsMode::show); });
+        built.add("agenda", [] { return agendaPlay(); });
         return built;
     }();
     return r;

@@ -139,5 +139,6 @@ std::vector<PlayStep> pdvDetailPlay();
 // opens the screens and says what they show.
 enum class PdvSectionsMode { edit, show };
 std::vector<PlayStep> pdvSectionsPlay(PdvSectionsMode mode);
+std::vector<PlayStep> agendaPlay();
 
 }  // namespace app

@@ -67,15 +67,25 @@ bool number(const std::string& text, size_t at, size_t n, int& out) {
     return true;
 }
 
+// "HH:MM", "HH:MM:SS", or with a fraction of a second as the device writes its times ("12:20:00.000", up to
+// microseconds).
 std::optional<SyncTime> parseTime(const std::string& text) {
-    int h = 0, m = 0, s = 0;
-    if ((text.size() != 5 && text.size() != 8) || !number(text, 0, 2, h) || text[2] != ':' || !number(text, 3, 2, m))
+    int h = 0, m = 0, s = 0, micro = 0;
+    const bool fraction = text.size() > 9 && text.size() <= 15 && text[8] == '.';
+    if ((text.size() != 5 && text.size() != 8 && !fraction) || !number(text, 0, 2, h) || text[2] != ':' ||
+        !number(text, 3, 2, m))
         return std::nullopt;
-    if (text.size() == 8 && (text[5] != ':' || !number(text, 6, 2, s)))
+    if (text.size() >= 8 && (text[5] != ':' || !number(text, 6, 2, s)))
         return std::nullopt;
+    if (fraction) {
+        if (!number(text, 9, text.size() - 9, micro))
+            return std::nullopt;
+        for (size_t digits = text.size() - 9; digits < 6; ++digits)
+            micro *= 10;
+    }
     if (h > 23 || m > 59 || s > 59)
         return std::nullopt;
-    return SyncTime{h, m, s, 0};
+    return SyncTime{h, m, s, micro};
 }
 
 // Signed count: "+3", "-12", "0"; at most 5 digits.
@@ -92,6 +102,22 @@ std::optional<int> signedCount(const std::string& text) {
     if (at == text.size() || !number(text, at, text.size() - at, value))
         return std::nullopt;
     return negative ? -value : value;
+}
+
+// "mon" … "sun" → 0 … 6.
+std::optional<int> weekdayIndex(const std::string& text) {
+    static const char* const kNames[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    for (int i = 0; i < 7; ++i)
+        if (text == kNames[i])
+            return i;
+    return std::nullopt;
+}
+
+// Monday of the week of `day` (weeks start on Monday), as a day number.
+int64_t mondayOf(int64_t day) {
+    // 1970-01-01 was a Thursday: day 0 is index 3 of its week.
+    const int64_t index = ((day + 3) % 7 + 7) % 7;
+    return day - index;
 }
 
 std::string where(const std::string& file, size_t row, const std::string& field) {
@@ -340,7 +366,11 @@ std::optional<ResolvedDate> resolveDate(const std::string& text, const SyncDate&
             return std::nullopt;
         return ResolvedDate{SyncDate{year, static_cast<int>(months % 12) + 1, 1}, true};
     }
-    const size_t space = text.find(' ');
+    // The day part ends at the first space, or for the week form ("week+1 fri") at the second one; a time may follow.
+    const bool weekForm = text.rfind("week", 0) == 0;
+    size_t space = text.find(' ');
+    if (weekForm && space != std::string::npos)
+        space = text.find(' ', space + 1);
     const std::string day = text.substr(0, space);
     std::optional<SyncTime> time;
     if (space != std::string::npos) {
@@ -348,18 +378,26 @@ std::optional<ResolvedDate> resolveDate(const std::string& text, const SyncDate&
         if (!time)
             return std::nullopt;
     }
-    std::optional<SyncDate> date = parseDay(day);
-    if (!date && day.size() >= 3 && (day[0] == '+' || day[0] == '-') && (day.back() == 'd' || day.back() == 'w')) {
-        const auto n = signedCount(day.substr(0, day.size() - 1));
-        if (!n)
+    std::optional<SyncDate> date;
+    if (weekForm) {
+        const size_t gap = day.find(' ');
+        if (gap == std::string::npos || gap < 5 || (day[4] != '+' && day[4] != '-'))
             return std::nullopt;
-        const int64_t target = dayNumber(today) + static_cast<int64_t>(*n) * (day.back() == 'w' ? 7 : 1);
-        const SyncDate resolved = fromDayNumber(target);
-        if (resolved.year < 1 || resolved.year > 9999)
+        const auto n = signedCount(day.substr(4, gap - 4));
+        const auto weekday = weekdayIndex(day.substr(gap + 1));
+        if (!n || !weekday)
             return std::nullopt;
-        date = resolved;
+        date = fromDayNumber(mondayOf(dayNumber(today)) + static_cast<int64_t>(*n) * 7 + *weekday);
+    } else {
+        date = parseDay(day);
+        if (!date && day.size() >= 3 && (day[0] == '+' || day[0] == '-') && (day.back() == 'd' || day.back() == 'w')) {
+            const auto n = signedCount(day.substr(0, day.size() - 1));
+            if (!n)
+                return std::nullopt;
+            date = fromDayNumber(dayNumber(today) + static_cast<int64_t>(*n) * (day.back() == 'w' ? 7 : 1));
+        }
     }
-    if (!date)
+    if (!date || date->year < 1 || date->year > 9999)
         return std::nullopt;
     if (time)
         return ResolvedDate{SyncTimestamp{*date, *time}, false};
@@ -407,13 +445,19 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
         }
     }
     const std::set<std::string> identifiers = scale > 1 ? scaledIdentifiers(contents) : std::set<std::string>{};
+    json ownVisits;
+    for (const auto& [file, content] : contents)
+        if (file == "pdv.json")
+            ownVisits = unplannedVisitsOfCopies(content, scale, identifiers);
     DataSet set;
     Loader loader(model, today);
     for (auto& entry : contents) {
         const std::string& file = entry.first;
         json& read = entry.second;
-        const json content = scaledContent(file, read, scale, identifiers);
+        json content = scaledContent(file, read, scale, identifiers);
         read = nullptr;  // the copies replace it
+        if (file == "activities.json" && !ownVisits.is_null() && content.is_array())
+            content.push_back(std::move(ownVisits));
         const auto entityOf = [&](const json& entry, const std::string& what) -> const ModelEntity& {
             const std::string name = entry.value("entity", "");
             const ModelEntity* entity = model.entity(name, entry.value("package", ""));

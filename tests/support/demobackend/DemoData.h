@@ -9,7 +9,9 @@
 // any column: in a text column it is written "yyyyMMdd" ("month…" forms: "yyyyMM").
 //
 // Relative dates: "+0d", "-3d", "+2w" (days or weeks from today), optionally followed by " HH:MM[:SS]" (then a
-// timestamp), and "month-2" / "month+1" / "month" (the first of that month; the text "yyyyMM").
+// timestamp); "week+0 tue", "week+1 fri 08:30" (a weekday, "mon" … "sun", of the week that many weeks from
+// today's, weeks starting on Monday; the same optional time); and "month-2" / "month+1" / "month" (the first of that
+// month; the text "yyyyMM").
 //
 // Attributes the rows leave out: the key "surrogateKey" is numbered by the loader from 100000001 on; the
 // replication columns say "downloaded, nothing pending" (pending 0, pendingChange "N", replay columns 0);

@@ -130,4 +130,47 @@ json scaledContent(const std::string& file, const json& content, int scale, cons
     return out;
 }
 
+json unplannedVisitsOfCopies(const json& pdvContent, int scale, const std::set<std::string>& identifiers) {
+    if (scale <= 1 || !pdvContent.is_array())
+        return nullptr;
+    constexpr int64_t kOwnVisitBase = 5000000;  // above the data set's own activity numbers
+    json rows = json::array();
+    for (int copy = 1; copy < scale; ++copy) {
+        int64_t position = 0;
+        for (const json& entry : pdvContent) {
+            if (!entry.is_object() || entry.value("entity", "") != "PDV_HEAD" || entry.value("held", false) ||
+                !entry.contains("rows") || !entry["rows"].is_array())
+                continue;
+            for (const json& head : entry["rows"]) {
+                if (!head.is_object() || !head.contains("PDV_KEY") || !head["PDV_KEY"].is_string() ||
+                    !identifiers.count(head["PDV_KEY"].get<std::string>()))
+                    continue;
+                const json copied = copyOfRow(head, copy, identifiers);
+                std::string id = std::to_string(copy * kIdentifierStride + kOwnVisitBase + position++);
+                id.insert(0, 10 - id.size(), '0');
+                json visit = {{"ACTVT_ID", id},
+                              {"ACTVT_TYPE", "ZP10"},
+                              {"ACTVT_CAT", "001"},
+                              {"ACTVT_DESC", "Visita pendiente de planificar"},
+                              {"PRIORITY", "3"},
+                              {"BP_NUMBER", copied["PDV_KEY"]},
+                              {"BP_ROL", "ZCRPDV"},
+                              {"STATUS", "E0001"},
+                              {"CRUSR", "JGARCIA"},
+                              {"DATE_MAX_INI", "week+0 mon"},
+                              {"DATE_MAX_FIN", "week+1 fri"}};
+                for (const auto& [from, to] : {std::pair<const char*, const char*>{"NAME", "COMPANY_NAME"},
+                                               {"STREET", "STREET"},
+                                               {"POSTAL_CODE", "POST_CODE"}})
+                    if (copied.contains(from) && copied[from].is_string())
+                        visit[to] = copied[from];
+                rows.push_back(std::move(visit));
+            }
+        }
+    }
+    if (rows.empty())
+        return nullptr;
+    return {{"entity", "ACTVT_ACTIVE"}, {"rows", std::move(rows)}};
+}
+
 }  // namespace demobackend

@@ -11,7 +11,9 @@
 // entries are copied: the served (not held) entries of the point-of-sale, activity, alert and load-control files
 // whose rows hold such a key, and the figure generators whose "each" lists name them (they then list every copy).
 // Customizing, distributors, surveys, leads and the special agreements of the showcase points of sale stay as
-// they are.
+// they are. Besides the copies of the data set's activities, each copied point of sale (PDV_HEAD) gets one
+// unplanned visit of its own (ACTVT_ID k * 10^7 + 5000000 + its position among the heads), to be planned any day
+// of this week or the next, so that the planner's list of unplanned activities grows with the scale.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -31,5 +33,10 @@ std::set<std::string> scaledIdentifiers(const std::vector<std::pair<std::string,
 // files that are not copied.
 nlohmann::json scaledContent(const std::string& file, const nlohmann::json& content, int scale,
                              const std::set<std::string>& identifiers);
+
+// The entry {"entity": "ACTVT_ACTIVE", "rows": [...]} of the copied points of sale's own unplanned visits, from
+// the content of the points-of-sale file; null for scale 1 or when that file names no points of sale.
+nlohmann::json unplannedVisitsOfCopies(const nlohmann::json& pdvContent, int scale,
+                                       const std::set<std::string>& identifiers);
 
 }  // namespace demobackend

@@ -109,7 +109,7 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
     // The activities of this week and their history: dates relative to today, times of day.
     ASSERT_TRUE(rows.count("kolva_1_0_actvt_active"));
     ASSERT_TRUE(rows.count("kolva_1_0_actvt_closed"));
-    EXPECT_EQ(rows.at("kolva_1_0_actvt_closed").size(), 4u);  // one of them two days ago, with a "Z04" result
+    EXPECT_EQ(rows.at("kolva_1_0_actvt_closed").size(), 6u);  // one of them two days ago, with a "Z04" result
     const auto& activities = *model().table("kolva_1_0_actvt_active");
     const auto at = [&](const char* name) {
         for (size_t i = 0; i < activities.columns.size(); ++i)
@@ -122,6 +122,28 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
     EXPECT_EQ(first[at("g")], SyncValue(kToday));
     EXPECT_EQ(first[at("i")], SyncValue(SyncTime{9, 0, 0, 0}));
 
+    // Planned visits on each working day of this week and the next; this Tuesday holds exactly the three
+    // overlapping visits 08:30–11:00, 10:00–12:00 and 11:30–12:30.
+    const auto minutes = [](const SyncValue& v) {
+        const auto* t = std::get_if<SyncTime>(&v);
+        return t ? t->hour * 60 + t->minute : -1;
+    };
+    std::map<int, std::set<std::pair<int, int>>> plannedByDay;  // days from today's Monday -> start and end minutes
+    for (const auto& row : rows.at("kolva_1_0_actvt_active")) {
+        if (row[at("n")] != SyncValue(std::string("E0002")))
+            continue;
+        const auto& id = std::get<std::string>(row[at("b")]);
+        const auto* date = std::get_if<SyncDate>(&row[at("g")]);
+        ASSERT_TRUE(date) << id << ": a planned visit has a date";
+        const int day = date->year == 2015 && date->month == 3 ? date->day - 2 : -100;
+        ASSERT_TRUE(day >= 0 && day < 12 && day != 5 && day != 6) << id << ": on a working day";
+        plannedByDay[day].insert({minutes(row[at("i")]), minutes(row[at("j")])});
+    }
+    for (int day : {0, 1, 2, 3, 4, 7, 8, 9, 10, 11})
+        EXPECT_FALSE(plannedByDay[day].empty()) << "day " << day;
+    EXPECT_EQ(plannedByDay[1], (std::set<std::pair<int, int>>{{8 * 60 + 30, 11 * 60}, {10 * 60, 12 * 60},
+                                                               {11 * 60 + 30, 12 * 60 + 30}}));
+
     // The history's comments and results hang on a closed activity: its key and its ACTVT_ID.
     const auto& closedTable = *model().table("kolva_1_0_actvt_closed");
     const auto columnOf = [](const testsupport::SyncTableSchema& schema, const char* name) {
@@ -133,6 +155,7 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
     std::map<std::string, SyncValue> closedIds;  // key text -> ACTVT_ID
     for (const auto& row : rows.at("kolva_1_0_actvt_closed"))
         closedIds[std::get<SyncDecimal>(row[columnOf(closedTable, "z")]).text] = row[columnOf(closedTable, "a")];
+    std::map<std::string, std::set<std::string>> withChildren;  // child table -> keys of the closed activities named
     for (const char* name : {"kolva_1_0_c_actvt_comments", "kolva_1_0_c_actvt_results"}) {
         ASSERT_TRUE(rows.count(name)) << name;
         EXPECT_FALSE(rows.at(name).empty()) << name;
@@ -143,8 +166,15 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
             const auto parent = closedIds.find(std::get<SyncDecimal>(fk).text);
             ASSERT_NE(parent, closedIds.end()) << name << ": names no closed activity";
             EXPECT_EQ(row[columnOf(schema, "a")], parent->second) << name;
+            withChildren[name].insert(parent->first);
         }
     }
+    std::vector<std::string> both;
+    std::set_intersection(withChildren["kolva_1_0_c_actvt_comments"].begin(),
+                          withChildren["kolva_1_0_c_actvt_comments"].end(),
+                          withChildren["kolva_1_0_c_actvt_results"].begin(),
+                          withChildren["kolva_1_0_c_actvt_results"].end(), std::back_inserter(both));
+    EXPECT_EQ(both.size(), closedIds.size()) << "every closed visit has results and comments";
 }
 
 // The CMKT surveys and leads of the data set: two surveys whose children name their header's key, rules by zone,
@@ -290,6 +320,10 @@ TEST(DemoDataSet, RelativeDatesResolveAgainstToday) {
         {"month-3", SyncDate{2014, 12, 1}, true},
         {"month", SyncDate{2015, 3, 1}, true},
         {"2016-02-29 23:59:59", SyncTimestamp{{2016, 2, 29}, {23, 59, 59, 0}}, false},
+        // the device's own times carry a fraction of a second
+        {"2016-02-29 12:20:00.000", SyncTimestamp{{2016, 2, 29}, {12, 20, 0, 0}}, false},
+        {"+0d 12:20:05.25", SyncTimestamp{{2015, 3, 2}, {12, 20, 5, 250000}}, false},
+        {"+0d 12:20:05.123456", SyncTimestamp{{2015, 3, 2}, {12, 20, 5, 123456}}, false},
     };
     for (const Case& c : cases) {
         const auto resolved = demobackend::resolveDate(c.text, kToday);
@@ -298,7 +332,42 @@ TEST(DemoDataSet, RelativeDatesResolveAgainstToday) {
         EXPECT_EQ(resolved->month, c.month) << c.text;
     }
     EXPECT_EQ(demobackend::dateCode(SyncDate{2015, 1, 1}, true), "201501");
-    for (const char* bad : {"+2x", "2d", "+d", "month-", "month2", "2015-02-29", "+2d 24:00", "+2d 9:00", "hoy", ""})
+    for (const char* bad : {"+2x", "2d", "+d", "month-", "month2", "2015-02-29", "+2d 24:00", "+2d 9:00", "hoy", "",
+                            "+0d 12:20:00.", "+0d 12:20:00,000", "+0d 12:20.000", "+0d 12:20:00.1234567"})
+        EXPECT_FALSE(demobackend::resolveDate(bad, kToday)) << bad;
+}
+
+// The week form: a weekday of this week (Monday first) or of another one, whatever day of the week today is.
+TEST(DemoDataSet, WeekRelativeDatesNameADayOfTodaysWeek) {
+    struct Case {
+        SyncDate today;
+        const char* text;
+        SyncValue value;
+    };
+    const Case cases[] = {
+        {{2015, 3, 2}, "week+0 mon", SyncDate{2015, 3, 2}},  // a Monday
+        {{2015, 3, 2}, "week+0 tue 08:30", SyncTimestamp{{2015, 3, 3}, {8, 30, 0, 0}}},
+        {{2015, 3, 4}, "week+0 mon", SyncDate{2015, 3, 2}},  // a Wednesday
+        {{2015, 3, 4}, "week+1 fri", SyncDate{2015, 3, 13}},
+        {{2015, 3, 7}, "week+0 fri", SyncDate{2015, 3, 6}},  // a Saturday: its own week, not the next
+        {{2015, 3, 8}, "week+0 mon", SyncDate{2015, 3, 2}},  // a Sunday ends the week
+        {{2015, 3, 8}, "week+0 sun 23:59:59", SyncTimestamp{{2015, 3, 8}, {23, 59, 59, 0}}},
+        {{2015, 3, 8}, "week+1 mon", SyncDate{2015, 3, 9}},
+        {{2015, 3, 4}, "week-1 wed", SyncDate{2015, 2, 25}},
+        {{2015, 12, 31}, "week+0 sun", SyncDate{2016, 1, 3}},  // across the year
+        {{2016, 2, 24}, "week+0 mon 10:00", SyncTimestamp{{2016, 2, 22}, {10, 0, 0, 0}}},
+        {{2016, 2, 24}, "week+1 mon", SyncDate{2016, 2, 29}},  // a leap year
+        {{1970, 1, 1}, "week+0 mon", SyncDate{1969, 12, 29}},
+    };
+    for (const Case& c : cases) {
+        const auto resolved = demobackend::resolveDate(c.text, c.today);
+        ASSERT_TRUE(resolved) << c.text;
+        EXPECT_EQ(resolved->value, c.value) << c.text << " on " << c.today.year << "-" << c.today.month << "-"
+                                            << c.today.day;
+        EXPECT_FALSE(resolved->month) << c.text;
+    }
+    for (const char* bad : {"week+0", "week+0 ", "week tue", "week0 tue", "week+0 tuesday", "week+0 Tue",
+                            "week+1 fri 25:00", "week+1 fri 8:30", "week+0 tue  08:30", "week+x mon", "week+1d"})
         EXPECT_FALSE(demobackend::resolveDate(bad, kToday)) << bad;
 }
 
@@ -438,11 +507,19 @@ TEST(DemoDataSet, TheActivityCustomizingCoversEveryShippedActivityType) {
     EXPECT_EQ(values("kolva_1_0_actvt_procdur_cust", "a"), types) << "every type has its planned duration";
     EXPECT_EQ(values("kolva_1_0_actvt_objective_cust", "a"), types) << "every type has its objectives";
     EXPECT_EQ(values("kolva_1_0_actvt_result_cust", "a"), types) << "every type has its results";
+    // One open activity has on purpose a type without customizing (the planner draws it in black).
+    std::set<std::string> uncustomized;
     for (const char* table : {"kolva_1_0_actvt_active", "kolva_1_0_actvt_closed"}) {
         const bool open = std::string(table) == "kolva_1_0_actvt_active";
         for (const std::string& type : values(table, open ? "c" : "b"))
-            EXPECT_TRUE(types.count(type)) << table << ": type " << type;
+            if (!types.count(type))
+                uncustomized.insert(std::string(open ? "open " : "closed ") + type);
     }
+    EXPECT_EQ(uncustomized, (std::set<std::string>{"open ZX99"}));
+    size_t ofThatType = 0;
+    for (const auto& row : rows.at("kolva_1_0_actvt_active"))
+        ofThatType += row[columnOf("kolva_1_0_actvt_active", "c")] == SyncValue(std::string("ZX99")) ? 1 : 0;
+    EXPECT_EQ(ofThatType, 1u);
     EXPECT_EQ(values("kolva_1_0_actvt_status_cust", "a"), (std::set<std::string>{"E0001", "E0002", "E0003", "E0009"}));
     // The activation results that the leads are linked to.
     bool activation = false;

@@ -1,6 +1,6 @@
 // The scaled demo data set (--scale N): N times the points of sale, each copy with its children, load controls,
-// activities, alerts and figures, renumbered so that every reference stays within its copy; the customizing stays
-// as it is. A scaled set validates against the model on the same path as the shipped files, and a KOLVA database
+// activities, alerts and figures, renumbered so that every reference stays within its copy, and one unplanned
+// visit of each copied point of sale; the customizing stays as it is. A scaled set validates against the model on the same path as the shipped files, and a KOLVA database
 // synchronised against a back end at that scale receives every copy.
 #include <gtest/gtest.h>
 
@@ -86,7 +86,6 @@ TEST_F(ScaledDataSet, EachCopyBringsItsPointsOfSaleWithTheirChildrenActivitiesAl
                                      {"PDV_CONTACT_PERSON", kScale},
                                      {"SEGMENTATION", kScale},
                                      {"PDV_LDCTRL", kScale},
-                                     {"ACTVT_ACTIVE", kScale},
                                      {"ACTVT_CLOSED", kScale},
                                      {"C_ACTVT_RESULTS", kScale},
                                      {"ALERT_ACTIVE", kScale},
@@ -119,6 +118,41 @@ TEST_F(ScaledDataSet, EachCopyBringsItsPointsOfSaleWithTheirChildrenActivitiesAl
     EXPECT_TRUE(names.count("Bar Sol 2"));
     EXPECT_TRUE(names.count("Bar Sol 3"));
     EXPECT_EQ(tableOf(*scaled_, "PDV_VTAS_MARCA_DW").values("ID_PDV").count("0020100008"), 1u);
+}
+
+// Besides the copies of the shipped activities, each copied point of sale gets one unplanned visit of its own, to
+// be planned this week or the next.
+TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneUnplannedVisit) {
+    const Table baseHeads = tableOf(*base_, "PDV_HEAD");
+    const std::set<std::string> shippedKeys = baseHeads.values("PDV_KEY");
+    std::set<std::string> copiedKeys;
+    for (const std::string& key : tableOf(*scaled_, "PDV_HEAD").values("PDV_KEY"))
+        if (!shippedKeys.count(key))
+            copiedKeys.insert(key);
+    ASSERT_EQ(copiedKeys.size(), baseHeads.rows->size() * (kScale - 1));
+
+    const Table baseActivities = tableOf(*base_, "ACTVT_ACTIVE");
+    const Table activities = tableOf(*scaled_, "ACTVT_ACTIVE");
+    EXPECT_EQ(activities.rows->size(), baseActivities.rows->size() * kScale + copiedKeys.size());
+    // The shipped activities and their copies (k * 10^7 plus a shipped number) set apart, the rest are the new ones.
+    std::set<long long> shippedNumbers;
+    for (const std::string& id : baseActivities.values("ACTVT_ID"))
+        shippedNumbers.insert(std::stoll(id));
+    std::multiset<std::string> visited;
+    for (const SyncRow& row : *activities.rows) {
+        const std::string id = activities.text(row, "ACTVT_ID");
+        if (shippedNumbers.count(std::stoll(id) % 10000000))
+            continue;
+        SCOPED_TRACE(id);
+        visited.insert(activities.text(row, "BP_NUMBER"));
+        EXPECT_EQ(activities.text(row, "STATUS"), "E0001");
+        EXPECT_EQ(activities.text(row, "DATE_INI"), demobackend::valueText(SyncValue()));
+        EXPECT_EQ(activities.text(row, "DATE_MAX_INI"), demobackend::valueText(SyncValue(kToday)));
+        EXPECT_EQ(activities.text(row, "DATE_MAX_FIN"),
+                  demobackend::valueText(SyncValue(testsupport::SyncDate{2015, 3, 13})));
+    }
+    EXPECT_EQ(std::set<std::string>(visited.begin(), visited.end()), copiedKeys);
+    EXPECT_EQ(visited.size(), copiedKeys.size()) << "one each";
 }
 
 TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique) {
@@ -207,9 +241,11 @@ TEST_F(ScaledBackendSync, ADatabaseReceivesEveryCopyThroughASynchronisation) {
         ASSERT_TRUE(backend.syncServer().refusals().empty()) << backend.syncServer().refusals().front();
         const auto* entity = model().entity(c.entity, "KOLVA");
         ASSERT_TRUE(entity);
-        const size_t shipped = tableOf(shippedSet, c.entity).rows->size();
+        size_t expected = tableOf(shippedSet, c.entity).rows->size() * kScale;
+        if (std::string(c.entity) == "ACTVT_ACTIVE")  // and the copied points of sale's own unplanned visits
+            expected += tableOf(shippedSet, "PDV_HEAD").rows->size() * (kScale - 1);
         EXPECT_EQ(column(u"select count(*) from " + platform::u16(entity->table)),
-                  std::vector<std::u16string>{platform::u16(std::to_string(shipped * kScale))});
+                  std::vector<std::u16string>{platform::u16(std::to_string(expected))});
     }
 }
 

@@ -1,0 +1,174 @@
+// The "agenda" sequence: "Mi Agenda" opened from the menu, the week it shows (its header and the visits of each
+// day, Monday to Friday, each day with some), the planner's grid, the action popover of the first visit, the filter
+// popover, then the next week and back to the first. Pictures: agenda, agenda-planner, agenda-actions,
+// agenda-filter.
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "app/activity/PlannerGeometry.h"
+#include "app/activity/XoWeekCalendar.h"
+#include "app/activity/qt/AgendaViews.h"
+#include "app/main/AppMain.h"
+#include "app/main/PlaySequences.h"
+#include "platform/text/Utf.h"
+
+namespace app {
+
+namespace {
+
+constexpr char16_t kMiAgenda[] = u"Mi Agenda";
+constexpr std::size_t kWorkingDays = 5;
+
+using play::count;
+
+struct AgendaPlayState {
+    std::shared_ptr<XoWeekCalendar> agenda;
+    std::u16string firstWeek;
+    bool asked = false;  // the step's action (a popover, a week move) was made
+    play::Settle settled;
+};
+
+activityqt::WeekCalendarWidget* viewOf(PlayRun& run, const std::shared_ptr<XoWeekCalendar>& agenda) {
+    return agenda ? dynamic_cast<activityqt::WeekCalendarWidget*>(run.app().window().navigator().viewFor(agenda))
+                  : nullptr;
+}
+
+// The planner's blocks by the day whose column holds them, Monday first.
+std::array<std::size_t, kWorkingDays> visitsByDay(const XoWeekCalendar& agenda) {
+    std::array<std::size_t, kWorkingDays> days{};
+    for (const AgendaBlock& b : agenda.blocks()) {
+        const auto day = static_cast<std::ptrdiff_t>(b.frame.x() / grid::kColumnWidth);
+        if (day >= 0 && day < static_cast<std::ptrdiff_t>(kWorkingDays))
+            ++days[static_cast<std::size_t>(day)];
+    }
+    return days;
+}
+
+// "Lun 2: 5, Mar 3: 3, ..." and whether every day has a visit.
+std::string weekLine(const XoWeekCalendar& agenda, bool& everyDay) {
+    const auto days = visitsByDay(agenda);
+    const auto& titles = agenda.header().dayTitles;
+    std::string line;
+    everyDay = titles.size() == kWorkingDays;
+    for (std::size_t d = 0; d < kWorkingDays; ++d) {
+        line += (d ? ", " : "") + (d < titles.size() ? platform::u8(titles[d]) : std::string("?")) + ": " +
+                std::to_string(days[d]);
+        everyDay = everyDay && days[d] > 0;
+    }
+    return line;
+}
+
+// A week move by an arrow, until the new week is built; says the week and its visits.
+PlayStep moveStep(std::shared_ptr<AgendaPlayState> state, bool forward) {
+    PlayStep s;
+    s.name = forward ? "the next week" : "back to the first week";
+    s.poll = [state, forward](PlayRun& run) {
+        auto* view = viewOf(run, state->agenda);
+        if (!view)
+            return PlayResult::failed("the agenda has no widget");
+        if (!state->asked) {
+            (forward ? view->nextButton() : view->backButton())->click();
+            state->asked = true;
+            return PlayResult::wait();
+        }
+        if (state->agenda->building() || !state->settled())
+            return PlayResult::wait();
+        state->asked = false;
+        const std::u16string& title = state->agenda->header().title;
+        bool everyDay = false;
+        const std::string days = weekLine(*state->agenda, everyDay);
+        run.say(std::string(forward ? "next week: " : "back: ") + platform::u8(title) + ": " + days);
+        if (forward && title == state->firstWeek)
+            return PlayResult::failed("the arrow did not move the week");
+        if (!forward && title != state->firstWeek)
+            return PlayResult::failed("the way back shows \"" + platform::u8(title) + "\"");
+        return PlayResult::done();
+    };
+    return s;
+}
+
+}  // namespace
+
+std::vector<PlayStep> agendaPlay() {
+    auto state = std::make_shared<AgendaPlayState>();
+    std::vector<PlayStep> steps;
+
+    steps.push_back(play::openMenuEntry(kMiAgenda));
+
+    steps.push_back({"the week", [state](PlayRun& run) {
+                         if (!state->agenda)
+                             for (const auto& m : run.app().window().navigator().modals())
+                                 if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                                     state->agenda = a;
+                         if (!state->agenda || state->agenda->building() || !state->settled())
+                             return PlayResult::wait();
+                         auto* view = viewOf(run, state->agenda);
+                         if (!view)
+                             return PlayResult::failed("the agenda has no widget");
+                         state->firstWeek = state->agenda->header().title;
+                         bool everyDay = false;
+                         const std::string days = weekLine(*state->agenda, everyDay);
+                         run.say("week: " + platform::u8(state->firstWeek));
+                         run.say("visits: " + days);
+                         run.say("unplanned: " + count(state->agenda->planner().sourceRows().size(), "activities"));
+                         run.picture("agenda");
+                         run.picture("agenda-planner", view->grid());
+                         if (!everyDay)
+                             return PlayResult::failed("a working day of the week has no visit");
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back({"the action popover", [state](PlayRun& run) {
+                         auto* view = viewOf(run, state->agenda);
+                         if (!view)
+                             return PlayResult::failed("the agenda has no widget");
+                         if (!state->asked) {
+                             const auto& blocks = state->agenda->blocks();
+                             if (blocks.empty())
+                                 return PlayResult::failed("the week has no visit to tap");
+                             const AgendaBlock& first = blocks.front();
+                             state->agenda->showActions(first.activityId, {first.frame.x(), first.frame.y()});
+                             state->asked = true;
+                             if (!state->agenda->actions())
+                                 return PlayResult::failed("the tap opened no action popover");
+                             run.say("actions of " + platform::u8(first.activityId) + ": " +
+                                     count(view->actionsPopover()->buttons().size(), "buttons"));
+                         }
+                         if (!view->actionsPopover()->isVisible() || !state->settled())
+                             return PlayResult::wait();
+                         run.picture("agenda-actions");
+                         state->agenda->dismissActions();
+                         state->asked = false;
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back({"the filter popover", [state](PlayRun& run) {
+                         auto* view = viewOf(run, state->agenda);
+                         if (!view)
+                             return PlayResult::failed("the agenda has no widget");
+                         if (!state->asked) {
+                             view->filtersButton()->click();
+                             state->asked = true;
+                             if (!state->agenda->filters())
+                                 return PlayResult::failed("the filter button opened no filter popover");
+                         }
+                         if (!view->filterPopover()->isVisible() || !state->settled())
+                             return PlayResult::wait();
+                         run.picture("agenda-filter");
+                         state->agenda->dismissFilters();
+                         state->asked = false;
+                         run.say("filters shown");
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back(moveStep(state, true));
+    steps.push_back(moveStep(state, false));
+    return steps;
+}
+
+}  // namespace app

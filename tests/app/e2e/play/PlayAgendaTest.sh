@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The week agenda played by the built program through scripts/run.sh ("kolvaet-app --play agenda"), on the real
+# date, on one home started twice: the first start synchronises and plays the list; the second opens "Mi Agenda".
+# Checked: the outcome lines (the week's header, visits on each day Monday to Friday, the popovers, the next week
+# and back) and the pictures (only for being PNG files).
+# usage: PlayAgendaTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
+set -uo pipefail
+src=$1
+build=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work"
+sequence=agenda
+
+# shellcheck source-path=SCRIPTDIR source=PlayLib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+
+outcome() { play_outcome "$sequence" "$1" "$2"; }
+
+home="$work/home"
+play_run pdv-list "$home" first || fail "the first start ended with status $?"
+play_finished pdv-list first
+
+rm -rf "$home/screens"
+play_run "$sequence" "$home" second || fail "the second start ended with status $?"
+play_finished "$sequence" second
+
+week=$(outcome second "week: ")
+[[ "$week" =~ ^week:\ Semana\ [0-9]+\ \(.+\)$ ]] || fail "second: the week's header: ${week:-nothing}"
+# "visits: Lun 2: 5, Mar 3: 3, Mie 4: 5, Jue 5: 4, Vie 6: 5": five days, each with a visit.
+visits=$(outcome second "visits: ")
+days=$(sed 's/^visits: //' <<<"$visits" | tr ',' '\n' | sed 's/^ //')
+[[ $(grep -c . <<<"$days") -eq 5 ]] || fail "second: not five days: ${visits:-nothing}"
+i=0
+for title in Lun Mar "Mi[eé]" Jue Vie; do
+  i=$((i + 1))
+  line=$(sed -n "${i}p" <<<"$days")
+  [[ "$line" =~ ^$title\ [0-9]+:\ ([0-9]+)$ ]] || fail "second: day $i reads \"$line\""
+  [[ "${BASH_REMATCH[1]}" -gt 0 ]] || fail "second: no visit on $title: $visits"
+done
+unplanned=$(outcome second "unplanned: ")
+[[ "$unplanned" =~ ^unplanned:\ [1-9][0-9]*\ activities$ ]] || fail "second: ${unplanned:-no unplanned activities}"
+[[ "$(outcome second "actions of ")" =~ ^actions\ of\ [0-9]{10}:\ [1-9][0-9]*\ buttons$ ]] ||
+  fail "second: the action popover: $(outcome second "actions of ")"
+[[ -n "$(outcome second "filters shown")" ]] || fail "second: the filter popover was not shown"
+next=$(outcome second "next week: ")
+[[ "$next" == "next week: Semana "* && "$next" != "next week: ${week#week: }:"* ]] ||
+  fail "second: the next week: ${next:-nothing}"
+back=$(outcome second "back: ")
+[[ "$back" == "back: ${week#week: }: "* ]] || fail "second: back shows ${back:-nothing}, not ${week#week: }"
+play_pictures "$sequence" second "$home" agenda agenda-planner agenda-actions agenda-filter
+play_only_own_lines second
+echo "play $sequence: $week; $visits; $next"
