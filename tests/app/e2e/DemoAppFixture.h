@@ -22,6 +22,7 @@
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 #include "support/syncserver/SyncTestServer.h"
 
 namespace app::testing {
@@ -38,11 +39,7 @@ class DemoAppTest : public AppHomeTest {
         AppHomeTest::TearDown();
     }
     std::unique_ptr<demobackend::DemoBackend> startBackend() {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = root_ / "backend";
-        options.today = testsupport::localToday();
+        auto options = demobackend::demoTestOptions(root_ / "backend", testsupport::localToday());
         return std::make_unique<demobackend::DemoBackend>(options);
     }
     // The back end's settings imported into the home, as `kolvaet-app --import-settings` does; "" or the error.

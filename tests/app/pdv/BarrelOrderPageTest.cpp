@@ -18,6 +18,7 @@
 #include "platform/core/Object.h"
 #include "platform/notify/NotificationCenter.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace app::testing {
 namespace {
@@ -31,11 +32,7 @@ class BarrelOrderPageTest : public ActivityDataTest {
     void SetUp() override {
         ActivityDataTest::SetUp();
         folder_ = fs::temp_directory_path() / ("barrel-order-" + std::to_string(::getpid()));
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = folder_;
-        options.today = {2015, 3, 2};
+        auto options = demobackend::demoTestOptions(folder_);
         backend_ = std::make_unique<demobackend::DemoBackend>(options);
         backend_->writeSettings(dir_ / "demo-settings.json");
         ASSERT_EQ(SettingsStore().importFile(dir_ / "demo-settings.json"), "");

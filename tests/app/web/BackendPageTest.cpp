@@ -13,6 +13,7 @@
 #include "app/shell/SettingsStore.h"
 #include "app/shell/ShellFixture.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace app::testing {
 namespace {
@@ -24,11 +25,7 @@ class BackendPageTest : public ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         folder_ = fs::temp_directory_path() / ("backend-page-" + std::to_string(::getpid()));
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = folder_;
-        options.today = {2015, 3, 2};
+        auto options = demobackend::demoTestOptions(folder_);
         backend_ = std::make_unique<demobackend::DemoBackend>(options);
         backend_->writeSettings(dir_ / "demo-settings.json");
         ASSERT_EQ(SettingsStore().importFile(dir_ / "demo-settings.json"), "");

@@ -41,6 +41,7 @@
 #include "platform/url/CookieStore.h"
 #include "app/shell/ShellFixture.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 #include "support/httpserver/HttpTestServer.h"
 
 namespace app::testing {
@@ -281,11 +282,7 @@ class DemoWebTest : public WebViewTest {
     static void SetUpTestSuite() {
         WebViewTest::SetUpTestSuite();
         folder_ = fs::temp_directory_path() / ("web-demo-" + std::to_string(::getpid()));
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = folder_;
-        options.today = {2015, 3, 2};
+        auto options = demobackend::demoTestOptions(folder_);
         backend_ = std::make_unique<demobackend::DemoBackend>(options);
     }
     static void TearDownTestSuite() {

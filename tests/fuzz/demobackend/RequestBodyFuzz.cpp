@@ -18,6 +18,7 @@
 #include <string>
 
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 #include "support/httpserver/TempDir.h"
 
 namespace {
@@ -26,11 +27,7 @@ namespace {
 struct RunningBackend {
     testsupport::TempDir folder{"demo-request-fuzz"};
     std::unique_ptr<demobackend::DemoBackend> backend = [this] {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = folder.path() / "backend";
-        options.today = {2015, 3, 2};
+        auto options = demobackend::demoTestOptions(folder.path() / "backend");
         return std::make_unique<demobackend::DemoBackend>(options);
     }();
 };

@@ -16,6 +16,7 @@
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace objectlayer {
 namespace {
@@ -66,11 +67,8 @@ class BackendAsyncReplay : public ApplicationTest {
   protected:
     void SetUp() override {
         ApplicationTest::SetUp();
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = fs::temp_directory_path() / ("demo-async-" + std::to_string(::getpid()));
-        options.today = {2015, 3, 2};
+        auto options =
+            demobackend::demoTestOptions(fs::temp_directory_path() / ("demo-async-" + std::to_string(::getpid())));
         options.asyncReplay = true;
         options.e2ee = false;  // the database below synchronises without the application's pushed key
         folder_ = options.folder;

@@ -18,6 +18,7 @@
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/PointsOfSale.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ class BackendHandlers : public kolva::testing::KolvaFixture {
   protected:
     void SetUp() override {
         kolva::testing::KolvaFixture::SetUp();
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = fs::path(home_.path()) / "backend";
-        options.today = {2015, 3, 2};
+        auto options = demobackend::demoTestOptions(fs::path(home_.path()) / "backend");
         options.e2ee = false;  // the database synchronises without the application's pushed key
         backend_ = std::make_unique<demobackend::DemoBackend>(options);
         const auto sync = db_->getSynchronizationProfile();

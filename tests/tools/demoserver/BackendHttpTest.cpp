@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ class BackendHttp : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder_ = fs::temp_directory_path() / ("demo-http-" + std::to_string(::getpid()));
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = folder_;
-        options.today = {2015, 3, 2};
+        auto options = demobackend::demoTestOptions(folder_);
         backend_ = new demobackend::DemoBackend(options);
     }
     static void TearDownTestSuite() {

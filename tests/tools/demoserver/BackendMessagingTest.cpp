@@ -11,6 +11,7 @@
 
 #include "ApplicationFixture.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace objectlayer {
 namespace {
@@ -25,14 +26,7 @@ class BackendMessaging : public ApplicationTest {
         backend_ = std::make_unique<demobackend::DemoBackend>(options());
     }
     // The demo data set on a fixed day, the back end's files in folder_.
-    demobackend::BackendOptions options() const {
-        demobackend::BackendOptions o;
-        o.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        o.dataDir = KOLVAET_DEMO_DATA_DIR;
-        o.folder = folder_;
-        o.today = {2015, 3, 2};
-        return o;
-    }
+    demobackend::BackendOptions options() const { return demobackend::demoTestOptions(folder_); }
     void TearDown() override {
         ApplicationTest::TearDown();
         backend_.reset();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 // A namespace of its own: the test files of this program are compiled together.
 namespace backendports {
@@ -53,12 +54,8 @@ class BackendPorts : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
     std::unique_ptr<demobackend::DemoBackend> start() {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = folder_;
+        auto options = demobackend::demoTestOptions(folder_);
         options.stateFile = folder_ / "state.json";
-        options.today = {2015, 3, 2};
         options.warn = [this](const std::string& line) { warnings_.push_back(line); };
         return std::make_unique<demobackend::DemoBackend>(options);
     }

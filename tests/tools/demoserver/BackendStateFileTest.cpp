@@ -16,6 +16,7 @@
 
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoState.h"
+#include "support/demobackend/DemoTestOptions.h"
 #include "support/httpserver/TempDir.h"
 
 // A namespace of its own: the test files of this program are compiled together.
@@ -178,12 +179,8 @@ TEST(BackendStateFile, ABackEndGivenABadPortStartsNothingAndKeepsTheFile) {
     const fs::path file = dir.path() / "state.json";
     const std::string text = withTables(R"(, "ports": {"messaging": 4711, "synchronisation": 70000})");
     std::ofstream(file, std::ios::binary) << text;
-    demobackend::BackendOptions options;
-    options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-    options.dataDir = KOLVAET_DEMO_DATA_DIR;
-    options.folder = dir.path() / "backend";
+    auto options = demobackend::demoTestOptions(dir.path() / "backend");
     options.stateFile = file;
-    options.today = {2015, 3, 2};
     try {
         demobackend::DemoBackend backend(options);
         ADD_FAILURE() << "the back end started on port " << backend.syncPort();

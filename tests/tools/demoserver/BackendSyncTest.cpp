@@ -25,6 +25,7 @@
 #include "packages/kolva/Resellers.h"
 #include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace {
 
@@ -38,12 +39,8 @@ class BackendSync : public kolva::testing::KolvaFixture {
         folder_ = fs::path(home_.path()) / "backend";
     }
     std::unique_ptr<demobackend::DemoBackend> start(bool asyncReplay = false) {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = folder_;
+        auto options = demobackend::demoTestOptions(folder_);
         options.stateFile = folder_ / "state.json";
-        options.today = {2015, 3, 2};
         options.asyncReplay = asyncReplay;
         options.e2ee = false;  // the database synchronises without the application's pushed key
         auto backend = std::make_unique<demobackend::DemoBackend>(options);

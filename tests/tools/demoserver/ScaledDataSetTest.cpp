@@ -17,6 +17,7 @@
 #include "support/demobackend/DemoData.h"
 #include "support/demobackend/DemoModel.h"
 #include "support/demobackend/DemoScale.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 // A namespace of its own: the test files of this program are compiled together.
 namespace scaledset {
@@ -212,11 +213,7 @@ class ScaledBackendSync : public kolva::testing::KolvaFixture {};
 
 TEST_F(ScaledBackendSync, ADatabaseReceivesEveryCopyThroughASynchronisation) {
     const fs::path folder = fs::path(home_.path()) / "backend";
-    demobackend::BackendOptions options;
-    options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-    options.dataDir = KOLVAET_DEMO_DATA_DIR;
-    options.folder = folder;
-    options.today = kToday;
+    auto options = demobackend::demoTestOptions(folder, kToday);
     options.e2ee = false;
     options.scale = kScale;
     demobackend::DemoBackend backend(options);

@@ -39,6 +39,7 @@
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace app {
 namespace {
@@ -62,12 +63,8 @@ class FirstStart : public testing::AppHomeTest {
     }
     std::unique_ptr<demobackend::DemoBackend> startBackend(const std::string& dataModelVersion,
                                                            uint16_t messagingPort = 0) {
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = root_ / "backend";
+        auto options = demobackend::demoTestOptions(root_ / "backend", testsupport::localToday());
         options.stateFile = root_ / "backend" / "state.json";
-        options.today = testsupport::localToday();
         options.dataModelVersion = dataModelVersion;
         options.messagingPort = messagingPort;
         return std::make_unique<demobackend::DemoBackend>(options);

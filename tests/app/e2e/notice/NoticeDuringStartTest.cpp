@@ -27,6 +27,7 @@
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace app {
 namespace {
@@ -79,12 +80,8 @@ class NoticeDuringStart : public testing::AppHomeTest {};
 TEST_F(NoticeDuringStart, ANoticeDuringTheFirstSubscriptionWaitsAndItsAlertArrives) {
     const fs::path root = useNewHome("notice", "home").parent_path();
     fs::create_directories(root);
-    demobackend::BackendOptions options;
-    options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-    options.dataDir = KOLVAET_DEMO_DATA_DIR;
-    options.folder = root / "backend";
+    auto options = demobackend::demoTestOptions(root / "backend", testsupport::localToday());
     options.stateFile = root / "backend" / "state.json";
-    options.today = testsupport::localToday();
     auto backend = std::make_unique<demobackend::DemoBackend>(options);
     {
         const fs::path settings = root / "demo-settings.json";

@@ -16,6 +16,7 @@
 #include "platform/process/ProcessExit.h"
 #include "platform/url/CookieStore.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace app::testing {
 namespace {
@@ -67,11 +68,7 @@ class DemoBackendRequests : public BackendTest {
   protected:
     static void SetUpTestSuite() {
         folder_ = fs::temp_directory_path() / ("shell-demo-" + std::to_string(::getpid()));
-        demobackend::BackendOptions options;
-        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-        options.dataDir = KOLVAET_DEMO_DATA_DIR;
-        options.folder = folder_;
-        options.today = {2015, 3, 2};
+        auto options = demobackend::demoTestOptions(folder_);
         backend_ = std::make_unique<demobackend::DemoBackend>(options);
     }
     static void TearDownTestSuite() {

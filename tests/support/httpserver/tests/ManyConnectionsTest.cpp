@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
 #include "support/httpserver/HttpTestServer.h"
 #include "support/httpserver/TempDir.h"
 
@@ -97,11 +98,7 @@ TEST(ManyConnectionsTest, EachOfThousandsOfConnectionsIsAnsweredAndNoneIsHeldAft
 // bodies it refuses (not JSON: a string that is not UTF-8) between the ones it takes.
 TEST(ManyConnectionsTest, DemoBackendAnswersEveryDeduplicationOfALongRun) {
     TempDir folder("demo-long-run");
-    demobackend::BackendOptions options;
-    options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-    options.dataDir = KOLVAET_DEMO_DATA_DIR;
-    options.folder = folder.path() / "backend";
-    options.today = {2015, 3, 2};
+    auto options = demobackend::demoTestOptions(folder.path() / "backend");
     demobackend::DemoBackend backend(options);
     auto deduplicate = [](const std::string& body) {
         return "POST /kolvaetweb/proxy/ActionServletPdv?action=deduplicar HTTP/1.1\r\nHost: 127.0.0.1\r\n"
