@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds the release configuration and starts the application with its demo back end:
 # kolvaet-demo-server on loopback ports (messaging, synchronisation and HTTPS, fed from tools/demoserver/data;
-# its day from KOLVAET_DEMO_TODAY, default today), whose settings are imported into the application home
-# (KOLVAET_HOME; default a new temporary folder) with `kolvaet-app --import-settings`, then kolvaet-app there
-# (its options: --settings, --quit-after SECONDS, --variant MODE/ROLE, --play NAME). With KOLVAET_HOME given, the back end
+# its day from --today YYYY-MM-DD or KOLVAET_DEMO_TODAY, default today, and that day is the application's too),
+# whose settings are imported into the application home (KOLVAET_HOME; default a new temporary folder) with
+# `kolvaet-app --import-settings`, then kolvaet-app there (its options: --settings, --quit-after SECONDS,
+# --variant MODE/ROLE, --play NAME). With KOLVAET_HOME given, the back end
 # keeps its folder, its state and its ports in that home, so a later run meets the same server (a kept port that
 # another program took is replaced, with a warning); KOLVAET_DEMO_STATE names another state file. --scale N
 # gives the back end N times the demo set's points of sale with their children, activities, alerts and figures
@@ -34,6 +35,7 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   # The run command's own options; the others go to kolvaet-app.
   verbose=0
   scale=${KOLVAET_DEMO_SCALE:-}
+  today=${KOLVAET_DEMO_TODAY:-}
   app_args=()
   while [[ $# -gt 0 ]]; do
     case "$1" in
@@ -42,6 +44,10 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
         [[ $# -ge 2 ]] || { echo "run.sh: --scale needs a number" >&2; exit 2; }
         scale=$2; shift 2 ;;
       --scale=*) scale=${1#*=}; shift ;;
+      --today)
+        [[ $# -ge 2 ]] || { echo "run.sh: --today needs a day YYYY-MM-DD" >&2; exit 2; }
+        today=$2; shift 2 ;;
+      --today=*) today=${1#*=}; shift ;;
       --variant)
         [[ $# -ge 2 ]] || { echo "run.sh: --variant needs MODE/ROLE" >&2; exit 2; }
         app_args+=(--variant "$2"); shift 2 ;;
@@ -97,7 +103,11 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     fi
   }
   server_args=(--folder "$backend" --settings-out "$work/demo-settings.json")
-  [[ -n "${KOLVAET_DEMO_TODAY:-}" ]] && server_args+=(--today "$KOLVAET_DEMO_TODAY")
+  # One day for both: the back end's relative dates and the application's clock.
+  if [[ -n "$today" ]]; then
+    server_args+=(--today "$today")
+    app_args+=(--today "$today")
+  fi
   [[ -n "$state" ]] && server_args+=(--state "$state")
   [[ -n "$scale" ]] && server_args+=(--scale "$scale")
   # The back end reads its commands from a pipe that this script holds open; it ends with the application.
@@ -119,8 +129,14 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
   done
-  grep -q '^settings ' "$work/ports" ||
-    { echo "run.sh: the demo back end did not start (its log: $server_log)" >&2; exit 1; }
+  if ! grep -q '^settings ' "$work/ports"; then
+    # A refused option (a malformed --today) has said so itself, with status 2.
+    status=0
+    kill -0 "$server_pid" 2>/dev/null || wait "$server_pid" || status=$?
+    [[ $status == 2 ]] && exit 2
+    echo "run.sh: the demo back end did not start (its log: $server_log)" >&2
+    exit 1
+  fi
   grep ' port ' "$work/ports" >&2
   [[ $verbose == 1 ]] && grep -v ' port ' "$work/ports" >&2
   "$app" --import-settings "$work/demo-settings.json" >>"$app_log" 2> >(app_errors >&2) ||

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/main/PlaySequences.h"
 #include "app/resources/AppImages.h"
@@ -52,6 +55,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/Clock.h"
 #include "platform/ui/AppLifecycle.h"
 
 namespace app {
@@ -61,8 +66,41 @@ std::string usage() {
     for (const auto& n : PlaySequences::names())
         names += (names.empty() ? "" : ", ") + n;
     return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS] [--variant MODE/ROLE]\n"
-           "                   [--play NAME]   (sequences: " +
+           "                   [--today YYYY-MM-DD] [--play NAME]   (sequences: " +
            names + ")\n";
+}
+
+namespace {
+
+// "YYYY-MM-DD" of a day that exists (no 30 February), in the Gregorian calendar.
+std::optional<AppOptions::Day> parseDay(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    AppOptions::Day day;
+    day.year = std::stoi(text.substr(0, 4));
+    day.month = std::stoi(text.substr(5, 2));
+    day.day = std::stoi(text.substr(8, 2));
+    // A day out of its month's range carries into the next one: what comes back then differs.
+    const auto& gmt = platform::Calendar::gmt();
+    const auto date = gmt.date(day.year, day.month, day.day);
+    const auto back = date ? gmt.components(*date) : std::nullopt;
+    if (!back || back->year != day.year || back->month != day.month || back->day != day.day)
+        return std::nullopt;
+    return day;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::ShiftedClock> clockOnDay(const AppOptions::Day& day, const platform::TimeZone& zone,
+                                                   const platform::Clock& base) {
+    const platform::Calendar calendar(zone);
+    const auto today = calendar.startOfDay(base.now());
+    const auto wanted = calendar.date(day.year, day.month, day.day);
+    const double shift = today && wanted ? *wanted - *today : 0.0;
+    return std::make_unique<platform::ShiftedClock>(base, shift);
 }
 
 AppOptions parseArguments(int argc, char** argv) {
@@ -97,6 +135,13 @@ AppOptions parseArguments(int argc, char** argv) {
             o.variant = BuildVariant::parseChoice(i + 1 < argc ? argv[++i] : "", o.error);
             if (!o.variant)
                 return o;
+        } else if (arg == "--today") {
+            const std::string text = i + 1 < argc ? argv[++i] : "";
+            o.today = parseDay(text);
+            if (!o.today) {
+                o.error = "--today needs a day as YYYY-MM-DD, not \"" + text + "\"";
+                return o;
+            }
         } else if (arg == "--play") {
             if (i + 1 >= argc) {
                 o.error = "--play needs the name of a sequence";
@@ -165,6 +210,10 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     context.network = &network_;
     context.mail = &mail_;
     context.urls = &urlOpener_;
+    if (options_.today) {
+        clock_ = clockOnDay(*options_.today, context.zone(), platform::Clock::system());
+        context.clock = clock_.get();
+    }
     context_ = std::make_unique<ScopedAppContext>(std::move(context));
     window_->setOnClose([] {
         ui::AppLifecycle::prepareToTerminate();

@@ -10,6 +10,8 @@
 //   --quit-after SECONDS                 ends the application after that time (smoke runs)
 //   --variant MODE/ROLE                  the company mode (ZOLT, VOQ) and user role (GC, GA) of this run in place
 //                                        of the build's (the demo reaches every edition's screens)
+//   --today YYYY-MM-DD                   the application's day is that day (its clock keeps the machine's time
+//                                        of day), as the demo back end's --today gives its data
 //   --play NAME                          once the start-up is over, plays the named sequence of steps over the
 //                                        screens, writes its pictures under the home ("screens/") and ends with
 //                                        status 0 when every step passed (PlaySequences.h)
@@ -36,6 +38,10 @@
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtUrlOpener.h"
 
+namespace platform {
+class ShiftedClock;
+}
+
 namespace app {
 
 class DetailViewController;
@@ -56,12 +62,25 @@ struct AppOptions {
     std::optional<BuildVariant::Choice> variant;
     // The sequence that --play names (a known one).
     std::optional<std::string> play;
+    // The day of --today (year, month and day; a real day): the application's clock shows that date and the
+    // machine's time of day.
+    struct Day {
+        int year = 0;
+        int month = 0;  // 1 to 12
+        int day = 0;    // 1 to 31
+    };
+    std::optional<Day> today;
     bool help = false;
     std::string error;  // a bad command line
 };
 
 AppOptions parseArguments(int argc, char** argv);
 std::string usage();
+
+// The clock of a run on `day` (its date in `zone`): `base` moved by whole days from its own date to that one, so
+// that its time of day runs on. `base` must outlive it.
+std::unique_ptr<platform::ShiftedClock> clockOnDay(const AppOptions::Day& day, const platform::TimeZone& zone,
+                                                   const platform::Clock& base);
 
 // Imports a settings file into the application home; 0 on success, 1 with the reason on `err`.
 int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err);
@@ -105,6 +124,8 @@ class KolvaetApp {
     SystemNetworkStatus network_;  // the machine's interfaces, asked at every call
     ui::qt::QtUrlOpener urlOpener_;
     ui::MailtoComposer mail_{urlOpener_};
+    // The clock of --today, which the context names; it outlives the context.
+    std::unique_ptr<platform::ShiftedClock> clock_;
     std::unique_ptr<ScopedAppContext> context_;
     std::shared_ptr<InitializingView> startScreen_;
     std::unique_ptr<MiddlewareLink> middleware_;

@@ -43,4 +43,19 @@ class ManualClock : public Clock {
     uint64_t monotonic_;  // guarded by mutex_
 };
 
+// A clock that runs as `base` does, moved by a fixed number of seconds; the monotonic clock is the base's. A run
+// on another day than the machine's, whose time of day still runs. `base` must outlive it. Thread-safe.
+class ShiftedClock : public Clock {
+  public:
+    ShiftedClock(const Clock& base, double seconds) : base_(base), seconds_(seconds) {}
+
+    Date now() const override { return base_.now() + seconds_; }
+    uint64_t monotonicNanoseconds() const override { return base_.monotonicNanoseconds(); }
+    double shift() const { return seconds_; }
+
+  private:
+    const Clock& base_;
+    double seconds_ = 0;
+};
+
 }  // namespace platform

@@ -4,9 +4,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
@@ -17,6 +19,9 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/Clock.h"
+#include "platform/time/TimeZone.h"
 #include "platform/ui/qt/QtTestApp.h"
 
 namespace app {
@@ -136,6 +141,51 @@ TEST_F(AppStartTest, AVariantOnTheCommandLineChoosesTheEditionOfTheRun) {
     app.window().grab().save(QStringLiteral("e2e-variant-voq-ga.png"));
 }
 
+// kolvaet-app --today DAY: the application's clock shows that day in the application's zone, and the machine's
+// time of day, which runs on; without it the clock is the machine's.
+TEST_F(AppStartTest, TodayOnTheCommandLineIsTheDayOfTheApplicationsClock) {
+    std::vector<char*> argv{const_cast<char*>("kolvaet-app"), const_cast<char*>("--today"),
+                            const_cast<char*>("2015-03-04")};
+    AppOptions options = parseArguments(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(options.error, "");
+    options.startSeconds = 0.2;
+    const platform::Calendar calendar(AppContext::current().zone());
+    {
+        KolvaetApp app(options);
+        const auto& clock = AppContext::current().clockOrSystem();
+        ASSERT_NE(&clock, &platform::Clock::system());
+        const auto machine = calendar.components(platform::Clock::system().now());
+        const auto shown = calendar.components(clock.now());
+        ASSERT_TRUE(machine && shown);
+        EXPECT_EQ(shown->year, 2015);
+        EXPECT_EQ(shown->month, 3);
+        EXPECT_EQ(shown->day, 4);
+        EXPECT_EQ(shown->isoWeekday(), 3) << "a Wednesday";
+        // The same time of day (a minute's tolerance for a start that crosses one).
+        const int machineMinute = machine->hour * 60 + machine->minute;
+        const int shownMinute = shown->hour * 60 + shown->minute;
+        EXPECT_LE(std::abs(shownMinute - machineMinute), 1);
+        const platform::Date before = clock.now();
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return clock.now() > before; }, 10)) << "its time runs";
+    }
+    KolvaetApp app(AppOptions{});
+    EXPECT_EQ(&AppContext::current().clockOrSystem(), &platform::Clock::system());
+}
+
+// A day with a daylight saving time change between it and the machine's day keeps the time of day.
+TEST(AppClockOnDay, KeepsTheTimeOfDayAcrossAnOffsetChange) {
+    const auto madrid = platform::TimeZone::named("Europe/Madrid");
+    ASSERT_TRUE(madrid);
+    const platform::Calendar calendar(*madrid);
+    // 10:15 on a winter day; the day asked for is in summer time.
+    const platform::ManualClock base(*calendar.date(2015, 1, 14, 10, 15));
+    const auto clock = clockOnDay(AppOptions::Day{2015, 7, 1}, *madrid, base);
+    const auto shown = calendar.components(clock->now());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(std::vector<int>({shown->year, shown->month, shown->day, shown->hour, shown->minute}),
+              std::vector<int>({2015, 7, 1, 10, 15}));
+}
+
 TEST_F(AppStartTest, ArgumentsAreChecked) {
     struct Case {
         std::vector<std::string> args;
@@ -151,6 +201,15 @@ TEST_F(AppStartTest, ArgumentsAreChecked) {
         {{"--variant"}, "--variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"\""},
         {{"--variant", "VOQ"},
          "--variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"VOQ\""},
+        {{"--today", "2015-03-04"}, ""},
+        {{"--today", "2016-02-29", "--quit-after", "1"}, ""},
+        {{"--today"}, "--today needs a day as YYYY-MM-DD, not \"\""},
+        {{"--today", "2015-02-29"}, "--today needs a day as YYYY-MM-DD, not \"2015-02-29\""},
+        {{"--today", "2015-13-01"}, "--today needs a day as YYYY-MM-DD, not \"2015-13-01\""},
+        {{"--today", "2015-03-00"}, "--today needs a day as YYYY-MM-DD, not \"2015-03-00\""},
+        {{"--today", "2015-3-4"}, "--today needs a day as YYYY-MM-DD, not \"2015-3-4\""},
+        {{"--today", "04/03/2015"}, "--today needs a day as YYYY-MM-DD, not \"04/03/2015\""},
+        {{"--today", "2015-03-04x"}, "--today needs a day as YYYY-MM-DD, not \"2015-03-04x\""},
     };
     for (const auto& c : cases) {
         std::vector<char*> argv{const_cast<char*>("kolvaet-app")};
