@@ -1,5 +1,5 @@
 // The in-process end-to-end tests over the demo back end: a new home with the back end's folder beside it, the
-// back end started on the day of the machine, its settings imported as a user imports them, the first start
+// back end started on the day of the machine (or a fixed one), its settings imported as a user imports them, the first start
 // waited for until the split view, and pictures of the window written under the home for people to look at.
 // The test program defines KOLVAET_DEMO_MODEL_DIR and KOLVAET_DEMO_DATA_DIR.
 #pragma once
@@ -38,8 +38,9 @@ class DemoAppTest : public AppHomeTest {
         PdvScreens::clear();
         AppHomeTest::TearDown();
     }
-    std::unique_ptr<demobackend::DemoBackend> startBackend() {
-        auto options = demobackend::demoTestOptions(root_ / "backend", testsupport::localToday());
+    // The back end on the machine's day, or on the day given (which the application's clock is then given too).
+    std::unique_ptr<demobackend::DemoBackend> startBackend(testsupport::SyncDate today = testsupport::localToday()) {
+        auto options = demobackend::demoTestOptions(root_ / "backend", today);
         return std::make_unique<demobackend::DemoBackend>(options);
     }
     // The back end's settings imported into the home, as `kolvaet-app --import-settings` does; "" or the error.

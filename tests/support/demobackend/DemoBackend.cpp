@@ -206,15 +206,7 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
         return std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http,
                                                              model_.tables(), port);
     });
-    {
-        // The device compresses unless told otherwise; a database set up without it synchronises too.
-        testsupport::SyncPlan plan;
-        plan.compression = true;
-        plan.compressionOptional = true;
-        if (options_.e2ee)
-            plan.e2eePrivateKeyPem = pki_->serverKeyPem;
-        sync_->setPlan(plan);
-    }
+    sync_->setPlan(syncPlan());
     sync_->setDownloadSource([this](const std::string& user, const std::string& version,
                                     const std::vector<std::string>& publications,
                                     const std::vector<SyncUploadedRow>& committed) {
@@ -328,6 +320,23 @@ void DemoBackend::writeSettings(const fs::path& file) const {
                                       options_.password, fs::absolute(caFile_).string(),
                                       std::to_string(httpsPort()),
                                       "https://127.0.0.1:" + std::to_string(httpsPort()) + "/tiles/{z}/{x}/{y}.png"));
+}
+
+testsupport::SyncPlan DemoBackend::syncPlan() const {
+    // The device compresses unless told otherwise; a database set up without it synchronises too.
+    testsupport::SyncPlan plan;
+    plan.compression = true;
+    plan.compressionOptional = true;
+    if (options_.e2ee)
+        plan.e2eePrivateKeyPem = pki_->serverKeyPem;
+    return plan;
+}
+
+std::shared_ptr<testsupport::SyncHold> DemoBackend::holdSynchronisations() {
+    auto plan = syncPlan();
+    plan.hold = std::make_shared<testsupport::SyncHold>();
+    sync_->setPlan(plan);
+    return plan.hold;
 }
 
 void DemoBackend::scriptReplayFailure(const std::string& operation, const std::string& exceptionText) {

@@ -132,6 +132,10 @@ class DemoBackend {
     testsupport::SyncTestServer& syncServer() { return *sync_; }
     msgserver::HandServer& messaging() { return *messaging_; }
 
+    // From now on each synchronisation waits, its upload read and before its answer, until the returned hold is
+    // released; the test sees the device waiting for the server in between. After the release they answer at once.
+    std::shared_ptr<testsupport::SyncHold> holdSynchronisations();
+
     // The next replay of this operation fails with the text.
     void scriptReplayFailure(const std::string& operation, const std::string& exceptionText);
     // The de-duplication service's next answer names this key (sent or not) among those to delete.
@@ -155,6 +159,8 @@ class DemoBackend {
     void answerReplay(const testsupport::SyncUploadedRow& row,
                       std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
     testsupport::HttpReply answerHttp(const testsupport::HttpRequest& request);
+    // The synchronisation server's plan: compression offered, end-to-end encryption when on.
+    testsupport::SyncPlan syncPlan() const;
     void loadState();
     void saveState() const;
     // Whether the request passes the gateway: a session cookie of a login, or the demo user's Basic credentials.

@@ -1,6 +1,8 @@
-// The week agenda as a user meets it after the first start: "Mi Agenda" enabled, the current week's header over
-// the day grid, an unplanned visit dragged onto Wednesday 11:50, the arrows, and "Terminado", which closes the
-// agenda and asks for the synchronisation that sends the planning; opened again, the visit can be dragged.
+// The week agenda as a user meets it after the first start, on a fixed Wednesday (4 March 2015) that the back end
+// and the application's clock share: "Mi Agenda" enabled, the week's header over the day grid with the three
+// overlapping Tuesday visits side by side, an unplanned visit dragged onto Wednesday 11:50, the arrows, and
+// "Terminado", which closes the agenda and asks for the synchronisation that sends the planning; opened again, the
+// visit is dragged to Thursday, and the synchronisation of that move shows its lock until the server confirms it.
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
@@ -10,6 +12,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
@@ -18,7 +22,9 @@
 #include "app/main/AppMain.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/ShellConstants.h"
+#include "packages/kolva/Activities.h"
 #include "platform/core/Format.h"
+#include "platform/text/Utf.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
@@ -35,10 +41,24 @@ class AgendaEndToEnd : public testing::DemoAppTest {
     void SetUp() override { useDemoHome("agenda"); }
 };
 
+// The back end's day and the application's (--today): a Wednesday.
+constexpr testsupport::SyncDate kWednesday{2015, 3, 4};
+
+// Releases the back end's synchronisations however the test ends.
+struct ReleaseOnExit {
+    std::shared_ptr<testsupport::SyncHold> hold;
+    ~ReleaseOnExit() {
+        if (hold)
+            hold->release();
+    }
+};
+
 TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
-    auto backend = startBackend();
+    auto backend = startBackend(kWednesday);
     ASSERT_EQ(importBackendSettings(*backend), "");
-    KolvaetApp app(AppOptions{});
+    AppOptions options;
+    options.today = AppOptions::Day{kWednesday.year, kWednesday.month, kWednesday.day};
+    KolvaetApp app(options);
     app.start();
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
@@ -60,15 +80,37 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
             return agenda && !agenda->building();
         },
         30));
-    // Monday of the week shown: this week's, or the next one's on a Sunday.
-    const platform::Calendar calendar(AppContext::current().zone());
-    const auto today = calendar.components(platform::Clock::system().now());
-    ASSERT_TRUE(today);
-    const int32_t shift = today->weekday == 1 ? 1 : -(today->isoWeekday() - 1);
-    const auto monday = calendar.components(*calendar.date(today->year, today->month, today->day + shift));
-    ASSERT_TRUE(monday);
-    const std::u16string mondayTitle = platform::format(u"Lun %d", monday->day);
-    EXPECT_EQ(agenda->header().dayTitles.front(), mondayTitle);
+    const std::u16string thisWeek = u"Semana 10 (Mar 2 - Mar 6, 2015)";
+    EXPECT_EQ(agenda->header().title, thisWeek);
+    EXPECT_EQ(agenda->header().dayTitles,
+              (std::vector<std::u16string>{u"Lun 2", u"Mar 3", u"Mie 4", u"Jue 5", u"Vie 6"}));
+    // Tuesday holds the three overlapping visits A (08:30-11:00), B (10:00-12:00) and C (11:30-12:30), each in a
+    // third of the column: 0, 45 and 90 points in, past the 2-point inset.
+    const auto blockOf = [&](std::u16string_view id) -> const AgendaBlock* {
+        for (const AgendaBlock& b : agenda->blocks())
+            if (b.activityId == id)
+                return &b;
+        return nullptr;
+    };
+    std::vector<std::u16string> tuesday;
+    for (const AgendaBlock& b : agenda->blocks())
+        if (b.frame.x() >= 140 && b.frame.x() < 280)
+            tuesday.push_back(b.activityId);
+    std::sort(tuesday.begin(), tuesday.end());
+    EXPECT_EQ(tuesday, (std::vector<std::u16string>{u"0004000009", u"0004000010", u"0004000011"}));
+    const struct {
+        const char16_t* id;
+        double x;
+    } overlap[] = {{u"0004000009", 142}, {u"0004000010", 187}, {u"0004000011", 232}};
+    for (const auto& o : overlap) {
+        const AgendaBlock* b = blockOf(o.id);
+        ASSERT_TRUE(b) << platform::u8(o.id);
+        EXPECT_EQ(b->frame.x(), o.x) << platform::u8(o.id);
+        EXPECT_NEAR(b->frame.width(), 136.0 / 3, 1e-9) << platform::u8(o.id);
+    }
+    ASSERT_TRUE(blockOf(u"0004000009") && blockOf(u"0004000010") && blockOf(u"0004000011"));
+    EXPECT_LT(blockOf(u"0004000009")->frame.y(), blockOf(u"0004000010")->frame.y());
+    EXPECT_LT(blockOf(u"0004000010")->frame.y(), blockOf(u"0004000011")->frame.y());
     ui::qt::testing::processFor(0.5);
     picture(app, "agenda.png");
 
@@ -119,14 +161,16 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
 
     ASSERT_TRUE(agenda->nextWeek());
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
+    EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 9 - Mar 13, 2015)");
     ASSERT_TRUE(agenda->previousWeek());
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
-    EXPECT_EQ(agenda->header().dayTitles.front(), mondayTitle);
+    EXPECT_EQ(agenda->header().title, thisWeek);
+    EXPECT_EQ(agenda->header().dayTitles.front(), u"Lun 2");
 
     // "Terminado" with the planning pending, the last synchronisation and question four hours ago (the application
     // asks at most every three hours): the question of a synchronisation, which sends it.
     auto& defaults = AppContext::current().userDefaults();
-    const double fourHoursAgo = platform::Clock::system().now().timeIntervalSince1970() - 4 * 3600;
+    const double fourHoursAgo = AppContext::current().clockOrSystem().now().timeIntervalSince1970() - 4 * 3600;
     defaults.setDouble(fourHoursAgo, constants::kLastAsk);
     defaults.setDouble(fourHoursAgo, constants::kLastAllSync);
     (void)defaults.synchronize();
@@ -190,7 +234,56 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_TRUE(block()) << "the planned visit is in the week";
     EXPECT_EQ(block()->frame.x(), 2 * 140 + 2);
     EXPECT_FALSE(block()->locked);
+    ASSERT_TRUE(block()->draggable);
+
+    // Dragged, as a person does, from Wednesday to Thursday at the same height, and confirmed.
+    view = dynamic_cast<activityqt::WeekCalendarWidget*>(navigator.viewFor(agenda));
+    ASSERT_TRUE(view && view->grid());
+    const QPoint from = QPointF(block()->frame.x() + block()->frame.width() / 2, block()->frame.y() + 20).toPoint();
+    const QPoint to = from + QPoint(140, 0);
+    QTest::mousePress(view->grid(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->grid(), from + QPoint(20, 0));
+    QTest::mouseMove(view->grid(), to);
+    QTest::mouseRelease(view->grid(), Qt::LeftButton, {}, to);
+    const auto again = app.window().alerts().visibleButtons();
+    ASSERT_EQ(again.size(), 2u) << "the drop asks for its confirmation";
+    QTest::mouseClick(again[1], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && block()->frame.x() == 3 * 140 + 2; }, 60))
+        << "the visit did not move to Thursday";
+    // The planning is recorded on a background thread; the synchronisation sends it once it is there.
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto entity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(moved);
+            return entity && entity->isPending();
+        },
+        60))
+        << "the move was not recorded";
+
+    // The synchronisation of the move, with the agenda open: while the server has not answered, the change waits
+    // for its replay and the block shows the lock; once the confirmed answer is downloaded it can be dragged again.
+    ReleaseOnExit held{backend->holdSynchronisations()};
+    auto sync = std::make_shared<XoSincronizacion>();
+    navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.viewFor(sync) != nullptr; }, 10));
+    sync->realizarSincronizacion();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && block()->locked; }, 120))
+        << "the block shows no lock while its replay is pending";
+    EXPECT_GT(XoSincronizacion::runsInProgress(), 0) << "the synchronisation waits for the server";
+    view->grid()->grab().save(QString::fromStdString((platform::ApplicationHome::root() / "screens" /
+                                                      "agenda-locked.png").string()));
+    held.hold->release();
+    ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
+        << "the synchronisation did not end";
+    navigator.dismiss(sync);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && !block()->locked; }, 60))
+        << "the confirmed change left the lock";
     EXPECT_TRUE(block()->draggable);
+    EXPECT_EQ(block()->frame.x(), 3 * 140 + 2);
+    const auto replays = backend->replays();
+    EXPECT_EQ(std::count_if(replays.begin(), replays.end(),
+                            [](const demobackend::ReplayAnswer& r) { return r.operation == "PLAN_ACTVT"; }),
+              2)
+        << "both plannings were sent";
     agenda->close();
 }
 
