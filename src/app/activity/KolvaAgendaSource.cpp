@@ -1,9 +1,11 @@
 #include "app/activity/KolvaAgendaSource.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 
 #include "app/activity/ActivityLooks.h"
+#include "app/activity/ActivityRead.h"
 #include "app/activity/KolvaPlanning.h"
 #include "app/activity/PlannerDrop.h"
 #include "app/activity/SourceListFilter.h"
@@ -52,6 +54,18 @@ template <class Entity>
 ActivityLabelFields labelsOf(Entity& e) {
     return ActivityLabelFields{e.ACTVT_TYPE().value_or(u""), e.BP_NUMBER().value_or(u""), e.BP_ROL().value_or(u""),
                                e.COMPANY_NAME(), e.ACTVT_DESC().value_or(u"")};
+}
+
+// What a week's entry takes from an activity.
+struct EntryFields {
+    WeekActivity activity;
+    ActivityLabelFields labels;
+    int64_t replayPending = 0;
+};
+
+template <class Entity, bool closedTable>
+EntryFields entryFieldsOf(Entity& e) {
+    return EntryFields{weekActivityOf(e, closedTable), labelsOf(e), e.replayPending()};
 }
 
 class KolvaPartners final : public PartnerLookup {
@@ -282,18 +296,27 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         std::vector<WeekActivity> open, closed;
         std::map<std::u16string, ActivityLabelFields> labels;
         std::set<std::u16string> awaitingServer;
-        forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPlanInterval(first, last),
-                                              [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
-                                                  open.push_back(weekActivityOf(e, false));
-                                                  labels.emplace(e.ACTVT_ID(), labelsOf(e));
-                                                  if (e.replayPending() != 0)
-                                                      awaitingServer.insert(e.ACTVT_ID());
-                                              });
-        forEach<kolva::ZYR_KOLVAACTVT_CLOSED>(kolva::ZYR_KOLVAACTVT_CLOSED::findByPlanInterval(first, last),
-                                              [&](kolva::ZYR_KOLVAACTVT_CLOSED& e) {
-                                                  closed.push_back(weekActivityOf(e, true));
-                                                  labels.emplace(e.ACTVT_ID(), labelsOf(e));
-                                              });
+        // An object of the list that fails to give its fields is read anew by its id from its own table.
+        forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(
+            kolva::ZYR_KOLVAACTVT_ACTIVE::findByPlanInterval(first, last), [&](kolva::ZYR_KOLVAACTVT_ACTIVE& listed) {
+                const auto fields = readActivityFields(listed, entryFieldsOf<kolva::ZYR_KOLVAACTVT_ACTIVE, false>,
+                                                       kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey);
+                if (!fields)
+                    return;
+                open.push_back(fields->activity);
+                labels.emplace(fields->activity.id, fields->labels);
+                if (fields->replayPending != 0)
+                    awaitingServer.insert(fields->activity.id);
+            });
+        forEach<kolva::ZYR_KOLVAACTVT_CLOSED>(
+            kolva::ZYR_KOLVAACTVT_CLOSED::findByPlanInterval(first, last), [&](kolva::ZYR_KOLVAACTVT_CLOSED& listed) {
+                const auto fields = readActivityFields(listed, entryFieldsOf<kolva::ZYR_KOLVAACTVT_CLOSED, true>,
+                                                       kolva::ZYR_KOLVAACTVT_CLOSED::findByPrimaryKey);
+                if (!fields)
+                    return;
+                closed.push_back(fields->activity);
+                labels.emplace(fields->activity.id, fields->labels);
+            });
         std::map<std::u16string, int64_t> minutesByType;
         forEach<kolva::ZYR_KOLVAACTVT_PROCDUR_CUST>(kolva::ZYR_KOLVAACTVT_PROCDUR_CUST::findAll(),
                                                     [&](kolva::ZYR_KOLVAACTVT_PROCDUR_CUST& p) {
