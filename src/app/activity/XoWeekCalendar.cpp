@@ -23,7 +23,7 @@ XoWeekCalendar::XoWeekCalendar(RootViewController* menu, std::shared_ptr<AgendaW
         context.zone(), source_, [this] { notifyChanged(); },
         [this] {
             if (!closed_ && !agenda_->building())
-                build(window_);
+                build(window_, std::nullopt);
         });
     planner_->setTapHandler([this](const std::u16string& id, ui::Point at) { showActions(id, at); });
 }
@@ -48,11 +48,15 @@ void XoWeekCalendar::viewDidLoad() {
     const WeekWindow window = agenda_->open();
     header_ = agenda_->firstHeader();
     planner_->reloadSource();
-    build(window);
+    AgendaLoadingOverlay overlay;
+    overlay.text = AgendaLoadingOverlay::kText;
+    build(window, overlay);
 }
 
-void XoWeekCalendar::build(WeekWindow window) {
+void XoWeekCalendar::build(WeekWindow window, std::optional<AgendaLoadingOverlay> overlay) {
     window_ = window;
+    if (overlay)
+        overlay_ = std::move(overlay);  // one still shown is replaced
     notifyChanged();
     // The screen may be gone when the queue runs: a closed agenda builds nothing.
     std::weak_ptr<Screen> weak = weak_from_this();
@@ -70,6 +74,8 @@ void XoWeekCalendar::install(WeekWindow window) {
         week = source_->week(window.first, window.last);
     badgeDays_ = WeekAgenda::accompanimentDays(week.diasAcompa);
     agenda_->weekInstalled();
+    overlay_.reset();
+    ++weeksShown_;
     planner_->loadWeek(std::move(week), window.first);
 }
 
@@ -89,7 +95,9 @@ bool XoWeekCalendar::move(int direction) {
     if (!window)
         return false;
     header_ = agenda_->header(window->first);
-    build(*window);
+    AgendaLoadingOverlay overGrid;
+    overGrid.wholeView = false;
+    build(*window, overGrid);
     return true;
 }
 

@@ -30,6 +30,23 @@ namespace app {
 class RootViewController;
 struct MenuScreenRequest;
 
+// The loading overlay while a week is built. At the opening it covers the whole view and reads "Obteniendo
+// actividades ..."; while the week an arrow or a swipe moved to is built it covers only the day grid, without text.
+// When the week is in place it fades out.
+struct AgendaLoadingOverlay {
+    static constexpr char16_t kText[] = u"Obteniendo actividades ...";
+    static constexpr double kTextSize = 25;
+    static constexpr double kFadeOutSeconds = 0.2;
+    static constexpr ui::Rect kGridFrame{244, 180, 700, 561};
+
+    bool wholeView = true;  // else over kGridFrame
+    std::u16string text;
+    double cornerRadius = 5;
+    double borderWidth = 1;
+    ui::Color border = ui::Color::grey(2.0 / 3.0);  // light grey
+    ui::Color background = ui::Color::rgb(158, 158, 158, 0.5);
+};
+
 class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, public XoDropFilterDelegate {
   public:
     static constexpr char16_t kClassName[] = u"XoWeekCalendar";
@@ -51,6 +68,12 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     const WeekAgenda& agenda() const { return *agenda_; }
     const WeekHeader& header() const { return header_; }
     bool building() const { return agenda_->building(); }
+    // The loading overlay, while a week is being built.
+    const std::optional<AgendaLoadingOverlay>& loadingOverlay() const { return overlay_; }
+    // How many weeks have been put in place; each new one fades the day grid in (over kGridFadeInSeconds), and
+    // the badges of its accompaniments with it.
+    int weeksShown() const { return weeksShown_; }
+    static constexpr double kGridFadeInSeconds = 0.2;
     const std::vector<AgendaBlock>& blocks() const { return planner_->blocks(); }
     XoDropCalendar& planner() { return *planner_; }
     const XoDropCalendar& planner() const { return *planner_; }
@@ -101,7 +124,8 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
 
   private:
     bool move(int direction);
-    void build(WeekWindow window);
+    // Builds the week on the main queue, under the overlay when one is given.
+    void build(WeekWindow window, std::optional<AgendaLoadingOverlay> overlay);
     void install(WeekWindow window);
 
     RootViewController* menu_;
@@ -122,6 +146,8 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     ui::Point addressAnchor_;
     WeekWindow window_{};
     std::vector<int> badgeDays_;
+    std::optional<AgendaLoadingOverlay> overlay_;
+    int weeksShown_ = 0;
     bool closed_ = false;
 };
 

@@ -97,6 +97,29 @@ TEST_F(XoWeekCalendarTest, OpensOnTheCurrentWeekAndIgnoresMovesWhileBuilding) {
     EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 14 - Mar 18, 2016)");
 }
 
+// While a week is built the loading overlay shows: at the opening over the whole view with its text, for a week
+// move over the day grid without text; it goes when the week is in place, and each week put in place is counted
+// for the grid's fade-in.
+TEST_F(XoWeekCalendarTest, TheLoadingOverlayShowsWhileAWeekIsBuilt) {
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    ASSERT_TRUE(agenda->loadingOverlay());
+    EXPECT_TRUE(agenda->loadingOverlay()->wholeView);
+    EXPECT_EQ(agenda->loadingOverlay()->text, u"Obteniendo actividades ...");
+    EXPECT_EQ(agenda->weeksShown(), 0);
+    platform::MainQueue::runUntilIdle();
+    EXPECT_FALSE(agenda->loadingOverlay());
+    EXPECT_EQ(agenda->weeksShown(), 1);
+
+    ASSERT_TRUE(agenda->nextWeek());
+    ASSERT_TRUE(agenda->loadingOverlay());
+    EXPECT_FALSE(agenda->loadingOverlay()->wholeView);
+    EXPECT_EQ(agenda->loadingOverlay()->text, u"");
+    platform::MainQueue::runUntilIdle();
+    EXPECT_FALSE(agenda->loadingOverlay());
+    EXPECT_EQ(agenda->weeksShown(), 2);
+}
+
 TEST_F(XoWeekCalendarTest, ClosingAsksForASynchronisationAndForgetsTheWeek) {
     defaults().setObject(platform::box(local(zone_, 2016, 4, 4)), kSavedDateKey);
     auto agenda = openAgenda();

@@ -1,6 +1,8 @@
 #include "app/activity/qt/AgendaViews.h"
 
+#include <QtCore/QEasingCurve>
 #include <QtCore/QPoint>
+#include <QtCore/QPropertyAnimation>
 #include <QtCore/QRect>
 #include <QtCore/QRectF>
 #include <QtGui/QColor>
@@ -8,6 +10,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -64,7 +67,86 @@ void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const QSt
     p.drawText(r.adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
 }
 
+// Fades a widget in from transparent over the time; the effect goes when the fade ends, so that the widget is
+// drawn directly again (a new fade replaces a running one).
+void fadeIn(QWidget* widget, double seconds) {
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(static_cast<int>(seconds * 1000));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget, effect] {
+        if (widget->graphicsEffect() == effect)
+            widget->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 }  // namespace
+
+LoadingOverlayWidget::LoadingOverlayWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("loadingOverlay"));
+    effect_ = new QGraphicsOpacityEffect(this);
+    effect_->setOpacity(1);
+    setGraphicsEffect(effect_);
+    fade_ = new QPropertyAnimation(effect_, "opacity", this);
+    fade_->setDuration(static_cast<int>(AgendaLoadingOverlay::kFadeOutSeconds * 1000));
+    fade_->setStartValue(1.0);
+    fade_->setEndValue(0.0);
+    QObject::connect(fade_, &QPropertyAnimation::finished, this, [this] {
+        hide();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    });
+    hide();
+}
+
+void LoadingOverlayWidget::showOverlay(const AgendaLoadingOverlay& overlay, const QRect& frame) {
+    fade_->stop();
+    effect_->setOpacity(1);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    text_ = toQString(overlay.text);
+    cornerRadius_ = overlay.cornerRadius;
+    borderWidth_ = overlay.borderWidth;
+    border_ = ui::qt::toQColor(overlay.border);
+    background_ = ui::qt::toQColor(overlay.background);
+    textSize_ = AgendaLoadingOverlay::kTextSize;
+    setGeometry(frame);
+    show();
+    raise();
+    update();
+}
+
+void LoadingOverlayWidget::fadeOut() {
+    if (!isVisible() || fading())
+        return;
+    // What is under it takes the input again while it fades.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    fade_->start();
+}
+
+bool LoadingOverlayWidget::fading() const {
+    return fade_->state() == QAbstractAnimation::Running;
+}
+
+void LoadingOverlayWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = borderWidth_ / 2;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    p.setPen(QPen(border_, borderWidth_));
+    p.setBrush(background_);
+    p.drawRoundedRect(box, cornerRadius_, cornerRadius_);
+    if (text_.isEmpty())
+        return;
+    QFont font = p.font();
+    font.setPixelSize(static_cast<int>(textSize_));
+    p.setFont(font);
+    p.setPen(Qt::black);
+    // A line as wide as the overlay and 40 high, in its middle.
+    p.drawText(QRectF(0, (height() - 40) / 2.0, width(), 40), Qt::AlignCenter, text_);
+}
 
 void registerActivityViews() {
     ui::qt::ViewRegistry::add(XoWeekCalendar::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
@@ -397,6 +479,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     pending_->setAlignment(Qt::AlignCenter);
     pending_->setStyleSheet(
         QStringLiteral("background: white; border: 1px solid black; border-radius: 5px; color: black;"));
+    overlay_ = new LoadingOverlayWidget(this);
     dragged_ = new DraggedBlockWidget(screen, this);
     autoScroll_.setInterval(kAutoScrollMs);
     QObject::connect(&autoScroll_, &QTimer::timeout, this, [this] { autoScroll(); });
@@ -629,7 +712,30 @@ void WeekCalendarWidget::refresh() {
     grid_->update();
     if (dragged_)
         dragged_->update();
+    syncOverlay(*agenda);
     syncPopover();
+}
+
+void WeekCalendarWidget::syncOverlay(const XoWeekCalendar& agenda) {
+    if (const auto& overlay = agenda.loadingOverlay()) {
+        const auto g = AgendaLoadingOverlay::kGridFrame;
+        overlay_->showOverlay(*overlay, overlay->wholeView
+                                            ? rect()
+                                            : QRect(static_cast<int>(g.x()), static_cast<int>(g.y()),
+                                                    static_cast<int>(g.width()), static_cast<int>(g.height())));
+        if (dragged_)
+            dragged_->raise();
+    } else {
+        overlay_->fadeOut();
+    }
+    // A new week: its grid and its badges fade in.
+    if (agenda.weeksShown() != weeksShown_) {
+        weeksShown_ = agenda.weeksShown();
+        fadeIn(scroll_, XoWeekCalendar::kGridFadeInSeconds);
+        for (auto* b : badges_)
+            if (!b->isHidden())
+                fadeIn(b, XoWeekCalendar::kGridFadeInSeconds);
+    }
 }
 
 }  // namespace app::activityqt

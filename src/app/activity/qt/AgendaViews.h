@@ -29,8 +29,12 @@
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
 namespace app {
 class XoWeekCalendar;
+struct AgendaLoadingOverlay;
 }
 
 namespace app::activityqt {
@@ -60,6 +64,31 @@ class DraggedBlockWidget : public QWidget {
 
   private:
     ui::ScreenPtr screen_;
+};
+
+// The loading overlay while a week is built (the controller's AgendaLoadingOverlay): a rounded grey box, over the
+// whole agenda with its text or over the day grid; it fades out when the week is in place.
+class LoadingOverlayWidget : public QWidget {
+  public:
+    explicit LoadingOverlayWidget(QWidget* parent);
+    // Shows the overlay at once (stopping a fade-out).
+    void showOverlay(const app::AgendaLoadingOverlay& overlay, const QRect& frame);
+    // Fades a shown overlay out, then hides it.
+    void fadeOut();
+    bool fading() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString text_;
+    qreal cornerRadius_ = 0;
+    qreal borderWidth_ = 0;
+    QColor border_;
+    QColor background_;
+    qreal textSize_ = 0;
+    QGraphicsOpacityEffect* effect_ = nullptr;
+    QPropertyAnimation* fade_ = nullptr;
 };
 
 // The actions popover of a tapped block: the partner's name, the account and type rows, a button per action and,
@@ -136,6 +165,7 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     FilterPopoverWidget* filterPopover() const { return filter_; }
     QPushButton* filtersButton() const { return filtersButton_; }
     QLabel* pendingLabel() const { return pending_; }
+    LoadingOverlayWidget* loadingOverlay() const { return overlay_; }
 
     // Points a held drag scrolls by, each tick of the auto-scroll, and how close to an edge it starts.
     static constexpr int kAutoScrollStep = 21;
@@ -151,6 +181,7 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     void pointerEvent(QWidget* from, QEvent* event);
     void autoScroll();
     void syncPopover();
+    void syncOverlay(const XoWeekCalendar& agenda);
 
     QLabel* sourceTitle_ = nullptr;
     ui::qt::TableWidget* source_ = nullptr;
@@ -160,6 +191,8 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     FilterPopoverWidget* filter_ = nullptr;
     QPushButton* filtersButton_ = nullptr;
     QLabel* pending_ = nullptr;
+    LoadingOverlayWidget* overlay_ = nullptr;
+    int weeksShown_ = 0;  // the controller's count when the grid last faded in
     QTimer autoScroll_;
     QPointF lastPoint_;
     std::optional<QPointF> pressPoint_;

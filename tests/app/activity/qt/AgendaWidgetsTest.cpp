@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtCore/QRect>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -177,6 +178,28 @@ TEST_F(AgendaWidgetsTest, ShowsTheWeekHeaderAndTheGridAndMovesWithTheArrows) {
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return !agenda_->building(); }, 60.0));
     ui::qt::testing::processFor(0.05);
     EXPECT_EQ(view->dayLabels()[0]->text(), QStringLiteral("Lun 14"));
+}
+
+// The loading overlay: over the whole agenda with its text while the first week is built, over the day grid
+// without text while a moved-to week is built; each time it fades out and goes once the week is in place.
+TEST_F(AgendaWidgetsTest, TheLoadingOverlayCoversTheBuildingAndFadesOut) {
+    agenda_ = std::make_shared<XoWeekCalendar>(nullptr, std::make_shared<OneBlockWeek>());
+    window_->navigator().showFullWindow(agenda_);
+    auto* view = dynamic_cast<activityqt::WeekCalendarWidget*>(window_->navigator().viewFor(agenda_));
+    ASSERT_TRUE(view && view->loadingOverlay());
+    auto* overlay = view->loadingOverlay();
+    ASSERT_TRUE(agenda_->building());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), view->rect());
+    overlay->grab().save(QStringLiteral("agenda-loading-overlay.png"));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda_->building() && !overlay->isVisible(); }, 60.0))
+        << "the overlay stayed after the week was built";
+
+    QTest::mouseClick(view->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(agenda_->building());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), QRect(244, 180, 700, 561)) << "over the day grid only";
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda_->building() && !overlay->isVisible(); }, 60.0));
 }
 
 TEST_F(AgendaWidgetsTest, DraggingARowOntoTheGridPlansItAtTheDroppedSlot) {
