@@ -363,7 +363,7 @@ void XoDropCalendar::drop(ui::Point snapped, bool fromList, int64_t row) {
     block->draggable = true;
     std::vector<GridActivity> layout = activities_;
     const auto records = geometry_.layout(layout);
-    relayout(records);
+    relayout(records, a.id);
     block->frame = PlannerDrop::frameFor(plan, a.id, records);
 
     if (fromList && row >= 0 && static_cast<size_t>(row) < rows_.size() && rows_[static_cast<size_t>(row)].activity.id == a.id) {
@@ -387,11 +387,16 @@ Date XoDropCalendar::planDay(Date at) const {
     return platform::Calendar::gmt().date(local->year, local->month, local->day).value_or(at);
 }
 
-void XoDropCalendar::relayout(const std::vector<WidthRecord>& records) {
+void XoDropCalendar::relayout(const std::vector<WidthRecord>& records, const std::u16string& dropped) {
+    refitted_.clear();
     for (auto& b : blocks_)
         if (const auto* a = activityFor(b.activityId))
-            if (const auto frame = geometry_.blockFrame(*a, records, minutesByType_))
+            if (const auto frame = geometry_.blockFrame(*a, records, minutesByType_)) {
+                if (b.activityId != dropped && !(*frame == b.frame))
+                    refitted_.push_back(b.activityId);
                 b.frame = *frame;
+            }
+    ++refits_;
 }
 
 void XoDropCalendar::reloadAll() {

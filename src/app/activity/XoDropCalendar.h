@@ -164,6 +164,11 @@ class XoDropCalendar {
     const std::shared_ptr<PlannerSourceList>& sourceList() const { return sourceList_; }
     const DragState& drag() const { return drag_; }
     const std::optional<DraggedBlock>& ghost() const { return ghost_; }
+    // The blocks that the last drop moved or narrowed (the dropped one aside), and how many drops laid the blocks
+    // out anew: the grid fades those blocks out and back in (eased out, over kRefitFadeSeconds).
+    const std::vector<std::u16string>& refitted() const { return refitted_; }
+    int refits() const { return refits_; }
+    static constexpr double kRefitFadeSeconds = 0.5;
     // The row of the list under a point of the agenda's view.
     std::optional<size_t> sourceRowAt(ui::Point p) const;
     // Whether the current press became a drag (so it is no swipe).
@@ -201,7 +206,7 @@ class XoDropCalendar {
     void placeGhost(ui::Point p);
     void confirmDrop(bool accepted);
     void drop(ui::Point snapped, bool fromList, int64_t row);
-    void relayout(const std::vector<WidthRecord>& records);
+    void relayout(const std::vector<WidthRecord>& records, const std::u16string& dropped);
     platform::Date planDay(platform::Date at) const;
     void reloadAll();
     PlanningDone answer(std::function<void(XoDropCalendar&, const PlanningOutcome&)> then);
@@ -218,6 +223,8 @@ class XoDropCalendar {
 
     platform::Date monday_;
     std::vector<AgendaBlock> blocks_;
+    std::vector<std::u16string> refitted_;
+    int refits_ = 0;
     std::vector<GridActivity> activities_;
     std::map<std::u16string, int64_t> minutesByType_;
     std::vector<SourceRow> rows_;

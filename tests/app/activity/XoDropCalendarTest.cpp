@@ -171,6 +171,27 @@ TEST_F(XoDropCalendarTest, AConfirmedDropPlansTheRowsActivityAndTakesItOffTheLis
     EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::idle);
 }
 
+// A drop that overlaps a planned block halves that block's width; that block, not the dropped one, is handed
+// to the grid to fade out and back in. A drop beside nothing refits no block.
+TEST_F(XoDropCalendarTest, ADropIntoAnotherBlocksHourNarrowsItAndFadesIt) {
+    open();
+    const int before = agenda_->planner().refits();
+    dragTo(onRow(1), onGrid(40, 790));  // Monday 09:20, across P1's 09:00-10:00
+    ASSERT_TRUE(alerts_.answer(1));
+    platform::MainQueue::runUntilIdle();
+    EXPECT_EQ(agenda_->planner().refits(), before + 1);
+    EXPECT_EQ(agenda_->planner().refitted(), std::vector<std::u16string>{u"P1"});
+    ASSERT_TRUE(block(u"P1") && block(u"A8"));
+    EXPECT_EQ(block(u"P1")->frame.width(), 68);
+    EXPECT_EQ(block(u"A8")->frame.width(), 68);
+
+    dragTo(onRow(0), onGrid(720, 1000));  // Friday, alone
+    ASSERT_TRUE(alerts_.answer(1));
+    platform::MainQueue::runUntilIdle();
+    EXPECT_EQ(agenda_->planner().refits(), before + 2);
+    EXPECT_TRUE(agenda_->planner().refitted().empty());
+}
+
 TEST_F(XoDropCalendarTest, DragsThatPlanNothing) {
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QRect>
 #include <QtCore/QRectF>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QMouseEvent>
@@ -157,6 +158,39 @@ void registerActivityViews() {
 DayGridWidget::DayGridWidget(ui::ScreenPtr screen, QWidget* parent) : QWidget(parent), screen_(std::move(screen)) {
     setObjectName(QStringLiteral("dayGrid"));
     setFixedSize(sizeHint());
+    if (const auto* agenda = agendaOf(screen_))
+        refits_ = agenda->planner().refits();
+    refitFade_ = new QVariantAnimation(this);
+    refitFade_->setDuration(static_cast<int>(XoDropCalendar::kRefitFadeSeconds * 1000));
+    refitFade_->setEasingCurve(QEasingCurve::OutQuad);
+    refitFade_->setStartValue(0.0);
+    refitFade_->setEndValue(1.0);
+    QObject::connect(refitFade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    QObject::connect(refitFade_, &QVariantAnimation::finished, this, [this] {
+        fading_.clear();
+        update();
+    });
+}
+
+void DayGridWidget::sync() {
+    const auto* agenda = agendaOf(screen_);
+    if (!agenda || agenda->planner().refits() == refits_)
+        return;
+    refits_ = agenda->planner().refits();
+    if (agenda->planner().refitted().empty())
+        return;
+    // The blocks go transparent at their new frames and come back (a new drop restarts the fade).
+    refitFade_->stop();
+    fading_ = agenda->planner().refitted();
+    refitFade_->start();
+    update();
+}
+
+double DayGridWidget::blockOpacity(const std::u16string& activityId) const {
+    if (refitFade_->state() != QAbstractAnimation::Running ||
+        std::find(fading_.begin(), fading_.end(), activityId) == fading_.end())
+        return 1.0;
+    return refitFade_->currentValue().toDouble();
 }
 
 QSize DayGridWidget::sizeHint() const {
@@ -189,10 +223,12 @@ void DayGridWidget::paintEvent(QPaintEvent*) {
         return;
     for (const auto& b : agenda->blocks()) {
         const QRectF r = toQRectF(b.frame);
+        p.setOpacity(blockOpacity(b.activityId));
         paintBlock(p, r, b.colour, toQString(b.caption));
         if (b.locked)
             paintLock(p, r);
     }
+    p.setOpacity(1.0);
 }
 
 DraggedBlockWidget::DraggedBlockWidget(ui::ScreenPtr screen, QWidget* parent)
@@ -709,6 +745,7 @@ void WeekCalendarWidget::refresh() {
     back_->setEnabled(!agenda->building());
     if (pending_)
         pending_->setText(toQString(agenda->pendingText()));
+    grid_->sync();
     grid_->update();
     if (dragged_)
         dragged_->update();

@@ -31,6 +31,7 @@
 
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace app {
 class XoWeekCalendar;
@@ -46,12 +47,19 @@ class DayGridWidget : public QWidget {
   public:
     DayGridWidget(ui::ScreenPtr screen, QWidget* parent);
     QSize sizeHint() const override;
+    // Follows the planner: the blocks a drop laid out anew fade out and back in.
+    void sync();
+    // The opacity the block is drawn at (below 1 while it fades back in).
+    double blockOpacity(const std::u16string& activityId) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     ui::ScreenPtr screen_;
+    int refits_ = 0;  // the planner's count of layouts, as last followed
+    std::vector<std::u16string> fading_;
+    QVariantAnimation* refitFade_ = nullptr;
 };
 
 // The floating block of a drag with its time bubble, over the whole agenda; mouse input passes through it.

@@ -110,6 +110,20 @@ class OneVisitPlanned : public AgendaWeekSource {
     std::vector<std::pair<std::u16string, platform::Date>> ends;
 };
 
+// The visit to plan beside a Monday visit 09:00-10:00 already planned.
+class VisitBesidePlanned : public OneVisitToPlan {
+  public:
+    explicit VisitBesidePlanned(const platform::TimeZone& zone) : planned_(zone) {}
+    Week week(platform::Date first, platform::Date last) override {
+        Week w = planned_.week(first, last);
+        w.minutesByType = {{u"ZP10", 60}};
+        return w;
+    }
+
+  private:
+    OneVisitPlanned planned_;
+};
+
 class AgendaWidgetsTest : public testing::ShellTest {
   protected:
     static void SetUpTestSuite() {
@@ -245,6 +259,39 @@ TEST_F(AgendaWidgetsTest, DraggingARowOntoTheGridPlansItAtTheDroppedSlot) {
     ui::qt::testing::processFor(0.02);
     EXPECT_EQ(view->sourceTable()->rowCount(), 0);
     EXPECT_EQ(view->pendingLabel()->text(), QStringLiteral("Pendientes :0"));
+}
+
+// A visit dropped into the hour of a planned one: the planned block, narrowed to its half, fades out and back in;
+// the dropped block shows at once.
+TEST_F(AgendaWidgetsTest, ABlockNarrowedByADropFadesBackIn) {
+    auto source = std::make_shared<VisitBesidePlanned>(zone_);
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view && view->sourceTable());
+    QWidget* canvas = view->sourceTable()->canvas();
+    const auto row = view->sourceTable()->rectFor({0, 0});
+    ASSERT_TRUE(row);
+    const QPoint pressed = row->center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(canvas, pressed + QPoint(20, 0));
+    const QPoint target = gridPointIn(view, canvas, {40, 790});  // Monday 09:20
+    QTest::mouseMove(canvas, target);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, target);
+    const auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !source->planned.empty(); }, 60.0));
+    const auto* narrowed = [&]() -> const AgendaBlock* {
+        for (const auto& b : agenda_->blocks())
+            if (b.activityId == u"P1")
+                return &b;
+        return nullptr;
+    }();
+    ASSERT_TRUE(narrowed);
+    EXPECT_EQ(narrowed->frame.width(), 68);
+    EXPECT_LT(view->grid()->blockOpacity(u"P1"), 1.0) << "the narrowed block fades";
+    EXPECT_EQ(view->grid()->blockOpacity(u"A9"), 1.0) << "the dropped block shows at once";
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->grid()->blockOpacity(u"P1") == 1.0; }, 30.0))
+        << "the narrowed block did not come back";
 }
 
 TEST_F(AgendaWidgetsTest, ADragHeldPastTheGridsBottomEdgeScrollsTheGrid) {
