@@ -271,7 +271,7 @@ void XoDropCalendar::endDrag(ui::Point p) {
     const auto gp = gridPoint(p);
     if (!gp) {
         (void)drag_.end(std::nullopt);
-        ghost_.reset();
+        retireGhost(p);
         dragged_.reset();
         notify();
         return;
@@ -328,11 +328,27 @@ void XoDropCalendar::confirmDrop(bool accepted) {
     const int64_t row = drag_.sourceRow();
     if (!(accepted ? drag_.confirm() : drag_.cancel()))
         return;
-    if (accepted && point && dragged_)
+    std::optional<ui::Point> landing;
+    if (accepted && point && dragged_) {
+        const std::u16string id = dragged_->activity.id;
         drop(*point, fromList, row);
-    ghost_.reset();
+        const auto block = std::find_if(blocks_.begin(), blocks_.end(),
+                                        [&](const AgendaBlock& b) { return b.activityId == id; });
+        if (block != blocks_.end())
+            landing = ui::Point{viewport_.grid.x() + block->frame.midX(),
+                                viewport_.grid.y() + block->frame.midY() - viewport_.gridScroll};
+    }
+    retireGhost(landing);
     dragged_.reset();
     notify();
+}
+
+void XoDropCalendar::retireGhost(std::optional<ui::Point> centre) {
+    if (ghost_) {
+        ghostExit_ = GhostExit{*ghost_, centre.value_or(ui::Point{ghost_->frame.midX(), ghost_->frame.midY()})};
+        ++ghostExits_;
+    }
+    ghost_.reset();
 }
 
 void XoDropCalendar::drop(ui::Point snapped, bool fromList, int64_t row) {

@@ -115,6 +115,14 @@ struct DraggedBlock {
     std::u16string hour;  // the time bubble: "09:05", or empty left of the hours
 };
 
+// The floating block as it goes when a drag ends: it fades out while its centre moves to `centre` (agenda view
+// coordinates): where the dropped block lands, or where the finger left it.
+struct GhostExit {
+    static constexpr double kSeconds = 0.5;
+    DraggedBlock ghost;
+    ui::Point centre;
+};
+
 class XoDropCalendar;
 
 // The list of unplanned activities as a table (one row of 90 points per activity).
@@ -164,6 +172,9 @@ class XoDropCalendar {
     const std::shared_ptr<PlannerSourceList>& sourceList() const { return sourceList_; }
     const DragState& drag() const { return drag_; }
     const std::optional<DraggedBlock>& ghost() const { return ghost_; }
+    // How the last floating block went, and how many have gone (each one the view animates).
+    const std::optional<GhostExit>& ghostExit() const { return ghostExit_; }
+    int ghostExits() const { return ghostExits_; }
     // The blocks that the last drop moved or narrowed (the dropped one aside), and how many drops laid the blocks
     // out anew: the grid fades those blocks out and back in (eased out, over kRefitFadeSeconds).
     const std::vector<std::u16string>& refitted() const { return refitted_; }
@@ -204,6 +215,8 @@ class XoDropCalendar {
     bool start(ui::Point p);
     void tap(ui::Point p);
     void placeGhost(ui::Point p);
+    // Takes the floating block away, fading towards `centre` (its own centre when none is given).
+    void retireGhost(std::optional<ui::Point> centre);
     void confirmDrop(bool accepted);
     void drop(ui::Point snapped, bool fromList, int64_t row);
     void relayout(const std::vector<WidthRecord>& records, const std::u16string& dropped);
@@ -235,6 +248,8 @@ class XoDropCalendar {
     bool draggedSincePress_ = false;
     std::optional<ui::Point> pressed_;  // a press that has not moved far enough to be a drag
     std::optional<DraggedBlock> ghost_;
+    std::optional<GhostExit> ghostExit_;
+    int ghostExits_ = 0;
     std::optional<SourceRow> dragged_;
 
     platform::ScopedObserver syncStarted_, syncEnded_;

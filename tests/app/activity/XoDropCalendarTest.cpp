@@ -192,6 +192,33 @@ TEST_F(XoDropCalendarTest, ADropIntoAnotherBlocksHourNarrowsItAndFadesIt) {
     EXPECT_TRUE(agenda_->planner().refitted().empty());
 }
 
+// The floating block goes towards where the drag ended: the centre of the block it became once confirmed, the
+// finger's point when released off the grid, its own place when the drop is cancelled.
+TEST_F(XoDropCalendarTest, TheFloatingBlockLeavesTowardsWhereTheDragWent) {
+    open();
+    int exits = agenda_->planner().ghostExits();
+    dragTo(onRow(1), onGrid(720, 1000));
+    ASSERT_TRUE(alerts_.answer(1));
+    platform::MainQueue::runUntilIdle();
+    ASSERT_EQ(agenda_->planner().ghostExits(), ++exits);
+    ASSERT_TRUE(agenda_->planner().ghostExit());
+    // The Friday block (562, 952, 136, 84) of the grid scrolled by 672, in the agenda's view.
+    EXPECT_EQ(agenda_->planner().ghostExit()->centre, (ui::Point{244 + 630, 180 + 994 - 672}));
+
+    const ui::Point offGrid{100, 40};
+    dragTo(onRow(0), offGrid);
+    ASSERT_EQ(agenda_->planner().ghostExits(), ++exits);
+    EXPECT_EQ(agenda_->planner().ghostExit()->centre, offGrid);
+
+    dragTo(onRow(0), onGrid(300, 1000));
+    ASSERT_TRUE(agenda_->planner().ghost());
+    const DraggedBlock shown = *agenda_->planner().ghost();
+    ASSERT_TRUE(alerts_.answer(0));  // "Cancelar"
+    ASSERT_EQ(agenda_->planner().ghostExits(), ++exits);
+    EXPECT_EQ(agenda_->planner().ghostExit()->centre, (ui::Point{shown.frame.midX(), shown.frame.midY()}));
+    EXPECT_EQ(agenda_->planner().ghostExit()->ghost.caption, shown.caption);
+}
+
 TEST_F(XoDropCalendarTest, DragsThatPlanNothing) {
     struct Case {
         const char* name;

@@ -236,14 +236,49 @@ DraggedBlockWidget::DraggedBlockWidget(ui::ScreenPtr screen, QWidget* parent)
     setObjectName(QStringLiteral("draggedBlock"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    if (const auto* agenda = agendaOf(screen_))
+        exits_ = agenda->planner().ghostExits();
+    leave_ = new QVariantAnimation(this);
+    leave_->setDuration(static_cast<int>(GhostExit::kSeconds * 1000));
+    leave_->setEasingCurve(QEasingCurve::InOutQuad);
+    leave_->setStartValue(0.0);
+    leave_->setEndValue(1.0);
+    QObject::connect(leave_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    QObject::connect(leave_, &QVariantAnimation::finished, this, [this] { update(); });
+}
+
+void DraggedBlockWidget::sync() {
+    const auto* agenda = agendaOf(screen_);
+    if (!agenda || agenda->planner().ghostExits() == exits_)
+        return;
+    exits_ = agenda->planner().ghostExits();
+    leave_->stop();
+    leave_->start();
+}
+
+bool DraggedBlockWidget::leaving() const {
+    return leave_->state() == QAbstractAnimation::Running;
 }
 
 void DraggedBlockWidget::paintEvent(QPaintEvent*) {
     const auto* agenda = agendaOf(screen_);
-    if (!agenda || !agenda->planner().ghost())
+    if (!agenda)
         return;
-    const DraggedBlock& g = *agenda->planner().ghost();
     QPainter p(this);
+    if (!agenda->planner().ghost()) {
+        const auto& exit = agenda->planner().ghostExit();
+        if (!exit || !leaving())
+            return;
+        // Transparent as it reaches where it went; without its time bubble.
+        const double t = leave_->currentValue().toDouble();
+        QRectF r = toQRectF(exit->ghost.frame);
+        const QPointF from = r.center();
+        r.moveCenter(from + (QPointF(exit->centre.x, exit->centre.y) - from) * t);
+        p.setOpacity(1.0 - t);
+        paintBlock(p, r, exit->ghost.colour, toQString(exit->ghost.caption));
+        return;
+    }
+    const DraggedBlock& g = *agenda->planner().ghost();
     const QRectF r = toQRectF(g.frame);
     paintBlock(p, r, g.colour, toQString(g.caption));
     if (g.hour.empty())
@@ -747,8 +782,10 @@ void WeekCalendarWidget::refresh() {
         pending_->setText(toQString(agenda->pendingText()));
     grid_->sync();
     grid_->update();
-    if (dragged_)
+    if (dragged_) {
+        dragged_->sync();
         dragged_->update();
+    }
     syncOverlay(*agenda);
     syncPopover();
 }

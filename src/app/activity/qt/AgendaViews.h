@@ -62,16 +62,23 @@ class DayGridWidget : public QWidget {
     QVariantAnimation* refitFade_ = nullptr;
 };
 
-// The floating block of a drag with its time bubble, over the whole agenda; mouse input passes through it.
+// The floating block of a drag with its time bubble, over the whole agenda; mouse input passes through it. When
+// the drag ends the block fades out on its way to where it went (the planner's GhostExit).
 class DraggedBlockWidget : public QWidget {
   public:
     DraggedBlockWidget(ui::ScreenPtr screen, QWidget* parent);
+    // Follows the planner: a floating block that went starts its way out.
+    void sync();
+    // Whether a floating block that went is still fading out.
+    bool leaving() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     ui::ScreenPtr screen_;
+    int exits_ = 0;  // the planner's count, as last followed
+    QVariantAnimation* leave_ = nullptr;
 };
 
 // The loading overlay while a week is built (the controller's AgendaLoadingOverlay): a rounded grey box, over the

@@ -262,7 +262,7 @@ TEST_F(AgendaWidgetsTest, DraggingARowOntoTheGridPlansItAtTheDroppedSlot) {
 }
 
 // A visit dropped into the hour of a planned one: the planned block, narrowed to its half, fades out and back in;
-// the dropped block shows at once.
+// the dropped block shows at once while the floating block fades out on its way to it.
 TEST_F(AgendaWidgetsTest, ABlockNarrowedByADropFadesBackIn) {
     auto source = std::make_shared<VisitBesidePlanned>(zone_);
     auto* view = openPlanner(source);
@@ -290,6 +290,8 @@ TEST_F(AgendaWidgetsTest, ABlockNarrowedByADropFadesBackIn) {
     EXPECT_EQ(narrowed->frame.width(), 68);
     EXPECT_LT(view->grid()->blockOpacity(u"P1"), 1.0) << "the narrowed block fades";
     EXPECT_EQ(view->grid()->blockOpacity(u"A9"), 1.0) << "the dropped block shows at once";
+    EXPECT_TRUE(view->draggedBlock()->leaving()) << "the floating block fades on its way to the drop";
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !view->draggedBlock()->leaving(); }, 30.0));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->grid()->blockOpacity(u"P1") == 1.0; }, 30.0))
         << "the narrowed block did not come back";
 }
