@@ -332,8 +332,8 @@ void XoDropCalendar::confirmDrop(bool accepted) {
     if (accepted && point && dragged_) {
         const std::u16string id = dragged_->activity.id;
         drop(*point, fromList, row);
-        const auto block = std::find_if(blocks_.begin(), blocks_.end(),
-                                        [&](const AgendaBlock& b) { return b.activityId == id; });
+        const auto block =
+            std::find_if(blocks_.begin(), blocks_.end(), [&](const AgendaBlock& b) { return b.activityId == id; });
         if (block != blocks_.end())
             landing = ui::Point{viewport_.grid.x() + block->frame.midX(),
                                 viewport_.grid.y() + block->frame.midY() - viewport_.gridScroll};

@@ -4,7 +4,7 @@
 // synchronisation to the menu, forgets the saved week and closes.
 //
 // The week is built on the main queue after the move that asked for it, so a second move made before the first
-// week is installed is ignored.
+// week is installed is ignored; a loading overlay covers the building.
 //
 // Threads: main thread only.
 #pragma once

@@ -51,7 +51,6 @@ class ShiftedClock : public Clock {
 
     Date now() const override { return base_.now() + seconds_; }
     uint64_t monotonicNanoseconds() const override { return base_.monotonicNanoseconds(); }
-    double shift() const { return seconds_; }
 
   private:
     const Clock& base_;

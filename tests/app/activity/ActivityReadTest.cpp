@@ -32,7 +32,9 @@ struct FakeActivity {
     }
 };
 
-std::u16string typeOf(FakeActivity& a) { return a.ACTVT_TYPE(); }
+std::u16string typeOf(FakeActivity& a) {
+    return a.ACTVT_TYPE();
+}
 
 TEST(ActivityRead, AFailedReadIsRetriedByIdFromItsOwnTable) {
     struct Case {

@@ -3,7 +3,9 @@
 // of unplanned activities on its left. The grid paints the hour rows and the blocks at the frames the controller
 // gives; it computes nothing itself. Presses, moves and releases over the list and the grid become the agenda's
 // drag intents (in this widget's coordinates, with the list's and the grid's place and scroll handed over first);
-// a drag held past the grid's top or bottom edge scrolls the grid.
+// a drag held past the grid's top or bottom edge scrolls the grid. The fades are the widget's own: the loading
+// overlay's fade-out, a new week's grid and badges fading in, the blocks a drop refits and the floating block as it
+// goes.
 #pragma once
 
 #include <QtCore/QEvent>

@@ -2,8 +2,8 @@
 // planner's drags from the list of unplanned activities onto the grid.
 #include <gtest/gtest.h>
 
-#include <QtTest/QTest>
 #include <QtCore/QRect>
+#include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>

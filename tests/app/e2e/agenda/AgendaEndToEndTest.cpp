@@ -17,18 +17,18 @@
 
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
-#include "platform/ui/qt/TableWidget.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/ShellConstants.h"
 #include "packages/kolva/Activities.h"
 #include "platform/core/Format.h"
-#include "platform/text/Utf.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace app {
@@ -269,8 +269,8 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && block()->locked; }, 120))
         << "the block shows no lock while its replay is pending";
     EXPECT_GT(XoSincronizacion::runsInProgress(), 0) << "the synchronisation waits for the server";
-    view->grid()->grab().save(QString::fromStdString((platform::ApplicationHome::root() / "screens" /
-                                                      "agenda-locked.png").string()));
+    view->grid()->grab().save(
+        QString::fromStdString((platform::ApplicationHome::root() / "screens" / "agenda-locked.png").string()));
     held.hold->release();
     ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
         << "the synchronisation did not end";
