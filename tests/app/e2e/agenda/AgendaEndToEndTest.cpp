@@ -213,9 +213,11 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
         return false;
     };
     ASSERT_TRUE(ui::qt::testing::processUntil(planSent, 120)) << "the synchronisation sent no PLAN_ACTVT";
-    for (const auto& r : backend->replays())
-        if (r.operation == "PLAN_ACTVT")
+    for (const auto& r : backend->replays()) {
+        if (r.operation == "PLAN_ACTVT") {
             EXPECT_EQ(r.exception, "") << "the back end took the planning";
+        }
+    }
     for (const auto& m : navigator.modals())
         if (m == sheet)
             navigator.dismiss(sheet);
