@@ -63,8 +63,8 @@ endfunction()
 # namespaces, using-directives, macros) meet. A file that must stay alone is listed in KOLVAET_ALONE_SOURCES
 # (cmake/AloneSources.cmake) or carries the source property SKIP_UNITY_BUILD_INCLUSION; generated sources stay
 # alone too.
-set(KOLVAET_TEST_BATCH 8 CACHE STRING "How many test files compile as one translation unit (1: each alone)")
-set(KOLVAET_LIB_BATCH 8 CACHE STRING "How many library files compile as one translation unit (1: each alone)")
+set(KOLVAET_TEST_BATCH 16 CACHE STRING "How many test files compile as one translation unit (1: each alone)")
+set(KOLVAET_LIB_BATCH 16 CACHE STRING "How many library files compile as one translation unit (1: each alone)")
 include("${CMAKE_CURRENT_LIST_DIR}/AloneSources.cmake")
 
 # kolvaet_unity_sources(<outvar> <name> <batch size> <files>...)

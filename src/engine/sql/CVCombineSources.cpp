@@ -23,11 +23,6 @@ CVListItem* itemAt(CVListItem* list, uint16_t column) {
     return item;
 }
 
-void copyNullAndTrue(CVExprNode* to, const CVExprNode* from) {
-    to->flags =
-        static_cast<uint8_t>((to->flags & ~(kCVNodeNull | kCVNodeTrue)) | (from->flags & (kCVNodeNull | kCVNodeTrue)));
-}
-
 // Opens (or resets) each input in turn; the first whose result is not the start state ends the operation.
 template <typename F>
 int openEach(CVRowSource* const* inputs, uint16_t count, int direction, F op) {
@@ -562,7 +557,7 @@ int CVUnionAllSource::GetColumnFlags(CVStatement* statement, uint16_t column, CV
         return CVRowSource::GetColumnFlags(statement, column, node);
     if (!cvExprTreeVisit(statement, item->first))
         return 0;
-    copyNullAndTrue(node, item->first);
+    cvCopyNullAndTrue(node, item->first);
     return 1;
 }
 
@@ -661,7 +656,7 @@ int CVSelectSource::GetColumnFlags(CVStatement* statement, uint16_t column, CVEx
     CVListItem* item = itemAt(outputs, column);
     if (item == nullptr || item->first == nullptr)
         return CVRowSource::GetColumnFlags(statement, column, node);
-    copyNullAndTrue(node, item->first);
+    cvCopyNullAndTrue(node, item->first);
     return 1;
 }
 

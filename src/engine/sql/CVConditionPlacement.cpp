@@ -52,13 +52,6 @@ bool isOperator(const CVExprNode* n, uint8_t op) {
     return n != nullptr && n->kind == kCVNodeOperator && n->op == op;
 }
 
-CVTableDescriptor* tableOf(CVTableSourceBase* scan) {
-    if (scan->table != nullptr)
-        return scan->table;
-    CVDatabase* db = cvCurrentDatabase();
-    return db != nullptr ? cvLookupTable(db, scan->tableNumber) : nullptr;
-}
-
 // The candidate indexes of a table: every index, or, for a scan already bound to an index that delivers
 // the block's order, that index and the later ones whose leading key columns are its key columns in the
 // same positions and directions (they deliver the same order).
@@ -415,7 +408,7 @@ class BlockPlacement {
         CVTableScanSource* target = st_->targetScan;
         if (target == nullptr)
             return false;
-        CVTableDescriptor* written = tableOf(target);
+        CVTableDescriptor* written = target->ResolvedTable();
         if (written == nullptr)
             return false;
         const bool readsWritten = target == scan || written == table || target->tableNumber == scan->tableNumber;
@@ -425,7 +418,7 @@ class BlockPlacement {
     // The access-path decision for a table scan at depth; returns the range conditions that must be tested
     // above it (or none).
     CVExprNode* ChooseAccessPath(CVTableScanSource* scan, int depth) {
-        CVTableDescriptor* table = tableOf(scan);
+        CVTableDescriptor* table = scan->ResolvedTable();
         if (table == nullptr || !IndexChoiceAllowed(scan, table))
             return nullptr;
         CVAvailability a = Availability(scan);

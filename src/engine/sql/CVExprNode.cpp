@@ -260,12 +260,12 @@ bool computeTree(CVStatement* statement, CVExprNode* tree) {
     return tree == nullptr || cvExprTreeVisit(statement, tree);
 }
 
-void copyNullAndTrue(CVExprNode* to, const CVExprNode* from) {
+}  // namespace
+
+void cvCopyNullAndTrue(CVExprNode* to, const CVExprNode* from) {
     to->flags =
         static_cast<uint8_t>((to->flags & ~(kCVNodeNull | kCVNodeTrue)) | (from->flags & (kCVNodeNull | kCVNodeTrue)));
 }
-
-}  // namespace
 
 uint32_t cvAllocResultBytes(CVStatement* statement, uint32_t size, uint32_t alignment) {
     // Offset 0 means "no slot", so the area starts with a few unused bytes.
@@ -634,7 +634,7 @@ bool CVHostVariable::Compute(CVEvalFrame* frame) {
         return true;  // no value bound: stays NULL
     if (!computeTree(frame->statement, bound))
         return false;
-    copyNullAndTrue(this, bound);
+    cvCopyNullAndTrue(this, bound);
     return true;
 }
 
@@ -803,7 +803,7 @@ uint32_t CVAlias::AssignSlot(CVStatement*) {
 
 bool CVAlias::Compute(CVEvalFrame*) {
     if (target != nullptr)
-        copyNullAndTrue(this, target);
+        cvCopyNullAndTrue(this, target);
     return true;
 }
 

@@ -529,5 +529,7 @@ uint32_t cvAllocResultBytes(CVStatement* statement, uint32_t size, uint32_t alig
 // Gives every node of the tree its slot (post-order); a host variable whose bound node is not a constant is
 // replaced in the tree by that bound node after its slots are assigned.
 void cvTreeAssignSlots(CVStatement* statement, CVExprNode** link);
+// Gives `to` the NULL and TRUE flags of `from`.
+void cvCopyNullAndTrue(CVExprNode* to, const CVExprNode* from);
 // Sum of CountSourceRefs over the nodes of the tree.
 uint16_t cvTreeCountSourceRefs(CVExprNode* tree, CVRowSource* source, CVSourceRefList* list);

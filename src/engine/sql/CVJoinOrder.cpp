@@ -337,13 +337,6 @@ void cvGroupCollectConditions(CVJoinGroup* group, CVRowSource* op, bool inChain)
     group->conditions[group->conditionCount++] = CVJoinConditionEntry{condition, level};
 }
 
-CVTableDescriptor* tableOf(CVTableSourceBase* source) {
-    if (source->table != nullptr)
-        return source->table;
-    CVDatabase* db = cvCurrentDatabase();
-    return db != nullptr ? cvLookupTable(db, source->tableNumber) : nullptr;
-}
-
 uint32_t bestIndexCost(const CVTableDescriptor* table, const CVRangeSet& ranges);
 
 // Whether a range is an equality of a column with a column of a table placed before, of types a keyed copy can
@@ -402,7 +395,7 @@ uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
             (static_cast<CVTableSourceBase*>(group->tables[i].table)->accessFlags & kCVAccessKeepIndexOrder))
             return kCostOrderIndex;
     }
-    CVTableDescriptor* table = tableOf(scan);
+    CVTableDescriptor* table = scan->ResolvedTable();
     if (table == nullptr || table->IndexCount() == 0)
         return kNoCost;
     CVRangeSet ranges;
@@ -447,7 +440,7 @@ uint32_t joinEstimate(CVJoinGroup* group, const CVJoinTableEntry& entry) {
     const uint8_t k = kindOf(entry.table);
     if (k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan)
         return kNoEstimate;
-    CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(entry.table));
+    CVTableDescriptor* table = (static_cast<CVTableSourceBase*>(entry.table))->ResolvedTable();
     if (table == nullptr)
         return kNoEstimate;
     CVRangeSet ranges;
@@ -689,7 +682,7 @@ bool boundsLeafIndex(CVConnectedOrder* order, uint32_t leaf, CVExprNode* conjunc
         const uint8_t k = kindOf(order->tables[t]);
         if (k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan)
             continue;
-        CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(order->tables[t]));
+        CVTableDescriptor* table = (static_cast<CVTableSourceBase*>(order->tables[t]))->ResolvedTable();
         if (table == nullptr || table->IndexCount() == 0)
             continue;
         CVAvailability availability = availabilityOf(order, available, order->tables[t]);
@@ -893,7 +886,7 @@ namespace {
 constexpr double kMuchDearer = 4.0;
 
 double tableRows(CVJoinTableEntry& entry) {
-    CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(entry.table));
+    CVTableDescriptor* table = (static_cast<CVTableSourceBase*>(entry.table))->ResolvedTable();
     return table != nullptr ? std::max<double>(1.0, static_cast<double>(cvRowDirEstimate(table))) : 1.0;
 }
 
@@ -924,7 +917,7 @@ bool orderReads(CVJoinGroup* group, double* read, double* out) {
         if (byPosition[p] == kNotPlaced)
             return false;
         CVJoinTableEntry& entry = group->tables[byPosition[p]];
-        CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(entry.table));
+        CVTableDescriptor* table = (static_cast<CVTableSourceBase*>(entry.table))->ResolvedTable();
         if (table == nullptr || entry.estimate == kNoEstimate)
             return false;
         const double rows = tableRows(entry);
@@ -952,7 +945,7 @@ bool orderReads(CVJoinGroup* group, double* read, double* out) {
                         from = &group->tables[byPosition[q]];
                 if (from == nullptr)
                     continue;
-                CVTableDescriptor* fromTable = tableOf(static_cast<CVTableSourceBase*>(from->table));
+                CVTableDescriptor* fromTable = (static_cast<CVTableSourceBase*>(from->table))->ResolvedTable();
                 double f = rows / 10.0;
                 if (uniqueColumn(table, range.column))
                     f = 1.0;

@@ -245,6 +245,9 @@ class CVTableSourceBase : public CVRowSource {
     // 63 on): a read-only scan in the order of an index whose key holds all of them reads the index alone.
     uint64_t columnsUsed = 0;
 
+    // The descriptor of the table read: the one found at compile time, else the current database's.
+    CVTableDescriptor* ResolvedTable() const;
+
     int Open(CVCursor* cursor, int direction) override;
     int Fetch(CVCursor* cursor, int direction) override;
     int Reset(CVCursor* cursor, int direction) override;

@@ -234,6 +234,13 @@ CVTableScanSource::CVTableScanSource(const CVTableScanSource& other) : CVTableSo
     scanOrder = 0;
 }
 
+CVTableDescriptor* CVTableSourceBase::ResolvedTable() const {
+    if (table != nullptr)
+        return table;
+    CVDatabase* db = cvCurrentDatabase();
+    return db != nullptr ? cvLookupTable(db, tableNumber) : nullptr;
+}
+
 int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
     CVTableDescriptor* t = table != nullptr ? table : lookupTable(tableNumber);
     // The scan's own direction is fixed at open (reversed for a descending range); fetches and rewinds are

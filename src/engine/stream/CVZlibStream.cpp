@@ -6,7 +6,7 @@ namespace {
 
 constexpr size_t kOutputSize = 4096;
 constexpr size_t kInputSize = 512;
-constexpr uint16_t kRecordId = 100;
+constexpr uint16_t kZlibRecordId = 100;
 constexpr uint16_t kNegotiationType = 26;
 constexpr uint16_t kAccepted = 2;
 constexpr uint16_t kRefused = 1;
@@ -45,7 +45,7 @@ CVZlibStream::~CVZlibStream() {
 std::vector<uint8_t> CVZlibStream::NegotiationRecord(int uploadBits, int downloadBits) {
     std::vector<uint8_t> r(kNegotiationSize);
     cvPutU16(&r[0], 17);
-    cvPutU16(&r[2], kRecordId);
+    cvPutU16(&r[2], kZlibRecordId);
     r[4] = 3;
     cvPutU16(&r[5], kNegotiationType);
     cvPutU16(&r[7], uploadBits != 0 ? 2 : 1);
@@ -122,7 +122,7 @@ bool CVZlibStream::ReadAnswer() {
     answerRead_ = true;
     uint16_t type = 0;
     size_t rest = 0;
-    if (!ReadAnswerHead(kRecordId, &type, &rest))
+    if (!ReadAnswerHead(kZlibRecordId, &type, &rest))
         return false;
     if (type == kRefused) {
         // The refusal carries a 32-bit reason after its header; 0 when it is missing.

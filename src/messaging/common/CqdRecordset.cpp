@@ -12,7 +12,7 @@ constexpr I32 kErrNoFields = 3951;
 constexpr I32 kErrFieldName = 3949;
 constexpr uint64_t kMaxRecordsetCells = 1u << 22;  // records x fields of one table read from a stream
 
-I32 fail(I32 code, const char* detail = nullptr) {
+I32 failWith(I32 code, const char* detail = nullptr) {
     QD_SET_LAST_ERR(code, detail, 0, nullptr);
     return code;
 }
@@ -59,25 +59,25 @@ int CqdRecordset::fieldIndex(const TCHAR* name) const {
 
 I32 CqdRecordset::AddField(const TCHAR* name, QDFieldType type, I32 size) {
     if (created_ || open_)
-        return fail(kErrRecordsetState);
+        return failWith(kErrRecordsetState);
     if (name == nullptr || *name == '\0' || std::strlen(name) > 255)
-        return fail(kErrFieldName);
+        return failWith(kErrFieldName);
     if (!validFieldType(static_cast<uint8_t>(type)) || fields_.size() >= wire::kMaxRecordsetFields)
-        return fail(kErrFieldType);
+        return failWith(kErrFieldType);
     fields_.push_back(Field{name, type, size});
     return ERR_Success;
 }
 
 I32 CqdRecordset::CreateTempTable() {
     if (fields_.empty())
-        return fail(kErrNoFields);
+        return failWith(kErrNoFields);
     created_ = true;
     return ERR_Success;
 }
 
 I32 CqdRecordset::Open() {
     if (!created_)
-        return fail(kErrTableNotOpen);
+        return failWith(kErrTableNotOpen);
     open_ = true;
     current_ = 0;
     return ERR_Success;
@@ -85,23 +85,23 @@ I32 CqdRecordset::Open() {
 
 I32 CqdRecordset::AddNew() {
     if (!open_)
-        return fail(kErrTableNotOpen);
+        return failWith(kErrTableNotOpen);
     pending_.emplace(fields_.size());
     return ERR_Success;
 }
 
 I32 CqdRecordset::setValue(const TCHAR* field, QDFieldType expected, WireScalar value) {
     if (!pending_)
-        return fail(kErrRecordsetState);
+        return failWith(kErrRecordsetState);
     int index = fieldIndex(field);
     if (index < 0)
-        return fail(kErrFieldNotFound, field);
+        return failWith(kErrFieldNotFound, field);
     QDFieldType type = fields_[static_cast<size_t>(index)].type;
     bool integerField = type == QDFieldType::Int32 || type == QDFieldType::Int16 || type == QDFieldType::UInt16 ||
                         type == QDFieldType::Int64 || type == QDFieldType::Bool;
     bool integerValue = expected == QDFieldType::Int32 || expected == QDFieldType::UInt16;
     if (type != expected && !(integerField && integerValue))
-        return fail(kErrFieldType);
+        return failWith(kErrFieldType);
     (*pending_)[static_cast<size_t>(index)] = std::move(value);
     return ERR_Success;
 }
@@ -117,14 +117,14 @@ I32 CqdRecordset::SetString(const TCHAR* field, const TCHAR* value) {
 }
 I32 CqdRecordset::SetBinary(const TCHAR* field, const void* bytes, I32 size, I32, bool) {
     if (size < 0 || (size > 0 && bytes == nullptr))
-        return fail(kErrFieldType);
+        return failWith(kErrFieldType);
     const char* begin = static_cast<const char*>(bytes);
     return setValue(field, QDFieldType::Bytes, std::string(begin, begin + size));
 }
 
 I32 CqdRecordset::Update() {
     if (!pending_)
-        return fail(kErrRecordsetState);
+        return failWith(kErrRecordsetState);
     rows_.push_back(std::move(*pending_));
     pending_.reset();
     return ERR_Success;
@@ -132,12 +132,12 @@ I32 CqdRecordset::Update() {
 
 I32 CqdRecordset::MoveFirst() {
     current_ = 0;
-    return rows_.empty() ? fail(kErrRecordPosition) : ERR_Success;
+    return rows_.empty() ? failWith(kErrRecordPosition) : ERR_Success;
 }
 
 I32 CqdRecordset::MoveNext() {
     if (current_ >= rows_.size())
-        return fail(kErrRecordPosition);
+        return failWith(kErrRecordPosition);
     ++current_;
     return ERR_Success;
 }
@@ -154,9 +154,9 @@ I32 CqdRecordset::GetLong(const TCHAR* field) const {
 I32 CqdRecordset::GetString(const TCHAR* field, CqdString& out) const {
     int index = fieldIndex(field);
     if (index < 0)
-        return fail(kErrFieldNotFound, field);
+        return failWith(kErrFieldNotFound, field);
     if (IsEOF())
-        return fail(kErrRecordPosition);
+        return failWith(kErrRecordPosition);
     const Value& value = rows_[current_][static_cast<size_t>(index)];
     const std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;
     out = CqdString(text ? *text : std::string());
@@ -199,7 +199,7 @@ I32 CqdRecordset::WriteTo(CqdStreamWrapper& out) const {
             I32 rc = ERR_Success;
             if (fields_[i].type == QDFieldType::Bytes) {
                 const std::string* bytes = std::get_if<std::string>(&*value);
-                rc = bytes ? writeLengthPrefixed(out, *bytes) : fail(kErrFieldType);
+                rc = bytes ? writeLengthPrefixed(out, *bytes) : failWith(kErrFieldType);
             } else {
                 rc = writeScalar(out, scalarTypeOf(fields_[i].type), *value);
             }
@@ -216,7 +216,7 @@ I32 CqdRecordset::ReadFrom(CqdStreamWrapper& in, CqdRecordset& table) {
     if (I32 rc = in.ReadU16(&fieldCount); rc != ERR_Success)
         return rc;
     if (fieldCount > wire::kMaxRecordsetFields)
-        return fail(kErrParamTooLarge, "Recordset field count exceeds maximum.");
+        return failWith(kErrParamTooLarge, "Recordset field count exceeds maximum.");
     for (UI16 f = 0; f < fieldCount; ++f) {
         UI8 nameLength = 0;
         char name[256] = {};
@@ -232,7 +232,7 @@ I32 CqdRecordset::ReadFrom(CqdStreamWrapper& in, CqdRecordset& table) {
         if (rc != ERR_Success)
             return rc;
         if (!validFieldType(type))
-            return fail(kErrFieldType);
+            return failWith(kErrFieldType);
         result.fields_.push_back(
             Field{std::string(name, nameLength), static_cast<QDFieldType>(type), static_cast<I32>(size)});
     }
@@ -240,12 +240,12 @@ I32 CqdRecordset::ReadFrom(CqdStreamWrapper& in, CqdRecordset& table) {
     if (I32 rc = in.ReadU32(&recordCount); rc != ERR_Success)
         return rc;
     if (recordCount > wire::kMaxRecordsetRecords || uint64_t{recordCount} * fieldCount > kMaxRecordsetCells)
-        return fail(kErrParamTooLarge, "Recordset record count exceeds maximum.");
+        return failWith(kErrParamTooLarge, "Recordset record count exceeds maximum.");
     if (fieldCount == 0 && recordCount > 0)
-        return fail(kErrStreamTruncated, "Recordset records without fields.");
+        return failWith(kErrStreamTruncated, "Recordset records without fields.");
     // Each record costs at least one byte per field: a count larger than what remains is refused up front.
     if (uint64_t{recordCount} * fieldCount > in.remaining())
-        return fail(kErrStreamTruncated);
+        return failWith(kErrStreamTruncated);
     for (UI32 r = 0; r < recordCount; ++r) {
         std::vector<Value> row(fieldCount);
         for (UI16 f = 0; f < fieldCount; ++f) {
@@ -253,7 +253,7 @@ I32 CqdRecordset::ReadFrom(CqdStreamWrapper& in, CqdRecordset& table) {
             if (I32 rc = in.ReadU8(&isNull); rc != ERR_Success)
                 return rc;
             if (isNull > 1)
-                return fail(kErrStreamTruncated, "Invalid null flag in a recordset.");
+                return failWith(kErrStreamTruncated, "Invalid null flag in a recordset.");
             if (isNull)
                 continue;
             QDFieldType type = result.fields_[f].type;

@@ -38,7 +38,7 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
     y += m <= 2;
 }
 
-int daysInMonth(int year, int month) {
+int daysInCalendarMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && IsLeapYear(static_cast<ETUINT32>(year)) ? 29 : kDays[month - 1];
 }
@@ -149,7 +149,7 @@ ETINT32 ECDateTime::GetTime(ETINT32* hours, ETINT32* minutes, ETINT32* seconds) 
 }
 
 ETINT32 ECDateTime::SetDate(ETINT32 year, ETINT32 month, ETINT32 day) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInCalendarMonth(year, month))
         return kErrInvalid;
     int64_t whole = 0, second = 0;
     splitSeconds(value_, whole, second);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::u16string_view kEntity = u"entity";
 constexpr std::u16string_view kPendingChange = u"pendingChange";
-constexpr std::u16string_view kOperationRecord = u"cvpOperation";
+constexpr std::u16string_view kOperationAttribute = u"cvpOperation";
 constexpr std::u16string_view kOperationLobs = u"cvpOperationLobs";
 
 // Closes a handle opened for reading: close() on the way out of a completed write (its failure is raised), a
@@ -176,7 +176,7 @@ void ZYRJsonRecordWriter::writeObject(ZYRTextSink& sink, const ZYRJsonObject& js
     for (const Member* m : large) {
         if (const auto* text = dynamic_cast<const ZYRJsonBigString*>(m->second.get())) {
             // A delete carries its operation record and nothing else of its large values.
-            if (isDelete && !(text->value() && attributeNamed(*text->value(), kOperationRecord)))
+            if (isDelete && !(text->value() && attributeNamed(*text->value(), kOperationAttribute)))
                 continue;
             member(m->first);
             write(sink, text->value(), old);

@@ -9,7 +9,7 @@ namespace objectlayer {
 
 namespace {
 
-constexpr const char16_t* kEndToEnd = u"EndToEnd";
+constexpr const char16_t* kEndToEndService = u"EndToEnd";
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void ZYRPerfAgentServiceImpl::startInteraction(const std::optional<std::u16strin
     enabled_.store(true, std::memory_order_relaxed);
     auto agent = delegate();
     agent->startInteractionStep(name);
-    agent->startInterval(kEndToEnd);
+    agent->startInterval(kEndToEndService);
 }
 
 void ZYRPerfAgentServiceImpl::stopInteraction() {
@@ -47,7 +47,7 @@ void ZYRPerfAgentServiceImpl::stopInteraction() {
         current->onStopInteraction();
     addCounterValues();
     auto agent = delegate();
-    agent->stopInterval(kEndToEnd);
+    agent->stopInterval(kEndToEndService);
     agent->stopInteractionStep();
     enabled_.store(false, std::memory_order_relaxed);
 }
@@ -90,7 +90,7 @@ void ZYRPerfAgentServiceImpl::addCounterValues() {
     platform::MutexLock lock(mutex_);
     if (intervals_.empty())
         return;
-    if (auto counter = delegate_->getInterval(kEndToEnd)) {
+    if (auto counter = delegate_->getInterval(kEndToEndService)) {
         int32_t sent = storeSumLocked(counter, u"sentBytes", std::nullopt);
         int32_t received = storeSumLocked(counter, u"receivedBytes", std::nullopt);
         storeSumLocked(counter, u"totalBytes",

@@ -20,7 +20,7 @@ namespace objectlayer {
 
 namespace {
 
-constexpr const char16_t* kHttpRequest = u"HttpRequest";
+constexpr const char16_t* kHttpRequestKind = u"HttpRequest";
 constexpr const char* kApplicationSource = "codegen/afx/src/oc/framework/mbs/ZYRApplication";
 
 void reportError(int32_t line, const std::u16string& message) {
@@ -142,13 +142,13 @@ void ZYRPerformanceRequestListener::startRequestInterval(const std::shared_ptr<r
     std::u16string name = platform::format(u"%@%d", kIntervalPrefix, getNewReqNum());
     auto record = std::make_shared<RequestKpiData>();
     record->setBeginRequestTime(now());
-    getLastCounterValuesSet(name, kHttpRequest, *record);
+    getLastCounterValuesSet(name, kHttpRequestKind, *record);
     {
         platform::MutexLock lock(mutex_);
         entries_.push_back(Entry{name, request, record});
     }
     try {
-        service_->startInterval(name, kHttpRequest);
+        service_->startInterval(name, kHttpRequestKind);
     } catch (...) {
         // Not measured: forget it so that its end changes nothing.
         platform::MutexLock lock(mutex_);
@@ -173,7 +173,7 @@ void ZYRPerformanceRequestListener::stopRequestInterval(const std::shared_ptr<re
     entry.record->setEndResponseTime(now());
 
     auto counter =
-        service_->delegate()->getInterval(ZYRPerfAgentServiceImpl::intervalNameWithType(entry.name, kHttpRequest));
+        service_->delegate()->getInterval(ZYRPerfAgentServiceImpl::intervalNameWithType(entry.name, kHttpRequestKind));
     if (!counter)
         return;
     auto add = [](int32_t a, int32_t b) {

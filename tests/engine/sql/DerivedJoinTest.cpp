@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Case {
+struct DerivedCase {
     const char* sql;
     bool keyed;        // the plan reads the derived table through a keyed copy
     const char* lite;  // SQLite's text (it names a derived table's columns in its select list)
@@ -34,7 +34,7 @@ class DerivedJoinTest : public SqlTwinTest {
             Both("INSERT INTO t VALUES (" + std::to_string(k) + ", " + value(15) + ", " + value(15) + ", " +
                  value(100) + ")");
     }
-    void Same(const Case& c) {
+    void Same(const DerivedCase& c) {
         const SqlKit::Rows ours = Query(c.sql);
         EXPECT_GE(kit_->lastCode(), 0) << c.sql << ": " << kit_->errorText();
         EXPECT_EQ(Sorted(ours), Sorted(LiteQuery(c.lite))) << c.sql;
@@ -56,7 +56,7 @@ int largestScanCount(const std::string& plan) {
     return largest;
 }
 
-constexpr Case kCases[] = {
+constexpr DerivedCase kCases[] = {
     {"SELECT y.id, d.k, d.n FROM t y JOIN (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) ON y.b = d.k", true,
      "SELECT y.id, d.k, d.n FROM t y JOIN (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d ON y.b = d.k"},
     {"SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT a FROM t) AS d(k) ON y.b = d.k", true,
@@ -100,7 +100,7 @@ constexpr Case kCases[] = {
 };
 
 TEST_F(DerivedJoinTest, AnUncorrelatedGroupedInnerSideIsComputedOnceAndKeyed) {
-    for (const Case& c : kCases) {
+    for (const DerivedCase& c : kCases) {
         const std::string plan = kit_->plan(c.sql, 8000);
         EXPECT_EQ(plan.find("keyed[") != std::string::npos, c.keyed) << c.sql << ": " << plan;
         Same(c);
@@ -123,7 +123,7 @@ TEST_F(DerivedJoinTest, TheGroupedInnerSideOfACountIsReadThroughTheCopy) {
 // there. Alone in its FROM clause it still groups over the index.
 TEST_F(DerivedJoinTest, AJoinedGroupedDerivedTableOverAnIndexIsAccumulatedOnce) {
     Both("CREATE INDEX t_a ON t (a)");
-    const Case joined{
+    const DerivedCase joined{
         "SELECT c.k, c.v, p.v FROM (SELECT a, sum(c) FROM t GROUP BY a) AS c(k, v) "
         "JOIN (SELECT a, sum(c) FROM t WHERE b > 4 GROUP BY a) AS p(k, v) ON p.k = c.k",
         true,
@@ -162,7 +162,7 @@ TEST_F(DerivedJoinTest, AnInnerSidePastTheRowLimitIsReadRowByRow) {
         uint32_t saved = cvSetKeyedJoinRowLimit(3);
         ~LimitGuard() { cvSetKeyedJoinRowLimit(saved); }
     } guard;
-    for (const Case& c : kCases)
+    for (const DerivedCase& c : kCases)
         Same(c);
     std::string plan;
     const char* sql = "SELECT count(*) FROM (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) JOIN t y ON y.b = d.k";
@@ -175,7 +175,7 @@ TEST_F(DerivedJoinTest, AnInnerSidePastTheRowLimitIsReadRowByRow) {
 // Joins that no key serves (a comparison other than equality, a cross join) read an uncorrelated derived
 // table's rows again for each outer row instead of computing them again: each table is scanned once.
 TEST_F(DerivedJoinTest, AnUnkeyedInnerSideIsComputedOnce) {
-    const Case cases[] = {
+    const DerivedCase cases[] = {
         {"SELECT y.id, d.k FROM t y JOIN (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) ON y.b < d.k", false,
          "SELECT y.id, d.k FROM t y JOIN (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d ON y.b < d.k"},
         {"SELECT y.id, d.k FROM t y, (SELECT DISTINCT a FROM t) AS d(k) WHERE y.c < 20", false,
@@ -196,7 +196,7 @@ TEST_F(DerivedJoinTest, AnUnkeyedInnerSideIsComputedOnce) {
          "SELECT y.id, d.k FROM t y LEFT JOIN (SELECT b AS k, count(*) AS n FROM t WHERE c > 50 GROUP BY b) AS d "
          "ON y.a < d.k"},
     };
-    for (const Case& c : cases) {
+    for (const DerivedCase& c : cases) {
         // Before: join:720[scan:120(t),filter:720[sub-query:1920[temp:1920[scan:14400(t)]]]] for the first.
         std::string plan;
         const SqlKit::Rows ours = kit_->query(c.sql, &plan);

@@ -130,7 +130,7 @@ std::string Replaced(std::string s, const std::string& search, const std::string
     return s;
 }
 
-struct Case {
+struct LongCase {
     const char* expression;                                   // over memo (long varchar) or data (long binary)
     std::function<std::string(const std::string&)> expected;  // from the stored text
     size_t limit;                                             // the result's declared length (0: a number)
@@ -139,7 +139,7 @@ struct Case {
 
 TEST_F(LongFunctionTest, TextFunctionsSeeTheWholeLongValue) {
     using S = const std::string&;
-    const Case cases[] = {
+    const LongCase cases[] = {
         {"length(memo)", [](S s) { return std::to_string(s.size()); }, 0, kCVInteger},
         {"byte_length(memo)", [](S s) { return std::to_string(s.size()); }, 0, kCVInteger},
         {"right(memo, 7)", [](S s) { return s.substr(s.size() - 7); }, kLimit, kCVVarchar},
@@ -174,7 +174,7 @@ TEST_F(LongFunctionTest, TextFunctionsSeeTheWholeLongValue) {
     for (size_t i = 0; i < 2; ++i)
         Store(static_cast<int>(i + 1), Sample(sizes[i]));
     ASSERT_EQ(Exec("INSERT INTO t (id) VALUES (3)"), 0) << kit_->errorText();
-    for (const Case& c : cases) {
+    for (const LongCase& c : cases) {
         for (size_t i = 0; i < 2; ++i) {
             const std::string text = Sample(sizes[i]);
             std::string expected = c.expected(text);

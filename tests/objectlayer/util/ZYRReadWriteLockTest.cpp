@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Generous bound for anything that must happen; a test fails when it is exceeded, it never sleeps on a guess.
-constexpr auto kBound = 10s;
+constexpr auto kLockBound = 10s;
 
 // A thread that runs the tasks it is given in order, so that one test can lock on it now and unlock on it later.
 class Actor {
@@ -68,7 +68,7 @@ class Actor {
     std::thread thread_;
 };
 
-bool ready(std::future<void>& f, std::chrono::milliseconds within = kBound) {
+bool ready(std::future<void>& f, std::chrono::milliseconds within = kLockBound) {
     return f.wait_for(within) == std::future_status::ready;
 }
 
@@ -78,7 +78,7 @@ bool pending(std::future<void>& f) {
 
 // Waits, bounded, until the lock reports that many queued threads: the proof that a thread is blocked in it.
 bool waitForQueue(const ZYRReadWriteLockBase& lock, int32_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    const auto deadline = std::chrono::steady_clock::now() + kLockBound;
     while (lock.waitingCount() != count) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

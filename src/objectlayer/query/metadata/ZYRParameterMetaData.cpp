@@ -6,7 +6,7 @@
 namespace objectlayer {
 
 namespace {
-metadata_detail::SharedEmptyList& emptyListSlot() {
+metadata_detail::SharedEmptyList& emptyParameterListSlot() {
     static metadata_detail::SharedEmptyList slot;
     return slot;
 }
@@ -32,11 +32,11 @@ ZYRParameterMetaData::Ptr ZYRParameterMetaData::finishInit() {
 }
 
 std::shared_ptr<ZYRObjectList> ZYRParameterMetaData::EMPTY_LIST() {
-    return emptyListSlot().get();
+    return emptyParameterListSlot().get();
 }
 
 void ZYRParameterMetaData::setEMPTY_LIST(std::shared_ptr<ZYRObjectList> list) {
-    emptyListSlot().set(std::move(list));
+    emptyParameterListSlot().set(std::move(list));
 }
 
 std::shared_ptr<ZYRJsonObject> ZYRParameterMetaData::writeJson(int32_t /*flag*/) const {

@@ -21,14 +21,6 @@ using testsupport::SyncUploadedRow;
 
 constexpr const char* kReplayTable = "test_1_0_operationreplay";
 
-class ReplayCounter final : public ZYRDefaultCallbackHandler {
-  public:
-    void onReplaySuccess(const platform::ObjectPtr&) override { ++successes; }
-    void onReplayFailure(const platform::ObjectPtr&) override { ++failures; }
-    int successes = 0;
-    int failures = 0;
-};
-
 class SyncSubmitFaultMatrix : public PackageSyncTest, public ::testing::WithParamInterface<SyncFaultPoint> {
   protected:
     void SetUp() override {

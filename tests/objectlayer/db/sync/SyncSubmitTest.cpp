@@ -16,14 +16,6 @@ namespace {
 
 using Entity = std::shared_ptr<ZYRAbstractEntityRBS>;
 
-class ReplayCounter final : public ZYRDefaultCallbackHandler {
-  public:
-    void onReplaySuccess(const platform::ObjectPtr&) override { ++successes; }
-    void onReplayFailure(const platform::ObjectPtr&) override { ++failures; }
-    int successes = 0;
-    int failures = 0;
-};
-
 // The test package with its orders published as the group "orders".
 class SyncSubmitTest : public PackageSyncTest {
   protected:

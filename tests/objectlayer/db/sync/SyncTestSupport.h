@@ -117,6 +117,15 @@ class RecordingListener final : public ZYRSyncStatusListener {
     std::function<void(const std::shared_ptr<ZYRSyncStatusInfo>&)> onStep;
 };
 
+// Counts the replay results that the database reports.
+class ReplayCounter final : public ZYRDefaultCallbackHandler {
+  public:
+    void onReplaySuccess(const platform::ObjectPtr&) override { ++successes; }
+    void onReplayFailure(const platform::ObjectPtr&) override { ++failures; }
+    int successes = 0;
+    int failures = 0;
+};
+
 class PackageSyncTest : public ::testing::Test {
   protected:
     void SetUp() override {
