@@ -76,9 +76,15 @@ std::vector<SalesLine> readSalesLines(SalesFigureSource& source, const std::u16s
     const bool single = singleOnly(source, kind);
     std::u16string previousCode = kFirstPreviousCode;
     const SalesFigureRow* previous = nullptr;
+    bool firstRun = true;  // the run in progress is the list's first
     for (const auto& row : rows) {
-        if (groupCode(row, kind) != previousCode && previousCode != kFirstPreviousCode && previous)
-            insertTotals(source, kind, *previous, codes, lines);
+        if (previous && groupCode(row, kind) != previousCode) {
+            // A run coded "00" looks like the start to this rule, so a later one is closed only as the last run;
+            // the first run is closed whatever its code.
+            if (previousCode != kFirstPreviousCode || firstRun)
+                insertTotals(source, kind, *previous, codes, lines);
+            firstRun = false;
+        }
         previousCode = groupCode(row, kind);
         lines.push_back(lineOf(source, kind, row, chosenAccum(source.accumRows(row, kind, codes), single)));
         previous = &row;

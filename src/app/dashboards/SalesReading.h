@@ -1,7 +1,8 @@
 // The sales dashboards' reading: the period codes chosen from the figures present, and the two lists of lines
 // built from the period rows, each run of one code closed by its total and the whole list by the point-of-sale
 // total. A run is a stretch of consecutive rows with one code: a code that comes back after another starts a new
-// run. The previous code starts as "00", so a later run coded "00" gets no total unless it is the last one.
+// run. The previous code starts as "00", so a run coded "00" after the first gets no total unless it is the last
+// one; a first run coded "00" is closed like any other.
 //
 // The figures come through SalesFigureSource (KolvaSalesFigures reads the KOLVA entities; tests give tables).
 //
