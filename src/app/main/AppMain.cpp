@@ -34,6 +34,8 @@
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
+#include "app/dashboards/DashboardScreens.h"
+#include "app/dashboards/qt/DashboardView.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvExtendedSearch.h"
 #include "app/pdv/PdvScreens.h"
@@ -148,6 +150,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleDetail();
     registerPointOfSaleExtendedSearch();
     registerPointOfSaleSections();
+    registerDashboardScreens();
+    dashboardsqt::registerDashboardViews();
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());
     breadcrumb_ = std::make_shared<XoNavViewController>();
