@@ -72,6 +72,11 @@ class DashboardScreen : public ui::Screen {
     // How many readings have been started (the generation of the newest).
     std::uint64_t generation() const { return generation_; }
 
+    // Waits, up to `seconds`, until no dashboard's reading thread is left (the application's end calls it before
+    // the package databases close). Whether none is left. Main thread.
+    static bool waitForReadings(double seconds);
+    static int readingsInProgress();
+
   protected:
     // Runs `read` on a thread of its own; `done` gets its result on the main thread unless a newer reading has
     // started meanwhile. A read that throws ends the overlay and shows the error alert.
@@ -94,7 +99,9 @@ class DashboardScreen : public ui::Screen {
     void dismissSelf();
 
   private:
+    // Counts the reading threads: runInBackground adds one, readingEnded (on that thread, last) takes it away.
     void runInBackground(std::function<void()> body);
+    static void readingEnded();
 
     std::uint64_t generation_ = 0;
     bool loading_ = false;
@@ -128,6 +135,7 @@ void DashboardScreen::startReading(std::function<Result()> read, std::function<v
             done(std::move(*result));
             self->setLoading(false);
         });
+        readingEnded();
     });
 }
 

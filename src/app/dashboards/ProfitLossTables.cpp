@@ -123,7 +123,8 @@ ui::DisplayList ProfitLossTable::drawRow(int tableRow) const {
 }
 
 std::vector<TitleBox> ProfitLossTable::titleBoxes() const {
-    return {{{223, 55, 256, 50}, titulo(), 1}, {{480, 55, 256, 50}, texts::kAA, 1},
+    // The period title wraps onto a second line where a long month name needs it ("Mes actual (septiembre/2015)").
+    return {{{223, 55, 256, 50}, titulo(), 2}, {{480, 55, 256, 50}, texts::kAA, 1},
             {{737, 55, 256, 50}, variationTitle(), 1}};
 }
 

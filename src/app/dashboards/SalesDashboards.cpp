@@ -127,6 +127,9 @@ std::vector<LinkButton> PDVInfoVentasViewController::links() const {
 }
 
 std::vector<std::u16string> PDVInfoVentasViewController::segmentTitles() const {
+    // The monthly dashboard of company mode "ZOLT" has no non-beer table, and its bar no right item.
+    if (!withNonBeer())
+        return {};
     return {texts::kCerveza, texts::kNoCerveza};
 }
 

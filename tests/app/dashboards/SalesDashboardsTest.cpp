@@ -188,6 +188,8 @@ TEST_F(SalesDashboardsTest, ANewAppearanceSupersedesAReadingStillRunning) {
         std::this_thread::yield();
     platform::MainQueue::runUntilIdle();
     EXPECT_EQ(screen_->numberOfRows(), 4);
+    EXPECT_TRUE(DashboardScreen::waitForReadings(20)) << "the application's end waits for the reading threads";
+    EXPECT_EQ(DashboardScreen::readingsInProgress(), 0);
 }
 
 TEST_F(SalesDashboardsTest, AFailedReadingShowsAnErrorAndEndsTheOverlay) {
