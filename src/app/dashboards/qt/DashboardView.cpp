@@ -4,6 +4,7 @@
 #include <QtCore/QRectF>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
@@ -36,6 +37,8 @@ namespace {
 constexpr int kBarHeight = static_cast<int>(DashboardScreen::kNavigationBarHeight);
 constexpr int kSegmentWidth = 110;
 constexpr int kSegmentHeight = 30;
+constexpr int kTitleSize = 20;
+constexpr int kSmallestTitleSize = 10;
 
 QRectF toQRectF(const ui::Rect& r) {
     return {r.origin.x, r.origin.y, r.size.width, r.size.height};
@@ -143,15 +146,19 @@ void DashboardView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(236, 238, 232));
     // The navigation bar: the theme's title colour and the title centred in white.
     p.fillRect(QRect(0, 0, width(), kBarHeight), toQColor(XoColorSelector::colorForTitles()));
+    // The title: bold 20, white with a half-black shadow, its font shrinking until the text fits the bar.
+    const QRect titleRect(90, 1, width() - 2 * kSegmentWidth - 110, kBarHeight);
     QFont bold = p.font();
     bold.setBold(true);
-    bold.setPointSizeF(16);
+    bold.setPixelSize(kTitleSize);
+    const QString title = toQString(d->navigationTitle());
+    while (bold.pixelSize() > kSmallestTitleSize && QFontMetrics(bold).horizontalAdvance(title) > titleRect.width())
+        bold.setPixelSize(bold.pixelSize() - 1);
     p.setFont(bold);
     p.setPen(QColor(0, 0, 0, 128));
-    const QRect titleRect(90, 1, width() - 2 * kSegmentWidth - 110, kBarHeight);
-    p.drawText(titleRect, Qt::AlignCenter, toQString(d->navigationTitle()));
+    p.drawText(titleRect, Qt::AlignCenter, title);
     p.setPen(Qt::white);
-    p.drawText(titleRect.translated(0, -1), Qt::AlignCenter, toQString(d->navigationTitle()));
+    p.drawText(titleRect.translated(0, -1), Qt::AlignCenter, title);
 
     const double origin = d->contentOrigin();
     p.save();
