@@ -80,7 +80,7 @@ inline constexpr double kHeaderTitleLines = 2;
 
 void drawTitleBox(ui::DisplayList& list, const TitleBox& box);
 void drawHeaderGroup(ui::DisplayList& list, const HeaderGroup& group);
-// A column box: a border of 0.8 points in grey 50 % (1 point and `color` where given).
+// A column box: a border of 0.8 points in grey 50 %.
 void drawColumnBox(ui::DisplayList& list, const ui::Rect& frame);
 
 // A cell of a row: its label's frame, its text, whether it is the first (left-aligned) column and its colour
