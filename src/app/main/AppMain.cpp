@@ -37,6 +37,9 @@
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
+#include "app/dashboards/DashboardScreen.h"
+#include "app/dashboards/DashboardScreens.h"
+#include "app/dashboards/qt/DashboardView.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvExtendedSearch.h"
 #include "app/pdv/PdvScreens.h"
@@ -193,6 +196,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleDetail();
     registerPointOfSaleExtendedSearch();
     registerPointOfSaleSections();
+    registerDashboardScreens();
+    dashboardsqt::registerDashboardViews();
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());
     breadcrumb_ = std::make_shared<XoNavViewController>();
@@ -277,6 +282,9 @@ KolvaetApp::~KolvaetApp() {
     if (ranStartUp && middleware_)
         BALMORID_NONAMEAppDelegate::endConnection(*middleware_);
     middleware_.reset();
+    // A dashboard still reading hands its rows over before the package databases close under it.
+    if (!DashboardScreen::waitForReadings(30.0))
+        std::cerr << "kolvaet-app: a dashboard's reading did not end within 30 seconds\n";
     if (ranStartUp) {
         // The package databases close before the program ends, so that the engine releases what it keeps for
         // them (their files, the synchronisation state) instead of leaving it to the process's end. The

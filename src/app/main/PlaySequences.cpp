@@ -49,6 +49,8 @@ Registry& registry() {
         built.add("pdv-sections", [] { return pdvSectionsPlay(PdvSectionsMode::edit); });
         built.add("pdv-sections-shown", [] { return pdvSectionsPlay(PdvSectionsMode::show); });
         built.add("agenda", [] { return agendaPlay(); });
+        built.add("dashboards", [] { return dashboardsPlay(); });
+        built.add("dashboards-profit", [] { return dashboardsProfitPlay(); });
         return built;
     }();
     return r;

@@ -140,5 +140,8 @@ std::vector<PlayStep> pdvDetailPlay();
 enum class PdvSectionsMode { edit, show };
 std::vector<PlayStep> pdvSectionsPlay(PdvSectionsMode mode);
 std::vector<PlayStep> agendaPlay();
+// "dashboards": the sales dashboards of Bar Sol; "dashboards-profit": the profit and loss (second edition).
+std::vector<PlayStep> dashboardsPlay();
+std::vector<PlayStep> dashboardsProfitPlay();
 
 }  // namespace app

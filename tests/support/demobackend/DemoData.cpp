@@ -285,6 +285,27 @@ class Loader {
                 }
             rows = std::move(next);
         }
+        if (spec.contains("days")) {
+            // Daily figures: every day from the first of today's month to today ("all"), or today only ("last").
+            const json& days = spec["days"];
+            const std::string monthAttribute = spec.value("monthAttribute", "");
+            const std::string dayAttribute = spec.value("dayAttribute", "");
+            const std::string which = days.is_string() ? days.get<std::string>() : "";
+            if ((which != "all" && which != "last") || monthAttribute.empty() || dayAttribute.empty() ||
+                spec.contains("months"))
+                throw fail("\"days\" must be \"all\" or \"last\" with a \"monthAttribute\" and a \"dayAttribute\"");
+            std::vector<json> next;
+            for (const json& r : rows)
+                for (int day = which == "all" ? 1 : today_.day; day <= today_.day; ++day) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "%02d", day);
+                    json copy = r;
+                    copy[monthAttribute] = dateCode(today_, true);
+                    copy[dayAttribute] = std::string(code);
+                    next.push_back(std::move(copy));
+                }
+            rows = std::move(next);
+        }
         for (json& r : rows) {
             for (const auto& [name, value] : fixed.items())
                 r[name] = value;

@@ -259,13 +259,14 @@ TEST_F(BackendHandlers, TheDistributorsFiguresCoverThirteenMonthsOfEachConceptAn
         EXPECT_EQ(column(std::u16string(u"select min(\"c\") from ") + table), std::vector<std::u16string>{u"201403"});
         EXPECT_EQ(column(std::u16string(u"select max(\"c\") from ") + table), std::vector<std::u16string>{u"201503"});
     }
-    EXPECT_EQ(column(u"select \"d\" from kolva_1_0_dist_cr_dw where \"a\" = '0000200006' and \"b\" = 'C17' and "
+    EXPECT_EQ(column(u"select \"d\" from kolva_1_0_dist_cr_dw where \"a\" = '0000200006' and \"b\" = '17' and "
                      u"\"c\" = '201503'"),
               std::vector<std::u16string>{u"Resultado neto"});
-    for (const char16_t* table : {u"kolva_1_0_dist_marca_dw", u"kolva_1_0_dist_accum_agno_marca_dw"})
-        EXPECT_EQ(count(std::u16string(u"select count(*) from ") + table), 6u * 4u * 13u);
+    // The month rows also hold the first distributor's total of this month (brand "-").
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_dist_marca_dw"), 6u * 4u * 13u + 1u);
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_dist_accum_agno_marca_dw"), 6u * 4u * 13u);
     EXPECT_EQ(column(u"select distinct \"d\" from kolva_1_0_dist_marca_dw order by \"d\""),
-              (std::vector<std::u16string>{u"Aurora", u"Brisa", u"Marea", u"Roble"}));
+              (std::vector<std::u16string>{u"Aurora", u"Brisa", u"Marea", u"Roble", u"Total distribuidor"}));
 }
 
 // The head-extension search's text criteria follow SQL LIKE, without regard to ASCII case.

@@ -479,6 +479,37 @@ TEST_F(BadDataFiles, TheGeneratorGivesTheSameRowsFromTheSameSeed) {
     EXPECT_NE(DataSet::load(model(), dir_, kToday).rows().at("kolva_1_0_pdv_ldctrl"), first) << "another seed";
 }
 
+TEST_F(BadDataFiles, TheDailyGeneratorGivesTheDaysOfTodaysMonthUpToToday) {
+    // Daily figures: each day from the first of the month to today, or today alone for the year-to-date twins.
+    write("figures.json", R"({"seed": 7, "generators": [{"entity": "PDV_VTAS_MARCA_D_DW",
+        "each": {"ID_PDV": ["0000100001"]}, "days": "all", "monthAttribute": "CODIGMES", "dayAttribute": "CODIGDIA",
+        "fixed": {"CODMARCA": "-"}}, {"entity": "PDV_VTAS_ACCUM_AGNO_MARCA_D_DW",
+        "each": {"ID_PDV": ["0000100001"]}, "days": "last", "monthAttribute": "CODIGMES", "dayAttribute": "CODIGDIA",
+        "fixed": {"CODMARCA": "-"}}]})");
+    const auto rows = DataSet::load(model(), dir_, kToday).rows();
+    const auto codes = [&](const char* tableName) {
+        const auto& table = *model().table(tableName);
+        std::vector<std::string> out;
+        for (const auto& row : rows.at(tableName)) {
+            std::string month, day;
+            for (size_t i = 0; i < table.columns.size(); ++i) {
+                if (table.columns[i].name == "c")
+                    month = std::get<std::string>(row[i]);
+                if (const auto* text = std::get_if<std::string>(&row[i]); text && table.columns[i].name == "h")
+                    day = *text;
+            }
+            out.push_back(month + day);
+        }
+        return out;
+    };
+    // kToday is 2 March 2015.
+    EXPECT_EQ(codes("kolva_1_0_pdv_vtas_marca_d_dw"), (std::vector<std::string>{"20150301", "20150302"}));
+    EXPECT_EQ(codes("kolva_1_0_pdv_vtas_accum_agno_marca_d_dw"), std::vector<std::string>{"20150302"});
+    write("figures.json", R"({"seed": 7, "generators": [{"entity": "PDV_VTAS_MARCA_D_DW", "days": "every",
+        "monthAttribute": "CODIGMES", "dayAttribute": "CODIGDIA"}]})");
+    EXPECT_NE(refusal().find("\"days\" must be"), std::string::npos);
+}
+
 TEST(DemoDataSet, TheActivityCustomizingCoversEveryShippedActivityType) {
     const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
     const auto& rows = data.rows();

@@ -1,0 +1,29 @@
+#include "app/dashboards/DashboardScreens.h"
+
+#include <memory>
+
+#include "app/dashboards/ProfitLossDashboards.h"
+#include "app/dashboards/PurchaseDashboard.h"
+#include "app/dashboards/SalesDashboards.h"
+#include "app/pdv/PdvDetailServices.h"
+#include "app/pdv/PdvSectionNavigation.h"
+
+namespace app {
+
+void registerDashboardScreens() {
+    PDVInfoVentasViewController::registerClasses();
+    ProfitLossDashboard::registerClasses();
+    DISTAgrupacionMarcaViewController::registerClass();
+    auto& screens = PdvDetailServices::current().screens;
+    screens[pdv_screens::kMonthlySales] = [](const std::u16string& key) -> ui::ScreenPtr {
+        return std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, key);
+    };
+    screens[pdv_screens::kDailySales] = [](const std::u16string& key) -> ui::ScreenPtr {
+        return std::make_shared<PDVInfoVentasViewController>(SalesPeriod::daily, key);
+    };
+    screens[pdv_screens::kProfitAndLoss] = [](const std::u16string& key) -> ui::ScreenPtr {
+        return std::make_shared<ProfitLossDashboard>(false, key);
+    };
+}
+
+}  // namespace app

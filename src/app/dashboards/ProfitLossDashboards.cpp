@@ -1,0 +1,189 @@
+#include "app/dashboards/ProfitLossDashboards.h"
+
+#include "app/dashboards/DashboardData.h"
+#include "app/dashboards/MonthTitles.h"
+#include "app/dashboards/Texts.h"
+#include "app/shell/XoSettingController.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/core/Format.h"
+
+namespace app {
+
+namespace texts = dashboard_texts;
+
+namespace {
+
+constexpr double kProfitLinksY = 670;
+constexpr double kProfitLinksWidth = 835;
+
+}  // namespace
+
+ProfitLossDashboard::ProfitLossDashboard(bool distributor, std::u16string key)
+    : distributor_(distributor), key_(std::move(key)) {}
+
+std::u16string ProfitLossDashboard::className() const {
+    return distributor_ ? kDistributorClassName : kPointOfSaleClassName;
+}
+
+void ProfitLossDashboard::registerClasses() {
+    ui::ScreenClasses::registerClass(kDistributorClassName, u"UIViewController");
+    ui::ScreenClasses::registerClass(kPointOfSaleClassName, u"UIViewController");
+}
+
+void ProfitLossDashboard::viewDidAppear() {
+    const auto monthKind = distributor_ ? ProfitLossKind::distributorMonth : ProfitLossKind::pointOfSaleMonth;
+    const auto yearKind = distributor_ ? ProfitLossKind::distributorYear : ProfitLossKind::pointOfSaleYear;
+    const auto current = todayCode(u"yyyyMM");
+    std::optional<std::u16string> month, year;
+    try {
+        auto data = DashboardData::current();
+        month = data->latestProfitLossMonth(monthKind, key_);
+        year = data->latestProfitLossMonth(yearKind, key_);
+    } catch (...) {  // the data layer's failure is reported like a failed reading
+        showError(std::current_exception());
+    }
+    codigmes_ = month.value_or(current);
+    codigmesAccum_ = year.value_or(current);
+    if (!distributor_ && !month)
+        MBO_LOG(4, u"%@", codigmes_);
+    if (!distributor_ && !year)
+        MBO_LOG(4, u"%@", codigmesAccum_);
+    month_ = std::make_unique<ProfitLossTable>(monthKind, key_, codigmes_);
+    year_ = std::make_unique<ProfitLossTable>(yearKind, key_, codigmesAccum_);
+    setSegment(0);
+    readShownTable();
+}
+
+void ProfitLossDashboard::readShownTable() {
+    const auto* table = shownTable();
+    if (!table)
+        return;
+    const auto kind = table->kind();
+    const auto key = key_;
+    const auto month = table->codigmes();
+    const bool distributor = distributor_;
+    startReading<Reading>(
+        [kind, key, month, distributor] {
+            auto data = DashboardData::current();
+            Reading r;
+            const auto name = distributor ? data->resellerName(key) : data->pointOfSaleName(key, true);
+            r.title = name ? platform::format(texts::kCuentaResultadosFmt, *name)
+                           : std::u16string(texts::kCuentaResultados);
+            r.rows = data->profitLossRows(kind, key, month);
+            return r;
+        },
+        [this, kind](Reading r) {
+            setNavigationTitle(std::move(r.title));
+            for (auto* t : {month_.get(), year_.get()})
+                if (t && t->kind() == kind)
+                    t->setRows(std::move(r.rows));
+            notifyChanged();
+        });
+}
+
+void ProfitLossDashboard::viewDidDisappear() {
+    if (!distributor_)
+        return;
+    if (!aCM_ && delegate_)
+        delegate_->cancelarCuadroMando();
+    XoSettingController::removeLastController();
+    XoSettingController::changeStatusNav(PVController::kNoMando);
+}
+
+const ProfitLossTable* ProfitLossDashboard::shownTable() const {
+    return selectedSegment() == 1 ? year_.get() : month_.get();
+}
+
+ui::DisplayList ProfitLossDashboard::frameDrawing() const {
+    const auto* table = shownTable();
+    return table ? table->drawFrame() : ui::DisplayList();
+}
+
+int ProfitLossDashboard::numberOfRows() const {
+    const auto* table = shownTable();
+    return table ? table->numberOfRows() : 0;
+}
+
+ui::DisplayList ProfitLossDashboard::rowDrawing(int row) const {
+    const auto* table = shownTable();
+    return table ? table->drawRow(row) : ui::DisplayList();
+}
+
+std::vector<LinkButton> ProfitLossDashboard::links() const {
+    if (!distributor_)
+        return {};
+    return layoutLinksBar(kViewWidth, kProfitLinksWidth, kProfitLinksY,
+                          {{0, {202, 50}, kDatosLogis, u"B_Datos_Logisticos.png", u"B_Datos_Logisticos_Upon.png"},
+                           {190, {160, 51}, kActivities, u"B_Actividades.png", u"B_Actividades_Upon.png"},
+                           {360, {160, 51}, kCuentaResultado, u"B_Cuenta_de_Resultado.png",
+                            u"B_Cuenta_de_Resultado_Upon.png"},
+                           {530, {180, 51}, kInformeVenta, u"B_Informe_Venta_Dist.png",
+                            u"B_Informe_Venta_Dist_Upon.png"},
+                           {720, {160, 51}, kComment, u"B_Comentario.png", u"B_Comentario_Upon.png"}});
+}
+
+std::vector<std::u16string> ProfitLossDashboard::segmentTitles() const {
+    return {u"Mes", texts::kAcumulado};
+}
+
+void ProfitLossDashboard::changeView(int segment) {
+    if (!distributor_)
+        MBO_LOG(4, u"%d", segment);
+    if ((segment == 1 && selectedSegment() == 0) || (segment == 0 && selectedSegment() == 1)) {
+        setSegment(segment);
+        notifyChanged();
+        readShownTable();
+    }
+}
+
+void ProfitLossDashboard::tapLink(int tag) {
+    if (!distributor_ || tag < kDatosLogis || tag > kComment)
+        return;
+    if (tag == kCuentaResultado || tag == kInformeVenta)
+        aCM_ = true;
+    auto keep = shared_from_this();
+    auto* dist = delegateDist_;
+    dismissSelf();
+    if (!dist)
+        return;
+    switch (tag) {
+        case kDatosLogis:
+            dist->distDatosLogis();
+            break;
+        case kActivities:
+            dist->distActiv();
+            break;
+        case kCuentaResultado:
+            dist->distCR();
+            break;
+        case kInformeVenta:
+            dist->distIC();
+            break;
+        default:
+            dist->distComment();
+            break;
+    }
+}
+
+void ProfitLossDashboard::closeModal() {
+    auto keep = shared_from_this();
+    dismissSelf();
+}
+
+void ProfitLossDashboard::llamarAlDelegadoInfGeneral() {
+    auto keep = shared_from_this();
+    auto* d = delegate_;
+    dismissSelf();
+    if (d)
+        d->metodoDelegadoInfGeneral();
+}
+
+void ProfitLossDashboard::llamarAlDelegadoAgrupacionMarca() {
+    auto keep = shared_from_this();
+    auto* d = delegate_;
+    dismissSelf();
+    if (d)
+        d->metodoDelegadoDistribuidorMarca();
+}
+
+}  // namespace app

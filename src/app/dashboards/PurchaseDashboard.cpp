@@ -1,0 +1,128 @@
+#include "app/dashboards/PurchaseDashboard.h"
+
+#include "app/dashboards/DashboardData.h"
+#include "app/dashboards/MonthTitles.h"
+#include "app/dashboards/Texts.h"
+#include "app/shell/XoSettingController.h"
+#include "platform/core/Format.h"
+
+namespace app {
+
+namespace texts = dashboard_texts;
+
+namespace {
+
+constexpr double kPurchaseLinksY = 670;
+constexpr double kPurchaseLinksWidth = 835;
+
+}  // namespace
+
+DISTAgrupacionMarcaViewController::DISTAgrupacionMarcaViewController(std::u16string coddistrib,
+                                                                     std::optional<std::u16string> codigmes)
+    : coddistrib_(std::move(coddistrib)), codigmes_(std::move(codigmes)) {}
+
+void DISTAgrupacionMarcaViewController::registerClass() {
+    ui::ScreenClasses::registerClass(kClassName, u"UIViewController");
+}
+
+void DISTAgrupacionMarcaViewController::viewDidAppear() {
+    if (navigationTitle().empty())
+        setNavigationTitle(texts::kCuadroMandoDist);
+    try {
+        if (auto latest = DashboardData::current()->latestPurchaseMonth(coddistrib_))
+            codigmes_ = std::move(latest);
+    } catch (...) {  // the data layer's failure is reported like a failed reading
+        showError(std::current_exception());
+    }
+    if (!codigmes_)
+        codigmes_ = todayCode(u"yyyyMM");
+    report_ = std::make_unique<PurchaseReport>();
+    report_->setMonthCode(*codigmes_);
+    const auto key = coddistrib_;
+    const auto month = *codigmes_;
+    startReading<Reading>(
+        [key, month] {
+            auto data = DashboardData::current();
+            Reading r;
+            const auto name = data->resellerName(key);
+            r.title = name ? platform::format(texts::kInformeCompraFmt, *name) : std::u16string(texts::kInformeCompra);
+            r.month = data->purchaseMonthRows(key, month);
+            r.year = data->purchaseYearRows(key, month);
+            moveTotalLast(r.month);
+            return r;
+        },
+        [this](Reading r) {
+            setNavigationTitle(std::move(r.title));
+            if (report_)
+                report_->setLists(std::move(r.month), std::move(r.year));
+            notifyChanged();
+        });
+}
+
+void DISTAgrupacionMarcaViewController::viewDidDisappear() {
+    if (!aCM_ && delegate_)
+        delegate_->cancelarCuadroMando();
+    XoSettingController::removeLastController();
+    XoSettingController::changeStatusNav(PVController::kNoMando);
+}
+
+ui::DisplayList DISTAgrupacionMarcaViewController::frameDrawing() const {
+    return report_ ? report_->drawFrame() : ui::DisplayList();
+}
+
+ui::DisplayList DISTAgrupacionMarcaViewController::rowDrawing(int row) const {
+    return report_ ? report_->drawRow(row) : ui::DisplayList();
+}
+
+std::vector<LinkButton> DISTAgrupacionMarcaViewController::links() const {
+    return layoutLinksBar(kViewWidth, kPurchaseLinksWidth, kPurchaseLinksY,
+                          {{0, {202, 50}, 0, u"B_Datos_Logisticos.png", u"B_Datos_Logisticos_Upon.png"},
+                           {190, {160, 51}, 2, u"B_Actividades.png", u"B_Actividades_Upon.png"},
+                           {360, {160, 51}, 3, u"B_Cuenta_de_Resultado.png", u"B_Cuenta_de_Resultado_Upon.png"},
+                           {530, {180, 51}, 5, u"B_Informe_Venta_Dist.png", u"B_Informe_Venta_Dist_Upon.png"},
+                           {720, {160, 51}, 6, u"B_Comentario.png", u"B_Comentario_Upon.png"}});
+}
+
+void DISTAgrupacionMarcaViewController::tapLink(int tag) {
+    if (tag != 0 && tag != 2 && tag != 3 && tag != 5 && tag != 6)
+        return;
+    if (tag == 3 || tag == 5)
+        aCM_ = true;
+    auto keep = shared_from_this();
+    auto* dist = delegateDist_;
+    dismissSelf();
+    if (!dist)
+        return;
+    switch (tag) {
+        case 0:
+            dist->distDatosLogis();
+            break;
+        case 2:
+            dist->distActiv();
+            break;
+        case 3:
+            dist->distCR();
+            break;
+        case 5:
+            dist->distIC();
+            break;
+        default:
+            dist->distComment();
+            break;
+    }
+}
+
+void DISTAgrupacionMarcaViewController::closeModal() {
+    auto keep = shared_from_this();
+    dismissSelf();
+}
+
+void DISTAgrupacionMarcaViewController::metodoDelegadoInstalaciones() {
+    auto keep = shared_from_this();
+    auto* d = delegate_;
+    dismissSelf();
+    if (d)
+        d->metodoDelegadoInstalaciones();
+}
+
+}  // namespace app

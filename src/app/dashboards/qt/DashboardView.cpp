@@ -1,0 +1,230 @@
+#include "app/dashboards/qt/DashboardView.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QRectF>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QGesture>
+#include <QtWidgets/QGestureEvent>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/dashboards/DashboardScreen.h"
+#include "app/dashboards/ProfitLossDashboards.h"
+#include "app/dashboards/PurchaseDashboard.h"
+#include "app/dashboards/SalesDashboards.h"
+#include "app/dashboards/Texts.h"
+#include "app/shell/XoColorSelector.h"
+#include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/ImageCatalogue.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/ViewRegistry.h"
+
+namespace app::dashboardsqt {
+
+using ui::qt::toQColor;
+using ui::qt::toQString;
+
+namespace {
+
+constexpr int kBarHeight = static_cast<int>(DashboardScreen::kNavigationBarHeight);
+constexpr int kSegmentWidth = 110;
+constexpr int kSegmentHeight = 30;
+constexpr int kTitleSize = 20;
+constexpr int kSmallestTitleSize = 10;
+
+QRectF toQRectF(const ui::Rect& r) {
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
+
+}  // namespace
+
+void registerDashboardViews() {
+    const auto factory = [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
+        return new DashboardView(s, parent);
+    };
+    for (const char16_t* name :
+         {PDVInfoVentasViewController::kMonthlyClassName, PDVInfoVentasViewController::kDailyClassName,
+          ProfitLossDashboard::kDistributorClassName, ProfitLossDashboard::kPointOfSaleClassName,
+          DISTAgrupacionMarcaViewController::kClassName})
+        ui::qt::ViewRegistry::add(name, factory);
+}
+
+DashboardView::DashboardView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("dashboard"));
+    grabGesture(Qt::PinchGesture);
+    back_ = new QPushButton(toQString(dashboard_texts::kAtras), this);
+    back_->setObjectName(QStringLiteral("atras"));
+    back_->setGeometry(8, 7, 70, 30);
+    connect(back_, &QPushButton::clicked, this, [this] {
+        const auto keep = this->screen();  // closing may drop this widget
+        if (auto* d = dashboard())
+            d->closeModal();
+    });
+    const auto titles = dashboard() ? dashboard()->segmentTitles() : std::vector<std::u16string>{};
+    if (titles.size() == 2) {
+        segment0_ = new QPushButton(toQString(titles[0]), this);
+        segment1_ = new QPushButton(toQString(titles[1]), this);
+        segment0_->setObjectName(QStringLiteral("segment0"));
+        segment1_->setObjectName(QStringLiteral("segment1"));
+        int i = 0;
+        for (auto* b : {segment0_, segment1_}) {
+            b->setCheckable(true);
+            connect(b, &QPushButton::clicked, this, [this, i] {
+                const auto keep = this->screen();
+                if (auto* d = dashboard())
+                    d->changeView(i);
+                refresh();
+            });
+            ++i;
+        }
+    }
+    resize(sizeHint());
+    refresh();
+}
+
+DashboardScreen* DashboardView::dashboard() const {
+    return dynamic_cast<DashboardScreen*>(screen().get());
+}
+
+void DashboardView::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    const int right = width() - 8;
+    if (segment1_)
+        segment1_->setGeometry(right - kSegmentWidth, 7, kSegmentWidth, kSegmentHeight);
+    if (segment0_)
+        segment0_->setGeometry(right - 2 * kSegmentWidth, 7, kSegmentWidth, kSegmentHeight);
+}
+
+void DashboardView::refresh() {
+    if (auto* d = dashboard()) {
+        if (segment0_)
+            segment0_->setChecked(d->selectedSegment() == 0);
+        if (segment1_)
+            segment1_->setChecked(d->selectedSegment() == 1);
+        firstRow_ = std::clamp(firstRow_, 0, std::max(0, d->numberOfRows() - visibleRows()));
+    }
+    ScreenView::refresh();
+}
+
+int DashboardView::visibleRows() const {
+    const auto* d = dashboard();
+    if (!d || d->rowHeight() <= 0)
+        return 0;
+    return static_cast<int>(std::floor(d->tableFrame().height() / d->rowHeight()));
+}
+
+bool DashboardView::event(QEvent* event) {
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        // A pinch closes the dashboard once it ends (a gesture delivered whole, without its start, counts too).
+        auto* pinch = gestures->gesture(Qt::PinchGesture);
+        if (pinch && pinch->state() != Qt::GestureStarted && pinch->state() != Qt::GestureUpdated &&
+            pinch->state() != Qt::GestureCanceled) {
+            const auto keep = screen();
+            screen()->pinch();
+        }
+        gestures->accept();
+        return true;
+    }
+    return ScreenView::event(event);
+}
+
+void DashboardView::paintEvent(QPaintEvent*) {
+    const auto* d = dashboard();
+    if (!d)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(236, 238, 232));
+    // The navigation bar: the theme's title colour and the title centred in white.
+    p.fillRect(QRect(0, 0, width(), kBarHeight), toQColor(XoColorSelector::colorForTitles()));
+    // The title: bold 20, white with a half-black shadow, its font shrinking until the text fits the bar.
+    const QRect titleRect(90, 1, width() - 2 * kSegmentWidth - 110, kBarHeight);
+    QFont bold = p.font();
+    bold.setBold(true);
+    bold.setPixelSize(kTitleSize);
+    const QString title = toQString(d->navigationTitle());
+    while (bold.pixelSize() > kSmallestTitleSize && QFontMetrics(bold).horizontalAdvance(title) > titleRect.width())
+        bold.setPixelSize(bold.pixelSize() - 1);
+    p.setFont(bold);
+    p.setPen(QColor(0, 0, 0, 128));
+    p.drawText(titleRect, Qt::AlignCenter, title);
+    p.setPen(Qt::white);
+    p.drawText(titleRect.translated(0, -1), Qt::AlignCenter, title);
+
+    const double origin = d->contentOrigin();
+    p.save();
+    p.translate(0, origin);
+    ui::qt::paintDisplayList(p, d->frameDrawing());
+    const auto table = d->tableFrame();
+    p.setClipRect(toQRectF(table));
+    for (int row = firstRow_; row < d->numberOfRows() && row < firstRow_ + visibleRows() + 1; ++row) {
+        p.save();
+        p.translate(table.x(), table.y() + (row - firstRow_) * d->rowHeight());
+        ui::qt::paintDisplayList(p, d->rowDrawing(row));
+        p.restore();
+    }
+    if (d->loading())
+        p.fillRect(toQRectF(table), QColor(0, 0, 0, 90));
+    p.restore();
+
+    for (const auto& link : d->links()) {
+        const bool pressed = pressedLink_ && *pressedLink_ == link.tag;
+        ui::qt::ImageCatalogue::draw(p, pressed ? link.highlighted : link.image, toQRectF(link.frame),
+                                     ui::ImageFill::stretch);
+    }
+}
+
+std::optional<int> DashboardView::linkAt(QPointF point) const {
+    const auto* d = dashboard();
+    if (!d)
+        return std::nullopt;
+    for (const auto& link : d->links())
+        if (toQRectF(link.frame).contains(point))
+            return link.tag;
+    return std::nullopt;
+}
+
+void DashboardView::mousePressEvent(QMouseEvent* event) {
+    pressedLink_ = linkAt(event->position());
+    if (pressedLink_) {
+        update();
+        return;
+    }
+    ScreenView::mousePressEvent(event);
+}
+
+void DashboardView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressedLink_) {
+        ScreenView::mouseReleaseEvent(event);
+        return;
+    }
+    const int tag = *pressedLink_;
+    pressedLink_.reset();
+    update();
+    // A touch that ends inside the button it began on.
+    if (linkAt(event->position()) == tag) {
+        const auto keep = screen();
+        if (auto* d = dashboard())
+            d->tapLink(tag);
+    }
+}
+
+void DashboardView::wheelEvent(QWheelEvent* event) {
+    const auto* d = dashboard();
+    if (!d)
+        return;
+    const int steps = event->angleDelta().y() / 120;
+    firstRow_ = std::clamp(firstRow_ - steps, 0, std::max(0, d->numberOfRows() - visibleRows()));
+    update();
+}
+
+}  // namespace app::dashboardsqt

@@ -1,0 +1,60 @@
+// DashboardView: the one widget of every dashboard. It replays what its DashboardScreen publishes: the
+// background and navigation bar ("Atrás", the title, the two-segment switch), the shown table's frame, its rows
+// inside the table's frame (scrolled with the wheel), the links bar and the loading overlay. Touches on a link
+// that end inside it, the switch, "Atrás" and a pinch gesture go to the screen as intents.
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+#include "platform/ui/qt/ScreenView.h"
+
+class QAbstractButton;
+class QEvent;
+class QMouseEvent;
+class QPaintEvent;
+class QPushButton;
+class QWheelEvent;
+
+namespace app {
+class DashboardScreen;
+}
+
+namespace app::dashboardsqt {
+
+// Registers the view for the dashboards' class names.
+void registerDashboardViews();
+
+class DashboardView : public ui::qt::ScreenView {
+  public:
+    DashboardView(ui::ScreenPtr screen, QWidget* parent);
+
+    void refresh() override;
+    QSize sizeHint() const override { return {1024, 748}; }
+    // The first row shown (the wheel moves it).
+    int firstRow() const { return firstRow_; }
+    QPushButton* segmentButton(int i) const { return i == 0 ? segment0_ : segment1_; }
+    QPushButton* backButton() const { return back_; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    DashboardScreen* dashboard() const;
+    std::optional<int> linkAt(QPointF point) const;
+    int visibleRows() const;
+
+    QPushButton* back_ = nullptr;
+    QPushButton* segment0_ = nullptr;
+    QPushButton* segment1_ = nullptr;
+    std::optional<int> pressedLink_;
+    int firstRow_ = 0;
+};
+
+}  // namespace app::dashboardsqt

@@ -1,0 +1,165 @@
+// The dashboards' widget offscreen: the monthly sales dashboard's beer table and its flip to non-beer, closing
+// with a pinch or Esc (the container is told), and the distributor's profit and loss switching between the month
+// and the year to date.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QGesture>
+#include <QtWidgets/QGestureEvent>
+#include <QtWidgets/QPushButton>
+
+#include "app/dashboards/DashboardTestData.h"
+#include "app/dashboards/ProfitLossDashboards.h"
+#include "app/dashboards/SalesDashboards.h"
+#include "app/dashboards/qt/DashboardView.h"
+#include "app/resources/AppImages.h"
+#include "app/shell/ShellFixture.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtNavigator.h"
+#include "platform/ui/qt/QtTestApp.h"
+
+namespace app {
+namespace {
+
+using testing::variantWith;
+
+struct Container : PdvCuadroDeMandoDelegate {
+    int cancelled = 0;
+    void cancelarCuadroMando() override { ++cancelled; }
+    void metodoDelegadoAAEE() override {}
+    void metodoDelegadoCommTerms() override {}
+    void metodoDelegadoCommTermsMain() override {}
+    void metodoDelegadoActividades() override {}
+    void metodoDelegadoInfGeneral() override {}
+    void metodoDelegadoDistribuidor() override {}
+    void metodoDelegadoInformacionVentas() override {}
+    void metodoDelegadoInstalacionesBarril() override {}
+    void metodoDelegadoInstalaciones() override {}
+    void metodoDelegadoCondiciones() override {}
+    void metodoDelegadoDistribuidorMarca() override {}
+};
+
+class DashboardWidgetsTest : public testing::ShellTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        registerAppImages();
+        dashboardsqt::registerDashboardViews();
+    }
+    void SetUp() override {
+        ShellTest::SetUp();
+        install(variantWith(u"VOQ"));
+        data_ = std::make_shared<testing::TableDashboardData>();
+        DashboardData::install(data_);
+        auto& m = *data_->monthly;
+        m.name = u"Bar Sol";
+        m.beer = {testing::sku(u"A", u"1"), testing::sku(u"A", u"2"), testing::sku(u"B", u"3")};
+        m.brands = {testing::brandTotal(u"A"), testing::brandTotal(u"B"), testing::brandTotal(u"-")};
+        m.nonBeerRows = {testing::nonBeer(u"AGU", u"X")};
+        m.categs = {testing::categTotal(u"AGU"), testing::categTotal(u"-")};
+        m.lastNonBeer = {true, u"201403"};
+        bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        AppContext::current().navigator = &window_->navigator();
+        AppContext::current().alerts = &window_->alerts();
+        window_->show();
+    }
+    void TearDown() override {
+        if (screen_)
+            ui::qt::testing::processUntil([&] { return !screen_->loading(); });
+        screen_.reset();
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        bridge_.reset();
+        DashboardData::install(nullptr);
+        ShellTest::TearDown();
+    }
+    dashboardsqt::DashboardView* present(std::shared_ptr<DashboardScreen> screen) {
+        screen_ = screen;
+        window_->navigator().present(screen, ui::Presentation::fullScreen());
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !screen->loading() && screen->generation() > 0; }));
+        ui::qt::testing::processFor(0.4);
+        return dynamic_cast<dashboardsqt::DashboardView*>(window_->navigator().viewFor(screen));
+    }
+    static void saveGrab(QWidget* view, const char* name) {
+        QDir().mkpath(QStringLiteral("dashboard-grabs"));
+        view->grab().save(QStringLiteral("dashboard-grabs/") + QString::fromLatin1(name));
+    }
+
+    std::shared_ptr<testing::TableDashboardData> data_;
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+    std::shared_ptr<DashboardScreen> screen_;
+    Container container_;
+};
+
+TEST_F(DashboardWidgetsTest, TheMonthlyDashboardShowsTheBeerTableAndTheSegmentFlipsToNonBeer) {
+    auto sales = std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, u"0000100001");
+    sales->setCuadroDeMandoDelegate(&container_);
+    auto* view = present(sales);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(sales->shownTable()->kind(), SalesTableKind::monthlyBeer);
+    EXPECT_EQ(sales->numberOfRows(), 6);
+    ASSERT_TRUE(view->segmentButton(0) && view->segmentButton(1));
+    EXPECT_TRUE(view->segmentButton(0)->isChecked());
+    saveGrab(view, "monthly-beer.png");
+
+    QTest::mouseClick(view->segmentButton(1), Qt::LeftButton);
+    EXPECT_EQ(sales->selectedSegment(), 1);
+    EXPECT_EQ(sales->shownTable()->kind(), SalesTableKind::monthlyNonBeer);
+    EXPECT_TRUE(view->segmentButton(1)->isChecked());
+    EXPECT_EQ(sales->numberOfRows(), 3);
+    saveGrab(view, "monthly-nonbeer.png");
+}
+
+TEST_F(DashboardWidgetsTest, APinchOrEscClosesTheDashboardAndTellsTheContainer) {
+    auto sales = std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, u"0000100001");
+    sales->setCuadroDeMandoDelegate(&container_);
+    auto* view = present(sales);
+    ASSERT_TRUE(view);
+    QPinchGesture pinch;
+    QGestureEvent gesture(QList<QGesture*>{&pinch});
+    QCoreApplication::sendEvent(view, &gesture);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
+    EXPECT_EQ(container_.cancelled, 1);
+
+    auto again = std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, u"0000100001");
+    again->setCuadroDeMandoDelegate(&container_);
+    ASSERT_TRUE(present(again));
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
+    EXPECT_EQ(container_.cancelled, 2);
+}
+
+TEST_F(DashboardWidgetsTest, TheDistributorProfitAndLossSwitchesBetweenMonthAndYearToDate) {
+    ProfitLossRow month;
+    month.codConcep = u"01";
+    month.codigMes = u"201403";
+    month.desConcep = u"Ventas brutas";
+    month.euros = testing::dec("1234567.89");
+    ProfitLossRow year = month;
+    year.codigMes = u"201312";
+    data_->profit[ProfitLossKind::distributorMonth] = {month};
+    data_->profit[ProfitLossKind::distributorYear] = {year, year};
+    data_->profit[ProfitLossKind::distributorYear][1].codConcep = u"02";
+    auto profit = std::make_shared<ProfitLossDashboard>(true, u"D1");
+    auto* view = present(profit);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(profit->shownTable()->kind(), ProfitLossKind::distributorMonth);
+    EXPECT_EQ(profit->numberOfRows(), 1);
+    saveGrab(view, "distributor-profit-month.png");
+    QTest::mouseClick(view->segmentButton(1), Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !profit->loading(); }));
+    EXPECT_EQ(profit->shownTable()->kind(), ProfitLossKind::distributorYear);
+    EXPECT_EQ(profit->numberOfRows(), 2);
+    QTest::mouseClick(view->segmentButton(0), Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !profit->loading(); }));
+    EXPECT_EQ(profit->shownTable()->kind(), ProfitLossKind::distributorMonth);
+    EXPECT_EQ(profit->numberOfRows(), 1);
+}
+
+}  // namespace
+}  // namespace app
