@@ -20,6 +20,50 @@ void emptyFields(std::initializer_list<Field Line::*> fields, Line& line) {
         line.*f = kEmpty;
 }
 
+// The figures that every kind of line has, from its row and its year-to-date twin; the non-beer lines also carry
+// the gross contribution. Without a twin, the year-to-date fields are empty texts (unset stays for "no figure").
+template <typename Line>
+void fillFigures(Line& line, SalesPeriod period, const SalesFigureRow& row,
+                 const std::optional<SalesFigureRow>& accum) {
+    constexpr bool nonBeer = requires {
+        &Line::contrBruta;
+    };
+    const bool monthly = period == SalesPeriod::monthly;
+    line.uds = figureField(row.udsVentas);
+    line.litros = figureField(row.litros);
+    line.variacion = figureField(row.varLitros);
+    if (monthly) {
+        line.dcto = figureField(row.dctoReal);
+        line.dctoEuros = figureField(row.dctoLitros);
+        if constexpr (nonBeer) {
+            line.contrBruta = figureField(row.contrBruta);
+            line.varContrBruta = figureField(row.varCb);
+        }
+    }
+    if (accum) {
+        line.udsAA = figureField(accum->udsVentas);
+        line.litrosAA = figureField(accum->litros);
+        line.variacionAA = figureField(accum->varLitros);
+        if (monthly) {
+            line.dctoAA = figureField(accum->dctoReal);
+            line.dctoEurosAA = figureField(accum->dctoLitros);
+            line.variacionDCTOAA = figureField(accum->varDcto);
+            if constexpr (nonBeer) {
+                line.contrBrutaAA = figureField(accum->contrBruta);
+                line.varContrBrutaAA = figureField(accum->varCb);
+            }
+        }
+        return;
+    }
+    emptyFields<Line>({&Line::udsAA, &Line::litrosAA, &Line::variacionAA, &Line::variacionDCTOAA}, line);
+    if (monthly || nonBeer)
+        emptyFields<Line>({&Line::dctoAA, &Line::dctoEurosAA}, line);
+    if constexpr (nonBeer) {
+        if (monthly)
+            emptyFields<Line>({&Line::contrBrutaAA, &Line::varContrBrutaAA}, line);
+    }
+}
+
 }  // namespace
 
 InfoVenta::InfoVenta(SalesPeriod period, const SalesFigureRow& sku, const std::optional<SalesFigureRow>& accum) {
@@ -27,129 +71,27 @@ InfoVenta::InfoVenta(SalesPeriod period, const SalesFigureRow& sku, const std::o
     codigo = sku.codProdu;
     referencia = sku.desProdu;
     codMarca = sku.codMarca;
-    uds = figureField(sku.udsVentas);
-    litros = figureField(sku.litros);
-    variacion = figureField(sku.varLitros);
-    if (period == SalesPeriod::monthly) {
-        dcto = figureField(sku.dctoReal);
-        dctoEuros = figureField(sku.dctoLitros);
-    }
-    if (accum) {
-        udsAA = figureField(accum->udsVentas);
-        litrosAA = figureField(accum->litros);
-        variacionAA = figureField(accum->varLitros);
-        if (period == SalesPeriod::monthly) {
-            dctoAA = figureField(accum->dctoReal);
-            dctoEurosAA = figureField(accum->dctoLitros);
-            variacionDCTOAA = figureField(accum->varDcto);
-        }
-    } else if (period == SalesPeriod::monthly) {
-        emptyFields<InfoVenta>({&InfoVenta::udsAA, &InfoVenta::litrosAA, &InfoVenta::variacionAA, &InfoVenta::dctoAA,
-                                &InfoVenta::dctoEurosAA, &InfoVenta::variacionDCTOAA},
-                               *this);
-    } else {
-        emptyFields<InfoVenta>(
-            {&InfoVenta::udsAA, &InfoVenta::litrosAA, &InfoVenta::variacionAA, &InfoVenta::variacionDCTOAA}, *this);
-    }
+    fillFigures(*this, period, sku, accum);
 }
 
 InfoMarca::InfoMarca(SalesPeriod period, const SalesFigureRow& marca, const std::optional<SalesFigureRow>& accum) {
     codMarca = marca.codMarca;
-    uds = figureField(marca.udsVentas);
-    litros = figureField(marca.litros);
-    variacion = figureField(marca.varLitros);
-    if (period == SalesPeriod::monthly) {
-        dcto = figureField(marca.dctoReal);
-        dctoEuros = figureField(marca.dctoLitros);
-    }
-    if (accum) {
-        udsAA = figureField(accum->udsVentas);
-        litrosAA = figureField(accum->litros);
-        variacionAA = figureField(accum->varLitros);
-        if (period == SalesPeriod::monthly) {
-            dctoAA = figureField(accum->dctoReal);
-            dctoEurosAA = figureField(accum->dctoLitros);
-            variacionDCTOAA = figureField(accum->varDcto);
-        }
-    } else if (period == SalesPeriod::monthly) {
-        emptyFields<InfoMarca>({&InfoMarca::udsAA, &InfoMarca::litrosAA, &InfoMarca::variacionAA, &InfoMarca::dctoAA,
-                                &InfoMarca::dctoEurosAA, &InfoMarca::variacionDCTOAA},
-                               *this);
-    } else {
-        emptyFields<InfoMarca>(
-            {&InfoMarca::udsAA, &InfoMarca::litrosAA, &InfoMarca::variacionAA, &InfoMarca::variacionDCTOAA}, *this);
-    }
+    fillFigures(*this, period, marca, accum);
 }
 
 InfoVentaNoCerveza::InfoVentaNoCerveza(SalesPeriod period, const SalesFigureRow& sku,
                                        const std::optional<SalesFigureRow>& accum) {
-    using L = InfoVentaNoCerveza;
     marca = sku.desMarca;
     categoria = sku.codCateg;
     desCateg = sku.desCateg;
-    uds = figureField(sku.udsVentas);
-    litros = figureField(sku.litros);
-    variacion = figureField(sku.varLitros);
-    if (period == SalesPeriod::monthly) {
-        dcto = figureField(sku.dctoReal);
-        dctoEuros = figureField(sku.dctoLitros);
-        contrBruta = figureField(sku.contrBruta);
-        varContrBruta = figureField(sku.varCb);
-    }
-    if (accum) {
-        udsAA = figureField(accum->udsVentas);
-        litrosAA = figureField(accum->litros);
-        variacionAA = figureField(accum->varLitros);
-        if (period == SalesPeriod::monthly) {
-            dctoAA = figureField(accum->dctoReal);
-            dctoEurosAA = figureField(accum->dctoLitros);
-            variacionDCTOAA = figureField(accum->varDcto);
-            contrBrutaAA = figureField(accum->contrBruta);
-            varContrBrutaAA = figureField(accum->varCb);
-        }
-    } else if (period == SalesPeriod::monthly) {
-        emptyFields<L>({&L::udsAA, &L::litrosAA, &L::variacionAA, &L::dctoAA, &L::dctoEurosAA, &L::variacionDCTOAA,
-                        &L::contrBrutaAA, &L::varContrBrutaAA},
-                       *this);
-    } else {
-        emptyFields<L>({&L::udsAA, &L::litrosAA, &L::variacionAA, &L::dctoAA, &L::dctoEurosAA, &L::variacionDCTOAA},
-                       *this);
-    }
+    fillFigures(*this, period, sku, accum);
 }
 
 InfoCatNoCerveza::InfoCatNoCerveza(SalesPeriod period, const SalesFigureRow& categ,
                                    const std::optional<SalesFigureRow>& accum) {
-    using L = InfoCatNoCerveza;
     categoria = categ.codCateg;
     desCateg = categ.desCateg;
-    uds = figureField(categ.udsVentas);
-    litros = figureField(categ.litros);
-    variacion = figureField(categ.varLitros);
-    if (period == SalesPeriod::monthly) {
-        dcto = figureField(categ.dctoReal);
-        dctoEuros = figureField(categ.dctoLitros);
-        contrBruta = figureField(categ.contrBruta);
-        varContrBruta = figureField(categ.varCb);
-    }
-    if (accum) {
-        udsAA = figureField(accum->udsVentas);
-        litrosAA = figureField(accum->litros);
-        variacionAA = figureField(accum->varLitros);
-        if (period == SalesPeriod::monthly) {
-            dctoAA = figureField(accum->dctoReal);
-            dctoEurosAA = figureField(accum->dctoLitros);
-            variacionDCTOAA = figureField(accum->varDcto);
-            contrBrutaAA = figureField(accum->contrBruta);
-            varContrBrutaAA = figureField(accum->varCb);
-        }
-    } else if (period == SalesPeriod::monthly) {
-        emptyFields<L>({&L::udsAA, &L::litrosAA, &L::variacionAA, &L::dctoAA, &L::dctoEurosAA, &L::variacionDCTOAA,
-                        &L::contrBrutaAA, &L::varContrBrutaAA},
-                       *this);
-    } else {
-        emptyFields<L>({&L::udsAA, &L::litrosAA, &L::variacionAA, &L::dctoAA, &L::dctoEurosAA, &L::variacionDCTOAA},
-                       *this);
-    }
+    fillFigures(*this, period, categ, accum);
 }
 
 namespace {
