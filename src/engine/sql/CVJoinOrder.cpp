@@ -1048,7 +1048,8 @@ double indexReads(const CVTableDescriptor* table, const CVIndexDescriptor& index
                   uint64_t rows) {
     for (uint16_t i = 0; i < index.KeyCount(); ++i) {
         uint16_t at = 0;
-        if (!cvRangeFind(&ranges, index.KeyColumn(i), false, &at) && !cvRangeFind(&ranges, index.KeyColumn(i), true, &at))
+        if (!cvRangeFind(&ranges, index.KeyColumn(i), false, &at) &&
+            !cvRangeFind(&ranges, index.KeyColumn(i), true, &at))
             break;
         const CVColumnRange& range = ranges.entries[at];
         rows = rowsUnderRange(table, range, rows);

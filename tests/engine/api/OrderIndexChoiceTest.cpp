@@ -69,8 +69,8 @@ class OrderIndexChoiceTest : public ApiTest {
             CVPreparedStatement* insert =
                 c_->PrepareStatement((std::string("INSERT INTO ") + table + " VALUES (?, ?, ?, ?)").c_str());
             ASSERT_NE(insert, nullptr);
-            CVPreparedStatement* original = c_->PrepareStatement(
-                (std::string("INSERT INTO ") + table + "_os VALUES (?)").c_str());
+            CVPreparedStatement* original =
+                c_->PrepareStatement((std::string("INSERT INTO ") + table + "_os VALUES (?)").c_str());
             ASSERT_NE(original, nullptr);
             // Keys written out of order, so that the table's row order is not its key order.
             for (int n = 0; n < kPdvs; ++n) {
@@ -120,10 +120,12 @@ TEST_F(OrderIndexChoiceTest, TheOrderIndexIsKeptOnlyWhereItReadsFewRows) {
         {"SELECT p.pdv_key FROM pdv p WHERE p.rep_id = ? AND " + pending + " ORDER BY p.pdv_key",
          {repId(3)},
          "temp[filter[index-scan(pdv,pdv_rep)]]"},
-        {"SELECT p.pdv_key, p.name FROM pdv p WHERE p.rep_id = ? ORDER BY p.pdv_key DESC", {repId(7)},
+        {"SELECT p.pdv_key, p.name FROM pdv p WHERE p.rep_id = ? ORDER BY p.pdv_key DESC",
+         {repId(7)},
          "temp[filter[index-scan(pdv,pdv_rep)]]"},
         // A rep that has no point of sale.
-        {"SELECT p.pdv_key FROM pdv p WHERE p.rep_id = ? ORDER BY p.pdv_key", {"R999"},
+        {"SELECT p.pdv_key FROM pdv p WHERE p.rep_id = ? ORDER BY p.pdv_key",
+         {"R999"},
          "temp[filter[index-scan(pdv,pdv_rep)]]"},
         // The order's own key bounded: the order index reads only that range (read backward for DESC).
         {"SELECT p.pdv_key FROM pdv p WHERE p.pdv_key >= ? AND p.rep_id = ? ORDER BY p.pdv_key",
@@ -133,11 +135,11 @@ TEST_F(OrderIndexChoiceTest, TheOrderIndexIsKeptOnlyWhereItReadsFewRows) {
          {pdvKey(30), repId(3)},
          "filter[index-scan(pdv,primary)]"},
         // TOP 5: the kept order stops after five of the rep's rows, a few dozen read.
-        {"SELECT TOP 5 p.pdv_key FROM pdv p WHERE p.rep_id = ? ORDER BY p.pdv_key", {repId(3)},
+        {"SELECT TOP 5 p.pdv_key FROM pdv p WHERE p.rep_id = ? ORDER BY p.pdv_key",
+         {repId(3)},
          "rowlimit[filter[scan(pdv,primary)]]"},
         // No index that the conditions bound: reading in key order costs no more than reading at all.
-        {"SELECT p.pdv_key FROM pdv p WHERE p.name LIKE ? ORDER BY p.pdv_key", {"%7%"},
-         "filter[scan(pdv,primary)]"},
+        {"SELECT p.pdv_key FROM pdv p WHERE p.name LIKE ? ORDER BY p.pdv_key", {"%7%"}, "filter[scan(pdv,primary)]"},
     };
     for (const Case& c : cases) {
         CVPreparedStatement* indexed = c_->PrepareStatement(c.sql.c_str());

@@ -154,7 +154,8 @@ TEST_F(KeyedJoinTest, ComputedKeysFailAsTheNestedLoopFails) {
         EXPECT_EQ(keyedCode, loopedCode) << c.sql << ": " << keyedText;
         if (c.code == 0) {
             EXPECT_EQ(Sorted(keyed), Sorted(looped)) << c.sql;
-            if (std::string(c.sql).find("CAST") == std::string::npos && std::string(c.sql).find('/') == std::string::npos)
+            if (std::string(c.sql).find("CAST") == std::string::npos &&
+                std::string(c.sql).find('/') == std::string::npos)
                 EXPECT_EQ(Sorted(keyed), Sorted(LiteQuery(c.sql))) << c.sql;
         }
     }
