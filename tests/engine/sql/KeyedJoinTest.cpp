@@ -154,9 +154,11 @@ TEST_F(KeyedJoinTest, ComputedKeysFailAsTheNestedLoopFails) {
         EXPECT_EQ(keyedCode, loopedCode) << c.sql << ": " << keyedText;
         if (c.code == 0) {
             EXPECT_EQ(Sorted(keyed), Sorted(looped)) << c.sql;
-            if (std::string(c.sql).find("CAST") == std::string::npos &&
-                std::string(c.sql).find('/') == std::string::npos)
+            // SQLite converts text and divides integers by rules of its own.
+            const std::string sql = c.sql;
+            if (sql.find("CAST") == std::string::npos && sql.find('/') == std::string::npos) {
                 EXPECT_EQ(Sorted(keyed), Sorted(LiteQuery(c.sql))) << c.sql;
+            }
         }
     }
 }
