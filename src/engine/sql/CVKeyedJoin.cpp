@@ -168,10 +168,11 @@ Reads readsOf(CVExprNode* tree, const Chain& chain) {
     return reads;
 }
 
-// A key the copy may compute where the nested loop would not: reading it cannot fail. A column (of a
-// table or of a derived table, whose value its block has computed), a constant or a host variable, or integer
-// arithmetic over them that no value of its operands overflows; other arithmetic could fail for a row the
-// join's other conditions would have passed over before ever computing it.
+// A key whose reading cannot fail (readCannotFail), which the copy computes freely: a column (of a table or
+// of a derived table, whose value its block has computed), a constant or a host variable, or integer
+// arithmetic over them that no value of its operands overflows. Other arithmetic could fail for a row the
+// join's other conditions would have passed over before ever computing it: such keys make the copy fall
+// back to the nested loop where they fail (CVKeyedInner::keysMayFail).
 // The values of an integer type, as its least and greatest.
 struct IntegerRange {
     int64_t least;

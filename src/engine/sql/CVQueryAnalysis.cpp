@@ -749,10 +749,12 @@ class BlockPlanner {
         if (next < columns.size())
             return false;
         // One table read in the order of an index to spare the sort: given up where it would read many times
-        // the rows that its conditions bound through another index, and sorting those is possible.
+        // the rows that its conditions bound through another index, and sorting those is possible (no DISTINCT,
+        // which the index order may be delivering too).
         if (bindings.size() == 1 && tables.size() == 1 && !(bindings[0].scan->accessFlags & kCVAccessKeepIndexOrder) &&
-            !(compiler_->planFlags & kCVPlanForUpdate) && !(st_->kind == kCVStmtForObject && b_ == st_->rootPlan) &&
-            SortPossible() && cvOrderIndexMuchDearer(compiler_, b_, bindings[0].scan, bindings[0].index))
+            !(b_->selectFlags & kCVSelectDistinct) && !(compiler_->planFlags & kCVPlanForUpdate) &&
+            !(st_->kind == kCVStmtForObject && b_ == st_->rootPlan) && SortPossible() &&
+            cvOrderIndexMuchDearer(compiler_, b_, bindings[0].scan, bindings[0].index))
             return false;
         for (const IndexBinding& b : bindings) {
             bindScanToIndex(b);

@@ -123,6 +123,10 @@ TEST_F(OrderIndexChoiceTest, TheOrderIndexIsKeptOnlyWhereItReadsFewRows) {
         {"SELECT p.pdv_key, p.name FROM pdv p WHERE p.rep_id = ? ORDER BY p.pdv_key DESC",
          {repId(7)},
          "temp[filter[index-scan(pdv,pdv_rep)]]"},
+        // DISTINCT over the unique key is no DISTINCT at all: the same choice.
+        {"SELECT DISTINCT p.pdv_key FROM pdv p WHERE p.rep_id = ? ORDER BY p.pdv_key",
+         {repId(5)},
+         "temp[filter[index-scan(pdv,pdv_rep)]]"},
         // A rep that has no point of sale.
         {"SELECT p.pdv_key FROM pdv p WHERE p.rep_id = ? ORDER BY p.pdv_key",
          {"R999"},
