@@ -363,6 +363,12 @@ const std::vector<QueryCase>& queryCases() {
          "SELECT COUNT(*) FROM pedido_linea a JOIN pedido_linea b ON b.descripcion = a.descripcion "
          "WHERE a.id <= 20000 AND b.id <= 20000 AND a.descripcion <> ''",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
+        // The same join on a computed key (integer arithmetic that could overflow): still a keyed copy, which
+        // falls back to the nested loop only where a key fails.
+        {"join_unindexed_computed",
+         "SELECT COUNT(*) FROM pedido_linea a JOIN pedido_linea b ON b.cantidad = a.cantidad - 1 AND b.linea = a.linea "
+         "WHERE a.id <= 20000 AND b.id <= 20000",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
         // Derived tables on the inner side of a join, computed once per execution: grouped and joined on its
         // key (read through a keyed copy), and DISTINCT joined by a comparison that no key serves. SQLite names
         // a derived table's columns in its select list.

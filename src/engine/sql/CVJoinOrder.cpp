@@ -431,6 +431,20 @@ uint32_t bestIndexCost(const CVTableDescriptor* table, const CVRangeSet& ranges)
     return best;
 }
 
+// The rows of a table that are left of `rows` under one range of a column (joinEstimate's shares).
+uint64_t rowsUnderRange(const CVTableDescriptor* table, const CVColumnRange& range, uint64_t rows) {
+    if (range.IsEquality() || range.IsLike()) {
+        bool unique = false;
+        for (const CVIndexDescriptor& index : table->indexes)
+            unique = unique || (range.IsEquality() && index.KeyCount() == 1 && index.KeyColumn(0) == range.column &&
+                                (index.flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0);
+        return unique ? std::min<uint64_t>(rows, 1) : rows / 10;
+    }
+    if (range.lower != nullptr && range.upper != nullptr)
+        return rows / 4;
+    return rows / 3;
+}
+
 // About how many rows the entry's table gives under those of its conditions that compare its columns with
 // constants (or parameters, or an enclosing block's columns) alone: its row count, divided by 10 for each
 // column met by an equality or a LIKE prefix (down to 1 where that column alone is a unique key), by 4 for a
@@ -446,20 +460,8 @@ uint32_t joinEstimate(CVJoinGroup* group, const CVJoinTableEntry& entry) {
     CVRangeSet ranges;
     entryRanges(group, entry, /*withPlaced=*/false, &ranges);
     uint64_t rows = cvRowDirEstimate(table);
-    for (uint16_t i = 0; i < ranges.count; ++i) {
-        const CVColumnRange& range = ranges.entries[i];
-        if (range.IsEquality() || range.IsLike()) {
-            bool unique = false;
-            for (const CVIndexDescriptor& index : table->indexes)
-                unique = unique || (range.IsEquality() && index.KeyCount() == 1 && index.KeyColumn(0) == range.column &&
-                                    (index.flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0);
-            rows = unique ? std::min<uint64_t>(rows, 1) : rows / 10;
-        } else if (range.lower != nullptr && range.upper != nullptr) {
-            rows /= 4;
-        } else {
-            rows /= 3;
-        }
-    }
+    for (uint16_t i = 0; i < ranges.count; ++i)
+        rows = rowsUnderRange(table, ranges.entries[i], rows);
     return static_cast<uint32_t>(std::min<uint64_t>(rows, kNoEstimate - 1));
 }
 
@@ -1028,20 +1030,82 @@ bool keptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, C
     return keptRead > kMuchDearer * (freeRead + 2.0 * freeOut);
 }
 
-}  // namespace
+// How many times fewer rows reading through the best index and sorting must cost before a single table's
+// index order (read whole) is given up; the sort writes its rows and reads them back (twice the rows it gets).
+constexpr double kOrderMuchDearer = 2.0;
 
-bool cvKeptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* const* kept,
-                           unsigned keptCount) {
-    if (!(compiler->planFlags & kCVPlanReorderJoins) || block == nullptr || block->input == nullptr || keptCount == 0)
+// About how many rows a read of the table through the index visits under the ranges: the shares of the
+// leading key columns that the ranges bound, as far as equalities reach (a range or a LIKE prefix ends the
+// seek); all rows when its first key column is not bounded.
+double indexReads(const CVTableDescriptor* table, const CVIndexDescriptor& index, const CVRangeSet& ranges,
+                  uint64_t rows) {
+    for (uint16_t i = 0; i < index.KeyCount(); ++i) {
+        uint16_t at = 0;
+        if (!cvRangeFind(&ranges, index.KeyColumn(i), false, &at) &&
+            !cvRangeFind(&ranges, index.KeyColumn(i), true, &at))
+            break;
+        const CVColumnRange& range = ranges.entries[at];
+        rows = rowsUnderRange(table, range, rows);
+        if (!range.IsEquality())
+            break;
+    }
+    return std::max<double>(1.0, static_cast<double>(rows));
+}
+
+bool orderIndexMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* scan,
+                          uint16_t orderIndex) {
+    CVRowSource* root = block->input;
+    markReorderable(root);
+    if (!isChainOperator(root))
+        return false;  // no condition: both read every row
+    CVJoinGroup group;
+    CVJoinLeaves chain;
+    startGroup(&group, &chain, compiler, block, root, block);
+    if (chain.overflow || chain.leafCount != 1 || chain.joinCount != 0)
         return false;
-    // An estimate that cannot be made (a bound comparison that fails to convert) leaves the kept order; the
-    // error, if it is one, comes again where the join order is chosen.
+    cvGroupWalk(&group, cvGroupCollectTables);
+    cvGroupWalk(&group, cvGroupCollectConditions);
+    if (group.tooManyTables || group.tooManyConditions || group.tableCount != 1 || group.tables[0].table != scan ||
+        group.conditionCount == 0)
+        return false;
+    CVTableDescriptor* table = tableOf(scan);
+    if (table == nullptr || orderIndex >= table->IndexCount())
+        return false;
+    CVJoinTableEntry& entry = group.tables[0];
+    CVRangeSet ranges;
+    entryRanges(&group, entry, /*withPlaced=*/false, &ranges);
+    // An order index that its conditions bound reads a part of the table already: the estimates of ranges
+    // are too rough to prefer another part and a sort to it.
+    const CVIndexDescriptor& ordered = table->indexes[orderIndex];
+    uint16_t at = 0;
+    if (ordered.KeyCount() == 0 || cvRangeFind(&ranges, ordered.KeyColumn(0), false, &at) ||
+        cvRangeFind(&ranges, ordered.KeyColumn(0), true, &at))
+        return false;
+    const uint64_t rows = std::max<uint64_t>(1, cvRowDirEstimate(table));
+    const double out = std::max(1.0, static_cast<double>(joinEstimate(&group, entry)));
+    double kept = static_cast<double>(rows);
+    // A kept order under TOP n stops once n rows (and those START AT skips) have passed the conditions.
+    if (block->rowCount != 0) {
+        const double wanted = static_cast<double>(block->rowCount) + static_cast<double>(block->startRow);
+        kept = std::min(kept, std::max(1.0, wanted * kept / out));
+    }
+    double free = static_cast<double>(rows);
+    for (const CVIndexDescriptor& index : table->indexes)
+        if (index.KeyCount() > 0)
+            free = std::min(free, indexReads(table, index, ranges, rows));
+    return kept > kOrderMuchDearer * (free + 2.0 * out);
+}
+
+// Runs an estimate of the compile thread: an estimate that cannot be made (a bound comparison that fails to
+// convert) says false; the error, if it is one, comes again where the access paths are chosen.
+template <typename F>
+bool estimateOrFalse(CVStatementCompiler* compiler, F estimate) {
     CVStatement* st = compiler->statement;
     const CVError savedError = st->error;
     const uint16_t savedPosition = st->errorPosition;
     const bool postedBefore = cvCurrentSqlCode() < 0;
     try {
-        return keptOrderMuchDearer(compiler, block, kept, keptCount);
+        return estimate();
     } catch (const CVCompileAbort&) {
         st->error = savedError;
         st->errorPosition = savedPosition;
@@ -1049,4 +1113,21 @@ bool cvKeptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block,
             cvErrorFlushPending();
         return false;
     }
+}
+
+}  // namespace
+
+bool cvOrderIndexMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* scan,
+                            uint16_t index) {
+    if (!(compiler->planFlags & kCVPlanReorderJoins) || block == nullptr || block->input == nullptr || scan == nullptr)
+        return false;
+    return estimateOrFalse(compiler, [&] { return orderIndexMuchDearer(compiler, block, scan, index); });
+}
+
+bool cvKeptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* const* kept,
+                           unsigned keptCount) {
+    if (!(compiler->planFlags & kCVPlanReorderJoins) || block == nullptr || block->input == nullptr || keptCount == 0)
+        return false;
+    // An estimate that cannot be made leaves the kept order.
+    return estimateOrFalse(compiler, [&] { return keptOrderMuchDearer(compiler, block, kept, keptCount); });
 }

@@ -52,6 +52,9 @@ struct KeyedState {
     int64_t end = 0;
     int64_t at = 0;  // the entry the inner side stands on; begin - 1 or end off the run
     KeyedMode mode = KeyedMode::kEmptyCopy;
+    bool innerRows = false;  // the build chain gave a row (NULL keys included)
+    // The outer row's computed keys failed: this outer row reads the inner input row by row.
+    bool loopThisRow = false;
 };
 
 // The live byte follows the object, at a multiple of 8.
@@ -97,6 +100,20 @@ int keyedHash(CVStatement* statement, CVExprNode* const* keys, uint16_t count, u
     }
     *hash = static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
     return 1;
+}
+
+// A computed key's evaluation failed: the error is taken back, and the join reads its inner input row by row
+// where it failed, so the nested loop computes the key only where it would and reports what it would. Not an
+// interrupt, nor a failure the database has recorded. False when the error stays.
+bool takeBackKeyError(CVStatement* statement, uint16_t savedPosition) {
+    const CVCurrent& current = cvCurrent();
+    if (cvInterruptPosted() || (current.database != nullptr && current.database->failureRecorded))
+        return false;
+    cvErrorFlushPending();
+    if (cvErrorPending())
+        return false;
+    statement->errorPosition = savedPosition;
+    return true;
 }
 
 // Compile time ---------------------------------------------------------------------------------------------------
@@ -151,10 +168,11 @@ Reads readsOf(CVExprNode* tree, const Chain& chain) {
     return reads;
 }
 
-// A key the copy may compute where the nested loop would not: reading it cannot fail. A column (of a
-// table or of a derived table, whose value its block has computed), a constant or a host variable, or integer
-// arithmetic over them that no value of its operands overflows; other arithmetic could fail for a row the
-// join's other conditions would have passed over before ever computing it.
+// A key whose reading cannot fail (readCannotFail), which the copy computes freely: a column (of a table or
+// of a derived table, whose value its block has computed), a constant or a host variable, or integer
+// arithmetic over them that no value of its operands overflows. Other arithmetic could fail for a row the
+// join's other conditions would have passed over before ever computing it: such keys make the copy fall
+// back to the nested loop where they fail (CVKeyedInner::keysMayFail).
 // The values of an integer type, as its least and greatest.
 struct IntegerRange {
     int64_t least;
@@ -307,6 +325,49 @@ bool readCannotFail(CVExprNode* key) {
             return true;
         case kCVNodeSubqueryColumn:
             return !static_cast<CVSubqueryColumn*>(n)->scalar;
+        default:
+            return false;
+    }
+}
+
+// A key computed by operators (arithmetic, concatenation, casts) over columns, constants and host variables.
+// Its evaluation may fail for a row (an overflow, a division by zero, a conversion): the join then takes the
+// error back and falls back to the nested loop there (takeBackKeyError). Function calls, CASE and sub-queries
+// stay with the nested loop.
+bool computedKey(CVExprNode* node, int depth = 0) {
+    CVExprNode* n = node->Underlying();
+    if (depth > 16)
+        return false;
+    switch (n->kind) {
+        case kCVNodeColumnRef:
+        case kCVNodeConstant:
+        case kCVNodeHostVariable:
+            return true;
+        case kCVNodeSubqueryColumn:
+            return !static_cast<CVSubqueryColumn*>(n)->scalar;
+        case kCVNodeUnary: {
+            auto* op = static_cast<CVOperator*>(n);
+            const bool allowed = op->op == kCVOpNegate || op->op == kCVOpCast || op->op == kCVOpBitNot;
+            return allowed && op->first != nullptr && computedKey(op->first, depth + 1);
+        }
+        case kCVNodeOperator: {
+            auto* op = static_cast<CVOperator*>(n);
+            switch (op->op) {
+                case kCVOpMultiply:
+                case kCVOpDivide:
+                case kCVOpModulo:
+                case kCVOpAdd:
+                case kCVOpSubtract:
+                case kCVOpConcat:
+                case kCVOpBitAnd:
+                case kCVOpBitOr:
+                case kCVOpBitXor:
+                    return op->first != nullptr && op->second != nullptr && computedKey(op->first, depth + 1) &&
+                           computedKey(op->second, depth + 1);
+                default:
+                    return false;
+            }
+        }
         default:
             return false;
     }
@@ -530,12 +591,15 @@ class KeyedChooser {
                 return;
             auto* eq = static_cast<CVOperator*>(conjunct);
             if (eq->first == nullptr || eq->second == nullptr || !cvKeyedKeyTypes(eq->first->type, eq->second->type) ||
-                !readCannotFail(eq->first) || !readCannotFail(eq->second))
+                !computedKey(eq->first) || !computedKey(eq->second))
                 return;
             const Reads a = readsOf(eq->first, chain);
             const Reads b = readsOf(eq->second, chain);
             if (a.unsupported || b.unsupported)
                 return;
+            const bool mayFail = !readCannotFail(eq->first) || !readCannotFail(eq->second);
+            if ((a.chain && !a.other && !b.chain && b.other) || (b.chain && !b.other && !a.chain && a.other))
+                plan.keysMayFail = plan.keysMayFail || mayFail;
             if (a.chain && !a.other && !b.chain && b.other) {
                 plan.innerKeys[plan.keyCount] = eq->first;
                 plan.outerKeys[plan.keyCount++] = eq->second;
@@ -566,6 +630,8 @@ bool fillCopy(CVKeyedInner* keyed, KeyedState* state, CVCursor* cursor) {
     CVStatement* statement = cvStatementOf(cursor);
     state->entries.clear();
     state->mode = KeyedMode::kRowByRow;
+    state->innerRows = false;
+    const uint16_t savedPosition = statement->errorPosition;
     int r = keyed->build->Reset(cursor, 1);
     if (r != kCVBeforeFirst)
         return r != kCVFetchError && !cvErrorPending();
@@ -589,11 +655,13 @@ bool fillCopy(CVKeyedInner* keyed, KeyedState* state, CVCursor* cursor) {
             tooMany = true;  // no row id to read the row back by: the copy cannot stand for it
             break;
         }
+        state->innerRows = true;
         uint32_t hash = 0;
         const int h = keyedHash(statement, keyed->innerKeys, keyed->keyCount, &hash);
         if (h < 0) {
-            state->entries.clear();
-            return false;
+            std::vector<uint64_t>().swap(state->entries);
+            // A computed key that fails for one inner row: the nested loop decides whether it is ever computed.
+            return keyed->keysMayFail && takeBackKeyError(statement, savedPosition);
         }
         if (h == 0)
             continue;  // a NULL key equals nothing
@@ -703,15 +771,24 @@ int cvKeyedReset(CVJoinSource* join, CVCursor* cursor, int direction) {
     KeyedState* state = keyedState(cursor, keyed);
     if (state->mode == KeyedMode::kEmptyCopy && !fillCopy(keyed, state, cursor))
         return kCVFetchError;
+    state->loopThisRow = false;
     if (state->mode == KeyedMode::kRowByRow)
         return join->right->Reset(cursor, direction);
     state->begin = state->end = 0;
-    // No inner row: the outer keys are not computed (the nested loop would not compute them either).
-    if (!state->entries.empty()) {
+    // No inner row: the outer keys are not computed (the nested loop would not compute them either). Keys
+    // that may fail are computed whenever there are inner rows, NULL keys or not: a failure is then the
+    // nested loop's to report.
+    if (!state->entries.empty() || (keyed->keysMayFail && state->innerRows)) {
+        CVStatement* statement = cvStatementOf(cursor);
+        const uint16_t savedPosition = statement->errorPosition;
         uint32_t hash = 0;
-        const int h = keyedHash(cvStatementOf(cursor), keyed->outerKeys, keyed->keyCount, &hash);
-        if (h < 0)
-            return kCVFetchError;
+        const int h = keyedHash(statement, keyed->outerKeys, keyed->keyCount, &hash);
+        if (h < 0) {
+            if (!keyed->keysMayFail || !takeBackKeyError(statement, savedPosition))
+                return kCVFetchError;
+            state->loopThisRow = true;
+            return join->right->Reset(cursor, direction);
+        }
         if (h > 0) {
             const uint64_t low = uint64_t{hash} << 32;
             const auto first = std::lower_bound(state->entries.begin(), state->entries.end(), low);
@@ -728,7 +805,7 @@ int cvKeyedReset(CVJoinSource* join, CVCursor* cursor, int direction) {
 int cvKeyedFetch(CVJoinSource* join, CVCursor* cursor, int direction) {
     CVKeyedInner* keyed = join->keyed;
     KeyedState* state = keyedState(cursor, keyed);
-    if (state->mode == KeyedMode::kRowByRow)
+    if (state->mode == KeyedMode::kRowByRow || state->loopThisRow)
         return join->right->Fetch(cursor, direction);
     CVStatement* statement = cvStatementOf(cursor);
     const int step = direction < 0 ? -1 : 1;

@@ -3,6 +3,8 @@
 // execution instead, keeping the row ids of its rows sorted by a hash of their equality keys, and then look
 // up each outer row's keys there, as a transient index. The join still tests its whole condition on every
 // row the lookup gives, so the hash only has to send equal values to the same place; NULL keys never match.
+// A key may be computed (x.a + 0 = y.b); where its evaluation fails, the join falls back to the nested loop,
+// which reports the failure where it would.
 //
 // Eligible inner inputs: filters over a chain of filters, row limits and plain (ungrouped) derived-table
 // blocks ending in one base-table leaf, whose expressions read nothing outside that chain; or, in a query,
@@ -42,11 +44,15 @@ struct CVKeyedInner {
     CVFilterSource* probeFilters[kMaxLevels] = {};
     uint16_t probeFilterCount = 0;
     // Pairs of an equality: innerKeys read only build's rows, outerKeys nothing of them; both of integer types
-    // or both of one other type the value layer hashes (cvKeyedKeyTypes), each a column, a constant or a host
-    // variable (whose reading cannot fail).
+    // or both of one other type the value layer hashes (cvKeyedKeyTypes), each a column, a constant, a host
+    // variable or operators over them.
     CVExprNode* innerKeys[kMaxKeys] = {};
     CVExprNode* outerKeys[kMaxKeys] = {};
     uint16_t keyCount = 0;
+    // Some key's evaluation can fail (an overflow, a division by zero, a conversion). A failure while the copy
+    // is filled gives the copy up (the join reads its inner input row by row); one for an outer row has that
+    // row read the inner input row by row. The nested loop then reports what it would.
+    bool keysMayFail = false;
     uint32_t stateOffset = 0;  // the run-time state in the cursor's storage (cvKeyedLayout)
 };
 

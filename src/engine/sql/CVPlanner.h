@@ -20,5 +20,12 @@ void cvReorderJoins(CVStatementCompiler* compiler, CVSelectSource* block);
 bool cvKeptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* const* kept,
                            unsigned keptCount);
 
+// Whether the block, which reads the one table of scan, would read many times more rows in the order of the
+// given index (to spare a sort), which no condition bounds, than through the best index its conditions bound
+// followed by sorting what that gives, with TOP n counted for the kept order. False whenever the estimate is
+// not clear: more than one table, no condition, a condition that bounds the order index.
+bool cvOrderIndexMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* scan,
+                            uint16_t index);
+
 // Places the conditions of the block and decides the access path of every table operator in it.
 void cvPlaceConditions(CVStatementCompiler* compiler, CVSelectSource* block);

@@ -38,6 +38,7 @@
 #include "engine/sql/CVExprLinks.h"
 #include "engine/sql/CVKeyedJoin.h"
 #include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVParser.h"
 #include "engine/sql/CVPlanner.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVTreeWalk.h"
@@ -747,6 +748,14 @@ class BlockPlanner {
         }
         if (next < columns.size())
             return false;
+        // One table read in the order of an index to spare the sort: given up where it would read many times
+        // the rows that its conditions bound through another index, and sorting those is possible (no DISTINCT,
+        // which the index order may be delivering too).
+        if (bindings.size() == 1 && tables.size() == 1 && !(bindings[0].scan->accessFlags & kCVAccessKeepIndexOrder) &&
+            !(b_->selectFlags & kCVSelectDistinct) && !(compiler_->planFlags & kCVPlanForUpdate) &&
+            !(st_->kind == kCVStmtForObject && b_ == st_->rootPlan) && SortPossible() &&
+            cvOrderIndexMuchDearer(compiler_, b_, bindings[0].scan, bindings[0].index))
+            return false;
         for (const IndexBinding& b : bindings) {
             bindScanToIndex(b);
             if (b.descending) {
@@ -1155,6 +1164,21 @@ class BlockPlanner {
         };
         cvForEachLink(&e, true, visit);
         return determined;
+    }
+
+    // Whether PlanSort can sort the block's rows without DISTINCT: a plain temporary table (not the keyed sort
+    // of an updatable cursor) that can store every select item and ORDER BY expression.
+    bool SortPossible() {
+        if ((b_ == st_->rootPlan && st_->updatable != nullptr) || b_->items == nullptr ||
+            listCount(b_->items) > kMaxTempColumns)
+            return false;
+        for (CVListItem* s = b_->items; s != nullptr; s = s->Next())
+            if (s->first == nullptr || !StorableValue(s->first))
+                return false;
+        for (CVListItem* o = b_->orderBy; o != nullptr; o = o->Next())
+            if (o->first == nullptr || !Storable(o->first))
+                return false;
+        return true;
     }
 
     // ORDER BY and DISTINCT: one temporary table holding the select items (then the order expressions that

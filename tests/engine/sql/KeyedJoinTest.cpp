@@ -59,9 +59,11 @@ constexpr Case kCases[] = {
     {"SELECT o.id, i.id FROM o, i WHERE o.x = i.y AND o.g < i.z", true},
     {"SELECT o.id, i.id FROM o, i WHERE o.s = i.y", true},
     {"SELECT o.id, i.id FROM o, i WHERE o.g = i.z", true},
-    // Keys that are computed could fail for a row the nested loop never computes them for: no copy.
-    {"SELECT o.id, i.id FROM o, i WHERE o.x + 1 = i.y - 1", false},
-    {"SELECT o.id, i.id FROM o, i WHERE o.x / 2 = i.y", false},
+    // Keys computed by operators that could fail for some value (none of these rows makes them fail); a
+    // failure would have the join fall back to the nested loop (ComputedKeysFailAsTheNestedLoopFails).
+    // Before: join[scan(o),filter[scan(i)]]
+    {"SELECT o.id, i.id FROM o, i WHERE o.x + 1 = i.y - 1", true},
+    {"SELECT o.id, i.id FROM o, i WHERE o.x / 2 = i.y", true},
     // Integer arithmetic that no value of its operands takes past its type's range computes without failing.
     {"SELECT o.id, i.id FROM o, i WHERE o.x + 0 = i.y", true},
     {"SELECT o.id, i.id FROM o, i WHERE o.g + 0 = i.z - 0", true},
@@ -91,6 +93,73 @@ TEST_F(KeyedJoinTest, AnUnindexedEqualityJoinLooksItsOuterRowsUp) {
         const bool keyed = kit_->plan(c.sql, 4000).find("keyed[") != std::string::npos;
         EXPECT_EQ(keyed, c.keyed) << c.sql << ": " << kit_->plan(c.sql, 4000);
         Same(c);
+    }
+}
+
+// Keys whose evaluation fails for some row (an integer overflow, a division by zero, a text that is no number):
+// the join still takes the copy, and where a key fails it falls back to the nested loop, which computes the key
+// only where it would. Its answer is the nested loop's: the same rows, or the same error (-158 out of range,
+// -628 division by zero, -157 not convertible); without an error, SQLite's rows too.
+TEST_F(KeyedJoinTest, ComputedKeysFailAsTheNestedLoopFails) {
+    Both("CREATE TABLE e (id INTEGER NOT NULL PRIMARY KEY, y INTEGER)");
+    Both("CREATE TABLE n (id INTEGER NOT NULL PRIMARY KEY, y INTEGER)");
+    Both("INSERT INTO n VALUES (1, NULL)");
+    Both("INSERT INTO n VALUES (2, NULL)");
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, c VARCHAR(12))");
+    Both("INSERT INTO t VALUES (1, '7')");
+    Both("INSERT INTO t VALUES (2, ' 12')");
+    Both("INSERT INTO t VALUES (3, NULL)");
+    Both("INSERT INTO t VALUES (4, '30')");
+    struct Failing {
+        const char* sql;
+        int32_t code;  // the nested loop's: 0, or the error every plan reports
+    };
+    const Failing cases[] = {
+        // o.x - 1 overflows for o's row 151 (x = -2147483648), i.y + 1 for i's row 201 (y = 2147483647).
+        {"SELECT o.id, i.id FROM o, i WHERE o.x - 1 = i.y", -158},
+        {"SELECT o.id, i.id FROM o, i WHERE o.x = i.y + 1", -158},
+        {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.x = i.y + 1", -158},
+        {"SELECT o.id, i.id FROM o, i WHERE o.x / o.s = i.y", -628},
+        {"SELECT o.id, t.id FROM o, t WHERE o.x = CAST(t.c AS INTEGER)", 0},
+        {"SELECT o.id, t.id FROM o, t WHERE o.x = CAST(t.c || 'z' AS INTEGER)", -157},
+        // The rows that would fail are filtered out before the join: nothing fails.
+        {"SELECT o.id, i.id FROM o, i WHERE o.id < 151 AND o.x - 1 = i.y", 0},
+        {"SELECT o.id, i.id FROM o, i WHERE i.id < 201 AND o.x = i.y + 1", 0},
+        {"SELECT o.id, i.id FROM o, i WHERE o.s <> 0 AND o.x / o.s = i.y", 0},
+        // The outer row that would fail is passed over by the test before the key (o.id < 151 is false for 151).
+        {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.id < 151 AND o.x - 1 = i.y", 0},
+        // No outer row passes the test before the key: the failing inner row 201 is never computed.
+        {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.id < 0 AND o.x = i.y + 1", 0},
+        // No inner row: the nested loop never computes the outer key.
+        {"SELECT o.id, e.id FROM o, e WHERE o.x / o.s = e.y", 0},
+        {"SELECT o.id, e.id FROM o LEFT JOIN e ON o.x - 1 = e.y", 0},
+        // Inner rows whose keys are all NULL: the outer key is still computed where the nested loop computes it.
+        {"SELECT o.id, n.id FROM o LEFT JOIN n ON o.x - 1 = n.y", -158},
+        {"SELECT o.id, n.id FROM o LEFT JOIN n ON n.y = o.x / o.s", -628},
+        // Text keys computed by concatenation.
+        {"SELECT o.id, t.id FROM o, t WHERE CAST(o.x AS VARCHAR(12)) || '' = t.c || ''", 0},
+    };
+    for (const Failing& c : cases) {
+        // Before: join[scan(o),filter[scan(i)]] (the nested loop, for every inner table here)
+        const std::string plan = kit_->plan(c.sql, 4000);
+        EXPECT_NE(plan.find("keyed[filter[scan("), std::string::npos) << c.sql << ": " << plan;
+        const SqlKit::Rows keyed = Query(c.sql);
+        const int32_t keyedCode = kit_->lastCode();
+        const std::string keyedText = kit_->errorText();
+        const uint32_t saved = cvSetKeyedJoinRowLimit(0);
+        const SqlKit::Rows looped = Query(c.sql);
+        const int32_t loopedCode = kit_->lastCode();
+        cvSetKeyedJoinRowLimit(saved);
+        EXPECT_EQ(loopedCode, c.code) << c.sql;
+        EXPECT_EQ(keyedCode, loopedCode) << c.sql << ": " << keyedText;
+        if (c.code == 0) {
+            EXPECT_EQ(Sorted(keyed), Sorted(looped)) << c.sql;
+            // SQLite converts text and divides integers by rules of its own.
+            const std::string sql = c.sql;
+            if (sql.find("CAST") == std::string::npos && sql.find('/') == std::string::npos) {
+                EXPECT_EQ(Sorted(keyed), Sorted(LiteQuery(c.sql))) << c.sql;
+            }
+        }
     }
 }
 
