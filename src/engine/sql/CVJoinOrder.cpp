@@ -1068,7 +1068,7 @@ bool orderIndexMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, 
     if (group.tooManyTables || group.tooManyConditions || group.tableCount != 1 || group.tables[0].table != scan ||
         group.conditionCount == 0)
         return false;
-    CVTableDescriptor* table = tableOf(scan);
+    CVTableDescriptor* table = scan->ResolvedTable();
     if (table == nullptr || orderIndex >= table->IndexCount())
         return false;
     CVJoinTableEntry& entry = group.tables[0];

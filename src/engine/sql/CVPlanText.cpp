@@ -51,15 +51,8 @@ struct Out {
     void Put(const char* text) { Put(text, std::strlen(text)); }
 };
 
-CVTableDescriptor* tableOf(const CVTableSourceBase* source) {
-    if (source->table != nullptr)
-        return source->table;
-    CVDatabase* db = cvCurrentDatabase();
-    return db != nullptr ? cvLookupTable(db, source->tableNumber) : nullptr;
-}
-
 void writeTable(Out* out, const CVTableSourceBase* source) {
-    const CVTableDescriptor* table = tableOf(source);
+    const CVTableDescriptor* table = source->ResolvedTable();
     if (table != nullptr)
         out->Put(table->name.c_str());
     else
