@@ -115,7 +115,8 @@ void XoAlertDetail::viewDidLoad() {
 
 void XoAlertDetail::viewDidAppear() {
     createBarButtons();  // the history sets hideButton after creation
-    if (alert_ && type_ == alerts::kTypeActive)
+    // A closed alert (opened from the history) is not offered for closing again.
+    if (alert_ && type_ == alerts::kTypeActive && !alerts::isClosed(*alert_))
         createButtons();
     notifyChanged();
 }
