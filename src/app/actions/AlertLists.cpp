@@ -6,6 +6,8 @@
 #include "app/actions/AlertLooks.h"
 #include "app/actions/AlertTexts.h"
 #include "app/actions/MainTableViewController.h"
+#include "app/pdv/PdvDetailServices.h"
+#include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/Drawing.h"
 #include "app/shell/SmallViews.h"
@@ -304,6 +306,12 @@ void XoAlertHistory::tapRow(ui::IndexPath path) {
     if (path.row < 0 || path.row >= static_cast<int>(items.size()))
         return;
     presentDetail(items[static_cast<size_t>(path.row)], data_, {}, true);
+}
+
+void registerPointOfSaleAlertList() {
+    PdvDetailServices::current().screens[pdv_screens::kAlertList] = [](const std::u16string& key) {
+        return std::make_shared<XoAlertList>(key);
+    };
 }
 
 }  // namespace app

@@ -158,4 +158,7 @@ class XoAlertHistory : public ui::Screen, public ui::TableSource {
     int year_ = 0;
 };
 
+// Makes XoAlertList the alerts section of the point-of-sale detail.
+void registerPointOfSaleAlertList();
+
 }  // namespace app
