@@ -128,11 +128,10 @@ class PackageAlertData final : public AlertData {
     }
     std::vector<AlertResultChoice> resultChoices(const std::u16string& type) override {
         std::vector<AlertResultChoice> out;
-        forEach<kolva::ZYR_KOLVAALERT_RESULT_CUST>(kolva::ZYR_KOLVAALERT_RESULT_CUST::findByAlertType(type),
-                                                   [&](const auto& r) {
-                                                       out.push_back({type, r->RESULT_CODE(), r->CODEGRUPPE(),
-                                                                      r->RESULT_DESC(), r->GRUPPE_DESC()});
-                                                   });
+        forEach<kolva::ZYR_KOLVAALERT_RESULT_CUST>(
+            kolva::ZYR_KOLVAALERT_RESULT_CUST::findByAlertType(type), [&](const auto& r) {
+                out.push_back({type, r->RESULT_CODE(), r->CODEGRUPPE(), r->RESULT_DESC(), r->GRUPPE_DESC()});
+            });
         return out;
     }
     std::optional<std::u16string> statusText(const std::u16string& code) override {

@@ -25,8 +25,8 @@ struct AlertRow {
     std::optional<std::u16string> priority;  // "1", "3", "5", "9"
     std::optional<std::u16string> status;    // "E0003" closed
     std::optional<std::u16string> bpNumber;
-    std::optional<std::u16string> bpRole;    // "ZCRPDV" a point of sale, any other a distributor
-    std::optional<std::u16string> retries;   // NRETRIES, as text
+    std::optional<std::u16string> bpRole;   // "ZCRPDV" a point of sale, any other a distributor
+    std::optional<std::u16string> retries;  // NRETRIES, as text
     std::optional<platform::Date> initDate;
     std::optional<platform::Date> expiryDate;
     std::optional<platform::Date> commitmentDate;  // COMPRO_DATE
@@ -38,9 +38,9 @@ struct AlertResult {
     std::int64_t key = 0;  // the row's own key within the package
     std::optional<std::u16string> resultCode;
     std::optional<std::u16string> codeGruppe;
-    bool pending = false;   // recorded here and not yet sent
-    bool created = false;   // a pending create
-    bool deleted = false;   // marked deleted
+    bool pending = false;  // recorded here and not yet sent
+    bool created = false;  // a pending create
+    bool deleted = false;  // marked deleted
 };
 
 struct AlertComment {

@@ -39,8 +39,10 @@ void AlertFrontPageTabs::makeOverview() {
 void AlertFrontPageTabs::rebuildButtons(bool alertsHighlighted) {
     buttons_.clear();
     const double x = DetailViewController::kPageWidth - kAlertasOffset;
-    buttons_.push_back(TabButton{alert_texts::kAlertas, {x, kButtonY, kButtonSize.width, kButtonSize.height},
-                                 alertsHighlighted, overview_ ? overview_->contadorElementos() : 0});
+    buttons_.push_back(TabButton{alert_texts::kAlertas,
+                                 {x, kButtonY, kButtonSize.width, kButtonSize.height},
+                                 alertsHighlighted,
+                                 overview_ ? overview_->contadorElementos() : 0});
     notifyChanged();
 }
 

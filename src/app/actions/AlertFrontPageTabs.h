@@ -58,8 +58,7 @@ class AlertFrontPageTabs : public ui::Screen, public FrontPageTabs, public navig
     ui::ScreenPtr view() override { return shared_from_this(); }
 
     // navigateMainTableProtocol.
-    void navigateToBP(const std::optional<std::u16string>& number,
-                      const std::optional<std::u16string>& role) override;
+    void navigateToBP(const std::optional<std::u16string>& number, const std::optional<std::u16string>& role) override;
     void updateForFinal() override;
 
     // Rebuilds the overview and the buttons, "Alertas" current.

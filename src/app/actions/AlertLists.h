@@ -23,8 +23,8 @@ class XoAlertHistory;
 // One row of the lists and the history as the screens show it.
 struct AlertListRow {
     std::u16string text;
-    std::u16string detail;         // "Vencimiento: dd/MM/yyyy" or empty
-    std::u16string priorityLabel;  // the right-aligned priority text (the point-of-sale list and the history)
+    std::u16string detail;          // "Vencimiento: dd/MM/yyyy" or empty
+    std::u16string priorityLabel;   // the right-aligned priority text (the point-of-sale list and the history)
     std::optional<ui::Color> mark;  // the priority mark, none when the row has none
     bool tienePlan = false;         // "Tiene plan" in place of the mark
 };
@@ -105,8 +105,7 @@ class XoAlertExpandList : public AlertListBase {
     void setDelegate(std::weak_ptr<XoAlertExpandListDelegate> d) { delegate_ = std::move(d); }
 
     void backAction();
-    void dNavigateToBP(const std::optional<std::u16string>& number,
-                       const std::optional<std::u16string>& role) override;
+    void dNavigateToBP(const std::optional<std::u16string>& number, const std::optional<std::u16string>& role) override;
 
   protected:
     void afterRefresh() override;

@@ -50,8 +50,7 @@ inline constexpr char16_t kLogSinConexion[] =
 inline constexpr char16_t kLogAlertaModificada[] = u"Se ha modificado la alerta. Enviando operaciones";
 inline constexpr char16_t kLogResultadoModificado[] =
     u"Se ha modificado un resultado de la alerta. Enviando operaciones";
-inline constexpr char16_t kLogErrorEnviando[] =
-    u"Error enviando peticiones pendientes del MBO ZYR_KOLVAALERT_ACTIVE";
+inline constexpr char16_t kLogErrorEnviando[] = u"Error enviando peticiones pendientes del MBO ZYR_KOLVAALERT_ACTIVE";
 
 // Header.
 inline constexpr char16_t kInformacionAlerta[] = u"Información de la Alerta";
@@ -91,7 +90,7 @@ inline constexpr char16_t kSinDescripcion[] = u"Alerta sin descripción";
 inline constexpr char16_t kTienePlan[] = u"Tiene plan";
 inline constexpr char16_t kHistorial[] = u"Historial";
 inline constexpr char16_t kMostrarAlertas[] = u"Mostrar Alertas";
-inline constexpr char16_t kMeses[12][11] = {u"Enero",   u"Febrero", u"Marzo",      u"Abril",   u"Mayo",
-                                            u"Junio",   u"Julio",   u"Agosto",     u"Septiembre",
-                                            u"Octubre", u"Noviembre", u"Diciembre"};
+inline constexpr char16_t kMeses[12][11] = {u"Enero",      u"Febrero", u"Marzo",     u"Abril",
+                                            u"Mayo",       u"Junio",   u"Julio",     u"Agosto",
+                                            u"Septiembre", u"Octubre", u"Noviembre", u"Diciembre"};
 }  // namespace app::alert_texts

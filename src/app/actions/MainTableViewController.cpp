@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/actions/AlertTexts.h"
 #include "app/actions/AlertLists.h"
+#include "app/actions/AlertTexts.h"
 #include "app/shell/AppContext.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/ui/Navigator.h"
@@ -137,8 +137,8 @@ void MainTableViewController::rebuildSections() {
         if (g.empty())
             continue;
         existence_.push_back(alerts::kSectionKeys[static_cast<size_t>(i)]);
-        auto list = std::make_shared<MultipleListViewController>(g, alerts::priorityColor(static_cast<Priority>(i)),
-                                                                 i, data_);
+        auto list =
+            std::make_shared<MultipleListViewController>(g, alerts::priorityColor(static_cast<Priority>(i)), i, data_);
         list->setDelegate(this);
         controllers_.push_back(std::move(list));
     }

@@ -136,8 +136,7 @@ class MainTableViewController : public ui::Screen,
     void showDetailForPath(ui::IndexPath path) override;
 
     // XoAlertDetailProtocol, XoAlertExpandListDelegate.
-    void dNavigateToBP(const std::optional<std::u16string>& number,
-                       const std::optional<std::u16string>& role) override;
+    void dNavigateToBP(const std::optional<std::u16string>& number, const std::optional<std::u16string>& role) override;
     void updateForFinalize() override;
     void updateList() override { updateForFinalize(); }
 

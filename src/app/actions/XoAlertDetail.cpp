@@ -183,8 +183,8 @@ void XoAlertDetail::agendarVisita() {
     if (!creation)
         return;
     if (auto* nav = AppContext::current().navigator)
-        nav->showPopover(creation, {320, 500}, shared_from_this(), {kBarFrame.origin.x + kBarFrame.size.width - 100, 5, 100, 45},
-                         ui::kArrowUp);
+        nav->showPopover(creation, {320, 500}, shared_from_this(),
+                         {kBarFrame.origin.x + kBarFrame.size.width - 100, 5, 100, 45}, ui::kArrowUp);
 }
 
 void XoAlertDetail::refrescoDatosActividad() {
@@ -205,8 +205,8 @@ void XoAlertDetail::showViewForResult() {
     if (!alert_)
         return;
     if (!picker_)
-        picker_ = std::make_shared<XoAResultContainer>(alert_->type.value_or(u""), alert_->category.value_or(u""),
-                                                       this, data_);
+        picker_ = std::make_shared<XoAResultContainer>(alert_->type.value_or(u""), alert_->category.value_or(u""), this,
+                                                       data_);
     results_.clear();
     picker_->updateSelected(results_);
     pickerShown_ = true;

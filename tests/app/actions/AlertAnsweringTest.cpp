@@ -116,8 +116,7 @@ TEST_F(AlertAnsweringTest, SelectingRowsTwoThenZeroDeletesExactlyThose) {
     EXPECT_EQ(d->resultContainer()->selectedPath(), (std::vector<ui::IndexPath>{{0, 2}, {0, 0}}));
     d->deleteItem();
     ASSERT_TRUE(alerts_.answer(1));
-    EXPECT_EQ(data_->ops,
-              (std::vector<std::u16string>{u"ALERT_DELETE_RESULT A1 R01", u"ALERT_DELETE_RESULT A1 R09"}));
+    EXPECT_EQ(data_->ops, (std::vector<std::u16string>{u"ALERT_DELETE_RESULT A1 R01", u"ALERT_DELETE_RESULT A1 R09"}));
     EXPECT_EQ(shownTexts(*d), std::vector<std::u16string>{u"Resuelta por teléfono"});
 }
 
@@ -166,9 +165,10 @@ TEST_F(AlertAnsweringTest, OfflineTheCloseStaysLocalAndTheSendLogsWhy) {
         open()->finalizeAlert();
         EXPECT_EQ(data_->find(u"A1")->row.status, u"E0003");
         EXPECT_EQ(data_->ops, std::vector<std::u16string>{u"ALERT_CLOSE A1"}) << "nothing submitted";
-        EXPECT_EQ(log(), (std::vector<std::u16string>{
-                             u"[INFO] -----------------------------------------------------------",
-                             u"[INFO] No se puede conectar con el servidor, las operaciones pendientes no se han enviado."}));
+        EXPECT_EQ(log(),
+                  (std::vector<std::u16string>{
+                      u"[INFO] -----------------------------------------------------------",
+                      u"[INFO] No se puede conectar con el servidor, las operaciones pendientes no se han enviado."}));
     }
 }
 
@@ -194,7 +194,8 @@ TEST_F(AlertAnsweringTest, TheSendSubmitsOnlyWhatChanged) {
     choose(*d, 0);
     d->backAction();
     EXPECT_EQ(data_->ops, (std::vector<std::u16string>{u"ALERT_ADD_RESULT A1 R01", u"submitPending A1"}));
-    EXPECT_EQ(log(), std::vector<std::u16string>{u"[INFO] Se ha modificado un resultado de la alerta. Enviando operaciones"});
+    EXPECT_EQ(log(),
+              std::vector<std::u16string>{u"[INFO] Se ha modificado un resultado de la alerta. Enviando operaciones"});
 }
 
 TEST_F(AlertAnsweringTest, SavingAnExpiryAlertSendsAndTellsTheOpenerOnTheMainThread) {
@@ -216,8 +217,8 @@ TEST_F(AlertAnsweringTest, CommentsAllOfInd00UpdateTheFirstAndDeleteNone) {
     const auto d = open();
     d->headerContainer()->textChanged(XoHDetail::kCommentField, u"Visto con el encargado");
     d->backAction();
-    EXPECT_EQ(data_->ops, (std::vector<std::u16string>{u"ALERT_UPDATE_COMMENTS A1 7 Visto con el encargado",
-                                                       u"submitPending A1"}));
+    EXPECT_EQ(data_->ops,
+              (std::vector<std::u16string>{u"ALERT_UPDATE_COMMENTS A1 7 Visto con el encargado", u"submitPending A1"}));
 }
 
 TEST_F(AlertAnsweringTest, CommentsOfOtherLinesAreDeletedAndANewCommentIsCreated) {
@@ -225,9 +226,9 @@ TEST_F(AlertAnsweringTest, CommentsOfOtherLinesAreDeletedAndANewCommentIsCreated
     data_->add(alert(u"A2", u"1"));
     open(u"A1")->createComment(u"nuevo");
     open(u"A2")->createComment(u"otro");
-    EXPECT_EQ(data_->ops, (std::vector<std::u16string>{u"ALERT_DELETE_COMMENTS_FROM_CDB A1 7",
-                                                       u"ALERT_UPDATE_COMMENTS A1 7 nuevo",
-                                                       u"ALERT_UPSERT_COMMENTS A2 otro"}));
+    EXPECT_EQ(data_->ops,
+              (std::vector<std::u16string>{u"ALERT_DELETE_COMMENTS_FROM_CDB A1 7", u"ALERT_UPDATE_COMMENTS A1 7 nuevo",
+                                           u"ALERT_UPSERT_COMMENTS A2 otro"}));
 }
 
 TEST_F(AlertAnsweringTest, RefusedOperationsShowTheirTexts) {

@@ -63,9 +63,8 @@ class TableAlertData : public AlertData {
         find(id)->results.push_back({nextKey++, std::move(code), u"ZAR1", pending, pending, false});
     }
     int count(const std::u16string& prefix) const {
-        return static_cast<int>(std::count_if(ops.begin(), ops.end(), [&](const std::u16string& o) {
-            return o.rfind(prefix, 0) == 0;
-        }));
+        return static_cast<int>(
+            std::count_if(ops.begin(), ops.end(), [&](const std::u16string& o) { return o.rfind(prefix, 0) == 0; }));
     }
 
     std::vector<AlertRow> byPriority(const std::u16string& priority) override {

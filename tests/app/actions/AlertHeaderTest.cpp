@@ -41,18 +41,16 @@ TEST_F(AlertHeaderTest, SixRowsForAnOrdinaryAlertSevenForAnExpiryOne) {
     EXPECT_EQ(column(*ordinary, 0),
               (std::vector<std::u16string>{u"Prioridad", u"Titulo de la Alerta", u"Fecha de Creación",
                                            u"Fecha de Vencimiento", u"Gestor Principal", u"Estado"}));
-    EXPECT_EQ(column(*ordinary, 1), (std::vector<std::u16string>{u"Media", u"Caída de volumen de barril",
-                                                                 u"01/12/2026", u"15/01/2027", u"Javier García",
-                                                                 u"Abierta"}));
+    EXPECT_EQ(column(*ordinary, 1), (std::vector<std::u16string>{u"Media", u"Caída de volumen de barril", u"01/12/2026",
+                                                                 u"15/01/2027", u"Javier García", u"Abierta"}));
     EXPECT_EQ(ordinary->header(0)->title, u"Información de la Alerta");
     EXPECT_EQ(ordinary->header(1)->title, u"Comentario");
 
     const auto expiry = open(u"X1")->headerContainer();
     ASSERT_EQ(expiry->numberOfRows(0), 7);
-    EXPECT_EQ(expiry->cell({0, 3}).texts, (std::vector<std::u16string>{u"Fecha de Compromiso (max. 30 días)",
-                                                                       u"20/12/2026"}));
-    EXPECT_EQ(expiry->cell({0, 6}).texts,
-              (std::vector<std::u16string>{u"Fecha última Amortización", u"01/11/2026"}));
+    EXPECT_EQ(expiry->cell({0, 3}).texts,
+              (std::vector<std::u16string>{u"Fecha de Compromiso (max. 30 días)", u"20/12/2026"}));
+    EXPECT_EQ(expiry->cell({0, 6}).texts, (std::vector<std::u16string>{u"Fecha última Amortización", u"01/11/2026"}));
     EXPECT_EQ(expiry->cell({0, 4}).texts[1], u"") << "no main manager";
 }
 
@@ -140,7 +138,7 @@ TEST_F(AlertHeaderTest, ManagersAreGroupedByKind) {
 
 TEST_F(AlertHeaderTest, TheManagerRowOpensTheListSizedByItsEntries) {
     data_->add(alert(u"A1", u"1")).responsibles = {{u"ZGC", u"X", u"Javier", u"García"},
-                                                    {u"ZGEACT", u"", u"Ana", u"Ruiz"}};
+                                                   {u"ZGEACT", u"", u"Ana", u"Ruiz"}};
     const auto header = open(u"A1")->headerContainer();
     header->tapRow({0, 4});
     ASSERT_TRUE(std::dynamic_pointer_cast<XoAlertRespon>(navigator_.popover()));
@@ -149,8 +147,8 @@ TEST_F(AlertHeaderTest, TheManagerRowOpensTheListSizedByItsEntries) {
 
 TEST_F(AlertHeaderTest, APendingCommentShowsItsRecordedText) {
     data_->add(alert(u"A1", u"1")).comments = {{7, u"A001", u"00", u"Texto guardado. ", u"Texto editado. ", {}},
-                                                {8, u"A001", u"00", u"Otro. ", {}, u"Nuevo. "},
-                                                {9, u"A001", u"00", u"Tercero.", {}, {}}};
+                                               {8, u"A001", u"00", u"Otro. ", {}, u"Nuevo. "},
+                                               {9, u"A001", u"00", u"Tercero.", {}, {}}};
     const auto header = open(u"A1")->headerContainer();
     EXPECT_EQ(header->sComment(), u"Texto editado. Nuevo. Tercero.");
     EXPECT_EQ(header->cell({1, 0}).field->text, u"Texto editado. Nuevo. Tercero.");

@@ -71,7 +71,8 @@ TEST_F(AlertListsTest, FullListRowsNameThePointOfSale) {
     data_->add(noDate);
     XoAlertExpandList list(data_->byPriority(u"3"), data_);
     EXPECT_EQ(list.title(), u"Prioridad Alta");
-    EXPECT_EQ(list.cell({0, 0}).texts, (std::vector<std::u16string>{u"Comercial en Bar Sol", u"Vencimiento: 15/01/2027"}));
+    EXPECT_EQ(list.cell({0, 0}).texts,
+              (std::vector<std::u16string>{u"Comercial en Bar Sol", u"Vencimiento: 15/01/2027"}));
     EXPECT_EQ(list.cell({0, 1}).texts[0], u"Alerta sin descripción") << "a distributor";
     EXPECT_EQ(list.cell({0, 2}).texts, (std::vector<std::u16string>{u"Alerta sin descripción", u""}));
     EXPECT_EQ(XoAlertExpandList({}, data_).title(), u"Listado de alertas");
@@ -116,8 +117,7 @@ TEST_F(AlertListsTest, TheListsOfferTheHistoryOfTheirPartner) {
 
 TEST_F(AlertListsTest, MonthNamesAndTheMonthOfADate) {
     const std::pair<int, std::optional<std::u16string>> names[] = {
-        {0, std::nullopt}, {1, u"Enero"},     {3, u"Marzo"},      {9, u"Septiembre"},
-        {12, u"Diciembre"}, {13, std::nullopt}};
+        {0, std::nullopt}, {1, u"Enero"}, {3, u"Marzo"}, {9, u"Septiembre"}, {12, u"Diciembre"}, {13, std::nullopt}};
     for (const auto& [month, name] : names)
         EXPECT_EQ(XoAlertHistory::getMonthString(month), name) << month;
     XoAlertHistory history(u"P1", data_);

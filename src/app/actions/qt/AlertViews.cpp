@@ -35,8 +35,9 @@ QRect frameOf(const ui::Rect& r) {
 
 QString flatButtonStyle(bool highlighted) {
     const ui::Color c = highlighted ? XoUIButton::defaultHighlightedColor() : XoUIButton::defaultNormalColor();
-    return QStringLiteral("QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; "
-                          "border: 1px solid black; }")
+    return QStringLiteral(
+               "QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; "
+               "border: 1px solid black; }")
         .arg(static_cast<int>(c.red))
         .arg(static_cast<int>(c.green))
         .arg(static_cast<int>(c.blue));
@@ -119,8 +120,9 @@ void AlertTabsWidget::refresh() {
                                static_cast<int>(model.frame.origin.y + f.origin.y), static_cast<int>(f.size.width),
                                static_cast<int>(f.size.height));
             badge->setAlignment(Qt::AlignCenter);
-            badge->setStyleSheet(QStringLiteral("QLabel { background: rgb(220, 0, 0); color: white; "
-                                                "border: 2px solid white; border-radius: 17px; font-weight: bold; }"));
+            badge->setStyleSheet(
+                QStringLiteral("QLabel { background: rgb(220, 0, 0); color: white; "
+                               "border: 2px solid white; border-radius: 17px; font-weight: bold; }"));
             badge->show();
             badge->raise();
         }
@@ -140,7 +142,8 @@ void AlertTabsWidget::refresh() {
 
 // Overview ---------------------------------------------------------------------------------------------------------
 
-AlertOverviewWidget::AlertOverviewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+AlertOverviewWidget::AlertOverviewWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
     setObjectName(QStringLiteral("alertOverview"));
     refresh();
 }
@@ -158,13 +161,13 @@ void AlertOverviewWidget::refresh() {
     rows_.clear();
     const int sections = overview->numberOfSections();
     for (int s = 0; s < sections; ++s) {
-        auto* header = new AlertSectionHeader(toQString(overview->titleForSection(s)),
-                                              [this, s] {
-                                                  if (auto* o = dynamic_cast<MainTableViewController*>(
-                                                          this->screen().get()))
-                                                      o->tapInSection(s);
-                                              },
-                                              this);
+        auto* header = new AlertSectionHeader(
+            toQString(overview->titleForSection(s)),
+            [this, s] {
+                if (auto* o = dynamic_cast<MainTableViewController*>(this->screen().get()))
+                    o->tapInSection(s);
+            },
+            this);
         header->show();
         headers_.push_back(header);
         ui::qt::CardListWidget* row = nullptr;

@@ -64,7 +64,8 @@ class AlertWidgetsTest : public AlertTest {
         EXPECT_TRUE(ui::qt::testing::processUntil([&] {
             auto* view = window_->navigator().viewFor(page_);
             // The widgets have no meta-object of their own: found by name, then cast.
-            tabs = view ? dynamic_cast<actionsqt::AlertTabsWidget*>(view->findChild<QWidget*>(QStringLiteral("frontPageTabs")))
+            tabs = view ? dynamic_cast<actionsqt::AlertTabsWidget*>(
+                              view->findChild<QWidget*>(QStringLiteral("frontPageTabs")))
                         : nullptr;
             return tabs && tabs->overviewView();
         }));
@@ -184,7 +185,8 @@ TEST_F(AlertWidgetsTest, CardAndHeaderTextsFitTheirFrames) {
         }
     }
     ASSERT_FALSE(overview->headers().empty());
-    const ui::Rect bar{0, 0, static_cast<double>(overview->headers()[0]->width()), MainTableViewController::kHeaderHeight};
+    const ui::Rect bar{0, 0, static_cast<double>(overview->headers()[0]->width()),
+                       MainTableViewController::kHeaderHeight};
     for (const auto* title : {u"Prioridad Crítica", u"Prioridad Alta", u"Prioridad Media", u"Prioridad Baja"})
         EXPECT_TRUE(fits(title, XoColorSelector::fontForTextWithSize(17), bar, false));
     EXPECT_TRUE(fits(u"Alertas", XoColorSelector::fontForTextWithSize(15), {0, 0, 100, 30}, false));

@@ -1,6 +1,6 @@
 // The alert screens over the data set's alerts, synchronised from the demo back end into a KOLVA database: the
-// four priorities of the overview, the detail's titles and permissions, the history by month, and the operations that answering and
-// closing record in the package.
+// four priorities of the overview, the detail's titles and permissions, the history by month, and the operations that
+// answering and closing record in the package.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,9 +114,9 @@ TEST_F(AlertPackageTest, TheDetailAndTheHistoryReadTheDataSet) {
         titles.push_back(history.header(s)->title);
         sizes.push_back(history.meses()[static_cast<size_t>(s)].items.size());
     }
-    EXPECT_EQ(titles, (std::vector<std::u16string>{u"Marzo", u"Febrero", u"Enero", u"Diciembre", u"Noviembre",
-                                                   u"Octubre", u"Septiembre", u"Agosto", u"Julio", u"Junio",
-                                                   u"Mayo", u"Abril"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::u16string>{u"Marzo", u"Febrero", u"Enero", u"Diciembre", u"Noviembre", u"Octubre",
+                                           u"Septiembre", u"Agosto", u"Julio", u"Junio", u"Mayo", u"Abril"}));
     EXPECT_EQ(sizes, (std::vector<size_t>{0, 3, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
 }
 

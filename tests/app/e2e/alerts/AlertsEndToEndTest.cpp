@@ -1,8 +1,8 @@
 // The front page's alert tab as a user meets it after the first start on an empty home: the badge and the four
 // priorities, a critical alert answered and closed (the user's next synchronisation uploads the close and the
-// tab drops it), the Z81 expiry alert saved with an action plan and a commitment date, and a new critical alert from the
-// back end's "alerta" without a restart. Pictures of the front page, the detail sheet, the full list and the history
-// are written under the home for people to look at.
+// tab drops it), the Z81 expiry alert saved with an action plan and a commitment date, and a new critical alert from
+// the back end's "alerta" without a restart. Pictures of the front page, the detail sheet, the full list and the
+// history are written under the home for people to look at.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,10 +72,13 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
     app.start();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     std::shared_ptr<AlertFrontPageTabs> tabs;
-    ASSERT_TRUE(processUntil([&] {
-        tabs = tabsOf(app);
-        return tabs && tabs->overview() && badge(*tabs) == u"13";
-    }, 120)) << "the alert tab did not show the data set's open alerts";
+    ASSERT_TRUE(processUntil(
+        [&] {
+            tabs = tabsOf(app);
+            return tabs && tabs->overview() && badge(*tabs) == u"13";
+        },
+        120))
+        << "the alert tab did not show the data set's open alerts";
     ASSERT_EQ(tabs->overview()->numberOfSections(), 4);
     EXPECT_EQ(tabs->overview()->titleForSection(0), u"Prioridad Crítica");
     EXPECT_EQ((std::vector<int>{cards(*tabs, 0), cards(*tabs, 1), cards(*tabs, 2), cards(*tabs, 3)}),
@@ -136,17 +139,20 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
     EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
     ASSERT_TRUE(processUntil([&] { return expiry->sendsStarted() == 1; }));
     synchronize(app);
-    EXPECT_TRUE(processUntil([&] {
-        for (const auto& r : backend->replays())
-            if (r.component.find("ALERT") != std::string::npos && r.operation.find("FCOMP") != std::string::npos)
-                return true;
-        return false;
-    }, 120)) << "the commitment date did not reach the back end: " << [&] {
-        std::string all;
-        for (const auto& r : backend->replays())
-            all += r.component + "/" + r.operation + " ";
-        return all;
-    }();
+    EXPECT_TRUE(processUntil(
+        [&] {
+            for (const auto& r : backend->replays())
+                if (r.component.find("ALERT") != std::string::npos && r.operation.find("FCOMP") != std::string::npos)
+                    return true;
+            return false;
+        },
+        120))
+        << "the commitment date did not reach the back end: " << [&] {
+               std::string all;
+               for (const auto& r : backend->replays())
+                   all += r.component + "/" + r.operation + " ";
+               return all;
+           }();
     EXPECT_TRUE(servedStatus(*backend, expiryId, "E0001")) << "saved, not closed";
 
     // The back end's new critical alert reaches the front page without a restart.
