@@ -1,5 +1,6 @@
 #include "app/actions/qt/AlertViews.h"
 
+#include <QtCore/QRect>
 #include <QtGui/QColor>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -12,12 +13,14 @@
 #include <utility>
 
 #include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/AlertLists.h"
 #include "app/actions/MainTableViewController.h"
 #include "app/actions/XoAlertDetail.h"
 #include "app/shell/ThemeControls.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app::actionsqt {
@@ -77,6 +80,9 @@ void registerAlertViews() {
                               [](const ui::ScreenPtr& s, QWidget* parent) { return new AlertTabsWidget(s, parent); });
     ui::qt::ViewRegistry::add(MainTableViewController::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AlertOverviewWidget(s, parent);
+    });
+    ui::qt::ViewRegistry::add(XoAlertExpandList::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new AlertExpandListWidget(s, parent);
     });
     ui::qt::ViewRegistry::add(XoAlertDetail::kClassName,
                               [](const ui::ScreenPtr& s, QWidget* parent) { return new AlertDetailWidget(s, parent); });
@@ -329,6 +335,77 @@ void AlertDetailWidget::paintEvent(QPaintEvent*) {
     p.fillRect(bar, toQColor(XoColor::greenBalmorid()));
     p.setPen(Qt::black);
     p.drawRect(bar);
+}
+
+// Full-screen list -------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr QRect kExpandBar{0, 0, 700, 45};
+constexpr QRect kExpandRows{0, 50, 700, 670};
+
+}  // namespace
+
+AlertExpandListWidget::AlertExpandListWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("alertExpandList"));
+    title_ = new QLabel(this);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
+    title_->setGeometry(150, 0, 400, 45);
+    back_ = new QPushButton(QStringLiteral("Atrás"), this);
+    back_->setGeometry(8, 7, 80, 30);
+    back_->setStyleSheet(flatButtonStyle(false));
+    QObject::connect(back_, &QPushButton::clicked, this, [this] {
+        if (auto* list = dynamic_cast<XoAlertExpandList*>(this->screen().get()))
+            list->backAction();
+    });
+    history_ = new QPushButton(this);
+    history_->setObjectName(QStringLiteral("historyItem"));
+    history_->setGeometry(560, 7, 130, 30);
+    history_->setStyleSheet(flatButtonStyle(false));
+    QObject::connect(history_, &QPushButton::clicked, this, [this] {
+        if (auto* list = dynamic_cast<XoAlertExpandList*>(this->screen().get()))
+            list->tapHistoryItem();
+    });
+    rows_ = new ui::qt::TableWidget(this->screen(), this);
+    rows_->setGeometry(kExpandRows);
+    // The screen has one observer: the table took it, so this widget takes it back and refreshes the table.
+    if (this->screen())
+        this->screen()->setChangedObserver([this] { refresh(); });
+    refresh();
+}
+
+void AlertExpandListWidget::refresh() {
+    ScreenView::refresh();
+    auto* list = dynamic_cast<XoAlertExpandList*>(screen().get());
+    if (!list)
+        return;
+    title_->setText(toQString(list->title()));
+    const auto item = list->historyItemTitle();
+    history_->setText(toQString(item));
+    history_->setVisible(!item.empty());
+    rows_->refresh();
+    rows_->setVisible(!list->historyShown());
+    const auto& history = list->history();
+    if (list->historyShown() && history && history.get() != shownHistory_) {
+        if (historyRows_)
+            historyRows_->deleteLater();
+        shownHistory_ = history.get();
+        historyRows_ = ui::qt::ViewRegistry::create(history, this);
+        historyRows_->setGeometry(kExpandRows);
+    }
+    if (historyRows_)
+        historyRows_->setVisible(list->historyShown());
+}
+
+void AlertExpandListWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(235, 235, 235));
+    p.fillRect(kExpandBar, toQColor(XoColor::greenBalmorid()));
+    p.setPen(Qt::black);
+    p.drawRect(kExpandBar.adjusted(0, 0, -1, -1));
 }
 
 }  // namespace app::actionsqt

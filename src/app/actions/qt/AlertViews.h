@@ -82,4 +82,24 @@ class AlertDetailWidget : public ui::qt::ScreenView {
     QPointer<ui::qt::ScreenView> picker_;
 };
 
+// The full-screen list of one priority: its bar ("Atrás", the title, "Historial") over the rows, or over the
+// partner's history while that is shown.
+class AlertExpandListWidget : public ui::qt::ScreenView {
+  public:
+    AlertExpandListWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    QPushButton* historyButton() const { return history_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QLabel* title_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* history_ = nullptr;
+    ui::qt::ScreenView* rows_ = nullptr;
+    QPointer<ui::qt::ScreenView> historyRows_;
+    const void* shownHistory_ = nullptr;
+};
+
 }  // namespace app::actionsqt

@@ -11,6 +11,7 @@
 
 #include "AlertFixture.h"
 #include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/AlertLists.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/qt/FrontPageViews.h"
@@ -133,6 +134,32 @@ TEST_F(AlertWidgetsTest, CardRowsScrollSidewaysAndACardOpensTheDetailSheet) {
     ui::qt::testing::processFor(0.4);
     EXPECT_EQ(view->size(), QSize(920, 700));
     window_->grab().save(QStringLiteral("alerts-detail.png"));
+}
+
+TEST_F(AlertWidgetsTest, AHeaderOpensTheFullListWithItsHistoryAndAtrasClosesIt) {
+    auto* overview = overviewOf(showFrontPage());
+    ASSERT_TRUE(overview);
+    QTest::mouseClick(overview->headers().at(1), Qt::LeftButton);
+    std::shared_ptr<XoAlertExpandList> list;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        const auto modals = window_->navigator().modals();
+        list = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertExpandList>(modals.back());
+        return list != nullptr;
+    }));
+    EXPECT_EQ(list->title(), u"Prioridad Alta");
+    auto* view = dynamic_cast<actionsqt::AlertExpandListWidget*>(window_->navigator().viewFor(list));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->historyButton()->isVisible(); }));
+    EXPECT_EQ(view->historyButton()->text(), QStringLiteral("Historial"));
+    QTest::mouseClick(view->historyButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return list->historyShown(); }));
+    EXPECT_EQ(view->historyButton()->text(), QStringLiteral("Mostrar Alertas"));
+    window_->grab().save(QStringLiteral("alerts-history.png"));
+    auto* back = view->findChild<QPushButton*>();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text(), QStringLiteral("Atrás"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
 }
 
 TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {
