@@ -1,11 +1,14 @@
 #include "app/actions/MainTableViewController.h"
 
+#include <exception>
 #include <utility>
 
 #include "app/actions/AlertLists.h"
 #include "app/actions/AlertTexts.h"
 #include "app/shell/AppContext.h"
+#include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/TextLayout.h"
 
@@ -85,11 +88,17 @@ MainTableViewController::MainTableViewController(std::shared_ptr<AlertData> data
 
 MainTableViewController::Groups MainTableViewController::readGroups(AlertData& data, bool dropClosed) {
     Groups g;
-    for (int i = 0; i < alerts::kPriorityCount; ++i) {
-        auto rows = data.byPriority(alerts::kPriorityCodes[static_cast<size_t>(i)]);
-        if (dropClosed)
-            std::erase_if(rows, [](const AlertRow& a) { return alerts::isClosed(a); });
-        g[static_cast<size_t>(i)] = std::move(rows);
+    try {
+        for (int i = 0; i < alerts::kPriorityCount; ++i) {
+            auto rows = data.byPriority(alerts::kPriorityCodes[static_cast<size_t>(i)]);
+            if (dropClosed)
+                std::erase_if(rows, [](const AlertRow& a) { return alerts::isClosed(a); });
+            g[static_cast<size_t>(i)] = std::move(rows);
+        }
+    } catch (const std::exception& e) {
+        // No package to read (the front page shown before the start-up has opened it): no alerts yet.
+        MBO_LOG(2, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
+        return {};
     }
     return g;
 }

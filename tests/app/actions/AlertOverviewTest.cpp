@@ -65,6 +65,17 @@ TEST_F(AlertOverviewTest, NoOpenAlertGivesOneEmptySectionAndNoBadge) {
     EXPECT_TRUE(navigator_.modals().empty());
 }
 
+TEST_F(AlertOverviewTest, APackageThatCannotBeReadShowsNoAlerts) {
+    struct Unbound : TableAlertData {
+        std::vector<AlertRow> byPriority(const std::u16string&) override {
+            throw AlertOperationError("no package database is bound for KOLVA");
+        }
+    };
+    auto o = std::make_shared<MainTableViewController>(std::make_shared<Unbound>());
+    EXPECT_EQ(o->titleForSection(0), u"No existen Alertas");
+    EXPECT_EQ(o->contadorElementos(), 0);
+}
+
 TEST_F(AlertOverviewTest, LowPriorityCardsHaveYellowStripesAndTheirTexts) {
     data_->add(alert(u"A1", u"9"));
     auto b = alert(u"A2", u"9", u"ZT10", u"Z02", u"D9", u"ZKZDIS");  // a distributor not on the device
