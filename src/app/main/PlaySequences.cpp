@@ -49,6 +49,7 @@ Registry& registry() {
         built.add("pdv-sections", [] { return pdvSectionsPlay(PdvSectionsMode::edit); });
         built.add("pdv-sections-shown", [] { return pdvSectionsPlay(PdvSectionsMode::show); });
         built.add("agenda", [] { return agendaPlay(); });
+        built.add("alerts", [] { return alertsPlay(); });
         return built;
     }();
     return r;

@@ -140,5 +140,7 @@ std::vector<PlayStep> pdvDetailPlay();
 enum class PdvSectionsMode { edit, show };
 std::vector<PlayStep> pdvSectionsPlay(PdvSectionsMode mode);
 std::vector<PlayStep> agendaPlay();
+// "alerts" answers and closes a critical alert, then waits for the back end's "alerta".
+std::vector<PlayStep> alertsPlay();
 
 }  // namespace app

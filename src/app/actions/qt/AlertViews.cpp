@@ -226,7 +226,7 @@ AlertDetailWidget::AlertDetailWidget(ui::ScreenPtr screen, QWidget* parent) : Sc
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("alertTitle"));
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    title_->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
     title_->setGeometry(110, 5, 500, 45);
     back_ = new QPushButton(QStringLiteral("Atrás"), this);
@@ -265,6 +265,9 @@ void AlertDetailWidget::refresh() {
     if (!d)
         return;
     title_->setText(toQString(d->title()));
+    // The header's comment box is placed for the rows in view, which are known once the sheet is shown.
+    if (header_ && isVisible())
+        header_->refresh();
     for (auto* b : toolbar_)
         b->deleteLater();
     toolbar_.clear();
@@ -351,7 +354,7 @@ AlertExpandListWidget::AlertExpandListWidget(ui::ScreenPtr screen, QWidget* pare
     setObjectName(QStringLiteral("alertExpandList"));
     title_ = new QLabel(this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    title_->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
     title_->setGeometry(150, 0, 400, 45);
     back_ = new QPushButton(QStringLiteral("Atrás"), this);

@@ -7,6 +7,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
 #include "AlertFixture.h"
@@ -163,6 +164,7 @@ TEST_F(AlertWidgetsTest, AHeaderOpensTheFullListWithItsHistoryAndAtrasClosesIt) 
 }
 
 TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {
+    data_->find(u"C1")->comments = {{7, u"A001", u"00", u"Visto con el encargado.", {}, {}}};
     auto detail = std::make_shared<XoAlertDetail>(u"C1", u"activa", data_);
     window_->navigator().present(detail, XoAlertDetail::presentation());
     actionsqt::AlertDetailWidget* view = nullptr;
@@ -171,6 +173,10 @@ TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {
         return view && view->createButton()->isVisible();
     }));
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Alerta de Bar Sol"));
+    // The comment's box in the header (the only box of lines on the sheet).
+    const auto comments = view->findChildren<QPlainTextEdit*>();
+    ASSERT_EQ(comments.size(), 1);
+    EXPECT_EQ(comments[0]->toPlainText(), QStringLiteral("Visto con el encargado."));
     EXPECT_EQ(view->finishButton()->text(), QStringLiteral("Finalizar"));
     QTest::mouseClick(view->createButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->pickerView() && view->pickerView()->isVisible(); }));
