@@ -34,6 +34,9 @@
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/AlertLists.h"
+#include "app/actions/qt/AlertViews.h"
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
@@ -198,6 +201,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleSections();
     registerDashboardScreens();
     dashboardsqt::registerDashboardViews();
+    registerPointOfSaleAlertList();
+    actionsqt::registerAlertViews();
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());
     breadcrumb_ = std::make_shared<XoNavViewController>();
@@ -410,6 +415,8 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
             delegate_->askForSync();
     };
     frontPageLinks_->fillServices(services);
+    // The alert tab; its detail's "Agendar Visita" stays without the activity creation until that is wired.
+    services.tabs = std::make_shared<AlertFrontPageTabs>();
     auto page = std::make_shared<DetailViewController>(std::move(services));
     // Without a display the front page is shown as a picture in the home.
     if (shellqt::runsOffscreen()) {

@@ -51,6 +51,7 @@ Registry& registry() {
         built.add("agenda", [] { return agendaPlay(); });
         built.add("dashboards", [] { return dashboardsPlay(); });
         built.add("dashboards-profit", [] { return dashboardsProfitPlay(); });
+        built.add("alerts", [] { return alertsPlay(); });
         return built;
     }();
     return r;

@@ -143,5 +143,7 @@ std::vector<PlayStep> agendaPlay();
 // "dashboards": the sales dashboards of Bar Sol; "dashboards-profit": the profit and loss (second edition).
 std::vector<PlayStep> dashboardsPlay();
 std::vector<PlayStep> dashboardsProfitPlay();
+// "alerts" answers and closes a critical alert, then waits for the back end's "alerta".
+std::vector<PlayStep> alertsPlay();
 
 }  // namespace app

@@ -81,6 +81,8 @@ class FrontPageTabs {
     virtual void recibidoTask() = 0;
     virtual void recibidoAviso() = 0;
     virtual void refrescoAlertasTerminado() = 0;
+    // The tab bar with the current list, shown over the page's content (none: nothing shown).
+    virtual ui::ScreenPtr view() { return nullptr; }
 };
 
 // The black cover over the split view while the restart runs.
@@ -288,6 +290,7 @@ class DetailViewController : public XoDetailViewController {
     // The menu pane, set by it whenever it is about to be shown (not owned).
     void setControlador(FrontPageMenuPane* pane) { controlador_ = pane; }
     FrontPageMenuPane* controlador() const { return controlador_; }
+    const std::shared_ptr<FrontPageTabs>& tabs() const { return services_.tabs; }
     // How many times the page has appeared (the screenshot of the first appearance waits for it).
     int appearances() const { return appearances_; }
     // Called on each appearance, after the page has set itself up (the program's screenshot).

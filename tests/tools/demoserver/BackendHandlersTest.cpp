@@ -241,9 +241,19 @@ TEST_F(BackendHandlers, ThePointsOfSaleAndTheAlertsOfTheDataSetReachTheDevice) {
               40u);
     EXPECT_EQ(count(u"select count(*) from kolva_1_0_origins where \"b\" = 'ZSRT'"), 8u) << "the VOQ ones";
 
-    // Twelve alerts: two critical, three high, four medium, three low.
-    for (const auto& [priority, n] : {std::pair{u"1", 2}, std::pair{u"2", 3}, std::pair{u"3", 4}, std::pair{u"4", 3}})
-        EXPECT_EQ(kolva::ZYR_KOLVAALERT_ACTIVE::findByPriority(priority)->size(), n) << "priority " << n;
+    // Thirteen open alerts: two critical, three high, four medium and one of a partner not on the device, three low;
+    // and ten closed ones of Bar Sol, its history.
+    int closed = 0;
+    for (const auto& [priority, n] : {std::pair{u"1", 2}, std::pair{u"3", 3}, std::pair{u"5", 5}, std::pair{u"9", 3}}) {
+        const auto alerts = kolva::ZYR_KOLVAALERT_ACTIVE::findByPriority(priority);
+        int open = 0;
+        for (int32_t i = 0; i < alerts->size(); ++i) {
+            const auto a = std::dynamic_pointer_cast<kolva::ZYR_KOLVAALERT_ACTIVE>(alerts->objectAtIndex(i));
+            (a->STATUS() == u"E0003" ? closed : open) += 1;
+        }
+        EXPECT_EQ(open, n) << "priority " << n;
+    }
+    EXPECT_EQ(closed, 10);
     EXPECT_TRUE(kolva::ZYR_KOLVAALERT_CAT_CUST::findByAlertTypeAndAlertCat(u"ZT22", u"Z81"));
     EXPECT_TRUE(kolva::ZYR_KOLVAALERT_CAT_CUST::findByAlertTypeAndAlertCat(u"ZT22", u"Z82"));
 }

@@ -157,6 +157,7 @@ TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneUnplannedVisit) {
 }
 
 TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique) {
+    constexpr long long kAlertOfAMissingPartner = 8000013;
     const std::set<std::string> pointsOfSale = tableOf(*scaled_, "PDV_HEAD").values("PDV_KEY");
     const std::set<std::string> resellers = tableOf(*scaled_, "RESELLER").values("RESLLER_NUM");
     struct Reference {
@@ -174,6 +175,10 @@ TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique)
         const Table t = tableOf(*scaled_, r.entity);
         for (const SyncRow& row : *t.rows) {
             const std::string named = t.text(row, r.attribute);
+            // The one alert that names a point of sale not on the device, on purpose (in each copy).
+            if (std::string(r.entity) == "ALERT_ACTIVE" &&
+                std::stoll(t.text(row, "ALERT_ID")) % 10000000 == kAlertOfAMissingPartner)
+                continue;
             EXPECT_TRUE(pointsOfSale.count(named) || resellers.count(named)) << named;
         }
     }

@@ -62,6 +62,8 @@ DetailViewController* FrontPageWidget::page() const {
 void FrontPageWidget::resizeEvent(QResizeEvent*) {
     if (content_)
         content_->setGeometry(0, kNavigationBarHeight, width(), std::max(0, height() - kNavigationBarHeight));
+    if (tabs_)
+        tabs_->setGeometry(content_->rect());
 }
 
 void FrontPageWidget::refresh() {
@@ -74,6 +76,16 @@ void FrontPageWidget::refresh() {
         banner_->setObjectName(QStringLiteral("statusConnect"));
         banner_->setGeometry(frameOf(DetailViewController::kBannerFrame));
         banner_->show();
+    }
+    if (!tabs_ && p->tabs()) {
+        if (const auto view = p->tabs()->view()) {
+            // The tab bar and its list lie under the banner and the statistics panel.
+            tabs_ = ui::qt::ViewRegistry::create(view, content_);
+            tabs_->setObjectName(QStringLiteral("frontPageTabs"));
+            tabs_->setGeometry(content_->rect());
+            tabs_->lower();
+            tabs_->show();
+        }
     }
     conexion_->setText(toQString(p->connectionLabel()));
     syncContainers();

@@ -57,6 +57,7 @@ class FrontPageWidget : public ui::qt::ScreenView {
 
     QWidget* content_ = nullptr;
     QPointer<ScreenView> banner_;
+    QPointer<ScreenView> tabs_;
     QLabel* conexion_ = nullptr;
     std::map<int, Container> containers_;
 };

@@ -1,0 +1,90 @@
+// AlertFrontPageTabs: the front page's tab bar and the lists below it. Each tab is a flat button 100 x 30 at
+// y 30 (x = page width - 345, - 230, - 115 for "Alertas", "Tareas", "Avisos") with a badge of its list's count;
+// the current tab is the highlighted button. Only the tabs whose lists exist are shown: today "Alertas", with the
+// alerts overview. The page's notifications rebuild the tab (refrescoAlertasTerminado, and the end of any
+// synchronisation, which may have brought or dropped alerts), and so does the overview once a detail has closed
+// an alert (updateForFinal).
+//
+// Threads: main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/actions/AlertData.h"
+#include "app/actions/MainTableViewController.h"
+#include "app/shell/DetailViewController.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/ui/Screen.h"
+
+namespace app {
+
+class AlertFrontPageTabs : public ui::Screen, public FrontPageTabs, public navigateMainTableProtocol {
+  public:
+    static constexpr char16_t kClassName[] = u"AlertFrontPageTabs";
+    static constexpr double kButtonY = 30;
+    static constexpr ui::Size kButtonSize{100, 30};
+    static constexpr double kAlertasOffset = 345;
+    static constexpr double kTareasOffset = 230;
+    static constexpr double kAvisosOffset = 115;
+    static constexpr ui::Rect kBadgeFrame{80, -15, 35, 35};
+    static constexpr double kListX = 10;
+    static constexpr double kListY = 90;
+    static constexpr double kFadeSeconds = 0.5;
+
+    struct TabButton {
+        std::u16string title;
+        ui::Rect frame;
+        bool highlighted = false;
+        int count = 0;
+        // The badge's text ("%d"), none for a count of 0 or less.
+        std::optional<std::u16string> badge() const;
+    };
+
+    explicit AlertFrontPageTabs(std::shared_ptr<AlertData> data = AlertData::current());
+    ~AlertFrontPageTabs() override;
+
+    std::u16string className() const override { return kClassName; }
+
+    // FrontPageTabs.
+    void createLists(DetailViewController& page) override;
+    void updateAlertList() override;
+    void changeViewToAlert() override;
+    void recibidoTask() override {}
+    void recibidoAviso() override {}
+    void refrescoAlertasTerminado() override;
+    ui::ScreenPtr view() override { return shared_from_this(); }
+
+    // navigateMainTableProtocol.
+    void navigateToBP(const std::optional<std::u16string>& number, const std::optional<std::u16string>& role) override;
+    void updateForFinal() override;
+
+    // Rebuilds the overview and the buttons, "Alertas" current.
+    void updateAlertView();
+    // A tap on the button of index i.
+    void tapTab(int index);
+
+    const std::vector<TabButton>& buttons() const { return buttons_; }
+    const std::shared_ptr<MainTableViewController>& overview() const { return overview_; }
+    // The overview's frame in the page: x 10, y 90, page width - 23, page height - 170.
+    ui::Rect listFrame() const;
+    bool alertCreated() const { return alertCreated_; }
+    // How many times the tab was rebuilt (a new overview).
+    int rebuilds() const { return rebuilds_; }
+
+  private:
+    void makeOverview();
+    void rebuildButtons(bool alertsHighlighted);
+
+    std::shared_ptr<AlertData> data_;
+    DetailViewController* page_ = nullptr;
+    std::shared_ptr<MainTableViewController> overview_;
+    std::vector<TabButton> buttons_;
+    bool alertCreated_ = false;
+    int rebuilds_ = 0;
+    platform::ScopedObserver syncEnd_;
+};
+
+}  // namespace app

@@ -1,0 +1,317 @@
+#include "app/actions/AlertLists.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/actions/AlertLooks.h"
+#include "app/actions/AlertTexts.h"
+#include "app/actions/MainTableViewController.h"
+#include "app/pdv/PdvDetailServices.h"
+#include "app/pdv/PdvSectionNavigation.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/Drawing.h"
+#include "app/shell/SmallViews.h"
+#include "app/shell/XoColorSelector.h"
+#include "platform/core/Format.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Navigator.h"
+
+namespace app {
+
+namespace t = alert_texts;
+
+namespace {
+
+constexpr int kSubtitleStyle = 3;
+constexpr double kListWidth = 700;  // the lists' and the history's width on the sheet
+
+ui::Rect priorityLabelFrame(double viewWidth) {
+    return viewWidth > 320 ? AlertListBase::kWideLabelFrame : AlertListBase::kNarrowLabelFrame;
+}
+
+// A list row: the main and detail texts on the left, the priority text on the right, the mark or "Tiene plan".
+ui::CellModel listCell(const AlertListRow& r, ui::Rect markFrame) {
+    ui::CellModel c;
+    c.style = kSubtitleStyle;
+    c.height = AlertListBase::kRowHeight;
+    c.texts = {r.text, r.detail};
+    c.textColor = XoColorSelector::colorForText();
+    c.font = XoColorSelector::fontForTextWithSize(18);
+    c.selectable = false;
+    ui::DisplayList d;
+    d.text({15, 6, 420, 26}, r.text, XoColorSelector::fontForTextWithSize(18), XoColorSelector::colorForText());
+    d.text({15, 32, 420, 22}, r.detail, ui::FontSpec::system(14), ui::Color::grey(0.5));
+    if (!r.priorityLabel.empty())
+        d.text(priorityLabelFrame(kListWidth), r.priorityLabel, ui::FontSpec::system(17), ui::Color::black(),
+               ui::TextAlignment::right);
+    if (r.tienePlan) {
+        d.text(AlertListBase::kPlanFrame, t::kTienePlan, ui::FontSpec::system(18), ui::Color::grey(0.5),
+               ui::TextAlignment::right);
+    } else if (r.mark) {
+        d.fill(createRoundedRectPath(markFrame, 5), *r.mark);
+    }
+    c.drawing = std::move(d);
+    return c;
+}
+
+ui::CellModel emptyCell() {
+    ui::CellModel c;
+    c.height = AlertListBase::kRowHeight;
+    c.texts = {t::kNoExistenAlertas};
+    c.selectable = false;
+    ui::DisplayList d;
+    d.text({0, 0, kListWidth, AlertListBase::kRowHeight}, t::kNoExistenAlertas,
+           XoColorSelector::fontForTextWithSize(18), XoColorSelector::colorForText(), ui::TextAlignment::center);
+    c.drawing = std::move(d);
+    return c;
+}
+
+ui::HeaderModel flatHeaderOf(const std::u16string& title, double height) {
+    CustomFlatHeader h({0, 0, kListWidth, height});
+    h.setTitle(title);
+    return {title, height, h.draw()};
+}
+
+void presentDetail(const AlertRow& a, const std::shared_ptr<AlertData>& data,
+                   std::weak_ptr<XoAlertDetailProtocol> delegate, bool hideButton) {
+    auto detail = std::make_shared<XoAlertDetail>(a.alertId, std::u16string(alerts::kTypeActive), data);
+    detail->setDelegate(std::move(delegate));
+    detail->setHideButton(hideButton);
+    if (auto* nav = AppContext::current().navigator)
+        nav->present(detail, XoAlertDetail::presentation());
+}
+
+}  // namespace
+
+// AlertListBase ------------------------------------------------------------------------------------------------------
+
+AlertListBase::AlertListBase(std::vector<AlertRow> alerts, std::shared_ptr<AlertData> data)
+    : alerts_(std::move(alerts)), data_(std::move(data)) {}
+
+int AlertListBase::numberOfRows(int) const {
+    return alerts_.empty() ? 1 : static_cast<int>(alerts_.size());
+}
+
+ui::CellModel AlertListBase::cell(ui::IndexPath path) const {
+    if (alerts_.empty())
+        return emptyCell();
+    if (path.row < 0 || path.row >= static_cast<int>(alerts_.size()))
+        return {};
+    return listCell(row(alerts_[static_cast<size_t>(path.row)]), kMarkFrame);
+}
+
+void AlertListBase::tapRow(ui::IndexPath path) {
+    if (path.row < 0 || path.row >= static_cast<int>(alerts_.size()))
+        return;  // the placeholder row of an empty list
+    presentDetail(alerts_[static_cast<size_t>(path.row)], data_,
+                  std::dynamic_pointer_cast<XoAlertDetailProtocol>(shared_from_this()), false);
+}
+
+void AlertListBase::cleanArrayFromClosed() {
+    std::vector<AlertRow> kept;
+    for (const auto& a : alerts_) {
+        const auto fresh = data_->byId(a.alertId);
+        const AlertRow& current = fresh ? *fresh : a;
+        if (!alerts::isClosed(current))
+            kept.push_back(current);
+    }
+    alerts_ = std::move(kept);
+}
+
+void AlertListBase::updateForFinalize() {
+    cleanArrayFromClosed();
+    notifyChanged();
+    afterRefresh();
+}
+
+std::u16string AlertListBase::historyItemTitle() const {
+    if (!historyPartner())
+        return {};
+    return historyShown_ ? t::kMostrarAlertas : t::kHistorial;
+}
+
+void AlertListBase::tapHistoryItem() {
+    const auto partner = historyPartner();
+    if (!partner)
+        return;
+    if (!historyShown_)
+        history_ = std::make_shared<XoAlertHistory>(*partner, data_);
+    historyShown_ = !historyShown_;
+    notifyChanged();
+}
+
+// XoAlertList --------------------------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<AlertRow> openAlertsOf(AlertData& data, const std::u16string& bp) {
+    auto rows = data.byPartner(bp);
+    std::erase_if(rows, [](const AlertRow& a) { return alerts::isClosed(a); });
+    return rows;
+}
+
+}  // namespace
+
+XoAlertList::XoAlertList(std::u16string pdvKey, std::shared_ptr<AlertData> data)
+    : AlertListBase(openAlertsOf(*data, pdvKey), data), pdvKey_(std::move(pdvKey)) {}
+
+void XoAlertList::viewWillAppear() {
+    if (const auto pdv = data_->pointOfSale(pdvKey_); pdv && pdv->name)
+        title_ = platform::format(t::kAlertasPara, *pdv->name);
+    notifyChanged();
+}
+
+std::optional<ui::HeaderModel> XoAlertList::header(int) const {
+    return flatHeaderOf(t::kAlertasActivas, 50);
+}
+
+AlertListRow XoAlertList::row(const AlertRow& a) const {
+    AlertListRow r;
+    r.text = alerts::categoryText(*data_, a).value_or(u"");
+    r.priorityLabel = alerts::listPriorityText(a.priority);
+    r.detail = alerts::expiryText(a);
+    const bool unanswered = alerts::isExpiry(a) && alerts::liveResults(*data_, a.alertId).empty();
+    if (!unanswered)
+        r.mark = alerts::priorityColor(a.priority).value_or(ui::Color::clear());
+    return r;
+}
+
+// XoAlertExpandList --------------------------------------------------------------------------------------------------
+
+XoAlertExpandList::XoAlertExpandList(std::vector<AlertRow> alerts, std::shared_ptr<AlertData> data)
+    : AlertListBase(std::move(alerts), std::move(data)) {}
+
+std::u16string XoAlertExpandList::title() const {
+    if (alerts_.empty() || !alerts::priorityOf(alerts_.front().priority))
+        return t::kListadoAlertas;
+    return alerts::listPriorityText(alerts_.front().priority);
+}
+
+AlertListRow XoAlertExpandList::row(const AlertRow& a) const {
+    AlertListRow r;
+    const auto pdv = a.bpNumber ? data_->pointOfSale(*a.bpNumber) : std::nullopt;
+    const auto category = alerts::categoryText(*data_, a);
+    if (pdv && pdv->name && category)
+        r.text = platform::format(t::kEnPdv, *category, *pdv->name);
+    else
+        r.text = t::kSinDescripcion;
+    r.detail = alerts::expiryText(a);
+    if (alerts::isExpiry(a) && !alerts::liveResults(*data_, a.alertId).empty())
+        r.tienePlan = true;
+    else
+        r.mark = alerts::priorityColor(a.priority).value_or(ui::Color::clear());
+    return r;
+}
+
+void XoAlertExpandList::backAction() {
+    if (auto* nav = AppContext::current().navigator)
+        nav->dismiss(shared_from_this());
+}
+
+void XoAlertExpandList::dNavigateToBP(const std::optional<std::u16string>& number,
+                                      const std::optional<std::u16string>& role) {
+    if (const auto d = delegate_.lock())
+        d->dNavigateToBP(number, role);
+    backAction();
+}
+
+void XoAlertExpandList::afterRefresh() {
+    if (const auto d = delegate_.lock())
+        d->updateList();
+}
+
+std::optional<std::u16string> XoAlertExpandList::historyPartner() const {
+    if (alerts_.empty() || !alerts_.front().bpNumber)
+        return std::nullopt;
+    return alerts_.front().bpNumber;
+}
+
+// XoAlertHistory -----------------------------------------------------------------------------------------------------
+
+XoAlertHistory::XoAlertHistory(std::u16string bpNumber, std::shared_ptr<AlertData> data)
+    : bpNumber_(std::move(bpNumber)), data_(std::move(data)) {
+    const auto today = AppContext::current().clockOrSystem().now();
+    const int month = getDatMonth(today);
+    const int year = year_;
+    for (int i = 0; i < kMonths; ++i) {
+        const int index = year * 12 + (month - 1) - i;
+        meses_.push_back(Month{index % 12 + 1, index / 12, {}});
+    }
+    for (const auto& a : data_->byPartner(bpNumber_)) {
+        if (!a.initDate)
+            continue;
+        const int m = getDatMonth(*a.initDate);
+        for (auto& g : meses_)
+            if (g.mes == m && g.year == year_)
+                g.items.push_back(a);
+    }
+    year_ = year;
+}
+
+std::optional<std::u16string> XoAlertHistory::getMonthString(int month) {
+    if (month < 1 || month > 12)
+        return std::nullopt;
+    return t::kMeses[month - 1];
+}
+
+int XoAlertHistory::getDatMonth(platform::Date date) {
+    const platform::Calendar calendar(AppContext::current().zone());
+    const auto parts = calendar.components(date);
+    if (!parts)
+        return 0;
+    year_ = parts->year;
+    return parts->month;
+}
+
+int XoAlertHistory::numberOfRows(int section) const {
+    if (section < 0 || section >= static_cast<int>(meses_.size()))
+        return 0;
+    const auto n = meses_[static_cast<size_t>(section)].items.size();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+AlertListRow XoAlertHistory::row(const AlertRow& a) const {
+    AlertListRow r;
+    r.text = alerts::categoryText(*data_, a).value_or(u"");
+    r.priorityLabel = alerts::listPriorityText(a.priority);
+    r.detail = alerts::expiryText(a);
+    r.mark = alerts::priorityColor(a.priority).value_or(ui::Color::clear());
+    return r;
+}
+
+ui::CellModel XoAlertHistory::cell(ui::IndexPath path) const {
+    if (path.section < 0 || path.section >= static_cast<int>(meses_.size()))
+        return {};
+    const auto& items = meses_[static_cast<size_t>(path.section)].items;
+    if (path.row < 0 || path.row >= static_cast<int>(items.size())) {
+        ui::CellModel empty;
+        empty.height = AlertListBase::kRowHeight;
+        empty.selectable = false;
+        return empty;
+    }
+    return listCell(row(items[static_cast<size_t>(path.row)]), kMarkFrame);
+}
+
+std::optional<ui::HeaderModel> XoAlertHistory::header(int section) const {
+    if (section < 0 || section >= static_cast<int>(meses_.size()))
+        return std::nullopt;
+    return flatHeaderOf(getMonthString(meses_[static_cast<size_t>(section)].mes).value_or(u""), 60);
+}
+
+void XoAlertHistory::tapRow(ui::IndexPath path) {
+    if (path.section < 0 || path.section >= static_cast<int>(meses_.size()))
+        return;
+    const auto& items = meses_[static_cast<size_t>(path.section)].items;
+    if (path.row < 0 || path.row >= static_cast<int>(items.size()))
+        return;
+    presentDetail(items[static_cast<size_t>(path.row)], data_, {}, true);
+}
+
+void registerPointOfSaleAlertList() {
+    PdvDetailServices::current().screens[pdv_screens::kAlertList] = [](const std::u16string& key) {
+        return std::make_shared<XoAlertList>(key);
+    };
+}
+
+}  // namespace app

@@ -1,0 +1,222 @@
+#include "app/actions/MainTableViewController.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/actions/AlertLists.h"
+#include "app/actions/AlertTexts.h"
+#include "app/shell/AppContext.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/Navigator.h"
+#include "platform/ui/TextLayout.h"
+
+namespace app {
+
+namespace t = alert_texts;
+using alerts::Priority;
+
+// MultipleListViewController ---------------------------------------------------------------------------------------
+
+MultipleListViewController::MultipleListViewController(std::vector<AlertRow> list, ui::Color pColor, int section,
+                                                       std::shared_ptr<AlertData> data)
+    : list_(std::move(list)), pColor_(pColor), section_(section), data_(std::move(data)) {}
+
+MultipleListViewController::CardFrames MultipleListViewController::framesFor(ui::Size size) {
+    CardFrames f;
+    f.container = {5, 7, size.width - 10, size.height - 7};
+    const double cw = f.container.size.width;
+    // The parts in the card's own coordinates (the container's origin added).
+    const auto in = [&](double x, double y, double w, double h) {
+        return ui::Rect{f.container.origin.x + x, f.container.origin.y + y, w, h};
+    };
+    f.stripe = in(0, 0, 10, size.height - 5);
+    f.name = in(15, 5, 165, 40);
+    f.category = in(15, 40, cw - 10, 40);
+    f.date = in(15, 65, cw - 10, 25);
+    return f;
+}
+
+std::optional<MultipleListViewController::Card> MultipleListViewController::cardAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(list_.size()))
+        return std::nullopt;
+    const AlertRow& a = list_[static_cast<size_t>(index)];
+    Card c;
+    c.name = alerts::cardPartnerName(*data_, a);
+    c.category = alerts::categoryText(*data_, a).value_or(u"");
+    c.date = alerts::dayOf(a.expiryDate);
+    c.stripe = pColor_;
+    if (alerts::isExpiry(a) && !alerts::liveResults(*data_, a.alertId).empty())
+        c.stripe = ui::Color::clear();
+    else if (const auto colour = alerts::priorityColor(a.priority))
+        c.stripe = *colour;
+    return c;
+}
+
+ui::CardModel MultipleListViewController::card(int index, ui::Size size) const {
+    ui::CardModel model;
+    const auto c = cardAt(index);
+    if (!c)
+        return model;
+    const auto f = framesFor(size);
+    auto& d = model.drawing;
+    d.fillRect(f.stripe, c->stripe);
+    d.wrappedText(f.name, c->name, ui::FontSpec::system(kNameFont), ui::Color::black(), ui::TextAlignment::left,
+                  ui::kUnlimitedLines);
+    d.wrappedText(f.category, c->category, ui::FontSpec::system(kOtherFont), ui::Color::black(),
+                  ui::TextAlignment::left, ui::kUnlimitedLines);
+    d.wrappedText(f.date, c->date, ui::FontSpec::system(kOtherFont), ui::Color::black(), ui::TextAlignment::center,
+                  ui::kUnlimitedLines);
+    ui::Path border;
+    border.addRect(f.container);
+    d.stroke(std::move(border), ui::Color::black(), 1);
+    return model;
+}
+
+void MultipleListViewController::tapCard(int index) {
+    if (delegate_)
+        delegate_->showDetailForPath({section_, index});
+}
+
+// MainTableViewController ------------------------------------------------------------------------------------------
+
+MainTableViewController::MainTableViewController(std::shared_ptr<AlertData> data) : data_(std::move(data)) {
+    groups_ = readGroups(*data_, true);
+    rebuildSections();
+}
+
+MainTableViewController::Groups MainTableViewController::readGroups(AlertData& data, bool dropClosed) {
+    Groups g;
+    try {
+        for (int i = 0; i < alerts::kPriorityCount; ++i) {
+            auto rows = data.byPriority(alerts::kPriorityCodes[static_cast<size_t>(i)]);
+            if (dropClosed)
+                std::erase_if(rows, [](const AlertRow& a) { return alerts::isClosed(a); });
+            g[static_cast<size_t>(i)] = std::move(rows);
+        }
+    } catch (const std::exception& e) {
+        // No package to read (the front page shown before the start-up has opened it): no alerts yet.
+        MBO_LOG(2, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
+        return {};
+    }
+    return g;
+}
+
+void MainTableViewController::install(Groups groups) {
+    groups_ = std::move(groups);
+    rebuildSections();
+    notifyChanged();
+}
+
+void MainTableViewController::updateAlertList() {
+    ++reloads_;
+    std::weak_ptr<ui::Screen> weak = weak_from_this();
+    platform::performInBackground(
+        [weak, data = data_] {
+            Groups groups = readGroups(*data, true);
+            platform::MainQueue::async([weak, groups = std::move(groups)]() mutable {
+                if (const auto self = std::static_pointer_cast<MainTableViewController>(weak.lock())) {
+                    self->install(std::move(groups));
+                    --self->reloads_;
+                }
+            });
+        },
+        "alert-overview");
+}
+
+void MainTableViewController::refrescarDatos() {
+    install(readGroups(*data_, false));
+}
+
+int MainTableViewController::contadorElementos() {
+    int n = 0;
+    for (auto& g : groups_) {
+        std::erase_if(g, [](const AlertRow& a) { return alerts::isClosed(a); });
+        n += static_cast<int>(g.size());
+    }
+    return n;
+}
+
+void MainTableViewController::rebuildSections() {
+    existence_.clear();
+    controllers_.clear();
+    for (int i = 0; i < alerts::kPriorityCount; ++i) {
+        const auto& g = groups_[static_cast<size_t>(i)];
+        if (g.empty())
+            continue;
+        existence_.push_back(alerts::kSectionKeys[static_cast<size_t>(i)]);
+        auto list =
+            std::make_shared<MultipleListViewController>(g, alerts::priorityColor(static_cast<Priority>(i)), i, data_);
+        list->setDelegate(this);
+        controllers_.push_back(std::move(list));
+    }
+}
+
+int MainTableViewController::getCurrentSections() {
+    rebuildSections();
+    return static_cast<int>(existence_.size());
+}
+
+int MainTableViewController::numberOfSections() const {
+    return existence_.empty() ? 1 : static_cast<int>(existence_.size());
+}
+
+std::u16string MainTableViewController::titleForSection(int section) const {
+    if (existence_.empty())
+        return t::kNoExistenAlertas;
+    if (section < 0 || section >= static_cast<int>(existence_.size()))
+        return {};
+    for (int i = 0; i < alerts::kPriorityCount; ++i)
+        if (alerts::kSectionKeys[static_cast<size_t>(i)] == existence_[static_cast<size_t>(section)])
+            return alerts::sectionTitle(static_cast<Priority>(i));
+    return {};
+}
+
+std::shared_ptr<MultipleListViewController> MainTableViewController::cardList(int section) {
+    if (section < 0 || section >= static_cast<int>(controllers_.size()))
+        return nullptr;
+    return controllers_[static_cast<size_t>(section)];
+}
+
+std::optional<std::vector<AlertRow>> MainTableViewController::datosParaSeccion(int section) const {
+    if (section < 0 || section >= static_cast<int>(controllers_.size()))
+        return std::nullopt;
+    return controllers_[static_cast<size_t>(section)]->list();
+}
+
+void MainTableViewController::tapInSection(int section) {
+    const auto alerts = datosParaSeccion(section);
+    if (!alerts)
+        return;
+    auto list = std::make_shared<XoAlertExpandList>(*alerts, data_);
+    list->setDelegate(std::static_pointer_cast<MainTableViewController>(shared_from_this()));
+    if (auto* nav = AppContext::current().navigator)
+        nav->present(list, ui::Presentation::formSheet(kExpandListSize, ui::ModalTransition::crossDissolve));
+}
+
+void MainTableViewController::showDetailForPath(ui::IndexPath path) {
+    if (path.section < 0 || path.section >= alerts::kPriorityCount)
+        return;
+    const auto& g = groups_[static_cast<size_t>(path.section)];
+    if (path.row < 0 || path.row >= static_cast<int>(g.size()))
+        return;
+    auto detail = std::make_shared<XoAlertDetail>(g[static_cast<size_t>(path.row)].alertId,
+                                                  std::u16string(alerts::kTypeActive), data_);
+    detail->setDelegate(std::static_pointer_cast<MainTableViewController>(shared_from_this()));
+    if (auto* nav = AppContext::current().navigator)
+        nav->present(detail, XoAlertDetail::presentation());
+}
+
+void MainTableViewController::dNavigateToBP(const std::optional<std::u16string>& number,
+                                            const std::optional<std::u16string>& role) {
+    if (delegate_)
+        delegate_->navigateToBP(number, role);
+}
+
+void MainTableViewController::updateForFinalize() {
+    if (delegate_)
+        delegate_->updateForFinal();
+}
+
+}  // namespace app

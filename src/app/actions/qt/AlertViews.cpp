@@ -1,0 +1,414 @@
+#include "app/actions/qt/AlertViews.h"
+
+#include <QtCore/QRect>
+#include <QtGui/QColor>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPalette>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <functional>
+#include <utility>
+
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/AlertLists.h"
+#include "app/actions/MainTableViewController.h"
+#include "app/actions/XoAlertDetail.h"
+#include "app/shell/ThemeControls.h"
+#include "app/shell/XoColorSelector.h"
+#include "platform/ui/qt/CardListWidget.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/ViewRegistry.h"
+
+namespace app::actionsqt {
+
+using ui::qt::toQColor;
+using ui::qt::toQFont;
+using ui::qt::toQRect;
+using ui::qt::toQString;
+
+namespace {
+
+QRect frameOf(const ui::Rect& r) {
+    return toQRect(r).toRect();
+}
+
+QString flatButtonStyle(bool highlighted) {
+    const ui::Color c = highlighted ? XoUIButton::defaultHighlightedColor() : XoUIButton::defaultNormalColor();
+    return QStringLiteral(
+               "QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; "
+               "border: 1px solid black; }")
+        .arg(static_cast<int>(c.red))
+        .arg(static_cast<int>(c.green))
+        .arg(static_cast<int>(c.blue));
+}
+
+// The green bar over a section of the overview; a tap opens the section's full list.
+class AlertSectionHeader : public QWidget {
+  public:
+    AlertSectionHeader(QString title, std::function<void()> tapped, QWidget* parent)
+        : QWidget(parent), title_(std::move(title)), tapped_(std::move(tapped)) {
+        setObjectName(QStringLiteral("alertSectionHeader"));
+    }
+    const QString& title() const { return title_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), toQColor(MainTableViewController::headerTint()));
+        p.setPen(Qt::white);
+        p.setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
+        p.drawText(rect(), Qt::AlignCenter, title_);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && tapped_)
+            tapped_();
+    }
+
+  private:
+    QString title_;
+    std::function<void()> tapped_;
+};
+
+}  // namespace
+
+void registerAlertViews() {
+    ui::qt::ViewRegistry::add(AlertFrontPageTabs::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new AlertTabsWidget(s, parent); });
+    ui::qt::ViewRegistry::add(MainTableViewController::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new AlertOverviewWidget(s, parent);
+    });
+    ui::qt::ViewRegistry::add(XoAlertExpandList::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new AlertExpandListWidget(s, parent);
+    });
+    ui::qt::ViewRegistry::add(XoAlertDetail::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new AlertDetailWidget(s, parent); });
+}
+
+// Tabs -------------------------------------------------------------------------------------------------------------
+
+AlertTabsWidget::AlertTabsWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    refresh();
+}
+
+void AlertTabsWidget::refresh() {
+    ScreenView::refresh();
+    auto* tabs = dynamic_cast<AlertFrontPageTabs*>(screen().get());
+    if (!tabs)
+        return;
+    for (auto* b : buttons_)
+        b->deleteLater();
+    buttons_.clear();
+    for (auto* badge : findChildren<QLabel*>(QStringLiteral("tabBadge"), Qt::FindDirectChildrenOnly))
+        badge->deleteLater();
+    int index = 0;
+    for (const auto& model : tabs->buttons()) {
+        auto* b = new QPushButton(toQString(model.title), this);
+        b->setObjectName(QStringLiteral("tab"));
+        b->setGeometry(frameOf(model.frame));
+        b->setFont(toQFont(XoColorSelector::fontForTextWithSize(15)));
+        b->setStyleSheet(flatButtonStyle(model.highlighted));
+        const int i = index++;
+        QObject::connect(b, &QPushButton::clicked, this, [this, i] {
+            if (auto* t = dynamic_cast<AlertFrontPageTabs*>(this->screen().get()))
+                t->tapTab(i);
+        });
+        b->show();
+        buttons_.push_back(b);
+        if (const auto text = model.badge()) {
+            auto* badge = new QLabel(toQString(*text), this);
+            badge->setObjectName(QStringLiteral("tabBadge"));
+            const auto f = AlertFrontPageTabs::kBadgeFrame;
+            badge->setGeometry(static_cast<int>(model.frame.origin.x + f.origin.x),
+                               static_cast<int>(model.frame.origin.y + f.origin.y), static_cast<int>(f.size.width),
+                               static_cast<int>(f.size.height));
+            badge->setAlignment(Qt::AlignCenter);
+            badge->setStyleSheet(
+                QStringLiteral("QLabel { background: rgb(220, 0, 0); color: white; "
+                               "border: 2px solid white; border-radius: 17px; font-weight: bold; }"));
+            badge->show();
+            badge->raise();
+        }
+    }
+    const auto& overview = tabs->overview();
+    if (overview.get() != shownOverview_) {
+        if (overview_)
+            overview_->deleteLater();
+        shownOverview_ = overview.get();
+        if (overview) {
+            overview_ = ui::qt::ViewRegistry::create(overview, this);
+            overview_->setGeometry(frameOf(tabs->listFrame()));
+            overview_->show();
+        }
+    }
+}
+
+// Overview ---------------------------------------------------------------------------------------------------------
+
+AlertOverviewWidget::AlertOverviewWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("alertOverview"));
+    refresh();
+}
+
+void AlertOverviewWidget::refresh() {
+    ScreenView::refresh();
+    auto* overview = dynamic_cast<MainTableViewController*>(screen().get());
+    if (!overview)
+        return;
+    for (auto* h : headers_)
+        h->deleteLater();
+    for (auto* r : rows_)
+        r->deleteLater();
+    headers_.clear();
+    rows_.clear();
+    const int sections = overview->numberOfSections();
+    for (int s = 0; s < sections; ++s) {
+        auto* header = new AlertSectionHeader(
+            toQString(overview->titleForSection(s)),
+            [this, s] {
+                if (auto* o = dynamic_cast<MainTableViewController*>(this->screen().get()))
+                    o->tapInSection(s);
+            },
+            this);
+        header->show();
+        headers_.push_back(header);
+        ui::qt::CardListWidget* row = nullptr;
+        if (const auto list = overview->cardList(s)) {
+            row = new ui::qt::CardListWidget(list, this);
+            row->setObjectName(QStringLiteral("alertCards"));
+            row->setProperty("section", s);
+            row->setAutoFillBackground(true);
+            QPalette palette = row->palette();
+            palette.setColor(QPalette::Window, QColor(0, 0, 0, 51));  // black at 0.2
+            row->setPalette(palette);
+            row->show();
+        }
+        rows_.push_back(row);
+    }
+    std::erase(rows_, nullptr);
+    layOut();
+}
+
+void AlertOverviewWidget::resizeEvent(QResizeEvent*) {
+    layOut();
+}
+
+// One header bar and one row of cards (or the empty row) per section, at the widget's width.
+void AlertOverviewWidget::layOut() {
+    const int headerHeight = static_cast<int>(MainTableViewController::kHeaderHeight);
+    const int rowHeight = static_cast<int>(MainTableViewController::kRowHeight);
+    size_t row = 0;
+    int y = 0;
+    for (size_t s = 0; s < headers_.size(); ++s) {
+        headers_[s]->setGeometry(0, y, width(), headerHeight);
+        y += headerHeight;
+        if (row < rows_.size() && rows_[row]->property("section").toInt() == static_cast<int>(s))
+            rows_[row++]->setGeometry(0, y, width(), rowHeight);
+        y += rowHeight;
+    }
+}
+
+// Detail -----------------------------------------------------------------------------------------------------------
+
+AlertDetailWidget::AlertDetailWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("alertDetail"));
+    auto* detail = dynamic_cast<XoAlertDetail*>(this->screen().get());
+    const auto intent = [this](void (XoAlertDetail::*action)()) {
+        return [this, action] {
+            if (auto* d = dynamic_cast<XoAlertDetail*>(this->screen().get()))
+                (d->*action)();
+        };
+    };
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("alertTitle"));
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
+    title_->setGeometry(110, 5, 500, 45);
+    back_ = new QPushButton(QStringLiteral("Atrás"), this);
+    back_->setGeometry(12, 12, 80, 30);
+    back_->setStyleSheet(flatButtonStyle(false));
+    QObject::connect(back_, &QPushButton::clicked, this, intent(&XoAlertDetail::backAction));
+    const auto small = [&](const char* name, void (XoAlertDetail::*action)()) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setStyleSheet(flatButtonStyle(false));
+        b->setFont(toQFont(XoColorSelector::fontForTextWithSize(14)));
+        QObject::connect(b, &QPushButton::clicked, this, intent(action));
+        b->hide();
+        return b;
+    };
+    finish_ = small("finish", &XoAlertDetail::tapFinish);
+    finish_->setFont(toQFont(XoColorSelector::fontForTextWithSize(18)));
+    create_ = small("createLine", &XoAlertDetail::showViewForResult);
+    delete_ = small("deleteLine", &XoAlertDetail::deleteItem);
+    cancel_ = small("cancelLine", &XoAlertDetail::cancelDelete);
+    if (detail) {
+        header_ = ui::qt::ViewRegistry::create(detail->headerContainer(), this);
+        header_->setGeometry(frameOf(XoHDetail::kFrame));
+        results_ = ui::qt::ViewRegistry::create(detail->resultContainer(), this);
+        results_->setGeometry(frameOf(XoHResultContainer::kFrame));
+    }
+    // The screen has one observer; the tables took their own, this widget takes the detail's.
+    if (this->screen())
+        this->screen()->setChangedObserver([this] { refresh(); });
+    refresh();
+}
+
+void AlertDetailWidget::refresh() {
+    ScreenView::refresh();
+    auto* d = dynamic_cast<XoAlertDetail*>(screen().get());
+    if (!d)
+        return;
+    title_->setText(toQString(d->title()));
+    // The header's comment box is placed for the rows in view, which are known once the sheet is shown.
+    if (header_ && isVisible())
+        header_->refresh();
+    for (auto* b : toolbar_)
+        b->deleteLater();
+    toolbar_.clear();
+    // The toolbar's items from the right edge of the bar; the fixed space between them.
+    const double right = XoAlertDetail::kBarFrame.origin.x + XoAlertDetail::kBarFrame.size.width - 5;
+    double x = right - d->toolbarWidth();
+    for (const auto& item : d->toolbarItems()) {
+        if (item.empty()) {
+            x += 5;
+            continue;
+        }
+        auto* b = new QPushButton(toQString(item), this);
+        b->setObjectName(QStringLiteral("toolbarItem"));
+        b->setStyleSheet(flatButtonStyle(false));
+        b->setFont(toQFont(XoColorSelector::fontForTextWithSize(13)));
+        b->setGeometry(static_cast<int>(x), 12, 95, 30);
+        const bool agendar = item == u"Agendar Visita";
+        QObject::connect(b, &QPushButton::clicked, this, [this, agendar] {
+            if (auto* detail = dynamic_cast<XoAlertDetail*>(this->screen().get())) {
+                if (agendar)
+                    detail->agendarVisita();
+                else
+                    detail->navigateToPdv();
+            }
+        });
+        b->show();
+        toolbar_.push_back(b);
+        x += 95;
+    }
+    const auto place = [](QPushButton* b, const XoAlertDetail::Button& model) {
+        b->setText(toQString(model.title));
+        b->setGeometry(frameOf(model.frame));
+        b->setVisible(model.visible && !model.title.empty());
+    };
+    if (const auto& f = d->finishButton()) {
+        place(finish_, *f);
+        place(create_, d->createLine());
+        place(delete_, d->deleteLine());
+        place(cancel_, d->cancelLine());
+    } else {
+        for (auto* b : {finish_, create_, delete_, cancel_})
+            b->hide();
+    }
+    if (d->pickerShown()) {
+        if (!picker_ && d->picker()) {
+            picker_ = ui::qt::ViewRegistry::create(d->picker(), this);
+            picker_->setGeometry(frameOf(XoAResultContainer::kFrame));
+        }
+        if (picker_) {
+            picker_->show();
+            picker_->raise();
+        }
+        if (results_)
+            results_->hide();
+    } else {
+        if (picker_)
+            picker_->hide();
+        if (results_)
+            results_->show();
+    }
+    update();
+}
+
+void AlertDetailWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(235, 235, 235));
+    const QRect bar = frameOf(XoAlertDetail::kBarFrame);
+    p.fillRect(bar, toQColor(XoColor::greenBalmorid()));
+    p.setPen(Qt::black);
+    p.drawRect(bar);
+}
+
+// Full-screen list -------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr QRect kExpandBar{0, 0, 700, 45};
+constexpr QRect kExpandRows{0, 50, 700, 670};
+
+}  // namespace
+
+AlertExpandListWidget::AlertExpandListWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("alertExpandList"));
+    title_ = new QLabel(this);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
+    title_->setGeometry(150, 0, 400, 45);
+    back_ = new QPushButton(QStringLiteral("Atrás"), this);
+    back_->setGeometry(8, 7, 80, 30);
+    back_->setStyleSheet(flatButtonStyle(false));
+    QObject::connect(back_, &QPushButton::clicked, this, [this] {
+        if (auto* list = dynamic_cast<XoAlertExpandList*>(this->screen().get()))
+            list->backAction();
+    });
+    history_ = new QPushButton(this);
+    history_->setObjectName(QStringLiteral("historyItem"));
+    history_->setGeometry(560, 7, 130, 30);
+    history_->setStyleSheet(flatButtonStyle(false));
+    QObject::connect(history_, &QPushButton::clicked, this, [this] {
+        if (auto* list = dynamic_cast<XoAlertExpandList*>(this->screen().get()))
+            list->tapHistoryItem();
+    });
+    rows_ = new ui::qt::TableWidget(this->screen(), this);
+    rows_->setGeometry(kExpandRows);
+    // The screen has one observer: the table took it, so this widget takes it back and refreshes the table.
+    if (this->screen())
+        this->screen()->setChangedObserver([this] { refresh(); });
+    refresh();
+}
+
+void AlertExpandListWidget::refresh() {
+    ScreenView::refresh();
+    auto* list = dynamic_cast<XoAlertExpandList*>(screen().get());
+    if (!list)
+        return;
+    title_->setText(toQString(list->title()));
+    const auto item = list->historyItemTitle();
+    history_->setText(toQString(item));
+    history_->setVisible(!item.empty());
+    rows_->refresh();
+    rows_->setVisible(!list->historyShown());
+    const auto& history = list->history();
+    if (list->historyShown() && history && history.get() != shownHistory_) {
+        if (historyRows_)
+            historyRows_->deleteLater();
+        shownHistory_ = history.get();
+        historyRows_ = ui::qt::ViewRegistry::create(history, this);
+        historyRows_->setGeometry(kExpandRows);
+    }
+    if (historyRows_)
+        historyRows_->setVisible(list->historyShown());
+}
+
+void AlertExpandListWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(235, 235, 235));
+    p.fillRect(kExpandBar, toQColor(XoColor::greenBalmorid()));
+    p.setPen(Qt::black);
+    p.drawRect(kExpandBar.adjusted(0, 0, -1, -1));
+}
+
+}  // namespace app::actionsqt

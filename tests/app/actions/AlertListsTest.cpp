@@ -1,0 +1,204 @@
+// The point-of-sale alert list, the full-screen list of one priority, the history by month, and the front page's
+// alert tab.
+#include <gtest/gtest.h>
+
+#include "AlertFixture.h"
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/AlertLists.h"
+
+namespace app::testing {
+namespace {
+
+class AlertListsTest : public AlertTest {
+  protected:
+    void SetUp() override {
+        AlertTest::SetUp();
+        customizing();
+    }
+    static constexpr ui::Color kRed = ui::Color::rgb(255, 0, 0);
+    static constexpr ui::Color kPurple = ui::Color::rgb(127.5, 0, 127.5);
+};
+
+TEST_F(AlertListsTest, APointOfSaleWhoseOnlyAlertIsClosedHasNone) {
+    auto a = alert(u"A1", u"1");
+    a.status = u"E0003";
+    data_->add(a);
+    auto list = std::make_shared<XoAlertList>(u"P1", data_);
+    list->viewWillAppear();
+    EXPECT_EQ(list->title(), u"Alertas para Bar Sol");
+    EXPECT_EQ(list->header(0)->title, u"Alertas Activas");
+    ASSERT_EQ(list->numberOfRows(0), 1);
+    EXPECT_EQ(list->cell({0, 0}).texts[0], u"No existen Alertas");
+    list->tapRow({0, 0});
+    EXPECT_TRUE(navigator_.modals().empty());
+}
+
+TEST_F(AlertListsTest, TheExpiryMarkDiffersBetweenTheTwoLists) {
+    data_->add(alert(u"X1", u"3", u"ZT22", u"Z81"));
+    data_->add(alert(u"X2", u"3", u"ZT22", u"Z82"));
+    data_->addResult(u"X2", u"R10");
+    data_->add(alert(u"A1", u"1"));
+    XoAlertList pdv(u"P1", data_);
+    XoAlertExpandList full(pdv.alerts(), data_);
+    struct Case {
+        const char16_t* id;
+        std::optional<ui::Color> pdvMark;
+        std::optional<ui::Color> fullMark;
+        bool fullPlan;
+    };
+    const Case cases[] = {
+        {u"X1", std::nullopt, kPurple, false},  // unanswered: no mark in the point of sale's list
+        {u"X2", kPurple, std::nullopt, true},   // answered: "Tiene plan" in the full list
+        {u"A1", kRed, kRed, false},
+    };
+    for (const auto& c : cases) {
+        const auto a = *data_->byId(c.id);
+        EXPECT_EQ(pdv.row(a).mark, c.pdvMark) << platform::u8(c.id);
+        EXPECT_EQ(full.row(a).mark, c.fullMark) << platform::u8(c.id);
+        EXPECT_EQ(full.row(a).tienePlan, c.fullPlan) << platform::u8(c.id);
+    }
+    const auto row = pdv.row(*data_->byId(u"A1"));
+    EXPECT_EQ(row.text, u"Comercial");
+    EXPECT_EQ(row.priorityLabel, u"Prioridad Critica");
+    EXPECT_EQ(row.detail, u"Vencimiento: 15/01/2027");
+}
+
+TEST_F(AlertListsTest, FullListRowsNameThePointOfSale) {
+    data_->add(alert(u"A1", u"3"));
+    data_->add(alert(u"A2", u"3", u"ZT10", u"Z01", u"D1", u"ZKZDIS"));
+    auto noDate = alert(u"A3", u"3", u"ZT10", u"Z09");
+    noDate.expiryDate.reset();
+    data_->add(noDate);
+    XoAlertExpandList list(data_->byPriority(u"3"), data_);
+    EXPECT_EQ(list.title(), u"Prioridad Alta");
+    EXPECT_EQ(list.cell({0, 0}).texts,
+              (std::vector<std::u16string>{u"Comercial en Bar Sol", u"Vencimiento: 15/01/2027"}));
+    EXPECT_EQ(list.cell({0, 1}).texts[0], u"Alerta sin descripción") << "a distributor";
+    EXPECT_EQ(list.cell({0, 2}).texts, (std::vector<std::u16string>{u"Alerta sin descripción", u""}));
+    EXPECT_EQ(XoAlertExpandList({}, data_).title(), u"Listado de alertas");
+}
+
+TEST_F(AlertListsTest, AClosingFromTheFullListRemovesTheRowAndRebuildsTheTab) {
+    data_->add(alert(u"C1", u"1")).results = {{1, u"R01", u"ZAR1", false, false, false}};
+    data_->add(alert(u"C2", u"1"));
+    auto page = std::make_shared<DetailViewController>();
+    auto tabs = std::make_shared<AlertFrontPageTabs>(data_);
+    tabs->createLists(*page);
+    ASSERT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"2"));
+    const int before = tabs->rebuilds();
+
+    tabs->overview()->tapInSection(0);
+    auto list = std::dynamic_pointer_cast<XoAlertExpandList>(navigator_.modals().at(0));
+    ASSERT_TRUE(list);
+    list->tapRow({0, 0});
+    auto detail = std::dynamic_pointer_cast<XoAlertDetail>(navigator_.modals().at(1));
+    ASSERT_TRUE(detail);
+    detail->finalizeAlert();
+
+    ASSERT_EQ(list->alerts().size(), 1u);
+    EXPECT_EQ(list->alerts()[0].alertId, u"C2");
+    EXPECT_EQ(tabs->rebuilds(), before + 1);
+    EXPECT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"1"));
+}
+
+TEST_F(AlertListsTest, TheListsOfferTheHistoryOfTheirPartner) {
+    data_->add(alert(u"A1", u"1"));
+    auto list = std::make_shared<XoAlertList>(u"P1", data_);
+    EXPECT_EQ(list->historyItemTitle(), u"Historial");
+    list->tapHistoryItem();
+    ASSERT_TRUE(list->history());
+    EXPECT_TRUE(list->historyShown());
+    EXPECT_EQ(list->tableSource(), nullptr);
+    EXPECT_EQ(list->historyItemTitle(), u"Mostrar Alertas");
+    list->tapHistoryItem();
+    EXPECT_FALSE(list->historyShown());
+    EXPECT_EQ(XoAlertExpandList({}, data_).historyItemTitle(), u"");
+}
+
+TEST_F(AlertListsTest, MonthNamesAndTheMonthOfADate) {
+    const std::pair<int, std::optional<std::u16string>> names[] = {
+        {0, std::nullopt}, {1, u"Enero"}, {3, u"Marzo"}, {9, u"Septiembre"}, {12, u"Diciembre"}, {13, std::nullopt}};
+    for (const auto& [month, name] : names)
+        EXPECT_EQ(XoAlertHistory::getMonthString(month), name) << month;
+    XoAlertHistory history(u"P1", data_);
+    EXPECT_EQ(history.getDatMonth(day(2014, 3, 15)), 3);
+    EXPECT_EQ(history.year(), 2014);
+}
+
+TEST_F(AlertListsTest, TheHistoryGroupsTheLastTwelveMonthsNewestFirst) {
+    const auto at = [&](const char16_t* id, platform::Date init, const char16_t* status) {
+        auto a = alert(id, u"5");
+        a.initDate = init;
+        a.status = status;
+        data_->add(a);
+    };
+    at(u"H1", day(2026, 12, 3), u"E0001");
+    at(u"H2", day(2026, 10, 9), u"E0003");
+    at(u"H3", day(2026, 10, 1), u"E0003");
+    at(u"H4", day(2026, 1, 20), u"E0003");
+    at(u"H5", day(2025, 12, 31), u"E0003");  // thirteen months back: left out
+    XoAlertHistory history(u"P1", data_);
+    ASSERT_EQ(history.numberOfSections(), 12);
+    EXPECT_EQ(history.header(0)->title, u"Diciembre");
+    EXPECT_EQ(history.header(2)->title, u"Octubre");
+    EXPECT_EQ(history.header(11)->title, u"Enero");
+    EXPECT_EQ(history.numberOfRows(0), 1);
+    EXPECT_EQ(history.numberOfRows(2), 2);
+    EXPECT_EQ(history.numberOfRows(1), 1) << "an empty month keeps one empty row";
+    EXPECT_TRUE(history.cell({1, 0}).texts.empty());
+    EXPECT_EQ(history.numberOfRows(11), 1);
+    EXPECT_EQ(history.meses()[11].items.at(0).alertId, u"H4");
+    // A row opens the detail without the partner's button.
+    history.tapRow({2, 1});
+    const auto detail = std::dynamic_pointer_cast<XoAlertDetail>(navigator_.modals().at(0));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->key(), u"H3");
+    EXPECT_EQ(detail->toolbarWidth(), 100);
+    EXPECT_FALSE(detail->finishButton()) << "a closed alert is not closed again";
+}
+
+TEST_F(AlertListsTest, TheTabBadgeFollowsTheOpenAlerts) {
+    auto page = std::make_shared<DetailViewController>();
+    auto tabs = std::make_shared<AlertFrontPageTabs>(data_);
+    tabs->createLists(*page);
+    ASSERT_EQ(tabs->buttons().size(), 1u);
+    const auto& b = tabs->buttons()[0];
+    EXPECT_EQ(b.title, u"Alertas");
+    EXPECT_EQ(b.frame, (ui::Rect{703 - 345, 30, 100, 30}));
+    EXPECT_TRUE(b.highlighted);
+    EXPECT_FALSE(b.badge()) << "no open alert, no badge";
+
+    data_->add(alert(u"A1", u"1"));
+    data_->add(alert(u"A2", u"9"));
+    tabs->refrescoAlertasTerminado();
+    EXPECT_EQ(tabs->buttons()[0].badge(), std::optional<std::u16string>(u"2"));
+    EXPECT_TRUE(tabs->buttons()[0].highlighted) << "the current tab stays current";
+
+    // A close seen by the overview's rows leaves the badge at the next rebuild of the button, without a query.
+    data_->find(u"A2")->row.status = u"E0003";
+    tabs->changeViewToAlert();
+    EXPECT_EQ(tabs->buttons()[0].badge(), std::optional<std::u16string>(u"2")) << "the overview holds its rows";
+    data_->entries.clear();
+    auto held = alert(u"A1", u"1");
+    held.status = u"E0003";
+    data_->add(held);
+    tabs->overview()->refrescarDatos();
+    tabs->changeViewToAlert();
+    EXPECT_FALSE(tabs->buttons()[0].badge());
+}
+
+TEST_F(AlertListsTest, TheEndOfASynchronisationRebuildsTheTabAfterItsDelivery) {
+    auto page = std::make_shared<DetailViewController>();
+    auto tabs = std::make_shared<AlertFrontPageTabs>(data_);
+    tabs->createLists(*page);
+    const int before = tabs->rebuilds();
+    data_->add(alert(u"N1", u"1"));
+    AppContext::current().notificationCenter().post(u"kFIN_SINCRONIZACION", nullptr);
+    EXPECT_EQ(tabs->rebuilds(), before) << "not inside the notification";
+    waitFor([&] { return tabs->rebuilds() == before + 1; });
+    EXPECT_EQ(tabs->buttons()[0].badge(), std::optional<std::u16string>(u"1"));
+    EXPECT_EQ(tabs->overview()->titleForSection(0), u"Prioridad Crítica");
+}
+
+}  // namespace
+}  // namespace app::testing

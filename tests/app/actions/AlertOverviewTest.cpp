@@ -1,0 +1,169 @@
+// The overview by priority: its sections and cards, the badge count, the reloads and what a tap opens.
+#include <gtest/gtest.h>
+
+#include "AlertFixture.h"
+#include "app/actions/AlertLists.h"
+#include "app/actions/MainTableViewController.h"
+
+namespace app::testing {
+namespace {
+
+class AlertOverviewTest : public AlertTest {
+  protected:
+    void SetUp() override {
+        AlertTest::SetUp();
+        customizing();
+    }
+    std::shared_ptr<MainTableViewController> overview() {
+        auto o = std::make_shared<MainTableViewController>(data_);
+        o->getCurrentSections();
+        return o;
+    }
+    static std::vector<std::u16string> titles(MainTableViewController& o) {
+        std::vector<std::u16string> out;
+        for (int s = 0; s < o.numberOfSections(); ++s)
+            out.push_back(o.titleForSection(s));
+        return out;
+    }
+    static constexpr ui::Color kRed = ui::Color::rgb(255, 0, 0);
+    static constexpr ui::Color kYellow = ui::Color::rgb(255, 255, 0);
+};
+
+TEST_F(AlertOverviewTest, SectionsFollowThePrioritiesPresentInTheirFixedOrder) {
+    struct Case {
+        std::vector<const char16_t*> priorities;
+        std::vector<std::u16string> titles;
+    };
+    const Case cases[] = {
+        {{}, {u"No existen Alertas"}},
+        {{u"9", u"9"}, {u"Prioridad Baja"}},
+        {{u"9", u"1", u"5"}, {u"Prioridad Crítica", u"Prioridad Media", u"Prioridad Baja"}},
+        {{u"3", u"9", u"5", u"1"}, {u"Prioridad Crítica", u"Prioridad Alta", u"Prioridad Media", u"Prioridad Baja"}},
+        // Codes of another numbering are never shown.
+        {{u"2", u"4", u"3"}, {u"Prioridad Alta"}},
+    };
+    for (const auto& c : cases) {
+        data_->entries.clear();
+        int n = 0;
+        for (const auto* p : c.priorities)
+            data_->add(alert(u"A" + platform::u16(std::to_string(++n)), p));
+        auto o = overview();
+        EXPECT_EQ(titles(*o), c.titles);
+    }
+}
+
+TEST_F(AlertOverviewTest, NoOpenAlertGivesOneEmptySectionAndNoBadge) {
+    auto closed = alert(u"A1", u"1");
+    closed.status = u"E0003";
+    data_->add(closed);
+    auto o = overview();
+    EXPECT_EQ(o->numberOfSections(), 1);
+    EXPECT_EQ(o->titleForSection(0), u"No existen Alertas");
+    EXPECT_EQ(o->cardList(0), nullptr);
+    EXPECT_EQ(o->contadorElementos(), 0);
+    o->tapInSection(0);
+    EXPECT_TRUE(navigator_.modals().empty());
+}
+
+TEST_F(AlertOverviewTest, APackageThatCannotBeReadShowsNoAlerts) {
+    struct Unbound : TableAlertData {
+        std::vector<AlertRow> byPriority(const std::u16string&) override {
+            throw AlertOperationError("no package database is bound for KOLVA");
+        }
+    };
+    auto o = std::make_shared<MainTableViewController>(std::make_shared<Unbound>());
+    EXPECT_EQ(o->titleForSection(0), u"No existen Alertas");
+    EXPECT_EQ(o->contadorElementos(), 0);
+}
+
+TEST_F(AlertOverviewTest, LowPriorityCardsHaveYellowStripesAndTheirTexts) {
+    data_->add(alert(u"A1", u"9"));
+    auto b = alert(u"A2", u"9", u"ZT10", u"Z02", u"D9", u"ZKZDIS");  // a distributor not on the device
+    data_->add(b);
+    auto o = overview();
+    ASSERT_EQ(o->titleForSection(0), u"Prioridad Baja");
+    const auto list = o->cardList(0);
+    ASSERT_EQ(list->numberOfCards(), 2);
+    const auto first = *list->cardAt(0);
+    EXPECT_EQ(first.name, u"Bar Sol");
+    EXPECT_EQ(first.category, u"Comercial");
+    EXPECT_EQ(first.date, u"15/01/2027");
+    EXPECT_EQ(first.stripe, kYellow);
+    const auto second = *list->cardAt(1);
+    EXPECT_EQ(second.name, u"N/A");
+    EXPECT_EQ(second.category, u"Calidad");
+    EXPECT_EQ(second.stripe, kYellow);
+    EXPECT_FALSE(list->cardAt(2));
+}
+
+TEST_F(AlertOverviewTest, AnExpiryAlertWithAResultHasAClearStripe) {
+    data_->add(alert(u"A1", u"1", u"ZT22", u"Z81"));
+    data_->add(alert(u"A2", u"1", u"ZT22", u"Z82"));
+    data_->addResult(u"A2", u"R10");
+    data_->add(alert(u"A3", u"1"));
+    data_->addResult(u"A3", u"R01");  // an ordinary alert keeps its colour with results
+    auto list = overview()->cardList(0);
+    EXPECT_EQ(list->cardAt(0)->stripe, kRed);
+    EXPECT_EQ(list->cardAt(1)->stripe, ui::Color::clear());
+    EXPECT_EQ(list->cardAt(2)->stripe, kRed);
+}
+
+TEST_F(AlertOverviewTest, AClosedAlertLeavesWithTheBackgroundReloadAndTheBadgeButStaysAfterRefrescarDatos) {
+    data_->add(alert(u"A1", u"1"));
+    data_->add(alert(u"A2", u"1"));
+    auto o = overview();
+    ASSERT_EQ(o->contadorElementos(), 2);
+    data_->find(u"A2")->row.status = u"E0003";
+
+    o->refrescarDatos();
+    EXPECT_EQ(o->group(alerts::Priority::critical).size(), 2u) << "kept until the next cleaning";
+    EXPECT_EQ(o->cardList(0)->numberOfCards(), 2);
+    EXPECT_EQ(o->contadorElementos(), 1);
+    EXPECT_EQ(o->group(alerts::Priority::critical).size(), 1u) << "the count cleans in place";
+
+    o->refrescarDatos();
+    o->updateAlertList();
+    waitFor([&] { return !o->busy(); });
+    EXPECT_EQ(o->group(alerts::Priority::critical).size(), 1u);
+    EXPECT_EQ(o->cardList(0)->numberOfCards(), 1);
+}
+
+TEST_F(AlertOverviewTest, ACardOpensTheDetailSheetOfItsAlert) {
+    data_->add(alert(u"A1", u"3"));
+    data_->add(alert(u"A2", u"3"));
+    auto o = overview();
+    o->cardList(0)->tapCard(1);
+    ASSERT_EQ(navigator_.modalRecords().size(), 1u);
+    const auto& m = navigator_.modalRecords()[0];
+    const auto detail = std::dynamic_pointer_cast<XoAlertDetail>(m.screen);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->key(), u"A2");
+    EXPECT_EQ(m.presentation.style, ui::ModalStyle::formSheet);
+    EXPECT_EQ(m.presentation.size, (ui::Size{920, 700}));
+    EXPECT_EQ(m.presentation.transition, ui::ModalTransition::crossDissolve);
+    o->showDetailForPath({0, 5});  // past the list: nothing
+    o->showDetailForPath({7, 0});
+    EXPECT_EQ(navigator_.modalRecords().size(), 1u);
+}
+
+TEST_F(AlertOverviewTest, AfterEveryCriticalAlertIsClosedTheFirstHeaderOpensTheHighOnes) {
+    data_->add(alert(u"C1", u"1"));
+    data_->add(alert(u"H1", u"3"));
+    data_->add(alert(u"H2", u"3"));
+    auto o = overview();
+    data_->find(u"C1")->row.status = u"E0003";
+    o->updateAlertList();
+    waitFor([&] { return !o->busy(); });
+    ASSERT_EQ(o->titleForSection(0), u"Prioridad Alta");
+    o->tapInSection(0);
+    ASSERT_EQ(navigator_.modalRecords().size(), 1u);
+    EXPECT_EQ(navigator_.modalRecords()[0].presentation.size, (ui::Size{700, 720}));
+    const auto list = std::dynamic_pointer_cast<XoAlertExpandList>(navigator_.modalRecords()[0].screen);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), u"Prioridad Alta");
+    ASSERT_EQ(list->alerts().size(), 2u);
+    EXPECT_EQ(list->alerts()[0].alertId, u"H1");
+}
+
+}  // namespace
+}  // namespace app::testing

@@ -1,0 +1,229 @@
+// The alert screens' widgets offscreen: the front page's "Alertas" tab with its badge over the overview, the card
+// rows that scroll sideways and open the detail sheet, the picker that adds a result and "Finalizar", and texts
+// that fit their frames.
+#include <gtest/gtest.h>
+
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+#include "AlertFixture.h"
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/AlertLists.h"
+#include "app/actions/qt/AlertViews.h"
+#include "app/resources/AppImages.h"
+#include "app/shell/qt/FrontPageViews.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/CardListWidget.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+
+namespace app::testing {
+namespace {
+
+class AlertWidgetsTest : public AlertTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        registerAppImages();
+        shellqt::registerFrontPageViews();
+        actionsqt::registerAlertViews();
+    }
+    void SetUp() override {
+        AlertTest::SetUp();
+        customizing();
+        data_->add(alert(u"C1", u"1"));
+        data_->add(alert(u"C2", u"1", u"ZT10", u"Z02", u"D1", u"ZKZDIS"));
+        for (int i = 1; i <= 5; ++i)
+            data_->add(alert(u"H" + platform::u16(std::to_string(i)), u"3"));
+        data_->add(alert(u"L1", u"9", u"ZT22", u"Z81"));
+        bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        AppContext::current().navigator = &window_->navigator();
+        AppContext::current().alerts = &window_->alerts();
+        window_->show();
+    }
+    void TearDown() override {
+        page_.reset();
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        bridge_.reset();
+        AlertTest::TearDown();
+    }
+    // The front page with the alert tab, shown in the right pane.
+    actionsqt::AlertTabsWidget* showFrontPage() {
+        DetailViewController::Services services;
+        services.connectionStatus = [] { return 103; };
+        services.tabs = std::make_shared<AlertFrontPageTabs>(data_);
+        page_ = std::make_shared<DetailViewController>(std::move(services));
+        window_->navigator().showSplitView(nullptr, page_);
+        actionsqt::AlertTabsWidget* tabs = nullptr;
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] {
+            auto* view = window_->navigator().viewFor(page_);
+            // The widgets have no meta-object of their own: found by name, then cast.
+            tabs = view ? dynamic_cast<actionsqt::AlertTabsWidget*>(
+                              view->findChild<QWidget*>(QStringLiteral("frontPageTabs")))
+                        : nullptr;
+            return tabs && tabs->overviewView();
+        }));
+        return tabs;
+    }
+    static actionsqt::AlertOverviewWidget* overviewOf(actionsqt::AlertTabsWidget* tabs) {
+        return dynamic_cast<actionsqt::AlertOverviewWidget*>(tabs->overviewView());
+    }
+    std::shared_ptr<XoAlertDetail> presentedDetail() {
+        const auto modals = window_->navigator().modals();
+        return modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertDetail>(modals.back());
+    }
+    // Whether the text, wrapped or not, fits the frame in the font the painter uses.
+    static bool fits(const std::u16string& text, const ui::FontSpec& font, const ui::Rect& frame, bool wrap) {
+        const QFontMetrics metrics(ui::qt::toQFont(font));
+        const QRect box = ui::qt::toQRect(frame).toRect();
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, box.width(), 10000), wrap ? Qt::TextWordWrap : 0, ui::qt::toQString(text));
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    }
+
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+    std::shared_ptr<DetailViewController> page_;
+};
+
+TEST_F(AlertWidgetsTest, TheFrontPageShowsTheAlertTabWithItsBadgeOverTheOverview) {
+    auto* tabs = showFrontPage();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->tabButtons().size(), 1u);
+    EXPECT_EQ(tabs->tabButtons()[0]->text(), QStringLiteral("Alertas"));
+    EXPECT_EQ(tabs->tabButtons()[0]->geometry(), QRect(703 - 345, 30, 100, 30));
+    const auto badges = tabs->findChildren<QLabel*>(QStringLiteral("tabBadge"));
+    ASSERT_EQ(badges.size(), 1);
+    EXPECT_EQ(badges[0]->text(), QStringLiteral("8"));
+    auto* overview = overviewOf(tabs);
+    ASSERT_TRUE(overview);
+    EXPECT_GE(overview->geometry().top(), tabs->tabButtons()[0]->geometry().bottom());
+    ASSERT_EQ(overview->headers().size(), 3u);
+    EXPECT_EQ(overview->cardRows().size(), 3u);
+    window_->grab().save(QStringLiteral("alerts-front-page.png"));
+}
+
+TEST_F(AlertWidgetsTest, CardRowsScrollSidewaysAndACardOpensTheDetailSheet) {
+    auto* overview = overviewOf(showFrontPage());
+    ASSERT_TRUE(overview);
+    auto* high = overview->cardRows().at(1);
+    ASSERT_EQ(high->layout().count, 5);
+    EXPECT_GT(high->layout().maxOffset(), 0) << "five cards are wider than the row";
+    QTest::mousePress(high, Qt::LeftButton, {}, QPoint(600, 50));
+    QTest::mouseMove(high, QPoint(300, 50));
+    QTest::mouseRelease(high, Qt::LeftButton, {}, QPoint(300, 50));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_GT(high->offset(), 0);
+    EXPECT_FALSE(presentedDetail()) << "a drag is not a tap";
+
+    auto* critical = overview->cardRows().at(0);
+    // Away from the drag's release, so that the click is not taken for a double click.
+    QTest::mouseClick(critical, Qt::LeftButton, {}, QPoint(250, 20));  // the second card
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return presentedDetail() != nullptr; }));
+    const auto detail = presentedDetail();
+    EXPECT_EQ(detail->key(), u"C2");
+    auto* view = window_->navigator().viewFor(detail);
+    ASSERT_TRUE(view);
+    ui::qt::testing::processFor(0.4);
+    EXPECT_EQ(view->size(), QSize(920, 700));
+    window_->grab().save(QStringLiteral("alerts-detail.png"));
+}
+
+TEST_F(AlertWidgetsTest, AHeaderOpensTheFullListWithItsHistoryAndAtrasClosesIt) {
+    auto* overview = overviewOf(showFrontPage());
+    ASSERT_TRUE(overview);
+    QTest::mouseClick(overview->headers().at(1), Qt::LeftButton);
+    std::shared_ptr<XoAlertExpandList> list;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        const auto modals = window_->navigator().modals();
+        list = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertExpandList>(modals.back());
+        return list != nullptr;
+    }));
+    EXPECT_EQ(list->title(), u"Prioridad Alta");
+    auto* view = dynamic_cast<actionsqt::AlertExpandListWidget*>(window_->navigator().viewFor(list));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->historyButton()->isVisible(); }));
+    EXPECT_EQ(view->historyButton()->text(), QStringLiteral("Historial"));
+    QTest::mouseClick(view->historyButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return list->historyShown(); }));
+    EXPECT_EQ(view->historyButton()->text(), QStringLiteral("Mostrar Alertas"));
+    window_->grab().save(QStringLiteral("alerts-history.png"));
+    auto* back = view->findChild<QPushButton*>();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text(), QStringLiteral("Atrás"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
+}
+
+TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {
+    data_->find(u"C1")->comments = {{7, u"A001", u"00", u"Visto con el encargado.", {}, {}}};
+    auto detail = std::make_shared<XoAlertDetail>(u"C1", u"activa", data_);
+    window_->navigator().present(detail, XoAlertDetail::presentation());
+    actionsqt::AlertDetailWidget* view = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        view = dynamic_cast<actionsqt::AlertDetailWidget*>(window_->navigator().viewFor(detail));
+        return view && view->createButton()->isVisible();
+    }));
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Alerta de Bar Sol"));
+    // The comment's box in the header (the only box of lines on the sheet).
+    const auto comments = view->findChildren<QPlainTextEdit*>();
+    ASSERT_EQ(comments.size(), 1);
+    EXPECT_EQ(comments[0]->toPlainText(), QStringLiteral("Visto con el encargado."));
+    EXPECT_EQ(view->finishButton()->text(), QStringLiteral("Finalizar"));
+    QTest::mouseClick(view->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->pickerView() && view->pickerView()->isVisible(); }));
+    auto* picker = dynamic_cast<ui::qt::TableWidget*>(view->pickerView());
+    ASSERT_TRUE(picker);
+    const auto row = picker->rectFor({0, 0});
+    ASSERT_TRUE(row);
+    QTest::mouseClick(picker->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !view->pickerView()->isVisible(); }));
+    EXPECT_EQ(data_->ops, std::vector<std::u16string>{u"ALERT_ADD_RESULT C1 R01"});
+    auto* results = dynamic_cast<ui::qt::TableWidget*>(view->resultView());
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->rowCount(), 1);
+    window_->grab().save(QStringLiteral("alerts-detail-result.png"));
+
+    QTest::mouseClick(view->finishButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
+    EXPECT_EQ(data_->find(u"C1")->row.status, u"E0003");
+}
+
+TEST_F(AlertWidgetsTest, CardAndHeaderTextsFitTheirFrames) {
+    const std::u16string longest = u"Distribuidora Costa del Sol";
+    data_->pdvs[u"P1"].name = u"Hotel Mirador del Puerto";
+    data_->distributors[u"D1"].name = longest;
+    auto* tabs = showFrontPage();
+    auto* overview = overviewOf(tabs);
+    ASSERT_TRUE(overview);
+    const auto frames = MultipleListViewController::framesFor({200, 100});
+    for (auto* row : overview->cardRows()) {
+        const auto& source = *row->source();
+        for (int i = 0; i < source.numberOfCards(); ++i) {
+            const auto card = *static_cast<const MultipleListViewController&>(source).cardAt(i);
+            EXPECT_TRUE(fits(card.name, ui::FontSpec::system(MultipleListViewController::kNameFont), frames.name, true))
+                << platform::u8(card.name);
+            EXPECT_TRUE(fits(card.category, ui::FontSpec::system(MultipleListViewController::kOtherFont),
+                             frames.category, true));
+            EXPECT_TRUE(
+                fits(card.date, ui::FontSpec::system(MultipleListViewController::kOtherFont), frames.date, false));
+        }
+    }
+    ASSERT_FALSE(overview->headers().empty());
+    const ui::Rect bar{0, 0, static_cast<double>(overview->headers()[0]->width()),
+                       MainTableViewController::kHeaderHeight};
+    for (const auto* title : {u"Prioridad Crítica", u"Prioridad Alta", u"Prioridad Media", u"Prioridad Baja"})
+        EXPECT_TRUE(fits(title, XoColorSelector::fontForTextWithSize(17), bar, false));
+    EXPECT_TRUE(fits(u"Alertas", XoColorSelector::fontForTextWithSize(15), {0, 0, 100, 30}, false));
+}
+
+}  // namespace
+}  // namespace app::testing

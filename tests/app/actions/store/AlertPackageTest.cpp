@@ -1,0 +1,158 @@
+// The alert screens over the data set's alerts, synchronised from the demo back end into a KOLVA database: the
+// four priorities of the overview, the detail's titles and permissions, the history by month, and the operations that
+// answering and closing record in the package.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/actions/AlertData.h"
+#include "app/actions/AlertLists.h"
+#include "app/actions/MainTableViewController.h"
+#include "app/actions/XoAlertDetail.h"
+#include "app/shell/AppContext.h"
+#include "packages/kolva/Alerts.h"
+#include "packages/kolva/KolvaTestPackage.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/fake/FakeAlertPresenter.h"
+#include "platform/ui/fake/FakeNavigator.h"
+#include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
+
+namespace app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using kolva::ZYR_KOLVAA_ALERT_RESULTS;
+using kolva::ZYR_KOLVAALERT_ACTIVE;
+
+class AlertPackageTest : public kolva::testing::KolvaFixture {
+  protected:
+    void SetUp() override {
+        kolva::testing::KolvaFixture::SetUp();
+        AppContext c;
+        c.timeZone = platform::TimeZone::gmt();
+        c.clock = &clock_;
+        c.navigator = &navigator_;
+        c.alerts = &alerts_;
+        scope_ = std::make_unique<ScopedAppContext>(std::move(c));
+        auto options = demobackend::demoTestOptions(fs::path(home_.path()) / "backend");
+        options.e2ee = false;
+        backend_ = std::make_unique<demobackend::DemoBackend>(options);
+        const auto sync = db_->getSynchronizationProfile();
+        sync->setServerName(u"127.0.0.1");
+        sync->setPortNumber(backend_->syncPort());
+        sync->setNetworkProtocol(u"http");
+        sync->setUser(u"JGARCIA");
+        sync->setPassword(u"demo-clave");
+        sync->setZlibCompression(false);
+        for (const auto* group : {u"SyncGrpAlertActive", u"SyncGrpCustData", u"SyncGrpPdvData", u"SyncGrpResellerData"})
+            db_->synchronize(std::u16string(group));
+        ASSERT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();
+    }
+    void TearDown() override {
+        backend_.reset();
+        scope_.reset();
+        kolva::testing::KolvaFixture::TearDown();
+    }
+
+    // The back end's day.
+    platform::ManualClock clock_{*platform::Calendar::gmt().date(2015, 3, 2, 12)};
+    std::shared_ptr<AlertData> data_ = packageAlertData();
+    ui::fake::FakeNavigator navigator_;
+    ui::fake::FakeAlertPresenter alerts_;
+    std::unique_ptr<ScopedAppContext> scope_;
+    std::unique_ptr<demobackend::DemoBackend> backend_;
+};
+
+TEST_F(AlertPackageTest, TheDataSetFillsAllFourPriorities) {
+    auto overview = std::make_shared<MainTableViewController>(data_);
+    ASSERT_EQ(overview->getCurrentSections(), 4);
+    EXPECT_EQ(overview->titleForSection(0), u"Prioridad Crítica");
+    EXPECT_EQ(overview->titleForSection(3), u"Prioridad Baja");
+    std::vector<int> sizes;
+    for (int s = 0; s < 4; ++s)
+        sizes.push_back(overview->cardList(s)->numberOfCards());
+    // 2 critical, 3 high, 4 medium and the alert of a partner not on the device, 3 low; the closed ones left out.
+    EXPECT_EQ(sizes, (std::vector<int>{2, 3, 5, 3}));
+    EXPECT_EQ(overview->contadorElementos(), 13);
+    EXPECT_EQ(overview->cardList(0)->cardAt(0)->name, u"Bar Sol") << "the later expiry first";
+    EXPECT_EQ(overview->cardList(0)->cardAt(1)->name, u"Cervecería El Grifo");
+}
+
+TEST_F(AlertPackageTest, TheDetailAndTheHistoryReadTheDataSet) {
+    struct Case {
+        const char16_t* id;
+        std::u16string title;
+        bool permitted;
+    };
+    const Case cases[] = {
+        {u"0008000002", u"Alerta de Cervecería El Grifo (2º Repetición)", true},
+        {u"0008000004", u"Alerta de Distribuciones Levante S.L.", false},  // ZT10/Z03: "2"
+        {u"0008000005", u"Alerta de Restaurante Casa Pepe", true},
+        {u"0008000013", u"Alerta", true},
+    };
+    for (const auto& c : cases) {
+        XoAlertDetail d(c.id, u"activa", data_);
+        EXPECT_EQ(d.title(), c.title) << platform::u8(c.id);
+        EXPECT_EQ(d.permiso(), c.permitted) << platform::u8(c.id);
+    }
+    const XoAlertRespon managers(data_->responsibles(u"0008000001"));
+    ASSERT_EQ(managers.numberOfSections(), 2);
+    EXPECT_EQ(managers.header(1)->title, u"Gestor Activación");
+    EXPECT_EQ(XoHDetail(*data_->byId(u"0008000005"), nullptr, data_).sComment(),
+              u"Comentario: caducidad del acuerdo especial.");
+
+    XoAlertHistory history(u"0000100001", data_);
+    ASSERT_EQ(history.numberOfSections(), 12);
+    // March 2015 back to April 2014: the closed alerts of the eleven months before this one but September, the
+    // open ones of February.
+    std::vector<std::u16string> titles;
+    std::vector<size_t> sizes;
+    for (int s = 0; s < history.numberOfSections(); ++s) {
+        titles.push_back(history.header(s)->title);
+        sizes.push_back(history.meses()[static_cast<size_t>(s)].items.size());
+    }
+    EXPECT_EQ(titles,
+              (std::vector<std::u16string>{u"Marzo", u"Febrero", u"Enero", u"Diciembre", u"Noviembre", u"Octubre",
+                                           u"Septiembre", u"Agosto", u"Julio", u"Junio", u"Mayo", u"Abril"}));
+    EXPECT_EQ(sizes, (std::vector<size_t>{0, 3, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
+}
+
+TEST_F(AlertPackageTest, AnsweringRecordsTheNamedOperations) {
+    const std::u16string id = u"0008000001";
+    const AlertResultChoice r02{u"ZT10", u"R02", u"ZAR1", u"Resuelta por teléfono", u"Resolución"};
+    data_->addResult(id, r02);
+    auto results = data_->results(id);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].pending);
+    EXPECT_EQ(ZYR_KOLVAA_ALERT_RESULTS::getPendingObjects()->size(), 1);
+    // A result created here and not sent: deleting withdraws the create.
+    data_->deleteResult(id, results[0].key);
+    EXPECT_TRUE(data_->results(id).empty());
+    EXPECT_EQ(ZYR_KOLVAA_ALERT_RESULTS::getPendingObjects()->size(), 0);
+
+    // A downloaded result: deleting records the delete.
+    const std::u16string answered = u"0008000003";
+    const auto downloaded = data_->results(answered);
+    ASSERT_EQ(downloaded.size(), 1u);
+    data_->deleteResult(answered, downloaded[0].key);
+    EXPECT_TRUE(alerts::liveResults(*data_, answered).empty());
+
+    const auto comments = data_->comments(id);
+    ASSERT_EQ(comments.size(), 1u);
+    data_->updateComment(id, comments[0].key, u"Visto con el encargado");
+    EXPECT_EQ(data_->comments(id)[0].updateText, std::optional<std::u16string>(u"Visto con el encargado"));
+
+    EXPECT_FALSE(data_->alertPending(id));
+    data_->closeAlert(id, platform::Date::now());
+    EXPECT_TRUE(data_->alertPending(id));
+    const auto closed = ZYR_KOLVAALERT_ACTIVE::findByAlertId(id);
+    EXPECT_EQ(closed->STATUS(), u"E0003");
+    EXPECT_TRUE(closed->isUpdated()) << "ALERT_CLOSE is the alert's update";
+    EXPECT_TRUE(closed->CLOUSURE_DATE());
+}
+
+}  // namespace
+}  // namespace app::testing
