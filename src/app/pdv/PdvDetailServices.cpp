@@ -3,6 +3,7 @@
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvActivityScreens.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/XoVolumePotential.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoNetworkUtils.h"
 
@@ -39,6 +40,7 @@ ui::ScreenPtr PdvDetailServices::makeScreen(const std::u16string& className, con
 void registerPointOfSaleDetail() {
     PVController::registerClass();
     registerSegmentationAndActivityScreens(PdvDetailServices::current());
+    registerVolumeScreens(PdvDetailServices::current());
     PdvScreens::registerDetail([](const std::u16string& key) -> ui::ScreenPtr {
         auto detail = std::make_shared<PVController>(false, key);
         detail->setDelegate(&PdvScreens::listLink());
