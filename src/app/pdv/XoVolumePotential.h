@@ -282,6 +282,8 @@ class XoVolumePotential : public ui::Screen,
     void viewDidLoad() override;
     void viewDidDisappear() override;
 
+    // Whether viewDidLoad has built the lists and the parts.
+    bool loaded() const { return data_ && totals_ && informe_; }
     int viewStatus() const { return viewStatus_; }
     std::u16string rightButtonTitle() const;
     bool editing() const { return data_ && data_->isEditing(); }

@@ -8,6 +8,7 @@
 #include <QtGui/QShowEvent>
 
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/qt/VolumeViews.h"
 #include "app/pdv/SectionTexts.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/shell/XoColorSelector.h"
@@ -108,6 +109,7 @@ void registerPdvDetailViews() {
         return new PVContactDetailWidget(s, parent);
     });
     registerSegmentationViews();
+    registerVolumeViews();
 }
 
 // The header.
