@@ -1,5 +1,6 @@
 #include "app/pdv/PdvDetailServices.h"
 
+#include "app/pdv/IBViewController.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvActivityScreens.h"
 #include "app/pdv/PdvScreens.h"
@@ -41,6 +42,7 @@ void registerPointOfSaleDetail() {
     PVController::registerClass();
     registerSegmentationAndActivityScreens(PdvDetailServices::current());
     registerVolumeScreens(PdvDetailServices::current());
+    registerInstalledBaseScreens(PdvDetailServices::current());
     PdvScreens::registerDetail([](const std::u16string& key) -> ui::ScreenPtr {
         auto detail = std::make_shared<PVController>(false, key);
         detail->setDelegate(&PdvScreens::listLink());
