@@ -90,8 +90,9 @@ class XoIBLinks : public ui::Screen, public ui::TableSource {
     const std::vector<IBReasonRow>& listadoLinks() const { return links_; }
     // 320 wide, 61 points per reason, 60 without one.
     ui::Size contentSize() const;
-    // The reason button of a row.
+    // The reason button of a row (the whole row is its button).
     void mostrarWeb(int row);
+    void tapRow(ui::IndexPath path) override { mostrarWeb(path.row); }
 
     int numberOfRows(int) const override { return links_.empty() ? 1 : static_cast<int>(links_.size()); }
     ui::CellModel cell(ui::IndexPath path) const override;

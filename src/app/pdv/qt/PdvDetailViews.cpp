@@ -8,6 +8,7 @@
 #include <QtGui/QShowEvent>
 
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/qt/InstalledBaseViews.h"
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/pdv/SectionTexts.h"
 #include "app/pdv/qt/SegmentationViews.h"
@@ -110,6 +111,7 @@ void registerPdvDetailViews() {
     });
     registerSegmentationViews();
     registerVolumeViews();
+    registerInstalledBaseViews();
 }
 
 // The header.
