@@ -2,6 +2,7 @@
 
 #include "app/pdv/IBViewController.h"
 #include "app/pdv/PVController.h"
+#include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PdvActivityScreens.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/XoVolumePotential.h"
@@ -43,6 +44,7 @@ void registerPointOfSaleDetail() {
     registerSegmentationAndActivityScreens(PdvDetailServices::current());
     registerVolumeScreens(PdvDetailServices::current());
     registerInstalledBaseScreens(PdvDetailServices::current());
+    registerDeduplication();
     PdvScreens::registerDetail([](const std::u16string& key) -> ui::ScreenPtr {
         auto detail = std::make_shared<PVController>(false, key);
         detail->setDelegate(&PdvScreens::listLink());
