@@ -8,6 +8,7 @@
 #include <QtGui/QShowEvent>
 
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/qt/DeduplicationViews.h"
 #include "app/pdv/qt/InstalledBaseViews.h"
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/pdv/SectionTexts.h"
@@ -112,6 +113,7 @@ void registerPdvDetailViews() {
     registerSegmentationViews();
     registerVolumeViews();
     registerInstalledBaseViews();
+    registerDeduplicationViews();
 }
 
 // The header.
