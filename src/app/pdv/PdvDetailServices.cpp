@@ -5,6 +5,7 @@
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PdvActivityScreens.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/XoLocalViewController.h"
 #include "app/pdv/XoVolumePotential.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoNetworkUtils.h"
@@ -45,6 +46,7 @@ void registerPointOfSaleDetail() {
     registerVolumeScreens(PdvDetailServices::current());
     registerInstalledBaseScreens(PdvDetailServices::current());
     registerDeduplication();
+    XoLocalViewController::registerClass();
     PdvScreens::registerDetail([](const std::u16string& key) -> ui::ScreenPtr {
         auto detail = std::make_shared<PVController>(false, key);
         detail->setDelegate(&PdvScreens::listLink());

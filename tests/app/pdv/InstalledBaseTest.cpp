@@ -13,7 +13,7 @@
 namespace app::testing {
 namespace {
 
-constexpr char16_t kKey[] = u"0000100001";
+constexpr char16_t kIBKey[] = u"0000100001";
 
 platform::Date day(int n) {
     return platform::Date(86400.0 * n + 43200);  // noon GMT: the same day in any usual zone
@@ -50,7 +50,7 @@ class InstalledBaseTest : public ShellTest {
         store_->frontRows = {{u"M1", u"RC"}, {u"M2", u"RC"}, {u"M3", u"RC"}, {u"M4", u"FA"}, {u"M5", u"RC"}};
     }
     std::shared_ptr<IBViewController> openAndLoad() {
-        auto s = std::make_shared<IBViewController>(kKey, store_);
+        auto s = std::make_shared<IBViewController>(kIBKey, store_);
         navigator_.present(s, ui::Presentation::fullScreen());
         s->viewDidLoad();
         s->viewDidAppear();
@@ -153,7 +153,7 @@ TEST_F(InstalledBaseTest, OrderFormGoesToTheBackEndOfTheConfiguredServer) {
     ASSERT_TRUE(web);
     EXPECT_EQ(web->url, "https://srv.example.org:8443/kolvaetweb/ldap/Ldap_servlet");
     EXPECT_EQ(web->tipoAplicacion, 1);
-    EXPECT_EQ(web->pdv, kKey);
+    EXPECT_EQ(web->pdv, kIBKey);
     EXPECT_EQ(web->motivo, u"M1");
 }
 
