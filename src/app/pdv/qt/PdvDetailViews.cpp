@@ -10,6 +10,7 @@
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/qt/DeduplicationViews.h"
 #include "app/pdv/qt/InstalledBaseViews.h"
+#include "app/pdv/qt/LocatorViews.h"
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/pdv/SectionTexts.h"
 #include "app/pdv/qt/SegmentationViews.h"
@@ -114,6 +115,7 @@ void registerPdvDetailViews() {
     registerVolumeViews();
     registerInstalledBaseViews();
     registerDeduplicationViews();
+    registerLocatorViews();
 }
 
 // The header.
@@ -127,6 +129,11 @@ PVHeaderWidget::PVHeaderWidget(ui::ScreenPtr header, QWidget* parent) : ScreenVi
     locator_ = new QPushButton(this);
     locator_->setObjectName(QStringLiteral("locator"));
     locator_->setStyleSheet(flatButtonStyle());
+    QObject::connect(locator_, &QPushButton::clicked, this, [this] {
+        const auto keep = this->screen();
+        if (auto* h = dynamic_cast<PVHeaderController*>(keep.get()))
+            h->tapButton(PdvHeaderButton::Action::localizador);
+    });
     refresh();
 }
 
