@@ -5,6 +5,7 @@
 
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvSectionNavigation.h"
+#include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/VolumeTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoColorSelector.h"
@@ -660,6 +661,15 @@ ui::Rect XoVolumePotential::totalsFrame() const {
 }
 
 void XoVolumePotential::dismissView() {
+    if (changed_) {
+        // The changed lines travel with the point of sale's own change, as the section screens' do.
+        try {
+            sincronizarDatosPDV(*sectionStore(), pdvKey_);
+        } catch (const std::exception& e) {
+            objectlayer::MBOLogger::withLevel(4, __FILE__, __LINE__, vol_t::kErrorOperacion, what(e));
+        }
+        changed_ = false;
+    }
     if (auto* n = navigator())
         n->dismiss(shared_from_this());
     if (master_)
@@ -707,6 +717,7 @@ void XoVolumePotential::createItem(const VolLine& line) {
         store_->createOwn(pdvKey_, line.tipo == vol_t::kParalelo ? kVolTypeParallel : kVolTypeDistributor,
                           line.data->categoryId, vol);
     }
+    changed_ = true;
     refreshLists();
     updateTotals();
     notifyChanged();
@@ -781,6 +792,7 @@ void XoVolumePotential::updateItem(const std::u16string& volume) {
             objectlayer::MBOLogger::withLevel(4, __FILE__, __LINE__, vol_t::kErrorVolumen, what(again));
         }
     }
+    changed_ = true;
     refreshLists();
     updateTotals();
     selectedKind_.reset();
@@ -896,6 +908,7 @@ void XoVolumePotential::deleteFor() {
     } catch (const std::exception& e) {
         objectlayer::MBOLogger::withLevel(4, __FILE__, __LINE__, vol_t::kExcepcionBorrar, what(e));
     }
+    changed_ = changed_ || removed > 0;
     data_->clearSelection();
     lists_.dProp = own;
     lists_.dComp = comp;
@@ -915,6 +928,7 @@ void XoVolumePotential::showConfirmationForDumpData() {
 
 void XoVolumePotential::dumpData() {
     dumpAccumulated(*store_, pdvKey_);
+    changed_ = true;
     refreshLists();
     updateTotals();
     changeDataView();

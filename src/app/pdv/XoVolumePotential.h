@@ -357,6 +357,7 @@ class XoVolumePotential : public ui::Screen,
     std::optional<VolLineKind> selectedKind_;
     std::int64_t selectedId_ = 0;
     PdvRowState selectedState_;
+    bool changed_ = false;     // a line was written since the screen opened
     bool dumpHidden_ = false;  // no accumulated rows, until the report was shown
     double dataGrowth_ = 0;    // the data list's height change from the totals panel
     double totalsOffset_ = 0;  // the totals panel's move down

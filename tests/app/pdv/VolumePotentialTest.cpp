@@ -2,6 +2,7 @@
 // the line editor and the data table, totals panel and report it shows.
 #include <gtest/gtest.h>
 
+#include "SectionFixture.h"
 #include "VolumeFixture.h"
 #include "app/pdv/XoVolumeLists.h"
 #include "app/pdv/XoVolumePotential.h"
@@ -263,6 +264,27 @@ TEST_F(VolumeScreenTest, DumpFromTheReportEndsInTheDataView) {
     EXPECT_EQ(s->viewStatus(), 0);
     EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"CREATE_PDV_VOLPOT_OWN 1 OWN_BAR_LAG_AUR_30"}));
     EXPECT_EQ(s->totals().data(), (std::vector<std::u16string>{u"300,00", u"0,00", u"300,00"}));
+}
+
+TEST_F(VolumeScreenTest, ClosingAfterAChangeMarksThePointOfSaleWhenConnected) {
+    auto sections = std::make_shared<TableSectionStore>();
+    sections->points[kVolKey] = PdvRowState{};
+    installedSectionStore() = sections;
+    PdvDetailServices s;
+    s.checkNetwork = [] { return true; };
+    s.connectionStatus = [] { return 103; };
+    PdvDetailServices::install(std::move(s));
+    store_->own = {ownLine(1, u"1", u"OWN_BAR_LAG_AUR_30", 2)};
+    auto unchanged = open();
+    unchanged->dismissView();
+    EXPECT_TRUE(sections->ops.empty());
+    auto screen = open();
+    screen->editDataAtPath(0);
+    screen->updateItem(u"5");
+    screen->dismissView();
+    EXPECT_EQ(sections->ops, (std::vector<std::u16string>{u"UPDATE_PDV_GEN_DATA 0000100001"}));
+    installedSectionStore().reset();
+    PdvDetailServices::install({});
 }
 
 // The line editor.
