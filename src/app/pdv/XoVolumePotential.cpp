@@ -263,6 +263,7 @@ void XoVPItem::showMessage(std::u16string message) {
 }
 
 void XoVPItem::createItem() {
+    const auto keep = shared_from_this();  // the owner drops its editor while handling the line
     if (isUpdate()) {
         if (delegate_)
             delegate_->updateItem(volume_);
@@ -317,6 +318,7 @@ void XoVPItem::clearItem() {
 }
 
 void XoVPItem::cancel() {
+    const auto keep = shared_from_this();  // the owner drops its editor while handling the cancel
     if (!isUpdate()) {
         if (delegate_) {
             delegate_->cancel();
