@@ -72,15 +72,17 @@ class KolvaInstalledBaseStore final : public PdvInstalledBaseStore {
     }
     std::vector<IBAssetRow> assets(const std::u16string& key) override {
         std::vector<IBAssetRow> out;
-        ibEach<kolva::ZYR_KOLVAPDV_ACTIVOS_DW>(kolva::ZYR_KOLVAPDV_ACTIVOS_DW::findByID_PDV(key),
-                                               [&](auto& r) { out.push_back({r.ACTIVO(), plainNumber(r.CANTIDAD())}); });
+        ibEach<kolva::ZYR_KOLVAPDV_ACTIVOS_DW>(kolva::ZYR_KOLVAPDV_ACTIVOS_DW::findByID_PDV(key), [&](auto& r) {
+            out.push_back({r.ACTIVO(), plainNumber(r.CANTIDAD())});
+        });
         return out;
     }
     std::vector<IBVisitRow> visits(const std::u16string& key, const std::u16string& type) override {
         std::vector<IBVisitRow> out;
-        ibEach<kolva::ZYR_KOLVAPDV_VISITAS_DW>(
-            kolva::ZYR_KOLVAPDV_VISITAS_DW::findByID_PDV_TIPO(key, type),
-            [&](auto& r) { out.push_back({r.FECHA(), r.EQUIPO(), r.MARCA(), r.RESULTADO()}); });
+        ibEach<kolva::ZYR_KOLVAPDV_VISITAS_DW>(kolva::ZYR_KOLVAPDV_VISITAS_DW::findByID_PDV_TIPO(key, type),
+                                               [&](auto& r) {
+                                                   out.push_back({r.FECHA(), r.EQUIPO(), r.MARCA(), r.RESULTADO()});
+                                               });
         return out;
     }
     std::vector<IBReasonRow> reasons() override {
@@ -92,8 +94,9 @@ class KolvaInstalledBaseStore final : public PdvInstalledBaseStore {
     }
     std::vector<IBFrontRow> fronts() override {
         std::vector<IBFrontRow> out;
-        ibEach<kolva::ZYR_KOLVAFRENTES_CUST>(kolva::ZYR_KOLVAFRENTES_CUST::findAll(),
-                                             [&](auto& r) { out.push_back({r.CATEGORY(), r.FRENTE()}); });
+        ibEach<kolva::ZYR_KOLVAFRENTES_CUST>(kolva::ZYR_KOLVAFRENTES_CUST::findAll(), [&](auto& r) {
+            out.push_back({r.CATEGORY(), r.FRENTE()});
+        });
         return out;
     }
 };
@@ -195,13 +198,24 @@ ui::CellModel XoIBLinks::cell(ui::IndexPath path) const {
 
 const IBView::TableLayout& IBView::layout(int table) {
     static const TableLayout layouts[] = {
-        {u"Instalaciones de Barril", 20, 70, {10, 100, 600, 205},
+        {u"Instalaciones de Barril",
+         20,
+         70,
+         {10, 100, 600, 205},
          {u"Código \nbase instalada", u"Enfriador", u"Columna / \nAccesorio", u"Marca", u"Columnas"},
          {120, 120, 120, 120, 120}},
         {u"Otros Activos", 20, 70, {732, 100, 240, 205}, {u"Activo", u"Cantidad"}, {120, 120}},
-        {u"Histórico Visitas Preventivo", 320, 370, {10, 400, 480, 205},
-         {u"Fecha", u"Equipo", u"Marca", u"Resultado"}, {120, 120, 120, 120}},
-        {u"Histórico Visitas Avería", 320, 370, {540, 400, 420, 205}, {u"Fecha", u"Equipo", u"Resultado"},
+        {u"Histórico Visitas Preventivo",
+         320,
+         370,
+         {10, 400, 480, 205},
+         {u"Fecha", u"Equipo", u"Marca", u"Resultado"},
+         {120, 120, 120, 120}},
+        {u"Histórico Visitas Avería",
+         320,
+         370,
+         {540, 400, 420, 205},
+         {u"Fecha", u"Equipo", u"Resultado"},
          {120, 180, 120}},
     };
     return layouts[std::clamp(table, 0, 3)];

@@ -25,8 +25,8 @@
 namespace app {
 
 struct IBHeadFacts {
-    OptText name;            // NAME
-    std::u16string frente;   // FRENTE_COD
+    OptText name;           // NAME
+    std::u16string frente;  // FRENTE_COD
 };
 struct IBInstallationRow {  // ZYR_KOLVAPDV_IB_DW
     OptText codBi, enfriador, colAcc, marca;

@@ -37,7 +37,8 @@ constexpr char16_t kNo200[] = u"%@ (ResultCode != 200)";
 constexpr char16_t kSinCodigo[] = u"%@ (No se encuentra el código del resultado)";
 constexpr char16_t kTransporte[] = u"%@ - %@";
 constexpr char16_t kNoRealizada[] = u"No se ha realizado la deduplicación. %@";
-constexpr char16_t kIniciada[] = u"La deduplicación se ha iniciado correctamente. El PdV designado como maestro es %@. %@ %@";
+constexpr char16_t kIniciada[] =
+    u"La deduplicación se ha iniciado correctamente. El PdV designado como maestro es %@. %@ %@";
 constexpr char16_t kNoEnviados[] = u"\nNo se borran en el dispositivo los PdV que no se enviaron: %@";
 constexpr char16_t kErrorPeticion[] = u"Error al realizar la petición";
 constexpr char16_t kCodeNotDone[] = u"E";
@@ -286,18 +287,16 @@ void PVControllerMultiSelect::viewWillAppear() {
     auto& center = AppContext::current().notificationCenter();
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     const auto on = [&](const char16_t* name, auto handler) {
-        observers_.emplace_back(center, center.addObserver(std::u16string(name), nullptr,
-                                                           [weak, handler](const platform::Notification& n) {
-                                                               if (auto s = std::dynamic_pointer_cast<
-                                                                       PVControllerMultiSelect>(weak.lock()))
-                                                                   handler(*s, n);
-                                                           }));
+        observers_.emplace_back(
+            center, center.addObserver(std::u16string(name), nullptr, [weak, handler](const platform::Notification& n) {
+                if (auto s = std::dynamic_pointer_cast<PVControllerMultiSelect>(weak.lock()))
+                    handler(*s, n);
+            }));
     };
     on(PVRootView::kAddPdV, [](PVControllerMultiSelect& s, const platform::Notification& n) { s.addingPdV(n); });
     on(PVRootView::kRemovePdV, [](PVControllerMultiSelect& s, const platform::Notification& n) { s.removingPdV(n); });
     on(dedup::kOk, [](PVControllerMultiSelect& s, const platform::Notification& n) { s.onDeduplicacion(n, true); });
-    on(dedup::kError,
-       [](PVControllerMultiSelect& s, const platform::Notification& n) { s.onDeduplicacion(n, false); });
+    on(dedup::kError, [](PVControllerMultiSelect& s, const platform::Notification& n) { s.onDeduplicacion(n, false); });
     notifyChanged();
 }
 
@@ -325,8 +324,7 @@ void PVControllerMultiSelect::addingPdV(const platform::Notification& n) {
     if (n.userInfo)
         if (auto path = n.userInfo->get(u"indexPath"))
             info->set(u"indexPath", path);
-    AppContext::current().notificationCenter().post(
-        platform::Notification{PVRootView::kDemasiadosPdvs, nullptr, info});
+    AppContext::current().notificationCenter().post(platform::Notification{PVRootView::kDemasiadosPdvs, nullptr, info});
 }
 
 void PVControllerMultiSelect::removingPdV(const platform::Notification& n) {

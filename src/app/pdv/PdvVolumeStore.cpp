@@ -88,15 +88,17 @@ class KolvaPdvVolumeStore final : public PdvVolumeStore {
     std::vector<CompFormatRow> compFormats() override {
         std::vector<CompFormatRow> out;
         volumesEach<kolva::ZYR_KOLVACATHIER_COMP_FORMAT_CUST>(
-            kolva::ZYR_KOLVACATHIER_COMP_FORMAT_CUST::findAll(),
-            [&](auto& c) { out.push_back({c.CATEGORY_ID(), c.CONTAINER(), c.CAT_FORMAT()}); });
+            kolva::ZYR_KOLVACATHIER_COMP_FORMAT_CUST::findAll(), [&](auto& c) {
+                out.push_back({c.CATEGORY_ID(), c.CONTAINER(), c.CAT_FORMAT()});
+            });
         return out;
     }
     std::vector<CompMatRow> compMaterials() override {
         std::vector<CompMatRow> out;
-        volumesEach<kolva::ZYR_KOLVACATHIER_COMP_MAT_CUST>(
-            kolva::ZYR_KOLVACATHIER_COMP_MAT_CUST::findAll(),
-            [&](auto& c) { out.push_back({c.CATEGORY_ID(), c.SEGMENT(), c.MARK()}); });
+        volumesEach<kolva::ZYR_KOLVACATHIER_COMP_MAT_CUST>(kolva::ZYR_KOLVACATHIER_COMP_MAT_CUST::findAll(),
+                                                           [&](auto& c) {
+                                                               out.push_back({c.CATEGORY_ID(), c.SEGMENT(), c.MARK()});
+                                                           });
         return out;
     }
 

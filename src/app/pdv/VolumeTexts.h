@@ -63,7 +63,8 @@ inline constexpr char16_t kTotalLitros[] = u"Total Litros";
 
 // The monthly report.
 inline constexpr char16_t kSinValor[] = u"0,0";
-inline constexpr const char16_t* kMonths[12] = {u"Enero", u"Febrero", u"Marzo",      u"Abril",   u"Mayo",      u"Junio",
-                                                u"Julio", u"Agosto",  u"Septiembre", u"Octubre", u"Noviembre", u"Diciembre"};
+inline constexpr const char16_t* kMonths[12] = {u"Enero",      u"Febrero", u"Marzo",     u"Abril",
+                                                u"Mayo",       u"Junio",   u"Julio",     u"Agosto",
+                                                u"Septiembre", u"Octubre", u"Noviembre", u"Diciembre"};
 
 }  // namespace app::vol_t

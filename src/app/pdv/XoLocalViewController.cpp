@@ -29,8 +29,8 @@ class KolvaLocatorStore final : public PdvLocatorStore {
         const auto list = kolva::ZYR_KOLVAPDV_ADDRESS::findByBP_NUMBER(key);
         for (int32_t i = 0; list && i < list->size(); ++i)
             if (const auto a = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_ADDRESS>(list->getObject(i)))
-                out.push_back({a->STANDARDADDRESS(), a->STREET(), decimalValue(a->LATITUDE()),
-                               decimalValue(a->LONGITUDE())});
+                out.push_back(
+                    {a->STANDARDADDRESS(), a->STREET(), decimalValue(a->LATITUDE()), decimalValue(a->LONGITUDE())});
         return out;
     }
 };

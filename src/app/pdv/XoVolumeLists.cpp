@@ -223,8 +223,7 @@ std::vector<VolCompRow> orderCompLines(const std::vector<VolCompRow>& rows, cons
     });
 }
 
-std::vector<VolAccumRow> orderAccumRows(const std::vector<VolAccumRow>& rows,
-                                        const std::vector<OwnCategoryRow>& cats) {
+std::vector<VolAccumRow> orderAccumRows(const std::vector<VolAccumRow>& rows, const std::vector<OwnCategoryRow>& cats) {
     if (rows.empty())
         return {};
     return sortedBy(rows, [&](const VolAccumRow& r) {

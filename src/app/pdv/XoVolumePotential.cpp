@@ -39,9 +39,8 @@ std::vector<std::u16string> distinctValues(const std::vector<Row>& rows, std::u1
         if (keep(r))
             kept.push_back(&r);
     // The finder's order: by the attribute listed.
-    std::stable_sort(kept.begin(), kept.end(), [&](const Row* a, const Row* b) {
-        return platform::compareCodeUnits(a->*field, b->*field) < 0;
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](const Row* a, const Row* b) { return platform::compareCodeUnits(a->*field, b->*field) < 0; });
     std::vector<std::u16string> out;
     for (const Row* r : kept)
         if (std::find(out.begin(), out.end(), r->*field) == out.end())
@@ -385,8 +384,7 @@ ui::CellModel XoVPItem::cell(ui::IndexPath path) const {
 
 // The data list.
 
-XoVTData::XoVTData(std::vector<VolOwnRow> propias, std::vector<VolCompRow> comp,
-                   std::shared_ptr<PdvVolumeStore> store)
+XoVTData::XoVTData(std::vector<VolOwnRow> propias, std::vector<VolCompRow> comp, std::shared_ptr<PdvVolumeStore> store)
     : store_(std::move(store)), propias_(std::move(propias)), comp_(std::move(comp)) {
     own_ = store_->ownCategories();
     formats_ = store_->compFormats();
@@ -511,8 +509,7 @@ ui::CellModel XoVPTotals::cell(ui::IndexPath path) const {
 
 // The monthly report.
 
-XoVTInforme::XoVTInforme(std::vector<VolAccumRow> datos, std::u16string pdvKey,
-                         std::shared_ptr<PdvVolumeStore> store)
+XoVTInforme::XoVTInforme(std::vector<VolAccumRow> datos, std::u16string pdvKey, std::shared_ptr<PdvVolumeStore> store)
     : pdvKey_(std::move(pdvKey)) {
     own_ = store->ownCategories();
     datos_ = orderAccumRows(datos, own_);
@@ -839,11 +836,10 @@ void XoVolumePotential::deleteItem() {
     }
     const auto count = static_cast<unsigned long>(data_->selectedPath() ? data_->selectedPath()->size() : 0);
     std::weak_ptr<ui::Screen> weak = weak_from_this();
-    alert(platform::format(vol_t::kSeEliminaran, count), {vol_t::kCancelar, vol_t::kAceptar}, 0,
-          [weak](int button) {
-              if (auto self = std::dynamic_pointer_cast<XoVolumePotential>(weak.lock()))
-                  self->answerDeleteAlert(button);
-          });
+    alert(platform::format(vol_t::kSeEliminaran, count), {vol_t::kCancelar, vol_t::kAceptar}, 0, [weak](int button) {
+        if (auto self = std::dynamic_pointer_cast<XoVolumePotential>(weak.lock()))
+            self->answerDeleteAlert(button);
+    });
 }
 
 void XoVolumePotential::answerDeleteAlert(int button) {

@@ -35,9 +35,9 @@ namespace app {
 struct VolLine {
     std::u16string tipo;
     std::u16string volumen;
-    std::optional<OwnCategoryRow> data;   // own lines
-    std::optional<CompFormatRow> dataF;   // competitor lines
-    std::optional<CompMatRow> dataM;      // competitor lines
+    std::optional<OwnCategoryRow> data;  // own lines
+    std::optional<CompFormatRow> dataF;  // competitor lines
+    std::optional<CompMatRow> dataM;     // competitor lines
 };
 
 class XoVPItemProtocol {
@@ -117,7 +117,7 @@ class XoVPItem : public ui::Screen, public ui::TableSource, public XoVContainerP
     std::optional<std::vector<std::u16string>> pickerList(int row) const;
 
     // Intents.
-    void tapRow(ui::IndexPath path) override;                        // opens the row's picker
+    void tapRow(ui::IndexPath path) override;  // opens the row's picker
     void selectedObject(const std::optional<std::u16string>& entry, int kind) override;
     void textChanged(std::u16string_view field, std::u16string_view text) override;
     void createItem();  // "Crear" / "Modificar"
@@ -311,11 +311,11 @@ class XoVolumePotential : public ui::Screen,
     const std::vector<std::u16string>& totalForAccum() const { return totalForAccum_; }
 
     // Intents.
-    void dismissView();            // "Atrás"
-    void changeDataView();         // the right button
-    void createNewItem();          // "Nueva línea"
-    void deleteItem();             // "Eliminar" / "Borrar Selección"
-    void cancelDeleteItem();       // "Cancelar"
+    void dismissView();                  // "Atrás"
+    void changeDataView();               // the right button
+    void createNewItem();                // "Nueva línea"
+    void deleteItem();                   // "Eliminar" / "Borrar Selección"
+    void cancelDeleteItem();             // "Cancelar"
     void showConfirmationForDumpData();  // "Volcado de datos"
     void dumpData();
 
@@ -337,8 +337,7 @@ class XoVolumePotential : public ui::Screen,
     void cancelDeleteFor();
     void deleteFor();
     void answerDeleteAlert(int button);
-    void alert(std::u16string message, std::vector<std::u16string> buttons, std::int64_t tag,
-               ui::AlertAnswer answer);
+    void alert(std::u16string message, std::vector<std::u16string> buttons, std::int64_t tag, ui::AlertAnswer answer);
 
     std::u16string pdvKey_;
     std::shared_ptr<PdvVolumeStore> store_;

@@ -105,11 +105,11 @@ TEST_F(DeduplicationTest, ASixthIsRefusedAndDeselectingChangesTheFirstKey) {
     auto s = open(u"0000100001");
     std::vector<std::u16string> refused;
     auto& center = AppContext::current().notificationCenter();
-    platform::ScopedObserver o(center, center.addObserver(std::u16string(PVRootView::kDemasiadosPdvs), nullptr,
-                                                         [&](const platform::Notification& n) {
-                                                             refused.push_back(n.userInfo->get(u"indexPath")
-                                                                                   ->description());
-                                                         }));
+    platform::ScopedObserver o(
+        center,
+        center.addObserver(std::u16string(PVRootView::kDemasiadosPdvs), nullptr, [&](const platform::Notification& n) {
+            refused.push_back(n.userInfo->get(u"indexPath")->description());
+        }));
     for (int i = 2; i <= 6; ++i)
         select(u"000010000" + std::u16string(1, static_cast<char16_t>(u'0' + i)), i);
     EXPECT_EQ(s->listaDeHeaders().size(), 5U);
@@ -124,7 +124,8 @@ TEST_F(DeduplicationTest, ASixthIsRefusedAndDeselectingChangesTheFirstKey) {
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.url, "https://kolvaet.example.com/kolvaetweb/proxy/ActionServletPdv?action=deduplicar");
     EXPECT_EQ(r.body, R"({"pdvs":["0000100002","0000100003","0000100004","0000100005"]})");
-    EXPECT_NE(std::find(r.headers.begin(), r.headers.end(), std::pair<std::string, std::string>{"Accept", "application/json"}),
+    EXPECT_NE(std::find(r.headers.begin(), r.headers.end(),
+                        std::pair<std::string, std::string>{"Accept", "application/json"}),
               r.headers.end());
 }
 

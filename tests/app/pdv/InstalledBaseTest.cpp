@@ -44,8 +44,10 @@ class InstalledBaseTest : public ShellTest {
         ShellTest::SetUp();
         platform::MainQueue::setMainThread();
         store_->headRow = IBHeadFacts{u"Bar Sol", u"RC"};
-        store_->reasonRows = {{u"M1", u"Instalación nueva", u"2"}, {u"M2", u"Ampliación", u"1"},
-                              {u"M3", u"Retirada", u"1"},         {u"M4", u"Cambio de columna", u"1"},
+        store_->reasonRows = {{u"M1", u"Instalación nueva", u"2"},
+                              {u"M2", u"Ampliación", u"1"},
+                              {u"M3", u"Retirada", u"1"},
+                              {u"M4", u"Cambio de columna", u"1"},
                               {u"M5", u"Reparación", u"1"}};
         store_->frontRows = {{u"M1", u"RC"}, {u"M2", u"RC"}, {u"M3", u"RC"}, {u"M4", u"FA"}, {u"M5", u"RC"}};
     }
@@ -83,8 +85,10 @@ TEST_F(InstalledBaseTest, TablesFillAndTitleNamesThePointOfSale) {
 }
 
 TEST_F(InstalledBaseTest, VisitsNewestFirstThenEquipmentAndBrand) {
-    std::vector<IBVisitRow> v = {{day(10), u"Enfriador", u"Brisa", u""}, {day(12), u"Columna", u"Roble", u""},
-                                 {day(10), u"Enfriador", u"Aurora", u""}, {std::nullopt, u"A", u"A", u""},
+    std::vector<IBVisitRow> v = {{day(10), u"Enfriador", u"Brisa", u""},
+                                 {day(12), u"Columna", u"Roble", u""},
+                                 {day(10), u"Enfriador", u"Aurora", u""},
+                                 {std::nullopt, u"A", u"A", u""},
                                  {day(10), u"Columna", u"Marea", u""}};
     ib::sortVisits(v);
     std::vector<std::u16string> order;

@@ -101,7 +101,8 @@ TEST_F(LocatorTest, TheLaterStandardAddressWins) {
 TEST_F(LocatorTest, MapTypesBySegment) {
     store_->rows = {at(40.4168, -3.7038)};
     auto s = open();
-    EXPECT_EQ(XoLocalViewController::segmentItems(), (std::vector<std::u16string>{u"Estándar", u"Híbrido", u"Satelite"}));
+    EXPECT_EQ(XoLocalViewController::segmentItems(),
+              (std::vector<std::u16string>{u"Estándar", u"Híbrido", u"Satelite"}));
     const ui::MapType types[] = {ui::MapType::standard, ui::MapType::hybrid, ui::MapType::satellite};
     for (int segment : {2, 1, 0}) {
         s->changeTypeOfMap(segment);
@@ -116,10 +117,16 @@ TEST_F(LocatorTest, NoLocationOrNoRouteClosesWithItsAlert) {
         const char16_t *title, *message;
         bool errorText;
     } cases[] = {
-        {{at(0, -3.7038)}, ui::NetworkKind::wifi, u"Error en los datos",
-         u"No existen los datos relativos a la localicación", false},
-        {{at(40.4168, 0)}, ui::NetworkKind::wifi, u"Error en los datos",
-         u"No existen los datos relativos a la localicación", false},
+        {{at(0, -3.7038)},
+         ui::NetworkKind::wifi,
+         u"Error en los datos",
+         u"No existen los datos relativos a la localicación",
+         false},
+        {{at(40.4168, 0)},
+         ui::NetworkKind::wifi,
+         u"Error en los datos",
+         u"No existen los datos relativos a la localicación",
+         false},
         {{}, ui::NetworkKind::wifi, u"Error en los datos", u"No existen los datos relativos a la localicación", false},
         {{at(40.4168, -3.7038)}, ui::NetworkKind::none, u"Error", u"No dispone de conexión a internet", true},
     };

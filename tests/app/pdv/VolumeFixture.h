@@ -131,7 +131,8 @@ inline std::vector<OwnCategoryRow> demoOwnCategories() {
             {u"OWN_BOT_LAG_MAR_13", u"Botella", u"Lager", u"marea", u"1/3"}};
 }
 inline std::vector<CompFormatRow> demoCompFormats() {
-    return {{u"CF_BAR_30", u"Barril", u"30 L"}, {u"CF_BOT_13", u"Botella", u"1/3"}, {u"CF_BOT_33", u"Botella", u"33 cl"}};
+    return {
+        {u"CF_BAR_30", u"Barril", u"30 L"}, {u"CF_BOT_13", u"Botella", u"1/3"}, {u"CF_BOT_33", u"Botella", u"33 cl"}};
 }
 inline std::vector<CompMatRow> demoCompMaterials() {
     return {{u"CM_LAG_A", u"Lager", u"Competencia A"},

@@ -25,9 +25,8 @@ TEST(VolumeFormat, LitresInTheScreensFormat) {
         double value;
         const char16_t* text;
     } cases[] = {
-        {1234.5, u"1.234,50"},  {0, u"0,00"},         {1244.75, u"1.244,75"}, {0.125, u"0,12"},
-        {0.375, u"0,38"},       {1234567.891, u"1.234.567,89"}, {999, u"999,00"}, {1000, u"1.000,00"},
-        {0.999, u"1,00"},
+        {1234.5, u"1.234,50"},          {0, u"0,00"},     {1244.75, u"1.244,75"}, {0.125, u"0,12"}, {0.375, u"0,38"},
+        {1234567.891, u"1.234.567,89"}, {999, u"999,00"}, {1000, u"1.000,00"},    {0.999, u"1,00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatLitres(c.value), c.text) << c.value;
@@ -103,20 +102,19 @@ VolAccumRow accumRow(std::int64_t id, std::u16string cat, std::vector<std::optio
 }
 
 TEST_F(VolumeTest, DumpCreatesUpdatesAndRestoresTypeOneLines) {
-    store_->own = {ownLine(1, u"1", u"OWN_BAR_LAG_AUR_30", 300),                      // equal and deleted: back
-                   ownLine(2, u"1", u"OWN_BOT_LAG_AUR_13", 999, deletedPending()),     // differs, deleted
-                   ownLine(3, u"1", u"OWN_LAT_SIN_BRI_33", 5),                        // differs, clean
-                   ownLine(4, u"2", u"OWN_BOT_ESP_ROB_13", 1),                        // type "2": untouched
-                   ownLine(5, u"1", u"OWN_BOT_LAG_MAR_13", 70, updated())};           // differs, pending
+    store_->own = {ownLine(1, u"1", u"OWN_BAR_LAG_AUR_30", 300),                    // equal and deleted: back
+                   ownLine(2, u"1", u"OWN_BOT_LAG_AUR_13", 999, deletedPending()),  // differs, deleted
+                   ownLine(3, u"1", u"OWN_LAT_SIN_BRI_33", 5),                      // differs, clean
+                   ownLine(4, u"2", u"OWN_BOT_ESP_ROB_13", 1),                      // type "2": untouched
+                   ownLine(5, u"1", u"OWN_BOT_LAG_MAR_13", 70, updated())};         // differs, pending
     store_->own[0].state = deletedPending();
     store_->accum = {accumRow(10, u"OWN_BAR_LAG_AUR_30", {100, 200}), accumRow(11, u"OWN_BOT_LAG_AUR_13", {1, 2}),
-                     accumRow(12, u"OWN_LAT_SIN_BRI_33", {7}), accumRow(13, u"OWN_BOT_ESP_ROB_13", {3, {}, 4}),
-                     accumRow(14, u"OWN_BOT_LAG_MAR_13", {8}), accumRow(15, u"", {9})};
+                     accumRow(12, u"OWN_LAT_SIN_BRI_33", {7}),        accumRow(13, u"OWN_BOT_ESP_ROB_13", {3, {}, 4}),
+                     accumRow(14, u"OWN_BOT_LAG_MAR_13", {8}),        accumRow(15, u"", {9})};
     dumpAccumulated(*store_, kVolKey);
-    EXPECT_EQ(store_->ops, (std::vector<std::u16string>{
-                               u"cancelPending 1", u"updateCore 2", u"UPDATE_PDV_VOLPOT_OWN 3",
-                               u"CREATE_PDV_VOLPOT_OWN 1 OWN_BOT_ESP_ROB_13", u"updateCore 5",
-                               u"CREATE_PDV_VOLPOT_OWN 1 "}));
+    EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"cancelPending 1", u"updateCore 2", u"UPDATE_PDV_VOLPOT_OWN 3",
+                                                        u"CREATE_PDV_VOLPOT_OWN 1 OWN_BOT_ESP_ROB_13", u"updateCore 5",
+                                                        u"CREATE_PDV_VOLPOT_OWN 1 "}));
     // The deleted line with a new volume stays deleted; the line with an empty category is hidden.
     const auto lists = buildVolumeLists(*store_, kVolKey);
     EXPECT_EQ(std::count_if(lists.dProp.begin(), lists.dProp.end(), [](const auto& r) { return r.id == 2; }), 0);
@@ -176,8 +174,7 @@ TEST_F(VolumeScreenTest, DeletingTwoEmptyListsSaysSo) {
 
 TEST_F(VolumeScreenTest, DeletionByLineState) {
     store_->own = {ownLine(1, u"1", u"OWN_BAR_LAG_AUR_30", 10, created()),
-                   ownLine(2, u"1", u"OWN_BOT_LAG_AUR_13", 20, updated()),
-                   ownLine(3, u"1", u"OWN_LAT_SIN_BRI_33", 40)};
+                   ownLine(2, u"1", u"OWN_BOT_LAG_AUR_13", 20, updated()), ownLine(3, u"1", u"OWN_LAT_SIN_BRI_33", 40)};
     store_->comp = {compLine(4, u"CF_BAR_30", u"CM_LAG_A", 80, updated()), compLine(5, u"CF_BOT_13", u"CM_LAG_A", 1)};
     store_->downloaded[4] = 8;
     auto s = open();
@@ -220,7 +217,8 @@ TEST_F(VolumeScreenTest, CancellingTheDeletionKeepsTheLines) {
 }
 
 TEST_F(VolumeScreenTest, VolumeChange) {
-    store_->own = {ownLine(1, u"1", u"OWN_BAR_LAG_AUR_30", 1500.5), ownLine(2, u"1", u"OWN_LAT_SIN_BRI_33", 3, created())};
+    store_->own = {ownLine(1, u"1", u"OWN_BAR_LAG_AUR_30", 1500.5),
+                   ownLine(2, u"1", u"OWN_LAT_SIN_BRI_33", 3, created())};
     auto s = open();
     s->data().tapRow(0);
     ASSERT_EQ(navigator_.modalRecords().size(), 2U);
@@ -418,9 +416,8 @@ TEST(VolumeInput, WhatTheVolumeFieldTakes) {
         const char16_t *before, *after;
         bool taken;
     } cases[] = {
-        {u"", u"1", true},          {u"1", u"1,", true},       {u"1", u"1.", false},     {u"1", u"1a", false},
-        {u"12", u"1", true},        {u"", u"ab3", true},        {u"", u"x,y", true},      {u"", u"abc", false},
-        {u"12", u"1x2", false},     {u"1,5", u"1,55", true},
+        {u"", u"1", true},   {u"1", u"1,", true}, {u"1", u"1.", false}, {u"1", u"1a", false},   {u"12", u"1", true},
+        {u"", u"ab3", true}, {u"", u"x,y", true}, {u"", u"abc", false}, {u"12", u"1x2", false}, {u"1,5", u"1,55", true},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(XoVPItem::acceptsVolumeEdit(cases[i].before, cases[i].after), cases[i].taken) << "case " << i;
@@ -438,8 +435,8 @@ TEST_F(VolumeScreenTest, DataTableColumns) {
                                                                  u"Aurora", u"30 L", u"1.234,50"}));
     EXPECT_EQ(d.columns(1).texts, (std::array<std::u16string, 6>{u"Paralelo", u"", u"", u"", u"", u"0,00"}));
     EXPECT_TRUE(d.columns(2).competitor);
-    EXPECT_EQ(d.columns(2).texts, (std::array<std::u16string, 6>{u"Competencia", u"Botella", u"Lager",
-                                                                 u"Competencia B", u"1/3", u"2,00"}));
+    EXPECT_EQ(d.columns(2).texts,
+              (std::array<std::u16string, 6>{u"Competencia", u"Botella", u"Lager", u"Competencia B", u"1/3", u"2,00"}));
     EXPECT_EQ(XoVTData::createStringForType(7), u"Paralelo");
 }
 

@@ -168,8 +168,7 @@ void IBViewWidget::paintEvent(QPaintEvent*) {
                 p.setPen(QPen(Qt::gray, 1));
                 p.drawRect(cell);
                 p.setPen(Qt::black);
-                p.drawText(cell.adjusted(5, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                           ui::qt::toQString(texts[c]));
+                p.drawText(cell.adjusted(5, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, ui::qt::toQString(texts[c]));
                 cx += l.widths[c];
             }
         }

@@ -9,9 +9,8 @@
 namespace app::pdvqt {
 
 void registerLocatorViews() {
-    ui::qt::ViewRegistry::add(XoLocalViewController::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new XoLocalViewWidget(s, parent);
-    });
+    ui::qt::ViewRegistry::add(XoLocalViewController::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new XoLocalViewWidget(s, parent); });
 }
 
 XoLocalViewWidget::XoLocalViewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {

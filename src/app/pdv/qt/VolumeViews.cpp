@@ -59,14 +59,14 @@ QRectF volColumnBox(int c, double width, double lastTrim) {
 }
 
 void volDrawColumns(QPainter& p, const std::array<std::u16string, 6>& texts, double width, double lastTrim,
-                 const QColor& color) {
+                    const QColor& color) {
     QFont font = ui::qt::toQFont(XoColorSelector::fontForTextWithSize(15));
     font.setPixelSize(13);
     p.setFont(font);
     for (int c = 0; c < kVolColumns; ++c) {
         p.setPen(color);
-        p.drawText(volColumnLabel(c, width), Qt::TextWordWrap | (c == kVolColumns - 1 ? Qt::AlignRight | Qt::AlignVCenter
-                                                                                : Qt::AlignCenter),
+        p.drawText(volColumnLabel(c, width),
+                   Qt::TextWordWrap | (c == kVolColumns - 1 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter),
                    ui::qt::toQString(texts[static_cast<std::size_t>(c)]));
         p.setPen(QPen(QColor(128, 128, 128), 0.8));
         p.drawRect(volColumnBox(c, width, lastTrim));
@@ -276,7 +276,8 @@ XoVolumePotentialWidget::XoVolumePotentialWidget(ui::ScreenPtr screen, QWidget* 
     for (int c = 0; c < kVolColumns; ++c) {
         auto* l = new QLabel(ui::qt::toQString(captions[c]), header_);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("color: white; border: 1px solid black; font-size: %1px;").arg(c == 5 ? 14 : 15));
+        l->setStyleSheet(
+            QStringLiteral("color: white; border: 1px solid black; font-size: %1px;").arg(c == 5 ? 14 : 15));
         l->setGeometry(starts[c], 0, widths[c], kVolColumnHeaderHeight);
     }
     grid_ = new VolumeDataGrid(weak, this);

@@ -147,7 +147,8 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     page.url = base + "/paginas/pedido_parque.html";
     const HttpResult shown = fetch(std::move(page));
     EXPECT_EQ(shown.status(), 200) << shown.error.message;
-    EXPECT_TRUE(holds(shown, "<title>Pedido del parque instalado</title>")) << (shown.response ? shown.response->body : "");
+    EXPECT_TRUE(holds(shown, "<title>Pedido del parque instalado</title>"))
+        << (shown.response ? shown.response->body : "");
     navigator.dismissPopover();
     ib->closeModal();
     ui::qt::testing::processFor(0.3);

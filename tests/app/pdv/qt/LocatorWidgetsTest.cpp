@@ -71,7 +71,8 @@ class LocatorWidgets : public testing::ShellTest {
 
 TEST_F(LocatorWidgets, MapDrawsDemoTilesAndThePin) {
     auto locator = std::make_shared<XoLocalViewController>(u"0000100001", u"Bar Sol", std::make_shared<FixedLocator>());
-    window_->navigator().showPopover(locator, XoLocalViewController::kContentSize, nullptr, ui::Rect{550, 100, 150, 35});
+    window_->navigator().showPopover(locator, XoLocalViewController::kContentSize, nullptr,
+                                     ui::Rect{550, 100, 150, 35});
     pdvqt::XoLocalViewWidget* view = nullptr;
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] {
@@ -82,8 +83,8 @@ TEST_F(LocatorWidgets, MapDrawsDemoTilesAndThePin) {
     ASSERT_EQ(locator->mapView()->tileUrlTemplate().rfind("https://127.0.0.1:", 0), 0u);
     const QColor neutral = ui::qt::MapView::kNeutralBackground;
     // A corner of the map leaves the neutral background once its tile has come.
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return view->map()->grab().toImage().pixelColor(20, 20) != neutral; }, 60));
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([&] { return view->map()->grab().toImage().pixelColor(20, 20) != neutral; }, 60));
     const QImage shot = view->map()->grab().toImage();
     // The pin stands with its tip on the centre: its head is red.
     const QColor head = shot.pixelColor(shot.width() / 2, shot.height() / 2 - 30);
