@@ -162,8 +162,9 @@ TEST(DeduplicationAnswer, Messages) {
         const auto out = dedup::readAnswer(c.status, c.responded, c.body, c.transport, sent);
         EXPECT_EQ(out.success, c.success) << "case " << i;
         EXPECT_EQ(out.message, c.message) << "case " << i;
-        if (!out.success)
+        if (!out.success) {
             EXPECT_TRUE(out.toDelete.empty()) << "case " << i;
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <QtTest/QTest>
 
+#include <string>
+#include <utility>
+
 #include "app/pdv/DetailFixture.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
@@ -27,8 +30,14 @@ class DedupWidgets : public testing::DetailTest {
     }
     void SetUp() override {
         DetailTest::SetUp();
-        addFull({u"0000100001", u"Bar Sol", u"Madrid"});
-        addFull({u"0000100002", u"Cafetería La Plaza", u"Madrid"});
+        for (const auto& [key, name] : {std::pair<std::u16string, std::u16string>{u"0000100001", u"Bar Sol"},
+                                        {u"0000100002", u"Cafetería La Plaza"}}) {
+            PdvHeadFacts h;
+            h.key = key;
+            h.name = name;
+            h.city = u"Madrid";
+            addFull(h);
+        }
         bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
         window_ = std::make_unique<ui::qt::AppWindow>();
         AppContext::current().navigator = &window_->navigator();
