@@ -197,8 +197,7 @@ std::vector<PdvHeaderButton> PVHeaderController::buttons(int row) const {
 std::vector<PdvHeaderButton> PVHeaderController::headerButtons() const {
     if (!existePDV_)
         return {};
-    // The locator's map is not built yet: the button shows and does nothing.
-    return {PdvHeaderButton{PdvHeaderButton::Action::localizador, header_t::kLocalizador, kLocatorFrame, false}};
+    return {PdvHeaderButton{PdvHeaderButton::Action::localizador, header_t::kLocalizador, kLocatorFrame, true}};
 }
 
 std::optional<ui::HeaderModel> PVHeaderController::header(int) const {
@@ -221,8 +220,26 @@ void PVHeaderController::tapButton(PdvHeaderButton::Action action) {
             mostrarWorkFlow();
             break;
         case PdvHeaderButton::Action::localizador:
+            mostrarLocalizador();
             break;
     }
+}
+
+void PVHeaderController::mostrarLocalizador() {
+    auto* n = AppContext::current().navigator;
+    if (!n)
+        return;
+    if (!locator_) {
+        locator_ = std::make_shared<XoLocalViewController>(pdvKey_, name());
+        locator_->setDelegate(this);
+    }
+    n->showPopover(locator_, XoLocalViewController::kContentSize, shared_from_this(), kLocatorFrame);
+}
+
+void PVHeaderController::dismissView() {
+    auto* n = AppContext::current().navigator;
+    if (n && locator_ && n->popover() == locator_)
+        n->dismissPopover();
 }
 
 void PVHeaderController::mostrarCambioFrente() {

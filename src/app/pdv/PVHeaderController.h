@@ -16,6 +16,7 @@
 
 #include "app/pdv/PdvDetailStore.h"
 #include "app/pdv/XoCambioFrente.h"
+#include "app/pdv/XoLocalViewController.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"
@@ -42,7 +43,10 @@ struct PdvHeaderButton {
     bool enabled = true;
 };
 
-class PVHeaderController : public ui::Screen, public ui::TableSource, public XoCambioFrenteDelegado {
+class PVHeaderController : public ui::Screen,
+                           public ui::TableSource,
+                           public XoCambioFrenteDelegado,
+                           public XoLocalViewControllerDelegate {
   public:
     static constexpr char16_t kClassName[] = u"PVHeaderController";
     static constexpr double kHeaderHeight = 50;
@@ -109,6 +113,10 @@ class PVHeaderController : public ui::Screen, public ui::TableSource, public XoC
     // Intents.
     void tapButton(PdvHeaderButton::Action action);
     void mostrarCambioFrente();
+    // The locator's popover; the same locator on every opening.
+    void mostrarLocalizador();
+    void dismissView() override;
+    const std::shared_ptr<XoLocalViewController>& locator() const { return locator_; }
     void mostrarWorkFlow();
 
     // XoCambioFrenteDelegado.
@@ -127,6 +135,7 @@ class PVHeaderController : public ui::Screen, public ui::TableSource, public XoC
     std::u16string channelText() const;
 
     std::shared_ptr<PdvDetailStore> store_;
+    std::shared_ptr<XoLocalViewController> locator_;
     std::u16string pdvKey_;
     bool extended_ = false;
     bool existePDV_ = false;

@@ -1,8 +1,12 @@
 #include "app/pdv/PdvDetailServices.h"
 
+#include "app/pdv/IBViewController.h"
 #include "app/pdv/PVController.h"
+#include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PdvActivityScreens.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/XoLocalViewController.h"
+#include "app/pdv/XoVolumePotential.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoNetworkUtils.h"
 
@@ -39,6 +43,10 @@ ui::ScreenPtr PdvDetailServices::makeScreen(const std::u16string& className, con
 void registerPointOfSaleDetail() {
     PVController::registerClass();
     registerSegmentationAndActivityScreens(PdvDetailServices::current());
+    registerVolumeScreens(PdvDetailServices::current());
+    registerInstalledBaseScreens(PdvDetailServices::current());
+    registerDeduplication();
+    XoLocalViewController::registerClass();
     PdvScreens::registerDetail([](const std::u16string& key) -> ui::ScreenPtr {
         auto detail = std::make_shared<PVController>(false, key);
         detail->setDelegate(&PdvScreens::listLink());

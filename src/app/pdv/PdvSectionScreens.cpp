@@ -60,13 +60,17 @@ bool PdvSectionScreen::masterInDashboard() const {
 }
 
 void PdvSectionScreen::sincronizarDatosPDV() {
+    app::sincronizarDatosPDV(*store_, pdvKey());
+}
+
+void sincronizarDatosPDV(PdvSectionStore& store, const std::u16string& key) {
     const auto& services = PdvDetailServices::current();
     if (services.status() != kSectionConnected || !services.networkReachable())
         return;
-    const auto state = store_->pointState(pdvKey());
+    const auto state = store.pointState(key);
     if (!state || state->replayPending != 0 || state->pending)
         return;
-    store_->markPointChanged(pdvKey());
+    store.markPointChanged(key);
 }
 
 void PdvSectionScreen::observeExit() {

@@ -22,6 +22,11 @@
 
 namespace app {
 
+// The point-of-sale update step of a screen that changed the point of sale's rows: UPDATE_PDV_GEN_DATA when
+// connected (status 103 and a network) and the point of sale is neither pending nor being replayed, so that the
+// shell's submission of the point of sale carries the changed rows.
+void sincronizarDatosPDV(PdvSectionStore& store, const std::u16string& key);
+
 // What the section screens share: the store, the container's dashboard state and the "EXITAPP" save.
 class PdvSectionScreen : public XoPDVGeneric {
   public:

@@ -238,7 +238,7 @@ TEST_F(BackendHandlers, ThePointsOfSaleAndTheAlertsOfTheDataSetReachTheDevice) {
     EXPECT_EQ(column(u"select distinct \"c\" from kolva_1_0_pdv_head order by \"c\""),
               (std::vector<std::u16string>{u"Madrid", u"Málaga", u"Sevilla", u"Valencia"}));
     EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv_address where \"p\" is not null and \"q\" is not null"),
-              40u);
+              42u);  // two more: a second standard address and one at 0/0
     EXPECT_EQ(count(u"select count(*) from kolva_1_0_origins where \"b\" = 'ZSRT'"), 8u) << "the VOQ ones";
 
     // Thirteen open alerts: two critical, three high, four medium and one of a partner not on the device, three low;

@@ -8,6 +8,10 @@
 #include <QtGui/QShowEvent>
 
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/qt/DeduplicationViews.h"
+#include "app/pdv/qt/InstalledBaseViews.h"
+#include "app/pdv/qt/LocatorViews.h"
+#include "app/pdv/qt/VolumeViews.h"
 #include "app/pdv/SectionTexts.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/shell/XoColorSelector.h"
@@ -108,6 +112,10 @@ void registerPdvDetailViews() {
         return new PVContactDetailWidget(s, parent);
     });
     registerSegmentationViews();
+    registerVolumeViews();
+    registerInstalledBaseViews();
+    registerDeduplicationViews();
+    registerLocatorViews();
 }
 
 // The header.
@@ -121,6 +129,11 @@ PVHeaderWidget::PVHeaderWidget(ui::ScreenPtr header, QWidget* parent) : ScreenVi
     locator_ = new QPushButton(this);
     locator_->setObjectName(QStringLiteral("locator"));
     locator_->setStyleSheet(flatButtonStyle());
+    QObject::connect(locator_, &QPushButton::clicked, this, [this] {
+        const auto keep = this->screen();
+        if (auto* h = dynamic_cast<PVHeaderController*>(keep.get()))
+            h->tapButton(PdvHeaderButton::Action::localizador);
+    });
     refresh();
 }
 

@@ -1,0 +1,124 @@
+// The potential-volume screen's widgets: the screen itself (its bar, buttons, column header, the data grid or the
+// report, the totals panel and the embedded line editor), the six-column grid that draws the data list's cells,
+// the report with its open rows, and the line editor with its two bars over its table.
+#pragma once
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+#include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TableWidget.h"
+
+namespace app {
+class XoVolumePotential;
+class XoVPItem;
+}  // namespace app
+
+namespace app::pdvqt {
+
+void registerVolumeViews();
+
+// The data list's rows, drawn column by column (own rows black, competitor rows blue). A click is the row's tap.
+class VolumeDataGrid : public QWidget {
+  public:
+    VolumeDataGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent);
+    int rowAt(QPointF p) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    XoVolumePotential* screen() const;
+    std::weak_ptr<ui::Screen> screen_;
+};
+
+// The report's rows; an open row shows the month bar and the twelve volumes under it.
+class VolumeReportGrid : public QWidget {
+  public:
+    VolumeReportGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent);
+    int rowAt(QPointF p) const;
+    QRectF rowRect(int row) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    XoVolumePotential* screen() const;
+    std::weak_ptr<ui::Screen> screen_;
+};
+
+class VolumeTotalsPanel : public QWidget {
+  public:
+    VolumeTotalsPanel(std::weak_ptr<ui::Screen> screen, QWidget* parent);
+    QPushButton* toggle() const { return toggle_; }
+    void refresh();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    XoVolumePotential* screen() const;
+    std::weak_ptr<ui::Screen> screen_;
+    QPushButton* toggle_ = nullptr;
+};
+
+class XoVolumePotentialWidget : public ui::qt::ScreenView {
+  public:
+    XoVolumePotentialWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    QPushButton* backButton() const { return back_; }
+    QPushButton* switchButton() const { return switch_; }
+    QPushButton* createButton() const { return create_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* dumpButton() const { return dump_; }
+    QLabel* titleLabel() const { return title_; }
+    VolumeDataGrid* dataGrid() const { return grid_; }
+    VolumeReportGrid* reportGrid() const { return report_; }
+    VolumeTotalsPanel* totalsPanel() const { return totals_; }
+    ui::qt::ScreenView* lineEditor() const { return editor_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    XoVolumePotential* volume() const;
+    QLabel* title_ = nullptr;
+    QPushButton *back_ = nullptr, *switch_ = nullptr, *create_ = nullptr, *delete_ = nullptr, *cancel_ = nullptr,
+                *dump_ = nullptr;
+    QWidget* header_ = nullptr;
+    VolumeDataGrid* grid_ = nullptr;
+    VolumeReportGrid* report_ = nullptr;
+    VolumeTotalsPanel* totals_ = nullptr;
+    ui::qt::ScreenView* editor_ = nullptr;
+};
+
+// The line editor: its top bar (title, "Crear"/"Modificar"), its table with the volume field and its bottom bar
+// ("Limpiar", "Cancelar").
+class XoVPItemWidget : public ui::qt::ScreenView {
+  public:
+    XoVPItemWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* clearButton() const { return clear_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    ui::qt::TableCanvas* canvas() const { return canvas_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    XoVPItem* item() const;
+    QLabel* title_ = nullptr;
+    QPushButton *save_ = nullptr, *clear_ = nullptr, *cancel_ = nullptr;
+    ui::qt::TableCanvas* canvas_ = nullptr;
+};
+
+}  // namespace app::pdvqt

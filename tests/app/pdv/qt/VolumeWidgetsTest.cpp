@@ -1,0 +1,137 @@
+// The potential-volume screen offscreen in the application's window: a line added through the embedded line
+// editor with its quantity typed into the editable cell, the totals panel showing the new totals, and the report
+// opening a row under its month bar.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include "app/pdv/VolumeFixture.h"
+#include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/PdvDetailViews.h"
+#include "app/pdv/qt/VolumeViews.h"
+#include "app/resources/AppImages.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TextFieldWidget.h"
+
+namespace app {
+namespace {
+
+class VolumeWidgets : public testing::VolumeTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        registerAppImages();
+        pdvqt::registerPdvDetailViews();
+    }
+    void SetUp() override {
+        VolumeTest::SetUp();
+        bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        AppContext::current().navigator = &window_->navigator();
+        window_->show();
+        window_->navigator().showSplitView(nullptr, nullptr);
+        ui::qt::testing::processFor(0.1);
+    }
+    void TearDown() override {
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        bridge_.reset();
+        VolumeTest::TearDown();
+    }
+    pdvqt::XoVolumePotentialWidget* open() {
+        screen_ = std::make_shared<XoVolumePotential>(testing::kVolKey, store_);
+        window_->navigator().present(screen_, ui::Presentation::fullScreen());
+        pdvqt::XoVolumePotentialWidget* view = nullptr;
+        ui::qt::testing::processUntil(
+            [&] {
+                view = dynamic_cast<pdvqt::XoVolumePotentialWidget*>(window_->navigator().viewFor(screen_));
+                return view != nullptr && view->isVisible();
+            },
+            10);
+        return view;
+    }
+    static void click(QPushButton* b) {
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+        ui::qt::testing::processFor(0.05);
+    }
+    ui::qt::TextFieldWidget* field(const std::u16string& id) {
+        for (auto* w : window_->findChildren<QWidget*>())
+            if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id && f->isVisible())
+                return f;
+        return nullptr;
+    }
+
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+    std::shared_ptr<XoVolumePotential> screen_;
+};
+
+TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
+    store_->comp = {compLine(1, u"CF_BAR_30", u"CM_LAG_A", 10.25)};
+    auto* view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Volumen Potencial"));
+    click(view->createButton());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->lineEditor() != nullptr; }, 10));
+    auto item = std::dynamic_pointer_cast<XoVPItem>(view->lineEditor()->screen());
+    ASSERT_TRUE(item);
+    // The levels as the pickers hand them over.
+    item->selectedObject(u"Fact por Distribuidor", XoVPItem::kRowTipo);
+    item->selectedObject(u"Barril", XoVPItem::kRowEnvase);
+    item->selectedObject(u"Lager", XoVPItem::kRowSegmento);
+    item->selectedObject(u"Aurora", XoVPItem::kRowMarca);
+    item->selectedObject(u"30 L", XoVPItem::kRowFormato);
+    ui::qt::testing::processFor(0.05);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(XoVPItem::kVolumeField) != nullptr; }, 10));
+    auto* edit = field(XoVPItem::kVolumeField)->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("1a234.,5"));  // the letter and the point are refused
+    ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(item->volumeText(), u"1234,5");
+    view->grab().save(QStringLiteral("volume-line-editor.png"));
+    click(dynamic_cast<pdvqt::XoVPItemWidget*>(view->lineEditor())->saveButton());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->lineEditor() == nullptr; }, 10));
+    EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"CREATE_PDV_VOLPOT_OWN 1 OWN_BAR_LAG_AUR_30"}));
+    EXPECT_EQ(screen_->data().numberOfRows(0), 2);
+    EXPECT_EQ(screen_->totals().data(), (std::vector<std::u16string>{u"1.234,50", u"10,25", u"1.244,75"}));
+    EXPECT_TRUE(view->totalsPanel()->isVisible());
+    view->grab().save(QStringLiteral("volume-data.png"));
+    // A tap on the new row opens its volume change as a form sheet.
+    QTest::mouseClick(view->dataGrid(), Qt::LeftButton, {}, QPoint(40, 10));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().size() == 2; }, 10));
+    auto sheet = std::dynamic_pointer_cast<XoVPItem>(window_->navigator().modals().back());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->volumeText(), u"1234,5");
+}
+
+TEST_F(VolumeWidgets, ReportOpensARowUnderItsMonthBar) {
+    VolAccumRow a;
+    a.id = 10;
+    a.categoryId = u"OWN_BAR_LAG_AUR_30";
+    a.months[0] = 1234.5;
+    store_->accum = {a};
+    auto* view = open();
+    ASSERT_NE(view, nullptr);
+    click(view->switchButton());
+    EXPECT_EQ(view->switchButton()->text(), QStringLiteral("Volumen Potencial"));
+    EXPECT_TRUE(view->reportGrid()->isVisible());
+    EXPECT_FALSE(view->dataGrid()->isVisible());
+    EXPECT_TRUE(view->dumpButton()->isVisible());
+    QTest::mouseClick(view->reportGrid(), Qt::LeftButton, {}, QPoint(40, 10));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_TRUE(screen_->informe().isOpen(0));
+    EXPECT_DOUBLE_EQ(view->reportGrid()->rowRect(0).height(), XoVTInforme::kOpenHeight);
+    view->grab().save(QStringLiteral("volume-report.png"));
+    click(view->totalsPanel()->toggle());
+    EXPECT_EQ(view->totalsPanel()->toggle()->text(), QStringLiteral("Mostrar"));
+}
+
+}  // namespace
+}  // namespace app
