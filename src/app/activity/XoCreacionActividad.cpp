@@ -432,12 +432,16 @@ void XoCreacionActividad::startCreation() {
     buttonEnabled_ = false;
     // The wizard stays alive until the rows are recorded and its opener told.
     auto self = std::static_pointer_cast<XoCreacionActividad>(shared_from_this());
-    recordCreationInBackground(request(), rules_.catalog(), [self](const CreatedActivity& v) {
+    auto told = [self](const CreatedActivity& v) {
         if (self->delegado_)
             self->delegado_->refrescoDatosActividad();
         if (self->onCreated_)
             self->onCreated_(v);
-    });
+    };
+    if (recorder_)
+        recorder_(request(), std::move(told));
+    else
+        recordCreationInBackground(request(), rules_.catalog(), std::move(told));
     if (auto* n = AppContext::current().navigator; n && n->popover().get() == this)
         n->dismissPopover();
     notifyChanged();
@@ -467,9 +471,9 @@ std::shared_ptr<XoCreacionActividad> mostrarCreacionActividad(ui::ScreenPtr anch
     auto* n = AppContext::current().navigator;
     if (!n)
         return wizard;
+    // The wizard sizes the popover as it loads, and again at each step.
     n->showPopover(wizard, {XoCreacionActividad::kWidth, 140}, std::move(anchor), anchorRect,
                    static_cast<std::uint8_t>(ui::kArrowAny));
-    n->resizePopover({XoCreacionActividad::kWidth, wizard->popoverHeight()}, false);
     return wizard;
 }
 

@@ -95,6 +95,10 @@ class XoCreacionActividad : public ui::Screen, public XoSeleccionObjetivo {
     void setDelegado(XoCreacionActividadDelegado* d) { delegado_ = d; }
     // Runs with each creation's values, after the delegate (the opener that has no delegate object).
     void setOnCreated(std::function<void(const CreatedActivity&)> f) { onCreated_ = std::move(f); }
+    // What records a creation and then calls its continuation on the main thread (the package's background
+    // recording unless replaced; tests give their own).
+    using Recorder = std::function<void(CreationRequest, std::function<void(const CreatedActivity&)>)>;
+    void setRecorder(Recorder r) { recorder_ = std::move(r); }
 
     void viewDidLoad() override;
     void viewWillAppear() override;
@@ -181,6 +185,7 @@ class XoCreacionActividad : public ui::Screen, public XoSeleccionObjetivo {
     std::u16string key_, rol_;
     XoCreacionActividadDelegado* delegado_ = nullptr;
     std::function<void(const CreatedActivity&)> onCreated_;
+    Recorder recorder_;
 
     std::vector<CreationType> tipos_;
     std::optional<std::size_t> chosen_;
