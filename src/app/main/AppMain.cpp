@@ -32,8 +32,10 @@
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
 #include "app/activity/KolvaAgendaSource.h"
+#include "app/activity/XoCreacionActividad.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
+#include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvExtendedSearch.h"
 #include "app/pdv/PdvScreens.h"
@@ -150,6 +152,15 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleSections();
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());
+    // "Agendar Visita" of a partner's activity tab opens the creation wizard for that partner.
+    PVActivities::setOpeners({{}, [](PVActivities& tab, ui::Rect anchor) {
+                                  const std::weak_ptr<ui::Screen> weak = tab.shared_from_this();
+                                  mostrarCreacionActividad(tab.shared_from_this(), anchor,
+                                                           CreationPartnerRef{tab.key(), tab.bpRol()}, [weak] {
+                                                               if (auto s = weak.lock())
+                                                                   static_cast<PVActivities&>(*s).refrescoDatosActividad();
+                                                           });
+                              }});
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS
