@@ -184,6 +184,94 @@ ui::TextFieldModel XoCreacionActividad::searchFieldModel() const {
     return m;
 }
 
+int XoCreacionActividad::numberOfRows(int section) const {
+    switch (section) {
+        case 0:
+            return built_ ? static_cast<int>(typeRows().size()) : 0;
+        case 1:
+            return partnerShown_ ? static_cast<int>(partnerRows().size()) : 0;
+        case 2:
+            return static_cast<int>(campos_.size());
+        case 3:
+            return built_ ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+ui::CellModel XoCreacionActividad::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    c.height = kRowHeight;
+    c.style = 1;  // a detail label on the right
+    const auto fill = [&](const std::vector<Row>& rows) {
+        if (path.row < 0 || static_cast<std::size_t>(path.row) >= rows.size())
+            return;
+        const Row& r = rows[static_cast<std::size_t>(path.row)];
+        c.texts = {r.label, r.detail};
+        c.accessory = r.disclosure ? ui::Accessory::disclosure : ui::Accessory::none;
+    };
+    switch (path.section) {
+        case 0:
+            fill(typeRows());
+            break;
+        case 1:
+            fill(partnerRows());
+            break;
+        case 2:
+            fill(fieldRows());
+            if (path.row >= 0 && static_cast<std::size_t>(path.row) < campos_.size())
+                if (auto f = fieldFor(campos_[static_cast<std::size_t>(path.row)])) {
+                    f->frame = ui::Rect(140, 5, 160, 30);
+                    c.texts = {campos_[static_cast<std::size_t>(path.row)]};
+                    c.field = std::move(*f);
+                }
+            break;
+        case 3:
+            c.texts = {texts::kCreate};
+            c.selectable = buttonEnabled_;
+            break;
+        default:
+            break;
+    }
+    return c;
+}
+
+std::optional<ui::HeaderModel> XoCreacionActividad::header(int section) const {
+    if (section == 0 && built_ && !chosen_)
+        return ui::HeaderModel{texts::kTypeHeader, 50, std::nullopt};
+    if (section == 1 && partnerListOpen())
+        return ui::HeaderModel{partnerHeaderTitle(), 45, std::nullopt};
+    return std::nullopt;
+}
+
+std::optional<ui::TextFieldModel> XoCreacionActividad::searchField() const {
+    if (!partnerListOpen())
+        return std::nullopt;
+    return searchFieldModel();
+}
+
+void XoCreacionActividad::tapRow(ui::IndexPath path) {
+    if (path.row < 0)
+        return;
+    const auto row = static_cast<std::size_t>(path.row);
+    switch (path.section) {
+        case 0:
+            tapType(row);
+            break;
+        case 1:
+            tapPartner(row);
+            break;
+        case 2:
+            tapField(row);
+            break;
+        case 3:
+            accionNuevaActividad();
+            break;
+        default:
+            break;
+    }
+}
+
 void XoCreacionActividad::tapType(std::size_t row) {
     if (esDetalle_ || chosen_ || row >= tipos_.size())
         return;  // the chosen type stays for the life of the screen

@@ -25,6 +25,7 @@
 #include "platform/core/Date.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Table.h"
 #include "platform/ui/TextField.h"
 
 namespace app {
@@ -70,7 +71,10 @@ class XoCreacionActividadDelegado {
     virtual void refrescoDatosActividad() = 0;
 };
 
-class XoCreacionActividad : public ui::Screen, public XoSeleccionObjetivo {
+// Besides its own getters, the wizard publishes its tables as one table source for the generic table view:
+// section 0 the types, 1 the partners (with the search field while listed), 2 the fields (the text rows with
+// their fields), 3 the "Crear Actividad" button.
+class XoCreacionActividad : public ui::Screen, public ui::TableSource, public XoSeleccionObjetivo {
   public:
     static constexpr char16_t kClassName[] = u"XoCreacionActividad";
     static constexpr double kWidth = 320;
@@ -102,6 +106,16 @@ class XoCreacionActividad : public ui::Screen, public XoSeleccionObjetivo {
 
     void viewDidLoad() override;
     void viewWillAppear() override;
+    const ui::TableSource* tableSource() const override { return this; }
+    void tapRow(ui::IndexPath path) override;
+
+    // TableSource.
+    int numberOfSections() const override { return 4; }
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<double> rowHeight(ui::IndexPath) const override { return kRowHeight; }
+    std::optional<ui::HeaderModel> header(int section) const override;
+    std::optional<ui::TextFieldModel> searchField() const override;
 
     // State.
     bool esDetalle() const { return esDetalle_; }

@@ -550,6 +550,42 @@ TEST_F(WizardTest, ObjectivesAreChosenInTheSelector) {
     EXPECT_TRUE(again->isSelected(1, 0)) << "reopening shows the earlier choice";
 }
 
+TEST_F(WizardTest, TheTableViewWalksFromTypeToCreation) {
+    auto w = open();
+    ASSERT_EQ(w->tableSource(), w.get());
+    EXPECT_EQ(w->header(0)->title, u"Tipo de Actividad");
+    EXPECT_EQ(w->numberOfRows(0), 7);
+    w->tapRow({0, static_cast<int>(typeRow(*w, u"ZP10"))});
+    EXPECT_EQ(w->numberOfRows(0), 1);
+    EXPECT_EQ(w->header(1)->title, u"Punto de Venta");
+    ASSERT_TRUE(w->searchField().has_value());
+    EXPECT_EQ(w->cell({1, 0}).texts[0], u"Bar Sol");
+    w->tapRow({1, 0});
+    EXPECT_FALSE(w->searchField().has_value());
+    EXPECT_EQ(w->cell({1, 0}).texts, (std::vector<std::u16string>{u"Punto de Venta", u"Bar Sol"}));
+    EXPECT_EQ(w->cell({2, 0}).texts, (std::vector<std::u16string>{u"Fecha y Hora", u"15/03/2016 10:32"}));
+    w->tapRow({3, 0});
+    EXPECT_EQ(alerts_.pending(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !recorded_.empty(); }));
+    EXPECT_EQ(recorded_[0].description, u"Visita en Bar Sol");
+    EXPECT_EQ(recorded_[0].bpNumber, u"P2");
+}
+
+TEST_F(WizardTest, TextRowsCarryTheirFields) {
+    auto w = open();
+    w->tapType(typeRow(*w, u"ZG01"));
+    const auto postal = w->cell({2, static_cast<int>(fieldRow(*w, creation_fields::kPostalCode))});
+    ASSERT_TRUE(postal.field.has_value());
+    EXPECT_EQ(postal.field->id, creation_field_ids::kPostalCode);
+    EXPECT_EQ(postal.field->keyboard, ui::KeyboardKind::numeric);
+    w->textChanged(creation_field_ids::kAddress, u"Calle Mayor 1");
+    w->textChanged(creation_field_ids::kPostalCode, u"28013");
+    w->accionNuevaActividad();
+    EXPECT_EQ(alerts_.pending(), nullptr) << "no description needed";
+    ASSERT_TRUE(waitFor([&] { return !recorded_.empty(); }));
+    EXPECT_EQ(recorded_[0].street, u"Calle Mayor 1");
+}
+
 // The selector's layout -----------------------------------------------------------------------------------------------
 
 TEST(ObjectiveSelectorTest, TablesInTwoColumns) {
