@@ -17,8 +17,6 @@ namespace app {
 
 namespace {
 
-constexpr char16_t kPdvRole[] = u"ZCRPDV";
-constexpr char16_t kDistributorRole[] = u"ZKZDIS";
 constexpr char16_t kGeneralVisit[] = u"ZG01";
 
 // The partner's name, or for a type without one the typed description.
@@ -42,7 +40,7 @@ std::u16string descriptionOf(const CreationRequest& r) {
 CreatedActivity creationValues(const CreationRequest& r, std::optional<int64_t> duration, std::u16string id) {
     CreatedActivity v;
     if (r.kind == PartnerKind::pointOfSale && r.partner) {
-        v.bpRol = kPdvRole;
+        v.bpRol = kPointOfSaleRole;
         v.bpNumber = r.partner->key;
     } else if (r.kind == PartnerKind::distributor && r.partner) {
         v.bpRol = kDistributorRole;

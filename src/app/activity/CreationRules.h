@@ -46,6 +46,10 @@ struct CreationObjective {
     bool sameAs(const CreationObjective& o) const { return type == o.type && code == o.code && group == o.group; }
 };
 
+// Business-partner roles of an activity (BP_ROL).
+inline constexpr char16_t kPointOfSaleRole[] = u"ZCRPDV";
+inline constexpr char16_t kDistributorRole[] = u"ZKZDIS";
+
 enum class PartnerKind { none = -1, pointOfSale = 0, distributor = 1 };
 
 class CreationCatalog {

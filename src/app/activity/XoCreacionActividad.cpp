@@ -18,9 +18,9 @@
 
 namespace app {
 
-namespace texts = creation_texts;
-namespace fields = creation_fields;
-namespace ids = creation_field_ids;
+namespace ctexts = creation_texts;
+namespace cfields = creation_fields;
+namespace cids = creation_field_ids;
 
 namespace {
 
@@ -77,7 +77,7 @@ void XoCreacionActividad::viewDidLoad() {
         dist_.reset();
         altoVista_ = 140;
         setPopoverHeight(altoVista_);
-        showAlert(texts::kError, texts::kNoFront, texts::kAccept);
+        showAlert(ctexts::kError, ctexts::kNoFront, ctexts::kAccept);
         return;
     }
     chosen_ = 0;
@@ -110,7 +110,7 @@ ui::Rect XoCreacionActividad::fieldTableFrame() const {
 
 std::vector<XoCreacionActividad::Row> XoCreacionActividad::typeRows() const {
     if (const auto* t = tipoSeleccionado())
-        return {{texts::kTypeRow, t->description, true}};
+        return {{ctexts::kTypeRow, t->description, true}};
     std::vector<Row> rows;
     for (const auto& t : tipos_)
         rows.push_back({t.description, {}, false});
@@ -119,9 +119,9 @@ std::vector<XoCreacionActividad::Row> XoCreacionActividad::typeRows() const {
 
 std::vector<XoCreacionActividad::Row> XoCreacionActividad::partnerRows() const {
     if (pdv_)
-        return {{texts::kPointOfSale, pdv_->name.value_or(u""), true}};
+        return {{ctexts::kPointOfSale, pdv_->name.value_or(u""), true}};
     if (dist_)
-        return {{texts::kDistributor, dist_->name.value_or(u""), true}};
+        return {{ctexts::kDistributor, dist_->name.value_or(u""), true}};
     std::vector<Row> rows;
     for (const auto& p : *shown_)
         rows.push_back({p.name.value_or(u""), {}, false});
@@ -132,21 +132,21 @@ std::vector<XoCreacionActividad::Row> XoCreacionActividad::fieldRows() const {
     std::vector<Row> rows;
     for (const auto& label : campos_) {
         Row r{label, {}, false};
-        if (label == fields::kDate) {
+        if (label == cfields::kDate) {
             if (planificacion_)
                 if (const auto f = platform::DateFormatter::create(u"dd/MM/yyyy HH:mm", AppContext::current().zone()))
                     r.detail = f->format(*planificacion_);
             r.disclosure = true;
-        } else if (label == fields::kObjectives) {
+        } else if (label == cfields::kObjectives) {
             r.detail = platform::u16(std::to_string(objetivos_ ? objetivos_->size() : 0));
             r.disclosure = true;
-        } else if (label == fields::kDescription) {
+        } else if (label == cfields::kDescription) {
             r.detail = vDescripcion_;
-        } else if (label == fields::kAddress) {
+        } else if (label == cfields::kAddress) {
             r.detail = vDireccion_;
-        } else if (label == fields::kPostalCode) {
+        } else if (label == cfields::kPostalCode) {
             r.detail = vCodigoPostal_;
-        } else if (label == fields::kName) {
+        } else if (label == cfields::kName) {
             r.detail = vRazonSocial_.value_or(u"");
         }
         rows.push_back(std::move(r));
@@ -156,18 +156,18 @@ std::vector<XoCreacionActividad::Row> XoCreacionActividad::fieldRows() const {
 
 std::optional<ui::TextFieldModel> XoCreacionActividad::fieldFor(const std::u16string& label) const {
     ui::TextFieldModel m;
-    if (label == fields::kDescription) {
-        m.id = ids::kDescription;
+    if (label == cfields::kDescription) {
+        m.id = cids::kDescription;
         m.text = vDescripcion_;
-    } else if (label == fields::kAddress) {
-        m.id = ids::kAddress;
+    } else if (label == cfields::kAddress) {
+        m.id = cids::kAddress;
         m.text = vDireccion_;
-    } else if (label == fields::kPostalCode) {
-        m.id = ids::kPostalCode;
+    } else if (label == cfields::kPostalCode) {
+        m.id = cids::kPostalCode;
         m.text = vCodigoPostal_;
         m.keyboard = ui::KeyboardKind::numeric;
-    } else if (label == fields::kName) {
-        m.id = ids::kName;
+    } else if (label == cfields::kName) {
+        m.id = cids::kName;
         m.text = vRazonSocial_.value_or(u"");
     } else {
         return std::nullopt;
@@ -177,7 +177,7 @@ std::optional<ui::TextFieldModel> XoCreacionActividad::fieldFor(const std::u16st
 
 ui::TextFieldModel XoCreacionActividad::searchFieldModel() const {
     ui::TextFieldModel m;
-    m.id = ids::kSearch;
+    m.id = cids::kSearch;
     m.text = searchText_;
     m.role = ui::TextFieldRole::search;
     m.frame = ui::Rect(7, 45, 305, 45);
@@ -227,7 +227,7 @@ ui::CellModel XoCreacionActividad::cell(ui::IndexPath path) const {
                 }
             break;
         case 3:
-            c.texts = {texts::kCreate};
+            c.texts = {ctexts::kCreate};
             c.selectable = buttonEnabled_;
             break;
         default:
@@ -238,7 +238,7 @@ ui::CellModel XoCreacionActividad::cell(ui::IndexPath path) const {
 
 std::optional<ui::HeaderModel> XoCreacionActividad::header(int section) const {
     if (section == 0 && built_ && !chosen_)
-        return ui::HeaderModel{texts::kTypeHeader, 50, std::nullopt};
+        return ui::HeaderModel{ctexts::kTypeHeader, 50, std::nullopt};
     if (section == 1 && partnerListOpen())
         return ui::HeaderModel{partnerHeaderTitle(), 45, std::nullopt};
     return std::nullopt;
@@ -324,7 +324,7 @@ void XoCreacionActividad::tapPartner(std::size_t row) {
     const CreationPartner& p = (*shown_)[row];
     if (kind_ == PartnerKind::pointOfSale) {
         if (p.deleted) {
-            showAlert(texts::kError, texts::kDeduplicating, texts::kOk);
+            showAlert(ctexts::kError, ctexts::kDeduplicating, ctexts::kOk);
             return;
         }
         pdv_ = p;
@@ -343,7 +343,7 @@ void XoCreacionActividad::showFields() {
     if (!t)
         return;
     campos_ = CreationRules::fields(t->code);
-    if (std::find(campos_.begin(), campos_.end(), fields::kDate) != campos_.end() && !planificacion_)
+    if (std::find(campos_.begin(), campos_.end(), cfields::kDate) != campos_.end() && !planificacion_)
         planificacion_ = wizardNow();
     const double n = (kind_ == PartnerKind::none ? 1 : 2) + static_cast<double>(campos_.size());
     altoVista_ = 50 + kRowHeight * n;
@@ -355,7 +355,7 @@ void XoCreacionActividad::tapField(std::size_t row) {
     if (row >= campos_.size())
         return;
     const std::u16string label = campos_[row];
-    if (label == fields::kObjectives) {
+    if (label == cfields::kObjectives) {
         const auto* t = tipoSeleccionado();
         if (!t)
             return;
@@ -365,7 +365,7 @@ void XoCreacionActividad::tapField(std::size_t row) {
             n->present(selector_, ui::Presentation::formSheet(selector_->formSize(), ui::ModalTransition::crossDissolve));
         return;
     }
-    if (label == fields::kDate) {
+    if (label == cfields::kDate) {
         editing_.reset();
         if (mostrandoTomaFechas_)
             return;
@@ -385,20 +385,20 @@ void XoCreacionActividad::tapField(std::size_t row) {
 }
 
 void XoCreacionActividad::textChanged(std::u16string_view field, std::u16string_view text) {
-    if (field == ids::kSearch) {
+    if (field == cids::kSearch) {
         searchText_ = std::u16string(text);
         runSearch();
         return;
     }
-    if (field == ids::kPostalCode) {
+    if (field == cids::kPostalCode) {
         if (!allDigits(text))
             return;
         vCodigoPostal_ = std::u16string(text);
-    } else if (field == ids::kDescription) {
+    } else if (field == cids::kDescription) {
         vDescripcion_ = std::u16string(text);
-    } else if (field == ids::kAddress) {
+    } else if (field == cids::kAddress) {
         vDireccion_ = std::u16string(text);
-    } else if (field == ids::kName) {
+    } else if (field == cids::kName) {
         vRazonSocial_ = std::u16string(text);
     } else {
         return;
@@ -481,12 +481,12 @@ void XoCreacionActividad::accionNuevaActividad() {
     draft.address = vDireccion_;
     draft.postalCode = vCodigoPostal_;
     if (!CreationRules::complete(draft)) {
-        showAlert(texts::kMessage, texts::kIncomplete, texts::kAccept);
+        showAlert(ctexts::kMessage, ctexts::kIncomplete, ctexts::kAccept);
         return;
     }
     const platform::Calendar calendar(AppContext::current().zone());
     if (const auto c = calendar.components(*planificacion_); c && (c->weekday == 1 || c->weekday == 7)) {
-        showAlert(texts::kError, texts::kWeekend, texts::kAccept);
+        showAlert(ctexts::kError, ctexts::kWeekend, ctexts::kAccept);
         return;
     }
     const auto& partner = pdv_ ? pdv_ : dist_;
@@ -497,13 +497,13 @@ void XoCreacionActividad::accionNuevaActividad() {
             if (!alerts)
                 return;
             const std::u16string message =
-                platform::replaceAll(texts::kPendingExists, u"%@", partner->name.value_or(u""));
-            alerts->show({texts::kMessage, message, {texts::kCancel, texts::kCreateAnyway}, 0},
+                platform::replaceAll(ctexts::kPendingExists, u"%@", partner->name.value_or(u""));
+            alerts->show({ctexts::kMessage, message, {ctexts::kCancel, ctexts::kCreateAnyway}, 0},
                          [alive = alive_, self = this](int button) {
                              if (!*alive)
                                  return;
                              if (button == 0)
-                                 MBO_LOG(4, texts::kCancelledLog);
+                                 MBO_LOG(4, ctexts::kCancelledLog);
                              else
                                  self->startCreation();
                          });

@@ -32,6 +32,7 @@
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
 #include "app/activity/KolvaAgendaSource.h"
+#include "app/activity/XoActivityRoot.h"
 #include "app/activity/XoCreacionActividad.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
@@ -152,6 +153,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleSections();
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());
+    registerActivityDetail();
     // "Agendar Visita" of a partner's activity tab opens the creation wizard for that partner.
     PVActivities::setOpeners({{}, [](PVActivities& tab, ui::Rect anchor) {
                                   const std::weak_ptr<ui::Screen> weak = tab.shared_from_this();
