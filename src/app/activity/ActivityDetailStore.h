@@ -51,6 +51,21 @@ struct DetailActivity {
     std::vector<CommentLine> comments;
 };
 
+// An objective or result row of an open activity as the form sees it.
+struct StoredChild {
+    int64_t key = 0;  // surrogate key
+    std::u16string code, group;
+    bool pending = false;
+    bool created = false;  // a pending creation
+    int64_t replayPending = 0;
+    std::optional<std::u16string> objType, objId;
+};
+
+// A row the form adds: its code, group and COUNTER.
+struct NewChild {
+    std::u16string code, group, counter;
+};
+
 class ActivityDetailStore {
   public:
     virtual ~ActivityDetailStore() = default;
@@ -72,6 +87,20 @@ class ActivityDetailStore {
     // (the extra lines' deletions are submitted).
     virtual void storeComment(const std::u16string& activityId, const std::u16string& type,
                               const std::u16string& text) = 0;
+
+    // The objectives and results form.
+    virtual std::vector<StoredChild> objectiveRows(const std::u16string& activityId) = 0;
+    virtual std::vector<StoredChild> resultRows(const std::u16string& activityId) = 0;
+    virtual void cancelPendingObjective(int64_t key) = 0;
+    // Records ACTVT_ADD_OBJECTIVE, ACTVT_DEL_OBJECTIVE and ACTVT_ADD_RESULT for the rows; each failure is logged
+    // and the next row written.
+    virtual void writeForm(const std::u16string& activityId, const std::vector<NewChild>& addObjectives,
+                           const std::vector<int64_t>& deleteObjectives, const std::vector<NewChild>& addResults) = 0;
+    // A result row deleted: a pending creation is dropped, any other gets ACTVT_DEL_RESULT.
+    virtual void deleteResult(int64_t key) = 0;
+    // The DESCRIPTION of the commercial action ("1") or the LEAD_DESC of the activation ("2") a result links to.
+    virtual std::optional<std::u16string> linkedDescription(const std::u16string& objType,
+                                                            const std::u16string& objId) = 0;
 };
 
 ActivityDetailStore& kolvaActivityDetailStore();

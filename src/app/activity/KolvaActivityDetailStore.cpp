@@ -5,6 +5,9 @@
 #include "app/activity/ActivityDetailStore.h"
 #include "app/shell/XoActivityControl.h"
 #include "objectlayer/util/MBOLogger.h"
+#include "platform/text/Utf.h"
+#include "packages/cmkt/Actions.h"
+#include "packages/cmkt/Leads.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "packages/kolva/ActivityCustomizing.h"
@@ -86,8 +89,98 @@ std::vector<DetailCustomizing> customizingOf(const objectlayer::generated::Objec
     return out;
 }
 
+template <class Child>
+std::vector<StoredChild> childrenOf(const std::u16string& id) {
+    std::vector<StoredChild> out;
+    forEachDetailRow<Child>(Child::findByACTVT_ID(id), [&](Child& c) {
+        StoredChild s;
+        s.key = c.surrogateKey();
+        if constexpr (std::is_same_v<Child, kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES>)
+            s.code = c.OBJECTIVE_CODE();
+        else
+            s.code = c.RESULT_CODE();
+        s.group = c.CODEGRUPPE();
+        s.pending = c.isPending();
+        s.created = c.isCreated();
+        s.replayPending = c.replayPending();
+        s.objType = c.OBJ_TYPE();
+        s.objId = c.OBJ_ID();
+        out.push_back(std::move(s));
+    });
+    return out;
+}
+
 class KolvaActivityDetailStore final : public ActivityDetailStore {
   public:
+    std::vector<StoredChild> objectiveRows(const std::u16string& id) override {
+        return childrenOf<kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES>(id);
+    }
+    std::vector<StoredChild> resultRows(const std::u16string& id) override {
+        return childrenOf<kolva::ZYR_KOLVAA_ACTVT_RESULTS>(id);
+    }
+    void cancelPendingObjective(int64_t key) override {
+        if (const auto o = kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::find(key))
+            o->cancelPending();
+    }
+    void writeForm(const std::u16string& id, const std::vector<NewChild>& addObjectives,
+                   const std::vector<int64_t>& deleteObjectives, const std::vector<NewChild>& addResults) override {
+        const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id);
+        if (!activity)
+            return;
+        for (const auto& n : addObjectives) {
+            try {
+                auto o = kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::getInstance();
+                o->setCODEGRUPPE(n.group);
+                o->setOBJECTIVE_CODE(n.code);
+                o->setCOUNTER(n.counter);
+                o->setACTVTACTIVE1(activity);
+                o->ACTVT_ADD_OBJECTIVE();
+            } catch (const std::exception& e) {
+                MBO_LOG(4, u"Exception: Error al añadir un objetivo EX: %@", platform::u16(e.what()));
+            }
+        }
+        for (int64_t key : deleteObjectives) {
+            try {
+                if (const auto o = kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::find(key))
+                    o->ACTVT_DEL_OBJECTIVE();
+            } catch (const std::exception& e) {
+                MBO_LOG(4, u"Exception: Error al eliminar un objetivo EX: %@", platform::u16(e.what()));
+            }
+        }
+        for (const auto& n : addResults) {
+            try {
+                auto r = kolva::ZYR_KOLVAA_ACTVT_RESULTS::getInstance();
+                r->setCODEGRUPPE(n.group);
+                r->setRESULT_CODE(n.code);
+                r->setCOUNTER(n.counter);
+                r->setACTVTACTIVE1(activity);
+                r->ACTVT_ADD_RESULT();
+            } catch (const std::exception& e) {
+                MBO_LOG(4, u"Exception: Error al añadir un resultado, EX: %@", platform::u16(e.what()));
+            }
+        }
+    }
+    void deleteResult(int64_t key) override {
+        const auto r = kolva::ZYR_KOLVAA_ACTVT_RESULTS::find(key);
+        if (!r)
+            return;
+        if (r->isCreated())
+            r->cancelPending();
+        else
+            r->ACTVT_DEL_RESULT();
+    }
+    std::optional<std::u16string> linkedDescription(const std::u16string& objType,
+                                                    const std::u16string& objId) override {
+        if (objType == u"1") {
+            const auto a = cmkt::ZYR_CMKTACTION::findByPrimaryKey(objId);
+            return a ? a->DESCRIPTION() : std::nullopt;
+        }
+        if (objType == u"2") {
+            const auto l = cmkt::ZYR_CMKTLEAD::findByPrimaryKey(objId);
+            return l ? l->LEAD_DESC() : std::nullopt;
+        }
+        return std::nullopt;
+    }
     std::optional<DetailActivity> open(const std::u16string& id, std::optional<int64_t> surrogateKey) override {
         if (const auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id))
             return readOpen(*a);

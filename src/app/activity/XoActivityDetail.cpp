@@ -418,6 +418,40 @@ bool XoActivityDetail::navigateToPDV() {
     return false;
 }
 
+std::shared_ptr<XoActivityForm> XoActivityDetail::actionInsertObj() {
+    return openForm(true);
+}
+
+std::shared_ptr<XoActivityForm> XoActivityDetail::actionInsertResu() {
+    return openForm(false);
+}
+
+std::shared_ptr<XoActivityForm> XoActivityDetail::openForm(bool objectives) {
+    if (!editable())
+        return nullptr;
+    auto form = std::make_shared<XoActivityForm>(objectives ? form_texts::kObjectives : form_texts::kResults,
+                                                 formCategories(objectives ? custObj_ : custRes_), objectives,
+                                                 act_->id, act_->type.value_or(u""), store_,
+                                                 AppContext::current().variant);
+    form->setDelegate(std::static_pointer_cast<XoActivityDetail>(shared_from_this()));
+    showingForm_ = true;
+    if (auto* n = AppContext::current().navigator)
+        n->present(form, ui::Presentation::formSheet(form->formSize(), ui::ModalTransition::crossDissolve));
+    return form;
+}
+
+void XoActivityDetail::updateView() {
+    showingForm_ = false;
+    if (!act_)
+        return;
+    if (auto fresh = act_->closed ? store_.closed(act_->id) : store_.open(act_->id, std::nullopt)) {
+        fresh->comments = act_->comments;  // the typed comments stay as they are
+        act_ = std::move(fresh);
+        buildLists();
+    }
+    notifyChanged();
+}
+
 void XoActivityDetail::presentPage(std::shared_ptr<ui::Screen> page) {
     covered_ = true;
     showingForm_ = true;

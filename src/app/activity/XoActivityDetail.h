@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/activity/ActivityDetailStore.h"
+#include "app/activity/XoActivityForm.h"
 #include "platform/core/Date.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Screen.h"
@@ -72,7 +73,7 @@ struct DetailRequest {
     int type = 1;  // 1: may change it (when the rules allow), 0: read only
 };
 
-class XoActivityDetail : public ui::Screen, public ui::TableSource {
+class XoActivityDetail : public ui::Screen, public ui::TableSource, public XoActivityFormDelegate {
   public:
     static constexpr char16_t kClassName[] = u"XoActivityDetail";
     static constexpr double kRowHeight = 40;
@@ -134,6 +135,11 @@ class XoActivityDetail : public ui::Screen, public ui::TableSource {
     void mostrarUltimaEvaluacion();
     void mostrarAcciones();
     void mostrarDetalleOnline();
+    // "Seleccionar Objetivos" and "Seleccionar Resultados": the form over the type's customizing.
+    std::shared_ptr<XoActivityForm> actionInsertObj();
+    std::shared_ptr<XoActivityForm> actionInsertResu();
+    // The form has written: the lists are read again.
+    void updateView() override;
     // A page covering the detail has closed.
     void formClosed() { showingForm_ = false; }
 
@@ -146,6 +152,7 @@ class XoActivityDetail : public ui::Screen, public ui::TableSource {
     std::optional<ui::HeaderModel> header(int section) const override;
 
   private:
+    std::shared_ptr<XoActivityForm> openForm(bool objectives);
     bool editable() const;
     bool isCommentRow(ui::IndexPath path) const;
     void buildLists();
