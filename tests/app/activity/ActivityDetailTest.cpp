@@ -15,6 +15,8 @@
 #include "app/activity/ActivityDetailStore.h"
 #include "app/activity/ActivityTestDates.h"
 #include "app/activity/XoActivityDetail.h"
+#include "app/activity/FormCategoryLayout.h"
+#include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/shell/ShellFixture.h"
 #include "app/shell/WebScreens.h"
@@ -111,6 +113,31 @@ class RowsDetailStore : public ActivityDetailStore {
     void storeComment(const std::u16string&, const std::u16string& type, const std::u16string& text) override {
         std::lock_guard<std::mutex> lock(mutex);
         stored.emplace_back(type, text);
+    }
+
+    // The form's rows: what is stored, what was cancelled, written and deleted.
+    std::vector<StoredChild> objectiveChildren, resultChildren;
+    std::vector<int64_t> cancelled, deletedResults;
+    std::vector<NewChild> addedObjectives, addedResults;
+    std::vector<int64_t> removedObjectives;
+    int writes = 0;
+    std::map<std::u16string, std::u16string> linked;  // OBJ_ID -> description
+
+    std::vector<StoredChild> objectiveRows(const std::u16string&) override { return objectiveChildren; }
+    std::vector<StoredChild> resultRows(const std::u16string&) override { return resultChildren; }
+    void cancelPendingObjective(int64_t key) override { cancelled.push_back(key); }
+    void writeForm(const std::u16string&, const std::vector<NewChild>& o, const std::vector<int64_t>& d,
+                   const std::vector<NewChild>& r) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        addedObjectives = o;
+        removedObjectives = d;
+        addedResults = r;
+        ++writes;
+    }
+    void deleteResult(int64_t key) override { deletedResults.push_back(key); }
+    std::optional<std::u16string> linkedDescription(const std::u16string&, const std::u16string& id) override {
+        const auto it = linked.find(id);
+        return it == linked.end() ? std::nullopt : std::optional(it->second);
     }
 };
 
@@ -362,6 +389,162 @@ TEST_F(ActivityDetailTest, ADeduplicatedPointOfSaleIsNotOpened) {
     ASSERT_NE(alerts_.pending(), nullptr);
     EXPECT_EQ(alerts_.pending()->message, u"El PdV seleccionado no está disponible");
     EXPECT_FALSE(root->navigatePDV());
+}
+
+// The objectives and results form ------------------------------------------------------------------------------------
+
+StoredChild stored(int64_t key, const char16_t* code, bool pending = false, bool created = false,
+                   int64_t replay = 0) {
+    return {key, code, u"G1", pending, created, replay, std::nullopt, std::nullopt};
+}
+
+class ActivityFormTest : public ActivityDetailTest {
+  protected:
+    std::shared_ptr<XoActivityForm> form(bool objectives) {
+        store_.objCusto = {{u"O1", u"G1", u"Rotación", u"VENTA"}, {u"O2", u"G1", u"Visibilidad", u"VENTA"}};
+        store_.resCusto = {{u"R1", u"G1", u"Pedido", u"VENTA"}, {u"R9", u"G1", u"Activación", u"ACTIVACION"}};
+        detail_ = show(visit(u"F1", u"ZP10"));
+        auto f = objectives ? detail_->actionInsertObj() : detail_->actionInsertResu();
+        EXPECT_TRUE(f);
+        return f;
+    }
+    void close(const std::shared_ptr<XoActivityForm>& f) {
+        f->cancelSelection();
+        ASSERT_TRUE(waitFor([&] { return !f->writing(); }));
+    }
+    std::shared_ptr<XoActivityDetail> detail_;
+};
+
+TEST_F(ActivityFormTest, DeselectingAndReselectingObjectives) {
+    struct Case {
+        const char* name;
+        std::vector<StoredChild> stored;
+        std::vector<std::u16string> added;     // codes written on close
+        std::vector<int64_t> removed, cancelled;
+    } cases[] = {
+        {"a sent objective deselected and reselected: nothing changes", {stored(7, u"O1")}, {}, {}, {}},
+        {"a pending one deselected is cancelled at once, reselected makes a new one",
+         {stored(7, u"O1", true)},
+         {u"O1"},
+         {},
+         {7}},
+    };
+    for (const auto& c : cases) {
+        store_.objectiveChildren = c.stored;
+        store_.cancelled.clear();
+        auto f = form(true);
+        EXPECT_TRUE(f->isSelected(0, 0)) << c.name;
+        f->deselect(0, 0);
+        f->select(0, 0);
+        close(f);
+        std::vector<std::u16string> added;
+        for (const auto& n : store_.addedObjectives)
+            added.push_back(n.code);
+        EXPECT_EQ(added, c.added) << c.name;
+        EXPECT_EQ(store_.removedObjectives, c.removed) << c.name;
+        EXPECT_EQ(store_.cancelled, c.cancelled) << c.name;
+    }
+    store_.objectiveChildren.clear();
+    auto f = form(true);
+    f->select(0, 1);
+    f->deselect(0, 1);
+    f->select(0, 0);
+    f->deselect(0, 0);
+    f->deselect(0, 0);
+    close(f);
+    EXPECT_TRUE(store_.addedObjectives.empty()) << "added then removed: nothing written";
+    EXPECT_EQ(detail_->showingForm(), false);
+}
+
+TEST_F(ActivityFormTest, ResultsTappedTwiceCountFromZeroAndDeletedOnesAreNotWritten) {
+    auto f = form(false);
+    EXPECT_EQ(f->formSize(), (ui::Size{1000, 400}));
+    ASSERT_NE(f->container(), nullptr);
+    EXPECT_EQ(f->container()->cell({0, 0}).texts[0], u"Sin resultados");
+    f->select(0, 0);
+    f->select(0, 0);
+    f->select(1, 0);
+    EXPECT_EQ(f->container()->cell({0, 1}).texts[0], u"Pedido");
+    f->deleteSelectedPath();
+    EXPECT_TRUE(f->marking());
+    EXPECT_EQ(f->deleteButtonTitle(), u"Borrar Selección");
+    f->container()->tap(2);
+    f->deleteSelectedPath();
+    ASSERT_NE(alerts_.pending(), nullptr);
+    EXPECT_EQ(alerts_.pending()->message, u"Se eliminarán 1 resultados");
+    alerts_.answer(1);
+    EXPECT_FALSE(f->marking());
+    close(f);
+    ASSERT_EQ(store_.addedResults.size(), 2u);
+    EXPECT_EQ(store_.addedResults[0].counter, u"0");
+    EXPECT_EQ(store_.addedResults[1].counter, u"1");
+}
+
+TEST_F(ActivityFormTest, DeletingStoredResults) {
+    store_.resultChildren = {stored(1, u"R1"), stored(2, u"R1", true, true), stored(3, u"R1", true, false, 1)};
+    auto f = form(false);
+    f->deleteSelectedPath();
+    f->deleteSelectedPath();  // nothing marked
+    ASSERT_NE(alerts_.pending(), nullptr);
+    EXPECT_EQ(alerts_.pending()->message, u"Se eliminarán 0 resultados");
+    alerts_.answer(1);
+    EXPECT_TRUE(store_.deletedResults.empty());
+    EXPECT_EQ(f->container()->selectedResults().size(), 3u);
+
+    f->deleteSelectedPath();
+    for (std::size_t i = 0; i < 3; ++i)
+        f->container()->tap(i);
+    f->deleteSelectedPath();
+    alerts_.answer(1);
+    EXPECT_EQ(store_.deletedResults, (std::vector<int64_t>{2, 1})) << "the one awaiting the server stays";
+    ASSERT_NE(alerts_.pending(), nullptr);
+    EXPECT_EQ(alerts_.pending()->message, form_texts::kPendingOnServer);
+    EXPECT_TRUE(f->container()->selectedResults().empty());
+}
+
+TEST_F(ActivityFormTest, TheContainerNamesTheActivationOfAnActivationResult) {
+    store_.resultChildren = {stored(1, u"R9"), stored(2, u"R1")};
+    store_.resultChildren[0].objType = u"2";
+    store_.resultChildren[0].objId = u"L1";
+    store_.resultChildren[1].objType = u"1";
+    store_.resultChildren[1].objId = u"A1";
+    store_.linked = {{u"L1", u"Activación de barril"}, {u"A1", u"Acción"}};
+    auto f = form(false);
+    EXPECT_EQ(f->container()->cell({0, 0}).texts, (std::vector<std::u16string>{u"Activación", u"Activación de barril"}));
+    EXPECT_EQ(f->container()->cell({0, 1}).texts, (std::vector<std::u16string>{u"Pedido", u""}))
+        << "no detail outside the ACTIVACION group";
+    f->container()->tap(0);
+    EXPECT_TRUE(f->container()->marks().empty()) << "outside editing nothing stays marked";
+}
+
+BuildVariant layoutVariant(const char16_t* mode, const char16_t* role) {
+    BuildVariant v = BuildVariant::ofThisBuild();
+    v.companyMode = mode;
+    v.userRole = role;
+    return v;
+}
+
+TEST(FormCategoryLayoutTest, Frames) {
+    const auto zoltGc = layoutVariant(u"ZOLT", u"GC");
+    const auto zoltGa = layoutVariant(u"ZOLT", u"GA");
+    const auto voq = layoutVariant(u"VOQ", u"GC");
+    EXPECT_EQ(formCategoryFrames({9}, zoltGc), (std::vector<ui::Rect>{{20, 70, 300, 351}}));
+    EXPECT_EQ(formCategoryFrames({10, 10}, zoltGa), (std::vector<ui::Rect>{{20, 70, 300, 310}, {340, 70, 300, 310}}));
+    EXPECT_EQ(formCategoryFrames({10, 10}, zoltGc), (std::vector<ui::Rect>{{20, 70, 300, 351}, {340, 70, 300, 310}}));
+    EXPECT_EQ(formCategoryFrames({10, 10}, voq), (std::vector<ui::Rect>{{20, 70, 300, 431}, {340, 70, 300, 431}}));
+    const auto three = formCategoryFrames({10, 1, 2}, voq);
+    EXPECT_EQ(three[2], ui::Rect(20, 521, 300, 305));
+
+    // Five and six: the first and third are shortened for the fifth; the sixth sits under the fourth alone.
+    const auto six = formCategoryFrames({2, 2, 2, 2, 2, 2}, voq);
+    EXPECT_EQ(six[0], ui::Rect(20, 70, 300, 61));
+    EXPECT_EQ(six[2], ui::Rect(20, 151, 300, 81));
+    EXPECT_EQ(six[4], ui::Rect(20, 242, 300, 111));
+    EXPECT_EQ(six[5], ui::Rect(340, 201, 300, 111));
+    const auto zoltSix = formCategoryFrames({7, 2, 7, 2, 2, 2}, zoltGc);
+    EXPECT_EQ(zoltSix[0], ui::Rect(20, 70, 300, 240));
+    EXPECT_EQ(zoltSix[2], ui::Rect(20, 330, 300, 240));
+    EXPECT_EQ(zoltSix[4], ui::Rect(20, 590, 300, 111)) << "160 below two tall tables, then cut to end at 701";
 }
 
 }  // namespace
