@@ -84,6 +84,7 @@ void XoActivityDetail::viewDidLoad() {
             if (auto self = std::static_pointer_cast<XoActivityDetail>(weak.lock()))
                 self->chequearComentarios();
         }));
+    notifyChanged();
 }
 
 void XoActivityDetail::buildLists() {

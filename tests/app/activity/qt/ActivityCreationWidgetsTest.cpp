@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -12,6 +13,10 @@
 
 #include "app/activity/ActivityTestDates.h"
 #include "app/activity/CreationTestRows.h"
+#include "app/activity/DetailTestRows.h"
+#include "app/activity/XoActivityDetail.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/ui/qt/TextFieldWidget.h"
 #include "app/activity/XoCreacionActividad.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/time/Clock.h"
@@ -95,6 +100,36 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !recorded.empty(); }, 10.0));
     EXPECT_EQ(recorded[0].type.code, u"ZP10");
     EXPECT_EQ(recorded[0].partner->key, wizard->cabeceraPdV()->key);
+}
+
+TEST_F(ActivityCreationWidgetsTest, TheDetailShowsItsSectionsAndTakesATypedComment) {
+    testing::RowsDetailStore store;
+    store.partners[u"0000100001"] = u"Bar Sol";
+    store.openRows[u"A1"] = testing::visit(u"A1", u"ZP10");
+    auto detail = std::make_shared<XoActivityDetail>(DetailRequest{u"A1", false, std::nullopt, 1}, store);
+    window_->navigator().showSplitView(nullptr, detail);
+    ui::qt::testing::processFor(0.4);
+    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(detail));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->sectionCount(), 4);
+    EXPECT_EQ(table->headerTitles(), (std::vector<std::u16string>{u"Información Actividad", u"Objetivo",
+                                                                  u"Resultado", u"Próxima Visita"}));
+    // The result comment's field: typed into, kept whole by the detail.
+    const auto rect = table->rectFor({2, 0});
+    ASSERT_TRUE(rect.has_value());
+    table->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()), static_cast<int>(rect->center().y()));
+    ui::qt::testing::processFor(0.1);
+    ui::qt::TextFieldWidget* field = nullptr;
+    for (auto* w : table->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == detail_field_ids::kResultComment)
+            field = f;
+    ASSERT_TRUE(field);
+    const std::u16string text = u"Pedido de dos barriles de 30 L y carteles nuevos para la terraza del local, entrega el lunes";
+    field->setFocus();
+    QTest::keyClicks(field->editor(), QString::fromStdU16String(text));
+    ui::qt::testing::processFor(0.1);
+    EXPECT_EQ(detail->commentResult(), text);
+    table->grab().save(QStringLiteral("activity-detail.png"));
 }
 
 }  // namespace
