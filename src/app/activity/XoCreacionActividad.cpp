@@ -294,12 +294,30 @@ void XoCreacionActividad::chooseType(std::size_t row) {
 }
 
 void XoCreacionActividad::loadCandidates() {
+    // A long list (thousands of points of sale) is read off the main thread, as its searches are.
     const auto* t = tipoSeleccionado();
-    auto list = t ? rules_.candidates(t->code) : std::nullopt;
-    all_ = std::make_shared<const std::vector<CreationPartner>>(list.value_or(std::vector<CreationPartner>{}));
-    searchText_.clear();
+    const std::uint64_t generation = ++loadGeneration_;
+    loading_ = t != nullptr;
+    all_ = std::make_shared<const std::vector<CreationPartner>>();
     shown_ = all_;
+    searchText_.clear();
     shownGeneration_ = ++searchGeneration_;
+    if (!t)
+        return;
+    const CreationRules rules = rules_;
+    platform::performInBackground(
+        [rules, code = t->code, generation, alive = alive_, self = this] {
+            auto list = std::make_shared<const std::vector<CreationPartner>>(
+                rules.candidates(code).value_or(std::vector<CreationPartner>{}));
+            platform::MainQueue::async([list = std::move(list), generation, alive, self] {
+                if (!*alive || generation != self->loadGeneration_)
+                    return;
+                self->loading_ = false;
+                self->all_ = list;
+                self->runSearch();  // what was typed meanwhile narrows the list at once
+            });
+        },
+        "interlocutores");
 }
 
 void XoCreacionActividad::tapPartner(std::size_t row) {

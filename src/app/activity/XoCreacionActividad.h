@@ -6,8 +6,8 @@
 // records the activity on a background thread (ActivityCreation) and closes the popover; the opener hears of it
 // through XoCreacionActividadDelegado once the rows are recorded.
 //
-// The candidate search runs off the main thread; each change of the text takes a new generation and a result of an
-// older generation is dropped, so a late result never replaces a newer one.
+// The candidates are read and searched off the main thread; each change of the text takes a new generation and a
+// result of an older generation is dropped, so a late result never replaces a newer one.
 //
 // Threads: main thread only.
 #pragma once
@@ -160,7 +160,7 @@ class XoCreacionActividad : public ui::Screen, public ui::TableSource, public Xo
     ui::TextFieldModel searchFieldModel() const;
     const std::u16string& searchText() const { return searchText_; }
     // A search whose result has not come back.
-    bool searching() const { return searchGeneration_ != shownGeneration_; }
+    bool searching() const { return loading_ || searchGeneration_ != shownGeneration_; }
     // The label of the field row whose text field has the keyboard, if any.
     const std::optional<std::u16string>& editing() const { return editing_; }
 
@@ -211,6 +211,8 @@ class XoCreacionActividad : public ui::Screen, public ui::TableSource, public Xo
     std::u16string searchText_;
     std::uint64_t searchGeneration_ = 0;
     std::uint64_t shownGeneration_ = 0;
+    std::uint64_t loadGeneration_ = 0;
+    bool loading_ = false;  // the candidates are being read
     std::vector<std::u16string> campos_;
     std::optional<platform::Date> planificacion_;
     std::u16string vDescripcion_, vDireccion_, vCodigoPostal_;

@@ -293,6 +293,7 @@ TEST_F(WizardTest, FreeModeStepsSizeThePopoverInPlace) {
     EXPECT_DOUBLE_EQ(w->altoVista(), start);
     EXPECT_DOUBLE_EQ(w->buttonFrame().y(), start - 40);
     w->tapType(typeRow(*w, u"ZP10"));
+    ASSERT_TRUE(waitFor([&] { return !w->searching(); }));
     EXPECT_TRUE(w->partnerListOpen());
     EXPECT_EQ(w->partnerHeaderTitle(), u"Punto de Venta");
     EXPECT_EQ(w->partnerTableFrame(), ui::Rect(5, 135, 310, 465));
@@ -347,7 +348,7 @@ TEST_F(WizardTest, PostalCodeTakesDigitsOnly) {
 TEST_F(WizardTest, SearchNarrowsOffTheMainThreadAndClearingRestoresTheList) {
     auto w = open();
     w->tapType(typeRow(*w, u"ZP10"));
-    w->textChanged(creation_field_ids::kSearch, u"caf");
+    w->textChanged(creation_field_ids::kSearch, u"caf");  // typed while the list is still being read
     w->textChanged(creation_field_ids::kSearch, u"ca");
     ASSERT_TRUE(waitFor([&] { return !w->searching(); }));
     EXPECT_EQ(names(w->candidatos()), (std::vector<std::u16string>{u"Cafetería La Plaza"}));
@@ -364,6 +365,8 @@ TEST_F(WizardTest, ALateSearchResultNeverReplacesANewerOne) {
                                  u"FA", false});
     auto w = open();
     w->tapType(typeRow(*w, u"ZP10"));
+    ASSERT_TRUE(waitFor([&] { return !w->searching(); }));
+    EXPECT_EQ(w->candidatos().size(), 10000u);
     w->textChanged(creation_field_ids::kSearch, u"bar");  // every row
     w->textChanged(creation_field_ids::kSearch, u"bar 9999");
     ASSERT_TRUE(waitFor([&] { return !w->searching(); }));
@@ -375,6 +378,7 @@ TEST_F(WizardTest, ALateSearchResultNeverReplacesANewerOne) {
 TEST_F(WizardTest, ChoosingAnotherPartnerKeepsTheDataAndDeduplicatedOnesCannotBeChosen) {
     auto w = open();
     w->tapType(typeRow(*w, u"ZP10"));
+    ASSERT_TRUE(waitFor([&] { return !w->searching(); }));
     w->tapPartner(partnerRow(*w, u"Mesón El Cordero"));
     ASSERT_NE(alerts_.pending(), nullptr);
     EXPECT_EQ(alerts_.pending()->message, creation_texts::kDeduplicating);
@@ -486,6 +490,7 @@ TEST_F(WizardTest, TheTableViewWalksFromTypeToCreation) {
     EXPECT_EQ(w->header(0)->title, u"Tipo de Actividad");
     EXPECT_EQ(w->numberOfRows(0), 7);
     w->tapRow({0, static_cast<int>(typeRow(*w, u"ZP10"))});
+    ASSERT_TRUE(waitFor([&] { return !w->searching(); }));
     EXPECT_EQ(w->numberOfRows(0), 1);
     EXPECT_EQ(w->header(1)->title, u"Punto de Venta");
     ASSERT_TRUE(w->searchField().has_value());

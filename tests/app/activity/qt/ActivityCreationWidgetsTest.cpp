@@ -86,6 +86,8 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover
 
     click(table, {0, 0});  // "Visita": a point of sale
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return nav.popoverSize().height == 650; }, 10.0));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !wizard->searching(); }, 10.0));
+    ui::qt::testing::processFor(0.1);
     EXPECT_TRUE(wizard->partnerListOpen());
     ASSERT_TRUE(table->searchField());
     table->grab().save(QStringLiteral("wizard-partners.png"));
