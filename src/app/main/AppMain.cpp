@@ -15,6 +15,7 @@
 
 #include "app/main/PlaySequences.h"
 #include "app/resources/AppImages.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/Breadcrumb.h"
 #include "app/shell/DetailViewController.h"
@@ -32,6 +33,7 @@
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
 #include "app/activity/KolvaAgendaSource.h"
+#include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/activity/XoCreacionActividad.h"
 #include "app/activity/XoWeekCalendar.h"
@@ -154,15 +156,24 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());
     registerActivityDetail();
-    // "Agendar Visita" of a partner's activity tab opens the creation wizard for that partner.
-    PVActivities::setOpeners({{}, [](PVActivities& tab, ui::Rect anchor) {
-                                  const std::weak_ptr<ui::Screen> weak = tab.shared_from_this();
-                                  mostrarCreacionActividad(tab.shared_from_this(), anchor,
-                                                           CreationPartnerRef{tab.key(), tab.bpRol()}, [weak] {
-                                                               if (auto s = weak.lock())
-                                                                   static_cast<PVActivities&>(*s).refrescoDatosActividad();
-                                                           });
-                              }});
+    // The partner's activity tab: its next visit opens the activity detail over the tab, "Agendar Visita" the
+    // creation wizard for that partner.
+    PVActivities::setOpeners(
+        {[](PVActivities&, const PdvPlannedVisit& visit) {
+             auto detail = std::make_shared<XoActivityDetail>(DetailRequest{visit.activityId, false, std::nullopt, 1},
+                                                              kolvaActivityDetailStore());
+             detail->setFromHistory(true);
+             if (auto* n = AppContext::current().navigator)
+                 n->push(ui::Pane::detail, detail, true);
+         },
+         [](PVActivities& tab, ui::Rect anchor) {
+             const std::weak_ptr<ui::Screen> weak = tab.shared_from_this();
+             mostrarCreacionActividad(tab.shared_from_this(), anchor, CreationPartnerRef{tab.key(), tab.bpRol()},
+                                      [weak] {
+                                          if (auto s = weak.lock())
+                                              static_cast<PVActivities&>(*s).refrescoDatosActividad();
+                                      });
+         }});
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS

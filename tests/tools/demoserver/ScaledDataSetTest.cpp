@@ -174,6 +174,8 @@ TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique)
         const Table t = tableOf(*scaled_, r.entity);
         for (const SyncRow& row : *t.rows) {
             const std::string named = t.text(row, r.attribute);
+            if (named.empty())
+                continue;  // an activity without a business partner names none
             EXPECT_TRUE(pointsOfSale.count(named) || resellers.count(named)) << named;
         }
     }

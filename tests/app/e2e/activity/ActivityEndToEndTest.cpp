@@ -83,8 +83,9 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     auto selector = wizard->selector();
     ASSERT_TRUE(selector);
     ASSERT_FALSE(selector->categs().empty());
+    ASSERT_GE(selector->categs().size(), 2u);
     selector->select(0, 0);
-    selector->select(0, 1);
+    selector->select(1, 0);
     selector->cancelSelection();
     ui::qt::testing::processFor(0.3);
     wizard->accionNuevaActividad();
@@ -96,9 +97,11 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     ASSERT_TRUE(ui::qt::testing::processUntil([] { return deviceMadeFor(kSol) != nullptr; }, 30));
     const auto created = deviceMadeFor(kSol);
     const std::u16string localId = created->ACTVT_ID();
+    // The rows are recorded off the main thread, the activity first.
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::findByACTVT_ID(localId)->size() == 2; }, 30));
     EXPECT_EQ(localId.size(), 10u);
     EXPECT_EQ(created->getLastOperation(), u"CREATE_ACTVT");
-    EXPECT_EQ(kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::findByACTVT_ID(localId)->size(), 2);
     navigator.pop(ui::Pane::detail, false);
 
     // The detail and its menu through the shell's activity navigation.
