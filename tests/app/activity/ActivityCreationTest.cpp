@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -250,9 +251,11 @@ class WizardTest : public testing::ShellTest {
         return w;
     }
     // Pumps the main queue until `done` holds (a hang only reaches the limit).
+    // Pumps the main queue until `done` holds; the limit is one only a hang reaches.
     template <class F>
     bool waitFor(F done) {
-        for (int i = 0; i < 20000 && !done(); ++i) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
             platform::MainQueue::runUntilIdle();
             if (!done())
                 std::this_thread::yield();

@@ -3,6 +3,7 @@
 // the buttons, the partner and the web pages, and the rows and exits of the menu.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -99,9 +100,11 @@ class ActivityDetailTest : public testing::ShellTest {
         navigator_.push(ui::Pane::detail, d, false);
         return d;
     }
+    // Pumps the main queue until `done` holds; the limit is one only a hang reaches.
     template <class F>
     bool waitFor(F done) {
-        for (int i = 0; i < 20000 && !done(); ++i) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
             platform::MainQueue::runUntilIdle();
             if (!done())
                 std::this_thread::yield();

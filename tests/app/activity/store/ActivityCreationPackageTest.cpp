@@ -2,9 +2,11 @@
 // objectives, all pending and none submitted, and the device's local ids on the 24-hour clock, never repeated.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PendingFixture.h"
@@ -110,8 +112,11 @@ TEST_F(ActivityCreationPackageTest, LocalIdsUseTheTwentyFourHourClockAndSkipThos
 TEST_F(ActivityCreationPackageTest, TheBackgroundRecordingAnswersOnTheMainQueue) {
     std::optional<CreatedActivity> done;
     recordCreationInBackground(visit({}), kolvaCreationCatalog(), [&](const CreatedActivity& v) { done = v; });
-    for (int i = 0; i < 200000 && !done; ++i)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a hang reaches it
+    while (!done && std::chrono::steady_clock::now() < limit) {
         platform::MainQueue::runUntilIdle();
+        std::this_thread::yield();
+    }
     ASSERT_TRUE(done);
     EXPECT_TRUE(ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(done->id));
 }
