@@ -199,6 +199,55 @@ void XoActivityForm::deselect(std::size_t category, std::size_t row) {
     notifyChanged();
 }
 
+bool XoActivityForm::isChosen(std::size_t category, std::size_t row) const {
+    const auto* c = at(category, row);
+    if (!c)
+        return false;
+    const auto same = [&](const std::u16string& code, const std::u16string& group) {
+        return code == c->code && group == c->group;
+    };
+    const bool removed = std::any_of(deleted_.begin(), deleted_.end(),
+                                     [&](const StoredChild& s) { return same(s.code, s.group); });
+    const bool added = std::any_of(created_.begin(), created_.end(),
+                                   [&](const Added& a) { return !a.deleted && same(a.row.code, a.row.group); });
+    return (isSelected(category, row) && !removed) || added;
+}
+
+int XoActivityForm::numberOfRows(int section) const {
+    if (section < 0 || static_cast<std::size_t>(section) >= categs_.size())
+        return 0;
+    return static_cast<int>(categs_[static_cast<std::size_t>(section)].elements.size());
+}
+
+ui::CellModel XoActivityForm::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    c.height = 40;
+    if (path.section < 0 || path.row < 0)
+        return c;
+    if (const auto* k = at(static_cast<std::size_t>(path.section), static_cast<std::size_t>(path.row))) {
+        c.texts = {k->description};
+        c.selected = forObj_ && isChosen(static_cast<std::size_t>(path.section), static_cast<std::size_t>(path.row));
+    }
+    return c;
+}
+
+std::optional<ui::HeaderModel> XoActivityForm::header(int section) const {
+    if (section < 0 || static_cast<std::size_t>(section) >= categs_.size())
+        return std::nullopt;
+    return ui::HeaderModel{categs_[static_cast<std::size_t>(section)].title, 31, std::nullopt};
+}
+
+void XoActivityForm::tapRow(ui::IndexPath path) {
+    if (path.section < 0 || path.row < 0)
+        return;
+    const auto c = static_cast<std::size_t>(path.section);
+    const auto r = static_cast<std::size_t>(path.row);
+    if (forObj_ && isChosen(c, r))
+        deselect(c, r);
+    else
+        select(c, r);
+}
+
 std::u16string XoActivityForm::deleteButtonTitle() const {
     return marking() ? ftexts::kDeleteMarked : ftexts::kDelete;
 }

@@ -104,7 +104,9 @@ class XoResultContainer : public ui::TableSource {
     std::vector<std::size_t> marks_;
 };
 
-class XoActivityForm : public ui::Screen {
+// For the generic table view the form also publishes its categories as sections of one table; a tap selects or
+// deselects an objective, or adds a result.
+class XoActivityForm : public ui::Screen, public ui::TableSource {
   public:
     static constexpr char16_t kClassName[] = u"XoActivityForm";
     static constexpr int kFirstTag = 8754321;
@@ -140,6 +142,19 @@ class XoActivityForm : public ui::Screen {
     // "Aceptar": dismisses the form, which then writes.
     void cancelSelection();
     bool writing() const { return writing_; }
+
+    // Whether an objective row shows chosen now (stored and not removed, or added).
+    bool isChosen(std::size_t category, std::size_t row) const;
+
+    // TableSource.
+    const ui::TableSource* tableSource() const override { return this; }
+    int numberOfSections() const override { return static_cast<int>(categs_.size()); }
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<double> rowHeight(ui::IndexPath) const override { return 40; }
+    std::optional<ui::HeaderModel> header(int section) const override;
+    bool isEditing() const override { return forObj_; }
+    void tapRow(ui::IndexPath path) override;
 
     // What is collected so far.
     struct Added {

@@ -93,6 +93,37 @@ void XoObjectiveSelector::deselect(std::size_t category, std::size_t row) {
     notifyChanged();
 }
 
+int XoObjectiveSelector::numberOfRows(int section) const {
+    if (section < 0 || static_cast<std::size_t>(section) >= categs_.size())
+        return 0;
+    return static_cast<int>(categs_[static_cast<std::size_t>(section)].elements.size());
+}
+
+ui::CellModel XoObjectiveSelector::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    c.height = kRowHeight;
+    if (const auto* o = at(static_cast<std::size_t>(std::max(path.section, 0)), static_cast<std::size_t>(std::max(path.row, 0)))) {
+        c.texts = {o->description};
+        c.selected = isSelected(static_cast<std::size_t>(path.section), static_cast<std::size_t>(path.row));
+    }
+    return c;
+}
+
+std::optional<ui::HeaderModel> XoObjectiveSelector::header(int section) const {
+    return ui::HeaderModel{headerTitle(kFirstTag + section), kHeaderHeight, std::nullopt};
+}
+
+void XoObjectiveSelector::tapRow(ui::IndexPath path) {
+    if (path.section < 0 || path.row < 0)
+        return;
+    const auto c = static_cast<std::size_t>(path.section);
+    const auto r = static_cast<std::size_t>(path.row);
+    if (isSelected(c, r))
+        deselect(c, r);
+    else
+        select(c, r);
+}
+
 void XoObjectiveSelector::cancelSelection() {
     if (auto* n = AppContext::current().navigator)
         n->dismiss(shared_from_this());

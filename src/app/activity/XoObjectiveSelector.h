@@ -14,6 +14,7 @@
 #include "app/activity/CreationRules.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Table.h"
 
 namespace app {
 
@@ -26,7 +27,9 @@ class XoSeleccionObjetivo {
     virtual bool estaSeleccionado(const CreationObjective& o) const = 0;
 };
 
-class XoObjectiveSelector : public ui::Screen {
+// For the generic table view the form also publishes its categories as sections of one multiple-selection table;
+// a tap selects or deselects the row.
+class XoObjectiveSelector : public ui::Screen, public ui::TableSource {
   public:
     static constexpr char16_t kClassName[] = u"XoObjectiveSelector";
     static constexpr char16_t kTitle[] = u"Selección de objetivos";
@@ -61,6 +64,16 @@ class XoObjectiveSelector : public ui::Screen {
     void deselect(std::size_t category, std::size_t row);
     // "Aceptar": dismisses the form.
     void cancelSelection();
+
+    // TableSource.
+    const ui::TableSource* tableSource() const override { return this; }
+    int numberOfSections() const override { return static_cast<int>(categs_.size()); }
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<double> rowHeight(ui::IndexPath) const override { return kRowHeight; }
+    std::optional<ui::HeaderModel> header(int section) const override;
+    bool isEditing() const override { return true; }
+    void tapRow(ui::IndexPath path) override;
 
   private:
     const CreationObjective* at(std::size_t category, std::size_t row) const;

@@ -485,6 +485,13 @@ TEST_F(WizardTest, ObjectivesAreChosenInTheSelector) {
     EXPECT_FALSE(again->isSelected(0, 0));
     EXPECT_FALSE(again->isSelected(0, 1));
     EXPECT_TRUE(again->isSelected(1, 0)) << "reopening shows the earlier choice";
+    // The table view's taps: a selected row is deselected, another selected.
+    EXPECT_TRUE(again->cell({1, 0}).selected);
+    again->tapRow({1, 0});
+    again->tapRow({0, 0});
+    EXPECT_EQ(w->request().objectives.size(), 1u);
+    EXPECT_EQ(w->request().objectives[0].code, u"O1");
+    EXPECT_EQ(again->header(1)->title, u"Marca");
 }
 
 TEST_F(WizardTest, TheTableViewWalksFromTypeToCreation) {

@@ -370,6 +370,19 @@ TEST_F(ActivityFormTest, DeselectingAndReselectingObjectives) {
         EXPECT_EQ(store_.removedObjectives, c.removed) << c.name;
         EXPECT_EQ(store_.cancelled, c.cancelled) << c.name;
     }
+    // The table view's taps toggle what shows chosen.
+    store_.objectiveChildren = {stored(7, u"O1")};
+    auto tapped = form(true);
+    EXPECT_TRUE(tapped->cell({0, 0}).selected);
+    tapped->tapRow({0, 0});
+    EXPECT_FALSE(tapped->cell({0, 0}).selected);
+    tapped->tapRow({0, 1});
+    EXPECT_TRUE(tapped->cell({0, 1}).selected);
+    close(tapped);
+    EXPECT_EQ(store_.removedObjectives, (std::vector<int64_t>{7}));
+    ASSERT_EQ(store_.addedObjectives.size(), 1u);
+    EXPECT_EQ(store_.addedObjectives[0].code, u"O2");
+
     store_.objectiveChildren.clear();
     auto f = form(true);
     f->select(0, 1);
