@@ -18,6 +18,7 @@
 
 #include "app/main/PlaySequences.h"
 #include "app/resources/AppImages.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/Breadcrumb.h"
 #include "app/shell/DetailViewController.h"
@@ -38,11 +39,15 @@
 #include "app/actions/AlertLists.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/activity/KolvaAgendaSource.h"
+#include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityRoot.h"
+#include "app/activity/XoCreacionActividad.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/DashboardScreens.h"
 #include "app/dashboards/qt/DashboardView.h"
+#include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvExtendedSearch.h"
 #include "app/pdv/PdvScreens.h"
@@ -205,6 +210,25 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     actionsqt::registerAlertViews();
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());
+    registerActivityDetail();
+    // The partner's activity tab: its next visit opens the activity detail over the tab, "Agendar Visita" the
+    // creation wizard for that partner.
+    PVActivities::setOpeners(
+        {[](PVActivities&, const PdvPlannedVisit& visit) {
+             auto detail = std::make_shared<XoActivityDetail>(DetailRequest{visit.activityId, false, std::nullopt, 1},
+                                                              kolvaActivityDetailStore());
+             detail->setFromHistory(true);
+             if (auto* n = AppContext::current().navigator)
+                 n->push(ui::Pane::detail, detail, true);
+         },
+         [](PVActivities& tab, ui::Rect anchor) {
+             const std::weak_ptr<ui::Screen> weak = tab.shared_from_this();
+             mostrarCreacionActividad(tab.shared_from_this(), anchor, CreationPartnerRef{tab.key(), tab.bpRol()},
+                                      [weak] {
+                                          if (auto s = weak.lock())
+                                              static_cast<PVActivities&>(*s).refrescoDatosActividad();
+                                      });
+         }});
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS

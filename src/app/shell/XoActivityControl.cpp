@@ -387,8 +387,11 @@ std::optional<FollowUpValues> XoActivityControl::crearActividadProximaVisita(
     return v;
 }
 
-std::u16string XoActivityControl::generacionIdVirtual() {
-    // Ids made in this process, so that two made within one millisecond (or one second on a coarse clock) differ.
+namespace {
+
+// A local id of now in the device's zone on the 24-hour clock ("ddMMHHmmss", with "SSS" when `millis`), unique
+// among the ids made in this process and the activities on the device: a clash moves on one second at a time.
+std::u16string uniqueLocalId(bool millis) {
     static std::mutex madeMutex;
     static std::set<std::u16string> made;
     std::lock_guard<std::mutex> lock(madeMutex);
@@ -401,13 +404,23 @@ std::u16string XoActivityControl::generacionIdVirtual() {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%03d", c->day, c->month, c->hour, c->minute, c->second,
                       c->millisecond);
-        std::u16string id(buf, buf + 13);
+        std::u16string id(buf, buf + (millis ? 13 : 10));
         if (made.count(id) != 0 || activityStore().find(id))
             continue;
         made.insert(id);
         return id;
     }
     return {};
+}
+
+}  // namespace
+
+std::u16string XoActivityControl::generacionIdVirtual() {
+    return uniqueLocalId(true);
+}
+
+std::u16string XoActivityControl::generacionIdVirtualCorto() {
+    return uniqueLocalId(false);
 }
 
 std::u16string XoActivityControl::obtenerComentarioObjetivoParaIDACTVT(const std::u16string& id) {

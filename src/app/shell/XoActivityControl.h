@@ -141,6 +141,8 @@ class XoActivityControl {
 
     // A local activity id: "ddMMHHmmssSSS" of now, in the device's zone, 24-hour clock, unique on the device.
     static std::u16string generacionIdVirtual();
+    // The same without the milliseconds ("ddMMHHmmss", ten characters), as the creation screen makes its ids.
+    static std::u16string generacionIdVirtualCorto();
 
     static bool IS_PLANED(const ActivityFacts& a) { return a.lastOperation == u"PLAN_ACTVT"; }
     static bool IS_CLOSED(const ActivityFacts& a) { return a.lastOperation == u"CLOSE_ACTVT"; }

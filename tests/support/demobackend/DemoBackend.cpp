@@ -633,7 +633,11 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
                                     [this](const std::string& table, const SyncRow& r) { putRow(table, r); }};
             const json named = record.is_object() && record.contains("cvp_params") ? record["cvp_params"] : json();
             if (handlers_->answer(handler, *entity, row, named, served, result)) {
-                // a named handler's answer
+                // A named handler's answer; the children the device sent with the row (a new activity's
+                // responsible and objectives) are kept under the keys the handler gave.
+                if (source)
+                    applyChildren(*entity, *source, "replay " + id, result,
+                                  [this](const ModelEntity& child, SyncRow& r) { handlers_->rekey(child, r); });
             } else if (search != searches_.end() && search->second.table == entity->table) {
                 // A search: the row that carried it goes, and the answers for each element of its list come
                 // (once, as the replay's answer; the server keeps no row of them).
@@ -699,7 +703,8 @@ SyncRow DemoBackend::downloadedRow(const ModelEntity& entity, const json& source
 }
 
 void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, const std::string& where,
-                                std::vector<std::pair<std::string, SyncDownloadOp>>& out) {
+                                std::vector<std::pair<std::string, SyncDownloadOp>>& out,
+                                const std::function<void(const ModelEntity&, SyncRow&)>& rekey) {
     if (!source.is_object())
         return;
     for (const auto& [name, value] : source.items()) {
@@ -726,7 +731,9 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
                     // No readable record: the change kind decides.
                 }
             }
-            const SyncRow row = downloadedRow(*entity, child, where + " " + entity->name);
+            SyncRow row = downloadedRow(*entity, child, where + " " + entity->name);
+            if (rekey)
+                rekey(*entity, row);
             if (removes) {
                 removeRow(entity->table, row);
                 out.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
@@ -734,7 +741,7 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
                 putRow(entity->table, row);
                 out.push_back({entity->table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
             }
-            applyChildren(*entity, child, where, out);
+            applyChildren(*entity, child, where, out, rekey);
         };
         if (value.is_array())
             for (const json& child : value)

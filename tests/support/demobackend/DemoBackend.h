@@ -176,7 +176,7 @@ class DemoBackend {
     // The children the device sent inside the entity's JSON (its cascading relationships, each child with its own
     // change) applied to the served rows, and their rows added to `out`.
     void applyChildren(const ModelEntity& parent, const nlohmann::json& source, const std::string& where,
-                       std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
+                       std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out, const std::function<void(const ModelEntity&, testsupport::SyncRow&)>& rekey = {});
     void putRow(const std::string& table, const testsupport::SyncRow& row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);
     std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;

@@ -68,6 +68,14 @@ constexpr const char* kCriterionPrefix = "IM_";
 constexpr const char* kActivityCreate = "CREATE_ACTVT";
 constexpr const char* kActivityKey = "ACTVT_ID";
 constexpr size_t kActivityKeyDigits = 10;
+// The children the device records with a new activity: they travel under its local id and take the server's key.
+constexpr const char* kActivityChildren[] = {"A_ACTVT_OBJECTIVES", "A_ACTVT_RESPONSIBLE", "A_ACTVT_COMMENTS",
+                                             "A_ACTVT_RESULTS"};
+
+bool isActivityChild(const std::string& name) {
+    return std::any_of(std::begin(kActivityChildren), std::end(kActivityChildren),
+                       [&](const char* c) { return name == c; });
+}
 
 bool startsWith(const std::string& text, const std::string& head) {
     return text.size() >= head.size() && text.compare(0, head.size(), head) == 0;
@@ -146,7 +154,36 @@ bool ReplayHandlers::answer(const std::string& operation, const ModelEntity& ent
         return search(operation, entity, row, parameters, out);
     if (operation == kActivityCreate && entity.name == "ACTVT_ACTIVE")
         return createActivity(entity, row, served, out);
+    if (isActivityChild(entity.name)) {
+        // A child sent after its activity was given the server's key.
+        const auto key = activityKeys_.find(text(entity, row, kActivityKey));
+        if (key != activityKeys_.end()) {
+            rekeyChild(entity, row, key->second, served, out);
+            return true;
+        }
+    }
     return false;
+}
+
+void ReplayHandlers::rekey(const ModelEntity& child, SyncRow& row) const {
+    if (!isActivityChild(child.name))
+        return;
+    const ModelAttribute* a = child.attribute(kActivityKey);
+    if (!a || a->columnNumber < 0)
+        return;
+    const auto key = activityKeys_.find(valueText(row[static_cast<size_t>(a->columnNumber)]));
+    if (key != activityKeys_.end())
+        row[static_cast<size_t>(a->columnNumber)] = key->second;
+}
+
+void ReplayHandlers::rekeyChild(const ModelEntity& child, SyncRow row, const std::string& serverKey,
+                                const ServedRows& served, ReplayRows& out) {
+    const ModelAttribute* a = child.attribute(kActivityKey);
+    if (!a || a->columnNumber < 0)
+        return;
+    row[static_cast<size_t>(a->columnNumber)] = serverKey;
+    served.put(child.table, row);
+    out.push_back({child.table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
 }
 
 bool ReplayHandlers::load(const std::string&, const ModelEntity& entity, const SyncRow& row, const ServedRows& served,
@@ -324,10 +361,24 @@ bool ReplayHandlers::createActivity(const ModelEntity& entity, const SyncRow& ro
     if (id.size() > kActivityKeyDigits)
         throw std::runtime_error("the activity keys are used up");
     id.insert(0, kActivityKeyDigits - id.size(), '0');
+    const std::string deviceId = valueText(row[static_cast<size_t>(key->columnNumber)]);
     SyncRow created = row;
     created[static_cast<size_t>(key->columnNumber)] = id;
     served.put(entity.table, created);
     out.push_back({entity.table, {SyncDownloadOp::upsert, created, 0, {}, 0}});
+    if (deviceId.empty())
+        return true;
+    activityKeys_[deviceId] = id;
+    // The children that came before it move under the server's key too.
+    for (const char* name : kActivityChildren) {
+        const ModelEntity* child = model_.entity(name, entity.package);
+        const ModelAttribute* a = child ? child->attribute(kActivityKey) : nullptr;
+        if (!child || !a || a->columnNumber < 0 || !model_.served(*child))
+            continue;
+        for (const SyncRow& r : served.rows(child->table))
+            if (valueText(r[static_cast<size_t>(a->columnNumber)]) == deviceId)
+                rekeyChild(*child, r, id, served, out);
+    }
     return true;
 }
 

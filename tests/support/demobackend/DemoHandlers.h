@@ -54,6 +54,9 @@ class ReplayHandlers {
     bool answer(const std::string& operation, const ModelEntity& entity, const testsupport::SyncRow& row,
                 const nlohmann::json& parameters, const ServedRows& served, ReplayRows& out);
 
+    // A child row of an activity the server gave its own key: the row under that key (others unchanged).
+    void rekey(const ModelEntity& child, testsupport::SyncRow& row) const;
+
   private:
     bool load(const std::string& operation, const ModelEntity& entity, const testsupport::SyncRow& row,
               const ServedRows& served, ReplayRows& out);
@@ -63,12 +66,17 @@ class ReplayHandlers {
                 const nlohmann::json& parameters, ReplayRows& out);
     bool createActivity(const ModelEntity& entity, const testsupport::SyncRow& row, const ServedRows& served,
                         ReplayRows& out);
+    // A row of an activity's child under the server's key of its activity, served and sent back.
+    void rekeyChild(const ModelEntity& child, testsupport::SyncRow row, const std::string& serverKey,
+                    const ServedRows& served, ReplayRows& out);
     std::string text(const ModelEntity& entity, const testsupport::SyncRow& row, const std::string& attribute) const;
 
     const Model& model_;
     std::map<std::string, std::vector<testsupport::SyncRow>> held_;
     // The rows the head-extension searches sent, by table, then key text: a reset takes them back.
     std::map<std::string, std::map<std::string, testsupport::SyncRow>> searched_;
+    // The device's own activity ids and the server's keys that replaced them.
+    std::map<std::string, std::string> activityKeys_;
 };
 
 // SQL LIKE without regard to ASCII case: "%" any text, "_" one character (one byte).

@@ -11,8 +11,8 @@ using nlohmann::json;
 namespace {
 
 // The files whose entries are copied, and the entity and attribute that name each kind of identifier.
-constexpr std::array<const char*, 4> kScaledFiles = {"pdv.json", "activities.json", "alerts.json",
-                                                     "pdv_load_control.json"};
+constexpr std::array<const char*, 5> kScaledFiles = {"pdv.json", "activities.json", "alerts.json",
+                                                     "pdv_load_control.json", "activity_detail.json"};
 constexpr const char* kFiguresFile = "figures.json";
 constexpr std::array<std::pair<const char*, const char*>, 6> kIdentifiers = {{{"PDV_HEAD", "PDV_KEY"},
                                                                               {"ACTVT_ACTIVE", "ACTVT_ID"},

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "packages/kolva/Activities.h"
+#include "packages/kolva/ActivityChildren.h"
 #include "packages/kolva/Alerts.h"
 #include "packages/kolva/KolvaTestPackage.h"
 #include "packages/kolva/PdvChildrenB.h"
@@ -224,6 +226,44 @@ TEST_F(BackendHandlers, ACreatedActivityComesBackWithTheServersKey) {
     const std::u16string secondKey = expectedKey(highest + 2);
     EXPECT_TRUE(served("kolva_1_0_actvt_active", 1, std::string(secondKey.begin(), secondKey.end())))
         << "and served from then on";
+}
+
+TEST_F(BackendHandlers, TheChildrenOfACreatedActivityComeBackUnderTheServersKey) {
+    using Activity = kolva::ZYR_KOLVAACTVT_ACTIVE;
+    synchronise(u"SyncGrpActvtActive,SyncGrpActvtClosed");
+    const auto activity = Activity::getInstance();
+    activity->setACTVT_ID(std::u16string(u"2903101500"));
+    activity->setACTVT_TYPE(u"ZP10");
+    activity->setBP_NUMBER(u"0000100004");
+    activity->setBP_ROL(u"ZCRPDV");
+    activity->setSTATUS(u"E0002");
+    activity->CREATE_ACTVT();
+    const auto responsible = kolva::ZYR_KOLVAA_ACTVT_RESPONSIBLE::getInstance();
+    responsible->setACTVTACTIVE1(activity);
+    responsible->setISMAIN(std::u16string(u"X"));
+    responsible->setRESP_USERID(u"JGARCIA");
+    responsible->ACTVT_ADD_RESPONSIBLE();
+    for (const char16_t* code : {u"O01", u"O02"}) {
+        const auto objective = kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::getInstance();
+        objective->setACTVTACTIVE1(activity);
+        objective->setOBJECTIVE_CODE(code);
+        objective->setCODEGRUPPE(u"ZOBJ_VTA");
+        objective->ACTVT_ADD_OBJECTIVE();
+    }
+    activity->submitPending();
+    synchronise(u"SyncGrpActvtActive");
+    EXPECT_FALSE(db_->hasPendingOperations());
+    EXPECT_FALSE(Activity::findByPrimaryKey(u"2903101500")) << "the device's id is gone";
+    EXPECT_EQ(kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::findByACTVT_ID(u"2903101500")->size(), 0);
+    EXPECT_EQ(kolva::ZYR_KOLVAA_ACTVT_RESPONSIBLE::findByACTVT_ID(u"2903101500")->size(), 0);
+    const auto keys = column(u"select \"b\" from kolva_1_0_actvt_active where \"b\" <> '2903101500' and \"l\" = '0000100004'");
+    // The newest key is the one the server gave.
+    ASSERT_FALSE(keys.empty());
+
+    const std::optional<std::u16string> serverKey = *std::max_element(keys.begin(), keys.end());
+    ASSERT_EQ(kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::findByACTVT_ID(*serverKey)->size(), 2)
+        << "both objectives under the server's key";
+    EXPECT_EQ(kolva::ZYR_KOLVAA_ACTVT_RESPONSIBLE::findByACTVT_ID(*serverKey)->size(), 1);
 }
 
 TEST_F(BackendHandlers, ThePointsOfSaleAndTheAlertsOfTheDataSetReachTheDevice) {

@@ -109,7 +109,7 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
     // The activities of this week and their history: dates relative to today, times of day.
     ASSERT_TRUE(rows.count("kolva_1_0_actvt_active"));
     ASSERT_TRUE(rows.count("kolva_1_0_actvt_closed"));
-    EXPECT_EQ(rows.at("kolva_1_0_actvt_closed").size(), 6u);  // one of them two days ago, with a "Z04" result
+    EXPECT_EQ(rows.at("kolva_1_0_actvt_closed").size(), 7u);  // one of them two days ago, with a "Z04" result
     const auto& activities = *model().table("kolva_1_0_actvt_active");
     const auto at = [&](const char* name) {
         for (size_t i = 0; i < activities.columns.size(); ++i)

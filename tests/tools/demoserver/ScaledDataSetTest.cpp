@@ -179,6 +179,8 @@ TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique)
             if (std::string(r.entity) == "ALERT_ACTIVE" &&
                 std::stoll(t.text(row, "ALERT_ID")) % 10000000 == kAlertOfAMissingPartner)
                 continue;
+            if (named.empty())
+                continue;  // an activity without a business partner names none
             EXPECT_TRUE(pointsOfSale.count(named) || resellers.count(named)) << named;
         }
     }

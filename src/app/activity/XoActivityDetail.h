@@ -1,0 +1,183 @@
+// XoActivityDetail: the detail of one activity in the detail pane, beside its root menu (XoActivityRoot) in the
+// menu pane. Sections: "Información Actividad" (the header rows), "Objetivo" and "Resultado" (the rows shown and a
+// comment row each) and, except for the online visits, "Próxima Visita" (the next-visit date and its comment). The
+// three comments are edited in place and stored (ActivityComments) when the detail is left through its menu and
+// when the application goes to the background. The partner, the last evaluation and the online detail are opened
+// from here; the back end's pages come from the configured back end (backendBaseUrl).
+//
+// Threads: main thread only; the comments are stored on background threads.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/activity/ActivityDetailStore.h"
+#include "app/activity/XoActivityForm.h"
+#include "platform/core/Date.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Table.h"
+#include "platform/ui/TextField.h"
+
+namespace app {
+
+namespace detail_texts {
+inline constexpr char16_t kInfo[] = u"Información Actividad";
+inline constexpr char16_t kObjective[] = u"Objetivo";
+inline constexpr char16_t kResult[] = u"Resultado";
+inline constexpr char16_t kNextVisit[] = u"Próxima Visita";
+inline constexpr char16_t kType[] = u"Tipo de Actividad";
+inline constexpr char16_t kAccount[] = u"Cuenta";
+inline constexpr char16_t kDescription[] = u"Descripción";
+inline constexpr char16_t kAddress[] = u"Dirección";
+inline constexpr char16_t kPostalCode[] = u"Codigo Postal";
+inline constexpr char16_t kName[] = u"Nombre PdV";
+inline constexpr char16_t kStatus[] = u"Estado";
+inline constexpr char16_t kDate[] = u"Fecha y Hora";
+inline constexpr char16_t kMainManager[] = u"Gestor Principal";
+inline constexpr char16_t kSecondManager[] = u"Gestor Secundario";
+inline constexpr char16_t kObjectiveComment[] = u"Comentario Objetivo";
+inline constexpr char16_t kResultComment[] = u"Comentario Resultado";
+inline constexpr char16_t kNextComment[] = u"Comentario Próxima visita";
+inline constexpr char16_t kNextDate[] = u"Fecha próxima visita";
+inline constexpr char16_t kSelectObjectives[] = u"Seleccionar Objetivos";
+inline constexpr char16_t kSelectResults[] = u"Seleccionar Resultados";
+inline constexpr char16_t kLastEvaluation[] = u"Última evaluación";
+inline constexpr char16_t kFinish[] = u"Finalizar";
+inline constexpr char16_t kNotice[] = u"Aviso";
+inline constexpr char16_t kNotOnTablet[] = u"Los datos de la actividad no estan disponibles en su tablet";
+inline constexpr char16_t kDownloadPdv[] = u"Debe descargar el detalle del PdV";
+inline constexpr char16_t kDefaultTitle[] = u"Detalle de actividad";
+inline constexpr char16_t kVisitTemplate[] =
+    u"Cliente Visitados: \n Clientes Propios: \n Clientes Competencia: \n Evaluación Preventa: \n Conclusiones "
+    u"mercado:";
+}  // namespace detail_texts
+
+// The comment fields' ids (the text views' tags).
+namespace detail_field_ids {
+inline constexpr char16_t kObjectiveComment[] = u"510";
+inline constexpr char16_t kResultComment[] = u"520";
+inline constexpr char16_t kNextComment[] = u"530";
+}  // namespace detail_field_ids
+
+inline constexpr char16_t kDetailCoveredNotification[] = u"NotificationDetailFromVerUltimaActividad";
+
+// Which activity to show.
+struct DetailRequest {
+    std::u16string id;
+    bool closed = false;
+    std::optional<int64_t> surrogateKey;
+    int type = 1;  // 1: may change it (when the rules allow), 0: read only
+};
+
+class XoActivityDetail : public ui::Screen, public ui::TableSource, public XoActivityFormDelegate {
+  public:
+    static constexpr char16_t kClassName[] = u"XoActivityDetail";
+    static constexpr double kRowHeight = 40;
+    static constexpr double kCommentHeight = 250;
+    static constexpr double kHeaderHeight = 50;
+    static constexpr int kWebActions = 4;
+    static constexpr int kWebLastEvaluation = 5;
+
+    // How the detail opens a partner (the menu's selectedNavigateToPDV).
+    using PartnerOpener = std::function<void(const std::u16string& bpNumber, const std::u16string& bpRol,
+                                             const std::u16string& activityId)>;
+
+    XoActivityDetail(DetailRequest request, ActivityDetailStore& store);
+    std::u16string className() const override { return kClassName; }
+    std::u16string key() const override { return request_.id; }
+    std::u16string title() const override;
+    const ui::TableSource* tableSource() const override { return this; }
+    static void registerClass();
+
+    void viewDidLoad() override;
+    void viewWillDisappear() override;
+
+    const std::optional<DetailActivity>& act() const { return act_; }
+    int type() const { return type_; }
+    void setFromHistory(bool b) { fromHistory_ = b; }
+    void setPartnerOpener(PartnerOpener o) { openPartner_ = std::move(o); }
+
+    // Published state.
+    std::vector<std::u16string> headerLabels() const;
+    std::u16string headerDetail(std::size_t row) const;
+    const std::vector<DetailObjective>& objetivos() const { return objetivos_; }
+    const std::vector<DetailResult>& resultados() const { return resultados_; }
+    std::u16string sectionTitle(int section) const;
+    // The header buttons: "Seleccionar Objetivos" on section 1, "Seleccionar Resultados" on section 2.
+    bool showsObjectivesButton() const;
+    bool showsResultsButton() const;
+    std::optional<std::u16string> leftButtonTitle() const;
+    std::vector<std::u16string> rightButtonTitles() const;
+    const std::u16string& commentObjec() const { return commentObjec_; }
+    const std::u16string& commentResult() const { return commentResult_; }
+    const std::u16string& commentNext() const { return commentNext_; }
+    std::u16string nextVisitText() const;
+    bool showingForm() const { return showingForm_; }
+    bool pickerShown() const { return pickerShown_; }
+    // Rows of the activity's root menu.
+    int cuantasFilas() const;
+    // The activity's point of sale is being de-duplicated.
+    bool partnerBeingDeduplicated() const;
+
+    // Intents.
+    void tapRow(ui::IndexPath path) override;
+    void textChanged(std::u16string_view field, std::u16string_view text) override;
+    void changeDate(platform::Date date);
+    // Stores the edited comments, each on a thread of its own; `done` (optional) runs on the main queue after
+    // the last one.
+    void chequearComentarios(std::function<void()> done = {});
+    // Opens the partner; false (with the download alert) when it is not on the device.
+    bool navigateToPDV();
+    void mostrarUltimaEvaluacion();
+    void mostrarAcciones();
+    void mostrarDetalleOnline();
+    // "Seleccionar Objetivos" and "Seleccionar Resultados": the form over the type's customizing.
+    std::shared_ptr<XoActivityForm> actionInsertObj();
+    std::shared_ptr<XoActivityForm> actionInsertResu();
+    // The form has written: the lists are read again.
+    void updateView() override;
+    // A page covering the detail has closed.
+    void formClosed() { showingForm_ = false; }
+
+    // TableSource.
+    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
+    int numberOfSections() const override;
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<double> rowHeight(ui::IndexPath path) const override;
+    std::optional<ui::HeaderModel> header(int section) const override;
+
+  private:
+    std::shared_ptr<XoActivityForm> openForm(bool objectives);
+    bool editable() const;
+    bool isCommentRow(ui::IndexPath path) const;
+    void buildLists();
+    void presentPage(std::shared_ptr<ui::Screen> page);
+    std::u16string descriptionOf(const std::vector<DetailCustomizing>& custo, const std::u16string& code,
+                                 const std::u16string& group) const;
+
+    DetailRequest request_;
+    ActivityDetailStore& store_;
+    std::optional<DetailActivity> act_;
+    int type_ = 0;
+    std::vector<DetailCustomizing> custObj_, custRes_;
+    std::vector<DetailObjective> objetivos_;
+    std::vector<DetailResult> resultados_;
+    std::optional<std::u16string> typeText_;
+    std::optional<std::u16string> partnerName_;
+    std::u16string commentObjec_, commentResult_, commentNext_;
+    bool objModify_ = false, resuModify_ = false, nextModify_ = false;
+    std::optional<platform::Date> nextVisitDate_;
+    bool pickerShown_ = false;
+    bool showingForm_ = false;
+    bool fromHistory_ = false;
+    bool covered_ = false;  // fromVerUltimaEvaluacion
+    PartnerOpener openPartner_;
+    platform::ScopedObserver exitApp_;
+};
+
+}  // namespace app

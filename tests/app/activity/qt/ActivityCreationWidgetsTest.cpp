@@ -1,0 +1,138 @@
+// The activity screens offscreen: the creation wizard in its popover, walked by clicks from the type to the
+// creation while the popover grows and shrinks in place, and the detail's typed comment. Grabs go under the build
+// folder for people to look at.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/activity/ActivityTestDates.h"
+#include "app/activity/CreationTestRows.h"
+#include "app/activity/DetailTestRows.h"
+#include "app/activity/XoActivityDetail.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/ui/qt/TextFieldWidget.h"
+#include "app/activity/XoCreacionActividad.h"
+#include "app/shell/ShellFixture.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtNavigator.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+
+namespace app {
+namespace {
+
+class ActivityCreationWidgetsTest : public testing::ShellTest {
+  protected:
+    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
+    void SetUp() override {
+        ShellTest::SetUp();
+        AppContext& c = AppContext::current();
+        c.timeZone = zone_;
+        c.clock = &clock_;
+        bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        c.navigator = &window_->navigator();
+        c.alerts = &window_->alerts();
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        bridge_.reset();
+        ShellTest::TearDown();
+    }
+    // Clicks the row of the wizard's table.
+    void click(ui::qt::TableWidget* table, ui::IndexPath path) {
+        const auto rect = table->rectFor(path);
+        ASSERT_TRUE(rect.has_value()) << path.section << "/" << path.row;
+        QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+        ui::qt::testing::processFor(0.05);
+    }
+
+    testing::RowsCatalog catalog_ = testing::demoCatalog();
+    platform::TimeZone zone_ = testdates::zoneWithOffset(1);
+    platform::ManualClock clock_{testdates::local(zone_, 2016, 3, 15, 10, 32)};
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+};
+
+TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover) {
+    BuildVariant variant = BuildVariant::ofThisBuild();
+    variant.companyMode = u"ZOLT";
+    variant.userRole = u"GC";
+    auto wizard = std::make_shared<XoCreacionActividad>(variant, catalog_);
+    std::vector<CreationRequest> recorded;
+    wizard->setRecorder([&](CreationRequest r, std::function<void(const CreatedActivity&)> done) {
+        recorded.push_back(r);
+        done(creationValues(r, 60, u"ID"));
+    });
+    window_->navigator().showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
+    ui::qt::testing::processFor(0.4);
+    QWidget* frame = window_->navigator().popoverFrame();
+    ASSERT_TRUE(frame);
+    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(wizard));
+    ASSERT_TRUE(table);
+    auto& nav = window_->navigator();
+    EXPECT_DOUBLE_EQ(nav.popoverSize().height, 100 + 40 * 7);
+    table->grab().save(QStringLiteral("wizard-types.png"));
+
+    click(table, {0, 0});  // "Visita": a point of sale
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return nav.popoverSize().height == 650; }, 10.0));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !wizard->searching(); }, 10.0));
+    ui::qt::testing::processFor(0.1);
+    EXPECT_TRUE(wizard->partnerListOpen());
+    ASSERT_TRUE(table->searchField());
+    table->grab().save(QStringLiteral("wizard-partners.png"));
+
+    click(table, {1, 0});  // the first candidate
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return nav.popoverSize().height == 50 + 40 * 4; }, 10.0));
+    ASSERT_TRUE(wizard->cabeceraPdV().has_value());
+    EXPECT_EQ(window_->navigator().popoverFrame(), frame) << "the same popover, resized";
+    table->grab().save(QStringLiteral("wizard-fields.png"));
+
+    click(table, {3, 0});  // "Crear Actividad"
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !recorded.empty(); }, 10.0));
+    EXPECT_EQ(recorded[0].type.code, u"ZP10");
+    EXPECT_EQ(recorded[0].partner->key, wizard->cabeceraPdV()->key);
+}
+
+TEST_F(ActivityCreationWidgetsTest, TheDetailShowsItsSectionsAndTakesATypedComment) {
+    testing::RowsDetailStore store;
+    store.partners[u"0000100001"] = u"Bar Sol";
+    store.openRows[u"A1"] = testing::visit(u"A1", u"ZP10");
+    auto detail = std::make_shared<XoActivityDetail>(DetailRequest{u"A1", false, std::nullopt, 1}, store);
+    window_->navigator().showSplitView(nullptr, detail);
+    ui::qt::testing::processFor(0.4);
+    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(detail));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->sectionCount(), 4);
+    EXPECT_EQ(table->headerTitles(), (std::vector<std::u16string>{u"Información Actividad", u"Objetivo",
+                                                                  u"Resultado", u"Próxima Visita"}));
+    // The result comment's field: typed into, kept whole by the detail.
+    const auto rect = table->rectFor({2, 0});
+    ASSERT_TRUE(rect.has_value());
+    table->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()), static_cast<int>(rect->center().y()));
+    ui::qt::testing::processFor(0.1);
+    ui::qt::TextFieldWidget* field = nullptr;
+    for (auto* w : table->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == detail_field_ids::kResultComment)
+            field = f;
+    ASSERT_TRUE(field);
+    const std::u16string text = u"Pedido de dos barriles de 30 L y carteles nuevos para la terraza del local, entrega el lunes";
+    field->setFocus();
+    QTest::keyClicks(field->editor(), QString::fromStdU16String(text));
+    ui::qt::testing::processFor(0.1);
+    EXPECT_EQ(detail->commentResult(), text);
+    table->grab().save(QStringLiteral("activity-detail.png"));
+}
+
+}  // namespace
+}  // namespace app

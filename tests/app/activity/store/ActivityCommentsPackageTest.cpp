@@ -1,0 +1,115 @@
+// An activity's comments stored in a real KOLVA package: the operation each kind of line receives, the extra lines
+// removed on the back end, and the detail's reading of what was stored.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PendingFixture.h"
+#include "app/activity/ActivityDetailStore.h"
+#include "packages/kolva/Activities.h"
+#include "packages/kolva/ActivityChildren.h"
+
+namespace app::testing {
+namespace {
+
+using namespace kolva;
+
+class ActivityCommentsPackageTest : public PendingFixture {
+  protected:
+    std::shared_ptr<ZYR_KOLVAACTVT_ACTIVE> activity(const std::u16string& id) {
+        return downloaded<ZYR_KOLVAACTVT_ACTIVE>([&](ZYR_KOLVAACTVT_ACTIVE& a) {
+            a.setACTVT_ID(id);
+            a.setACTVT_TYPE(std::u16string(u"ZP10"));
+            a.setSTATUS(std::u16string(u"E0002"));
+        });
+    }
+    std::shared_ptr<ZYR_KOLVAA_ACTVT_COMMENTS> backendLine(const std::shared_ptr<ZYR_KOLVAACTVT_ACTIVE>& a,
+                                                           const char16_t* type, const char16_t* ind,
+                                                           const char16_t* text) {
+        return downloaded<ZYR_KOLVAA_ACTVT_COMMENTS>([&](ZYR_KOLVAA_ACTVT_COMMENTS& c) {
+            c.setACTVT_ID(a->ACTVT_ID());
+            c.setTEXTID(type);
+            c.setIND(ind);
+            c.setTEXT(std::u16string(text));
+        });
+    }
+    static std::vector<std::shared_ptr<ZYR_KOLVAA_ACTVT_COMMENTS>> lines(const std::u16string& id) {
+        std::vector<std::shared_ptr<ZYR_KOLVAA_ACTVT_COMMENTS>> out;
+        const auto list = ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(id);
+        for (int32_t i = 0; list && i < list->size(); ++i)
+            if (auto c = std::dynamic_pointer_cast<ZYR_KOLVAA_ACTVT_COMMENTS>(list->getObject(i)))
+                out.push_back(c);
+        return out;
+    }
+    ActivityDetailStore& store_ = kolvaActivityDetailStore();
+};
+
+TEST_F(ActivityCommentsPackageTest, ABackEndLineIsUpdated) {
+    const auto a = activity(u"A1");
+    backendLine(a, u"ZP01", u"00", u"Antes");
+    store_.storeComment(u"A1", u"ZP01", u"Revisar la terraza");
+    const auto after = lines(u"A1");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0]->getLastOperation(), u"ACTVT_UPDATE_COMMENTS");
+    EXPECT_EQ(after[0]->ACTVT_UPDATE_COMMENTSIM_TEXT(), std::optional<std::u16string>(u"Revisar la terraza"));
+    const auto shown = store_.open(u"A1", std::nullopt);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(commentText(shown->comments, u"ZP01", false), u"Revisar la terraza");
+}
+
+TEST_F(ActivityCommentsPackageTest, ADeviceLineNotYetSentIsReplacedByAFreshUpsert) {
+    activity(u"A2");
+    store_.storeComment(u"A2", u"ZP02", u"Primera");
+    ASSERT_EQ(lines(u"A2").size(), 1u);
+    EXPECT_EQ(lines(u"A2")[0]->getLastOperation(), u"ACTVT_UPSERT_COMMENT");
+    store_.storeComment(u"A2", u"ZP02", u"Segunda");
+    const auto after = lines(u"A2");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0]->getLastOperation(), u"ACTVT_UPSERT_COMMENT");
+    EXPECT_EQ(after[0]->ACTVT_UPSERT_COMMENTIM_TEXT(), std::optional<std::u16string>(u"Segunda"));
+    EXPECT_EQ(after[0]->IND(), u"00");
+}
+
+TEST_F(ActivityCommentsPackageTest, ThreeLinesLeaveOneWithTheWholeText) {
+    const auto a = activity(u"A3");
+    backendLine(a, u"ZP03", u"00", u"Llevar ");
+    backendLine(a, u"ZP03", u"01", u"cartelería ");
+    backendLine(a, u"ZP03", u"02", u"nueva");
+    backendLine(a, u"ZP01", u"01", u"otro tipo");
+    store_.storeComment(u"A3", u"ZP03", u"Llevar cartelería nueva y vasos");
+    int updated = 0, removed = 0;
+    for (const auto& c : lines(u"A3")) {
+        if (c->TEXTID() != u"ZP03")
+            continue;
+        if (c->IND() == u"00") {
+            ++updated;
+            EXPECT_EQ(c->ACTVT_UPDATE_COMMENTSIM_TEXT(), std::optional<std::u16string>(u"Llevar cartelería nueva y vasos"));
+        } else {
+            ++removed;
+            // Handed to the back end as a removal: sent, or a delete on its way.
+            EXPECT_TRUE(!c->isPending() || c->pendingChange() == u'D') << platform::u8(c->IND());
+            EXPECT_FALSE(c->ACTVT_UPDATE_COMMENTSIM_TEXT().has_value());
+        }
+    }
+    EXPECT_EQ(updated, 1);
+    EXPECT_EQ(removed, 2);
+}
+
+TEST_F(ActivityCommentsPackageTest, ATypeWithoutAFirstLineGetsANewOne) {
+    const auto a = activity(u"A4");
+    backendLine(a, u"ZP01", u"01", u"suelta");
+    store_.storeComment(u"A4", u"ZP01", u"Texto nuevo");
+    bool created = false;
+    for (const auto& c : lines(u"A4"))
+        if (c->IND() == u"00" && c->TEXTID() == u"ZP01") {
+            created = true;
+            EXPECT_EQ(c->ACTVT_UPSERT_COMMENTIM_TEXT(), std::optional<std::u16string>(u"Texto nuevo"));
+        }
+    EXPECT_TRUE(created);
+}
+
+}  // namespace
+}  // namespace app::testing
