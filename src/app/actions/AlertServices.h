@@ -13,19 +13,17 @@
 
 namespace app {
 
-class XoCreacionActividadDelegado;
-
 struct AlertServices {
     // +[ZYRApplication connectionStatus] (103: connected); the process's application object when empty.
     std::function<int()> connectionStatus;
     // Runs a task on a background thread (platform::performInBackground when empty).
     std::function<void(std::function<void()>)> runInBackground;
-    // The activity creation for a business partner (role "P" a point of sale, "D" a distributor) whose
-    // `delegado` is the given delegate; shown in a popover from the "Agendar Visita" item. Empty: the item does
-    // nothing.
-    std::function<ui::ScreenPtr(const std::u16string& bpNumber, const std::u16string& role,
-                                XoCreacionActividadDelegado& delegado)>
-        makeActivityCreation;
+    // Opens the activity creation for a business partner (role "P" a point of sale, "D" a distributor) in a
+    // popover pointing at `anchorRect` of `anchor`'s view, from the "Agendar Visita" item; `created` runs on the
+    // main thread after a creation. Empty: the item does nothing.
+    std::function<void(const std::u16string& bpNumber, const std::u16string& role, ui::ScreenPtr anchor,
+                       ui::Rect anchorRect, std::function<void()> created)>
+        openActivityCreation;
 
     // The installed services; a caller on another thread keeps the copy it got while it works.
     static std::shared_ptr<const AlertServices> current();
@@ -33,13 +31,6 @@ struct AlertServices {
 
     int status() const;
     void background(std::function<void()> task) const;
-};
-
-// What the activity creation tells the screen that opened it.
-class XoCreacionActividadDelegado {
-  public:
-    virtual ~XoCreacionActividadDelegado() = default;
-    virtual void refrescoDatosActividad() = 0;
 };
 
 }  // namespace app

@@ -176,15 +176,14 @@ void XoAlertDetail::agendarVisita() {
         return;
     }
     const auto services = AlertServices::current();
-    if (!services->makeActivityCreation)
+    if (!services->openActivityCreation)
         return;
-    auto creation =
-        services->makeActivityCreation(*alert_->bpNumber, alerts::isPointOfSale(*alert_) ? u"P" : u"D", *this);
-    if (!creation)
-        return;
-    if (auto* nav = AppContext::current().navigator)
-        nav->showPopover(creation, {320, 500}, shared_from_this(),
-                         {kBarFrame.origin.x + kBarFrame.size.width - 100, 5, 100, 45}, ui::kArrowUp);
+    const std::weak_ptr<XoAlertDetail> weak = std::static_pointer_cast<XoAlertDetail>(shared_from_this());
+    services->openActivityCreation(*alert_->bpNumber, alerts::isPointOfSale(*alert_) ? u"P" : u"D", shared_from_this(),
+                                   {kBarFrame.origin.x + kBarFrame.size.width - 100, 5, 100, 45}, [weak] {
+                                       if (const auto self = weak.lock())
+                                           self->refrescoDatosActividad();
+                                   });
 }
 
 void XoAlertDetail::refrescoDatosActividad() {

@@ -15,6 +15,7 @@
 #include "app/actions/AlertData.h"
 #include "app/actions/AlertDetailParts.h"
 #include "app/actions/AlertServices.h"
+#include "app/activity/XoCreacionActividad.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
 

@@ -35,6 +35,7 @@
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusControlView.h"
+#include "app/actions/AlertServices.h"
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
 #include "app/actions/qt/AlertViews.h"
@@ -229,6 +230,13 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
                                               static_cast<PVActivities&>(*s).refrescoDatosActividad();
                                       });
          }});
+    // An alert's "Agendar Visita" opens the activity creation for its partner.
+    AlertServices alertServices;
+    alertServices.openActivityCreation = [](const std::u16string& bpNumber, const std::u16string& role,
+                                            ui::ScreenPtr anchor, ui::Rect anchorRect, std::function<void()> created) {
+        mostrarCreacionActividad(std::move(anchor), anchorRect, CreationPartnerRef{bpNumber, role}, std::move(created));
+    };
+    AlertServices::install(std::move(alertServices));
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS

@@ -163,18 +163,21 @@ TEST_F(AlertDetailTest, SchedulingAVisitNeedsThePartner) {
     open(u"A3")->agendarVisita();
     EXPECT_FALSE(navigator_.popover());
     std::u16string asked;
+    std::function<void()> created;
     AlertServices services = *AlertServices::current();
-    services.makeActivityCreation = [&](const std::u16string& bp, const std::u16string& role,
-                                        XoCreacionActividadDelegado&) -> ui::ScreenPtr {
+    services.openActivityCreation = [&](const std::u16string& bp, const std::u16string& role, ui::ScreenPtr anchor,
+                                        ui::Rect rect, std::function<void()> onCreated) {
         asked = bp + u"/" + role;
-        return std::make_shared<XoPickerViewController>();
+        created = std::move(onCreated);
+        navigator_.showPopover(std::make_shared<XoPickerViewController>(), {320, 500}, std::move(anchor), rect);
     };
     AlertServices::install(std::move(services));
     auto d = open(u"A3");
     d->agendarVisita();
     EXPECT_EQ(asked, u"D1/D");
     ASSERT_TRUE(navigator_.popover());
-    d->refrescoDatosActividad();
+    ASSERT_TRUE(created);
+    created();  // a creation closes the popover
     EXPECT_FALSE(navigator_.popover());
 }
 

@@ -1,6 +1,6 @@
-// The demo back end's map tiles cover the map of every point of sale of the demo data: the locator's map (705 x
-// 455 points, 0.01 degrees around the point of sale) finds a served tile, or an ancestor of one, for every tile it
-// shows.
+// The demo back end's map tiles cover the map of every located point of sale of the demo data: the locator's map
+// (705 x 455 points, 0.01 degrees around the point of sale) finds a served tile, or an ancestor of one, for every
+// tile it shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,6 +27,8 @@ TEST(DemoTilesTest, EveryDemoPointOfSaleLiesOnServedTiles) {
         const std::string s = text.str();
         for (std::sregex_iterator it(s.begin(), s.end(), coordinates), end; it != end; ++it) {
             const ui::Coordinate at{std::stod((*it)[1].str()), std::stod((*it)[2].str())};
+            if (at.latitude == 0 || at.longitude == 0)
+                continue;  // no location: the locator shows its data error, not a map
             ui::MapModel map;
             map.setRegion({at, {0.01, 0.01}});
             const ui::Size view{705, 455};
