@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "app/activity/XoCreacionActividad.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
-#include "app/shell/WebScreens.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/WebScreens.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/Clock.h"
@@ -99,6 +100,26 @@ bool XoWeekCalendar::move(int direction) {
     overGrid.wholeView = false;
     build(*window, overGrid);
     return true;
+}
+
+void XoWeekCalendar::nuevaActividad(ui::Rect buttonFrame) {
+    if (closed_ || weeksShown_ == 0)
+        return;
+    const std::weak_ptr<Screen> weak = weak_from_this();
+    mostrarCreacionActividad(shared_from_this(), buttonFrame, std::nullopt, [weak] {
+        if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
+            self->refrescoDatosActividad();
+    });
+}
+
+void XoWeekCalendar::refrescoDatosActividad() {
+    if (closed_)
+        return;
+    const WeekWindow window = agenda_->refreshAfterCreation();
+    if (auto* n = AppContext::current().navigator)
+        n->dismissPopover();
+    header_ = agenda_->header(window.first);
+    build(window, std::nullopt);
 }
 
 bool XoWeekCalendar::nextWeek() {
@@ -268,9 +289,9 @@ void XoWeekCalendar::showActions(const std::u16string& activityId, ui::Point anc
         return;
     if (a->bpNumber.empty() && a->bpRole.empty() && !needsNoPartner(a->type)) {
         if (auto* alerts = AppContext::current().alerts)
-            alerts->show({u"Error", u"El Interlocutor o tipo de interlocutor asociado a esta actividad no existe",
-                          {u"Aceptar"}},
-                         {});
+            alerts->show(
+                {u"Error", u"El Interlocutor o tipo de interlocutor asociado a esta actividad no existe", {u"Aceptar"}},
+                {});
         return;
     }
     actions_ = std::make_unique<XoAccionesActividad>(*a, AppContext::current().zone());

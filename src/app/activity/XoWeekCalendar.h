@@ -88,6 +88,10 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     bool previousWeek();
     // "Terminado".
     void close();
+    // "Nueva Actividad" (shown once the first week is): the creation wizard in a popover from the button's
+    // frame, for any partner; after a creation the agenda goes back to the saved or the current week.
+    void nuevaActividad(ui::Rect buttonFrame);
+    void refrescoDatosActividad();
 
     // The actions popover of a tapped block, while shown, and the point it points at (the view's coordinates).
     XoAccionesActividad* actions() const { return actions_.get(); }

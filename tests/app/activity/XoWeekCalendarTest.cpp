@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/activity/ActivityTestDates.h"
+#include "app/activity/XoCreacionActividad.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/ShellFixture.h"
@@ -131,6 +132,30 @@ TEST_F(XoWeekCalendarTest, ClosingAsksForASynchronisationAndForgetsTheWeek) {
     EXPECT_EQ(defaults().stringForKey(kSavedDateKey), u"NODATE");
     agenda->close();
     EXPECT_EQ(syncQuestions_, 1);
+}
+
+// "Nueva Actividad" opens the creation wizard once the first week is shown; after a creation the agenda goes back
+// to the saved week, and the popover goes.
+TEST_F(XoWeekCalendarTest, NuevaActividadOpensTheCreationAndACreationBringsBackTheSavedWeek) {
+    defaults().setObject(platform::box(local(zone_, 2016, 4, 4)), kSavedDateKey);
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    agenda->nuevaActividad({20, 703, 220, 40});  // before the first week: nothing
+    EXPECT_FALSE(navigator_.popover());
+    platform::MainQueue::runUntilIdle();
+    ASSERT_TRUE(agenda->nextWeek());
+    platform::MainQueue::runUntilIdle();
+    EXPECT_EQ(agenda->header().title, u"Semana 15 (Abr 11 - Abr 15, 2016)");
+
+    agenda->nuevaActividad({20, 703, 220, 40});
+    EXPECT_TRUE(std::dynamic_pointer_cast<XoCreacionActividad>(navigator_.popover()));
+    agenda->refrescoDatosActividad();
+    EXPECT_FALSE(navigator_.popover());
+    EXPECT_EQ(agenda->header().title, u"Semana 14 (Abr 4 - Abr 8, 2016)");
+    platform::MainQueue::runUntilIdle();
+    ASSERT_FALSE(source_->asked.empty());
+    EXPECT_EQ(source_->asked.back().first, local(zone_, 2016, 4, 4));
+    EXPECT_EQ(source_->asked.back().second, local(zone_, 2016, 4, 10));
 }
 
 TEST_F(XoWeekCalendarTest, ClosedWhileBuildingBuildsNothing) {

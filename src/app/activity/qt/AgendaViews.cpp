@@ -519,6 +519,10 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     back_->setObjectName(QStringLiteral("previousWeek"));
     close_ = new QPushButton(QStringLiteral("Terminado"), this);
     close_->setObjectName(QStringLiteral("closeAgenda"));
+    create_ = new QPushButton(QStringLiteral("Nueva Actividad"), this);
+    create_->setObjectName(QStringLiteral("newActivity"));
+    create_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    create_->hide();  // until the first week is shown
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("gridScroll"));
     scroll_->setWidgetResizable(false);
@@ -564,6 +568,11 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     QObject::connect(next_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { (void)a.nextWeek(); }));
     QObject::connect(back_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { (void)a.previousWeek(); }));
     QObject::connect(close_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { a.close(); }));
+    QObject::connect(create_, &QPushButton::clicked, this, intent([this](XoWeekCalendar& a) {
+        const QRect r = create_->geometry();
+        a.nuevaActividad({static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
+                          static_cast<double>(r.height())});
+    }));
     QObject::connect(filtersButton_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { a.showFilters(); }));
     refresh();
 }
@@ -571,6 +580,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
 void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
     ScreenView::resizeEvent(event);
     close_->setGeometry(10, 10, 110, 34);
+    create_->setGeometry(20, height() - 65, 220, 40);
     title_->setGeometry(kStripX, 80, 700, 50);
     back_->setGeometry(285, 92, 30, 30);
     next_->setGeometry(880, 92, 30, 30);
@@ -805,6 +815,10 @@ void WeekCalendarWidget::syncOverlay(const XoWeekCalendar& agenda) {
     // A new week: its grid and its badges fade in.
     if (agenda.weeksShown() != weeksShown_) {
         weeksShown_ = agenda.weeksShown();
+        if (create_->isHidden()) {
+            create_->show();
+            create_->raise();
+        }
         fadeIn(scroll_, XoWeekCalendar::kGridFadeInSeconds);
         for (auto* b : badges_)
             if (!b->isHidden())

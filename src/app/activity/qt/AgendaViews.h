@@ -221,6 +221,7 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
     QPushButton* next_ = nullptr;
     QPushButton* back_ = nullptr;
     QPushButton* close_ = nullptr;
+    QPushButton* create_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     DayGridWidget* grid_ = nullptr;
 };
