@@ -20,7 +20,7 @@ namespace app {
 namespace {
 
 using testdates::local;
-using Kind = PlanningOutcome::Kind;
+using OutcomeKind = PlanningOutcome::Kind;
 
 class ScriptedSource : public AgendaWeekSource {
   public:
@@ -74,7 +74,7 @@ class ScriptedSource : public AgendaWeekSource {
     std::vector<AgendaBlock> blocks;
     std::vector<GridActivity> activities;
     std::vector<SourceRow> rows;
-    PlanningOutcome outcome{Kind::saved, u"E0002"};
+    PlanningOutcome outcome{OutcomeKind::saved, u"E0002"};
     int weeksBuilt = 0;
     int listsRead = 0;
     std::vector<std::tuple<std::u16string, platform::Date, platform::Date>> planned;
@@ -281,7 +281,7 @@ TEST_F(XoDropCalendarTest, ABlockAwaitingTheServerCannotBeDragged) {
 }
 
 TEST_F(XoDropCalendarTest, APlanningNotSavedIsRefusedAndTheWeekIsReadAgain) {
-    source_->outcome = {Kind::refused, {}};
+    source_->outcome = {OutcomeKind::refused, {}};
     open();
     const int weeks = source_->weeksBuilt;
     const int lists = source_->listsRead;
@@ -301,7 +301,7 @@ TEST_F(XoDropCalendarTest, APlanningNotSavedIsRefusedAndTheWeekIsReadAgain) {
 
 TEST_F(XoDropCalendarTest, UnplanningTakesTheBlockAwayAndReadsTheListAgain) {
     open();
-    source_->outcome = {Kind::refused, {}};
+    source_->outcome = {OutcomeKind::refused, {}};
     agenda_->planner().unplan(u"P1");
     platform::MainQueue::runUntilIdle();
     ASSERT_TRUE(alerts_.pending());
@@ -309,7 +309,7 @@ TEST_F(XoDropCalendarTest, UnplanningTakesTheBlockAwayAndReadsTheListAgain) {
     EXPECT_TRUE(block(u"P1"));
 
     alerts_.clear();
-    source_->outcome = {Kind::failed, {}};
+    source_->outcome = {OutcomeKind::failed, {}};
     agenda_->planner().unplan(u"P1");
     platform::MainQueue::runUntilIdle();
     ASSERT_TRUE(alerts_.pending());
@@ -317,7 +317,7 @@ TEST_F(XoDropCalendarTest, UnplanningTakesTheBlockAwayAndReadsTheListAgain) {
     EXPECT_TRUE(block(u"P1"));
 
     alerts_.clear();
-    source_->outcome = {Kind::saved, u"E0001"};
+    source_->outcome = {OutcomeKind::saved, u"E0001"};
     source_->rows.push_back(visitRow(u"P1"));
     agenda_->planner().unplan(u"P1");
     platform::MainQueue::runUntilIdle();
@@ -328,7 +328,7 @@ TEST_F(XoDropCalendarTest, UnplanningTakesTheBlockAwayAndReadsTheListAgain) {
 }
 
 TEST_F(XoDropCalendarTest, AnAnswerAfterTheAgendaClosedChangesNothing) {
-    source_->outcome = {Kind::refused, {}};
+    source_->outcome = {OutcomeKind::refused, {}};
     open();
     dragTo(onRow(0), onGrid(300, 1000));
     ASSERT_TRUE(alerts_.answer(1));
@@ -547,7 +547,7 @@ TEST_F(XoDropCalendarTest, ThePopoversActionsUnplanAndChangeTheDuration) {
     EXPECT_EQ(std::get<2>(source_->planned[0]), local(zone_, 2016, 3, 14, 10, 30));
 
     // "Cancelar Planificación" closes the popover and unplans.
-    source_->outcome = {Kind::saved, u"E0001"};
+    source_->outcome = {OutcomeKind::saved, u"E0001"};
     agenda_->actions()->tap(XoAccionesActividad::Button::cancelPlanning);
     EXPECT_FALSE(agenda_->actions());
     platform::MainQueue::runUntilIdle();

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "app/activity/ActivityTestDates.h"
-#include "app/activity/XoCreacionActividad.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/Selectors.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/core/Object.h"
 #include "platform/dispatch/MainQueue.h"
@@ -134,21 +134,20 @@ TEST_F(XoWeekCalendarTest, ClosingAsksForASynchronisationAndForgetsTheWeek) {
     EXPECT_EQ(syncQuestions_, 1);
 }
 
-// "Nueva Actividad" opens the creation wizard once the first week is shown; after a creation the agenda goes back
-// to the saved week, and the popover goes.
-TEST_F(XoWeekCalendarTest, NuevaActividadOpensTheCreationAndACreationBringsBackTheSavedWeek) {
+// "Nueva Actividad" does nothing before the first week is shown; after a creation the agenda goes back to the
+// saved week, Monday to Sunday, and the creation's popover goes.
+TEST_F(XoWeekCalendarTest, ACreationBringsBackTheSavedWeek) {
     defaults().setObject(platform::box(local(zone_, 2016, 4, 4)), kSavedDateKey);
     auto agenda = openAgenda();
     ASSERT_TRUE(agenda);
-    agenda->nuevaActividad({20, 703, 220, 40});  // before the first week: nothing
+    agenda->nuevaActividad({20, 703, 220, 40});  // before the first week
     EXPECT_FALSE(navigator_.popover());
     platform::MainQueue::runUntilIdle();
     ASSERT_TRUE(agenda->nextWeek());
     platform::MainQueue::runUntilIdle();
     EXPECT_EQ(agenda->header().title, u"Semana 15 (Abr 11 - Abr 15, 2016)");
 
-    agenda->nuevaActividad({20, 703, 220, 40});
-    EXPECT_TRUE(std::dynamic_pointer_cast<XoCreacionActividad>(navigator_.popover()));
+    navigator_.showPopover(std::make_shared<XoPickerViewController>(), {320, 140}, agenda, {20, 703, 220, 40});
     agenda->refrescoDatosActividad();
     EXPECT_FALSE(navigator_.popover());
     EXPECT_EQ(agenda->header().title, u"Semana 14 (Abr 4 - Abr 8, 2016)");

@@ -633,9 +633,9 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
                                     [this](const std::string& table, const SyncRow& r) { putRow(table, r); }};
             const json named = record.is_object() && record.contains("cvp_params") ? record["cvp_params"] : json();
             if (handlers_->answer(handler, *entity, row, named, served, result)) {
-                // A named handler's answer; the children the device sent with the row (a new activity's
+                // A named handler's answer; the children the device sent with a new activity's row (its
                 // responsible and objectives) are kept under the keys the handler gave.
-                if (source)
+                if (source && ReplayHandlers::keepsChildren(handler))
                     applyChildren(*entity, *source, "replay " + id, result,
                                   [this](const ModelEntity& child, SyncRow& r) { handlers_->rekey(child, r); });
             } else if (search != searches_.end() && search->second.table == entity->table) {

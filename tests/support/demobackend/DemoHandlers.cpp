@@ -338,6 +338,10 @@ bool ReplayHandlers::search(const std::string& operation, const ModelEntity& ent
     return true;
 }
 
+bool ReplayHandlers::keepsChildren(const std::string& operation) {
+    return operation == kActivityCreate;
+}
+
 bool ReplayHandlers::createActivity(const ModelEntity& entity, const SyncRow& row, const ServedRows& served,
                                     ReplayRows& out) {
     const ModelAttribute* key = entity.attribute(kActivityKey);

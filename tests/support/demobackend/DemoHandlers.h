@@ -56,6 +56,9 @@ class ReplayHandlers {
 
     // A child row of an activity the server gave its own key: the row under that key (others unchanged).
     void rekey(const ModelEntity& child, testsupport::SyncRow& row) const;
+    // Whether the server keeps the children the device sent with the operation's row (a new activity's
+    // responsible and objectives); other named operations answer for their own row only.
+    static bool keepsChildren(const std::string& operation);
 
   private:
     bool load(const std::string& operation, const ModelEntity& entity, const testsupport::SyncRow& row,
