@@ -191,7 +191,7 @@ std::vector<PlayStep> pvolPlay() {
                              state->phase = 4;
                              return PlayResult::wait();
                          }
-                         default: {
+                         case 4: {
                              if (loadControlKept(kDedupMerged))
                                  return PlayResult::wait();
                              const bool masterKept = loadControlKept(kDedupMaster);
@@ -201,9 +201,17 @@ std::vector<PlayStep> pvolPlay() {
                              if (!buttons.empty())
                                  buttons.front()->click();
                              navigator.pop(ui::Pane::detail, false);
-                             state->phase = 0;
-                             return masterKept ? PlayResult::done() : PlayResult::failed("the master was deleted");
+                             state->phase = 5;
+                             return masterKept ? PlayResult::wait() : PlayResult::failed("the master was deleted");
                          }
+                         default:
+                             // The synchronisation that the success starts in the background sends the deletion;
+                             // the play ends only after the back end confirmed it.
+                             if (Utils::dinamicQueryPdvLdctrl(kDedupMerged))
+                                 return PlayResult::wait();
+                             run.say(std::string("synchronised: the deletion of ") + platform::u8(kDedupMerged));
+                             state->phase = 0;
+                             return PlayResult::done();
                          }
                      }});
 

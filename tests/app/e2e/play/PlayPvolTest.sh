@@ -26,9 +26,11 @@ play_finished pvol second
 volume=$(play_outcome pvol second "Volumen Potencial para Bar Sol: ")
 [[ "$volume" =~ ^Volumen\ Potencial\ para\ Bar\ Sol:\ [1-9][0-9]*\ own\ lines,\ [1-9][0-9]*\ competitor\ lines$ ]] ||
   fail "second: ${volume:-no potential volume}"
-# The totals panel: amounts as "1.234,50".
+# The totals panel's three lines, amounts as "1.234,50".
+amount='[1-9][0-9]{0,2}(\.[0-9]{3})*,[0-9]{2}'
 totals=$(play_outcome pvol second "totals: ")
-[[ "$totals" =~ ^totals:\ .*[0-9],[0-9]{2}$ ]] || fail "second: ${totals:-no totals}"
+[[ "$totals" =~ ^totals:\ Total\ Propias\ Litros\ $amount\;\ Total\ Competencia\ Litros\ $amount\;\ Total\ Litros\ $amount$ ]] ||
+  fail "second: ${totals:-no totals}"
 report=$(play_outcome pvol second "report: ")
 [[ "$report" =~ ^report:\ [1-9][0-9]*\ categories$ ]] || fail "second: ${report:-no report}"
 
@@ -41,13 +43,18 @@ reasons=$(play_outcome pvol second "order reasons: ")
 selected=$(play_outcome pvol second "selected: ")
 [[ "$selected" == "selected: 0000100003, 0000100004" ]] || fail "second: ${selected:-no selection}"
 answer=$(play_outcome pvol second "deduplication answer: ")
-[[ "$answer" =~ ^deduplication\ answer:\ Información:\ .+ ]] || fail "second: ${answer:-no de-duplication answer}"
+# The back end keeps the first key as the master.
+[[ "$answer" =~ ^deduplication\ answer:\ Información:\ La\ deduplicación\ se\ ha\ iniciado\ correctamente\.\ El\ PdV\ designado\ como\ maestro\ es\ 0000100003\. ]] ||
+  fail "second: ${answer:-no de-duplication answer}"
 deleted=$(play_outcome pvol second "deleted: ")
 [[ "$deleted" == "deleted: 0000100004, master kept" ]] || fail "second: ${deleted:-nothing deleted}"
+synced=$(play_outcome pvol second "synchronised: ")
+[[ "$synced" == "synchronised: the deletion of 0000100004" ]] || fail "second: ${synced:-the deletion was not synchronised}"
 
 # Bar Sol's standard address in the demo data.
 pin=$(play_outcome pvol second "locator pin: ")
-[[ "$pin" =~ ^locator\ pin:\ 40\.4255[0-9]+,\ -3\.7006[0-9]+\ Bar\ Sol\ /\ .*Calle\ del\ Sol.*$ ]] || fail "second: ${pin:-no pin}"
+[[ "$pin" =~ ^locator\ pin:\ 40\.4255[0-9]+,\ -3\.7006[0-9]+\ Bar\ Sol\ /\ .*Calle\ del\ Sol.*$ ]] ||
+  fail "second: ${pin:-no pin}"
 tiles=$(play_outcome pvol second "locator tiles: ")
 [[ "$tiles" == "locator tiles: from the back end" ]] || fail "second: ${tiles:-no tiles}"
 
