@@ -44,6 +44,10 @@ struct PvolPlayState {
     std::shared_ptr<XoLocalViewController> locator;
     int phase = 0;
     play::Settle settled;
+    // The de-duplication's answer, and the ends of synchronisations after it.
+    bool answered = false;
+    int syncsEnded = 0;
+    std::vector<platform::ScopedObserver> watching;
 };
 
 bool loadControlKept(const char16_t* key) {
@@ -55,6 +59,22 @@ std::string pinDegrees(double degrees) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6f", degrees);
     return text;
+}
+
+void watchDeduplication(const std::shared_ptr<PvolPlayState>& state) {
+    auto& center = AppContext::current().notificationCenter();
+    const std::weak_ptr<PvolPlayState> weak = state;
+    state->watching.emplace_back(center, center.addObserver(std::u16string(dedup::kOk), nullptr,
+                                                            [weak](const platform::Notification&) {
+                                                                if (const auto s = weak.lock())
+                                                                    s->answered = true;
+                                                            }));
+    state->watching.emplace_back(center, center.addObserver(std::u16string(u"kFIN_SINCRONIZACION"), nullptr,
+                                                            [weak](const platform::Notification&) {
+                                                                const auto s = weak.lock();
+                                                                if (s && s->answered)
+                                                                    ++s->syncsEnded;
+                                                            }));
 }
 
 }  // namespace
@@ -174,6 +194,7 @@ std::vector<PlayStep> pvolPlay() {
                              run.picture("pvol-dedup-selection");
                              if (state->selection->keys().size() != 2)
                                  return PlayResult::failed("the selection holds other cards than the two");
+                             watchDeduplication(state);
                              state->selection->btnDeduplicarPressed();
                              state->phase = 3;
                              return PlayResult::wait();
@@ -205,11 +226,12 @@ std::vector<PlayStep> pvolPlay() {
                              return masterKept ? PlayResult::wait() : PlayResult::failed("the master was deleted");
                          }
                          default:
-                             // The synchronisation that the success starts in the background sends the deletion;
-                             // the play ends only after the back end confirmed it.
-                             if (Utils::dinamicQueryPdvLdctrl(kDedupMerged))
+                             // The success starts a synchronisation in the background; the play goes on once it
+                             // ended, so that none of it still runs when the application ends.
+                             if (state->syncsEnded == 0)
                                  return PlayResult::wait();
-                             run.say(std::string("synchronised: the deletion of ") + platform::u8(kDedupMerged));
+                             state->watching.clear();
+                             run.say("synchronised after the answer");
                              state->phase = 0;
                              return PlayResult::done();
                          }

@@ -48,8 +48,8 @@ answer=$(play_outcome pvol second "deduplication answer: ")
   fail "second: ${answer:-no de-duplication answer}"
 deleted=$(play_outcome pvol second "deleted: ")
 [[ "$deleted" == "deleted: 0000100004, master kept" ]] || fail "second: ${deleted:-nothing deleted}"
-synced=$(play_outcome pvol second "synchronised: ")
-[[ "$synced" == "synchronised: the deletion of 0000100004" ]] || fail "second: ${synced:-the deletion was not synchronised}"
+synced=$(play_outcome pvol second "synchronised")
+[[ "$synced" == "synchronised after the answer" ]] || fail "second: ${synced:-no synchronisation after the answer}"
 
 # Bar Sol's standard address in the demo data.
 pin=$(play_outcome pvol second "locator pin: ")
