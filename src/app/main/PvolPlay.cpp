@@ -1,8 +1,8 @@
 // The "pvol" sequence: four screens of Bar Sol's detail over the synchronised home. Its potential volume (the lines
 // and the totals panel, then the monthly report), its installed base (the four tables and the reasons of an order),
 // the de-duplication of two demo points of sale (the cards, the request and the back end's answer, the merged one's
-// load control deleted, the synchronisation the answer starts waited for) and the locator's map with its pin over the back end's tiles. Pictures: pvol-volume,
-// pvol-report, pvol-installed-base, pvol-dedup-selection, pvol-locator.
+// load control deleted, the synchronisation the answer starts waited for) and the locator's map with its pin over
+// the back end's tiles. Pictures: pvol-volume, pvol-report, pvol-installed-base, pvol-dedup-selection, pvol-locator.
 #include <QtWidgets/QPushButton>
 
 #include <cstdio>
