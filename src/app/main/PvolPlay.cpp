@@ -64,11 +64,11 @@ std::string pinDegrees(double degrees) {
 void watchDeduplication(const std::shared_ptr<PvolPlayState>& state) {
     auto& center = AppContext::current().notificationCenter();
     const std::weak_ptr<PvolPlayState> weak = state;
-    state->watching.emplace_back(center, center.addObserver(std::u16string(dedup::kOk), nullptr,
-                                                            [weak](const platform::Notification&) {
-                                                                if (const auto s = weak.lock())
-                                                                    s->answered = true;
-                                                            }));
+    state->watching.emplace_back(
+        center, center.addObserver(std::u16string(dedup::kOk), nullptr, [weak](const platform::Notification&) {
+            if (const auto s = weak.lock())
+                s->answered = true;
+        }));
     state->watching.emplace_back(center, center.addObserver(std::u16string(u"kFIN_SINCRONIZACION"), nullptr,
                                                             [weak](const platform::Notification&) {
                                                                 const auto s = weak.lock();
@@ -86,154 +86,154 @@ std::vector<PlayStep> pvolPlay() {
     steps.push_back({"the potential volume", [state](PlayRun& run) {
                          auto& navigator = play::navigatorOf(run);
                          switch (state->phase) {
-                         case 0:
-                             state->volume = std::make_shared<XoVolumePotential>(kVolumeBarSol);
-                             navigator.present(state->volume, ui::Presentation::fullScreen());
-                             state->phase = 1;
-                             return PlayResult::wait();
-                         case 1: {
-                             if (!state->volume->loaded() || !state->settled())
+                             case 0:
+                                 state->volume = std::make_shared<XoVolumePotential>(kVolumeBarSol);
+                                 navigator.present(state->volume, ui::Presentation::fullScreen());
+                                 state->phase = 1;
                                  return PlayResult::wait();
-                             const auto& lists = state->volume->lists();
-                             run.say(platform::u8(state->volume->title()) + ": " +
-                                     play::count(lists.dProp.size(), "own lines") + ", " +
-                                     play::count(lists.dComp.size(), "competitor lines"));
-                             std::string totals;
-                             for (const auto& row : state->volume->totals().rows())
-                                 totals += (totals.empty() ? "" : "; ") + platform::u8(row.title) + " " +
-                                           platform::u8(row.value);
-                             run.say("totals: " + totals);
-                             run.picture("pvol-volume");
-                             if (lists.dProp.empty())
-                                 return PlayResult::failed("Bar Sol has no own lines");
-                             state->volume->changeDataView();
-                             state->phase = 2;
-                             return PlayResult::wait();
-                         }
-                         case 2: {
-                             if (!state->settled())
+                             case 1: {
+                                 if (!state->volume->loaded() || !state->settled())
+                                     return PlayResult::wait();
+                                 const auto& lists = state->volume->lists();
+                                 run.say(platform::u8(state->volume->title()) + ": " +
+                                         play::count(lists.dProp.size(), "own lines") + ", " +
+                                         play::count(lists.dComp.size(), "competitor lines"));
+                                 std::string totals;
+                                 for (const auto& row : state->volume->totals().rows())
+                                     totals += (totals.empty() ? "" : "; ") + platform::u8(row.title) + " " +
+                                               platform::u8(row.value);
+                                 run.say("totals: " + totals);
+                                 run.picture("pvol-volume");
+                                 if (lists.dProp.empty())
+                                     return PlayResult::failed("Bar Sol has no own lines");
+                                 state->volume->changeDataView();
+                                 state->phase = 2;
                                  return PlayResult::wait();
-                             const auto rows = state->volume->informe().numberOfRows(0);
-                             run.say("report: " + play::count(static_cast<std::size_t>(rows), "categories"));
-                             run.picture("pvol-report");
-                             state->volume->dismissView();
-                             state->phase = 3;
-                             return rows > 0 ? PlayResult::wait() : PlayResult::failed("the report is empty");
-                         }
-                         default:
-                             if (!navigator.modals().empty())
-                                 return PlayResult::wait();
-                             state->phase = 0;
-                             return PlayResult::done();
+                             }
+                             case 2: {
+                                 if (!state->settled())
+                                     return PlayResult::wait();
+                                 const auto rows = state->volume->informe().numberOfRows(0);
+                                 run.say("report: " + play::count(static_cast<std::size_t>(rows), "categories"));
+                                 run.picture("pvol-report");
+                                 state->volume->dismissView();
+                                 state->phase = 3;
+                                 return rows > 0 ? PlayResult::wait() : PlayResult::failed("the report is empty");
+                             }
+                             default:
+                                 if (!navigator.modals().empty())
+                                     return PlayResult::wait();
+                                 state->phase = 0;
+                                 return PlayResult::done();
                          }
                      }});
 
-    steps.push_back({"the installed base", [state](PlayRun& run) {
-                         auto& navigator = play::navigatorOf(run);
-                         switch (state->phase) {
-                         case 0:
-                             state->ib = std::make_shared<IBViewController>(kVolumeBarSol);
-                             navigator.present(state->ib, ui::Presentation::fullScreen());
-                             state->phase = 1;
-                             return PlayResult::wait();
-                         case 1: {
-                             if (!state->ib->hasOrderButton() || state->ib->loading() || !state->settled())
-                                 return PlayResult::wait();
-                             const auto& v = state->ib->vista();
-                             run.say(platform::u8(state->ib->title()) + ": " +
-                                     play::count(static_cast<std::size_t>(v.rows(IBView::kIB)), "installations") +
-                                     ", " + play::count(static_cast<std::size_t>(v.rows(IBView::kOA)), "assets") +
-                                     ", " +
-                                     play::count(static_cast<std::size_t>(v.rows(IBView::kHVP) + v.rows(IBView::kHVA)),
-                                                 "visits"));
-                             run.picture("pvol-installed-base");
-                             if (v.rows(IBView::kIB) == 0 || v.rows(IBView::kOA) == 0)
-                                 return PlayResult::failed("the installed base's tables are empty");
-                             state->ib->mostrarLinks();
-                             if (!state->ib->pop())
-                                 return PlayResult::failed("\"Crear Orden IB\" showed no reasons");
-                             run.say("order reasons: " + play::count(state->ib->pop()->listadoLinks().size(), "reasons"));
-                             navigator.dismissPopover();
-                             state->ib->closeModal();
-                             state->phase = 2;
-                             return PlayResult::wait();
-                         }
-                         default:
-                             if (!navigator.modals().empty())
-                                 return PlayResult::wait();
-                             state->phase = 0;
-                             return PlayResult::done();
-                         }
-                     }});
+    steps.push_back(
+        {"the installed base", [state](PlayRun& run) {
+             auto& navigator = play::navigatorOf(run);
+             switch (state->phase) {
+                 case 0:
+                     state->ib = std::make_shared<IBViewController>(kVolumeBarSol);
+                     navigator.present(state->ib, ui::Presentation::fullScreen());
+                     state->phase = 1;
+                     return PlayResult::wait();
+                 case 1: {
+                     if (!state->ib->hasOrderButton() || state->ib->loading() || !state->settled())
+                         return PlayResult::wait();
+                     const auto& v = state->ib->vista();
+                     run.say(
+                         platform::u8(state->ib->title()) + ": " +
+                         play::count(static_cast<std::size_t>(v.rows(IBView::kIB)), "installations") + ", " +
+                         play::count(static_cast<std::size_t>(v.rows(IBView::kOA)), "assets") + ", " +
+                         play::count(static_cast<std::size_t>(v.rows(IBView::kHVP) + v.rows(IBView::kHVA)), "visits"));
+                     run.picture("pvol-installed-base");
+                     if (v.rows(IBView::kIB) == 0 || v.rows(IBView::kOA) == 0)
+                         return PlayResult::failed("the installed base's tables are empty");
+                     state->ib->mostrarLinks();
+                     if (!state->ib->pop())
+                         return PlayResult::failed("\"Crear Orden IB\" showed no reasons");
+                     run.say("order reasons: " + play::count(state->ib->pop()->listadoLinks().size(), "reasons"));
+                     navigator.dismissPopover();
+                     state->ib->closeModal();
+                     state->phase = 2;
+                     return PlayResult::wait();
+                 }
+                 default:
+                     if (!navigator.modals().empty())
+                         return PlayResult::wait();
+                     state->phase = 0;
+                     return PlayResult::done();
+             }
+         }});
 
     steps.push_back({"the de-duplication", [state](PlayRun& run) {
                          auto& navigator = play::navigatorOf(run);
                          auto& alerts = run.app().window().alerts();
                          switch (state->phase) {
-                         case 0:
-                             state->selection = std::make_shared<PVControllerMultiSelect>(kDedupMaster);
-                             navigator.push(ui::Pane::detail, state->selection, false);
-                             state->phase = 1;
-                             return PlayResult::wait();
-                         case 1: {
-                             // The second point of sale selected in the list joins the cards.
-                             auto info = std::make_shared<platform::DictionaryBox>();
-                             info->set(u"idPdV", platform::box(std::u16string(kDedupMerged)));
-                             AppContext::current().notificationCenter().post(
-                                 platform::Notification{PVRootView::kAddPdV, nullptr, info});
-                             state->phase = 2;
-                             return PlayResult::wait();
-                         }
-                         case 2: {
-                             if (!state->settled())
+                             case 0:
+                                 state->selection = std::make_shared<PVControllerMultiSelect>(kDedupMaster);
+                                 navigator.push(ui::Pane::detail, state->selection, false);
+                                 state->phase = 1;
                                  return PlayResult::wait();
-                             std::string keys;
-                             for (const auto& k : state->selection->keys())
-                                 keys += (keys.empty() ? "" : ", ") + platform::u8(k);
-                             run.say("selected: " + keys);
-                             run.picture("pvol-dedup-selection");
-                             if (state->selection->keys().size() != 2)
-                                 return PlayResult::failed("the selection holds other cards than the two");
-                             watchDeduplication(state);
-                             state->selection->btnDeduplicarPressed();
-                             state->phase = 3;
-                             return PlayResult::wait();
-                         }
-                         case 3: {
-                             const auto alert = alerts.visibleAlert();
-                             if (!alert)
+                             case 1: {
+                                 // The second point of sale selected in the list joins the cards.
+                                 auto info = std::make_shared<platform::DictionaryBox>();
+                                 info->set(u"idPdV", platform::box(std::u16string(kDedupMerged)));
+                                 AppContext::current().notificationCenter().post(
+                                     platform::Notification{PVRootView::kAddPdV, nullptr, info});
+                                 state->phase = 2;
                                  return PlayResult::wait();
-                             std::string message = platform::u8(alert->message);
-                             for (auto& c : message)
-                                 c = c == '\n' ? ' ' : c;
-                             run.say("deduplication answer: " + platform::u8(alert->title) + ": " + message);
-                             if (alert->title != u"Información")
-                                 return PlayResult::failed("the de-duplication failed: " + message);
-                             state->phase = 4;
-                             return PlayResult::wait();
-                         }
-                         case 4: {
-                             if (loadControlKept(kDedupMerged))
+                             }
+                             case 2: {
+                                 if (!state->settled())
+                                     return PlayResult::wait();
+                                 std::string keys;
+                                 for (const auto& k : state->selection->keys())
+                                     keys += (keys.empty() ? "" : ", ") + platform::u8(k);
+                                 run.say("selected: " + keys);
+                                 run.picture("pvol-dedup-selection");
+                                 if (state->selection->keys().size() != 2)
+                                     return PlayResult::failed("the selection holds other cards than the two");
+                                 watchDeduplication(state);
+                                 state->selection->btnDeduplicarPressed();
+                                 state->phase = 3;
                                  return PlayResult::wait();
-                             const bool masterKept = loadControlKept(kDedupMaster);
-                             run.say(std::string("deleted: ") + platform::u8(kDedupMerged) +
-                                     (masterKept ? ", master kept" : ", master deleted"));
-                             const auto buttons = alerts.visibleButtons();
-                             if (!buttons.empty())
-                                 buttons.front()->click();
-                             navigator.pop(ui::Pane::detail, false);
-                             state->phase = 5;
-                             return masterKept ? PlayResult::wait() : PlayResult::failed("the master was deleted");
-                         }
-                         default:
-                             // The success starts a synchronisation in the background; the play goes on once it
-                             // ended, so that none of it still runs when the application ends.
-                             if (state->syncsEnded == 0)
+                             }
+                             case 3: {
+                                 const auto alert = alerts.visibleAlert();
+                                 if (!alert)
+                                     return PlayResult::wait();
+                                 std::string message = platform::u8(alert->message);
+                                 for (auto& c : message)
+                                     c = c == '\n' ? ' ' : c;
+                                 run.say("deduplication answer: " + platform::u8(alert->title) + ": " + message);
+                                 if (alert->title != u"Información")
+                                     return PlayResult::failed("the de-duplication failed: " + message);
+                                 state->phase = 4;
                                  return PlayResult::wait();
-                             state->watching.clear();
-                             run.say("synchronised after the answer");
-                             state->phase = 0;
-                             return PlayResult::done();
+                             }
+                             case 4: {
+                                 if (loadControlKept(kDedupMerged))
+                                     return PlayResult::wait();
+                                 const bool masterKept = loadControlKept(kDedupMaster);
+                                 run.say(std::string("deleted: ") + platform::u8(kDedupMerged) +
+                                         (masterKept ? ", master kept" : ", master deleted"));
+                                 const auto buttons = alerts.visibleButtons();
+                                 if (!buttons.empty())
+                                     buttons.front()->click();
+                                 navigator.pop(ui::Pane::detail, false);
+                                 state->phase = 5;
+                                 return masterKept ? PlayResult::wait() : PlayResult::failed("the master was deleted");
+                             }
+                             default:
+                                 // The success starts a synchronisation in the background; the play goes on once it
+                                 // ended, so that none of it still runs when the application ends.
+                                 if (state->syncsEnded == 0)
+                                     return PlayResult::wait();
+                                 state->watching.clear();
+                                 run.say("synchronised after the answer");
+                                 state->phase = 0;
+                                 return PlayResult::done();
                          }
                      }});
 
