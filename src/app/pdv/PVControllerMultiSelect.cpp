@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvDetailServices.h"
@@ -11,6 +12,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/OnlineRequests.h"
+#include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSyncParameter.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/PdvHead.h"
@@ -366,7 +368,9 @@ void PVControllerMultiSelect::onDeduplicacion(const platform::Notification& n, b
     }
     if (success)
         platform::performInBackground(
-            [] {
+            // The program's end waits for this synchronisation as for the manual one.
+            [run = std::make_shared<XoSincronizacion::BackgroundRun>()] {
+                (void)run;
                 const auto& services = PdvDetailServices::current();
                 if (services.status() != kConnected || !services.networkReachable())
                     return;  // the deletions travel with the next synchronisation

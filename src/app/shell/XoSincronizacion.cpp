@@ -241,6 +241,14 @@ void XoSincronizacion::realizarSincronizacion() {
         "XoSincronizacion");
 }
 
+XoSincronizacion::BackgroundRun::BackgroundRun() {
+    ++runningThreads();
+}
+
+XoSincronizacion::BackgroundRun::~BackgroundRun() {
+    --runningThreads();
+}
+
 int XoSincronizacion::runsInProgress() {
     return runningThreads().load();
 }

@@ -128,6 +128,15 @@ class XoSincronizacion : public ui::Screen, public ui::TableSource, public XoSin
     void realizarSincronizacion();
     // The runs whose threads have not ended yet (any screen). Any thread.
     static int runsInProgress();
+    // A synchronisation that a screen runs on a thread of its own counts among the runs while this lives, so
+    // that the program's end waits for it too: made before the thread is started, released when its work ends.
+    class BackgroundRun {
+      public:
+        BackgroundRun();
+        ~BackgroundRun();
+        BackgroundRun(const BackgroundRun&) = delete;
+        BackgroundRun& operator=(const BackgroundRun&) = delete;
+    };
     // The program's end, once synchronisations are switched off: waits for the runs' threads to end, running
     // the main queue meanwhile (a run hands its last changes to it). False when the limit passed first. Main
     // thread.

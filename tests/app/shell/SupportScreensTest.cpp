@@ -438,6 +438,25 @@ TEST_F(ManualSyncTest, CerrarIsIgnoredWhileTheRunIsOn) {
     EXPECT_FALSE(shown(s));
 }
 
+// A synchronisation that a screen runs on its own thread counts among the runs that the program's end waits for,
+// from before its thread starts until its work ends.
+TEST_F(ManualSyncTest, TheEndWaitsForAScreensOwnSynchronisationThread) {
+    const int before = XoSincronizacion::runsInProgress();
+    auto run = std::make_shared<XoSincronizacion::BackgroundRun>();
+    EXPECT_EQ(XoSincronizacion::runsInProgress(), before + 1);
+    EXPECT_FALSE(XoSincronizacion::waitForRuns(0.05));
+    std::atomic<bool> release{false};
+    std::thread worker([run = std::move(run), &release]() mutable {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.reset();
+    });
+    release = true;
+    EXPECT_TRUE(XoSincronizacion::waitForRuns(600));
+    EXPECT_EQ(XoSincronizacion::runsInProgress(), before);
+    worker.join();
+}
+
 TEST_F(ManualSyncTest, TheSignalStrengthIsZeroWhenDisconnectedOrWithoutNetwork) {
     struct Case {
         int status;
