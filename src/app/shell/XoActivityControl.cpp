@@ -58,25 +58,7 @@ class PackageActivityStore final : public ActivityStore {
     }
     void createFollowUp(const FollowUpValues& v) override {
         auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::getInstance();
-        a->setBP_ROL(v.bpRol);
-        a->setBP_NUMBER(v.bpNumber);
-        a->setDATE_INI(v.dateIni);
-        a->setTIME_INI(v.timeIni);
-        a->setDATE_FIN(v.dateFin);
-        a->setTIME_FIN(v.timeFin);
-        a->setACTVT_TYPE(v.type);
-        a->setACTVT_CAT(v.category);
-        a->setACTVT_DESC(v.description);
-        a->setDATE_MAX_INI(v.dateMaxIni);
-        a->setDATE_MAX_FIN(v.dateMaxFin);
-        a->setACTVT_ID(v.id);
-        a->setSTATUS(v.status);
-        if (v.street)
-            a->setSTREET(*v.street);
-        if (v.postCode)
-            a->setPOST_CODE(*v.postCode);
-        if (v.companyName)
-            a->setCOMPANY_NAME(*v.companyName);
+        setNewActivityFields(*a, v);
         a->setCRUSR(v.createdBy);
         a->CREATE_ACTVT();
     }

@@ -162,4 +162,30 @@ class XoActivityControl {
     static void showCommentLocked();
 };
 
+// The fields of a new activity row from the values of a creation or a follow-up visit (any values with these
+// members): partner, dates and times, type, category, description, latest dates, id and status, and the address
+// texts that are given.
+template <typename Activity, typename Values>
+void setNewActivityFields(Activity& a, const Values& v) {
+    a.setBP_ROL(v.bpRol);
+    a.setBP_NUMBER(v.bpNumber);
+    a.setDATE_INI(v.dateIni);
+    a.setTIME_INI(v.timeIni);
+    a.setDATE_FIN(v.dateFin);
+    a.setTIME_FIN(v.timeFin);
+    a.setACTVT_TYPE(v.type);
+    a.setACTVT_CAT(v.category);
+    a.setACTVT_DESC(v.description);
+    a.setDATE_MAX_INI(v.dateMaxIni);
+    a.setDATE_MAX_FIN(v.dateMaxFin);
+    a.setACTVT_ID(v.id);
+    a.setSTATUS(v.status);
+    if (v.street)
+        a.setSTREET(*v.street);
+    if (v.postCode)
+        a.setPOST_CODE(*v.postCode);
+    if (v.companyName)
+        a.setCOMPANY_NAME(*v.companyName);
+}
+
 }  // namespace app
