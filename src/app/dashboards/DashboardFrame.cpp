@@ -94,6 +94,15 @@ void drawColumnBox(ui::DisplayList& list, const ui::Rect& frame) {
     list.stroke(path, style.borderColor, style.borderWidth);
 }
 
+ui::DisplayList drawTableFrame(const std::vector<TitleBox>& boxes, const std::vector<HeaderGroup>& groups) {
+    ui::DisplayList list;
+    for (const auto& box : boxes)
+        drawTitleBox(list, box);
+    for (const auto& group : groups)
+        drawHeaderGroup(list, group);
+    return list;
+}
+
 void drawHeaderGroup(ui::DisplayList& list, const HeaderGroup& group) {
     const auto& f = group.frame;
     list.save();

@@ -80,6 +80,8 @@ inline constexpr double kHeaderTitleLines = 2;
 
 void drawTitleBox(ui::DisplayList& list, const TitleBox& box);
 void drawHeaderGroup(ui::DisplayList& list, const HeaderGroup& group);
+// A table's frame: its title boxes, then its header groups.
+ui::DisplayList drawTableFrame(const std::vector<TitleBox>& boxes, const std::vector<HeaderGroup>& groups);
 // A column box: a border of 0.8 points in grey 50 %.
 void drawColumnBox(ui::DisplayList& list, const ui::Rect& frame);
 

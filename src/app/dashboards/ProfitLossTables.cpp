@@ -140,12 +140,7 @@ std::vector<HeaderGroup> ProfitLossTable::headerGroups() const {
 }
 
 ui::DisplayList ProfitLossTable::drawFrame() const {
-    ui::DisplayList list;
-    for (const auto& box : titleBoxes())
-        drawTitleBox(list, box);
-    for (const auto& group : headerGroups())
-        drawHeaderGroup(list, group);
-    return list;
+    return drawTableFrame(titleBoxes(), headerGroups());
 }
 
 }  // namespace app

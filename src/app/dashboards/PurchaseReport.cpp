@@ -131,12 +131,7 @@ std::vector<HeaderGroup> PurchaseReport::headerGroups() const {
 }
 
 ui::DisplayList PurchaseReport::drawFrame() const {
-    ui::DisplayList list;
-    for (const auto& box : titleBoxes())
-        drawTitleBox(list, box);
-    for (const auto& group : headerGroups())
-        drawHeaderGroup(list, group);
-    return list;
+    return drawTableFrame(titleBoxes(), headerGroups());
 }
 
 }  // namespace app

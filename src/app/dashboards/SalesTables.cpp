@@ -319,13 +319,8 @@ ui::DisplayList SalesTable::drawRow(int row) const {
 }
 
 ui::DisplayList SalesTable::drawFrame(double viewWidth) const {
-    ui::DisplayList list;
-    for (const auto& box : titleBoxes())
-        drawTitleBox(list, box);
-    for (const auto& group : headerGroups())
-        drawHeaderGroup(list, group);
     (void)viewWidth;  // the links bar is drawn by the view, over its buttons
-    return list;
+    return drawTableFrame(titleBoxes(), headerGroups());
 }
 
 }  // namespace app
