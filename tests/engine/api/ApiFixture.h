@@ -59,6 +59,13 @@ class ApiTest : public ::testing::Test {
     std::filesystem::path dir_;
 };
 
+// The prepared statement's plan text.
+inline std::string planOf(CVPreparedStatement* q) {
+    char plan[1024] = {};
+    q->GetPlanText(plan, sizeof plan);
+    return plan;
+}
+
 inline std::vector<KitRow> threeItems() {
     return {KitRow{int64_t{1}, std::string("agua"), int64_t{10}},
             KitRow{int64_t{2}, std::string("cerveza"), int64_t{24}}, KitRow{int64_t{3}, KitValue{}, KitValue{}}};

@@ -55,12 +55,6 @@ std::string ids(CVPreparedStatement* q, const std::vector<std::string>& values) 
     return out;
 }
 
-std::string planOf(CVPreparedStatement* q) {
-    char plan[512] = {};
-    q->GetPlanText(plan, sizeof plan);
-    return plan;
-}
-
 class BoundTextKeyTest : public ApiTest {
   protected:
     void SetUp() override {

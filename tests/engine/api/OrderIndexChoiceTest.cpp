@@ -22,12 +22,6 @@ std::string repId(int i) {
     return "R" + std::to_string(100 + i % kReps);
 }
 
-std::string planOf(CVPreparedStatement* q) {
-    char plan[1024] = {};
-    q->GetPlanText(plan, sizeof plan);
-    return plan;
-}
-
 // The first column of every row, in the order given, as "a b c".
 std::string firstColumn(CVPreparedStatement* q, const std::vector<std::string>& values) {
     for (size_t i = 0; i < values.size(); ++i)
