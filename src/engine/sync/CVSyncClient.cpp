@@ -142,17 +142,34 @@ void cvSyncCapabilityWords(uint32_t words[4]) {
     words[3] = static_cast<uint32_t>(offerable >> 32);
 }
 
+namespace {
+// The stream environments lent to databases (CVDatabase::syncHook), owned here. A database's close hands its
+// environment back; one that is destroyed without a close (still open as the process ends) leaves it here, where
+// it goes with the process instead of being lost with the database's plain pointer. Engine mutex held.
+std::map<const CVDatabase*, std::unique_ptr<CVSyncStreamEnv>>& environments() {
+    static std::map<const CVDatabase*, std::unique_ptr<CVSyncStreamEnv>> owned;
+    return owned;
+}
+}  // namespace
+
 CVSyncStreamEnv* cvSyncEnvironment(CVDatabase* db) {
     if (!db->syncHook) {
         auto env = std::make_unique<CVSyncStreamEnv>();
         cvSyncStreamEnvInit(env.get());
-        db->syncHook = env.release();  // owned by the database until cvReleaseSyncEnvironment
+        db->syncHook = env.get();
+        // Replaces the environment a database destroyed unclosed at this address left behind.
+        environments()[db] = std::move(env);
     }
     return static_cast<CVSyncStreamEnv*>(db->syncHook);
 }
 
 void cvReleaseSyncEnvironment(CVDatabase* db) {
-    std::unique_ptr<CVSyncStreamEnv> env(static_cast<CVSyncStreamEnv*>(db->syncHook));
+    std::unique_ptr<CVSyncStreamEnv> env;
+    auto& owned = environments();
+    if (auto it = owned.find(db); it != owned.end()) {
+        env = std::move(it->second);
+        owned.erase(it);
+    }
     db->syncHook = nullptr;
     cvSyncStreamEnvClose(std::move(env));
 }

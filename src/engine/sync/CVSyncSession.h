@@ -43,7 +43,8 @@
 #include "engine/sync/CVSyncProtocolStream.h"
 
 // The stream environment of the database, created by its first synchronisation (null without memory) and released
-// by cvReleaseSyncEnvironment when the database closes. Engine mutex held.
+// by cvReleaseSyncEnvironment when the database closes; the client owns it meanwhile, so that a database destroyed
+// without a close does not lose it. Engine mutex held.
 CVSyncStreamEnv* cvSyncEnvironment(CVDatabase* db);
 void cvReleaseSyncEnvironment(CVDatabase* db);
 // The transport credentials stored in the database (trusted certificates, identity and its password). Mutex held.

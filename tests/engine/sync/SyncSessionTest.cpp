@@ -29,6 +29,7 @@
 #include "engine/kit/DbKit.h"
 #include "engine/sql/functions/CVBuiltinFunctions.h"
 #include "engine/sync/CVSyncClient.h"
+#include "engine/sync/CVSyncSession.h"
 #include "support/syncserver/SyncTestServer.h"
 
 namespace {
@@ -967,6 +968,22 @@ TEST_P(SyncSession, EachDatabaseKeepsOneStreamEnvironmentFreeBetweenSynchronisat
     EXPECT_NE(second, first);
     // Closing the database releases its environment (the sanitizer's leak check sees it otherwise).
     cvDisconnect(other, otherSlot);
+}
+
+// The environment a synchronisation gives a database belongs to that database, also when it is never closed
+// (still open as the process ends) or its close finds no store: the leak check at exit shows one left behind.
+TEST(SyncStreamEnvironment, GoesWithItsDatabaseWhenTheDatabaseIsNotClosed) {
+    for (bool closeWithoutStore : {false, true}) {
+        SCOPED_TRACE(closeWithoutStore ? "closed without a store" : "never closed");
+        auto db = std::make_unique<CVDatabase>();
+        CVSyncStreamEnv* env = cvSyncEnvironment(db.get());
+        ASSERT_NE(env, nullptr);
+        EXPECT_EQ(cvSyncEnvironment(db.get()), env);
+        env->error.SetWithText(kCVStreamErrRange, "a parameter text long enough to need its own allocation");
+        if (closeWithoutStore)
+            cvDbClose(db.get());
+        db.reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SyncSession,
