@@ -7,6 +7,8 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <mutex>
+#include <random>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -268,15 +270,48 @@ uint16_t DemoBackend::portToTake(const char* name, uint16_t given) const {
     return kept == keptPorts_.end() ? 0 : kept->second;
 }
 
+namespace {
+
+// A port for a back end whose later starts keep it: below the range from which the system hands out the ports of
+// outgoing connections and of listeners on port 0, so that no connection of another program takes it between two
+// starts (a device registered before knows only the first start's ports).
+uint16_t keepablePortCandidate() {
+    unsigned low = 32768, high = 60999;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); !(range >> low >> high) || low <= 2048)
+        low = 32768;
+    const unsigned first = low > 13024 ? low - 12000 : 1024;
+    static std::mt19937 random{std::random_device{}()};
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<uint16_t>(std::uniform_int_distribution<unsigned>(first, low - 1)(random));
+}
+
+}  // namespace
+
 template <typename Start>
 auto DemoBackend::listen(const char* name, uint16_t port, Start start) -> decltype(start(uint16_t{})) {
+    // A new port: one that later starts can keep where they keep it, else any.
+    const auto fresh = [&] {
+        if (!options_.stateFile.empty()) {
+            for (int attempt = 0; attempt < 32; ++attempt) {
+                try {
+                    return start(keepablePortCandidate());
+                } catch (const std::exception&) {
+                    // taken: another one
+                }
+            }
+        }
+        return start(0);
+    };
+    if (port == 0)
+        return fresh();
     try {
         return start(port);
     } catch (const std::exception& e) {
         const auto kept = keptPorts_.find(name);
-        if (port == 0 || kept == keptPorts_.end() || kept->second != port)
+        if (kept == keptPorts_.end() || kept->second != port)
             throw;
-        auto server = start(0);
+        auto server = fresh();
         options_.warn("the " + std::string(name) + " port " + std::to_string(port) + " kept in " +
                       options_.stateFile.string() + " is taken (" + e.what() + "); it listens on " +
                       std::to_string(server->port()) + " now, which a device registered before does not know");
