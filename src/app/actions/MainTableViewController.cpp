@@ -97,7 +97,7 @@ MainTableViewController::Groups MainTableViewController::readGroups(AlertData& d
         }
     } catch (const std::exception& e) {
         // No package to read (the front page shown before the start-up has opened it): no alerts yet.
-        MBO_LOG(2, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
+        MBO_LOG(4, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
         return {};
     }
     return g;
