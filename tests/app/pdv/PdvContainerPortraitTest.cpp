@@ -259,11 +259,21 @@ TEST_F(ContainerPortraitListTest, TheLinkAsksTheMasterPanesListForThePopoverList
     navigator_.showSplitView(nullptr, nullptr);
     auto list = std::make_shared<PVRootView>(MenuScreenRequest{}, store_);
     navigator_.push(Pane::master, list, false);
-    settle();
+    // Each list reads its points of sale on a thread of its own: the test ends once both readings came back.
+    const auto settled = [](const PVRootView& l) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (l.busy() && std::chrono::steady_clock::now() < limit)
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        return !l.busy();
+    };
+    ASSERT_TRUE(settled(*list));
     const auto menu = PdvScreens::listLink().viewForPopOver();
     ASSERT_TRUE(menu);
     EXPECT_NE(menu, list);
     EXPECT_EQ(menu->className(), list->className());
+    const auto copy = std::dynamic_pointer_cast<PVRootView>(menu);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(settled(*copy));
 }
 
 }  // namespace
