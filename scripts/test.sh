@@ -4,8 +4,8 @@
 # libraries) and in the release preset (optimised with g++, what users run; there each test program also runs
 # whole, as one process). Then it tries the README's run command on a fresh application home and the pages'
 # examples, runs the tests labelled tsan in the tsan preset when ThreadSanitizer works here, and last fuzzes each
-# target for KOLVAET_FUZZ_SECONDS seconds (20 by default) from the dev build. The dev build also checks the
-# engine's lock annotations: clang's thread-safety analysis, as errors, on the engine's libraries.
+# target for KOLVAET_FUZZ_SECONDS seconds (20 by default, less below 8 cores) from the dev build. The dev build
+# also checks the engine's lock annotations: clang's thread-safety analysis, as errors, on the engine's libraries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,13 +50,17 @@ stage "setup"
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# The timed fuzzing runs one target a core, 20 seconds each on a machine of 8 cores or more; with fewer cores each
+# target fuzzes for a share of that (5 seconds at least), so that the stage takes about the same wall time
+# everywhere. KOLVAET_FUZZ_SECONDS, when set, gives the time itself.
+fuzz_seconds=${KOLVAET_FUZZ_SECONDS:-$(( jobs >= 8 ? 20 : (jobs * 20 / 8 > 5 ? jobs * 20 / 8 : 5) ))}
 # Many tests spend their time waiting (sockets, back-off delays, child processes), so CTest runs two for each
 # core.
 test_jobs=$((jobs * 2))
 for preset in dev release; do
   stage "$preset build"
   if [[ $preset == dev ]]; then
-    cmake --preset dev -DKOLVAET_FUZZ_SECONDS="${KOLVAET_FUZZ_SECONDS:-20}"
+    cmake --preset dev -DKOLVAET_FUZZ_SECONDS="$fuzz_seconds"
   else
     cmake --preset "$preset"
   fi

@@ -182,8 +182,9 @@ ZYRResultSetWrapper::Text zyr_qk_db_ResultSetWrapperImpl::getString(int32_t n, s
     const uint32_t length = rs->GetStringLength(column(n));
     std::u16string value;
     if (length < kShortTextBuffer) {
-        std::vector<char> buffer(kShortTextBuffer, '\0');
-        if (!rs->GetString(column(n), buffer.data(), kShortTextBuffer))
+        // The length is the text's in bytes: a buffer of that size and its terminator holds it whole.
+        std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+        if (!rs->GetString(column(n), buffer.data(), length + 1))
             cw_->throwPersistenceException(kErrRead);
         value = platform::u16(buffer.data());
     } else {

@@ -5,6 +5,9 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
@@ -58,47 +61,77 @@ long number(const std::optional<std::string>& text) {
 
 namespace {
 
-// One table's description, read by the table's id: each system table is asked only for that table's rows, since a
-// whole-catalogue read of a package of hundreds of tables costs minutes in a sanitized build.
-SyncTableSchema describeTable(objectlayer::ZYRAbstractDBRBS& db, long tableId, const std::string& name) {
-    const std::u16string id = platform::u16(std::to_string(tableId));
-    SyncTableSchema table{name, {}, {}};
-    std::map<long, int> columnAt;  // column id -> column number
-    for (const TextRow& r : query(db,
-                                  u"SELECT \"object_id\", \"column_name\", \"domain\", \"domain_info\", \"nulls\" "
-                                  u"FROM \"syscolumn\" WHERE \"table_id\" = " + id + u" ORDER BY \"object_id\"",
-                                  5)) {
-        SyncColumnSchema column;
-        column.name = r[1].value_or("");
-        column.type = static_cast<uint8_t>(number(r[2]));
-        const auto size = static_cast<uint16_t>(number(r[3]));
-        if (column.type == kNumeric) {
-            column.precision = static_cast<uint8_t>(size & 0xFF);
-            column.scale = static_cast<uint8_t>(size >> 8);
-        } else {
-            column.size = size;
+// The columns, indexes and index columns of the wanted tables, read with one scan of each system table (the engine
+// keeps only the wanted tables' rows) and described per table: asking each system table for one table's rows at a
+// time scans the whole catalogue again for every table.
+class Catalogue {
+  public:
+    // The rows of the tables given by id (all tables when none is given).
+    Catalogue(objectlayer::ZYRAbstractDBRBS& db, const std::vector<long>& tableIds) {
+        std::u16string where;
+        for (const long id : tableIds)
+            where += (where.empty() ? u" WHERE \"table_id\" IN (" : u", ") + platform::u16(std::to_string(id));
+        if (!where.empty())
+            where += u")";
+        for (const TextRow& r : query(db,
+                                      u"SELECT \"table_id\", \"object_id\", \"column_name\", \"domain\", "
+                                      u"\"domain_info\", \"nulls\" FROM \"syscolumn\"" + where,
+                                      6))
+            columns_[number(r[0])].push_back(r);
+        for (const TextRow& r :
+             query(db, u"SELECT \"table_id\", \"object_id\", \"type\" FROM \"sysindex\"" + where, 3))
+            primary_[{number(r[0]), number(r[1])}] = r[2].value_or("") == "primary";
+        for (const TextRow& r :
+             query(db, u"SELECT \"table_id\", \"index_id\", \"column_id\" FROM \"sysixcol\"" + where, 3))
+            indexColumns_[number(r[0])].push_back(r);
+    }
+
+    SyncTableSchema describe(long tableId, const std::string& name) const {
+        SyncTableSchema table{name, {}, {}};
+        std::vector<const TextRow*> columns;
+        if (const auto found = columns_.find(tableId); found != columns_.end())
+            for (const TextRow& r : found->second)
+                columns.push_back(&r);
+        std::stable_sort(columns.begin(), columns.end(),
+                         [](const TextRow* a, const TextRow* b) { return number((*a)[1]) < number((*b)[1]); });
+        std::map<long, int> columnAt;  // column id -> column number
+        for (const TextRow* row : columns) {
+            const TextRow& r = *row;
+            SyncColumnSchema column;
+            column.name = r[2].value_or("");
+            column.type = static_cast<uint8_t>(number(r[3]));
+            const auto size = static_cast<uint16_t>(number(r[4]));
+            if (column.type == kNumeric) {
+                column.precision = static_cast<uint8_t>(size & 0xFF);
+                column.scale = static_cast<uint8_t>(size >> 8);
+            } else {
+                column.size = size;
+            }
+            column.nullable = r[5].value_or("") == "Y";
+            columnAt[number(r[1])] = static_cast<int>(table.columns.size());
+            table.columns.push_back(column);
         }
-        column.nullable = r[4].value_or("") == "Y";
-        columnAt[number(r[0])] = static_cast<int>(table.columns.size());
-        table.columns.push_back(column);
+        if (const auto found = indexColumns_.find(tableId); found != indexColumns_.end()) {
+            for (const TextRow& r : found->second) {
+                const auto column = columnAt.find(number(r[2]));
+                if (column == columnAt.end())
+                    continue;
+                const auto index = primary_.find({tableId, number(r[1])});
+                std::vector<int>& group = index != primary_.end() && index->second ? table.key : table.indexed;
+                if (std::find(group.begin(), group.end(), column->second) == group.end())
+                    group.push_back(column->second);
+            }
+        }
+        std::sort(table.key.begin(), table.key.end());
+        std::sort(table.indexed.begin(), table.indexed.end());
+        return table;
     }
-    std::map<long, bool> primary;  // index id -> the primary key
-    for (const TextRow& r :
-         query(db, u"SELECT \"object_id\", \"type\" FROM \"sysindex\" WHERE \"table_id\" = " + id, 2))
-        primary[number(r[0])] = r[1].value_or("") == "primary";
-    for (const TextRow& r :
-         query(db, u"SELECT \"index_id\", \"column_id\" FROM \"sysixcol\" WHERE \"table_id\" = " + id, 2)) {
-        const auto column = columnAt.find(number(r[1]));
-        if (column == columnAt.end())
-            continue;
-        std::vector<int>& group = primary[number(r[0])] ? table.key : table.indexed;
-        if (std::find(group.begin(), group.end(), column->second) == group.end())
-            group.push_back(column->second);
-    }
-    std::sort(table.key.begin(), table.key.end());
-    std::sort(table.indexed.begin(), table.indexed.end());
-    return table;
-}
+
+  private:
+    std::map<long, std::vector<TextRow>> columns_;               // table id -> its syscolumn rows
+    std::map<std::pair<long, long>, bool> primary_;              // (table id, index id) -> the primary key
+    std::map<long, std::vector<TextRow>> indexColumns_;          // table id -> its sysixcol rows
+};
 
 }  // namespace
 
@@ -106,18 +139,26 @@ std::vector<SyncTableSchema> describeTables(objectlayer::ZYRAbstractDBRBS& db, c
     std::vector<std::pair<long, std::string>> catalogue;  // in catalogue order
     for (const TextRow& r : query(db, u"SELECT \"object_id\", \"table_name\" FROM \"systable\"", 2))
         catalogue.emplace_back(number(r[0]), r[1].value_or(""));
-    std::vector<SyncTableSchema> tables;
+    std::vector<std::pair<long, std::string>> wanted;
     if (names.empty()) {
-        for (const auto& [id, name] : catalogue)
-            tables.push_back(describeTable(db, id, name));
-        return tables;
+        wanted = catalogue;
+    } else {
+        for (const std::string& name : names) {
+            const auto it =
+                std::find_if(catalogue.begin(), catalogue.end(), [&](const auto& t) { return t.second == name; });
+            if (it == catalogue.end())
+                throw std::invalid_argument("the package database has no table \"" + name + "\"");
+            wanted.push_back(*it);
+        }
     }
-    for (const std::string& name : names) {
-        const auto it = std::find_if(catalogue.begin(), catalogue.end(), [&](const auto& t) { return t.second == name; });
-        if (it == catalogue.end())
-            throw std::invalid_argument("the package database has no table \"" + name + "\"");
-        tables.push_back(describeTable(db, it->first, name));
-    }
+    std::vector<long> ids;
+    if (!names.empty())
+        for (const auto& table : wanted)
+            ids.push_back(table.first);
+    const Catalogue described(db, ids);
+    std::vector<SyncTableSchema> tables;
+    for (const auto& [id, name] : wanted)
+        tables.push_back(described.describe(id, name));
     return tables;
 }
 

@@ -201,7 +201,8 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     if (ec)
         throw std::runtime_error(options_.folder.string() + ": cannot be created: " + ec.message());
     ::chmod(options_.folder.c_str(), 0700);
-    pki_ = std::make_unique<testsupport::TestPki>((options_.folder / "pki").string());
+    pki_ = std::make_unique<testsupport::TestPki>((options_.folder / "pki").string(), 2048,
+                                                   testsupport::TestPki::Parts::caAndServer);
     caFile_ = fs::path(pki_->caCertFile);
 
     sync_ = listen(kSyncPortName, portToTake(kSyncPortName, 0), [&](uint16_t port) {

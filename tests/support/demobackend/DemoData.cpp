@@ -171,10 +171,8 @@ class Loader {
             !values.contains("surrogateKey"))
             ++nextKey_;
         // The server's own rules on the finished row (sizes, ranges, NULL in a key column).
-        testsupport::SyncPlan plan;
-        plan.download[""][table->name] = {{testsupport::SyncDownloadOp::upsert, row, 0, {}, 0}};
         try {
-            testsupport::SyncTestServer::checkPlan({*table}, plan);
+            testsupport::SyncTestServer::checkRow(*table, row);
         } catch (const std::invalid_argument& why) {
             std::string field;
             const std::string text = why.what();

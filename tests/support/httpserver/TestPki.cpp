@@ -102,11 +102,27 @@ std::string certDer(X509* cert) {
 
 }  // namespace
 
-TestPki::TestPki(const std::string& folder, int rsaBits) {
+TestPki::TestPki(const std::string& folder, int rsaBits, Parts parts) {
     Key caKey = makeKey(rsaBits);
     Cert ca = makeCert(caKey.get(), "KolvaEt Test CA", nullptr, nullptr, true, nullptr, 1);
     Key serverKey = makeKey(rsaBits);
     Cert server = makeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), false, "DNS:localhost,IP:127.0.0.1", 2);
+    auto put = [&](const char* name, const std::string& bytes) {
+        std::string path = folder + "/" + name;
+        writeFile(path, bytes);
+        return path;
+    };
+    caCertPem = certPem(ca.get());
+    caCertDer = certDer(ca.get());
+    serverCertPem = certPem(server.get());
+    serverKeyPem = keyPem(serverKey.get());
+    if (parts == Parts::caAndServer) {
+        caCertFile = put("ca.pem", caCertPem);
+        caCertDerFile = put("ca.der", caCertDer);
+        serverCertFile = put("server.pem", serverCertPem);
+        serverKeyFile = put("server.key", serverKeyPem);
+        return;
+    }
     Key otherKey = makeKey(rsaBits);
     Cert other = makeCert(otherKey.get(), "localhost", nullptr, nullptr, false, "DNS:localhost,IP:127.0.0.1", 3);
     Key wrongKey = makeKey(rsaBits);
@@ -114,10 +130,6 @@ TestPki::TestPki(const std::string& folder, int rsaBits) {
     Key clientKey = makeKey(rsaBits);
     Cert client = makeCert(clientKey.get(), "KolvaEt Test Client", ca.get(), caKey.get(), false, nullptr, 5);
 
-    caCertPem = certPem(ca.get());
-    caCertDer = certDer(ca.get());
-    serverCertPem = certPem(server.get());
-    serverKeyPem = keyPem(serverKey.get());
     otherCertPem = certPem(other.get());
     otherKeyPem = keyPem(otherKey.get());
     wrongNameCertPem = certPem(wrong.get());
@@ -137,11 +149,6 @@ TestPki::TestPki(const std::string& folder, int rsaBits) {
     clientP12.assign(reinterpret_cast<char*>(out), static_cast<size_t>(n));
     OPENSSL_free(out);
 
-    auto put = [&](const char* name, const std::string& bytes) {
-        std::string path = folder + "/" + name;
-        writeFile(path, bytes);
-        return path;
-    };
     caCertFile = put("ca.pem", caCertPem);
     caCertDerFile = put("ca.der", caCertDer);
     serverCertFile = put("server.pem", serverCertPem);

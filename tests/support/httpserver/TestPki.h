@@ -8,8 +8,11 @@
 namespace testsupport {
 
 struct TestPki {
-    // Generates everything into folder; throws std::runtime_error on failure.
-    explicit TestPki(const std::string& folder, int rsaBits = 2048);
+    // What to make: everything, or only the CA and the server certificate it signs (the other members and
+    // their files stay empty), as a server that never checks clients needs, at two keys instead of five.
+    enum class Parts { all, caAndServer };
+    // Generates into folder; throws std::runtime_error on failure.
+    explicit TestPki(const std::string& folder, int rsaBits = 2048, Parts parts = Parts::all);
 
     std::string caCertPem;      // CA certificate (PEM)
     std::string caCertDer;      // CA certificate (DER)

@@ -1387,6 +1387,23 @@ void SyncTestServer::setPlan(const SyncPlan& plan) {
     faultedSessions_ = 0;
 }
 
+namespace {
+
+// The first `columns` columns of the storage order, each value against its column.
+void checkColumns(const SyncTableSchema& table, const std::vector<int>& order, size_t columns, const SyncRow& row) {
+    static const SyncValue kAbsent{};
+    for (size_t p = 0; p < columns; ++p) {
+        const int c = order[p];
+        const SyncValue& v = c < static_cast<int>(row.size()) ? row[c] : kAbsent;
+        const std::string why = unfit(table.columns[c], v);
+        if (!why.empty())
+            throw std::invalid_argument("table \"" + table.name + "\", column \"" + table.columns[c].name + "\": " +
+                                        why);
+    }
+}
+
+}  // namespace
+
 void SyncTestServer::checkPlan(const std::vector<SyncTableSchema>& schema, const SyncPlan& plan) {
     // Every value that goes down must fit its column as it stands: the engine would otherwise read a cut or
     // rounded value, or fail on the image.
@@ -1402,17 +1419,15 @@ void SyncTestServer::checkPlan(const std::vector<SyncTableSchema>& schema, const
             for (const SyncDownloadOp& op : ops) {
                 if (op.kind != SyncDownloadOp::upsert && op.kind != SyncDownloadOp::remove)
                     continue;
-                const size_t columns = op.kind == SyncDownloadOp::upsert ? order.size() : table->key.size();
-                for (size_t p = 0; p < columns; ++p) {
-                    const int c = order[p];
-                    const SyncValue v = c < static_cast<int>(op.row.size()) ? op.row[c] : SyncValue{};
-                    const std::string why = unfit(table->columns[c], v);
-                    if (!why.empty())
-                        throw std::invalid_argument("table \"" + table->name + "\", column \"" +
-                                                    table->columns[c].name + "\": " + why);
-                }
+                checkColumns(*table, order, op.kind == SyncDownloadOp::upsert ? order.size() : table->key.size(),
+                             op.row);
             }
         }
+}
+
+void SyncTestServer::checkRow(const SyncTableSchema& table, const SyncRow& row) {
+    const std::vector<int> order = storageOrder(table);
+    checkColumns(table, order, order.size(), row);
 }
 
 std::vector<SyncRecord> SyncTestServer::records() const {

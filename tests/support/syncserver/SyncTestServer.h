@@ -242,6 +242,8 @@ class SyncTestServer {
     void setPlan(const SyncPlan& plan);
     // The check of setPlan against the tables given.
     static void checkPlan(const std::vector<SyncTableSchema>& schema, const SyncPlan& plan);
+    // The same check of one row that goes down whole (an upsert) into the table given.
+    static void checkRow(const SyncTableSchema& table, const SyncRow& row);
     // Called on a server thread with each uploaded row once the whole upload record decoded (before the upload is
     // committed), with no lock held.
     void setUploadObserver(std::function<void(const SyncUploadedRow&)> observer);
