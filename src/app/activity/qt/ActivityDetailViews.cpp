@@ -116,10 +116,27 @@ void ActivityDetailWidget::place() {
 
 // The root menu.
 
+namespace {
+
+// The menu's rows as the table draws them: each row's title is on its button, not under it.
+class ActivityRootRows final : public TablePart {
+  public:
+    explicit ActivityRootRows(const ui::ScreenPtr& root)
+        : TablePart(
+              root, 0, [](ui::Screen& o) { return o.tableSource(); },
+              [](ui::Screen& o, ui::IndexPath path) { o.tapRow(path); }) {}
+    ui::CellModel cell(ui::IndexPath path) const override {
+        ui::CellModel c = TablePart::cell(path);
+        c.texts.clear();
+        return c;
+    }
+};
+
+}  // namespace
+
 ActivityRootWidget::ActivityRootWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
-    table_ = new ui::qt::TableWidget(this->screen(), this);
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
+    rows_ = std::make_shared<ActivityRootRows>(this->screen());
+    table_ = new ui::qt::TableWidget(rows_, this);
     refresh();
 }
 

@@ -64,6 +64,7 @@ class ActivityRootWidget : public ui::qt::ScreenView {
   private:
     void place();
 
+    std::shared_ptr<ui::Screen> rows_;  // the menu's rows without their titles, which the buttons carry
     ui::qt::TableWidget* table_ = nullptr;
     std::vector<QPushButton*> buttons_;
 };

@@ -52,6 +52,16 @@ bool TablePart::isEditing() const {
     return s && s->isEditing();
 }
 
+ui::TableStyle TablePart::tableStyle() const {
+    const auto* s = source();
+    return s ? s->tableStyle() : ui::TableStyle::plain;
+}
+
+double TablePart::headerPadding() const {
+    const auto* s = source();
+    return s ? s->headerPadding() : 0;
+}
+
 void PartTables::build(const ui::ScreenPtr& owner, const std::vector<ui::Rect>& frames, QWidget* parent) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         auto part = std::make_shared<TablePart>(

@@ -41,6 +41,8 @@ class TablePart : public ui::Screen, public ui::TableSource {
     std::optional<double> rowHeight(ui::IndexPath path) const override;
     std::optional<ui::HeaderModel> header(int) const override;
     bool isEditing() const override;
+    ui::TableStyle tableStyle() const override;
+    double headerPadding() const override;
     std::optional<ui::Color> backgroundColor() const override { return ui::Color::clear(); }
 
   private:
