@@ -167,6 +167,7 @@ TEST_F(ActivityScreenWidgetsTest, TheResultsFormListsEachTapAndDeletesMarkedResu
     ASSERT_TRUE(formView);
     ASSERT_EQ(formView->tables().size(), 2u);
     EXPECT_EQ(formView->tables()[1]->geometry().topLeft(), QPoint(340, 70)) << "the second column";
+    EXPECT_EQ(formView->tables()[0]->headerTitles(), std::vector<std::u16string>{u"Venta"}) << "capitalised";
     ASSERT_TRUE(formView->resultList());
     EXPECT_EQ(formView->resultList()->geometry(), QRect(670, 100, 310, 600));
     EXPECT_EQ(formView->resultList()->rowCount(), 1) << "\"Sin resultados\"";
