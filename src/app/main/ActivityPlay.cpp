@@ -79,7 +79,7 @@ bool clickActivityRow(ui::qt::TableWidget* table, ui::IndexPath path) {
     return true;
 }
 
-std::optional<int> fieldRow(const XoCreacionActividad& wizard, const char16_t* label) {
+std::optional<int> activityFieldRow(const XoCreacionActividad& wizard, const char16_t* label) {
     const auto& fields = wizard.camposOtrosDatos();
     const auto it = std::find(fields.begin(), fields.end(), std::u16string(label));
     if (it == fields.end())
@@ -88,7 +88,7 @@ std::optional<int> fieldRow(const XoCreacionActividad& wizard, const char16_t* l
 }
 
 // The next working day after today, at 10:00 in the device's zone.
-platform::Date nextWorkingDayAtTen() {
+platform::Date activityPlayDayAtTen() {
     const platform::Calendar calendar(AppContext::current().zone());
     platform::Date day = AppContext::current().clockOrSystem().now();
     do {
@@ -98,7 +98,7 @@ platform::Date nextWorkingDayAtTen() {
     return *calendar.date(c.year, c.month, c.day, 10, 0);
 }
 
-std::vector<std::u16string> activitiesOf(const std::u16string& partner) {
+std::vector<std::u16string> partnerActivityIds(const std::u16string& partner) {
     std::vector<std::u16string> ids;
     const auto list = kolva::ZYR_KOLVAACTVT_ACTIVE::findByBuinessPartner(partner);
     for (int32_t i = 0; list && i < list->size(); ++i)
@@ -107,7 +107,7 @@ std::vector<std::u16string> activitiesOf(const std::u16string& partner) {
     return ids;
 }
 
-std::size_t objectivesOf(const std::u16string& id) {
+std::size_t activityObjectiveCount(const std::u16string& id) {
     const auto list = kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::findByACTVT_ID(id);
     return list ? static_cast<std::size_t>(list->size()) : 0;
 }
@@ -149,7 +149,7 @@ std::vector<PlayStep> activityPlay() {
                          if (!view)
                              return PlayResult::failed("the wizard has no view");
                          if (!state->tapped) {
-                             const auto row = fieldRow(*state->wizard, creation_fields::kDate);
+                             const auto row = activityFieldRow(*state->wizard, creation_fields::kDate);
                              if (!row || !clickActivityRow(view->table(), {2, *row}))
                                  return PlayResult::failed("the wizard shows no date row");
                              state->tapped = true;
@@ -159,7 +159,8 @@ std::vector<PlayStep> activityPlay() {
                          if (!picker || !picker->isVisible() || !state->settled())
                              return PlayResult::wait();
                          state->next();
-                         const auto when = platform::Calendar(AppContext::current().zone()).components(nextWorkingDayAtTen());
+                         const auto when =
+                             platform::Calendar(AppContext::current().zone()).components(activityPlayDayAtTen());
                          picker->calendar()->setSelectedDate(QDate(when->year, when->month, when->day));
                          picker->time()->setTime(QTime(10, 0));
                          std::u16string planned;
@@ -176,7 +177,7 @@ std::vector<PlayStep> activityPlay() {
                          if (!view)
                              return PlayResult::failed("the wizard has no view");
                          if (!state->tapped) {
-                             const auto row = fieldRow(*state->wizard, creation_fields::kObjectives);
+                             const auto row = activityFieldRow(*state->wizard, creation_fields::kObjectives);
                              if (!row || !clickActivityRow(view->table(), {2, *row}))
                                  return PlayResult::failed("the wizard shows no objectives row");
                              state->tapped = true;
@@ -210,7 +211,7 @@ std::vector<PlayStep> activityPlay() {
                              if (std::find(modals.begin(), modals.end(), state->selector) != modals.end())
                                  return PlayResult::wait();  // the selector is still closing
                              auto* view = widgetOf<activityqt::CreationWizardWidget>(run, state->wizard);
-                             state->before = activitiesOf(state->key);
+                             state->before = partnerActivityIds(state->key);
                              if (!view || !clickActivityRow(view->table(), {3, 0}))
                                  return PlayResult::failed("the wizard shows no \"Crear Actividad\"");
                              state->tapped = true;
@@ -223,15 +224,15 @@ std::vector<PlayStep> activityPlay() {
                              return PlayResult::wait();
                          }
                          if (state->id.empty())
-                             for (const auto& id : activitiesOf(state->key))
+                             for (const auto& id : partnerActivityIds(state->key))
                                  if (std::find(state->before.begin(), state->before.end(), id) == state->before.end())
                                      state->id = id;
                          // The rows are recorded off the main thread, the activity first.
-                         if (state->id.empty() || objectivesOf(state->id) < 2)
+                         if (state->id.empty() || activityObjectiveCount(state->id) < 2)
                              return PlayResult::wait();
                          state->next();
                          run.say("created: " + platform::u8(state->id) + " with " +
-                                 play::count(objectivesOf(state->id), "objectives"));
+                                 play::count(activityObjectiveCount(state->id), "objectives"));
                          return PlayResult::done();
                      }});
 
@@ -241,7 +242,8 @@ std::vector<PlayStep> activityPlay() {
                              if (nav.popover())
                                  return PlayResult::wait();  // the wizard is still closing
                              const auto master = nav.stack(ui::Pane::master);
-                             auto* menu = master.empty() ? nullptr : dynamic_cast<RootViewController*>(master.front().get());
+                             auto* menu =
+                                 master.empty() ? nullptr : dynamic_cast<RootViewController*>(master.front().get());
                              if (!menu)
                                  return PlayResult::failed("the menu pane shows no menu");
                              menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, state->id, u"E0002"});
@@ -283,7 +285,8 @@ std::vector<PlayStep> activityPlay() {
                          }
                          if (!state->form) {
                              const auto modals = navigatorOf(run).modals();
-                             state->form = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoActivityForm>(modals.back());
+                             state->form =
+                                 modals.empty() ? nullptr : std::dynamic_pointer_cast<XoActivityForm>(modals.back());
                              auto* shown = widgetOf<activityqt::ActivityFormWidget>(run, state->form);
                              if (!shown || !state->settled()) {
                                  state->form.reset();

@@ -82,12 +82,14 @@ TEST_F(ActivityWebPagesTest, BothPagesComeFromTheConfiguredBackEndInSpanish) {
     const std::string base = backendBaseUrl();
     ASSERT_EQ(base.rfind("https://127.0.0.1:", 0), 0u) << base;
     const std::vector<ActivityPageCase> cases = {
-        {"online detail", u"ZP51", [](XoActivityDetail& d) { d.mostrarDetalleOnline(); },
-         {"<title>Acciones online</title>", "Página de demostración: Acciones online.", "tipoact=ZP51",
-          "objectid=A1"}},
-        {"last evaluation", u"ZP10", [](XoActivityDetail& d) { d.mostrarUltimaEvaluacion(); },
-         {"<title>Directorio</title>", "Formulario recibido:", "from=nui/autoevaluaciones.html",
-          "pdv=0000100001"}},
+        {"online detail",
+         u"ZP51",
+         [](XoActivityDetail& d) { d.mostrarDetalleOnline(); },
+         {"<title>Acciones online</title>", "Página de demostración: Acciones online.", "tipoact=ZP51", "objectid=A1"}},
+        {"last evaluation",
+         u"ZP10",
+         [](XoActivityDetail& d) { d.mostrarUltimaEvaluacion(); },
+         {"<title>Directorio</title>", "Formulario recibido:", "from=nui/autoevaluaciones.html", "pdv=0000100001"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

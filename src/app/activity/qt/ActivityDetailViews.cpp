@@ -24,21 +24,16 @@ namespace app::activityqt {
 
 void registerActivityScreenViews() {
     using ui::qt::ViewRegistry;
-    ViewRegistry::add(XoActivityDetail::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new ActivityDetailWidget(s, parent);
-    });
-    ViewRegistry::add(XoActivityRoot::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new ActivityRootWidget(s, parent);
-    });
-    ViewRegistry::add(XoCreacionActividad::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new CreationWizardWidget(s, parent);
-    });
-    ViewRegistry::add(XoObjectiveSelector::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new ObjectiveSelectorWidget(s, parent);
-    });
-    ViewRegistry::add(XoActivityForm::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new ActivityFormWidget(s, parent);
-    });
+    ViewRegistry::add(XoActivityDetail::kClassName,
+                      [](const ui::ScreenPtr& s, QWidget* parent) { return new ActivityDetailWidget(s, parent); });
+    ViewRegistry::add(XoActivityRoot::kClassName,
+                      [](const ui::ScreenPtr& s, QWidget* parent) { return new ActivityRootWidget(s, parent); });
+    ViewRegistry::add(XoCreacionActividad::kClassName,
+                      [](const ui::ScreenPtr& s, QWidget* parent) { return new CreationWizardWidget(s, parent); });
+    ViewRegistry::add(XoObjectiveSelector::kClassName,
+                      [](const ui::ScreenPtr& s, QWidget* parent) { return new ObjectiveSelectorWidget(s, parent); });
+    ViewRegistry::add(XoActivityForm::kClassName,
+                      [](const ui::ScreenPtr& s, QWidget* parent) { return new ActivityFormWidget(s, parent); });
 }
 
 namespace {
@@ -106,8 +101,8 @@ void ActivityDetailWidget::place() {
         b->setVisible(d && shown && header);
         if (!b->isVisibleTo(table_->canvas()))
             return;
-        b->setGeometry(static_cast<int>(header->x()) + kButtonX, static_cast<int>(header->y()) + kButtonY,
-                       kButtonWidth, kButtonHeight);
+        b->setGeometry(static_cast<int>(header->x()) + kButtonX, static_cast<int>(header->y()) + kButtonY, kButtonWidth,
+                       kButtonHeight);
         b->raise();
     };
     put(objectives_, 1, d && d->showsObjectivesButton());

@@ -14,14 +14,14 @@ namespace app::activityqt {
 
 namespace {
 
-constexpr int kFormTitleHeight = 45;
+constexpr int kActivityFormTitleHeight = 45;
 
 // The frames of the results form's own parts, in the sheet.
-constexpr ui::Rect kResultListFrame{670, 100, 310, 600};
-constexpr ui::Rect kDeleteFrame{670, 65, 160, 30};
-constexpr ui::Rect kCancelFrame{880, 65, 100, 30};
+constexpr ui::Rect kActivityResultListFrame{670, 100, 310, 600};
+constexpr ui::Rect kActivityDeleteFrame{670, 65, 160, 30};
+constexpr ui::Rect kActivityCancelFrame{880, 65, 100, 30};
 
-QRect formRect(const ui::Rect& r) {
+QRect activityFormRect(const ui::Rect& r) {
     return ui::qt::toQRect(r).toRect();
 }
 
@@ -34,7 +34,7 @@ ObjectiveSelectorWidget::ObjectiveSelectorWidget(ui::ScreenPtr screen, QWidget* 
     auto* s = dynamic_cast<XoObjectiveSelector*>(this->screen().get());
     bar_ = new TitleBar(ui::qt::toQString(XoObjectiveSelector::kTitle), ui::qt::toQString(XoObjectiveSelector::kAccept),
                         this);
-    bar_->setGeometry(0, 0, static_cast<int>(s ? s->formSize().width : 660), kFormTitleHeight);
+    bar_->setGeometry(0, 0, static_cast<int>(s ? s->formSize().width : 660), kActivityFormTitleHeight);
     QObject::connect(bar_->button(), &QPushButton::clicked, this, [this] {
         const ui::ScreenPtr keep = this->screen();  // the dismissal takes this widget away
         if (auto* sel = dynamic_cast<XoObjectiveSelector*>(keep.get()))
@@ -45,7 +45,7 @@ ObjectiveSelectorWidget::ObjectiveSelectorWidget(ui::ScreenPtr screen, QWidget* 
     panel_->setStyleSheet(QStringLiteral(
         "QFrame#panel { background: rgba(0, 0, 0, 26); border: 1px solid lightgray; border-radius: 5px; }"));
     if (s) {
-        panel_->setGeometry(formRect(s->panelFrame()));
+        panel_->setGeometry(activityFormRect(s->panelFrame()));
         std::vector<ui::Rect> frames;
         for (std::size_t i = 0; i < s->categs().size(); ++i)
             frames.push_back(s->tableFrame(i));
@@ -64,7 +64,7 @@ void ObjectiveSelectorWidget::refresh() {
 ActivityFormWidget::ActivityFormWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
     auto* f = dynamic_cast<XoActivityForm*>(this->screen().get());
     bar_ = new TitleBar(f ? ui::qt::toQString(f->title()) : QString(), ui::qt::toQString(form_texts::kAccept), this);
-    bar_->setGeometry(0, 0, static_cast<int>(f ? f->formSize().width : 660), kFormTitleHeight);
+    bar_->setGeometry(0, 0, static_cast<int>(f ? f->formSize().width : 660), kActivityFormTitleHeight);
     QObject::connect(bar_->button(), &QPushButton::clicked, this, [this] {
         const ui::ScreenPtr keep = this->screen();
         if (auto* form = dynamic_cast<XoActivityForm*>(keep.get()))
@@ -89,11 +89,11 @@ ActivityFormWidget::ActivityFormWidget(ui::ScreenPtr screen, QWidget* parent) : 
             });
         results_ = new ui::qt::TableWidget(resultPart_, this);
         results_->setObjectName(QStringLiteral("resultList"));
-        results_->setGeometry(formRect(kResultListFrame));
+        results_->setGeometry(activityFormRect(kActivityResultListFrame));
         delete_ = new QPushButton(this);
         delete_->setObjectName(QStringLiteral("delete"));
         delete_->setStyleSheet(activityFlatButtonStyle());
-        delete_->setGeometry(formRect(kDeleteFrame));
+        delete_->setGeometry(activityFormRect(kActivityDeleteFrame));
         QObject::connect(delete_, &QPushButton::clicked, this, [this] {
             const ui::ScreenPtr keep = this->screen();
             if (auto* form = dynamic_cast<XoActivityForm*>(keep.get()))
@@ -102,7 +102,7 @@ ActivityFormWidget::ActivityFormWidget(ui::ScreenPtr screen, QWidget* parent) : 
         cancel_ = new QPushButton(ui::qt::toQString(form_texts::kCancel), this);
         cancel_->setObjectName(QStringLiteral("cancel"));
         cancel_->setStyleSheet(activityFlatButtonStyle());
-        cancel_->setGeometry(formRect(kCancelFrame));
+        cancel_->setGeometry(activityFormRect(kActivityCancelFrame));
         QObject::connect(cancel_, &QPushButton::clicked, this, [this] {
             const ui::ScreenPtr keep = this->screen();
             if (auto* form = dynamic_cast<XoActivityForm*>(keep.get()))

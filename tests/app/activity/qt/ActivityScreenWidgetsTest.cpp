@@ -104,7 +104,7 @@ class ActivityScreenWidgetsTest : public testing::ShellTest {
 };
 
 // Nine objectives of one category, "Rotación 1" to "Rotación 9".
-std::vector<DetailCustomizing> nineObjectivesOfOneCategory() {
+std::vector<DetailCustomizing> nineActivityObjectivesOfOneCategory() {
     std::vector<DetailCustomizing> rows;
     for (int i = 1; i <= 9; ++i) {
         const std::u16string n = std::u16string(1, static_cast<char16_t>(u'0' + i));
@@ -114,7 +114,7 @@ std::vector<DetailCustomizing> nineObjectivesOfOneCategory() {
 }
 
 TEST_F(ActivityScreenWidgetsTest, TheHeaderButtonOpensTheFormWhoseTablesSelectAndWriteOnClose) {
-    store_.objCusto = nineObjectivesOfOneCategory();
+    store_.objCusto = nineActivityObjectivesOfOneCategory();
     auto detail = showDetail(testing::visit(u"A1", u"ZP10"));
     auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(nav().viewFor(detail));
     ASSERT_TRUE(view);
@@ -152,7 +152,8 @@ TEST_F(ActivityScreenWidgetsTest, TheHeaderButtonOpensTheFormWhoseTablesSelectAn
 }
 
 TEST_F(ActivityScreenWidgetsTest, TheResultsFormListsEachTapAndDeletesMarkedResults) {
-    store_.resCusto = {{u"R1", u"ZR100010", u"Pedido", u"VENTA"}, {u"R2", u"ZR100010", u"Cartelería", u"VENTA"},
+    store_.resCusto = {{u"R1", u"ZR100010", u"Pedido", u"VENTA"},
+                       {u"R2", u"ZR100010", u"Cartelería", u"VENTA"},
                        {u"R3", u"ZR200010", u"Formación", u"SERVICIO"}};
     auto detail = showDetail(testing::visit(u"A1", u"ZP10"));
     auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(nav().viewFor(detail));
@@ -204,7 +205,8 @@ TEST_F(ActivityScreenWidgetsTest, TheNextVisitRowOpensTheDateAndTimePicker) {
     ASSERT_TRUE(view);
     const auto row = view->table()->rectFor({3, 0});
     ASSERT_TRUE(row);
-    view->table()->scrollArea()->ensureVisible(static_cast<int>(row->center().x()), static_cast<int>(row->center().y()));
+    view->table()->scrollArea()->ensureVisible(static_cast<int>(row->center().x()),
+                                               static_cast<int>(row->center().y()));
     ui::qt::testing::processFor(0.1);
     clickRow(view->table(), {3, 0});
     ASSERT_TRUE(detail->picker());
@@ -225,7 +227,7 @@ TEST_F(ActivityScreenWidgetsTest, TheNextVisitRowOpensTheDateAndTimePicker) {
     window_->grab().save(QStringLiteral("activity-detail-picker.png"));
 }
 
-struct RootCase {
+struct ActivityRootCase {
     const char* name;
     bool closed;
     const char16_t* rol;
@@ -234,8 +236,11 @@ struct RootCase {
 };
 
 TEST_F(ActivityScreenWidgetsTest, TheRootMenuShowsItsButtonsBesideTheDetail) {
-    const std::vector<RootCase> cases = {
-        {"open, point of sale", false, u"ZCRPDV", u"0000100001",
+    const std::vector<ActivityRootCase> cases = {
+        {"open, point of sale",
+         false,
+         u"ZCRPDV",
+         u"0000100001",
          {u"Detalle del PdV", u"Salir", std::nullopt, std::nullopt, u"Finalizar"}},
         {"open, no partner", false, u"", u"", {u"Salir", std::nullopt, std::nullopt, std::nullopt, u"Finalizar"}},
         {"closed, distributor", true, u"ZKZDIS", u"0000700001", {u"Detalle del Distribuidor", u"Salir"}},
@@ -302,11 +307,11 @@ class ChosenObjectivesForTest : public XoSeleccionObjetivo {
 TEST_F(ActivityScreenWidgetsTest, TheSelectorLaysItsCategoriesInTwoColumnsAndReportsEachTap) {
     testing::RowsCatalog catalog = testing::demoCatalog();
     for (int i = 0; i < 2; ++i)
-        catalog.objectiveRows.push_back({u"ZP10", u"A" + std::u16string(1, char16_t(u'0' + i)), u"ZO1",
-                                         u"Objetivo de imagen", u"IMAGEN"});
+        catalog.objectiveRows.push_back(
+            {u"ZP10", u"A" + std::u16string(1, char16_t(u'0' + i)), u"ZO1", u"Objetivo de imagen", u"IMAGEN"});
     for (int i = 0; i < 9; ++i)
-        catalog.objectiveRows.push_back({u"ZP10", u"B" + std::u16string(1, char16_t(u'0' + i)), u"ZO2",
-                                         u"Objetivo de venta", u"VENTA DIRECTA"});
+        catalog.objectiveRows.push_back(
+            {u"ZP10", u"B" + std::u16string(1, char16_t(u'0' + i)), u"ZO2", u"Objetivo de venta", u"VENTA DIRECTA"});
     ChosenObjectivesForTest wizard;
     const auto open = [&] {
         auto selector = std::make_shared<XoObjectiveSelector>(u"ZP10", catalog);
