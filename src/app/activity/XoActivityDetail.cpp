@@ -350,8 +350,36 @@ void XoActivityDetail::tapRow(ui::IndexPath path) {
         return;
     if (path.section == 3 && path.row == 0) {
         pickerShown_ = true;
+        if (auto* n = AppContext::current().navigator) {
+            if (n->popover())
+                n->dismissPopover();
+            if (picker_)
+                picker_->setDelegate(nullptr);
+            picker_ = std::make_shared<XoPickerViewController>(
+                nextVisitDate_.value_or(AppContext::current().clockOrSystem().now()));
+            picker_->setDatePickerMode(static_cast<int>(DatePickerMode::dateAndTime));
+            picker_->setDelegate(this);
+            n->showPopover(picker_, kPickerSize, shared_from_this(), nextVisitRowFrame(), ui::kArrowRight);
+        }
         notifyChanged();
     }
+}
+
+ui::Rect XoActivityDetail::nextVisitRowFrame() const {
+    // Where the grouped table puts the row: the headers and rows above it, one on another.
+    double y = 0;
+    for (int s = 0; s < 3 && s < numberOfSections(); ++s) {
+        y += kHeaderHeight;
+        for (int r = 0; r < numberOfRows(s); ++r)
+            y += rowHeight({s, r}).value_or(kRowHeight);
+    }
+    return {0, y + kHeaderHeight, kPaneWidth, kRowHeight};
+}
+
+XoActivityDetail::~XoActivityDetail() {
+    // The navigator may still hold the picker's popover.
+    if (picker_)
+        picker_->setDelegate(nullptr);
 }
 
 void XoActivityDetail::changeDate(platform::Date date) {

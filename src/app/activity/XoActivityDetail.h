@@ -16,6 +16,7 @@
 
 #include "app/activity/ActivityDetailStore.h"
 #include "app/activity/XoActivityForm.h"
+#include "app/shell/Selectors.h"
 #include "platform/core/Date.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Screen.h"
@@ -73,12 +74,17 @@ struct DetailRequest {
     int type = 1;  // 1: may change it (when the rules allow), 0: read only
 };
 
-class XoActivityDetail : public ui::Screen, public ui::TableSource, public XoActivityFormDelegate {
+class XoActivityDetail : public ui::Screen,
+                         public ui::TableSource,
+                         public XoActivityFormDelegate,
+                         public XoPickerViewDelegate {
   public:
     static constexpr char16_t kClassName[] = u"XoActivityDetail";
     static constexpr double kRowHeight = 40;
     static constexpr double kCommentHeight = 250;
     static constexpr double kHeaderHeight = 50;
+    static constexpr double kPaneWidth = 703;
+    static constexpr ui::Size kPickerSize{320, 250};
     static constexpr int kWebActions = 4;
     static constexpr int kWebLastEvaluation = 5;
 
@@ -87,6 +93,7 @@ class XoActivityDetail : public ui::Screen, public ui::TableSource, public XoAct
                                              const std::u16string& activityId)>;
 
     XoActivityDetail(DetailRequest request, ActivityDetailStore& store);
+    ~XoActivityDetail() override;
     std::u16string className() const override { return kClassName; }
     std::u16string key() const override { return request_.id; }
     std::u16string title() const override;
@@ -118,6 +125,8 @@ class XoActivityDetail : public ui::Screen, public ui::TableSource, public XoAct
     std::u16string nextVisitText() const;
     bool showingForm() const { return showingForm_; }
     bool pickerShown() const { return pickerShown_; }
+    // The next visit's picker (date and time) while its popover was last opened.
+    const std::shared_ptr<XoPickerViewController>& picker() const { return picker_; }
     // Rows of the activity's root menu.
     int cuantasFilas() const;
     // The activity's point of sale is being de-duplicated.
@@ -126,7 +135,7 @@ class XoActivityDetail : public ui::Screen, public ui::TableSource, public XoAct
     // Intents.
     void tapRow(ui::IndexPath path) override;
     void textChanged(std::u16string_view field, std::u16string_view text) override;
-    void changeDate(platform::Date date);
+    void changeDate(platform::Date date) override;
     // Stores the edited comments, each on a thread of its own; `done` (optional) runs on the main queue after
     // the last one.
     void chequearComentarios(std::function<void()> done = {});
@@ -155,6 +164,7 @@ class XoActivityDetail : public ui::Screen, public ui::TableSource, public XoAct
     std::shared_ptr<XoActivityForm> openForm(bool objectives);
     bool editable() const;
     bool isCommentRow(ui::IndexPath path) const;
+    ui::Rect nextVisitRowFrame() const;
     void buildLists();
     void presentPage(std::shared_ptr<ui::Screen> page);
     std::u16string descriptionOf(const std::vector<DetailCustomizing>& custo, const std::u16string& code,
@@ -173,6 +183,7 @@ class XoActivityDetail : public ui::Screen, public ui::TableSource, public XoAct
     bool objModify_ = false, resuModify_ = false, nextModify_ = false;
     std::optional<platform::Date> nextVisitDate_;
     bool pickerShown_ = false;
+    std::shared_ptr<XoPickerViewController> picker_;
     bool showingForm_ = false;
     bool fromHistory_ = false;
     bool covered_ = false;  // fromVerUltimaEvaluacion

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/activity/FormCategoryLayout.h"
+#include "app/activity/XoObjectiveSelector.h"
 #include "app/shell/AppContext.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/TextOps.h"
@@ -234,7 +235,7 @@ ui::CellModel XoActivityForm::cell(ui::IndexPath path) const {
 std::optional<ui::HeaderModel> XoActivityForm::header(int section) const {
     if (section < 0 || static_cast<std::size_t>(section) >= categs_.size())
         return std::nullopt;
-    return ui::HeaderModel{categs_[static_cast<std::size_t>(section)].title, 31, std::nullopt};
+    return ui::HeaderModel{capitalizedTitle(categs_[static_cast<std::size_t>(section)].title), 31, std::nullopt};
 }
 
 void XoActivityForm::tapRow(ui::IndexPath path) {

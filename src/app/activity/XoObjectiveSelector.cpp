@@ -9,10 +9,7 @@
 
 namespace app {
 
-namespace {
-
-// Each word with its first letter in upper case and the rest in lower case.
-std::u16string capitalized(const std::u16string& text) {
+std::u16string capitalizedTitle(const std::u16string& text) {
     std::u16string out;
     std::u16string word;
     const auto flush = [&] {
@@ -31,8 +28,6 @@ std::u16string capitalized(const std::u16string& text) {
     flush();
     return out;
 }
-
-}  // namespace
 
 XoObjectiveSelector::XoObjectiveSelector(std::u16string type, CreationCatalog& catalog) : type_(std::move(type)) {
     for (auto& o : catalog.objectives(type_)) {
@@ -67,7 +62,7 @@ std::u16string XoObjectiveSelector::headerTitle(int tag) const {
     const int i = tag - kFirstTag;
     if (i < 0 || static_cast<std::size_t>(i) >= categs_.size())
         return u"N/A";
-    return capitalized(categs_[static_cast<std::size_t>(i)].title);
+    return capitalizedTitle(categs_[static_cast<std::size_t>(i)].title);
 }
 
 const CreationObjective* XoObjectiveSelector::at(std::size_t category, std::size_t row) const {

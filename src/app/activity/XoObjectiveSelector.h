@@ -18,6 +18,10 @@
 
 namespace app {
 
+// A category's title as the category headers show it: each word with its first letter in upper case and the rest
+// in lower case.
+std::u16string capitalizedTitle(const std::u16string& text);
+
 // What the creation screen answers for the selector.
 class XoSeleccionObjetivo {
   public:

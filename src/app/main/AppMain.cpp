@@ -45,6 +45,7 @@
 #include "app/activity/XoCreacionActividad.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
+#include "app/activity/qt/ActivityDetailViews.h"
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/DashboardScreens.h"
 #include "app/dashboards/qt/DashboardView.h"
@@ -210,6 +211,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleAlertList();
     actionsqt::registerAlertViews();
     activityqt::registerActivityViews();
+    activityqt::registerActivityScreenViews();
     registerWeekAgenda(makeKolvaAgendaSource());
     registerActivityDetail();
     // The partner's activity tab: its next visit opens the activity detail over the tab, "Agendar Visita" the

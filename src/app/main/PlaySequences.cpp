@@ -53,6 +53,7 @@ Registry& registry() {
         built.add("dashboards-profit", [] { return dashboardsProfitPlay(); });
         built.add("alerts", [] { return alertsPlay(); });
         built.add("pvol", [] { return pvolPlay(); });
+        built.add("activity", [] { return activityPlay(); });
         return built;
     }();
     return r;

@@ -148,5 +148,7 @@ std::vector<PlayStep> alertsPlay();
 // "pvol": Bar Sol's potential volume and installed base, the de-duplication of two demo points of sale and the
 // locator's map.
 std::vector<PlayStep> pvolPlay();
+// "activity": a visit for Bar Sol created from its activity tab, its detail and root menu, and its results form.
+std::vector<PlayStep> activityPlay();
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "app/activity/CreationTestRows.h"
 #include "app/activity/DetailTestRows.h"
 #include "app/activity/XoActivityDetail.h"
+#include "app/activity/qt/ActivityDetailViews.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 #include "app/activity/XoCreacionActividad.h"
@@ -31,7 +32,10 @@ namespace {
 
 class ActivityCreationWidgetsTest : public testing::ShellTest {
   protected:
-    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        activityqt::registerActivityScreenViews();
+    }
     void SetUp() override {
         ShellTest::SetUp();
         AppContext& c = AppContext::current();
@@ -78,8 +82,9 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover
     ui::qt::testing::processFor(0.4);
     QWidget* frame = window_->navigator().popoverFrame();
     ASSERT_TRUE(frame);
-    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(wizard));
-    ASSERT_TRUE(table);
+    auto* view = dynamic_cast<activityqt::CreationWizardWidget*>(window_->navigator().viewFor(wizard));
+    ASSERT_TRUE(view);
+    ui::qt::TableWidget* table = view->table();
     auto& nav = window_->navigator();
     EXPECT_DOUBLE_EQ(nav.popoverSize().height, 100 + 40 * 7);
     table->grab().save(QStringLiteral("wizard-types.png"));
@@ -111,8 +116,9 @@ TEST_F(ActivityCreationWidgetsTest, TheDetailShowsItsSectionsAndTakesATypedComme
     auto detail = std::make_shared<XoActivityDetail>(DetailRequest{u"A1", false, std::nullopt, 1}, store);
     window_->navigator().showSplitView(nullptr, detail);
     ui::qt::testing::processFor(0.4);
-    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(detail));
-    ASSERT_TRUE(table);
+    auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(window_->navigator().viewFor(detail));
+    ASSERT_TRUE(view);
+    ui::qt::TableWidget* table = view->table();
     EXPECT_EQ(table->sectionCount(), 4);
     EXPECT_EQ(table->headerTitles(), (std::vector<std::u16string>{u"Información Actividad", u"Objetivo",
                                                                   u"Resultado", u"Próxima Visita"}));

@@ -1,0 +1,95 @@
+// The widgets of an activity's screens beyond the generic table: the detail with the "Seleccionar Objetivos" and
+// "Seleccionar Resultados" buttons on its section headers, the root menu's column of flat buttons beside it, and
+// the creation wizard with its date and time picker under the field rows while the controller shows it. Each keeps
+// the generic table for the rows and lays its own parts over it; the picker is the shell's picker view.
+#pragma once
+
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TableWidget.h"
+
+namespace app {
+class XoPickerViewController;
+}
+
+namespace app::activityqt {
+
+// Adds the detail, its menu, the creation wizard, the objective selector and the objectives and results form to
+// the view registry.
+void registerActivityScreenViews();
+
+class ActivityDetailWidget : public ui::qt::ScreenView {
+  public:
+    ActivityDetailWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    ui::qt::TableWidget* table() const { return table_; }
+    QPushButton* objectivesButton() const { return objectives_; }
+    QPushButton* resultsButton() const { return results_; }
+
+    // The button's frame in its section header (x, y, width, height).
+    static constexpr int kButtonX = 475, kButtonY = 6, kButtonWidth = 180, kButtonHeight = 36;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void place();
+
+    ui::qt::TableWidget* table_ = nullptr;
+    QPushButton* objectives_ = nullptr;
+    QPushButton* results_ = nullptr;
+};
+
+class ActivityRootWidget : public ui::qt::ScreenView {
+  public:
+    ActivityRootWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    ui::qt::TableWidget* table() const { return table_; }
+    // The button of a row (nullptr for a row without one).
+    QPushButton* button(int row) const;
+
+    // The button's frame in its row.
+    static constexpr int kButtonX = 20, kButtonY = 5, kButtonWidth = 290, kButtonHeight = 40;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void place();
+
+    std::shared_ptr<ui::Screen> rows_;  // the menu's rows without their titles, which the buttons carry
+    ui::qt::TableWidget* table_ = nullptr;
+    std::vector<QPushButton*> buttons_;
+};
+
+class CreationWizardWidget : public ui::qt::ScreenView {
+  public:
+    CreationWizardWidget(ui::ScreenPtr screen, QWidget* parent);
+    ~CreationWizardWidget() override;
+    void refresh() override;
+
+    ui::qt::TableWidget* table() const { return table_; }
+    // The picker's view while the wizard shows it (nullptr before).
+    ui::qt::ScreenView* pickerView() const { return pickerView_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    class PickerRelay;
+    void place();
+
+    ui::qt::TableWidget* table_ = nullptr;
+    std::shared_ptr<XoPickerViewController> picker_;
+    std::unique_ptr<PickerRelay> relay_;
+    ui::qt::ScreenView* pickerView_ = nullptr;
+};
+
+}  // namespace app::activityqt

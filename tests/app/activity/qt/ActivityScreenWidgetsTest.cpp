@@ -1,0 +1,388 @@
+// The activity screens' own widgets offscreen: the detail's header buttons that open the objectives form, the
+// form's category tables on their grid taking selections and writing on close, the next visit's date picker, the
+// root menu's buttons beside the detail, the objective selector's two columns and the wizard's date picker.
+// Grabs go under the build folder for people to look at.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDate>
+#include <QtCore/QRect>
+#include <QtCore/QTime>
+#include <QtTest/QTest>
+#include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTimeEdit>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/activity/ActivityTestDates.h"
+#include "app/activity/CreationTestRows.h"
+#include "app/activity/DetailTestRows.h"
+#include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityForm.h"
+#include "app/activity/XoActivityRoot.h"
+#include "app/activity/XoCreacionActividad.h"
+#include "app/activity/XoObjectiveSelector.h"
+#include "app/activity/qt/ActivityDetailViews.h"
+#include "app/activity/qt/ActivityFormViews.h"
+#include "app/pdv/qt/SegmentationViews.h"
+#include "app/shell/ShellFixture.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtNavigator.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+
+namespace app {
+namespace {
+
+class ActivityScreenWidgetsTest : public testing::ShellTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        activityqt::registerActivityScreenViews();
+        pdvqt::registerSegmentationViews();  // the shell's date picker
+    }
+    void SetUp() override {
+        ShellTest::SetUp();
+        BuildVariant variant = BuildVariant::ofThisBuild();
+        variant.companyMode = u"ZOLT";
+        variant.userRole = u"GC";
+        install(variant);
+        AppContext& c = AppContext::current();
+        c.timeZone = zone_;
+        c.clock = &clock_;
+        bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        c.navigator = &window_->navigator();
+        c.alerts = &window_->alerts();
+        window_->show();
+        store_.partners[u"0000100001"] = u"Bar Sol";
+    }
+    void TearDown() override {
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        bridge_.reset();
+        ShellTest::TearDown();
+    }
+    ui::qt::QtNavigator& nav() { return window_->navigator(); }
+    // Clicks a row of a table, scrolled into view first.
+    void clickRow(ui::qt::TableWidget* table, ui::IndexPath path) {
+        const auto rect = table->rectFor(path);
+        ASSERT_TRUE(rect.has_value()) << path.section << "/" << path.row;
+        QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+        ui::qt::testing::processFor(0.05);
+    }
+    void click(QPushButton* b) {
+        ASSERT_TRUE(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        ui::qt::testing::processFor(0.05);
+    }
+    std::shared_ptr<XoActivityDetail> showDetail(const DetailActivity& a) {
+        store_.openRows[a.id] = a;
+        auto d = std::make_shared<XoActivityDetail>(DetailRequest{a.id, false, std::nullopt, 1}, store_);
+        nav().showSplitView(nullptr, d);
+        ui::qt::testing::processFor(0.4);
+        return d;
+    }
+    std::shared_ptr<ui::Screen> topModal() {
+        const auto m = nav().modals();
+        return m.empty() ? nullptr : m.back();
+    }
+
+    testing::RowsDetailStore store_;
+    platform::TimeZone zone_ = testdates::zoneWithOffset(1);
+    platform::ManualClock clock_{testdates::local(zone_, 2016, 3, 15, 10, 32)};
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+};
+
+// Nine objectives of one category, "Rotación 1" to "Rotación 9".
+std::vector<DetailCustomizing> nineActivityObjectivesOfOneCategory() {
+    std::vector<DetailCustomizing> rows;
+    for (int i = 1; i <= 9; ++i) {
+        const std::u16string n = std::u16string(1, static_cast<char16_t>(u'0' + i));
+        rows.push_back({u"O" + n, u"ZO100010", u"Rotación " + n, u"VENTA"});
+    }
+    return rows;
+}
+
+TEST_F(ActivityScreenWidgetsTest, TheHeaderButtonOpensTheFormWhoseTablesSelectAndWriteOnClose) {
+    store_.objCusto = nineActivityObjectivesOfOneCategory();
+    auto detail = showDetail(testing::visit(u"A1", u"ZP10"));
+    auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(nav().viewFor(detail));
+    ASSERT_TRUE(view);
+    // Objectives customizing only: the objectives header has its button, the results header none.
+    ASSERT_TRUE(view->objectivesButton()->isVisible());
+    EXPECT_EQ(view->objectivesButton()->text(), QStringLiteral("Seleccionar Objetivos"));
+    EXPECT_FALSE(view->resultsButton()->isVisible());
+    EXPECT_EQ(view->objectivesButton()->size(), QSize(180, 36));
+    view->grab().save(QStringLiteral("activity-detail-buttons.png"));
+
+    click(view->objectivesButton());
+    auto form = std::dynamic_pointer_cast<XoActivityForm>(topModal());
+    ASSERT_TRUE(form) << "the objectives form is presented";
+    ui::qt::testing::processFor(0.4);
+    auto* formView = dynamic_cast<activityqt::ActivityFormWidget*>(nav().viewFor(form));
+    ASSERT_TRUE(formView);
+    EXPECT_EQ(formView->titleBar()->titleLabel()->text(), QStringLiteral("Objetivos"));
+    ASSERT_EQ(formView->tables().size(), 1u);
+    // One category in the first company mode for a representative: the grid's first place, 351 high.
+    EXPECT_EQ(formView->tables()[0]->geometry(), QRect(20, 70, 300, 351));
+    EXPECT_FALSE(formView->resultList()) << "no result list in objectives mode";
+
+    clickRow(formView->tables()[0], {0, 0});
+    clickRow(formView->tables()[0], {0, 2});
+    clickRow(formView->tables()[0], {0, 2});  // chosen, then not
+    EXPECT_TRUE(form->isChosen(0, 0));
+    EXPECT_FALSE(form->isChosen(0, 2));
+    formView->grab().save(QStringLiteral("activity-form-objectives.png"));
+
+    click(formView->titleBar()->button());  // "Aceptar": closes, and the form writes
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return store_.writes == 1; }, 10.0));
+    ASSERT_EQ(store_.addedObjectives.size(), 1u) << "an objective added and removed again is not written";
+    EXPECT_EQ(store_.addedObjectives[0].code, u"O1");
+    EXPECT_EQ(topModal(), nullptr);
+}
+
+TEST_F(ActivityScreenWidgetsTest, TheResultsFormListsEachTapAndDeletesMarkedResults) {
+    store_.resCusto = {{u"R1", u"ZR100010", u"Pedido", u"VENTA"},
+                       {u"R2", u"ZR100010", u"Cartelería", u"VENTA"},
+                       {u"R3", u"ZR200010", u"Formación", u"SERVICIO"}};
+    auto detail = showDetail(testing::visit(u"A1", u"ZP10"));
+    auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(nav().viewFor(detail));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->resultsButton()->isVisible());
+    EXPECT_FALSE(view->objectivesButton()->isVisible());
+    click(view->resultsButton());
+    auto form = std::dynamic_pointer_cast<XoActivityForm>(topModal());
+    ASSERT_TRUE(form);
+    ui::qt::testing::processFor(0.4);
+    auto* formView = dynamic_cast<activityqt::ActivityFormWidget*>(nav().viewFor(form));
+    ASSERT_TRUE(formView);
+    ASSERT_EQ(formView->tables().size(), 2u);
+    EXPECT_EQ(formView->tables()[1]->geometry().topLeft(), QPoint(340, 70)) << "the second column";
+    EXPECT_EQ(formView->tables()[0]->headerTitles(), std::vector<std::u16string>{u"Venta"}) << "capitalised";
+    ASSERT_TRUE(formView->resultList());
+    EXPECT_EQ(formView->resultList()->geometry(), QRect(670, 100, 310, 600));
+    EXPECT_EQ(formView->resultList()->rowCount(), 1) << "\"Sin resultados\"";
+
+    clickRow(formView->tables()[0], {0, 0});
+    clickRow(formView->tables()[0], {0, 0});  // the same result twice: two results
+    clickRow(formView->tables()[1], {0, 0});
+    ASSERT_EQ(form->container()->selectedResults().size(), 3u);
+    EXPECT_EQ(formView->resultList()->rowCount(), 3);
+
+    // "Eliminar" marks, a tap in the list marks a row, "Borrar Selección" asks, "Aceptar" deletes.
+    EXPECT_EQ(formView->deleteButton()->text(), QStringLiteral("Eliminar"));
+    EXPECT_FALSE(formView->cancelButton()->isVisible());
+    click(formView->deleteButton());
+    EXPECT_EQ(formView->deleteButton()->text(), QStringLiteral("Borrar Selección"));
+    EXPECT_TRUE(formView->cancelButton()->isVisible());
+    clickRow(formView->resultList(), {0, 2});
+    EXPECT_EQ(form->container()->marks().size(), 1u);
+    formView->grab().save(QStringLiteral("activity-form-results.png"));
+    click(formView->cancelButton());
+    EXPECT_EQ(formView->deleteButton()->text(), QStringLiteral("Eliminar"));
+    EXPECT_TRUE(form->container()->marks().empty());
+
+    click(formView->titleBar()->button());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return store_.writes == 1; }, 10.0));
+    ASSERT_EQ(store_.addedResults.size(), 3u);
+    EXPECT_EQ(store_.addedResults[0].counter, u"0");
+    EXPECT_EQ(store_.addedResults[1].counter, u"1");
+}
+
+TEST_F(ActivityScreenWidgetsTest, TheNextVisitRowOpensTheDateAndTimePicker) {
+    auto detail = showDetail(testing::visit(u"A1", u"ZP10"));
+    auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(nav().viewFor(detail));
+    ASSERT_TRUE(view);
+    const auto row = view->table()->rectFor({3, 0});
+    ASSERT_TRUE(row);
+    view->table()->scrollArea()->ensureVisible(static_cast<int>(row->center().x()),
+                                               static_cast<int>(row->center().y()));
+    ui::qt::testing::processFor(0.1);
+    clickRow(view->table(), {3, 0});
+    ASSERT_TRUE(detail->picker());
+    EXPECT_EQ(nav().popover(), detail->picker());
+    EXPECT_DOUBLE_EQ(nav().popoverSize().width, 320);
+    EXPECT_DOUBLE_EQ(nav().popoverSize().height, 250);
+    ui::qt::testing::processFor(0.4);
+    auto* picker = dynamic_cast<pdvqt::XoPickerViewWidget*>(nav().viewFor(detail->picker()));
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->time()->isVisible()) << "date and time";
+    // Opened without a date: the picker starts at now and tells the detail at once.
+    EXPECT_EQ(detail->nextVisitText(), u"15/03/2016 a las 10:32");
+
+    picker->calendar()->setSelectedDate(QDate(2016, 3, 22));
+    picker->time()->setTime(QTime(9, 15));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(detail->nextVisitText(), u"22/03/2016 a las 09:15");
+    window_->grab().save(QStringLiteral("activity-detail-picker.png"));
+}
+
+struct ActivityRootCase {
+    const char* name;
+    bool closed;
+    const char16_t* rol;
+    const char16_t* number;
+    std::vector<std::optional<std::u16string>> buttons;  // by row
+};
+
+TEST_F(ActivityScreenWidgetsTest, TheRootMenuShowsItsButtonsBesideTheDetail) {
+    const std::vector<ActivityRootCase> cases = {
+        {"open, point of sale",
+         false,
+         u"ZCRPDV",
+         u"0000100001",
+         {u"Detalle del PdV", u"Salir", std::nullopt, std::nullopt, u"Finalizar"}},
+        {"open, no partner", false, u"", u"", {u"Salir", std::nullopt, std::nullopt, std::nullopt, u"Finalizar"}},
+        {"closed, distributor", true, u"ZKZDIS", u"0000700001", {u"Detalle del Distribuidor", u"Salir"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = testing::visit(u"A1", u"ZP10");
+        a.closed = c.closed;
+        a.bpRol = std::u16string(c.rol);
+        a.bpNumber = std::u16string(c.number);
+        store_.openRows.clear();
+        store_.closedRows.clear();
+        (c.closed ? store_.closedRows : store_.openRows)[a.id] = a;
+        auto detail = std::make_shared<XoActivityDetail>(DetailRequest{a.id, c.closed, std::nullopt, 1}, store_);
+        auto root = std::make_shared<XoActivityRoot>(detail, nullptr);
+        int finished = 0;
+        root->setFinalizer([&](XoActivityDetail& d) {
+            EXPECT_EQ(&d, detail.get());
+            ++finished;
+        });
+        // As the shell shows them: the detail first, then its menu beside it.
+        nav().showSplitView(nullptr, detail);
+        nav().push(ui::Pane::master, root, false);
+        ui::qt::testing::processFor(0.4);
+        auto* view = dynamic_cast<activityqt::ActivityRootWidget*>(nav().viewFor(root));
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->table()->rowCount(), static_cast<int>(c.buttons.size()));
+        for (std::size_t i = 0; i < c.buttons.size(); ++i) {
+            QPushButton* b = view->button(static_cast<int>(i));
+            if (!c.buttons[i]) {
+                EXPECT_FALSE(b && b->isVisible()) << "row " << i;
+                continue;
+            }
+            ASSERT_TRUE(b) << "row " << i;
+            EXPECT_TRUE(b->isVisible()) << "row " << i;
+            EXPECT_EQ(b->text(), QString::fromStdU16String(*c.buttons[i])) << "row " << i;
+            EXPECT_EQ(b->size(), QSize(290, 40));
+        }
+        if (c.buttons.size() == 5) {
+            EXPECT_EQ(view->button(4)->geometry().y(), view->table()->rectFor({0, 4})->y() + 5);
+            click(view->button(4));
+            EXPECT_EQ(finished, 1) << "\"Finalizar\" hands the detail to the closing";
+        }
+        view->grab().save(QStringLiteral("activity-root-%1.png").arg(&c - cases.data()));
+    }
+}
+
+// What the wizard answers the selector: the chosen objectives.
+class ChosenObjectivesForTest : public XoSeleccionObjetivo {
+  public:
+    std::vector<CreationObjective> chosen;
+    void addObjetivo(const CreationObjective& o) override { chosen.push_back(o); }
+    void removeObjetivo(const CreationObjective& o) override {
+        std::erase_if(chosen, [&](const CreationObjective& c) { return c.sameAs(o); });
+    }
+    bool estaSeleccionado(const CreationObjective& o) const override {
+        for (const auto& c : chosen)
+            if (c.sameAs(o))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ActivityScreenWidgetsTest, TheSelectorLaysItsCategoriesInTwoColumnsAndReportsEachTap) {
+    testing::RowsCatalog catalog = testing::demoCatalog();
+    for (int i = 0; i < 2; ++i)
+        catalog.objectiveRows.push_back(
+            {u"ZP10", u"A" + std::u16string(1, char16_t(u'0' + i)), u"ZO1", u"Objetivo de imagen", u"IMAGEN"});
+    for (int i = 0; i < 9; ++i)
+        catalog.objectiveRows.push_back(
+            {u"ZP10", u"B" + std::u16string(1, char16_t(u'0' + i)), u"ZO2", u"Objetivo de venta", u"VENTA DIRECTA"});
+    ChosenObjectivesForTest wizard;
+    const auto open = [&] {
+        auto selector = std::make_shared<XoObjectiveSelector>(u"ZP10", catalog);
+        selector->setDelegate(&wizard);
+        nav().present(selector, ui::Presentation::formSheet(selector->formSize(), ui::ModalTransition::crossDissolve));
+        ui::qt::testing::processFor(0.4);
+        return selector;
+    };
+    auto selector = open();
+    auto* view = dynamic_cast<activityqt::ObjectiveSelectorWidget*>(nav().viewFor(selector));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->titleBar()->titleLabel()->text(), QStringLiteral("Selección de objetivos"));
+    EXPECT_EQ(view->panel()->geometry(), QRect(10, 60, 640, 330));
+    ASSERT_EQ(view->tables().size(), 2u);
+    // 2 and 9 objectives: 111 and 305 high, side by side at y 70.
+    EXPECT_EQ(view->tables()[0]->geometry(), QRect(20, 70, 300, 111));
+    EXPECT_EQ(view->tables()[1]->geometry(), QRect(340, 70, 300, 305));
+    EXPECT_EQ(view->tables()[1]->headerTitles(), std::vector<std::u16string>{u"Venta Directa"});
+
+    clickRow(view->tables()[0], {0, 1});
+    clickRow(view->tables()[1], {0, 0});
+    ASSERT_EQ(wizard.chosen.size(), 2u);
+    EXPECT_EQ(wizard.chosen[0].code, u"A1");
+    EXPECT_EQ(wizard.chosen[1].code, u"B0");
+    view->grab().save(QStringLiteral("activity-objective-selector.png"));
+    click(view->titleBar()->button());
+    EXPECT_EQ(topModal(), nullptr) << "\"Aceptar\" closes the form";
+
+    // Opened again: what was chosen shows chosen, and a tap on it takes it away.
+    selector = open();
+    view = dynamic_cast<activityqt::ObjectiveSelectorWidget*>(nav().viewFor(selector));
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(selector->cell({0, 1}).selected);
+    clickRow(view->tables()[0], {0, 1});
+    ASSERT_EQ(wizard.chosen.size(), 1u);
+    EXPECT_EQ(wizard.chosen[0].code, u"B0");
+}
+
+TEST_F(ActivityScreenWidgetsTest, TheWizardsDateRowShowsThePickerUnderTheFields) {
+    testing::RowsCatalog catalog = testing::demoCatalog();
+    auto wizard = std::make_shared<XoCreacionActividad>(AppContext::current().variant, catalog, u"P1", u"P");
+    nav().showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
+    ui::qt::testing::processFor(0.4);
+    auto* view = dynamic_cast<activityqt::CreationWizardWidget*>(nav().viewFor(wizard));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(wizard->fieldTableShown());
+    const auto& fields = wizard->camposOtrosDatos();
+    const auto date = std::find(fields.begin(), fields.end(), std::u16string(u"Fecha y Hora"));
+    ASSERT_NE(date, fields.end());
+    EXPECT_FALSE(view->pickerView());
+    const double before = nav().popoverSize().height;
+
+    clickRow(view->table(), {2, static_cast<int>(date - fields.begin())});
+    ASSERT_TRUE(wizard->mostrandoTomaFechas());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return nav().popoverSize().height == before + 220; }, 10.0));
+    ui::qt::testing::processFor(0.6);
+    auto* picker = dynamic_cast<pdvqt::XoPickerViewWidget*>(view->pickerView());
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_GE(picker->geometry().top(), view->table()->geometry().bottom()) << "under the field rows";
+    EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2016, 3, 15));
+    EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2016, 3, 15)) << "nothing before the picker was made";
+
+    // Steps of five minutes.
+    picker->calendar()->setSelectedDate(QDate(2016, 3, 16));
+    picker->time()->setTime(QTime(9, 17));
+    ui::qt::testing::processFor(0.05);
+    ASSERT_TRUE(wizard->planificacion());
+    EXPECT_EQ(*wizard->planificacion(), testdates::local(zone_, 2016, 3, 16, 9, 15));
+    view->grab().save(QStringLiteral("wizard-picker.png"));
+}
+
+}  // namespace
+}  // namespace app
