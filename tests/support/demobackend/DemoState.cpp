@@ -1,10 +1,16 @@
 #include "support/demobackend/DemoState.h"
 
+#include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace demobackend {
 
@@ -274,18 +280,72 @@ SavedState readState(const fs::path& file, const Model& model) {
     return parseState(std::string(std::istreambuf_iterator<char>(in), {}), model, file.string());
 }
 
-std::string stateText(const SavedState& state) {
-    json out = {{"tables", json::object()}, {"packageRanges", json::object()}, {"answered", json::array()}};
-    for (const auto& [table, rows] : state.tables) {
-        json list = json::array();
-        for (const SyncRow& row : rows) {
-            json r = json::array();
-            for (const SyncValue& v : row)
-                r.push_back(encodeValue(v));
-            list.push_back(std::move(r));
-        }
-        out["tables"][table] = std::move(list);
+namespace {
+
+// A text as JSON: printable ASCII without a quote or a backslash (the common case) as it stands, any other as
+// the JSON library writes it.
+void appendText(std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+    if (!plain) {
+        out += json(text).dump();
+        return;
     }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+void appendNumbers(std::string& out, const char* key, std::initializer_list<int64_t> numbers) {
+    out += "{\"";
+    out += key;
+    out += "\":[";
+    bool first = true;
+    for (const int64_t n : numbers) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += std::to_string(n);
+    }
+    out += "]}";
+}
+
+// What encodeValue(v).dump() writes, without building the value.
+void appendValue(std::string& out, const SyncValue& v) {
+    std::visit(
+        [&out, &v](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                out += "null";
+            } else if constexpr (std::is_same_v<T, int64_t>) {
+                out += "{\"i\":" + std::to_string(x) + "}";
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                appendText(out, x);
+            } else if constexpr (std::is_same_v<T, SyncDecimal>) {
+                out += "{\"n\":";
+                appendText(out, x.text);
+                out += '}';
+            } else if constexpr (std::is_same_v<T, SyncDate>) {
+                appendNumbers(out, "d", {x.year, x.month, x.day});
+            } else if constexpr (std::is_same_v<T, SyncTime>) {
+                appendNumbers(out, "t", {x.hour, x.minute, x.second, x.microsecond});
+            } else if constexpr (std::is_same_v<T, SyncTimestamp>) {
+                appendNumbers(out, "ts",
+                              {x.date.year, x.date.month, x.date.day, x.time.hour, x.time.minute, x.time.second,
+                               x.time.microsecond});
+            } else {
+                out += encodeValue(v).dump();  // doubles and points: the library's number texts
+            }
+        },
+        v);
+}
+
+}  // namespace
+
+// The rows are most of a state: they are written straight into the text rather than built as one JSON value
+// first, with the same text as the value's dump ("tables" is the last member of the sorted object).
+std::string stateText(const SavedState& state) {
+    json out = {{"packageRanges", json::object()}, {"answered", json::array()}};
     for (const auto& [owner, first] : state.ranges)
         out["packageRanges"][owner.first][owner.second] = first;
     // Written only when a device uploaded its progress, so that the files of the other states stay as they were.
@@ -294,7 +354,33 @@ std::string stateText(const SavedState& state) {
     for (const std::string& id : state.answered)
         out["answered"].push_back(id);
     out["ports"] = state.ports;
-    return out.dump();
+    std::map<std::string, const std::vector<SyncRow>*> tables;  // by name, as the object sorts them
+    for (const auto& [table, rows] : state.tables)
+        tables[table] = &rows;
+    std::string rowsText = ",\"tables\":{";
+    bool firstTable = true;
+    for (const auto& [table, rows] : tables) {
+        if (!firstTable)
+            rowsText += ',';
+        firstTable = false;
+        appendText(rowsText, table);
+        rowsText += ":[";
+        for (size_t r = 0; r < rows->size(); ++r) {
+            rowsText += r == 0 ? "[" : ",[";
+            const SyncRow& row = (*rows)[r];
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (c > 0)
+                    rowsText += ',';
+                appendValue(rowsText, row[c]);
+            }
+            rowsText += ']';
+        }
+        rowsText += ']';
+    }
+    rowsText += '}';
+    std::string text = out.dump();
+    text.insert(text.size() - 1, rowsText);
+    return text;
 }
 
 }  // namespace demobackend
