@@ -170,6 +170,10 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
     EXPECT_EQ(state.ports, ports);
 
     EXPECT_EQ(demobackend::parseState(demobackend::stateText(state), model(), "state.json"), state);
+    // Texts the writer must escape, and one outside ASCII, come back as they were.
+    demobackend::SavedState escaped = state;
+    escaped.tables[0].second[1][1] = std::string("co\"mi\\llas\n\tca\x01\xc3\x81");
+    EXPECT_EQ(demobackend::parseState(demobackend::stateText(escaped), model(), "state.json"), escaped);
     // Only "tables" is required.
     EXPECT_EQ(demobackend::parseState(R"({"tables": {}})", model(), "state.json"), demobackend::SavedState{});
 }
