@@ -33,10 +33,13 @@ void XoEncuesta::viewDidLoad() {
     cuestionario_.reset();
     categorias_.clear();
     preguntas_.clear();
+    loaded_ = true;
     if (survey_)
         cuestionario_ = store_.head(*survey_);
-    if (!cuestionario_)
+    if (!cuestionario_) {
+        notifyChanged();
         return;
+    }
     categorias_ = store_.categories(cuestionario_->idSurvey);
     for (const auto& c : categorias_) {
         std::vector<SurveyQuestion> yesNo;
@@ -45,6 +48,7 @@ void XoEncuesta::viewDidLoad() {
                 yesNo.push_back(std::move(q));
         preguntas_.push_back(std::move(yesNo));
     }
+    notifyChanged();
 }
 
 void XoEncuesta::viewWillDisappear() {
@@ -101,7 +105,8 @@ bool XoEncuesta::switchOn(std::size_t category, std::size_t row) const {
     if (!q)
         return false;
     const auto it = respuestas_.find(surveyAnswerKey(q->idCat, q->idQu));
-    return it != respuestas_.end() && q->tipo == survey_values::kYesNoType && it->second.respSiNo == survey_values::kYes;
+    return it != respuestas_.end() && q->tipo == survey_values::kYesNoType &&
+           it->second.respSiNo == survey_values::kYes;
 }
 
 void XoEncuesta::categoryShown(std::size_t category) {

@@ -41,8 +41,8 @@ class XoEncuesta : public ui::Screen, public ui::TableSource {
     static constexpr double kQuestionRowHeight = 50;
 
     // From an activity (the full-screen survey).
-    XoEncuesta(SurveyStore& store, bool desdeActividad, std::optional<std::u16string> survey,
-               std::u16string activityId, bool desdeBotonEncuesta);
+    XoEncuesta(SurveyStore& store, bool desdeActividad, std::optional<std::u16string> survey, std::u16string activityId,
+               bool desdeBotonEncuesta);
     // Embedded in a task: the channel is kept, not used; the survey id is set before the view loads.
     XoEncuesta(SurveyStore& store, bool desdeActividad, std::u16string canal);
 
@@ -61,6 +61,7 @@ class XoEncuesta : public ui::Screen, public ui::TableSource {
     const std::vector<SurveyCategory>& categorias() const { return categorias_; }
     const std::vector<std::vector<SurveyQuestion>>& preguntas() const { return preguntas_; }
     const SurveyAnswerMap& respuestas() const { return respuestas_; }
+    bool loaded() const { return loaded_; }
     bool desdeActividad() const { return desdeActividad_; }
     bool finalizar() const { return finalizar_; }
     bool salirSinRealizar() const { return salirSinRealizar_; }
@@ -108,6 +109,7 @@ class XoEncuesta : public ui::Screen, public ui::TableSource {
     std::vector<SurveyCategory> categorias_;
     std::vector<std::vector<SurveyQuestion>> preguntas_;
     SurveyAnswerMap respuestas_;
+    bool loaded_ = false;
     bool finalizar_ = false;
     bool salirSinRealizar_ = false;
     std::weak_ptr<XoEncuestaDelegate> delegado_;

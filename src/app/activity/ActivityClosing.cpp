@@ -52,7 +52,9 @@ bool surveyDone(const std::u16string& activityId) {
 }
 
 ActivityClosing::ActivityClosing(ActivityClosingStore& store, ActivityDetailStore& detailStore)
-    : store_(store), detailStore_(detailStore), counters_([&store](const std::u16string& id) { return store.quota(id); }) {}
+    : store_(store),
+      detailStore_(detailStore),
+      counters_([&store](const std::u16string& id) { return store.quota(id); }) {}
 
 bool ActivityClosing::isPendingCreated(const std::u16string& activityId) const {
     const auto facts = activityStore().find(activityId);
@@ -64,7 +66,8 @@ ActivityClosing::Check ActivityClosing::canFinalize(const ClosingScreenState& st
     const auto a = store_.activity(state.activityId);
     const std::optional<std::u16string> type = a ? a->type : std::nullopt;
     const std::vector<ClosingResult> results = a ? a->results : std::vector<ClosingResult>{};
-    c.mayClose = !resultsMissing(type, results) && !nextVisitIncomplete(state.nextVisitDate.has_value(), state.commentNext);
+    c.mayClose =
+        !resultsMissing(type, results) && !nextVisitIncomplete(state.nextVisitDate.has_value(), state.commentNext);
     if (AppContext::current().variant.userRole == variant::kRoleGA && !tieneCuota(store_, results, counters_)) {
         c.quotaError = std::u16string(closing_texts::kQuotaExceeded);
         c.mayClose = false;

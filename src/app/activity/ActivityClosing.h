@@ -45,7 +45,7 @@ struct ClosingScreenState {
 class ActivityClosing {
   public:
     struct Check {
-        bool mayClose = false;                   // CLO_ACTV_RESULT
+        bool mayClose = false;                     // CLO_ACTV_RESULT
         std::optional<std::u16string> quotaError;  // CLO_ACTV_CUOTA_ERROR
     };
 

@@ -39,8 +39,9 @@ bool nextVisitIncomplete(bool hasDate, const std::u16string& commentNext) {
     return hasDate == commentNext.empty();
 }
 
-std::u16string closingError(const std::optional<std::u16string>& quotaMessage, const std::optional<std::u16string>& type,
-                            const std::vector<ClosingResult>& results, bool hasDate, const std::u16string& commentNext) {
+std::u16string closingError(const std::optional<std::u16string>& quotaMessage,
+                            const std::optional<std::u16string>& type, const std::vector<ClosingResult>& results,
+                            bool hasDate, const std::u16string& commentNext) {
     if (quotaMessage)
         return *quotaMessage;
     if (resultsMissing(type, results))
@@ -141,7 +142,8 @@ bool tieneCuota(ActivityClosingStore& store, const std::vector<ClosingResult>& r
         }
         previous = row;
         const auto room = [&] {
-            return row && tieneCupoDisponible(row, counters.asignado(row->actionId), counters.implementado(row->actionId));
+            return row &&
+                   tieneCupoDisponible(row, counters.asignado(row->actionId), counters.implementado(row->actionId));
         };
         const bool assignedLead = lead && lead->status == kLeadAssigned;
         if (assignedLead && r.code == u"0040") {

@@ -51,8 +51,9 @@ bool resultsMissing(const std::optional<std::u16string>& type, const std::vector
 // A next-visit date without its comment, or a comment without a date.
 bool nextVisitIncomplete(bool hasDate, const std::u16string& commentNext);
 // The first message that applies: the quota message when given, then results, then next visit, else the default.
-std::u16string closingError(const std::optional<std::u16string>& quotaMessage, const std::optional<std::u16string>& type,
-                            const std::vector<ClosingResult>& results, bool hasDate, const std::u16string& commentNext);
+std::u16string closingError(const std::optional<std::u16string>& quotaMessage,
+                            const std::optional<std::u16string>& type, const std::vector<ClosingResult>& results,
+                            bool hasDate, const std::u16string& commentNext);
 
 // What the results ask for beyond the activity itself. The later result decides the order code.
 struct ClosingFollowUps {

@@ -73,8 +73,8 @@ std::vector<SurveyRuleRow> matchingSurveyRules(const std::vector<SurveyRuleRow>&
                                                const std::vector<std::u16string>& zones,
                                                const std::optional<std::u16string>& front,
                                                const std::optional<std::u16string>& province,
-                                               const std::optional<std::u16string>& channel,
-                                               const std::u16string& role, platform::Date now) {
+                                               const std::optional<std::u16string>& channel, const std::u16string& role,
+                                               platform::Date now) {
     const auto starOr = [](const std::u16string& field, const std::optional<std::u16string>& value) {
         return field == u"*" || (value && field == *value);
     };

@@ -49,8 +49,8 @@ std::vector<SurveyRuleRow> matchingSurveyRules(const std::vector<SurveyRuleRow>&
                                                const std::vector<std::u16string>& zones,
                                                const std::optional<std::u16string>& front,
                                                const std::optional<std::u16string>& province,
-                                               const std::optional<std::u16string>& channel,
-                                               const std::u16string& role, platform::Date now);
+                                               const std::optional<std::u16string>& channel, const std::u16string& role,
+                                               platform::Date now);
 
 // The survey id for the point of sale, or nullopt (no rule, or the first rule's id is 0).
 std::optional<std::u16string> hayEncuesta(SurveyRuleStore& store, const std::u16string& bpNumber);

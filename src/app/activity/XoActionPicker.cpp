@@ -125,7 +125,8 @@ bool ActionProposals::estaSeleccionado(const PickerLead& v, const std::u16string
         return false;
     if (code == u"0030")
         return false;
-    return std::any_of(all_.begin(), all_.end(), [&](const ResultLink& l) { return !l.deleted && l.objId == v.leadId; });
+    return std::any_of(all_.begin(), all_.end(),
+                       [&](const ResultLink& l) { return !l.deleted && l.objId == v.leadId; });
 }
 
 std::vector<PickerItem> ActionProposals::obtenerAccionesConCupoParaResultado(const std::u16string& code) {
@@ -276,7 +277,8 @@ std::u16string XoContenedorAcciones::cadenaParaIntervalo(const std::optional<pla
     return u"Sin periodo de validez ";
 }
 
-std::optional<std::u16string> XoContenedorAcciones::cadenaParaEstado(const std::optional<std::u16string>& status) const {
+std::optional<std::u16string> XoContenedorAcciones::cadenaParaEstado(
+    const std::optional<std::u16string>& status) const {
     if (!status)
         return std::nullopt;
     return store_.leadStatusText(*status);

@@ -132,7 +132,9 @@ class XoContenedorAcciones : public ui::Screen, public ui::TableSource {
 
     // TableSource.
     int numberOfSections() const override { return 1; }
-    int numberOfRows(int) const override { return listadoAcciones_.empty() ? 1 : static_cast<int>(listadoAcciones_.size()); }
+    int numberOfRows(int) const override {
+        return listadoAcciones_.empty() ? 1 : static_cast<int>(listadoAcciones_.size());
+    }
     ui::CellModel cell(ui::IndexPath path) const override;
     std::optional<double> rowHeight(ui::IndexPath) const override { return kRowHeight; }
     std::optional<ui::HeaderModel> header(int) const override { return std::nullopt; }

@@ -39,8 +39,8 @@ void XoActivityDetail::setClosingStores(ActivityClosingStore& closing, SurveyRul
 
 ActivityClosing& XoActivityDetail::closing() {
     if (!closing_)
-        closing_ = std::make_unique<ActivityClosing>(closingStore_ ? *closingStore_ : kolvaActivityClosingStore(),
-                                                     store_);
+        closing_ =
+            std::make_unique<ActivityClosing>(closingStore_ ? *closingStore_ : kolvaActivityClosingStore(), store_);
     return *closing_;
 }
 

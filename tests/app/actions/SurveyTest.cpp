@@ -12,6 +12,7 @@
 
 #include "app/actions/SurveyAnswers.h"
 #include "app/actions/SurveyPresenter.h"
+#include "app/actions/SurveyTestRows.h"
 #include "app/actions/XoEncuesta.h"
 #include "app/activity/ActivityClosing.h"
 #include "app/activity/ActivityClosingSurvey.h"
@@ -27,82 +28,9 @@
 namespace app {
 namespace {
 
-// Stores ----------------------------------------------------------------------------------------------------------
-
-class RowsSurveyRules final : public SurveyRuleStore {
-  public:
-    std::map<std::u16string, SurveyPlace> places;
-    std::map<std::u16string, std::vector<std::u16string>> zonesOf;
-    std::vector<SurveyRuleRow> rows;
-    std::optional<SurveyPlace> place(const std::u16string& bp) override {
-        const auto it = places.find(bp);
-        return it == places.end() ? std::nullopt : std::optional(it->second);
-    }
-    std::vector<std::u16string> zones(const std::u16string& province) override { return zonesOf[province]; }
-    std::vector<SurveyRuleRow> rules() override { return rows; }
-};
-
-class RowsSurveys final : public SurveyStore {
-  public:
-    std::vector<SurveyHead> heads;
-    std::vector<SurveyCategory> cats;
-    std::vector<SurveyQuestion> qus;
-    std::vector<SurveyResponse> sent;
-    std::optional<platform::Date> validFrom;  // headValidOn answers the first head for channel "*" only, unless set
-    bool failSending = false;
-
-    std::optional<SurveyHead> head(const std::u16string& id) override {
-        for (const auto& h : heads)
-            if (h.idSurvey == id)
-                return h;
-        return std::nullopt;
-    }
-    std::optional<SurveyHead> headValidOn(platform::Date, const std::u16string& channel) override {
-        if (channel == u"*" && !heads.empty())
-            return heads.front();
-        return std::nullopt;
-    }
-    std::vector<SurveyCategory> categories(const std::u16string& id) override {
-        std::vector<SurveyCategory> out;
-        for (const auto& c : cats)
-            if (c.idSurvey == id)
-                out.push_back(c);
-        return out;
-    }
-    std::vector<SurveyQuestion> questions(const std::u16string& id, const std::u16string& cat) override {
-        std::vector<SurveyQuestion> out;
-        for (const auto& q : qus)
-            if (q.idSurvey == id && q.idCat == cat)
-                out.push_back(q);
-        return out;
-    }
-    std::vector<SurveyQuestion> allQuestions(const std::u16string& id) override {
-        std::vector<SurveyQuestion> out;
-        for (const auto& q : qus)
-            if (q.idSurvey == id)
-                out.push_back(q);
-        return out;
-    }
-    void sendResponse(const SurveyResponse& r) override {
-        if (failSending)
-            throw std::runtime_error("sin base de datos");
-        sent.push_back(r);
-    }
-};
-
-// Survey 0000000001: category 1 with two yes/no questions (the first mandatory) and a free-text one marked
-// mandatory; category 12 with one yes/no question 3; category 2 with a free-text question only.
-void surveyRows(RowsSurveys& s) {
-    s.heads = {{u"0000000001", u"Evaluación del punto de venta", std::nullopt, std::nullopt}};
-    s.cats = {{u"0000000001", u"1", u"Visibilidad", u"1"},
-              {u"0000000001", u"12", u"Surtido", u"2"},
-              {u"0000000001", u"2", u"Comentarios", u"3"}};
-    s.qus = {{u"0000000001", u"1", u"23", u"¿Hay cartelería?", u"1", u"2", u"X", u""},
-             {u"0000000001", u"1", u"24", u"¿Hay nevera?", u"2", u"2", u"", u"X"},
-             {u"0000000001", u"1", u"25", u"Observaciones", u"3", u"1", u"X", u""},
-             {u"0000000001", u"12", u"3", u"¿Tiene barril?", u"1", u"2", u"X", u""},
-             {u"0000000001", u"2", u"1", u"Otros", u"1", u"1", u"", u""}};
-}
+using testing::RowsSurveyRules;
+using testing::RowsSurveys;
+using testing::surveyRows;
 
 class SurveyTest : public testing::ShellTest {
   protected:
@@ -162,13 +90,19 @@ TEST_F(SurveyTest, WhichSurveyAVisitCarries) {
         {"a zone rule through the province", {rule(u"5", u"0000000001"), zoneRule}, u"P28", u"0000000002"},
         {"a zone rule does not reach another province", {zoneRule}, u"P08", std::nullopt},
         {"yesterday's rule never", {yesterday, rule(u"5", u"0000000001")}, u"P28", u"0000000001"},
-        {"the lowest ORDEN wins", {rule(u"5", u"0000000001"), frontRule, rule(u"2", u"0000000007")}, u"P08",
+        {"the lowest ORDEN wins",
+         {rule(u"5", u"0000000001"), frontRule, rule(u"2", u"0000000007")},
+         u"P08",
          u"0000000004"},
-        {"a first rule of 0000000000 means none", {rule(u"9", u"0000000001"), rule(u"1", u"0000000000")}, u"P28",
+        {"a first rule of 0000000000 means none",
+         {rule(u"9", u"0000000001"), rule(u"1", u"0000000000")},
+         u"P28",
          std::nullopt},
         {"another role's rule", {otherRole}, u"P28", std::nullopt},
         {"a province rule", {provinceRule}, u"P08", u"0000000006"},
-        {"a postal code of one character has no province", {provinceRule, rule(u"5", u"0000000001")}, u"P5",
+        {"a postal code of one character has no province",
+         {provinceRule, rule(u"5", u"0000000001")},
+         u"P5",
          u"0000000001"},
         {"no rules", {}, u"P28", std::nullopt},
     };
@@ -348,9 +282,11 @@ class SurveyHandOffTest : public SurveyTest {
         details_.openRows[u"A1"] = testing::visit(u"A1", u"ZP10");
         details_.partners[u"0000100001"] = u"Bar Sol";
         details_.onDevice = {u"0000100001"};
-        closing_.activities[u"A1"] = {u"A1", u"ZP10", u"0000100001", u"ZCRPDV",
-                                      {ClosingResult{u"0010", u"ZR100010", {}, {}, false, false}}, false};
-        activities_.facts[u"A1"] = ActivityFacts{u"A1", u"ZP10", u"E0002", false, 0, u"", std::vector<ResponsibleFacts>{}};
+        closing_.activities[u"A1"] = {
+            u"A1", u"ZP10", u"0000100001", u"ZCRPDV", {ClosingResult{u"0010", u"ZR100010", {}, {}, false, false}},
+            false};
+        activities_.facts[u"A1"] =
+            ActivityFacts{u"A1", u"ZP10", u"E0002", false, 0, u"", std::vector<ResponsibleFacts>{}};
     }
     std::shared_ptr<XoActivityDetail> detail() {
         auto d = std::make_shared<XoActivityDetail>(DetailRequest{u"A1", false, std::nullopt, 1}, details_);

@@ -105,13 +105,25 @@ TEST_F(ActionPickerTest, ProposalsByResultCode) {
         std::vector<std::u16string> ids;
     } cases[] = {
         {"0010: the actions with room", u"0010", u"ZR100010", {}, {u"A:ACC1", u"A:ACC2"}},
-        {"0010: a link of the activity uses the last unit", u"0010", u"ZR100010", {{u"1", u"ACC1", false}},
+        {"0010: a link of the activity uses the last unit",
+         u"0010",
+         u"ZR100010",
+         {{u"1", u"ACC1", false}},
          {u"A:ACC2"}},
-        {"0020: an action without activations itself, the free activations of the point of sale", u"0020",
-         u"ZR400020", {}, {u"L:L21", u"L:L22", u"A:ACC1"}},
-        {"0020: the last matching activation already chosen proposes the action too", u"0020", u"ZR400020",
-         {{u"2", u"L22", false}}, {u"L:L21", u"A:ACC1", u"A:ACC2"}},
-        {"0030 of the groups: assigned activations with room, then the actions", u"0030", u"ZR400020", {},
+        {"0020: an action without activations itself, the free activations of the point of sale",
+         u"0020",
+         u"ZR400020",
+         {},
+         {u"L:L21", u"L:L22", u"A:ACC1"}},
+        {"0020: the last matching activation already chosen proposes the action too",
+         u"0020",
+         u"ZR400020",
+         {{u"2", u"L22", false}},
+         {u"L:L21", u"A:ACC1", u"A:ACC2"}},
+        {"0030 of the groups: assigned activations with room, then the actions",
+         u"0030",
+         u"ZR400020",
+         {},
          {u"L:L24", u"L:L21", u"L:L22", u"L:L41", u"A:ACC1"}},
         {"0030 of another group: nothing", u"0030", u"ZR100010", {}, {}},
         {"0040: the assigned activations not linked yet", u"0040", u"ZR400020", {{u"2", u"L41", false}}, {u"L:L24"}},
@@ -200,8 +212,8 @@ TEST_F(ActionPickerTest, PickerRowsAndTexts) {
     EXPECT_TRUE(owner->rows.empty()) << "the empty row is only deselected";
 
     store_.statusTexts[u"E0002"] = u"Asignada";
-    picker.setListadoAcciones({PickerAction{u"ACC1", u"Cartelería verano", std::nullopt, end}, store_.leadRows[3],
-                               store_.leadRows[0]});
+    picker.setListadoAcciones(
+        {PickerAction{u"ACC1", u"Cartelería verano", std::nullopt, end}, store_.leadRows[3], store_.leadRows[0]});
     EXPECT_EQ(picker.numberOfRows(0), 3);
     EXPECT_EQ(*picker.rowHeight({0, 0}), 65);
     EXPECT_EQ(picker.cell({0, 0}).texts,

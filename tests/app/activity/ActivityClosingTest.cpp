@@ -89,18 +89,42 @@ TEST_F(ActivityClosingTest, ChecksAndTheirMessages) {
         const char16_t* message;
     } cases[] = {
         {"ZP70 needs no results", u"ZP70", {}, {}, u"", true, closing_texts::kNoDescription},
-        {"ZP10 with only NULL", u"ZP10", {closingRes(u"NULL", u"ZR100010")}, {}, u"", false,
+        {"ZP10 with only NULL",
+         u"ZP10",
+         {closingRes(u"NULL", u"ZR100010")},
+         {},
+         u"",
+         false,
          u"Es obligatorio informar los resultados"},
         {"ZP10 without results", u"ZP10", {}, {}, u"", false, u"Es obligatorio informar los resultados"},
-        {"NULL beside another result counts", u"ZP10",
-         {closingRes(u"NULL", u"ZR100010"), closingRes(u"0010", u"ZR100010")}, {}, u"", true,
+        {"NULL beside another result counts",
+         u"ZP10",
+         {closingRes(u"NULL", u"ZR100010"), closingRes(u"0010", u"ZR100010")},
+         {},
+         u"",
+         true,
          closing_texts::kNoDescription},
-        {"a comment without a date", u"ZP10", {closingRes(u"0010", u"ZR100010")}, {}, u"Volver el martes", false,
+        {"a comment without a date",
+         u"ZP10",
+         {closingRes(u"0010", u"ZR100010")},
+         {},
+         u"Volver el martes",
+         false,
          u"Es obligatorio informar todos los datos para la próxima visita"},
-        {"a date without a comment", u"ZP10", {closingRes(u"0010", u"ZR100010")}, next, u"", false,
+        {"a date without a comment",
+         u"ZP10",
+         {closingRes(u"0010", u"ZR100010")},
+         next,
+         u"",
+         false,
          u"Es obligatorio informar todos los datos para la próxima visita"},
         {"both", u"ZP10", {closingRes(u"0010", u"ZR100010")}, next, u"Volver", true, closing_texts::kNoDescription},
-        {"results come before the next visit", u"ZP10", {}, next, u"", false,
+        {"results come before the next visit",
+         u"ZP10",
+         {},
+         next,
+         u"",
+         false,
          u"Es obligatorio informar los resultados"},
     };
     for (const auto& c : cases) {
@@ -140,37 +164,78 @@ TEST_F(ActivityClosingTest, QuotaCheckTable) {
     struct Case {
         const char* what;
         std::vector<ClosingResult> results;
-        std::optional<ClosingQuota> row;  // of action ACC1
+        std::optional<ClosingQuota> row;           // of action ACC1
         std::optional<std::u16string> leadStatus;  // of lead L1 (action ACC1)
         bool passes;
         std::optional<std::pair<int64_t, int64_t>> written;  // QUOTA_ASIG, QUOTA_IMPL
     } cases[] = {
-        {"one 0020 within the room", {closingRes(u"0020", u"ZR400020", u"1", u"ACC1")},
-         ClosingQuota{u"ACC1", u"JGARCIA", 5, 3, 1}, {}, true, std::pair<int64_t, int64_t>{4, 1}},
+        {"one 0020 within the room",
+         {closingRes(u"0020", u"ZR400020", u"1", u"ACC1")},
+         ClosingQuota{u"ACC1", u"JGARCIA", 5, 3, 1},
+         {},
+         true,
+         std::pair<int64_t, int64_t>{4, 1}},
         {"two 0020: the second finds 5 - 1 - 3 - 1 = 0",
          {closingRes(u"0020", u"ZR400020", u"1", u"ACC1"), closingRes(u"0020", u"ZR400020", u"1", u"ACC1")},
-         ClosingQuota{u"ACC1", u"JGARCIA", 5, 3, 1}, {}, false, {}},
+         ClosingQuota{u"ACC1", u"JGARCIA", 5, 3, 1},
+         {},
+         false,
+         {}},
         {"0020 without a quota row", {closingRes(u"0020", u"ZR110010", u"1", u"ACC1")}, {}, {}, false, {}},
-        {"0030 of an assigned activation moves a unit", {closingRes(u"0030", u"ZR400020", u"2", u"L1")},
-         ClosingQuota{u"ACC1", u"JGARCIA", 5, 3, 1}, u"E0002", true, std::pair<int64_t, int64_t>{2, 2}},
-        {"0030 of an assigned activation without room: nothing", {closingRes(u"0030", u"ZR400020", u"2", u"L1")},
-         ClosingQuota{u"ACC1", u"JGARCIA", 4, 3, 1}, u"E0002", true, {}},
+        {"0030 of an assigned activation moves a unit",
+         {closingRes(u"0030", u"ZR400020", u"2", u"L1")},
+         ClosingQuota{u"ACC1", u"JGARCIA", 5, 3, 1},
+         u"E0002",
+         true,
+         std::pair<int64_t, int64_t>{2, 2}},
+        {"0030 of an assigned activation without room: nothing",
+         {closingRes(u"0030", u"ZR400020", u"2", u"L1")},
+         ClosingQuota{u"ACC1", u"JGARCIA", 4, 3, 1},
+         u"E0002",
+         true,
+         {}},
         {"0040 of an assigned activation gives one back, room or not",
-         {closingRes(u"0040", u"ZR400020", u"2", u"L1")}, ClosingQuota{u"ACC1", u"JGARCIA", 4, 3, 1}, u"E0002", true,
+         {closingRes(u"0040", u"ZR400020", u"2", u"L1")},
+         ClosingQuota{u"ACC1", u"JGARCIA", 4, 3, 1},
+         u"E0002",
+         true,
          std::pair<int64_t, int64_t>{2, 1}},
-        {"0040 of an assigned activation without a quota row", {closingRes(u"0040", u"ZR400020", u"2", u"L1")}, {},
-         u"E0002", false, {}},
-        {"0030 of an action without a quota row passes", {closingRes(u"0030", u"ZR400020", u"1", u"ACC1")}, {}, {},
-         true, {}},
-        {"0030 of an action with room", {closingRes(u"0030", u"ZR400020", u"1", u"ACC1")},
-         ClosingQuota{u"ACC1", u"JGARCIA", 5, 3, 1}, {}, true, std::pair<int64_t, int64_t>{3, 2}},
-        {"no action named", {closingRes(u"0010", u"ZR100010")}, ClosingQuota{u"ACC1", u"JGARCIA", 1, 1, 0}, {},
-         true, {}},
-        {"other groups never block", {closingRes(u"0020", u"ZR200010", u"1", u"ACC1")},
-         ClosingQuota{u"ACC1", u"JGARCIA", 1, 1, 0}, {}, true, {}},
+        {"0040 of an assigned activation without a quota row",
+         {closingRes(u"0040", u"ZR400020", u"2", u"L1")},
+         {},
+         u"E0002",
+         false,
+         {}},
+        {"0030 of an action without a quota row passes",
+         {closingRes(u"0030", u"ZR400020", u"1", u"ACC1")},
+         {},
+         {},
+         true,
+         {}},
+        {"0030 of an action with room",
+         {closingRes(u"0030", u"ZR400020", u"1", u"ACC1")},
+         ClosingQuota{u"ACC1", u"JGARCIA", 5, 3, 1},
+         {},
+         true,
+         std::pair<int64_t, int64_t>{3, 2}},
+        {"no action named",
+         {closingRes(u"0010", u"ZR100010")},
+         ClosingQuota{u"ACC1", u"JGARCIA", 1, 1, 0},
+         {},
+         true,
+         {}},
+        {"other groups never block",
+         {closingRes(u"0020", u"ZR200010", u"1", u"ACC1")},
+         ClosingQuota{u"ACC1", u"JGARCIA", 1, 1, 0},
+         {},
+         true,
+         {}},
         {"a deleted result is not booked",
-         {ClosingResult{u"0020", u"ZR400020", u"1", u"ACC1", true, false}}, ClosingQuota{u"ACC1", u"JGARCIA", 1, 1, 0},
-         {}, true, {}},
+         {ClosingResult{u"0020", u"ZR400020", u"1", u"ACC1", true, false}},
+         ClosingQuota{u"ACC1", u"JGARCIA", 1, 1, 0},
+         {},
+         true,
+         {}},
     };
     for (const auto& c : cases) {
         RowsClosingStore store;
@@ -212,16 +277,16 @@ TEST_F(ActivityClosingTest, ActivationUpdatesAndQuotaRereads) {
     store_.leads[u"L1"] = {u"L1", u"E0001", u"ACC1", u"0000100001"};
     store_.leads[u"L2"] = {u"L2", u"E0002", u"ACC2", u"0000100001"};
     store_.leads[u"L3"] = {u"L3", u"E0002", u"ACC1", u"0000100001"};
-    const ClosingActivity a{u"A1",
-                            u"ZA10",
-                            u"0000100001",
-                            u"ZCRPDV",
-                            {closingRes(u"0020", u"ZR400020", u"2", u"L1"), closingRes(u"0030", u"ZR110010", u"2", u"L2"),
-                             closingRes(u"0040", u"ZR400020", u"2", u"L3"), closingRes(u"0050", u"ZR400020", u"2", u"L1"),
-                             closingRes(u"0020", u"ZR400020", u"2", u"NOTHERE"),
-                             closingRes(u"0020", u"ZR400020", u"1", u"ACC3"),
-                             closingRes(u"0020", u"ZR200010", u"1", u"ACC4"), closingRes(u"0020", u"ZR400020", u"1", u"")},
-                            false};
+    const ClosingActivity a{
+        u"A1",
+        u"ZA10",
+        u"0000100001",
+        u"ZCRPDV",
+        {closingRes(u"0020", u"ZR400020", u"2", u"L1"), closingRes(u"0030", u"ZR110010", u"2", u"L2"),
+         closingRes(u"0040", u"ZR400020", u"2", u"L3"), closingRes(u"0050", u"ZR400020", u"2", u"L1"),
+         closingRes(u"0020", u"ZR400020", u"2", u"NOTHERE"), closingRes(u"0020", u"ZR400020", u"1", u"ACC3"),
+         closingRes(u"0020", u"ZR200010", u"1", u"ACC4"), closingRes(u"0020", u"ZR400020", u"1", u"")},
+        false};
     std::vector<std::u16string> waiting;
     EXPECT_TRUE(cambioCMKT(store_, a, u"JGARCIA", [&](const std::u16string& id) { waiting.push_back(id); }));
     using P = std::pair<std::u16string, std::u16string>;
@@ -231,8 +296,8 @@ TEST_F(ActivityClosingTest, ActivationUpdatesAndQuotaRereads) {
     EXPECT_EQ(waiting, std::vector<std::u16string>{u"A1"});
 
     RowsClosingStore none;
-    EXPECT_FALSE(cambioCMKT(none, {u"A2", u"ZP10", u"1", u"ZCRPDV", {closingRes(u"0010", u"ZR100010")}, false},
-                            u"JGARCIA", {}));
+    EXPECT_FALSE(
+        cambioCMKT(none, {u"A2", u"ZP10", u"1", u"ZCRPDV", {closingRes(u"0010", u"ZR100010")}, false}, u"JGARCIA", {}));
 }
 
 TEST_F(ActivityClosingTest, SalesFrontMoves) {
@@ -247,32 +312,96 @@ TEST_F(ActivityClosingTest, SalesFrontMoves) {
         std::u16string frontAfter;
         std::vector<Change> changes;
     } cases[] = {
-        {"FC + 0020/ZR200010", u"ZP10", {closingRes(u"0020", u"ZR200010")}, u"FC", false, u"RF", u"RF",
+        {"FC + 0020/ZR200010",
+         u"ZP10",
+         {closingRes(u"0020", u"ZR200010")},
+         u"FC",
+         false,
+         u"RF",
+         u"RF",
          {{u"RF", true}}},
-        {"RP + 0020/ZR200010", u"ZP10", {closingRes(u"0020", u"ZR200010")}, u"RP", false, u"RC", u"RC",
+        {"RP + 0020/ZR200010",
+         u"ZP10",
+         {closingRes(u"0020", u"ZR200010")},
+         u"RP",
+         false,
+         u"RC",
+         u"RC",
          {{u"RC", true}}},
-        {"0120/ZR100010 moves any front to RP", u"ZP10", {closingRes(u"0120", u"ZR100010")}, u"FA", false, u"RP",
-         u"RP", {{u"RP", true}}},
-        {"ZA10 + 0040/ZR400010 moves RF to FC", u"ZA10", {closingRes(u"0040", u"ZR400010")}, u"RF", false, u"FC",
-         u"FC", {{u"FC", true}}},
-        {"ZP10 + 0040/ZR400010 changes nothing", u"ZP10", {closingRes(u"0040", u"ZR400010")}, u"RF", false, {},
-         u"RF", {}},
-        {"ZP10 + 0070/ZR100010 moves RF to FC", u"ZP10", {closingRes(u"0070", u"ZR100010")}, u"RF", false, u"FC",
-         u"FC", {{u"FC", true}}},
-        {"0050/ZR100030 moves RC to RP", u"ZP10", {closingRes(u"0050", u"ZR100030")}, u"RC", false, u"RP", u"RP",
+        {"0120/ZR100010 moves any front to RP",
+         u"ZP10",
+         {closingRes(u"0120", u"ZR100010")},
+         u"FA",
+         false,
+         u"RP",
+         u"RP",
          {{u"RP", true}}},
-        {"replay pending: changed, not submitted", u"ZP10", {closingRes(u"0020", u"ZR200010")}, u"FC", true, u"RF",
-         u"RF", {{u"RF", false}}},
+        {"ZA10 + 0040/ZR400010 moves RF to FC",
+         u"ZA10",
+         {closingRes(u"0040", u"ZR400010")},
+         u"RF",
+         false,
+         u"FC",
+         u"FC",
+         {{u"FC", true}}},
+        {"ZP10 + 0040/ZR400010 changes nothing",
+         u"ZP10",
+         {closingRes(u"0040", u"ZR400010")},
+         u"RF",
+         false,
+         {},
+         u"RF",
+         {}},
+        {"ZP10 + 0070/ZR100010 moves RF to FC",
+         u"ZP10",
+         {closingRes(u"0070", u"ZR100010")},
+         u"RF",
+         false,
+         u"FC",
+         u"FC",
+         {{u"FC", true}}},
+        {"0050/ZR100030 moves RC to RP",
+         u"ZP10",
+         {closingRes(u"0050", u"ZR100030")},
+         u"RC",
+         false,
+         u"RP",
+         u"RP",
+         {{u"RP", true}}},
+        {"replay pending: changed, not submitted",
+         u"ZP10",
+         {closingRes(u"0020", u"ZR200010")},
+         u"FC",
+         true,
+         u"RF",
+         u"RF",
+         {{u"RF", false}}},
         {"no matching result", u"ZP10", {closingRes(u"0010", u"ZR100010")}, u"FC", false, {}, u"FC", {}},
         {"no results", u"ZP10", {}, u"FC", false, {}, u"FC", {}},
-        {"a later match without a move still records the change once a code was set", u"ZP10",
-         {closingRes(u"0020", u"ZR200010"), closingRes(u"0020", u"ZR200010")}, u"FC", false, u"RF", u"RF",
+        {"a later match without a move still records the change once a code was set",
+         u"ZP10",
+         {closingRes(u"0020", u"ZR200010"), closingRes(u"0020", u"ZR200010")},
+         u"FC",
+         false,
+         u"RF",
+         u"RF",
          {{u"RF", true}, {std::nullopt, true}}},
-        {"a later result may move the front back", u"ZP10",
-         {closingRes(u"0020", u"ZR200010"), closingRes(u"0110", u"ZR100010")}, u"FC", false, u"FC", u"FC",
+        {"a later result may move the front back",
+         u"ZP10",
+         {closingRes(u"0020", u"ZR200010"), closingRes(u"0110", u"ZR100010")},
+         u"FC",
+         false,
+         u"FC",
+         u"FC",
          {{u"RF", true}, {u"FC", true}}},
         {"0070/ZR200010 moves FC to RF",
-         u"ZP10", {closingRes(u"0070", u"ZR200010")}, u"FC", false, u"RF", u"RF", {{u"RF", true}}},
+         u"ZP10",
+         {closingRes(u"0070", u"ZR200010")},
+         u"FC",
+         false,
+         u"RF",
+         u"RF",
+         {{u"RF", true}}},
     };
     for (const auto& c : cases) {
         RowsClosingStore store;
@@ -294,8 +423,12 @@ TEST_F(ActivityClosingTest, FollowUpRequestsInTheNotification) {
         std::optional<std::u16string> address;
     } cases[] = {
         {"0120/ZR100010 marks for deletion and asks for Z03", {closingRes(u"0120", u"ZR100010")}, true, u"Z03", {}, {}},
-        {"a later 0110 after a 0070 decides Z03", {closingRes(u"0070", u"ZR100010"), closingRes(u"0110", u"ZR100010")},
-         false, u"Z03", {}, {}},
+        {"a later 0110 after a 0070 decides Z03",
+         {closingRes(u"0070", u"ZR100010"), closingRes(u"0110", u"ZR100010")},
+         false,
+         u"Z03",
+         {},
+         {}},
         {"0070 alone: Z04", {closingRes(u"0070", u"ZR100010")}, false, u"Z04", {}, {}},
         {"a manager with an address", {closingRes(u"0040", u"ZR400010")}, false, {}, 1, u"jefe@kolva.test"},
         {"a manager without an employee row", {closingRes(u"0090", u"ZR400010")}, false, {}, 1, {}},
@@ -312,11 +445,11 @@ TEST_F(ActivityClosingTest, FollowUpRequestsInTheNotification) {
         int posts = 0;
         platform::ScopedObserver observer(
             AppContext::current().notificationCenter(),
-            AppContext::current().notificationCenter().addObserver(
-                std::u16string(kClosedNotification), nullptr, [&](const platform::Notification& n) {
-                    info = n.userInfo;
-                    ++posts;
-                }));
+            AppContext::current().notificationCenter().addObserver(std::u16string(kClosedNotification), nullptr,
+                                                                   [&](const platform::Notification& n) {
+                                                                       info = n.userInfo;
+                                                                       ++posts;
+                                                                   }));
         ActivityClosing closing(store_, details_);
         auto s = state();
         EXPECT_TRUE(closing.preFinalize(s));
@@ -371,7 +504,8 @@ TEST_F(ActivityClosingTest, FrontChangeGivesTheNextVisitItsType) {
 
 TEST_F(ActivityClosingTest, AHeldBackCommentIsReleasedAndTheCloseWaits) {
     visitWith(u"ZP10", {closingRes(u"0010", u"ZR100010")});
-    rules_.commentsOf[u"A1"] = {CommentFacts{false, false, 0}, CommentFacts{false, true, 0}, CommentFacts{false, true, 0}};
+    rules_.commentsOf[u"A1"] = {CommentFacts{false, false, 0}, CommentFacts{false, true, 0},
+                                CommentFacts{false, true, 0}};
     const platform::Date next = *platform::Calendar(zone_).date(2016, 7, 19, 9, 0);
     for (int round = 0; round < 2; ++round) {
         ActivityClosing closing(store_, details_);
