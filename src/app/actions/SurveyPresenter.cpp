@@ -28,6 +28,7 @@ void SurveyPresenter::sendAnswers(const std::u16string& activityId, const std::u
     const auto screen = shown(activityId);
     if (!screen)
         return;
+    shown_.erase(activityId);  // the answers go once
     try {
         store_.sendResponse(packSurveyResponse(screen->respuestas(), screen->cuestionario(), activityId, activityType,
                                                AppContext::current().clockOrSystem().now()));

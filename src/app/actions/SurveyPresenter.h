@@ -21,7 +21,7 @@ class SurveyPresenter final : public ActivitySurveyPresenter {
     void present(const std::u16string& surveyId, const std::u16string& activityId, bool fromSurveyButton,
                  std::weak_ptr<XoEncuestaDelegate> delegate) override;
     void sendAnswers(const std::u16string& activityId, const std::u16string& activityType) override;
-    // The survey last presented for the activity, or nullptr.
+    // The survey last presented for the activity whose answers were not sent yet, or nullptr.
     std::shared_ptr<XoEncuesta> shown(const std::u16string& activityId) const;
 
   private:
