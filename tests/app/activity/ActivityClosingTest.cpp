@@ -251,10 +251,12 @@ TEST_F(ActivityClosingTest, QuotaCheckTable) {
             EXPECT_EQ(store.written[0].implemented, c.written->second) << c.what;
             EXPECT_EQ(store.written[0].plan, c.row->plan) << c.what;
         } else {
-            for (const auto& w : store.written)
+            for (const auto& w : store.written) {
                 EXPECT_EQ(w, *c.row) << c.what << ": a row written must be unchanged";
-            if (!c.passes)
+            }
+            if (!c.passes) {
                 EXPECT_TRUE(store.written.empty()) << c.what << ": a failed check writes nothing";
+            }
         }
     }
 }
