@@ -523,6 +523,17 @@ TEST_F(ActivityClosingTest, AHeldBackCommentIsReleasedAndTheCloseWaits) {
     EXPECT_EQ(XoActivityControl::obtenerFechaProximaVisitaActividad(u"A1"), next);
 }
 
+TEST_F(ActivityClosingTest, TheWaitingCloseSurvivesARestart) {
+    visitWith(u"ZP10", {ClosingResult{u"0010", u"ZR100010", {}, {}, false, true}});
+    ActivityClosing closing(store_, details_);
+    auto s = state();
+    ASSERT_TRUE(closing.preFinalize(s));
+    ASSERT_EQ(store_.planned, std::vector<std::u16string>{u"A1"});
+    // The process ends while the close waits for the server; the next start reads the same home.
+    install(BuildVariant::ofThisBuild(), true);
+    EXPECT_EQ(XoActivityControl::obtenerListaActividadesPendientesCierre(), std::vector<std::u16string>{u"A1"});
+}
+
 TEST_F(ActivityClosingTest, ANamedActionWaitsForTheServer) {
     store_.leads[u"L1"] = {u"L1", u"E0001", u"ACC1", u"0000100001"};
     visitWith(u"ZA10", {closingRes(u"0020", u"ZR400020", u"2", u"L1")});
