@@ -71,6 +71,7 @@ void XoActivityDetail::viewDidLoad() {
     if (act_->bpNumber && act_->bpRol && !act_->bpNumber->empty())
         partnerName_ = store_.partnerName(*act_->bpNumber, *act_->bpRol);
     buildLists();
+    lookUpSurvey();
     commentObjec_ = commentText(act_->comments, comment_types::kObjective, act_->closed);
     commentResult_ = commentText(act_->comments, comment_types::kResult, act_->closed);
     commentNext_ = commentText(act_->comments, comment_types::kNextVisit, act_->closed);
@@ -233,9 +234,12 @@ std::optional<std::u16string> XoActivityDetail::leftButtonTitle() const {
 }
 
 std::vector<std::u16string> XoActivityDetail::rightButtonTitles() const {
-    if (fromHistory_ && type_ == 1)
-        return {dtexts::kFinish};
-    return {};
+    std::vector<std::u16string> titles;
+    if (fromHistory_ && type_ == 1 && !finishing_)
+        titles.push_back(dtexts::kFinish);
+    if (showsSurveyButton())
+        titles.push_back(dtexts::kEvaluate);
+    return titles;
 }
 
 std::u16string XoActivityDetail::nextVisitText() const {

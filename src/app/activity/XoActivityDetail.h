@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/activity/ActivityClosing.h"
+#include "app/activity/ActivityClosingSurvey.h"
 #include "app/activity/ActivityDetailStore.h"
 #include "app/activity/XoActivityForm.h"
 #include "app/shell/Selectors.h"
@@ -48,6 +50,7 @@ inline constexpr char16_t kSelectObjectives[] = u"Seleccionar Objetivos";
 inline constexpr char16_t kSelectResults[] = u"Seleccionar Resultados";
 inline constexpr char16_t kLastEvaluation[] = u"Última evaluación";
 inline constexpr char16_t kFinish[] = u"Finalizar";
+inline constexpr char16_t kEvaluate[] = u"Evaluar";
 inline constexpr char16_t kNotice[] = u"Aviso";
 inline constexpr char16_t kNotOnTablet[] = u"Los datos de la actividad no estan disponibles en su tablet";
 inline constexpr char16_t kDownloadPdv[] = u"Debe descargar el detalle del PdV";
@@ -77,7 +80,8 @@ struct DetailRequest {
 class XoActivityDetail : public ui::Screen,
                          public ui::TableSource,
                          public XoActivityFormDelegate,
-                         public XoPickerViewDelegate {
+                         public XoPickerViewDelegate,
+                         public XoEncuestaDelegate {
   public:
     static constexpr char16_t kClassName[] = u"XoActivityDetail";
     static constexpr double kRowHeight = 40;
@@ -149,6 +153,22 @@ class XoActivityDetail : public ui::Screen,
     std::shared_ptr<XoActivityForm> actionInsertResu();
     // The form has written: the lists are read again.
     void updateView() override;
+
+    // Closing and the survey (ActivityClosing, ActivityClosingSurvey). The stores are the packages' unless set.
+    void setClosingStores(ActivityClosingStore& closing, SurveyRuleStore& rules);
+    ClosingScreenState closingState() const;
+    // "Finalizar": the checks, the survey when one is due, then the closing. From the root menu
+    // `finalizarYCerrar` carries the closing out (and takes the menu down); from the detail's own button the
+    // closing runs here.
+    void finalizar(std::function<void()> finalizarYCerrar = {});
+    // The closing proper; false when the guarded close refused.
+    bool preFinalizeActivityInBackGround();
+    // "Evaluar".
+    void realizarEncuesta();
+    void enviarEncuesta() override;
+    void enviarEncuestaSinFinalizarActividad() override;
+    // "Evaluar" shows while a survey applies to the visit, it may be changed and its survey is not done.
+    bool showsSurveyButton() const;
     // A page covering the detail has closed.
     void formClosed() { showingForm_ = false; }
 
@@ -167,6 +187,9 @@ class XoActivityDetail : public ui::Screen,
     ui::Rect nextVisitRowFrame() const;
     void buildLists();
     void presentPage(std::shared_ptr<ui::Screen> page);
+    void lookUpSurvey();
+    ActivityClosing& closing();
+    void mostrarEvaluacion(std::function<void()> controlNavegacion, const std::u16string& survey, bool desdeBoton);
     std::u16string descriptionOf(const std::vector<DetailCustomizing>& custo, const std::u16string& code,
                                  const std::u16string& group) const;
 
@@ -189,6 +212,12 @@ class XoActivityDetail : public ui::Screen,
     bool covered_ = false;  // fromVerUltimaEvaluacion
     PartnerOpener openPartner_;
     platform::ScopedObserver exitApp_;
+    ActivityClosingStore* closingStore_ = nullptr;
+    SurveyRuleStore* surveyRules_ = nullptr;
+    std::unique_ptr<ActivityClosing> closing_;
+    std::function<void()> controlNavegacion_;  // the root menu's finalizarYCerrar, or empty
+    bool finishing_ = false;                   // the closing or its survey has started
+    std::optional<std::u16string> survey_;     // the survey that applies, looked up when the activity loads
 };
 
 }  // namespace app

@@ -69,6 +69,19 @@ void XoActivityRoot::tapButton(int row) {
         actionSalir();
     else if (row == 4 && finalizer_ && detail_)
         finalizer_(*detail_);
+    else if (row == 4 && detail_)
+        finalizarDesdeMenu();
+}
+
+void XoActivityRoot::finalizarDesdeMenu() {
+    std::weak_ptr<ui::Screen> weak = weak_from_this();
+    detail_->finalizar([weak] {
+        const auto self = std::static_pointer_cast<XoActivityRoot>(weak.lock());
+        if (!self || !self->detail_)
+            return;
+        self->detail_->preFinalizeActivityInBackGround();
+        self->navigateBack();
+    });
 }
 
 void XoActivityRoot::viewWillAppear() {

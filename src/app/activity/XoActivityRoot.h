@@ -49,8 +49,10 @@ class XoActivityRoot : public ui::Screen, public ui::TableSource {
 
     void actionNavigate();
     void actionSalir();
-    // "Finalizar": the closing is the shell's (set by the application); nothing without it.
+    // "Finalizar": the detail's checks and survey, then the closing, and the menu leaves (finalizarYCerrar). A
+    // finalizer set here replaces it.
     void setFinalizer(std::function<void(XoActivityDetail&)> f) { finalizer_ = std::move(f); }
+    void finalizarDesdeMenu();
     // Stores the detail's comments and takes the menu down.
     void navigateBack();
 

@@ -38,7 +38,10 @@
 #include "app/actions/AlertServices.h"
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
+#include "app/actions/SurveyAnswers.h"
+#include "app/actions/SurveyPresenter.h"
 #include "app/actions/qt/AlertViews.h"
+#include "app/actions/qt/SurveyViews.h"
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
@@ -210,6 +213,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     dashboardsqt::registerDashboardViews();
     registerPointOfSaleAlertList();
     actionsqt::registerAlertViews();
+    actionsqt::registerSurveyViews();
+    installActivitySurveyPresenter(std::make_shared<SurveyPresenter>(cmktSurveyStore()));
     activityqt::registerActivityViews();
     activityqt::registerActivityScreenViews();
     registerWeekAgenda(makeKolvaAgendaSource());
