@@ -4,6 +4,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,28 @@ inline constexpr double kHangSeconds = 120.0;
 
 // Runs Qt's events until `done` holds; returns whether it held. It gives up after `seconds` or kHangSeconds,
 // whichever is longer: every caller waits for something that must come, and a busy machine only makes it late.
+// Each pass waits for the next event; the waker's ticks bound the wait, so that a condition that another
+// thread makes true without posting an event is seen within a tick, and the wait never spins a core.
+class EventWaker {
+  public:
+    EventWaker() { timer_.start(kTickMs); }
+    void pass() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+
+  private:
+    static constexpr int kTickMs = 2;
+    QTimer timer_;
+};
+
 inline bool processUntil(const std::function<bool()>& done, double seconds = 5.0) {
     const double limit = seconds > kHangSeconds ? seconds : kHangSeconds;
     QElapsedTimer timer;
     timer.start();
+    EventWaker waker;
     while (!done()) {
         if (timer.elapsed() > limit * 1000) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waker.pass();
     }
     return true;
 }
@@ -48,8 +62,9 @@ inline bool processUntil(const std::function<bool()>& done, double seconds = 5.0
 inline void processFor(double seconds) {
     QElapsedTimer timer;
     timer.start();
+    EventWaker waker;
     while (timer.elapsed() < seconds * 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waker.pass();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
