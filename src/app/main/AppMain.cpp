@@ -111,10 +111,14 @@ std::optional<AppOptions::Day> parseDay(const std::string& text) {
 }  // namespace
 
 std::unique_ptr<platform::ShiftedClock> clockOnDay(const AppOptions::Day& day, const platform::TimeZone& zone,
-                                                   const platform::Clock& base) {
+                                                   const platform::Clock& base, std::optional<double> secondsIntoDay) {
     const platform::Calendar calendar(zone);
-    const auto today = calendar.startOfDay(base.now());
     const auto wanted = calendar.date(day.year, day.month, day.day);
+    if (secondsIntoDay) {
+        const double shift = wanted ? (*wanted + *secondsIntoDay) - base.now() : 0.0;
+        return std::make_unique<platform::ShiftedClock>(base, shift);
+    }
+    const auto today = calendar.startOfDay(base.now());
     const double shift = today && wanted ? *wanted - *today : 0.0;
     return std::make_unique<platform::ShiftedClock>(base, shift);
 }
@@ -260,7 +264,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     context.mail = &mail_;
     context.urls = &urlOpener_;
     if (options_.today) {
-        clock_ = clockOnDay(*options_.today, context.zone(), platform::Clock::system());
+        clock_ = clockOnDay(*options_.today, context.zone(), platform::Clock::system(), options_.secondsIntoToday);
         context.clock = clock_.get();
     }
     context_ = std::make_unique<ScopedAppContext>(std::move(context));

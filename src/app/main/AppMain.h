@@ -70,6 +70,10 @@ struct AppOptions {
         int day = 0;    // 1 to 31
     };
     std::optional<Day> today;
+    // With `today`, a test's fixed start: the clock starts at this many seconds into that day (in the
+    // application's zone) and runs on from there, so that what depends on the time of day does not depend on when
+    // the test runs. Not a command-line option.
+    std::optional<double> secondsIntoToday;
     bool help = false;
     std::string error;  // a bad command line
 };
@@ -78,9 +82,11 @@ AppOptions parseArguments(int argc, char** argv);
 std::string usage();
 
 // The clock of a run on `day` (its date in `zone`): `base` moved by whole days from its own date to that one, so
-// that its time of day runs on. `base` must outlive it.
+// that its time of day runs on; or, given `secondsIntoDay`, moved so that it reads that time of `day` now.
+// `base` must outlive it.
 std::unique_ptr<platform::ShiftedClock> clockOnDay(const AppOptions::Day& day, const platform::TimeZone& zone,
-                                                   const platform::Clock& base);
+                                                   const platform::Clock& base,
+                                                   std::optional<double> secondsIntoDay = std::nullopt);
 
 // Imports a settings file into the application home; 0 on success, 1 with the reason on `err`.
 int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err);

@@ -184,6 +184,14 @@ TEST(AppClockOnDay, KeepsTheTimeOfDayAcrossAnOffsetChange) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(std::vector<int>({shown->year, shown->month, shown->day, shown->hour, shown->minute}),
               std::vector<int>({2015, 7, 1, 10, 15}));
+
+    // A fixed start reads that time of the day asked for, whatever the base's time of day, and runs on from it.
+    const platform::ManualClock night(*calendar.date(2015, 1, 14, 1, 30));
+    const auto afternoon = clockOnDay(AppOptions::Day{2015, 3, 4}, *madrid, night, 16 * 3600.0);
+    const auto started = calendar.components(afternoon->now());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(std::vector<int>({started->year, started->month, started->day, started->hour, started->minute}),
+              std::vector<int>({2015, 3, 4, 16, 0}));
 }
 
 TEST_F(AppStartTest, ArgumentsAreChecked) {

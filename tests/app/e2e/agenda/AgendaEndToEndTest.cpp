@@ -58,6 +58,9 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_EQ(importBackendSettings(*backend), "");
     AppOptions options;
     options.today = AppOptions::Day{kWednesday.year, kWednesday.month, kWednesday.day};
+    // The afternoon, whenever the test runs: the closing's question needs a last synchronisation earlier that day
+    // and over three hours ago.
+    options.secondsIntoToday = 16 * 3600;
     KolvaetApp app(options);
     app.start();
     auto& navigator = app.window().navigator();
