@@ -100,7 +100,10 @@ ui::CellModel XoAFiltroEstado::cell(ui::IndexPath path) const {
 void XoAFiltroEstado::tapRow(ui::IndexPath path) {
     if (path.row < 0 || path.row >= numberOfRows(0) || !delegate_)
         return;
-    delegate_->filtroSeleccionado(estados_.at(static_cast<size_t>(path.row)));
+    // The delegate closes the popover that holds this picker: both the picker and the state outlive the call.
+    const auto keep = shared_from_this();
+    const ActionCodeText chosen = estados_.at(static_cast<size_t>(path.row));
+    delegate_->filtroSeleccionado(chosen);
 }
 
 // The states screen ------------------------------------------------------------------------------------------------
@@ -247,7 +250,8 @@ void XoAEstado::mostrarOpcionesEstado() {
     n->showPopover(picker, picker->contentSize(), shared_from_this(), anchor, ui::kArrowUp);
 }
 
-void XoAEstado::filtroSeleccionado(const ActionCodeText& state) {
+void XoAEstado::filtroSeleccionado(const ActionCodeText& chosen) {
+    const ActionCodeText state = chosen;  // the popover's rows go with it
     if (auto* n = navigator() ? navigator() : AppContext::current().navigator)
         n->dismissPopover();
     zyrEstado_ = state;

@@ -30,8 +30,10 @@ ui::CellModel XoASelector::cell(ui::IndexPath path) const {
 }
 
 void XoASelector::tapRow(ui::IndexPath path) {
-    if (delegado_ && path.row >= 0 && path.row < numberOfRows(0))
-        delegado_->elementoSeleccionado(path.row, fila_);
+    if (!delegado_ || path.row < 0 || path.row >= numberOfRows(0))
+        return;
+    const auto keep = shared_from_this();  // the filter drops its picker when told
+    delegado_->elementoSeleccionado(path.row, fila_);
 }
 
 ui::Rect XoASelector::frame() const {
