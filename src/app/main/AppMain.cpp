@@ -38,6 +38,7 @@
 #include "app/actions/AlertServices.h"
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
+#include "app/actions/XoAccionScreens.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoActivityDetail.h"
@@ -209,6 +210,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     dashboardsqt::registerDashboardViews();
     registerPointOfSaleAlertList();
     actionsqt::registerAlertViews();
+    registerActionScreens();
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());
     registerActivityDetail();
@@ -447,6 +449,7 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
             delegate_->askForSync();
     };
     frontPageLinks_->fillServices(services);
+    services.makeActionDetail = makeEmptyActionDetail;
     // The alert tab; its detail's "Agendar Visita" stays without the activity creation until that is wired.
     services.tabs = std::make_shared<AlertFrontPageTabs>();
     auto page = std::make_shared<DetailViewController>(std::move(services));
