@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/actions/XoAccionDetalle.h"
 #include "app/actions/XoAccionTexts.h"
@@ -49,6 +50,7 @@ void XoAComentario::scrollTo(double target) {
 }
 
 void XoAComentario::mostrarCom(int card) {
+    dragEnded_ = false;
     if (card < 0 || card >= kCards)
         return;
     scrollTo(kPageWidth * card);
@@ -57,6 +59,9 @@ void XoAComentario::mostrarCom(int card) {
 }
 
 void XoAComentario::swipe(ui::SwipeDirection direction) {
+    // The swipe that ends a drag: the drag has already brought the cards to rest.
+    if (std::exchange(dragEnded_, false))
+        return;
     const int page = static_cast<int>(std::lround(offset_ / kPageWidth));
     if (direction == ui::SwipeDirection::left)
         scrollTo(kPageWidth * std::min(page + 1, kCards - 1));
@@ -65,6 +70,7 @@ void XoAComentario::swipe(ui::SwipeDirection direction) {
 }
 
 void XoAComentario::beginDrag(ui::Point p) {
+    dragEnded_ = false;
     dragStartX_ = p.x;
     dragStartOffset_ = offset_;
 }
@@ -78,6 +84,7 @@ void XoAComentario::endDrag(ui::Point p) {
     moveDrag(p);
     // Paging: the cards come to rest on the nearest page.
     scrollTo(kPageWidth * std::clamp(std::round(offset_ / kPageWidth), 0.0, double(kCards - 1)));
+    dragEnded_ = true;
 }
 
 void XoAComentario::navegacionDelMaestro() {

@@ -41,7 +41,8 @@ class XoAComentario : public ui::Screen {
     double contentOffset() const { return offset_; }
     static double contentWidth() { return kCards * kPageWidth; }
 
-    // Intents: the three buttons, the swipe and the drag of the cards.
+    // Intents: the three buttons, the swipe and the drag of the cards. A drag that ends is also reported as a swipe;
+    // the cards move once.
     void mostrarCom(int card);
     void swipe(ui::SwipeDirection direction) override;
     void beginDrag(ui::Point p) override;
@@ -64,6 +65,7 @@ class XoAComentario : public ui::Screen {
     int highlighted_ = 0;
     double offset_ = 0;
     double dragStartX_ = 0, dragStartOffset_ = 0;
+    bool dragEnded_ = false;  // a drag just ended; the swipe the view reports with it is the same gesture
     bool deActivacion_ = false, deDetalle_ = false, backButtonHidden_ = true;
 };
 

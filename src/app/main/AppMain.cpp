@@ -40,6 +40,7 @@
 #include "app/actions/AlertLists.h"
 #include "app/actions/XoAccionScreens.h"
 #include "app/actions/qt/AlertViews.h"
+#include "app/actions/qt/XoAccionViews.h"
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
@@ -210,6 +211,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     dashboardsqt::registerDashboardViews();
     registerPointOfSaleAlertList();
     actionsqt::registerAlertViews();
+    actionsqt::registerActionViews();
     registerActionScreens();
     activityqt::registerActivityViews();
     registerWeekAgenda(makeKolvaAgendaSource());

@@ -61,6 +61,10 @@ TEST_F(AccionCommentsTest, PressingTheButtonOfTheCardInViewKeepsIt) {
 TEST_F(AccionCommentsTest, ADragFromTheFirstToTheLastCardHighlightsTheMiddleButtonOnTheWay) {
     data_->actions.push_back(action(u"A1", u"Uno", true));
     auto c = comments(u"A1");
+    c->swipe(ui::SwipeDirection::left);
+    EXPECT_EQ(c->highlighted(), 1);
+    c->swipe(ui::SwipeDirection::right);
+    EXPECT_EQ(c->highlighted(), 0);
     std::vector<int> seen;
     c->setChangedObserver([&] {
         if (seen.empty() || seen.back() != c->highlighted())
@@ -72,8 +76,10 @@ TEST_F(AccionCommentsTest, ADragFromTheFirstToTheLastCardHighlightsTheMiddleButt
     c->endDrag({-340, 300});
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(c->contentOffset(), 1340);
-    // A swipe back pages one card at a time.
-    seen.clear();
+    // The window reports the ended drag as a swipe too: the cards have moved already.
+    c->swipe(ui::SwipeDirection::left);
+    EXPECT_EQ(c->contentOffset(), 1340);
+    // A swipe of its own pages one card at a time.
     c->swipe(ui::SwipeDirection::right);
     EXPECT_EQ(c->highlighted(), 1);
     EXPECT_EQ(c->contentOffset(), 670);
