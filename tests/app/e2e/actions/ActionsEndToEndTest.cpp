@@ -54,7 +54,7 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
             return list && !list->estaCalculando();
         },
         60));
-    ASSERT_EQ(list->acciones().size(), 8u);
+    ASSERT_EQ(list->acciones().size(), 9u);
     const auto descriptions = [&] {
         std::vector<std::u16string> out;
         for (const auto& a : list->acciones())
