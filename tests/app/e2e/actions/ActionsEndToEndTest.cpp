@@ -5,6 +5,8 @@
 // home for people to look at.
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -29,6 +31,32 @@ using ui::qt::testing::processUntil;
 
 constexpr testsupport::SyncDate kToday{2026, 12, 16};
 constexpr char16_t kVeranoId[] = u"A000000001";
+
+size_t collectPage(char* data, size_t size, size_t n, void* into) {
+    static_cast<std::string*>(into)->append(data, size * n);
+    return size * n;
+}
+
+// The page a request of the web container gets from the back end (its CA trusted), or "" on a failure.
+std::string fetchPage(const ui::WebRequest& request, const std::string& caFile) {
+    std::string body;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers)
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (request.method == "POST")
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectPage);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return rc == CURLE_OK ? body : std::string();
+}
 
 class ActionsEndToEnd : public testing::DemoAppTest {
   protected:
@@ -105,6 +133,18 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     processFor(0.3);
     picture(app, "actions-detail.png");
     EXPECT_EQ(XoAccionDetalle::obtenerURLPeticion(), backendBaseUrl() + "/kolvaetweb/ldap/Ldap_servlet");
+
+    // A new action's online page ("Detalle Acción") from the back end of the session: the request of the web
+    // container that the group presents (the page itself is not shown here; the web view is tested on its own).
+    auto web = XoContenedorWeb::initConURLyAccion(XoAccionDetalle::obtenerURLPeticion(),
+                                                  XoAccionDetalle::kWebTipoAcciones, u"A000000003");
+    EXPECT_EQ(web->accion, u"A000000003");
+    const auto request = web->cargarPeticion();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url.rfind(backendBaseUrl(), 0), 0u) << request->url;
+    const std::string onlinePage = fetchPage(*request, backend->caFile().string());
+    EXPECT_NE(onlinePage.find("Acciones online"), std::string::npos) << onlinePage;
+    EXPECT_NE(onlinePage.find("idAccion=A000000003"), std::string::npos) << onlinePage;
 
     // Its comments, paged.
     detail->agrupacion()->tapRow({2, 0});
