@@ -170,7 +170,13 @@ ui::CellModel XoAccionPrincipal::cell(ui::IndexPath path) const {
     c.style = 4;  // the action row: name, type, status and validity
     c.height = kRowHeight;
     c.lines = 2;
-    c.font = XoColorSelector::fontForTextWithSize(kNameFontStart);
+    int size = kNameFontStart;
+    if (metrics_)
+        size = tamaFuenteParaTexto(r.nombre, kNameFrame.size, kNameFontStart, *metrics_);
+    // A description that fits at no size is left out rather than drawn over the row's other labels.
+    if (size == 0)
+        c.texts[0].clear();
+    c.font = XoColorSelector::fontForTextWithSize(std::max(size, 1));
     c.accessory = ui::Accessory::disclosure;
     return c;
 }

@@ -67,6 +67,8 @@ class XoAccionPrincipal : public ui::Screen,
     Row rowFor(const ActionRow& action) const;
     const std::shared_ptr<XoAccionDetalle>& detalle() const { return detalle_; }
     bool navegacionDelante() const { return navegacionDelante_; }
+    // The metrics the name's font is fitted with (the view's); without them the name keeps the start size.
+    void setTextMetrics(const ui::TextMetrics* metrics) { metrics_ = metrics; }
 
     // Intents.
     void obtenerAcciones();
@@ -108,6 +110,7 @@ class XoAccionPrincipal : public ui::Screen,
     bool estaCalculando_ = false;
     bool navegacionDelante_ = false;
     std::uint64_t generation_ = 0;  // of the latest reading
+    const ui::TextMetrics* metrics_ = nullptr;
 };
 
 }  // namespace app

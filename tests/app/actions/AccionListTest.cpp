@@ -151,5 +151,28 @@ TEST_F(AccionListTest, TheNameFontShrinksUntilTheDescriptionFitsAndIsZeroWhenItN
     EXPECT_EQ(XoAccionPrincipal::tamaFuenteParaTexto(u"Corto", ui::Size{300, 3}, 20, metrics), 0);
 }
 
+// Metrics at which no text fits a 30-point label.
+class TallLineMetrics final : public ui::TextMetrics {
+  public:
+    double width(std::u16string_view text, const ui::FontSpec& font) const override {
+        return static_cast<double>(text.size()) * font.size * 0.5;
+    }
+    double lineHeight(const ui::FontSpec&) const override { return 100; }
+};
+
+TEST_F(AccionListTest, ARowFitsItsNameFontAndLeavesOutANameThatFitsAtNoSize) {
+    customizing();
+    data_->actions = {action(u"A1", u"Promoción especial de barril en terrazas", true), action(u"A2", u"Corto", true)};
+    auto list = loadedList();
+    const ui::fake::FakeTextMetrics fake;
+    list->setTextMetrics(&fake);
+    EXPECT_EQ(list->cell({0, 0}).font->size, 15);
+    EXPECT_EQ(list->cell({0, 1}).font->size, 20);
+    const TallLineMetrics tall;
+    list->setTextMetrics(&tall);
+    EXPECT_EQ(list->cell({0, 0}).texts.at(0), u"");
+    EXPECT_EQ(list->cell({0, 0}).texts.at(1), u"Activación de barril");
+}
+
 }  // namespace
 }  // namespace app::testing

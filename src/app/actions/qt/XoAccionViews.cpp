@@ -15,10 +15,12 @@
 #include "app/actions/XoAComentario.h"
 #include "app/actions/XoAEstado.h"
 #include "app/actions/XoAccionDetalle.h"
+#include "app/actions/XoAccionPrincipal.h"
 #include "app/actions/XoAccionTexts.h"
 #include "app/actions/XoCabeceraAccion.h"
 #include "app/shell/ThemeControls.h"
 #include "app/shell/XoColorSelector.h"
+#include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -57,6 +59,12 @@ QPushButton* accionFlatButton(const QString& title, QWidget* parent) {
 }  // namespace
 
 void registerActionViews() {
+    // The list is the generic table; its names are fitted with the toolkit's metrics.
+    ui::qt::ViewRegistry::add(XoAccionPrincipal::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        if (auto* list = dynamic_cast<XoAccionPrincipal*>(s.get()))
+            list->setTextMetrics(&ui::qt::qtTextMetrics());
+        return new ui::qt::TableWidget(s, parent);
+    });
     ui::qt::ViewRegistry::add(XoAccionDetalle::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AccionDetalleWidget(s, parent);
     });
