@@ -148,5 +148,7 @@ std::vector<PlayStep> alertsPlay();
 // "pvol": Bar Sol's potential volume and installed base, the de-duplication of two demo points of sale and the
 // locator's map.
 std::vector<PlayStep> pvolPlay();
+// "actions" (GA or VOQ): the action list, its filter, an old action's detail, comments and activations.
+std::vector<PlayStep> actionsPlay();
 
 }  // namespace app
