@@ -38,14 +38,15 @@ ui::Navigator* navigatorOf(const ui::Screen& s) {
 
 // The group menu ------------------------------------------------------------------------------------------------------
 
-XoAgrupAccion::XoAgrupAccion(XoAgrupAccionDelegate* delegate) : delegate_(delegate) {}
+XoAgrupAccion::XoAgrupAccion(std::weak_ptr<XoAgrupAccionDelegate> delegate) : delegate_(std::move(delegate)) {}
 
 int XoAgrupAccion::numberOfSections() const {
-    return delegate_ && delegate_->esAccionNueva() ? 2 : 3;
+    const auto d = delegate_.lock();
+    return d && d->esAccionNueva() ? 2 : 3;
 }
 
 std::u16string XoAgrupAccion::titleOf(int section) const {
-    if (delegate_ && delegate_->esAccionNueva())
+    if (const auto d = delegate_.lock(); d && d->esAccionNueva())
         return section == 0 ? at::kComentario : at::kDetalleAccion;
     static constexpr const char16_t* kOld[] = {at::kMarcaFormato, at::kEstatusActivaciones, at::kComentario};
     return section >= 0 && section < 3 ? kOld[section] : u"";
@@ -54,7 +55,8 @@ std::u16string XoAgrupAccion::titleOf(int section) const {
 ui::CellModel XoAgrupAccion::cell(ui::IndexPath path) const {
     ui::CellModel c;
     c.texts = {titleOf(path.section)};
-    c.font = XoColorSelector::fontForTextWithSize(delegate_ && delegate_->esDetalle() ? 18 : 15);
+    const auto d = delegate_.lock();
+    c.font = XoColorSelector::fontForTextWithSize(d && d->esDetalle() ? 18 : 15);
     c.textColor = XoColorSelector::colorForText();
     c.height = kRowHeight;
     const bool open = seleccionado_ && seleccionado_->section == path.section;
@@ -65,16 +67,17 @@ ui::CellModel XoAgrupAccion::cell(ui::IndexPath path) const {
 }
 
 void XoAgrupAccion::tapRow(ui::IndexPath path) {
-    if (!delegate_)
+    const auto d = delegate_.lock();
+    if (!d)
         return;
-    if (delegate_->esAccionNueva() && path.section == 1) {
-        delegate_->setEsDetalle(true);
-        delegate_->muestraDetalle();
+    if (d->esAccionNueva() && path.section == 1) {
+        d->setEsDetalle(true);
+        d->muestraDetalle();
         return;
     }
     if (seleccionado_ && *seleccionado_ == path)
         return;
-    delegate_->navegacionAIndex(path);
+    d->navegacionAIndex(path);
 }
 
 // The detail --------------------------------------------------------------------------------------------------------
@@ -147,8 +150,9 @@ void XoAccionDetalle::reload() {
     cabecera_.reset();
     agrupacion_.reset();
     if (claveAccion_) {
-        cabecera_ = std::make_shared<XoCabeceraAccion>(*claveAccion_, this);
-        agrupacion_ = std::make_shared<XoAgrupAccion>(this);
+        const auto self = std::static_pointer_cast<XoAccionDetalle>(shared_from_this());
+        cabecera_ = std::make_shared<XoCabeceraAccion>(*claveAccion_, self);
+        agrupacion_ = std::make_shared<XoAgrupAccion>(self);
         if (agrupacionMarcada_)
             agrupacion_->seleccionada(agrupacionMarcada_);
     }

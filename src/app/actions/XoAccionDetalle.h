@@ -49,7 +49,7 @@ class XoAgrupAccion : public ui::Screen, public ui::TableSource {
     static constexpr char16_t kClassName[] = u"XoAgrupAccion";
     static constexpr double kRowHeight = 40;
 
-    explicit XoAgrupAccion(XoAgrupAccionDelegate* delegate);
+    explicit XoAgrupAccion(std::weak_ptr<XoAgrupAccionDelegate> delegate);
     std::u16string className() const override { return kClassName; }
     const ui::TableSource* tableSource() const override { return this; }
     int numberOfSections() const override;
@@ -63,7 +63,7 @@ class XoAgrupAccion : public ui::Screen, public ui::TableSource {
     std::u16string titleOf(int section) const;
 
   private:
-    XoAgrupAccionDelegate* delegate_;
+    std::weak_ptr<XoAgrupAccionDelegate> delegate_;
     std::optional<ui::IndexPath> seleccionado_;
 };
 

@@ -24,22 +24,22 @@ std::u16string amount(const std::optional<std::int64_t>& v) {
 
 }  // namespace
 
-XoCabeceraAccion::XoCabeceraAccion(std::u16string claveAccion, XoAccionDetalle* delegado)
+XoCabeceraAccion::XoCabeceraAccion(std::u16string claveAccion, const std::shared_ptr<XoAccionDetalle>& delegado)
     : claveAccion_(std::move(claveAccion)), delegado_(delegado) {
-    accion_ = delegado_->cabecera();
-    const auto channels = delegado_->canalHoreca().value_or(std::vector<std::u16string>{});
-    const auto provinces = delegado_->provincias().value_or(std::vector<std::u16string>{});
-    const auto fronts = delegado_->frentes().value_or(std::vector<std::u16string>{});
+    accion_ = delegado->cabecera();
+    const auto channels = delegado->canalHoreca().value_or(std::vector<std::u16string>{});
+    const auto provinces = delegado->provincias().value_or(std::vector<std::u16string>{});
+    const auto fronts = delegado->frentes().value_or(std::vector<std::u16string>{});
     for (const auto& c : channels)
-        origins_.push_back({at::kCanalHoreca, delegado_->textoCanal(c).value_or(at::kSinDescripcion)});
+        origins_.push_back({at::kCanalHoreca, delegado->textoCanal(c).value_or(at::kSinDescripcion)});
     for (const auto& p : provinces)
         origins_.push_back({at::kProvincia, p});
     for (const auto& f : fronts)
-        origins_.push_back({at::kFrente, delegado_->textoFrente(f).value_or(at::kSinDescripcion)});
+        origins_.push_back({at::kFrente, delegado->textoFrente(f).value_or(at::kSinDescripcion)});
     sections_ = {Kind::general, Kind::objective};
     if (!origins_.empty())
         sections_.push_back(Kind::target);
-    if (!delegado_->esAccionNueva())
+    if (!delegado->esAccionNueva())
         sections_.push_back(Kind::quota);
 }
 
@@ -78,17 +78,20 @@ std::optional<ui::HeaderModel> XoCabeceraAccion::header(int section) const {
 
 std::pair<std::u16string, std::u16string> XoCabeceraAccion::fila(ui::IndexPath path) const {
     const ActionRow a = accion_.value_or(ActionRow{});
+    const auto d = owner();
+    if (!d)
+        return {};
     switch (kindOf(path.section)) {
         case Kind::general:
             switch (path.row) {
                 case 0:
-                    return {at::kTipoAccion, delegado_->obtenerDescripcionParaTipo(a.type)};
+                    return {at::kTipoAccion, d->obtenerDescripcionParaTipo(a.type)};
                 case 1:
                     return {at::kFechaInicio, dayOrEmpty(a.start)};
                 case 2:
                     return {at::kFechaFin, dayOrEmpty(a.end)};
                 case 3:
-                    return {at::kEstatus, delegado_->obtenerDescripcionParaEstado(a.status)};
+                    return {at::kEstatus, d->obtenerDescripcionParaEstado(a.status)};
                 case 4:
                     return {at::kNombrePlan, a.parentDescr.value_or(u"")};
                 default: {
@@ -104,9 +107,9 @@ std::pair<std::u16string, std::u16string> XoCabeceraAccion::fila(ui::IndexPath p
             }
         case Kind::objective:
             if (path.row == 0)
-                return {at::kDetalleTipo, delegado_->obtenerDescripcionParaDetalleTipo(a.typeDetail)};
+                return {at::kDetalleTipo, d->obtenerDescripcionParaDetalleTipo(a.typeDetail)};
             return {at::kObjetivo, a.objective && !a.objective->empty()
-                                       ? delegado_->obtenerDescripcionParaObjectivo(a.objective)
+                                       ? d->obtenerDescripcionParaObjectivo(a.objective)
                                        : std::u16string()};
         case Kind::target: {
             const auto& o = origins_.at(static_cast<size_t>(path.row));
@@ -122,7 +125,8 @@ std::pair<std::u16string, std::u16string> XoCabeceraAccion::celdaParaCupo(int ro
     static constexpr const char16_t* kTitles[] = {at::kPlanificado, at::kDisponible, at::kAsignado, at::kImplementado,
                                                   at::kCoste};
     const std::u16string title = kTitles[row];
-    const auto quota = delegado_->cupo();
+    const auto d = owner();
+    const auto quota = d ? d->cupo() : std::nullopt;
     if (!quota)
         return {title, u""};
     switch (row) {
@@ -150,7 +154,8 @@ ui::CellModel XoCabeceraAccion::cell(ui::IndexPath path) const {
     ui::CellModel c;
     c.texts = {title, value};
     c.style = 1;  // title left, value right
-    c.font = XoColorSelector::fontForTextWithSize(delegado_->esDetalle() ? 18 : 15);
+    const auto d = owner();
+    c.font = XoColorSelector::fontForTextWithSize(d && d->esDetalle() ? 18 : 15);
     c.textColor = XoColorSelector::colorForText();
     c.detailColor = ui::Color::rgb(0, 0, 0);
     c.background = ui::Color::rgb(255, 255, 255);

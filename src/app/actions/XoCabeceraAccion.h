@@ -24,7 +24,7 @@ class XoCabeceraAccion : public ui::Screen, public ui::TableSource {
     static constexpr double kHeaderHeight = 50;
     enum class Kind { general, objective, target, quota };
 
-    XoCabeceraAccion(std::u16string claveAccion, XoAccionDetalle* delegado);
+    XoCabeceraAccion(std::u16string claveAccion, const std::shared_ptr<XoAccionDetalle>& delegado);
 
     std::u16string className() const override { return kClassName; }
     const ui::TableSource* tableSource() const override { return this; }
@@ -43,8 +43,11 @@ class XoCabeceraAccion : public ui::Screen, public ui::TableSource {
     struct Origin {
         std::u16string title, value;
     };
+    // The detail that owns this table (its widget may hold the table a moment longer).
+    std::shared_ptr<XoAccionDetalle> owner() const { return delegado_.lock(); }
+
     std::u16string claveAccion_;
-    XoAccionDetalle* delegado_;
+    std::weak_ptr<XoAccionDetalle> delegado_;
     std::optional<ActionRow> accion_;
     std::vector<Kind> sections_;
     std::vector<Origin> origins_;
