@@ -32,7 +32,8 @@ class MemoryActionData final : public app::ActionData {
         static const char* const kStates[] = {"E0001", "E0002", "E0003", "E0004"};
         for (int i = 0; i < kActivations; ++i) {
             const std::u16string bp = benchText(std::to_string(1000000000 + i));
-            activations_.push_back({benchText(std::to_string(2000000000 + i)), u"Activacion", benchText(kStates[i % 4]), bp});
+            activations_.push_back(
+                {benchText(std::to_string(2000000000 + i)), u"Activacion", benchText(kStates[i % 4]), bp});
             names_[bp] = benchText(std::string(kKinds[i % 6]) + " " + std::to_string((i * 7919) % kActivations));
             addresses_[bp] = {{u"X", u"CL", benchText("Calle " + std::to_string(i % 300)), u"12", u"Madrid"}};
         }

@@ -27,7 +27,7 @@ struct ActivationEntry {
     ActionActivation activation;
     std::optional<std::u16string> pdvName;
     std::optional<ActionPdvAddress> standardAddress;  // the point of sale's standard address
-    std::u16string statusText;                         // LEAD_STS_DESC, "" without a row
+    std::u16string statusText;                        // LEAD_STS_DESC, "" without a row
 };
 
 // The list under the filter box: a waiting row while the first reading runs, then one row per activation.

@@ -77,9 +77,7 @@ ActionQuota quotaOf(Row& row) {
 
 class PackageActionData final : public ActionData {
   public:
-    std::vector<ActionRow> allOrderedByDates() override {
-        return actionRowsOf(ZYR_CMKTACTION::findAllOrderdByDates());
-    }
+    std::vector<ActionRow> allOrderedByDates() override { return actionRowsOf(ZYR_CMKTACTION::findAllOrderdByDates()); }
     std::vector<ActionRow> byType(const std::u16string& type) override {
         return actionRowsOf(ZYR_CMKTACTION::findByActionType(type));
     }
@@ -96,8 +94,9 @@ class PackageActionData final : public ActionData {
     std::vector<ActionProduct> productsLike(const std::u16string& pattern) override {
         std::vector<ActionProduct> out;
         forEachActionRow<cmkt::ZYR_CMKTACTION_PROD_DATA>(
-            cmkt::ZYR_CMKTACTION_PROD_DATA::findByProductDescr(pattern),
-            [&](cmkt::ZYR_CMKTACTION_PROD_DATA& p) { out.push_back({p.ACTION_ID(), p.PRODUCT_ID(), p.PRODUCT_DESCR()}); });
+            cmkt::ZYR_CMKTACTION_PROD_DATA::findByProductDescr(pattern), [&](cmkt::ZYR_CMKTACTION_PROD_DATA& p) {
+                out.push_back({p.ACTION_ID(), p.PRODUCT_ID(), p.PRODUCT_DESCR()});
+            });
         return out;
     }
     std::vector<ActionChannelRow> channelRows(const std::vector<std::u16string>& codes) override {
@@ -115,8 +114,9 @@ class PackageActionData final : public ActionData {
             list = cmkt::ZYR_CMKTACTION_CHORECA_DATA::findWithQuery(query);
         }
         std::vector<ActionChannelRow> out;
-        forEachActionRow<cmkt::ZYR_CMKTACTION_CHORECA_DATA>(
-            list, [&](cmkt::ZYR_CMKTACTION_CHORECA_DATA& c) { out.push_back({c.ACTION_ID(), c.HORECA_COD()}); });
+        forEachActionRow<cmkt::ZYR_CMKTACTION_CHORECA_DATA>(list, [&](cmkt::ZYR_CMKTACTION_CHORECA_DATA& c) {
+            out.push_back({c.ACTION_ID(), c.HORECA_COD()});
+        });
         return out;
     }
 
@@ -145,8 +145,9 @@ class PackageActionData final : public ActionData {
         std::vector<ActionProduct> out;
         if (const auto a = ZYR_CMKTACTION::findByPrimaryKey(actionId))
             forEachActionRow<cmkt::ZYR_CMKTACTION_PROD_DATA>(
-                a->ACTIONPRODDATAs(),
-                [&](cmkt::ZYR_CMKTACTION_PROD_DATA& p) { out.push_back({p.ACTION_ID(), p.PRODUCT_ID(), p.PRODUCT_DESCR()}); });
+                a->ACTIONPRODDATAs(), [&](cmkt::ZYR_CMKTACTION_PROD_DATA& p) {
+                    out.push_back({p.ACTION_ID(), p.PRODUCT_ID(), p.PRODUCT_DESCR()});
+                });
         return out;
     }
     std::vector<std::optional<std::u16string>> commentLines(const std::u16string& actionId,
@@ -170,37 +171,42 @@ class PackageActionData final : public ActionData {
 
     std::vector<ActionCodeText> statuses() override {
         std::vector<ActionCodeText> out;
-        forEachActionRow<cmkt::ZYR_CMKTACTION_STATUS_CUST>(
-            cmkt::ZYR_CMKTACTION_STATUS_CUST::findAll(),
-            [&](cmkt::ZYR_CMKTACTION_STATUS_CUST& s) { out.push_back({s.ACTION_STS_COD(), s.ACTION_STS_DESC()}); });
+        forEachActionRow<cmkt::ZYR_CMKTACTION_STATUS_CUST>(cmkt::ZYR_CMKTACTION_STATUS_CUST::findAll(),
+                                                           [&](cmkt::ZYR_CMKTACTION_STATUS_CUST& s) {
+                                                               out.push_back({s.ACTION_STS_COD(), s.ACTION_STS_DESC()});
+                                                           });
         return out;
     }
     std::vector<ActionCodeText> types() override {
         std::vector<ActionCodeText> out;
-        forEachActionRow<cmkt::ZYR_CMKTACTION_TYPE_CUST>(
-            cmkt::ZYR_CMKTACTION_TYPE_CUST::findAll(),
-            [&](cmkt::ZYR_CMKTACTION_TYPE_CUST& t) { out.push_back({t.ACTION_TYPE(), t.TYPE_DESCR()}); });
+        forEachActionRow<cmkt::ZYR_CMKTACTION_TYPE_CUST>(cmkt::ZYR_CMKTACTION_TYPE_CUST::findAll(),
+                                                         [&](cmkt::ZYR_CMKTACTION_TYPE_CUST& t) {
+                                                             out.push_back({t.ACTION_TYPE(), t.TYPE_DESCR()});
+                                                         });
         return out;
     }
     std::vector<ActionCodeText> objectives() override {
         std::vector<ActionCodeText> out;
-        forEachActionRow<cmkt::ZYR_CMKTACTION_OBJECTIVE_CUST>(
-            cmkt::ZYR_CMKTACTION_OBJECTIVE_CUST::findAll(),
-            [&](cmkt::ZYR_CMKTACTION_OBJECTIVE_CUST& o) { out.push_back({o.OBJECTIVE(), o.OBJ_DESCR()}); });
+        forEachActionRow<cmkt::ZYR_CMKTACTION_OBJECTIVE_CUST>(cmkt::ZYR_CMKTACTION_OBJECTIVE_CUST::findAll(),
+                                                              [&](cmkt::ZYR_CMKTACTION_OBJECTIVE_CUST& o) {
+                                                                  out.push_back({o.OBJECTIVE(), o.OBJ_DESCR()});
+                                                              });
         return out;
     }
     std::vector<ActionCodeText> typeDetails() override {
         std::vector<ActionCodeText> out;
-        forEachActionRow<cmkt::ZYR_CMKTACTION_TYDET_CUST>(
-            cmkt::ZYR_CMKTACTION_TYDET_CUST::findAll(),
-            [&](cmkt::ZYR_CMKTACTION_TYDET_CUST& t) { out.push_back({t.TYPE_DETAIL(), t.TYDET_DESCR()}); });
+        forEachActionRow<cmkt::ZYR_CMKTACTION_TYDET_CUST>(cmkt::ZYR_CMKTACTION_TYDET_CUST::findAll(),
+                                                          [&](cmkt::ZYR_CMKTACTION_TYDET_CUST& t) {
+                                                              out.push_back({t.TYPE_DETAIL(), t.TYDET_DESCR()});
+                                                          });
         return out;
     }
     std::vector<ActionCodeText> leadStatuses() override {
         std::vector<ActionCodeText> out;
-        forEachActionRow<cmkt::ZYR_CMKTLEAD_STATUS_CUST>(
-            cmkt::ZYR_CMKTLEAD_STATUS_CUST::findAll(),
-            [&](cmkt::ZYR_CMKTLEAD_STATUS_CUST& s) { out.push_back({s.LEAD_STS_COD(), s.LEAD_STS_DESC()}); });
+        forEachActionRow<cmkt::ZYR_CMKTLEAD_STATUS_CUST>(cmkt::ZYR_CMKTLEAD_STATUS_CUST::findAll(),
+                                                         [&](cmkt::ZYR_CMKTLEAD_STATUS_CUST& s) {
+                                                             out.push_back({s.LEAD_STS_COD(), s.LEAD_STS_DESC()});
+                                                         });
         return out;
     }
     std::optional<std::u16string> channelText(const std::u16string& horecaCode) override {
@@ -215,9 +221,10 @@ class PackageActionData final : public ActionData {
     }
     std::vector<ActionCodeText> allChannels() override {
         std::vector<ActionCodeText> out;
-        forEachActionRow<kolva::ZYR_KOLVAHORECA_CHANNEL_CUST>(
-            kolva::ZYR_KOLVAHORECA_CHANNEL_CUST::findAll(),
-            [&](kolva::ZYR_KOLVAHORECA_CHANNEL_CUST& c) { out.push_back({c.HORECA_COD(), c.HORECA_DESC()}); });
+        forEachActionRow<kolva::ZYR_KOLVAHORECA_CHANNEL_CUST>(kolva::ZYR_KOLVAHORECA_CHANNEL_CUST::findAll(),
+                                                              [&](kolva::ZYR_KOLVAHORECA_CHANNEL_CUST& c) {
+                                                                  out.push_back({c.HORECA_COD(), c.HORECA_DESC()});
+                                                              });
         return out;
     }
 

@@ -257,8 +257,8 @@ std::optional<T> guardedActionRead(const std::optional<std::u16string>& key, con
 }  // namespace
 
 std::optional<std::vector<std::u16string>> XoAccionDetalle::canalHoreca() {
-    return guardedActionRead<std::vector<std::u16string>>(claveAccion_, at::kErrCanal,
-                                                          [this](const std::u16string& k) { return data_->channels(k); });
+    return guardedActionRead<std::vector<std::u16string>>(
+        claveAccion_, at::kErrCanal, [this](const std::u16string& k) { return data_->channels(k); });
 }
 std::optional<std::vector<std::u16string>> XoAccionDetalle::provincias() {
     return guardedActionRead<std::vector<std::u16string>>(
@@ -269,8 +269,8 @@ std::optional<std::vector<std::u16string>> XoAccionDetalle::frentes() {
                                                           [this](const std::u16string& k) { return data_->fronts(k); });
 }
 std::optional<std::vector<ActionProduct>> XoAccionDetalle::listaMarcas() {
-    return guardedActionRead<std::vector<ActionProduct>>(claveAccion_, at::kErrProducto,
-                                                         [this](const std::u16string& k) { return data_->products(k); });
+    return guardedActionRead<std::vector<ActionProduct>>(
+        claveAccion_, at::kErrProducto, [this](const std::u16string& k) { return data_->products(k); });
 }
 
 bool XoAccionDetalle::esAccionNueva() {

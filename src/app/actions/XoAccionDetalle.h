@@ -109,7 +109,7 @@ class XoAccionDetalle : public ui::Screen, public ui::TableSource, public XoAgru
     bool navegacionActivaciones() const { return navegacionActivacion_; }
     bool backButtonHidden() const { return backButtonHidden_; }
     bool mostrandoDetalle() const { return mostrandoDetalle_; }
-    // The pieces of the two rows, made with the table (null without a key).
+    // The tables of the two rows, made with the table (null without a key).
     const std::shared_ptr<XoCabeceraAccion>& cabeceraTabla() const { return cabecera_; }
     const std::shared_ptr<XoAgrupAccion>& agrupacion() const { return agrupacion_; }
 

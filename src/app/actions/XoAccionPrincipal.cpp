@@ -99,13 +99,13 @@ void XoAccionPrincipal::obtenerAcciones() {
             } catch (const std::exception&) {
                 actions.clear();
             }
-            platform::MainQueue::async([weak, generation, actions = std::move(actions),
-                                        statuses = std::move(statuses)]() mutable {
-                const auto self = std::static_pointer_cast<XoAccionPrincipal>(weak.lock());
-                if (!self || generation != self->generation_)
-                    return;
-                self->install(std::move(actions), std::move(statuses));
-            });
+            platform::MainQueue::async(
+                [weak, generation, actions = std::move(actions), statuses = std::move(statuses)]() mutable {
+                    const auto self = std::static_pointer_cast<XoAccionPrincipal>(weak.lock());
+                    if (!self || generation != self->generation_)
+                        return;
+                    self->install(std::move(actions), std::move(statuses));
+                });
         },
         "acciones.lista");
 }
@@ -246,11 +246,13 @@ std::u16string describeCode(std::optional<std::vector<ActionCodeText>>& cache,
 }  // namespace
 
 std::u16string XoAccionPrincipal::obtenerDescripcionParaEstado(const std::optional<std::u16string>& code) {
-    return describeCode(datosEstatus_, [this] { return data_->statuses(); }, code);
+    return describeCode(
+        datosEstatus_, [this] { return data_->statuses(); }, code);
 }
 
 std::u16string XoAccionPrincipal::obtenerDescripcionParaTipo(const std::optional<std::u16string>& code) {
-    return describeCode(datosTipo_, [this] { return data_->types(); }, code);
+    return describeCode(
+        datosTipo_, [this] { return data_->types(); }, code);
 }
 
 bool XoAccionPrincipal::esAccionNueva(const std::optional<std::u16string>& key) {
@@ -332,7 +334,8 @@ void XoAccionPrincipal::limpiarFiltrosDelegado() {
 
 void XoAccionPrincipal::mostrarFiltroCanalHoreca(ui::ScreenPtr picker) {
     if (auto* n = listNavigator(*this))
-        n->present(std::move(picker), ui::Presentation::formSheet(kChannelPickerSize, ui::ModalTransition::crossDissolve));
+        n->present(std::move(picker),
+                   ui::Presentation::formSheet(kChannelPickerSize, ui::ModalTransition::crossDissolve));
 }
 
 // Groups ------------------------------------------------------------------------------------------------------------

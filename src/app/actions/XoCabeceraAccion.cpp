@@ -133,8 +133,8 @@ std::pair<std::u16string, std::u16string> XoCabeceraAccion::celdaParaCupo(int ro
         case 0:
             return {title, amount(quota->plan)};
         case 1:
-            return {title, amount(quota->plan.value_or(0) - quota->assigned.value_or(0) -
-                                  quota->implemented.value_or(0))};
+            return {title,
+                    amount(quota->plan.value_or(0) - quota->assigned.value_or(0) - quota->implemented.value_or(0))};
         case 2:
             return {title, amount(quota->assigned)};
         case 3:
@@ -144,7 +144,8 @@ std::pair<std::u16string, std::u16string> XoCabeceraAccion::celdaParaCupo(int ro
                 return {title, u""};
             const auto currency = accion_->unitCostCurrency.value_or(u"");
             const long cost = static_cast<long>(*accion_->unitCost);
-            return {title, currency.empty() ? platform::format(u"%li", cost) : platform::format(u"%li %@", cost, currency)};
+            return {title,
+                    currency.empty() ? platform::format(u"%li", cost) : platform::format(u"%li %@", cost, currency)};
         }
     }
 }

@@ -23,9 +23,9 @@ namespace app {
 
 // The criteria of one search; an absent member is no criterion.
 struct ActionCriteria {
-    std::optional<ActionCodeText> type;                  // "HAB_TYPE"
-    std::optional<ActionCodeText> status;                // "HAB_STATUS"
-    std::optional<std::u16string> brand;                 // "HAB_MARK"
+    std::optional<ActionCodeText> type;                   // "HAB_TYPE"
+    std::optional<ActionCodeText> status;                 // "HAB_STATUS"
+    std::optional<std::u16string> brand;                  // "HAB_MARK"
     std::optional<std::vector<ActionCodeText>> channels;  // "HAB_CHANNEL"
     bool empty() const { return !type && !status && !brand && !channels; }
 };

@@ -207,7 +207,7 @@ TEST_F(AccionHeaderTest, ANewActionWithTwoProvincesHasATargetPublicAndNoQuota) {
     data_->provinceRows[u"A3"] = {u"Valencia", u"Sevilla"};
     data_->channelRowsTable = {{u"A3", u"77"}};
     const auto d = shown(u"A3");
-        auto& h = *d->cabeceraTabla();
+    auto& h = *d->cabeceraTabla();
     ASSERT_EQ(h.numberOfSections(), 3);
     EXPECT_EQ(h.header(2)->title, u"Público objetivo");
     ASSERT_EQ(h.numberOfRows(2), 3);
@@ -252,10 +252,10 @@ TEST_F(AccionHeaderTest, TheMaterialRowShowsTheProductIdAsANumber) {
     a.productText = u"Barril Aurora 30 L";
     data_->actions.push_back(a);
     const auto d = shown(u"A1");
-        auto& h = *d->cabeceraTabla();
+    auto& h = *d->cabeceraTabla();
     ASSERT_EQ(h.numberOfRows(0), 6);
-    EXPECT_EQ(h.fila({0, 5}), (std::pair<std::u16string, std::u16string>{u"Material de acción",
-                                                                          u"100200 - Barril Aurora 30 L"}));
+    EXPECT_EQ(h.fila({0, 5}),
+              (std::pair<std::u16string, std::u16string>{u"Material de acción", u"100200 - Barril Aurora 30 L"}));
 }
 
 }  // namespace

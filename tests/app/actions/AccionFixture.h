@@ -209,8 +209,8 @@ class AccionTest : public ShellTest {
         data_->typeRows = {{u"ZA01", u"Activación de barril"}, {u"ZA02", u"Degustación"}, {u"ZA03", u"Carta"}};
         data_->channelCust = {{u"01", u"Cafetería"}, {u"02", u"Restaurante"}, {u"03", u"Bar"}};
         data_->frontCust = {{u"RF", u"Rentabilización Frente"}};
-        data_->leadStatusRows = {{u"E0001", u"Abierta"}, {u"E0002", u"En curso"}, {u"E0003", u"Realizada"},
-                                 {u"E0004", u"Cancelada"}};
+        data_->leadStatusRows = {
+            {u"E0001", u"Abierta"}, {u"E0002", u"En curso"}, {u"E0003", u"Realizada"}, {u"E0004", u"Cancelada"}};
     }
     std::vector<std::u16string> log() {
         std::lock_guard<std::mutex> lock(logMutex_);

@@ -63,7 +63,7 @@ TEST_F(AccionListTest, ShowsOneWaitingRowWhileReadingThenTheActionsWithTheirText
     EXPECT_EQ(list->rowHeight({0, 1}), 100);
     const auto first = list->cell({0, 0}).texts;
     EXPECT_EQ(first, (std::vector<std::u16string>{u"Barril de verano", u"Activación de barril", u"En ejecución",
-                                                   u"Periodo validez [01/03/2015 a 15/03/2015]  "}));
+                                                  u"Periodo validez [01/03/2015 a 15/03/2015]  "}));
     // Codes without customizing show "".
     const auto second = list->cell({0, 1}).texts;
     EXPECT_EQ(second.at(1), u"");
@@ -99,7 +99,8 @@ TEST_F(AccionListTest, QuickSearchNarrowsOnEachKeystrokeAndOnlyAnEmptyTextBrings
 
 TEST_F(AccionListTest, FilterCriteriaNarrowEachOther) {
     data_->actions = {action(u"A1", u"Uno", true, u"ZA01", u"E0001"), action(u"A2", u"Dos", true, u"ZA01", u"E0002"),
-                      action(u"A3", u"Tres", true, u"ZA02", u"E0002"), action(u"A4", u"Cuatro", false, u"ZA02", u"E0001")};
+                      action(u"A3", u"Tres", true, u"ZA02", u"E0002"),
+                      action(u"A4", u"Cuatro", false, u"ZA02", u"E0001")};
     data_->productRows = {{u"A3", u"P1", u"Aurora Barril 30 L"},
                           {u"A9", u"P9", u"Aurora fuera del dispositivo"},
                           {u"A2", u"P2", u"Brisa 1/3"},
@@ -115,7 +116,8 @@ TEST_F(AccionListTest, FilterCriteriaNarrowEachOther) {
     } cases[] = {
         {"type and status", {za01, e0002, std::nullopt, std::nullopt}, {u"A2"}},
         {"status alone reads by status", {std::nullopt, e0002, std::nullopt, std::nullopt}, {u"A2", u"A3"}},
-        {"a brand of two products lists the action once", {std::nullopt, std::nullopt, u"Aurora", std::nullopt},
+        {"a brand of two products lists the action once",
+         {std::nullopt, std::nullopt, u"Aurora", std::nullopt},
          {u"A3"}},
         {"status then brand", {std::nullopt, e0002, u"Brisa", std::nullopt}, {u"A2"}},
         {"two channels give either", {std::nullopt, std::nullopt, std::nullopt, twoChannels}, {u"A4", u"A1"}},

@@ -71,13 +71,15 @@ void registerActionViews() {
     ui::qt::ViewRegistry::add(XoAComentario::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AccionComentarioWidget(s, parent);
     });
-    ui::qt::ViewRegistry::add(XoAEstado::kClassName,
-                              [](const ui::ScreenPtr& s, QWidget* parent) { return new AccionEstadoWidget(s, parent); });
+    ui::qt::ViewRegistry::add(XoAEstado::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new AccionEstadoWidget(s, parent);
+    });
 }
 
 // Detail -----------------------------------------------------------------------------------------------------------
 
-AccionDetalleWidget::AccionDetalleWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+AccionDetalleWidget::AccionDetalleWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     content_ = new QWidget();
@@ -182,9 +184,9 @@ AccionEstadoWidget::AccionEstadoWidget(ui::ScreenPtr screen, QWidget* parent) : 
     box_ = new QWidget(this);
     box_->setObjectName(QStringLiteral("activationFilterBox"));
     box_->setGeometry(accionRect(XoAEstado::kFilterBox));
-    box_->setStyleSheet(QStringLiteral(
-        "#activationFilterBox { background: rgba(255, 255, 255, 100); border: 1px solid lightgray; "
-        "border-radius: 10px; }"));
+    box_->setStyleSheet(
+        QStringLiteral("#activationFilterBox { background: rgba(255, 255, 255, 100); border: 1px solid lightgray; "
+                       "border-radius: 10px; }"));
     const auto label = [this](const char16_t* text, int y) {
         auto* l = new QLabel(toQString(text), box_);
         l->setGeometry(10, y, 200, 30);

@@ -96,7 +96,8 @@ TEST_F(AccionWidgetsTest, TheListDrivesTheDetailWithItsHeaderAndGroups) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->headerTable() && view->groupTable(); }));
     EXPECT_EQ(view->headerTable()->sectionCount(), 4);
     EXPECT_EQ(view->groupTable()->sectionCount(), 3);
-    EXPECT_EQ(view->headerTable()->headerTitles().front(), QStringLiteral("Barril de verano en terrazas").toStdU16String());
+    EXPECT_EQ(view->headerTable()->headerTitles().front(),
+              QStringLiteral("Barril de verano en terrazas").toStdU16String());
     window_->grab().save(QStringLiteral("actions-list-detail.png"));
 }
 

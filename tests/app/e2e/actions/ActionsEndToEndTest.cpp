@@ -166,10 +166,12 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     ASSERT_TRUE(copy);
     copy->agrupacion()->tapRow({1, 0});
     std::shared_ptr<XoAEstado> states;
-    ASSERT_TRUE(processUntil([&] {
-        states = std::dynamic_pointer_cast<XoAEstado>(navigator.stack(ui::Pane::detail).back());
-        return states && !states->busy();
-    }, 60));
+    ASSERT_TRUE(processUntil(
+        [&] {
+            states = std::dynamic_pointer_cast<XoAEstado>(navigator.stack(ui::Pane::detail).back());
+            return states && !states->busy();
+        },
+        60));
     EXPECT_TRUE(states->controlesHabilitados());
     const auto all = states->contenedor()->listadoActivaciones().size();
     EXPECT_GE(all, 8u);

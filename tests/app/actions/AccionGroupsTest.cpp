@@ -92,8 +92,10 @@ class AccionFilterTest : public AccionTest, public XoFiltroAccionDelegate {
     std::shared_ptr<XoFiltroAccion> loadedFilter() {
         auto f = std::make_shared<XoFiltroAccion>(this, data_);
         f->viewDidLoad();
-        waitFor([&] { return f->listaTipos().size() == data_->typeRows.size() &&
-                             f->listaEstatus().size() == data_->statusRows.size(); });
+        waitFor([&] {
+            return f->listaTipos().size() == data_->typeRows.size() &&
+                   f->listaEstatus().size() == data_->statusRows.size();
+        });
         return f;
     }
     void buscarCon(const ActionCriteria& criteria) override { searches.push_back(criteria); }
@@ -252,10 +254,16 @@ TEST_F(AccionActivationsTest, SearchesByNameAddressAndState) {
     } cases[] = {
         {"a lower-case name found in capitals", u"bar sol", u"", std::nullopt, {u"BAR SOL", u"Bar Solera"}},
         {"name and state together", u"bar sol", u"", ActionCodeText{u"E0002", u"En curso"}, {u"Bar Solera"}},
-        {"state alone, sorted by name", u"", u"", ActionCodeText{u"E0002", u"En curso"},
+        {"state alone, sorted by name",
+         u"",
+         u"",
+         ActionCodeText{u"E0002", u"En curso"},
          {u"Activación sin nombre", u"Bar Solera", u"Cervecería El Grifo"}},
         {"an address in lower case", u"", u"madrid", std::nullopt, {u"BAR SOL", u"Cervecería El Grifo"}},
-        {"no criterion shows all", u"", u"", std::nullopt,
+        {"no criterion shows all",
+         u"",
+         u"",
+         std::nullopt,
          {u"Activación sin nombre", u"BAR SOL", u"Bar Solera", u"Cervecería El Grifo"}},
     };
     for (const auto& c : cases) {
