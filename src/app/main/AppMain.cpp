@@ -40,8 +40,10 @@
 #include "app/actions/AlertLists.h"
 #include "app/actions/SurveyAnswers.h"
 #include "app/actions/SurveyPresenter.h"
+#include "app/actions/XoAccionScreens.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/actions/qt/SurveyViews.h"
+#include "app/actions/qt/XoAccionViews.h"
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
@@ -219,6 +221,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     actionsqt::registerAlertViews();
     actionsqt::registerSurveyViews();
     installActivitySurveyPresenter(std::make_shared<SurveyPresenter>(cmktSurveyStore()));
+    actionsqt::registerActionViews();
+    registerActionScreens();
     activityqt::registerActivityViews();
     activityqt::registerActivityScreenViews();
     registerWeekAgenda(makeKolvaAgendaSource());
@@ -458,6 +462,7 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
             delegate_->askForSync();
     };
     frontPageLinks_->fillServices(services);
+    services.makeActionDetail = makeEmptyActionDetail;
     // The alert tab; its detail's "Agendar Visita" stays without the activity creation until that is wired.
     services.tabs = std::make_shared<AlertFrontPageTabs>();
     auto page = std::make_shared<DetailViewController>(std::move(services));

@@ -52,6 +52,7 @@ Registry& registry() {
         built.add("dashboards", [] { return dashboardsPlay(); });
         built.add("dashboards-profit", [] { return dashboardsProfitPlay(); });
         built.add("alerts", [] { return alertsPlay(); });
+        built.add("actions", [] { return actionsPlay(); });
         built.add("pvol", [] { return pvolPlay(); });
         built.add("activity", [] { return activityPlay(); });
         return built;

@@ -150,5 +150,7 @@ std::vector<PlayStep> alertsPlay();
 std::vector<PlayStep> pvolPlay();
 // "activity": a visit for Bar Sol created from its activity tab, its detail and root menu, and its results form.
 std::vector<PlayStep> activityPlay();
+// "actions" (GA or VOQ): the action list, its filter, an old action's detail, comments and activations.
+std::vector<PlayStep> actionsPlay();
 
 }  // namespace app

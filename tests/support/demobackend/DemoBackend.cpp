@@ -967,7 +967,11 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
             return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
         return page("Directorio", "<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) + "</pre>\n");
     }
-    if (path == "/kolvaetweb/ldap/Ldap_servlet") {
+    // The common access of the web applications; the online actions (from "nui/accionesProm.html") answer with
+    // their own page below.
+    const bool onlineActions = path == "/kolvaetweb/ldap/Ldap_servlet" &&
+                               request.body.find("from=nui/accionesProm.html") != std::string::npos;
+    if (path == "/kolvaetweb/ldap/Ldap_servlet" && !onlineActions) {
         if (request.method != "POST")
             return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
         return page("Directorio", "<p>Tipo de contenido: " +
@@ -986,7 +990,9 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/despachoAMD.html", "acciones_online.html"},
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/reunionEquipo.html", "acciones_online.html"}};
     std::string pageName;
-    if (const auto app = kWebApps.find(path); app != kWebApps.end()) {
+    if (onlineActions) {
+        pageName = "acciones_online.html";
+    } else if (const auto app = kWebApps.find(path); app != kWebApps.end()) {
         pageName = app->second;
     } else if (path.rfind("/paginas/", 0) == 0) {
         pageName = path.substr(9);

@@ -207,7 +207,7 @@ TEST(DemoDataSet, TheShippedSurveysAndLeadsHangTogether) {
     ASSERT_TRUE(rows.count("cmkt_1_0_eval_rule"));
     EXPECT_GE(rows.at("cmkt_1_0_eval_rule").size(), 3u);
     ASSERT_TRUE(rows.count("cmkt_1_0_lead"));
-    EXPECT_EQ(rows.at("cmkt_1_0_lead").size(), 30u);
+    EXPECT_EQ(rows.at("cmkt_1_0_lead").size(), 41u);
     for (const auto& row : rows.at("cmkt_1_0_lead"))
         EXPECT_EQ(row[columnOf("cmkt_1_0_lead", "pending")], SyncValue(int64_t{0}));
 }

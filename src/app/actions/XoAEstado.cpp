@@ -1,0 +1,301 @@
+#include "app/actions/XoAEstado.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "app/actions/XoAccionDetalle.h"
+#include "app/actions/XoAccionTexts.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/XoColorSelector.h"
+#include "platform/core/Format.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/text/TextOps.h"
+#include "platform/ui/Navigator.h"
+
+namespace app {
+
+namespace at = accion_texts;
+
+namespace {
+
+bool containsLower(const std::optional<std::u16string>& text, const std::u16string& lowerPart) {
+    // A missing text contains nothing (see the header).
+    if (!text)
+        return false;
+    return platform::toLower(*text).find(lowerPart) != std::u16string::npos;
+}
+
+std::optional<std::u16string> addressTextOf(const ActivationEntry& e) {
+    if (!e.standardAddress)
+        return std::nullopt;
+    return XoAEstado::valorDireccion(*e.standardAddress);
+}
+
+}  // namespace
+
+// The list ------------------------------------------------------------------------------------------------------------
+
+int XoAListaActivaciones::numberOfRows(int) const {
+    if (estaCalculando_ || listado_.empty())
+        return 1;
+    return static_cast<int>(listado_.size());
+}
+
+std::optional<double> XoAListaActivaciones::rowHeight(ui::IndexPath) const {
+    return estaCalculando_ || listado_.empty() ? kWaitingHeight : kRowHeight;
+}
+
+std::u16string XoAListaActivaciones::titulo(const ActivationEntry& e) {
+    if (e.pdvName && !e.pdvName->empty())
+        return *e.pdvName;
+    return e.activation.desc.value_or(u"");
+}
+
+std::u16string XoAListaActivaciones::subtitulo(const ActivationEntry& e) {
+    if (!e.standardAddress)
+        return at::kUbicacionDesconocida;
+    return XoAEstado::valorDireccion(*e.standardAddress).value_or(u"");
+}
+
+ui::CellModel XoAListaActivaciones::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    if (estaCalculando_ || listado_.empty()) {
+        c.texts = {estaCalculando_ ? at::kObteniendoActivaciones : at::kNoExistenActivaciones};
+        c.font = XoColorSelector::fontForTextWithSize(25);
+        c.textColor = XoColorSelector::colorForText();
+        c.height = kWaitingHeight;
+        c.selectable = false;
+        return c;
+    }
+    const auto& e = listado_.at(static_cast<size_t>(path.row));
+    c.texts = {titulo(e), subtitulo(e), e.statusText};
+    c.style = 3;  // subtitle cell with the state at the right
+    c.font = XoColorSelector::fontForTextWithSize(25);
+    c.textColor = XoColorSelector::colorForText();
+    c.height = kRowHeight;
+    return c;
+}
+
+void XoAListaActivaciones::setListadoActivaciones(std::vector<ActivationEntry> rows) {
+    XoAEstado::ordenarPorNombre(rows);
+    listado_ = std::move(rows);
+    notifyChanged();
+}
+
+// The state picker --------------------------------------------------------------------------------------------------
+
+XoAFiltroEstado::XoAFiltroEstado(std::vector<ActionCodeText> estados, XoAFiltroEstadoDelegate* delegate)
+    : estados_(std::move(estados)), delegate_(delegate) {}
+
+ui::CellModel XoAFiltroEstado::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    c.texts = {estados_.at(static_cast<size_t>(path.row)).text};
+    c.textColor = XoColor::greenBalmorid();
+    c.font = XoColorSelector::fontForTextWithSize(18);
+    c.height = kRowHeight;
+    return c;
+}
+
+void XoAFiltroEstado::tapRow(ui::IndexPath path) {
+    if (path.row < 0 || path.row >= numberOfRows(0) || !delegate_)
+        return;
+    // The delegate closes the popover that holds this picker: both the picker and the state outlive the call.
+    const auto keep = shared_from_this();
+    const ActionCodeText chosen = estados_.at(static_cast<size_t>(path.row));
+    delegate_->filtroSeleccionado(chosen);
+}
+
+// The states screen ------------------------------------------------------------------------------------------------
+
+XoAEstado::XoAEstado(const std::shared_ptr<XoAccionDetalle>& dataSource, std::shared_ptr<ActionData> data)
+    : dataSource_(dataSource), data_(std::move(data)) {
+    if (dataSource)
+        actionId_ = dataSource->obtenerClaveAccion().value_or(u"");
+}
+
+std::u16string XoAEstado::title() const {
+    return at::kEstatusActivaciones;
+}
+
+void XoAEstado::viewDidLoad() {
+    startReading();
+}
+
+void XoAEstado::viewWillAppear() {
+    const auto d = dataSource_.lock();
+    backButtonHidden_ = !(d && d->navegacionActivaciones()) && !deActivacion_;
+}
+
+void XoAEstado::textChanged(std::u16string_view field, std::u16string_view text) {
+    if (field == kNameField)
+        nombre_ = std::u16string(text);
+    else if (field == kAddressField)
+        direccion_ = std::u16string(text);
+}
+
+void XoAEstado::startReading() {
+    contenedor_->setEstaCalculando(true);
+    contenedor_->notifyChanged();
+    const std::uint64_t generation = ++generation_;
+    ++pending_;
+    const std::weak_ptr<ui::Screen> weak = weak_from_this();
+    platform::performInBackground(
+        [weak, generation, data = data_, id = actionId_] {
+            std::vector<ActivationEntry> rows;
+            try {
+                rows = leerActivaciones(*data, id);
+            } catch (const std::exception&) {
+                rows.clear();
+            }
+            platform::MainQueue::async([weak, generation, rows = std::move(rows)]() mutable {
+                const auto self = std::static_pointer_cast<XoAEstado>(weak.lock());
+                if (!self)
+                    return;
+                --self->pending_;
+                self->cache_ = rows;
+                self->cacheRead_ = true;
+                self->controlesHabilitados_ = !self->cache_.empty();
+                if (generation != self->generation_) {
+                    self->notifyChanged();
+                    return;
+                }
+                self->contenedor_->setEstaCalculando(false);
+                self->contenedor_->setListadoActivaciones(std::move(rows));
+                self->notifyChanged();
+            });
+        },
+        "acciones.activaciones");
+}
+
+std::vector<ActivationEntry> XoAEstado::leerActivaciones(ActionData& data, const std::u16string& actionId) {
+    std::unordered_map<std::u16string, std::u16string> states;
+    for (auto& s : data.leadStatuses())
+        states.emplace(s.code, s.text);
+    std::vector<ActivationEntry> out;
+    for (auto& a : data.activations(actionId)) {
+        ActivationEntry e;
+        if (a.bpNumber) {
+            e.pdvName = data.pdvName(*a.bpNumber);
+            e.standardAddress = direccionEstandar(data.addresses(*a.bpNumber));
+        }
+        if (a.status)
+            if (const auto it = states.find(*a.status); it != states.end())
+                e.statusText = it->second;
+        e.activation = std::move(a);
+        out.push_back(std::move(e));
+    }
+    ordenarPorNombre(out);
+    return out;
+}
+
+void XoAEstado::ordenarPorNombre(std::vector<ActivationEntry>& rows) {
+    std::vector<std::pair<std::u16string, size_t>> keys;
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(platform::toUpper(rows[i].pdvName.value_or(u"")), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ActivationEntry> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(rows[k.second]));
+    rows = std::move(sorted);
+}
+
+std::optional<ActionPdvAddress> XoAEstado::direccionEstandar(const std::vector<ActionPdvAddress>& rows) {
+    std::optional<ActionPdvAddress> found;
+    for (const auto& r : rows)
+        if (r.standard && *r.standard == u"X")
+            found = r;
+    return found;
+}
+
+std::optional<std::u16string> XoAEstado::valorDireccion(const ActionPdvAddress& a) {
+    if (!a.streetType || !a.street || !a.number || !a.city)
+        return std::nullopt;
+    return platform::format(u"%@ ", *a.streetType) + *a.street + platform::format(u" ,Nº %@", *a.number) +
+           platform::format(u" en %@", *a.city);
+}
+
+std::vector<ActivationEntry> XoAEstado::filtrar(const std::vector<ActivationEntry>& all, const std::u16string& name,
+                                                const std::u16string& address,
+                                                const std::optional<std::u16string>& status) {
+    const std::u16string lowerName = platform::toLower(name), lowerAddress = platform::toLower(address);
+    std::vector<ActivationEntry> out;
+    for (const auto& e : all) {
+        if (!name.empty() && !containsLower(e.pdvName, lowerName))
+            continue;
+        if (!address.empty() && !containsLower(addressTextOf(e), lowerAddress))
+            continue;
+        if (status && e.activation.status != *status)
+            continue;
+        out.push_back(e);
+    }
+    return out;
+}
+
+void XoAEstado::mostrarOpcionesEstado() {
+    auto* n = navigator() ? navigator() : AppContext::current().navigator;
+    if (!n)
+        return;
+    std::vector<ActionCodeText> states;
+    try {
+        states = data_->leadStatuses();
+    } catch (const std::exception&) {
+        states.clear();
+    }
+    auto picker = std::make_shared<XoAFiltroEstado>(std::move(states), this);
+    const ui::Rect anchor{kFilterBox.origin.x + kStateButton.origin.x, kFilterBox.origin.y + kStateButton.origin.y,
+                          kStateButton.size.width, kStateButton.size.height};
+    n->showPopover(picker, picker->contentSize(), shared_from_this(), anchor, ui::kArrowUp);
+}
+
+void XoAEstado::filtroSeleccionado(const ActionCodeText& chosen) {
+    const ActionCodeText state = chosen;  // the popover's rows go with it
+    if (auto* n = navigator() ? navigator() : AppContext::current().navigator)
+        n->dismissPopover();
+    zyrEstado_ = state;
+    notifyChanged();
+}
+
+void XoAEstado::realizarBusqueda() {
+    if (auto* n = navigator() ? navigator() : AppContext::current().navigator)
+        n->dismissPopover();
+    const std::uint64_t generation = ++generation_;
+    ++pending_;
+    const std::weak_ptr<ui::Screen> weak = weak_from_this();
+    std::optional<std::u16string> status;
+    if (zyrEstado_)
+        status = zyrEstado_->code;
+    platform::performInBackground(
+        [weak, generation, all = cache_, name = nombre_, address = direccion_, status] {
+            auto rows = filtrar(all, name, address, status);
+            platform::MainQueue::async([weak, generation, rows = std::move(rows)]() mutable {
+                const auto self = std::static_pointer_cast<XoAEstado>(weak.lock());
+                if (!self)
+                    return;
+                --self->pending_;
+                if (generation != self->generation_)
+                    return;  // a newer search is out
+                self->contenedor_->setListadoActivaciones(std::move(rows));
+                self->notifyChanged();
+            });
+        },
+        "acciones.busqueda");
+}
+
+void XoAEstado::limpiarFiltros() {
+    nombre_.clear();
+    direccion_.clear();
+    zyrEstado_.reset();
+    ++generation_;  // a search still out no longer counts
+    contenedor_->setListadoActivaciones(cache_);
+    notifyChanged();
+}
+
+void XoAEstado::navegacionDelMaestro() {
+    if (const auto d = dataSource_.lock())
+        d->navegacionDelMaestro();
+}
+
+}  // namespace app

@@ -1,0 +1,83 @@
+// The commercial-action widgets that the generic table does not cover: the action detail (its header table over
+// its group menu, scrolled together), the comment cards with their three buttons and the activation states with
+// their filter box over the activation list. The list, the filter, the pickers and the brands use the generic
+// table.
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include <array>
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/qt/ScreenView.h"
+
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QTextEdit;
+
+namespace ui::qt {
+class TableWidget;
+}
+
+namespace app::actionsqt {
+
+void registerActionViews();
+
+class AccionDetalleWidget : public ui::qt::ScreenView {
+  public:
+    AccionDetalleWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    ui::qt::TableWidget* headerTable() const { return header_; }
+    ui::qt::TableWidget* groupTable() const { return groups_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void layoutTables();
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    ui::qt::TableWidget* header_ = nullptr;
+    ui::qt::TableWidget* groups_ = nullptr;
+    const void* shownHeader_ = nullptr;
+    const void* shownGroups_ = nullptr;
+};
+
+class AccionComentarioWidget : public ui::qt::ScreenView {
+  public:
+    AccionComentarioWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    QPushButton* button(int card) const { return buttons_.at(static_cast<size_t>(card)); }
+    QTextEdit* card() const { return card_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    std::array<QPushButton*, 3> buttons_{};
+    QTextEdit* card_ = nullptr;
+};
+
+class AccionEstadoWidget : public ui::qt::ScreenView {
+  public:
+    AccionEstadoWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    ui::qt::TableWidget* list() const { return list_; }
+    QPushButton* stateButton() const { return state_; }
+    QPushButton* searchButton() const { return search_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QWidget* box_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    QPushButton* state_ = nullptr;
+    QPushButton* search_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    ui::qt::TableWidget* list_ = nullptr;
+};
+
+}  // namespace app::actionsqt
