@@ -192,9 +192,14 @@ void XoAvisoList::viewDidLoad() {
 
 std::vector<NoticeRow> XoAvisoList::obtenerPendientes() {
     std::vector<NoticeRow> out;
-    for (auto& n : data_->notices())
-        if (n.status != std::u16string_view(tasks::kCancelled))
-            out.push_back(std::move(n));
+    try {
+        for (auto& n : data_->notices())
+            if (n.status != std::u16string_view(tasks::kCancelled))
+                out.push_back(std::move(n));
+    } catch (const std::exception& e) {
+        // No package to read (the front page shown before the start-up has opened it): no notices yet.
+        MBO_LOG(4, u"No se pueden leer los avisos: %@", platform::u16(e.what()));
+    }
     return out;
 }
 

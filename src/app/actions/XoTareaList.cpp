@@ -1,12 +1,15 @@
 #include "app/actions/XoTareaList.h"
 
+#include <exception>
 #include <utility>
 
 #include "app/actions/TaskTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
+#include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 
 namespace app {
 
@@ -26,9 +29,14 @@ void XoTareaList::viewDidLoad() {
 
 std::vector<TaskRow> XoTareaList::obtenerPendientes() {
     std::vector<TaskRow> out;
-    for (auto& task : data_->tasks())
-        if (tasks::isOpenTask(task))
-            out.push_back(std::move(task));
+    try {
+        for (auto& task : data_->tasks())
+            if (tasks::isOpenTask(task))
+                out.push_back(std::move(task));
+    } catch (const std::exception& e) {
+        // No package to read (the front page shown before the start-up has opened it): no tasks yet.
+        MBO_LOG(4, u"No se pueden leer las tareas: %@", platform::u16(e.what()));
+    }
     return out;
 }
 
