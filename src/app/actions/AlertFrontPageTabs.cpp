@@ -133,6 +133,12 @@ void AlertFrontPageTabs::createTaskAndNoticeLists() {
     if (!avisos_) {
         avisos_ = std::make_shared<XoAvisoList>(tasks_);
         avisos_->viewDidLoad();
+        // A notice changed in its sheet has the list read again: the badge follows at once.
+        std::weak_ptr<ui::Screen> weak = weak_from_this();
+        avisos_->setRowsReadObserver([weak] {
+            if (const auto self = std::static_pointer_cast<AlertFrontPageTabs>(weak.lock()))
+                self->rebuildButtons(self->currentTab());
+        });
     }
 }
 

@@ -210,6 +210,8 @@ int XoAvisoList::contadorElementos() const {
 void XoAvisoList::refrescarDatos() {
     avisos_ = obtenerPendientes();
     notifyChanged();
+    if (rowsRead_)
+        rowsRead_();
 }
 
 XoAvisoList::Row XoAvisoList::row(const NoticeRow& n) const {

@@ -7,6 +7,7 @@
 // Threads: main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,9 +136,12 @@ class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDet
     const std::vector<NoticeRow>& avisos() const { return avisos_; }
     Row row(const NoticeRow& n) const;
     const std::shared_ptr<XoAvisoDetail>& openedDetail() const { return opened_; }
+    // Told each time the notices were read again (the front page rebuilds the tab's badge).
+    void setRowsReadObserver(std::function<void()> observer) { rowsRead_ = std::move(observer); }
 
   private:
     std::shared_ptr<TaskNoticeData> data_;
+    std::function<void()> rowsRead_;
     std::vector<NoticeRow> avisos_;
     bool loaded_ = false;
     std::shared_ptr<XoAvisoDetail> opened_;

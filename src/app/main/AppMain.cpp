@@ -39,6 +39,7 @@
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
 #include "app/actions/qt/AlertViews.h"
+#include "app/actions/qt/TaskViews.h"
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
@@ -237,6 +238,9 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
         mostrarCreacionActividad(std::move(anchor), anchorRect, CreationPartnerRef{bpNumber, role}, std::move(created));
     };
     AlertServices::install(std::move(alertServices));
+    // The task and notice sheets; a questionnaire task embeds the page form until a survey screen fills
+    // TaskServices::openSurvey.
+    actionsqt::registerTaskViews();
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS
@@ -447,7 +451,7 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
             delegate_->askForSync();
     };
     frontPageLinks_->fillServices(services);
-    // The alert tab; its detail's "Agendar Visita" stays without the activity creation until that is wired.
+    // The alert, task and notice tabs.
     services.tabs = std::make_shared<AlertFrontPageTabs>();
     auto page = std::make_shared<DetailViewController>(std::move(services));
     // Without a display the front page is shown as a picture in the home.

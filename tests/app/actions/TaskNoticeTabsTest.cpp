@@ -115,6 +115,19 @@ TEST_F(TaskNoticeTabsTest, AClosedTaskLeavesTheListAndTheTasksTabStaysCurrent) {
     EXPECT_EQ(tabs->taskList()->numberOfRows(0), 1);
 }
 
+TEST_F(TaskNoticeTabsTest, ADecidedNoticeDropsFromTheBadgeAsItsSheetCloses) {
+    tasks_->addNotice(noticeRow(u"N1", u"E0001", u"ZA3"));
+    auto tabs = shownTabs();
+    tabs->tapTab(2);
+    ASSERT_EQ(tabs->buttons()[2].badge(), std::optional<std::u16string>(u"1"));
+    tabs->noticeList()->tapRow({0, 0});
+    auto detail = std::dynamic_pointer_cast<XoAvisoDetail>(navigator_.modals().at(0));
+    ASSERT_TRUE(detail);
+    detail->cambiarDecisionAviso(XoAvisoDetail::kTagAccept);
+    EXPECT_FALSE(tabs->buttons()[2].badge());
+    EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::avisos);
+}
+
 TEST_F(TaskNoticeTabsTest, TheEndOfASynchronisationKeepsTheCurrentTabAndRecountsEveryList) {
     auto tabs = shownTabs();
     tabs->tapTab(1);
