@@ -110,6 +110,10 @@ std::vector<TaskNoticeComment> commentsOf(const std::shared_ptr<Parent>& parent,
         return out;
     parent->clearRelationshipObjects();
     forEachRowOf<Child>(((*parent).*children)(), [&](const auto& c) {
+        // A line whose delete is recorded is gone for the user: shown again, the text would repeat what the last
+        // store removed.
+        if (c->isDeletedOrPendingDelete())
+            return;
         out.push_back({c->surrogateKey(), c->TEXTID(), c->IND(), c->TEXT(), ((*c).*updateText)(), ((*c).*upsertText)()});
     });
     return out;

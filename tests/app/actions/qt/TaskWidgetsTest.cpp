@@ -137,7 +137,7 @@ TEST_F(TaskWidgetsTest, TheTaskSheetsRealizadaClosesIt) {
     ASSERT_TRUE(detail);
     auto* view = viewOf<actionsqt::TaskDetailWidget>(detail);
     ASSERT_TRUE(view);
-    ui::qt::testing::processFor(0.6);  // the sheet's fade
+    ui::qt::testing::processFor(1.0);  // the sheet's fade, slow under the sanitizers
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Tarea en Bar Sol"));
     ASSERT_TRUE(view->commentBox());
     window_->grab().save(QStringLiteral("tasks-task-sheet.png"));
@@ -157,7 +157,7 @@ TEST_F(TaskWidgetsTest, TheNoticeSheetsAceptarRecordsTheDecision) {
     ASSERT_TRUE(detail);
     auto* view = viewOf<actionsqt::NoticeDetailWidget>(detail);
     ASSERT_TRUE(view);
-    ui::qt::testing::processFor(0.6);  // the sheet's fade
+    ui::qt::testing::processFor(1.0);  // the sheet's fade, slow under the sanitizers
     window_->grab().save(QStringLiteral("tasks-notice-sheet.png"));
     ASSERT_EQ(view->decisionButtons().size(), 2u);
     QTest::mouseClick(view->decisionButtons()[0], Qt::LeftButton);
@@ -184,7 +184,7 @@ TEST_F(TaskWidgetsTest, TheQuestionnaireTaskShowsTheEmbeddedSurvey) {
     EXPECT_EQ(pages->categoryButtons()[0]->text(), QStringLiteral("Producto"));
     EXPECT_FALSE(view->commentBox()->isVisible()) << "the survey takes the sheet's content";
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Calidad en el punto de venta"));
-    ui::qt::testing::processFor(0.6);  // the sheet's fade
+    ui::qt::testing::processFor(1.0);  // the sheet's fade, slow under the sanitizers
     window_->grab().save(QStringLiteral("tasks-questionnaire.png"));
     EXPECT_TRUE(buttonTitled(view->footButtons(), QStringLiteral("Enviar Evaluación")));
 }

@@ -64,7 +64,7 @@ class TasksEndToEnd : public testing::DemoAppTest {
             sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
             return sheet != nullptr;
         }));
-        processFor(0.6);  // the sheet's fade
+        processFor(1.0);  // the sheet's fade, slow under the sanitizers
         return sheet;
     }
     static int rowOfTask(const XoTareaList& list, const std::u16string& id) {
