@@ -53,6 +53,7 @@ Registry& registry() {
         built.add("dashboards-profit", [] { return dashboardsProfitPlay(); });
         built.add("alerts", [] { return alertsPlay(); });
         built.add("pvol", [] { return pvolPlay(); });
+        built.add("tasks", [] { return tasksPlay(); });
         return built;
     }();
     return r;
