@@ -28,6 +28,19 @@ bool isFreeText(const SurveyQuestion& q) {
     return q.type == std::u16string_view(tasks::kTextQuestion);
 }
 
+// The section of a page-form text box from its field id (9000 + section); -1 for any other id.
+int pageFormSection(std::u16string_view field) {
+    int value = 0;
+    if (field.empty() || field.size() > 6)
+        return -1;
+    for (char16_t c : field) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value - XoTPreguntas::kTextTagBase;
+}
+
 SurveyAnswer answerFor(const SurveyQuestion& q) {
     SurveyAnswer a;
     a.surveyId = q.surveyId;
@@ -377,14 +390,14 @@ void XoTPreguntas::tapRow(ui::IndexPath path) {
 
 void XoTPreguntas::textChanged(std::u16string_view field, std::u16string_view text) {
     const auto& qs = selectedQuestions();
-    const int section = std::stoi(platform::u8(field)) - kTextTagBase;
+    const int section = pageFormSection(field);
     if (section < 0 || section >= static_cast<int>(qs.size()))
         return;
     drafts_[tasks::answerKey(qs[static_cast<size_t>(section)])] = std::u16string(text);
 }
 
 void XoTPreguntas::textSubmitted(std::u16string_view field) {
-    endEditing(std::stoi(platform::u8(field)) - kTextTagBase);
+    endEditing(pageFormSection(field));
 }
 
 void XoTPreguntas::endEditing(int section) {
