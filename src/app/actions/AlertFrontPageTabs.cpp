@@ -22,7 +22,8 @@ std::optional<std::u16string> AlertFrontPageTabs::TabButton::badge() const {
     return platform::format(u"%d", count);
 }
 
-AlertFrontPageTabs::AlertFrontPageTabs(std::shared_ptr<AlertData> data) : data_(std::move(data)) {}
+AlertFrontPageTabs::AlertFrontPageTabs(std::shared_ptr<AlertData> data, std::shared_ptr<TaskNoticeData> tasks)
+    : data_(std::move(data)), tasks_(std::move(tasks)) {}
 
 AlertFrontPageTabs::~AlertFrontPageTabs() = default;
 
@@ -37,6 +38,10 @@ void AlertFrontPageTabs::makeOverview() {
 }
 
 void AlertFrontPageTabs::rebuildButtons(bool alertsHighlighted) {
+    if (tareas_ || avisos_) {
+        rebuildButtons(alertsHighlighted ? Tab::alertas : currentTab());
+        return;
+    }
     buttons_.clear();
     const double x = DetailViewController::kPageWidth - kAlertasOffset;
     buttons_.push_back(TabButton{alert_texts::kAlertas,
@@ -51,6 +56,7 @@ void AlertFrontPageTabs::createLists(DetailViewController& page) {
     alertCreated_ = true;
     if (!overview_)
         makeOverview();
+    createTaskAndNoticeLists();
     rebuildButtons(true);
     if (!syncEnd_.token().valid()) {
         // The end of a synchronisation (the server's own one after a new alert, too) rebuilds the tab once the
@@ -80,6 +86,10 @@ void AlertFrontPageTabs::changeViewToAlert() {
 void AlertFrontPageTabs::tapTab(int index) {
     if (index == 0)
         changeViewToAlert();
+    else if (index == 1)
+        changeViewToTareas();
+    else if (index == 2)
+        changeViewToAvisos();
 }
 
 void AlertFrontPageTabs::updateAlertView() {
@@ -89,8 +99,16 @@ void AlertFrontPageTabs::updateAlertView() {
 }
 
 void AlertFrontPageTabs::refrescoAlertasTerminado() {
-    // The current tab is the highlighted button; with "Alertas" the only tab, the rebuild keeps it current.
-    updateAlertView();
+    // The current tab is the highlighted button; the rebuild keeps it current. A synchronisation may also have
+    // brought or closed tasks and notices, so their lists are read again for the badges.
+    const Tab current = currentTab();
+    alertCreated_ = true;
+    makeOverview();
+    if (tareas_)
+        tareas_->refrescarDatos();
+    if (avisos_)
+        avisos_->refrescarDatos();
+    rebuildButtons(current);
 }
 
 void AlertFrontPageTabs::updateForFinal() {
@@ -101,6 +119,109 @@ void AlertFrontPageTabs::navigateToBP(const std::optional<std::u16string>& numbe
                                       const std::optional<std::u16string>& role) {
     if (page_)
         page_->navigateToBP(number, role);
+}
+
+// Tasks and notices -----------------------------------------------------------------------------------------------
+
+void AlertFrontPageTabs::createTaskAndNoticeLists() {
+    // Asking a list for its view loads it, and a list reads its rows when its view loads.
+    if (!tareas_) {
+        tareas_ = std::make_shared<XoTareaList>(tasks_);
+        tareas_->setDelegate(this);
+        tareas_->viewDidLoad();
+    }
+    if (!avisos_) {
+        avisos_ = std::make_shared<XoAvisoList>(tasks_);
+        avisos_->viewDidLoad();
+        // A notice changed in its sheet has the list read again: the badge follows at once.
+        std::weak_ptr<ui::Screen> weak = weak_from_this();
+        avisos_->setRowsReadObserver([weak] {
+            if (const auto self = std::static_pointer_cast<AlertFrontPageTabs>(weak.lock()))
+                self->rebuildButtons(self->currentTab());
+        });
+    }
+}
+
+AlertFrontPageTabs::Tab AlertFrontPageTabs::currentTab() const {
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i].highlighted)
+            return static_cast<Tab>(i);
+    return Tab::alertas;
+}
+
+void AlertFrontPageTabs::rebuildButtons(Tab current) {
+    buttons_.clear();
+    const double w = DetailViewController::kPageWidth;
+    const auto add = [&](const char16_t* title, double offset, Tab tab, int count) {
+        buttons_.push_back(TabButton{title,
+                                     {w - offset, kButtonY, kButtonSize.width, kButtonSize.height},
+                                     current == tab,
+                                     count});
+    };
+    add(alert_texts::kAlertas, kAlertasOffset, Tab::alertas, overview_ ? overview_->contadorElementos() : 0);
+    if (tareas_)
+        add(alert_texts::kTareas, kTareasOffset, Tab::tareas, tareas_->contadorElementos());
+    if (avisos_)
+        add(alert_texts::kAvisos, kAvisosOffset, Tab::avisos, avisos_->contadorElementos());
+    notifyChanged();
+}
+
+ui::ScreenPtr AlertFrontPageTabs::currentList() const {
+    switch (currentTab()) {
+    case Tab::tareas:
+        return tareas_;
+    case Tab::avisos:
+        return avisos_;
+    case Tab::alertas:
+        break;
+    }
+    return overview_;
+}
+
+void AlertFrontPageTabs::changeViewToTareas() {
+    createTaskAndNoticeLists();
+    tareas_->refrescarDatos();
+    rebuildButtons(Tab::tareas);
+}
+
+void AlertFrontPageTabs::changeViewToAvisos() {
+    createTaskAndNoticeLists();
+    avisos_->refrescarDatos();
+    rebuildButtons(Tab::avisos);
+}
+
+void AlertFrontPageTabs::rebuildTab(Tab tab) {
+    if (tab == Tab::tareas && tareas_)
+        tareas_->refrescarDatos();
+    else if (tab == Tab::avisos && avisos_)
+        avisos_->refrescarDatos();
+    rebuildButtons(currentTab());
+}
+
+void AlertFrontPageTabs::recibidoTask() {
+    std::weak_ptr<ui::Screen> weak = weak_from_this();
+    platform::MainQueue::async([weak] {
+        if (const auto self = std::static_pointer_cast<AlertFrontPageTabs>(weak.lock()))
+            self->rebuildTab(Tab::tareas);
+    });
+}
+
+void AlertFrontPageTabs::recibidoAviso() {
+    std::weak_ptr<ui::Screen> weak = weak_from_this();
+    platform::MainQueue::async([weak] {
+        if (const auto self = std::static_pointer_cast<AlertFrontPageTabs>(weak.lock()))
+            self->rebuildTab(Tab::avisos);
+    });
+}
+
+void AlertFrontPageTabs::updateForFinalTask() {
+    // A task was closed from its sheet: the "Tareas" tab stays current with the new count.
+    rebuildButtons(Tab::tareas);
+}
+
+void AlertFrontPageTabs::dNavigateToACTVT(const std::optional<std::u16string>& activityId) {
+    if (page_)
+        page_->dNavigateToACTVT(activityId);
 }
 
 }  // namespace app

@@ -1,9 +1,10 @@
 // AlertFrontPageTabs: the front page's tab bar and the lists below it. Each tab is a flat button 100 x 30 at
 // y 30 (x = page width - 345, - 230, - 115 for "Alertas", "Tareas", "Avisos") with a badge of its list's count;
-// the current tab is the highlighted button. Only the tabs whose lists exist are shown: today "Alertas", with the
-// alerts overview. The page's notifications rebuild the tab (refrescoAlertasTerminado, and the end of any
-// synchronisation, which may have brought or dropped alerts), and so does the overview once a detail has closed
-// an alert (updateForFinal).
+// the current tab is the highlighted button. Only the tabs whose lists exist are shown: "Alertas" with the alerts
+// overview, "Tareas" with the open tasks and "Avisos" with the notices. The page's notifications rebuild the tabs
+// (refrescoAlertasTerminado, and the end of any synchronisation, which may have brought or dropped rows), and so
+// does the overview once a detail has closed an alert (updateForFinal); the task list's changes rebuild the
+// "Tareas" tab (recibidoTask, updateOnMainThread), the notices' the "Avisos" tab (recibidoAviso).
 //
 // Threads: main thread.
 #pragma once
@@ -15,13 +16,18 @@
 
 #include "app/actions/AlertData.h"
 #include "app/actions/MainTableViewController.h"
+#include "app/actions/XoAvisoList.h"
+#include "app/actions/XoTareaList.h"
 #include "app/shell/DetailViewController.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
 
-class AlertFrontPageTabs : public ui::Screen, public FrontPageTabs, public navigateMainTableProtocol {
+class AlertFrontPageTabs : public ui::Screen,
+                           public FrontPageTabs,
+                           public navigateMainTableProtocol,
+                           public XoTareaListDelegate {
   public:
     static constexpr char16_t kClassName[] = u"AlertFrontPageTabs";
     static constexpr double kButtonY = 30;
@@ -43,7 +49,8 @@ class AlertFrontPageTabs : public ui::Screen, public FrontPageTabs, public navig
         std::optional<std::u16string> badge() const;
     };
 
-    explicit AlertFrontPageTabs(std::shared_ptr<AlertData> data = AlertData::current());
+    explicit AlertFrontPageTabs(std::shared_ptr<AlertData> data = AlertData::current(),
+                                std::shared_ptr<TaskNoticeData> tasks = TaskNoticeData::current());
     ~AlertFrontPageTabs() override;
 
     std::u16string className() const override { return kClassName; }
@@ -52,14 +59,34 @@ class AlertFrontPageTabs : public ui::Screen, public FrontPageTabs, public navig
     void createLists(DetailViewController& page) override;
     void updateAlertList() override;
     void changeViewToAlert() override;
-    void recibidoTask() override {}
-    void recibidoAviso() override {}
+    // Posted after the notification's delivery: the list read again, its button rebuilt, the current tab kept.
+    void recibidoTask() override;
+    void recibidoAviso() override;
     void refrescoAlertasTerminado() override;
     ui::ScreenPtr view() override { return shared_from_this(); }
 
     // navigateMainTableProtocol.
     void navigateToBP(const std::optional<std::u16string>& number, const std::optional<std::u16string>& role) override;
     void updateForFinal() override;
+
+    // XoTareaListDelegate.
+    void dNavigateToBP(const std::optional<std::u16string>& number,
+                       const std::optional<std::u16string>& role) override {
+        navigateToBP(number, role);
+    }
+    void dNavigateToACTVT(const std::optional<std::u16string>& activityId) override;
+    void updateForFinalTask() override;
+    void updateOnMainThread() override { updateForFinalTask(); }
+
+    // The tabs in order and the current one.
+    enum class Tab { alertas = 0, tareas = 1, avisos = 2 };
+    Tab currentTab() const;
+    void changeViewToTareas();
+    void changeViewToAvisos();
+    const std::shared_ptr<XoTareaList>& taskList() const { return tareas_; }
+    const std::shared_ptr<XoAvisoList>& noticeList() const { return avisos_; }
+    // The list of the current tab.
+    ui::ScreenPtr currentList() const;
 
     // Rebuilds the overview and the buttons, "Alertas" current.
     void updateAlertView();
@@ -77,10 +104,16 @@ class AlertFrontPageTabs : public ui::Screen, public FrontPageTabs, public navig
   private:
     void makeOverview();
     void rebuildButtons(bool alertsHighlighted);
+    void rebuildButtons(Tab current);
+    void createTaskAndNoticeLists();
+    void rebuildTab(Tab tab);
 
     std::shared_ptr<AlertData> data_;
     DetailViewController* page_ = nullptr;
     std::shared_ptr<MainTableViewController> overview_;
+    std::shared_ptr<TaskNoticeData> tasks_;
+    std::shared_ptr<XoTareaList> tareas_;
+    std::shared_ptr<XoAvisoList> avisos_;
     std::vector<TabButton> buttons_;
     bool alertCreated_ = false;
     int rebuilds_ = 0;

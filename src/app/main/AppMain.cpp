@@ -43,6 +43,7 @@
 #include "app/actions/XoAccionScreens.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/actions/qt/SurveyViews.h"
+#include "app/actions/qt/TaskViews.h"
 #include "app/actions/qt/XoAccionViews.h"
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoActivityDetail.h"
@@ -252,6 +253,9 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
         mostrarCreacionActividad(std::move(anchor), anchorRect, CreationPartnerRef{bpNumber, role}, std::move(created));
     };
     AlertServices::install(std::move(alertServices));
+    // The task and notice sheets; a questionnaire task embeds the page form until a survey screen fills
+    // TaskServices::openSurvey.
+    actionsqt::registerTaskViews();
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
 #ifdef KOLVAET_APP_WEB_VIEWS
@@ -463,7 +467,7 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
     };
     frontPageLinks_->fillServices(services);
     services.makeActionDetail = makeEmptyActionDetail;
-    // The alert tab; its detail's "Agendar Visita" stays without the activity creation until that is wired.
+    // The alert, task and notice tabs.
     services.tabs = std::make_shared<AlertFrontPageTabs>();
     auto page = std::make_shared<DetailViewController>(std::move(services));
     // Without a display the front page is shown as a picture in the home.

@@ -55,6 +55,7 @@ Registry& registry() {
         built.add("actions", [] { return actionsPlay(); });
         built.add("pvol", [] { return pvolPlay(); });
         built.add("activity", [] { return activityPlay(); });
+        built.add("tasks", [] { return tasksPlay(); });
         return built;
     }();
     return r;

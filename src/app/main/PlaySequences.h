@@ -145,6 +145,8 @@ std::vector<PlayStep> dashboardsPlay();
 std::vector<PlayStep> dashboardsProfitPlay();
 // "alerts" answers and closes a critical alert, then waits for the back end's "alerta".
 std::vector<PlayStep> alertsPlay();
+// "tasks" shows the three tabs, does a task, answers the questionnaire task and accepts the "ZA3" notice.
+std::vector<PlayStep> tasksPlay();
 // "pvol": Bar Sol's potential volume and installed base, the de-duplication of two demo points of sale and the
 // locator's map.
 std::vector<PlayStep> pvolPlay();

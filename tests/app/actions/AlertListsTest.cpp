@@ -161,7 +161,7 @@ TEST_F(AlertListsTest, TheTabBadgeFollowsTheOpenAlerts) {
     auto page = std::make_shared<DetailViewController>();
     auto tabs = std::make_shared<AlertFrontPageTabs>(data_);
     tabs->createLists(*page);
-    ASSERT_EQ(tabs->buttons().size(), 1u);
+    ASSERT_EQ(tabs->buttons().size(), 3u) << "Alertas, Tareas, Avisos";
     const auto& b = tabs->buttons()[0];
     EXPECT_EQ(b.title, u"Alertas");
     EXPECT_EQ(b.frame, (ui::Rect{703 - 345, 30, 100, 30}));

@@ -36,6 +36,8 @@ QRect frameOf(const ui::Rect& r) {
     return toQRect(r).toRect();
 }
 
+}  // namespace
+
 QString flatButtonStyle(bool highlighted) {
     const ui::Color c = highlighted ? XoUIButton::defaultHighlightedColor() : XoUIButton::defaultNormalColor();
     return QStringLiteral(
@@ -45,6 +47,8 @@ QString flatButtonStyle(bool highlighted) {
         .arg(static_cast<int>(c.green))
         .arg(static_cast<int>(c.blue));
 }
+
+namespace {
 
 // The green bar over a section of the overview; a tap opens the section's full list.
 class AlertSectionHeader : public QWidget {
@@ -133,13 +137,14 @@ void AlertTabsWidget::refresh() {
             badge->raise();
         }
     }
-    const auto& overview = tabs->overview();
-    if (overview.get() != shownOverview_) {
+    // The current tab's list: the overview, the tasks or the notices.
+    const auto list = tabs->currentList();
+    if (list.get() != shownOverview_) {
         if (overview_)
             overview_->deleteLater();
-        shownOverview_ = overview.get();
-        if (overview) {
-            overview_ = ui::qt::ViewRegistry::create(overview, this);
+        shownOverview_ = list.get();
+        if (list) {
+            overview_ = ui::qt::ViewRegistry::create(list, this);
             overview_->setGeometry(frameOf(tabs->listFrame()));
             overview_->show();
         }

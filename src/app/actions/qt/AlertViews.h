@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QtCore/QPointer>
+#include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
 #include <vector>
@@ -22,11 +23,14 @@ namespace app::actionsqt {
 // Registers the widgets with the view registry.
 void registerAlertViews();
 
+// The theme's flat button in its normal or highlighted colour, white title, black border.
+QString flatButtonStyle(bool highlighted);
+
 class AlertTabsWidget : public ui::qt::ScreenView {
   public:
     AlertTabsWidget(ui::ScreenPtr screen, QWidget* parent);
     void refresh() override;
-    // The tab buttons shown, in order, and the overview's widget.
+    // The tab buttons shown, in order, and the widget of the current tab's list.
     const std::vector<QPushButton*>& tabButtons() const { return buttons_; }
     ui::qt::ScreenView* overviewView() const { return overview_; }
 

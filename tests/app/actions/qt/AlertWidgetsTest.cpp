@@ -97,7 +97,7 @@ class AlertWidgetsTest : public AlertTest {
 TEST_F(AlertWidgetsTest, TheFrontPageShowsTheAlertTabWithItsBadgeOverTheOverview) {
     auto* tabs = showFrontPage();
     ASSERT_TRUE(tabs);
-    ASSERT_EQ(tabs->tabButtons().size(), 1u);
+    ASSERT_EQ(tabs->tabButtons().size(), 3u) << "Alertas, Tareas, Avisos";
     EXPECT_EQ(tabs->tabButtons()[0]->text(), QStringLiteral("Alertas"));
     EXPECT_EQ(tabs->tabButtons()[0]->geometry(), QRect(703 - 345, 30, 100, 30));
     const auto badges = tabs->findChildren<QLabel*>(QStringLiteral("tabBadge"));

@@ -1,0 +1,212 @@
+#include "app/actions/TaskNoticeRules.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "app/pdv/PdvActivityData.h"
+#include "platform/core/Format.h"
+#include "platform/text/TextOps.h"
+#include "platform/time/DateFormatter.h"
+
+namespace app::tasks {
+
+namespace {
+
+// Dispatch activities: their tasks are not cancelled from the sheet.
+constexpr std::array<std::u16string_view, 9> kNoCancelTypes{u"ZP60", u"ZA60", u"ZS60", u"ZP61", u"ZA61",
+                                                            u"ZS61", u"ZP62", u"ZA62", u"ZS62"};
+
+bool nonEmpty(const std::optional<std::u16string>& s) {
+    return s && !s->empty();
+}
+
+}  // namespace
+
+bool isOpenTask(const TaskRow& t) {
+    return t.status == std::u16string_view(kOpen);
+}
+
+bool isQuestionnaire(const TaskRow& t) {
+    return t.type == std::u16string_view(kQuestionnaireType);
+}
+
+bool isPointOfSale(const std::optional<std::u16string>& role) {
+    return role == std::u16string_view(kPointOfSaleRole);
+}
+
+std::optional<AlertPartner> partnerOf(TaskNoticeData& data, const std::optional<std::u16string>& bpNumber,
+                                      const std::optional<std::u16string>& bpRole) {
+    if (!nonEmpty(bpNumber))
+        return std::nullopt;
+    return isPointOfSale(bpRole) ? data.pointOfSale(*bpNumber) : data.distributor(*bpNumber);
+}
+
+std::u16string capitalizedWords(const std::u16string& text) {
+    std::u16string out;
+    std::u16string word;
+    const auto flush = [&] {
+        if (!word.empty())
+            out += platform::toUpper(word.substr(0, 1)) + platform::toLower(word.substr(1));
+        word.clear();
+    };
+    for (char16_t c : text) {
+        if (platform::isWhiteSpaceOrLineEnd(c)) {
+            flush();
+            out += c;
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::u16string dayOf(const std::optional<platform::Date>& date) {
+    return date ? dayText(*date) : std::u16string();
+}
+
+std::u16string timeOf(const std::optional<platform::Date>& time) {
+    if (!time)
+        return {};
+    const auto f = platform::DateFormatter::create(u"HH:mm", platform::TimeZone::gmt());
+    return f ? f->format(*time) : std::u16string();
+}
+
+std::u16string fullName(const TaskNoticeResponsible& r) {
+    return r.firstName && r.lastName ? platform::format(u"%@ %@", *r.firstName, *r.lastName) : std::u16string();
+}
+
+bool hasActivity(TaskNoticeData& data, const TaskRow& t) {
+    return nonEmpty(t.activityId) && data.activityType(*t.activityId).has_value();
+}
+
+bool canCancel(TaskNoticeData& data, const TaskRow& t) {
+    const auto type = t.activityId ? data.activityType(*t.activityId) : std::nullopt;
+    if (!type)
+        return false;
+    return std::find(kNoCancelTypes.begin(), kNoCancelTypes.end(), std::u16string_view(*type)) == kNoCancelTypes.end();
+}
+
+CommentLines taskCommentLines(TaskNoticeData& data, const std::u16string& taskId) {
+    return {[&data, taskId] { return data.taskComments(taskId); },
+            [&data, taskId](std::int64_t key) { data.deleteTaskComment(taskId, key); },
+            [&data, taskId](std::int64_t key, const std::u16string& text) { data.updateTaskComment(taskId, key, text); },
+            [&data, taskId](const std::u16string& text) { data.upsertTaskComment(taskId, text); }};
+}
+
+CommentLines noticeCommentLines(TaskNoticeData& data, const std::u16string& notifId) {
+    return {[&data, notifId] { return data.noticeComments(notifId); },
+            [&data, notifId](std::int64_t key) { data.deleteNoticeComment(notifId, key); },
+            [&data, notifId](std::int64_t key, const std::u16string& text) {
+                data.updateNoticeComment(notifId, key, text);
+            },
+            [&data, notifId](const std::u16string& text) { data.upsertNoticeComment(notifId, text); }};
+}
+
+std::u16string shownComment(const std::vector<TaskNoticeComment>& lines) {
+    std::u16string text;
+    for (const auto& c : lines) {
+        if (c.updateText)
+            text += *c.updateText;
+        else if (c.upsertText)
+            text += *c.upsertText;
+        else if (c.text)
+            text += *c.text;
+    }
+    return text;
+}
+
+void storeComment(const CommentLines& lines, const std::u16string& text) {
+    std::vector<TaskNoticeComment> own;
+    for (const auto& c : lines.read())
+        if (c.textId == std::u16string_view(kCommentTextId))
+            own.push_back(c);
+    if (own.empty()) {
+        lines.upsert(text);
+        return;
+    }
+    for (const auto& c : own)
+        if (c.ind != std::u16string_view(kCommentInd))
+            lines.remove(c.key);
+    lines.update(own.front().key, text);
+}
+
+SurveyAnswerKey answerKey(const SurveyQuestion& q) {
+    return {q.catId, q.quId};
+}
+
+SurveyAnswerKey answerKey(const SurveyAnswer& a) {
+    return {a.catId.value_or(u""), a.quId.value_or(u"")};
+}
+
+std::optional<ChannelSurvey> surveyForChannel(TaskNoticeData& data, platform::Date now, const std::u16string& channel) {
+    if (auto s = data.surveyValidOn(now, channel))
+        return ChannelSurvey{std::move(*s), channel};
+    if (auto s = data.surveyValidOn(now, kAnyChannel))
+        return ChannelSurvey{std::move(*s), kAnyChannel};
+    return std::nullopt;
+}
+
+std::vector<SurveyQuestion> mandatoryQuestions(TaskNoticeData& data, const std::optional<std::u16string>& surveyId) {
+    std::vector<SurveyQuestion> out;
+    if (!nonEmpty(surveyId))
+        return out;
+    for (auto& q : data.surveyQuestions(*surveyId))
+        if (q.mandatory == std::u16string_view(kMarked) && q.type == std::u16string_view(kYesNoQuestion))
+            out.push_back(std::move(q));
+    return out;
+}
+
+bool surveyComplete(TaskNoticeData& data, const std::optional<std::u16string>& surveyId,
+                    const std::vector<SurveyAnswer>& answers) {
+    for (const auto& q : mandatoryQuestions(data, surveyId)) {
+        const auto key = answerKey(q);
+        if (std::none_of(answers.begin(), answers.end(), [&](const SurveyAnswer& a) { return answerKey(a) == key; }))
+            return false;
+    }
+    return true;
+}
+
+std::vector<SurveyAnswer> packAnswers(std::vector<SurveyAnswer> answers) {
+    for (auto& a : answers) {
+        if (a.yesNo == std::u16string_view(u"Si")) {
+            a.yesNo = u"X";
+        } else if (a.yesNo == std::u16string_view(u"No")) {
+            a.yesNo = u"-";
+        } else if (a.yesNo == std::u16string_view(u"No Aplica")) {
+            a.yesNo = u"";
+            a.notApply = kMarked;
+        }
+    }
+    return answers;
+}
+
+SurveyLayout surveyLayout(TaskNoticeData& data, const std::optional<std::u16string>& surveyId) {
+    SurveyLayout layout;
+    if (!nonEmpty(surveyId))
+        return layout;
+    layout.survey = data.survey(*surveyId);
+    if (!layout.survey)
+        return layout;
+    layout.categories = data.surveyCategories(*surveyId);
+    for (const auto& c : layout.categories)
+        layout.questions.push_back(data.categoryQuestions(*surveyId, c.catId));
+    return layout;
+}
+
+std::optional<std::u16string> firstSurveyId(TaskNoticeData& data) {
+    const auto all = data.surveys();
+    return all.empty() ? std::nullopt : std::optional<std::u16string>(all.front().id);
+}
+
+std::vector<std::u16string> yesNoChoices(const SurveyQuestion& q) {
+    if (q.type != std::u16string_view(kYesNoQuestion))
+        return {};
+    std::vector<std::u16string> out{u"Si", u"No"};
+    if (q.notApplies == std::u16string_view(kMarked))
+        out.push_back(u"No Aplica");
+    return out;
+}
+
+}  // namespace app::tasks

@@ -1,0 +1,45 @@
+// TaskServices: what the task screens ask of the application around them, installed once by the program's wiring
+// (tests install their own): the background runner of the comment store, and the survey screen that a
+// questionnaire task embeds. The survey screen belongs to the survey screens; the task detail only shows it and
+// reads its answers, so any screen that keeps an answer dictionary can fill the opener. Without an opener the
+// detail embeds the questionnaire's page form (XoTPreguntas).
+//
+// Threads: installed on the main thread before the screens are made; read from any thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/actions/TaskNoticeData.h"
+#include "platform/ui/Screen.h"
+
+namespace app {
+
+// A survey embedded in a questionnaire task's sheet: its screen and its answers.
+class TaskSurveyView {
+  public:
+    virtual ~TaskSurveyView() = default;
+    virtual ui::ScreenPtr surveyScreen() = 0;
+    // The answer records, one per question answered, in the answer dictionary's order.
+    virtual std::vector<SurveyAnswer> surveyAnswers() = 0;
+};
+
+struct TaskServices {
+    // Runs a task on a background thread (platform::performInBackground when empty).
+    std::function<void(std::function<void()>)> runInBackground;
+    // The survey screen of a questionnaire task: the survey found for its point of sale (none when no survey is
+    // valid) and the effective channel of that lookup.
+    std::function<std::shared_ptr<TaskSurveyView>(const std::optional<std::u16string>& surveyId,
+                                                  const std::u16string& channel)>
+        openSurvey;
+
+    static std::shared_ptr<const TaskServices> current();
+    static void install(TaskServices services);
+
+    void background(std::function<void()> task) const;
+};
+
+}  // namespace app

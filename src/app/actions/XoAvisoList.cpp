@@ -1,0 +1,262 @@
+#include "app/actions/XoAvisoList.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "app/actions/TaskTexts.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/XoColorSelector.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/core/Format.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/Alert.h"
+
+namespace app {
+
+namespace ttx = task_texts;
+
+namespace {
+
+constexpr int kNoticeLogError = 2;
+
+bool isUnread(const NoticeRow& n) {
+    return n.status == std::u16string_view(tasks::kOpen);
+}
+
+std::u16string decisionText(const std::optional<std::u16string>& decision) {
+    if (decision == std::u16string_view(tasks::kAccepted))
+        return ttx::kAceptado;
+    if (decision == std::u16string_view(tasks::kRejected))
+        return ttx::kRechazado;
+    return {};
+}
+
+}  // namespace
+
+// Header -----------------------------------------------------------------------------------------------------------
+
+XoHAviso::XoHAviso(NoticeRow notice, std::shared_ptr<TaskNoticeData> data) : notice_(std::move(notice)) {
+    // The creator is the responsible who is not the main one.
+    for (const auto& r : data->noticeResponsibles(notice_.notifId))
+        if (r.isMain == std::u16string_view(u"")) {
+            creadoPor_ = tasks::fullName(r);
+            break;
+        }
+    estado_ = data->noticeStatusText(notice_.status.value_or(u"")).value_or(u"");
+}
+
+int XoHAviso::numberOfRows(int) const {
+    return notice_.decision == std::u16string_view(u"") ? 5 : 6;
+}
+
+std::u16string XoHAviso::label(int row) const {
+    static constexpr const char16_t* kLabels[] = {ttx::kTitulo, ttx::kFecha,  ttx::kHora,
+                                                  ttx::kCreadoPor, ttx::kEstado, ttx::kDecision};
+    return row >= 0 && row < 6 ? kLabels[row] : u"";
+}
+
+std::u16string XoHAviso::value(int row) const {
+    switch (row) {
+    case 0:
+        return notice_.desc.value_or(u"");
+    case 1:
+        return tasks::dayOf(notice_.creaDate);
+    case 2:
+        return tasks::timeOf(notice_.creaTime);
+    case 3:
+        return creadoPor_;
+    case 4:
+        return estado_;
+    case 5:
+        return decisionText(notice_.decision);
+    default:
+        return {};
+    }
+}
+
+ui::CellModel XoHAviso::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    c.height = kRowHeight;
+    c.selectable = false;
+    c.texts = {label(path.row), value(path.row)};
+    c.textColor = XoColorSelector::colorForTitles();
+    c.font = XoColorSelector::fontForTextWithSize(18);
+    c.detailColor = ui::Color::rgb(0, 0, 0);
+    return c;
+}
+
+std::optional<ui::HeaderModel> XoHAviso::header(int) const {
+    return ui::HeaderModel{ttx::kInformacionAviso, kRowHeight, std::nullopt};
+}
+
+// Detail -----------------------------------------------------------------------------------------------------------
+
+XoAvisoDetail::XoAvisoDetail(const NoticeRow& notice, std::shared_ptr<TaskNoticeData> data)
+    : notice_(notice), data_(std::move(data)) {
+    if (notice_.category == std::u16string_view(tasks::kDecisionCategory) && isUnread(notice_)) {
+        isModify_ = true;  // the decision is pending
+    } else if (isUnread(notice_)) {
+        refreshNotice();
+        modificado_ = true;
+        notice_.status = tasks::kFinished;
+        try {
+            data_->updateNoticeStatus(notice_.notifId, tasks::kFinished, std::nullopt);
+        } catch (const std::exception&) {
+            // Left unread; the next opening marks it again.
+        }
+    }
+    header_ = std::make_shared<XoHAviso>(notice_, data_);
+    comment_ = tasks::shownComment(data_->noticeComments(notice_.notifId));
+    if (isModify_) {
+        buttons_.push_back({ttx::kAceptar, {70, 450, 400, 40}, kTagAccept});
+        buttons_.push_back({ttx::kRechazar, {520, 450, 400, 40}, kTagReject});
+    }
+}
+
+ui::Presentation XoAvisoDetail::presentation() {
+    return ui::Presentation::formSheet(kSheetSize, ui::ModalTransition::crossDissolve);
+}
+
+ui::TextFieldModel XoAvisoDetail::commentField() const {
+    ui::TextFieldModel f;
+    f.id = u"comentario";
+    f.text = comment_;
+    f.multiline = true;
+    f.editable = false;
+    f.font = XoColorSelector::fontForTextWithSize(18);
+    f.textColor = ui::Color::rgb(0, 0, 255);
+    f.background = ui::Color::rgb(255, 255, 255);
+    f.frame = kCommentFrame;
+    return f;
+}
+
+void XoAvisoDetail::refreshNotice() {
+    if (auto stored = data_->notice(notice_.notifId))
+        notice_ = std::move(*stored);
+}
+
+void XoAvisoDetail::dismissSelf() {
+    if (auto* nav = AppContext::current().navigator)
+        nav->dismiss(shared_from_this());
+}
+
+void XoAvisoDetail::backAction() {
+    if (modificado_)
+        if (const auto d = delegate_.lock())
+            d->refrescarDatos();
+    dismissSelf();
+}
+
+void XoAvisoDetail::cambiarDecisionAviso(int tag) {
+    modificado_ = true;
+    refreshNotice();
+    const std::u16string decision = tag == kTagAccept ? tasks::kAccepted : tasks::kRejected;
+    notice_.decision = decision;
+    notice_.status = tasks::kFinished;
+    try {
+        data_->updateNoticeStatus(notice_.notifId, tasks::kFinished, decision);
+    } catch (const std::exception& e) {
+        if (auto* a = AppContext::current().alerts)
+            a->show(ui::AlertSpec{ttx::kError, platform::format(ttx::kErrorEstadoAviso, platform::u16(e.what())),
+                                  {ttx::kAceptar}, 0},
+                    nullptr);
+    }
+    backAction();
+}
+
+void XoAvisoDetail::viewDidDisappear() {
+    if (closed_)
+        return;
+    closed_ = true;
+    // Only a notice this sheet changed has anything to write and send.
+    if (!modificado_)
+        return;
+    try {
+        data_->writeAndSubmitNotice(notice_.notifId);
+    } catch (const std::exception& e) {
+        MBO_LOG(kNoticeLogError, ttx::kLogErrorEnviar, platform::u16(e.what()));
+    }
+}
+
+// List -------------------------------------------------------------------------------------------------------------
+
+XoAvisoList::XoAvisoList(std::shared_ptr<TaskNoticeData> data) : data_(std::move(data)) {}
+
+void XoAvisoList::viewDidLoad() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    avisos_ = obtenerPendientes();
+}
+
+std::vector<NoticeRow> XoAvisoList::obtenerPendientes() {
+    std::vector<NoticeRow> out;
+    try {
+        for (auto& n : data_->notices())
+            if (n.status != std::u16string_view(tasks::kCancelled))
+                out.push_back(std::move(n));
+    } catch (const std::exception& e) {
+        // No package to read (the front page shown before the start-up has opened it): no notices yet.
+        MBO_LOG(4, u"No se pueden leer los avisos: %@", platform::u16(e.what()));
+    }
+    return out;
+}
+
+int XoAvisoList::contadorElementos() const {
+    return static_cast<int>(std::count_if(avisos_.begin(), avisos_.end(), isUnread));
+}
+
+void XoAvisoList::refrescarDatos() {
+    avisos_ = obtenerPendientes();
+    notifyChanged();
+    if (rowsRead_)
+        rowsRead_();
+}
+
+XoAvisoList::Row XoAvisoList::row(const NoticeRow& n) const {
+    Row r;
+    r.text = n.desc.value_or(u"");
+    if (n.creaDate) {
+        r.detail = tasks::dayOf(n.creaDate);
+        if (n.creaTime)
+            r.detail += u" " + tasks::timeOf(n.creaTime);
+    }
+    r.unread = isUnread(n);
+    if (!r.unread)
+        r.decision = decisionText(n.decision);
+    return r;
+}
+
+int XoAvisoList::numberOfRows(int) const {
+    return static_cast<int>(avisos_.size());
+}
+
+ui::CellModel XoAvisoList::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    c.height = kRowHeight;
+    c.selectable = false;
+    if (path.row < 0 || path.row >= static_cast<int>(avisos_.size()))
+        return c;
+    const Row r = row(avisos_[static_cast<size_t>(path.row)]);
+    c.texts = {r.text, r.decision.empty() ? r.detail : r.detail + u"    " + r.decision};
+    c.font = XoColorSelector::fontForTextWithSize(18);
+    c.textColor = XoColorSelector::colorForText();
+    return c;
+}
+
+std::optional<ui::HeaderModel> XoAvisoList::header(int) const {
+    return ui::HeaderModel{avisos_.empty() ? ttx::kNoExistenAvisos : ttx::kAvisos, kHeaderHeight, std::nullopt};
+}
+
+void XoAvisoList::tapRow(ui::IndexPath path) {
+    if (path.row < 0 || path.row >= static_cast<int>(avisos_.size()))
+        return;
+    auto detail = std::make_shared<XoAvisoDetail>(avisos_[static_cast<size_t>(path.row)], data_);
+    detail->setDelegate(std::static_pointer_cast<XoAvisoList>(shared_from_this()));
+    opened_ = detail;
+    if (auto* nav = AppContext::current().navigator)
+        nav->present(detail, XoAvisoDetail::presentation());
+}
+
+}  // namespace app

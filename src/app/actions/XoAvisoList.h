@@ -1,0 +1,150 @@
+// The notice screens. XoAvisoList is the front page's "Avisos" list: every notice but the withdrawn ones
+// ("E0010"), oldest first, with the number of unread ones ("E0001") for the tab's badge; a tap opens XoAvisoDetail
+// as a form sheet (960 x 500). The sheet shows the header table (XoHAviso) and the comment, marks an unread notice
+// read as it opens, and for an unread "ZA3" notice offers "Aceptar" and "Rechazar", which record the decision and
+// close it. When it closes after a change it writes and submits the notice and has the list read its notices again.
+//
+// Threads: main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/actions/TaskNoticeRules.h"
+#include "platform/ui/Navigator.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Table.h"
+
+namespace app {
+
+// What the notice detail tells its list.
+class XoAvisoDetailDelegate {
+  public:
+    virtual ~XoAvisoDetailDelegate() = default;
+    virtual void refrescarDatos() = 0;
+};
+
+// The header table of a notice: five rows, six when it has a decision field.
+class XoHAviso : public ui::Screen, public ui::TableSource {
+  public:
+    static constexpr char16_t kClassName[] = u"XoHAviso";
+    static constexpr ui::Rect kFrame{15, 70, 490, 600};
+    static constexpr double kRowHeight = 50;
+
+    XoHAviso(NoticeRow notice, std::shared_ptr<TaskNoticeData> data);
+
+    std::u16string className() const override { return kClassName; }
+    const ui::TableSource* tableSource() const override { return this; }
+    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<ui::HeaderModel> header(int section) const override;
+    std::u16string label(int row) const;
+    std::u16string value(int row) const;
+
+  private:
+    NoticeRow notice_;
+    std::u16string creadoPor_;
+    std::u16string estado_;
+};
+
+class XoAvisoDetail : public ui::Screen {
+  public:
+    static constexpr char16_t kClassName[] = u"XoAvisoDetail";
+    static constexpr ui::Size kSheetSize{960, 500};
+    static constexpr ui::Rect kBarFrame{5, 5, 950, 45};
+    static constexpr ui::Rect kCommentFrame{520, 115, 400, 300};
+    static constexpr ui::Rect kCommentTitleFrame{520, 60, 400, 50};
+    static constexpr int kTagAccept = 90001;
+    static constexpr int kTagReject = 90002;
+
+    struct Button {
+        std::u16string title;
+        ui::Rect frame;
+        int tag = 0;
+    };
+
+    XoAvisoDetail(const NoticeRow& notice, std::shared_ptr<TaskNoticeData> data = TaskNoticeData::current());
+
+    std::u16string className() const override { return kClassName; }
+    std::u16string key() const override { return notice_.notifId; }
+    std::u16string title() const override { return notice_.desc.value_or(u""); }
+    void viewDidDisappear() override;
+
+    static ui::Presentation presentation();
+    void setDelegate(std::weak_ptr<XoAvisoDetailDelegate> d) { delegate_ = std::move(d); }
+
+    const NoticeRow& notice() const { return notice_; }
+    const std::shared_ptr<XoHAviso>& headerTable() const { return header_; }
+    // The comment box (read-only).
+    ui::TextFieldModel commentField() const;
+    bool isModify() const { return isModify_; }
+    bool avisoModificado() const { return modificado_; }
+    const std::vector<Button>& buttons() const { return buttons_; }
+
+    // Intents.
+    void backAction();
+    void cambiarDecisionAviso(int tag);
+
+  private:
+    void refreshNotice();
+    void dismissSelf();
+
+    NoticeRow notice_;
+    std::shared_ptr<TaskNoticeData> data_;
+    std::shared_ptr<XoHAviso> header_;
+    std::u16string comment_;
+    bool isModify_ = false;
+    bool modificado_ = false;
+    bool closed_ = false;
+    std::vector<Button> buttons_;
+    std::weak_ptr<XoAvisoDetailDelegate> delegate_;
+};
+
+class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDetailDelegate {
+  public:
+    static constexpr char16_t kClassName[] = u"XoAvisoList";
+    static constexpr double kRowHeight = 60;
+    static constexpr double kHeaderHeight = 35;
+    static constexpr ui::Rect kMarkFrame{660, 5, 10, 50};
+    static constexpr ui::Rect kDecisionFrame{420, 13, 240, 35};
+
+    struct Row {
+        std::u16string text;
+        std::u16string detail;    // "dd/MM/yyyy HH:mm", the day alone, or empty
+        bool unread = false;      // the black bar
+        std::u16string decision;  // "Aceptado", "Rechazado" or empty (read notices)
+    };
+
+    explicit XoAvisoList(std::shared_ptr<TaskNoticeData> data = TaskNoticeData::current());
+
+    std::u16string className() const override { return kClassName; }
+    const ui::TableSource* tableSource() const override { return this; }
+    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<ui::HeaderModel> header(int section) const override;
+    void tapRow(ui::IndexPath path) override;
+    void viewDidLoad() override;
+
+    int contadorElementos() const;
+    void refrescarDatos() override;
+    std::vector<NoticeRow> obtenerPendientes();
+    const std::vector<NoticeRow>& avisos() const { return avisos_; }
+    Row row(const NoticeRow& n) const;
+    const std::shared_ptr<XoAvisoDetail>& openedDetail() const { return opened_; }
+    // Told each time the notices were read again (the front page rebuilds the tab's badge).
+    void setRowsReadObserver(std::function<void()> observer) { rowsRead_ = std::move(observer); }
+
+  private:
+    std::shared_ptr<TaskNoticeData> data_;
+    std::function<void()> rowsRead_;
+    std::vector<NoticeRow> avisos_;
+    bool loaded_ = false;
+    std::shared_ptr<XoAvisoDetail> opened_;
+};
+
+}  // namespace app

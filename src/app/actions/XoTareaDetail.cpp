@@ -1,0 +1,350 @@
+#include <exception>
+#include <utility>
+
+#include "app/actions/TaskTexts.h"
+#include "app/actions/XoTareaList.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/XoColorSelector.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/core/Format.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Alert.h"
+
+namespace app {
+
+namespace ttx = task_texts;
+
+namespace {
+
+constexpr int kTaskLogError = 2;
+constexpr ui::Rect kTaskFirstButton{70, 550, 400, 40};
+constexpr ui::Rect kTaskCentredButton{300, 550, 400, 40};
+constexpr ui::Rect kTaskCancelButton{510, 550, 400, 40};
+constexpr ui::Rect kTaskViewButton{720, 550, 220, 40};
+constexpr int kTaskViewTag = 3;
+
+std::u16string taskPriorityText(const std::optional<std::u16string>& code) {
+    if (code == std::u16string_view(u"1"))
+        return ttx::kCritica;
+    if (code == std::u16string_view(u"3"))
+        return ttx::kAlta;
+    if (code == std::u16string_view(u"5"))
+        return ttx::kMedia;
+    if (code == std::u16string_view(u"9"))
+        return ttx::kBaja;
+    return {};
+}
+
+std::u16string taskStatusText(const std::optional<std::u16string>& code) {
+    if (code == std::u16string_view(tasks::kOpen))
+        return ttx::kPendiente;
+    if (code == std::u16string_view(tasks::kShownCancelled))
+        return ttx::kAnulada;
+    if (code == std::u16string_view(tasks::kFinished))
+        return ttx::kFinalizada;
+    return {};
+}
+
+// The comment store of a finished task, on a thread of its own: it works on the data it was given and reports a
+// locked comment on the main thread.
+void storeTaskComment(const std::shared_ptr<TaskNoticeData>& data, const std::u16string& taskId,
+                      const std::u16string& text) {
+    try {
+        tasks::storeComment(tasks::taskCommentLines(*data, taskId), text);
+    } catch (const std::exception&) {
+        platform::MainQueue::async([] {
+            if (auto* a = AppContext::current().alerts)
+                a->show(ui::AlertSpec{ttx::kError, ttx::kComentarioBloqueado, {ttx::kAceptar}, 0}, nullptr);
+        });
+    }
+}
+
+}  // namespace
+
+// Header -----------------------------------------------------------------------------------------------------------
+
+XoHTarea::XoHTarea(TaskRow task, std::shared_ptr<TaskNoticeData> data) : task_(std::move(task)) {
+    title_ = data->taskCategoryText(task_.type.value_or(u"")).value_or(ttx::kInformacionAlerta);
+    for (const auto& r : data->taskResponsibles(task_.taskId))
+        if (r.isMain == std::u16string_view(tasks::kMarked)) {
+            gestor_ = tasks::fullName(r);
+            break;
+        }
+}
+
+std::u16string XoHTarea::value(int row) const {
+    switch (row) {
+    case 0:
+        return taskPriorityText(task_.priority);
+    case 1:
+        return task_.desc.value_or(u"");
+    case 2:
+        return tasks::dayOf(task_.initDate);
+    case 3:
+        return tasks::dayOf(task_.expiryDate);
+    case 4:
+        return gestor_;
+    case 5:
+        return taskStatusText(task_.status);
+    default:
+        return {};
+    }
+}
+
+ui::CellModel XoHTarea::cell(ui::IndexPath path) const {
+    static constexpr const char16_t* kLabels[] = {ttx::kImportancia, ttx::kTituloTarea,   ttx::kFechaCreacion,
+                                                  ttx::kFechaVencimiento, ttx::kGestor, ttx::kEstado};
+    ui::CellModel c;
+    c.height = kRowHeight;
+    c.selectable = false;
+    if (path.row >= 0 && path.row < 6)
+        c.texts = {kLabels[path.row], value(path.row)};
+    c.textColor = XoColorSelector::colorForTitles();
+    c.font = XoColorSelector::fontForTextWithSize(18);
+    c.detailColor = ui::Color::rgb(0, 0, 0);
+    return c;
+}
+
+std::optional<ui::HeaderModel> XoHTarea::header(int) const {
+    return ui::HeaderModel{title_, kRowHeight, std::nullopt};
+}
+
+// Detail -----------------------------------------------------------------------------------------------------------
+
+XoTareaDetail::XoTareaDetail(const TaskRow& task, std::shared_ptr<TaskNoticeData> data)
+    : task_(task), data_(std::move(data)) {
+    header_ = std::make_shared<XoHTarea>(task_, data_);
+    comment_ = tasks::shownComment(data_->taskComments(task_.taskId));
+    makeToolbar();
+    makeButtons();
+}
+
+XoTareaDetail::~XoTareaDetail() = default;
+
+ui::Presentation XoTareaDetail::presentation() {
+    return ui::Presentation::formSheet(kSheetSize, ui::ModalTransition::crossDissolve);
+}
+
+void XoTareaDetail::makeToolbar() {
+    const auto& role = task_.bpRole;
+    const bool pdv = tasks::isPointOfSale(role);
+    const std::optional<AlertPartner> partner = tasks::partnerOf(*data_, task_.bpNumber, role);
+    if (pdv) {
+        title_ = partner && partner->name ? platform::format(ttx::kTareaEn, *partner->name) : std::u16string(ttx::kTarea);
+    } else if (!role || role->empty()) {
+        const auto desc = task_.desc.value_or(u"");
+        title_ = desc.empty() ? std::u16string(ttx::kTarea) : desc;
+    } else {
+        title_ = partner && partner->name ? platform::format(ttx::kTareaEn, *partner->name) : std::u16string(ttx::kTarea);
+    }
+    toolbar_.clear();
+    // A point of sale is offered also when its head is missing, but not when it is marked deleted.
+    if (pdv && !(partner && partner->deleted))
+        toolbar_.push_back(ttx::kVerPdV);
+    else if (!pdv && role && !role->empty())
+        toolbar_.push_back(ttx::kVerDistribuidor);
+    if (tasks::hasActivity(*data_, task_))
+        toolbar_.push_back(ttx::kVerActividad);
+}
+
+void XoTareaDetail::makeButtons() {
+    buttons_.clear();
+    if (tasks::isQuestionnaire(task_)) {
+        buttons_.push_back({ttx::kRealizarEvaluacion, kTaskCentredButton, kTagDone});
+        return;
+    }
+    buttons_.push_back({ttx::kRealizada, kTaskFirstButton, kTagDone});
+    if (tasks::canCancel(*data_, task_))
+        buttons_.push_back({ttx::kAnular, kTaskCancelButton, kTagCancel});
+}
+
+ui::TextFieldModel XoTareaDetail::commentField() const {
+    ui::TextFieldModel f;
+    f.id = kCommentField;
+    f.text = comment_;
+    f.multiline = true;
+    f.font = XoColorSelector::fontForTextWithSize(18);
+    f.textColor = ui::Color::rgb(0, 0, 255);
+    f.background = ui::Color::rgb(255, 255, 255);
+    f.frame = kCommentFrame;
+    return f;
+}
+
+void XoTareaDetail::textChanged(std::u16string_view field, std::u16string_view text) {
+    if (field != std::u16string_view(kCommentField))
+        return;
+    comment_ = std::u16string(text);
+    isModify_ = true;
+}
+
+ui::ScreenPtr XoTareaDetail::surveyScreen() const {
+    if (showPages_ || !questionnaire_)
+        return pageForm_;
+    return questionnaire_->surveyScreen();
+}
+
+void XoTareaDetail::showAlert(std::u16string title, std::u16string message) {
+    if (auto* a = AppContext::current().alerts)
+        a->show(ui::AlertSpec{std::move(title), std::move(message), {ttx::kAceptar}, 0}, nullptr);
+}
+
+void XoTareaDetail::dismissSelf() {
+    if (auto* nav = AppContext::current().navigator)
+        nav->dismiss(shared_from_this());
+}
+
+void XoTareaDetail::backAction() {
+    dismissSelf();
+}
+
+void XoTareaDetail::navigateToPdv() {
+    if (const auto d = delegate_.lock())
+        d->dNavigateToBP(task_.bpNumber, task_.bpRole);
+    dismissSelf();
+}
+
+void XoTareaDetail::navigateToACTVT() {
+    if (const auto d = delegate_.lock())
+        d->dNavigateToACTVT(task_.activityId);
+    dismissSelf();
+}
+
+void XoTareaDetail::viewDidDisappear() {
+    if (isModify_) {
+        isModify_ = false;
+        crearComentario();
+    }
+}
+
+void XoTareaDetail::crearComentario() {
+    try {
+        tasks::storeComment(tasks::taskCommentLines(*data_, task_.taskId), comment_);
+    } catch (const std::exception&) {
+        showAlert(ttx::kError, ttx::kComentarioBloqueado);
+    }
+}
+
+void XoTareaDetail::storeCommentInBackground() {
+    TaskServices::current()->background(
+        [data = data_, id = task_.taskId, text = comment_] { storeTaskComment(data, id, text); });
+}
+
+void XoTareaDetail::refreshTask() {
+    if (auto stored = data_->task(task_.taskId))
+        task_ = std::move(*stored);
+}
+
+bool XoTareaDetail::closeTask(const std::u16string& status) {
+    try {
+        data_->closeTask(task_.taskId, status, AppContext::current().clockOrSystem().now());
+    } catch (const std::exception& e) {
+        showAlert(ttx::kError, platform::format(ttx::kErrorCerrarTarea, platform::u16(e.what())));
+        return false;
+    }
+    try {
+        data_->submitTask(task_.taskId);
+    } catch (const std::exception& e) {
+        MBO_LOG(kTaskLogError, ttx::kLogErrorEnviar, platform::u16(e.what()));
+    }
+    return true;
+}
+
+void XoTareaDetail::cambiarEstadoTarea(int tag) {
+    if (tasks::isQuestionnaire(task_)) {
+        if (!questionnaireShown())
+            startQuestionnaire();
+        return;
+    }
+    refreshTask();
+    std::u16string status = tasks::kCancelled;
+    if (tag == kTagDone) {
+        if (isModify_) {
+            isModify_ = false;
+            storeCommentInBackground();
+        }
+        status = tasks::kFinished;
+    }
+    if (!closeTask(status))
+        return;
+    if (const auto d = delegate_.lock())
+        d->eliminarTarea(task_);
+    dismissSelf();
+}
+
+void XoTareaDetail::startQuestionnaire() {
+    refreshTask();
+    const auto channel = task_.bpNumber && !task_.bpNumber->empty() ? data_->pointOfSaleChannel(*task_.bpNumber)
+                                                                    : std::nullopt;
+    if (auto found =
+            tasks::surveyForChannel(*data_, AppContext::current().clockOrSystem().now(), channel.value_or(u""))) {
+        evaluacion_ = std::move(found->survey);
+        canal_ = std::move(found->channel);
+        if (evaluacion_->title)
+            title_ = *evaluacion_->title;
+    }
+    const std::optional<std::u16string> surveyId =
+        evaluacion_ ? std::optional<std::u16string>(evaluacion_->id) : std::nullopt;
+    const auto services = TaskServices::current();
+    if (services->openSurvey)
+        questionnaire_ = services->openSurvey(surveyId, canal_);
+    // The page form is the alternative view of the survey, and its only view when no survey screen is installed.
+    pageForm_ = std::make_shared<XoTPreguntas>(task_, surveyId, false, data_);
+    showPages_ = !questionnaire_;
+    buttons_.clear();
+    buttons_.push_back({ttx::kEnviarEvaluacion, kTaskCentredButton, 0});
+    if (questionnaire_)
+        buttons_.push_back({ttx::kVistaPorPaginas, kTaskViewButton, kTaskViewTag});
+    notifyChanged();
+}
+
+void XoTareaDetail::alternarVista() {
+    if (!questionnaire_ || !pageForm_)
+        return;
+    showPages_ = !showPages_;
+    for (auto& b : buttons_)
+        if (b.tag == kTaskViewTag)
+            b.title = showPages_ ? ttx::kVistaEncuesta : ttx::kVistaPorPaginas;
+    notifyChanged();
+}
+
+std::vector<SurveyAnswer> XoTareaDetail::currentAnswers() {
+    if (showPages_ || !questionnaire_)
+        return pageForm_ ? pageForm_->surveyAnswers() : std::vector<SurveyAnswer>{};
+    return questionnaire_->surveyAnswers();
+}
+
+void XoTareaDetail::finalizarCuestionario() {
+    refreshTask();
+    const std::optional<std::u16string> surveyId =
+        evaluacion_ ? std::optional<std::u16string>(evaluacion_->id) : std::nullopt;
+    const auto answers = currentAnswers();
+    if (!tasks::surveyComplete(*data_, surveyId, answers)) {
+        showAlert(ttx::kAviso, ttx::kPreguntasObligatorias);
+        return;
+    }
+    if (isModify_) {
+        isModify_ = false;
+        storeCommentInBackground();
+    }
+    // A refused close keeps the sheet with its answers, so that the user can send again.
+    if (!closeTask(tasks::kFinished))
+        return;
+    SurveyResponse response;
+    response.date = AppContext::current().clockOrSystem().now();
+    response.surveyId = surveyId;
+    response.ownerId = task_.taskId;
+    response.ownerType = task_.type.value_or(u"");
+    response.answers = tasks::packAnswers(answers);
+    try {
+        data_->sendSurveyResponse(response);
+    } catch (const std::exception& e) {
+        showAlert(ttx::kError, platform::format(ttx::kErrorEnviarEvaluacion, platform::u16(e.what())));
+    }
+    if (const auto d = delegate_.lock())
+        d->eliminarTarea(task_);
+    dismissSelf();
+}
+
+}  // namespace app

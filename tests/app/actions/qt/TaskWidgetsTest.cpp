@@ -1,0 +1,193 @@
+// The task and notice screens' widgets offscreen: the three front-page tabs switching their lists with their
+// badges, the task sheet's "Realizada", the notice sheet's "Aceptar", and a questionnaire task's embedded survey.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+
+#include "TaskFixture.h"
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/qt/AlertViews.h"
+#include "app/actions/qt/TaskViews.h"
+#include "app/resources/AppImages.h"
+#include "app/shell/qt/FrontPageViews.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
+
+namespace app::testing {
+namespace {
+
+class TaskWidgetsTest : public TaskTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        registerAppImages();
+        shellqt::registerFrontPageViews();
+        actionsqt::registerAlertViews();
+        actionsqt::registerTaskViews();
+    }
+    void SetUp() override {
+        TaskTest::SetUp();
+        customizing();
+        data_->add(alert(u"C1", u"1"));
+        tasks_->pdvs[u"P1"] = {u"Bar Sol", false};
+        tasks_->addTask(taskRow(u"T1"));
+        tasks_->addTask(taskRow(u"T2"));
+        auto q = taskRow(u"Q1");
+        q.type = u"ZT03";
+        q.desc = u"Cuestionario de calidad";
+        tasks_->addTask(q);
+        tasks_->addNotice(noticeRow(u"N1", u"E0003"));
+        tasks_->addNotice(noticeRow(u"N2", u"E0001", u"ZA3"));
+        survey();
+        tasks_->validByChannel[u""] = u"S1";
+        bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        AppContext::current().navigator = &window_->navigator();
+        AppContext::current().alerts = &window_->alerts();
+        window_->show();
+    }
+    void TearDown() override {
+        page_.reset();
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        bridge_.reset();
+        TaskTest::TearDown();
+    }
+    actionsqt::AlertTabsWidget* showFrontPage() {
+        DetailViewController::Services services;
+        services.connectionStatus = [] { return 103; };
+        tabs_ = std::make_shared<AlertFrontPageTabs>(data_, tasks_);
+        services.tabs = tabs_;
+        page_ = std::make_shared<DetailViewController>(std::move(services));
+        window_->navigator().showSplitView(nullptr, page_);
+        actionsqt::AlertTabsWidget* tabs = nullptr;
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] {
+            auto* view = window_->navigator().viewFor(page_);
+            tabs = view ? dynamic_cast<actionsqt::AlertTabsWidget*>(
+                              view->findChild<QWidget*>(QStringLiteral("frontPageTabs")))
+                        : nullptr;
+            return tabs && tabs->overviewView() && tabs->tabButtons().size() == 3;
+        }));
+        return tabs;
+    }
+    template <typename Screen>
+    std::shared_ptr<Screen> presented() {
+        const auto modals = window_->navigator().modals();
+        return modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
+    }
+    template <typename Widget>
+    Widget* viewOf(const ui::ScreenPtr& screen) {
+        Widget* view = nullptr;
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] {
+            view = dynamic_cast<Widget*>(window_->navigator().viewFor(screen));
+            return view != nullptr;
+        }));
+        return view;
+    }
+    static QPushButton* buttonTitled(const std::vector<QPushButton*>& buttons, const QString& title) {
+        const auto it = std::find_if(buttons.begin(), buttons.end(), [&](QPushButton* b) { return b->text() == title; });
+        return it == buttons.end() ? nullptr : *it;
+    }
+
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+    std::shared_ptr<DetailViewController> page_;
+    std::shared_ptr<AlertFrontPageTabs> tabs_;
+};
+
+TEST_F(TaskWidgetsTest, TheThreeTabsSwitchTheirListsAndShowTheirBadges) {
+    auto* tabs = showFrontPage();
+    ASSERT_TRUE(tabs);
+    QStringList badges;
+    for (auto* l : tabs->findChildren<QLabel*>(QStringLiteral("tabBadge"), Qt::FindDirectChildrenOnly))
+        if (!l->text().isEmpty())
+            badges << l->text();
+    EXPECT_EQ(badges, (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1")}));
+    window_->grab().save(QStringLiteral("tasks-front-page-alerts.png"));
+
+    QTest::mouseClick(tabs->tabButtons()[1], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        auto* list = dynamic_cast<ui::qt::TableWidget*>(tabs->overviewView());
+        return list && list->screen() == tabs_->taskList();
+    }));
+    EXPECT_EQ(dynamic_cast<ui::qt::TableWidget*>(tabs->overviewView())->sectionCount(), 1);
+    window_->grab().save(QStringLiteral("tasks-front-page-tasks.png"));
+
+    QTest::mouseClick(tabs->tabButtons()[2], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        auto* list = dynamic_cast<ui::qt::TableWidget*>(tabs->overviewView());
+        return list && list->screen() == tabs_->noticeList();
+    }));
+    window_->grab().save(QStringLiteral("tasks-front-page-notices.png"));
+    EXPECT_TRUE(tabs_->buttons()[2].highlighted);
+}
+
+TEST_F(TaskWidgetsTest, TheTaskSheetsRealizadaClosesIt) {
+    showFrontPage();
+    tabs_->tapTab(1);
+    tabs_->taskList()->tapRow({0, 0});
+    auto detail = presented<XoTareaDetail>();
+    ASSERT_TRUE(detail);
+    auto* view = viewOf<actionsqt::TaskDetailWidget>(detail);
+    ASSERT_TRUE(view);
+    ui::qt::testing::processFor(1.0);  // the sheet's fade, slow under the sanitizers
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Tarea en Bar Sol"));
+    ASSERT_TRUE(view->commentBox());
+    window_->grab().save(QStringLiteral("tasks-task-sheet.png"));
+    auto* done = buttonTitled(view->footButtons(), QStringLiteral("Realizada"));
+    ASSERT_TRUE(done);
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
+    EXPECT_EQ(tasks_->findTask(u"T1")->row.status, u"E0003");
+    EXPECT_EQ(tabs_->buttons()[1].badge(), std::optional<std::u16string>(u"2"));
+}
+
+TEST_F(TaskWidgetsTest, TheNoticeSheetsAceptarRecordsTheDecision) {
+    showFrontPage();
+    tabs_->tapTab(2);
+    tabs_->noticeList()->tapRow({0, 1});
+    auto detail = presented<XoAvisoDetail>();
+    ASSERT_TRUE(detail);
+    auto* view = viewOf<actionsqt::NoticeDetailWidget>(detail);
+    ASSERT_TRUE(view);
+    ui::qt::testing::processFor(1.0);  // the sheet's fade, slow under the sanitizers
+    window_->grab().save(QStringLiteral("tasks-notice-sheet.png"));
+    ASSERT_EQ(view->decisionButtons().size(), 2u);
+    QTest::mouseClick(view->decisionButtons()[0], Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
+    EXPECT_EQ(tasks_->findNotice(u"N2")->row.decision, std::optional<std::u16string>(u"A"));
+    EXPECT_EQ(tasks_->findNotice(u"N2")->row.status, std::optional<std::u16string>(u"E0003"));
+}
+
+TEST_F(TaskWidgetsTest, TheQuestionnaireTaskShowsTheEmbeddedSurvey) {
+    showFrontPage();
+    tabs_->tapTab(1);
+    tabs_->taskList()->tapRow({0, 2});
+    auto detail = presented<XoTareaDetail>();
+    ASSERT_TRUE(detail);
+    auto* view = viewOf<actionsqt::TaskDetailWidget>(detail);
+    ASSERT_TRUE(view);
+    auto* start = buttonTitled(view->footButtons(), QStringLiteral("Realizar Evaluación"));
+    ASSERT_TRUE(start);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->surveyView() != nullptr; }));
+    auto* pages = dynamic_cast<actionsqt::QuestionPagesWidget*>(view->surveyView());
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->categoryButtons().size(), 1u);
+    EXPECT_EQ(pages->categoryButtons()[0]->text(), QStringLiteral("Producto"));
+    EXPECT_FALSE(view->commentBox()->isVisible()) << "the survey takes the sheet's content";
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Calidad en el punto de venta"));
+    ui::qt::testing::processFor(1.0);  // the sheet's fade, slow under the sanitizers
+    window_->grab().save(QStringLiteral("tasks-questionnaire.png"));
+    EXPECT_TRUE(buttonTitled(view->footButtons(), QStringLiteral("Enviar Evaluación")));
+}
+
+}  // namespace
+}  // namespace app::testing

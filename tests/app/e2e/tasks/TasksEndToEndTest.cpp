@@ -1,0 +1,186 @@
+// The front page's "Tareas" and "Avisos" tabs as a user meets them after the first start on an empty home, on a
+// fixed day: the demo badges on the three tabs, a task done and gone from the list, the questionnaire task answered
+// and its survey response received by the back end, the "ZA3" notice accepted, and after the next synchronisation
+// badges that match the back end's rows. Pictures of the tabs, the sheets and the questionnaire are written under
+// the home for people to look at.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/XoAvisoList.h"
+#include "app/actions/XoTareaList.h"
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/shell/DetailViewController.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+namespace {
+
+using ui::qt::testing::processFor;
+using ui::qt::testing::processUntil;
+
+// The back end's day and the application's (--today).
+constexpr testsupport::SyncDate kTasksDay{2026, 12, 29};
+
+class TasksEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("tasks"); }
+
+    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
+        const auto stack = app.window().navigator().stack(ui::Pane::detail);
+        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
+        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
+    }
+    static std::vector<std::u16string> badges(const AlertFrontPageTabs& tabs) {
+        std::vector<std::u16string> out;
+        for (const auto& b : tabs.buttons())
+            out.push_back(b.badge().value_or(u""));
+        return out;
+    }
+    // How many of the back end's rows of the table, keyed by the first column, have the status.
+    static int servedWithStatus(demobackend::DemoBackend& backend, const std::string& table, const std::string& status,
+                                const std::string& id = {}) {
+        int n = 0;
+        for (const auto& row : backend.rows(table)) {
+            if (row.empty() || (!id.empty() && row[0] != testsupport::SyncValue(id)))
+                continue;
+            for (const auto& v : row)
+                if (v == testsupport::SyncValue(status)) {
+                    ++n;
+                    break;
+                }
+        }
+        return n;
+    }
+    template <typename Screen>
+    static std::shared_ptr<Screen> presented(KolvaetApp& app) {
+        std::shared_ptr<Screen> sheet;
+        EXPECT_TRUE(processUntil([&] {
+            const auto modals = app.window().navigator().modals();
+            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
+            return sheet != nullptr;
+        }));
+        processFor(1.0);  // the sheet's fade, slow under the sanitizers
+        return sheet;
+    }
+    static int rowOfTask(const XoTareaList& list, const std::u16string& id) {
+        for (size_t i = 0; i < list.tareas().size(); ++i)
+            if (list.tareas()[i].taskId == id)
+                return static_cast<int>(i);
+        return -1;
+    }
+    static int rowOfNotice(const XoAvisoList& list, const std::u16string& id) {
+        for (size_t i = 0; i < list.avisos().size(); ++i)
+            if (list.avisos()[i].notifId == id)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
+    auto backend = startBackend(kTasksDay);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.today = AppOptions::Day{kTasksDay.year, kTasksDay.month, kTasksDay.day};
+    KolvaetApp app(options);
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    std::shared_ptr<AlertFrontPageTabs> tabs;
+    ASSERT_TRUE(processUntil(
+        [&] {
+            tabs = tabsOf(app);
+            return tabs && tabs->buttons().size() == 3 && badges(*tabs) == std::vector<std::u16string>{u"13", u"6", u"2"};
+        },
+        120))
+        << "the tabs did not show the data set's open alerts, tasks and unread notices";
+    processFor(0.5);
+    picture(app, "tasks-front-page.png");
+
+    // The point of sale's task: "Realizada".
+    tabs->tapTab(1);
+    processFor(0.6);
+    picture(app, "tasks-list.png");
+    auto list = tabs->taskList();
+    const int done = rowOfTask(*list, u"0009000001");
+    ASSERT_GE(done, 0);
+    list->tapRow({0, done});
+    auto sheet = presented<XoTareaDetail>(app);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), u"Tarea en Bar Sol");
+    picture(app, "tasks-task-sheet.png");
+    sheet->cambiarEstadoTarea(XoTareaDetail::kTagDone);
+    EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
+    EXPECT_EQ(rowOfTask(*list, u"0009000001"), -1);
+    EXPECT_EQ(badges(*tabs)[1], u"5");
+    synchronize(app);
+    EXPECT_TRUE(processUntil(
+        [&] { return servedWithStatus(*backend, "kolva_1_0_task", "E0003", "0009000001") == 1; }, 120))
+        << "the back end did not receive the done task";
+    EXPECT_EQ(rowOfTask(*tabs->taskList(), u"0009000001"), -1) << "the list keeps it off after the send";
+
+    // The questionnaire task: every yes/no question answered in the page form, then "Enviar Evaluación".
+    const int questionnaire = rowOfTask(*tabs->taskList(), u"0009000005");
+    ASSERT_GE(questionnaire, 0);
+    tabs->taskList()->tapRow({0, questionnaire});
+    auto qsheet = presented<XoTareaDetail>(app);
+    ASSERT_TRUE(qsheet);
+    qsheet->cambiarEstadoTarea(XoTareaDetail::kTagDone);
+    ASSERT_TRUE(qsheet->evaluacion()) << "a survey is valid on the day";
+    auto pages = qsheet->pageForm();
+    ASSERT_TRUE(pages);
+    for (int c = 0; c < static_cast<int>(pages->categoryTitles().size()); ++c) {
+        pages->cambioCategoria(c);
+        for (int s = 0; s < pages->numberOfSections(); ++s)
+            if (pages->numberOfRows(s) > 1)
+                pages->tapRow({s, 0});
+    }
+    processFor(0.5);
+    picture(app, "tasks-questionnaire.png");
+    qsheet->finalizarCuestionario();
+    EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
+    synchronize(app);
+    EXPECT_TRUE(processUntil(
+        [&] {
+            return servedWithStatus(*backend, "cmkt_1_0_eval_headrespond_surveyoperation", "0009000005") == 1;
+        },
+        120))
+        << "the back end did not receive the survey response";
+    EXPECT_EQ(servedWithStatus(*backend, "kolva_1_0_task", "E0003", "0009000005"), 1);
+
+    // The "ZA3" notice: "Aceptar".
+    tabs->tapTab(2);
+    processFor(0.6);
+    const int za3 = rowOfNotice(*tabs->noticeList(), u"0009500003");
+    ASSERT_GE(za3, 0);
+    tabs->noticeList()->tapRow({0, za3});
+    auto notice = presented<XoAvisoDetail>(app);
+    ASSERT_TRUE(notice);
+    ASSERT_EQ(notice->buttons().size(), 2u);
+    picture(app, "tasks-notice-sheet.png");
+    notice->cambiarDecisionAviso(XoAvisoDetail::kTagAccept);
+    EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
+    EXPECT_EQ(badges(*tabs)[2], u"1");
+
+    // After the next synchronisation the badges are the back end's open tasks and unread notices.
+    synchronize(app);
+    EXPECT_TRUE(processUntil(
+        [&] { return servedWithStatus(*backend, "kolva_1_0_notification", "E0003", "0009500003") == 1; }, 120))
+        << "the back end did not receive the decision";
+    const int openTasks = servedWithStatus(*backend, "kolva_1_0_task", "E0001");
+    const int unread = servedWithStatus(*backend, "kolva_1_0_notification", "E0001");
+    EXPECT_EQ(openTasks, 4);
+    EXPECT_EQ(unread, 1);
+    EXPECT_TRUE(processUntil([&] {
+        const auto b = badges(*tabs);
+        return b[1] == platform::u16(std::to_string(openTasks)) && b[2] == platform::u16(std::to_string(unread));
+    }))
+        << "badges " << platform::u8(badges(*tabs)[1]) << ", " << platform::u8(badges(*tabs)[2]);
+    EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::avisos);
+}
+
+}  // namespace
+}  // namespace app
