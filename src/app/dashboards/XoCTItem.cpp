@@ -9,6 +9,7 @@
 #include "app/shell/BuildVariant.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Navigator.h"
 
 namespace app {
 
@@ -445,6 +446,124 @@ void XoCTItem::cancelTapped() {
         return;
     d->cancel();
     d->cancelSelectedPath();
+}
+
+// The table of fields.
+
+ui::CellModel XoCTItem::cell(ui::IndexPath path) const {
+    const auto all = rows();
+    ui::CellModel c;
+    if (path.row < 0 || path.row >= rowCount)
+        return c;
+    const auto& r = all[static_cast<std::size_t>(path.row)];
+    c.texts = {r.title, r.detail};
+    c.height = r.height;
+    c.style = 1;  // title left, detail right
+    c.textColor = r.greyTitle ? ui::Color::rgb(170, 170, 170) : ui::Color::rgb(0, 0, 0);
+    c.detailColor = r.detailColor;
+    c.selectable = false;
+    c.lines = path.row == rowUnidades ? 2 : 1;
+    const auto field = [](const char16_t* id, const std::optional<std::u16string>& text, bool editable,
+                          ui::Rect frame) {
+        ui::TextFieldModel f;
+        f.id = id;
+        f.text = text.value_or(u"");
+        f.keyboard = ui::KeyboardKind::decimal;
+        f.editable = editable;
+        f.alignment = ui::TextAlignment::right;
+        f.frame = frame;
+        return f;
+    };
+    if (path.row == rowDescuento && discount_ && (mode_ != Mode::newLine || tipoObj_) &&
+        (mode_ == Mode::newLine || tipoObj_))
+        c.field = field(kDiscountId, discount_, discountEnabled(), {105, 0, 200, 50});
+    else if (path.row == rowUnidades && units_)
+        c.field = field(kUnitsId, units_, !isReadOnly() || mode_ == Mode::newLine, {202, 15, 190, 50});
+    else if (path.row == rowComentario && comment_) {
+        auto f = field(kCommentId, comment_, mode_ == Mode::newLine, {120, 5, 275, 90});
+        f.keyboard = ui::KeyboardKind::text;
+        f.multiline = true;
+        f.alignment = ui::TextAlignment::left;
+        c.field = f;
+    }
+    return c;
+}
+
+void XoCTItem::tapRow(ui::IndexPath path) {
+    auto list = touchRow(path.row);
+    if (!list)
+        return;
+    auto* nav = navigator() ? navigator() : AppContext::current().navigator;
+    if (!nav)
+        return;
+    const auto size = list->popoverSize();
+    auto self = std::static_pointer_cast<XoCTItem>(shared_from_this());
+    nav->showPopover(std::make_shared<XoCTContainer>(self, std::move(*list)), size, self,
+                     {0, 50.0 * path.row, kWidth, 50});
+}
+
+void XoCTItem::textChanged(std::u16string_view field, std::u16string_view text) {
+    // The edit as a replacement of the part between the common beginning and end.
+    const auto apply = [&](const std::optional<std::u16string>& current, const auto& take) {
+        const std::u16string old = current.value_or(u"");
+        std::size_t from = 0;
+        while (from < old.size() && from < text.size() && old[from] == text[from])
+            ++from;
+        std::size_t tail = 0;
+        while (tail < old.size() - from && tail < text.size() - from &&
+               old[old.size() - 1 - tail] == text[text.size() - 1 - tail])
+            ++tail;
+        return take(from, old.size() - from - tail, text.substr(from, text.size() - from - tail));
+    };
+    bool taken = false;
+    if (field == kDiscountId) {
+        taken = apply(discount_, [this](std::size_t f, std::size_t l, std::u16string_view in) {
+            return typeInField(discountField, f, l, in);
+        });
+        if (taken)
+            endEditingField(discountField);
+    } else if (field == kUnitsId) {
+        taken = apply(units_, [this](std::size_t f, std::size_t l, std::u16string_view in) {
+            return typeInField(unitsField, f, l, in);
+        });
+    } else if (field == kCommentId) {
+        taken = apply(comment_, [this](std::size_t f, std::size_t l, std::u16string_view in) {
+            return typeInComment(f, l, in);
+        });
+    }
+    (void)taken;
+    notifyChanged();  // a refused edit shows the field's text again
+}
+
+void XoCTItem::textSubmitted(std::u16string_view field) {
+    if (field == kDiscountId)
+        endEditingField(discountField);
+}
+
+// XoCTContainer.
+
+ui::CellModel XoCTContainer::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    if (list_.empty()) {
+        c.texts = {u"No existen datos"};
+        c.selectable = false;
+        return c;
+    }
+    if (path.row >= 0 && path.row < static_cast<int>(list_.texts.size()))
+        c.texts = {list_.texts[static_cast<std::size_t>(path.row)]};
+    c.height = 45;
+    return c;
+}
+
+void XoCTContainer::tapRow(ui::IndexPath path) {
+    if (list_.empty())
+        return;  // the "No existen datos" row does nothing; the popover stays
+    auto owner = owner_.lock();
+    auto* nav = navigator() ? navigator() : AppContext::current().navigator;
+    if (nav)
+        nav->dismissPopover();
+    if (owner)
+        owner->selectedObject(list_.tipo, path.row);
 }
 
 }  // namespace app

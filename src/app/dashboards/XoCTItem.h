@@ -18,6 +18,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Table.h"
 
 namespace app {
 
@@ -49,7 +50,25 @@ struct CTChoiceList {
     ui::Size popoverSize() const;
 };
 
-class XoCTItem : public ui::Screen {
+// XoCTContainer: the choices of one list of the editor, in a popover; "No existen datos" when there are none.
+class XoCTContainer : public ui::Screen, public ui::TableSource {
+  public:
+    static constexpr char16_t kClassName[] = u"XoCTContainer";
+    XoCTContainer(std::weak_ptr<class XoCTItem> owner, CTChoiceList list)
+        : owner_(std::move(owner)), list_(std::move(list)) {}
+    std::u16string className() const override { return kClassName; }
+    const ui::TableSource* tableSource() const override { return this; }
+    int numberOfRows(int) const override { return list_.empty() ? 1 : static_cast<int>(list_.texts.size()); }
+    ui::CellModel cell(ui::IndexPath path) const override;
+    void tapRow(ui::IndexPath path) override;
+    const CTChoiceList& list() const { return list_; }
+
+  private:
+    std::weak_ptr<class XoCTItem> owner_;
+    CTChoiceList list_;
+};
+
+class XoCTItem : public ui::Screen, public ui::TableSource {
   public:
     static constexpr char16_t kClassName[] = u"XoCTItem";
     static constexpr double kWidth = 400;
@@ -67,6 +86,19 @@ class XoCTItem : public ui::Screen {
     std::u16string className() const override { return kClassName; }
     std::u16string key() const override { return pdvKey_; }
     void setDelegate(XoCTItemProtocol* d) { delegate_ = d; }
+
+    // The table of fields: the discount (id "100"), the units ("101") and the comment ("comment") are editable
+    // cells; each edit is taken by the typing rules, and an edit of the discount judges the state at once (a
+    // desktop field has no end of editing before "Crear" is pressed).
+    static constexpr char16_t kDiscountId[] = u"100";
+    static constexpr char16_t kUnitsId[] = u"101";
+    static constexpr char16_t kCommentId[] = u"comment";
+    const ui::TableSource* tableSource() const override { return this; }
+    int numberOfRows(int) const override { return rowCount; }
+    ui::CellModel cell(ui::IndexPath path) const override;
+    void tapRow(ui::IndexPath path) override;
+    void textChanged(std::u16string_view field, std::u16string_view text) override;
+    void textSubmitted(std::u16string_view field) override;
 
     Mode mode() const { return mode_; }
     bool isReadOnly() const;

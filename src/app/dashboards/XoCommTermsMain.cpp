@@ -7,6 +7,7 @@
 #include "app/shell/AppContext.h"
 #include "platform/core/Format.h"
 #include "platform/ui/Navigator.h"
+#include "platform/ui/TextLayout.h"
 
 namespace app {
 
@@ -231,6 +232,26 @@ std::optional<std::u16string> XoCTUmbrales::commentOfRow(int row) const {
     if (row < 0 || row >= static_cast<int>(arrayDatos_.size()))
         return std::nullopt;
     return arrayDatos_[static_cast<std::size_t>(row)].comments;
+}
+
+void XoCTUmbrales::tapRow(ui::IndexPath path) {
+    const auto comment = commentOfRow(path.row);
+    auto* nav = ctNavigatorOf(*this);
+    if (!comment || !nav)
+        return;
+    nav->showPopover(std::make_shared<XoCTUmbralComment>(*comment), XoCTUmbralComment::kSize, shared_from_this(),
+                     kCommentAnchor, ui::kArrowUp);
+}
+
+ui::CellModel XoCTUmbralComment::cell(ui::IndexPath) const {
+    ui::CellModel c;
+    c.texts = {comment_};
+    c.lines = ui::kUnlimitedLines;
+    c.fitsText = true;
+    c.height = 200;
+    c.font = ui::FontSpec::system(18);
+    c.selectable = false;
+    return c;
 }
 
 void XoCTUmbrales::closeModal() {

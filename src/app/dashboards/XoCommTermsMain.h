@@ -15,6 +15,7 @@
 #include "app/pdv/PVController.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Table.h"
 
 namespace app {
 
@@ -97,6 +98,22 @@ class XoCommTermsMain : public ui::Screen, public PdvDashboardScreen {
     std::unique_ptr<XoCTMCoCo> tableCoCo_;
 };
 
+// XoCTUmbralComment: a threshold's comment in a popover, one row that wraps the whole text.
+class XoCTUmbralComment : public ui::Screen, public ui::TableSource {
+  public:
+    static constexpr char16_t kClassName[] = u"XoCTUmbralComment";
+    static constexpr ui::Size kSize{250, 200};
+    explicit XoCTUmbralComment(std::u16string comment) : comment_(std::move(comment)) {}
+    std::u16string className() const override { return kClassName; }
+    const ui::TableSource* tableSource() const override { return this; }
+    int numberOfRows(int) const override { return 1; }
+    ui::CellModel cell(ui::IndexPath path) const override;
+    const std::u16string& comment() const { return comment_; }
+
+  private:
+    std::u16string comment_;
+};
+
 // XoCTUmbrales: the discount thresholds of one sales front, one segment per front, starting on the point of
 // sale's own front; a row's comment opens in an XoCTUmbralComment popover.
 class XoCTUmbrales : public ui::Screen {
@@ -123,6 +140,8 @@ class XoCTUmbrales : public ui::Screen {
     void segmentedControlIndexChanged(int index);
     // The comment of a row, for its popover (XoCTUmbralComment).
     std::optional<std::u16string> commentOfRow(int row) const;
+    // Touching a row opens its comment popover.
+    void tapRow(ui::IndexPath path) override;
     void closeModal();
 
   private:
