@@ -395,15 +395,25 @@ void XoCTItem::createItem() {
             delegate_->updateItem(ct::typedToPlain(*discount_), ct::typedToPlain(units_.value_or(u"")));
         return;
     }
+    const auto values = completeNewLine();
+    if (!values) {
+        showAlert(u"Debe informar todos los campos");
+        return;
+    }
+    if (delegate_)
+        delegate_->createItem(*values);
+}
+
+std::optional<CTNewLine> XoCTItem::completeNewLine() const {
+    if (mode_ != Mode::newLine)
+        return std::nullopt;
+    // The line needs a start date: a type that fixes none asks for it on row 6 (showStartDate).
     const bool complete = !tEnvase_.empty() && !segmento_.empty() && !aMarca_.empty() && !formato_.empty() &&
                           !material_.empty() && !tipo_.empty() && discount_ && !discount_->empty() &&
                           (!showStartDate() || fechaInicio_) && (!showEndDate() || fechaFin_) &&
                           fechaInicio_ && materialObj_ && tipoObj_;
-    // The line needs a start date: a type that fixes none asks for it on row 6 (showStartDate).
-    if (!complete) {
-        showAlert(u"Debe informar todos los campos");
-        return;
-    }
+    if (!complete)
+        return std::nullopt;
     CTNewLine v;
     v.productId = materialObj_->productId;
     v.comments = comment_;
@@ -418,8 +428,7 @@ void XoCTItem::createItem() {
     if (units_)
         v.orderCuant = ct::typedToPlain(*units_);
     v.orderUnit = materialObj_->umeasure;
-    if (delegate_)
-        delegate_->createItem(v);
+    return v;
 }
 
 void XoCTItem::clearItem() {
@@ -456,8 +465,10 @@ ui::CellModel XoCTItem::cell(ui::IndexPath path) const {
     if (path.row < 0 || path.row >= rowCount)
         return c;
     const auto& r = all[static_cast<std::size_t>(path.row)];
-    c.texts = {r.title, r.detail};
     c.height = r.height;
+    if (r.height == 0)
+        return c;  // a hidden row shows nothing
+    c.texts = {r.title, r.detail};
     c.style = 1;  // title left, detail right
     c.textColor = r.greyTitle ? ui::Color::rgb(170, 170, 170) : ui::Color::rgb(0, 0, 0);
     c.detailColor = r.detailColor;

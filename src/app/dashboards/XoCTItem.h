@@ -144,6 +144,8 @@ class XoCTItem : public ui::Screen, public ui::TableSource {
     void closeDatePicker() { picker_.reset(); }
 
     void createItem();  // "Crear" / "Modificar"
+    // The new line's values when every field it needs is given (new-line mode), else nothing.
+    std::optional<CTNewLine> completeNewLine() const;
     void clearItem();   // "Limpiar"
     void cancelTapped();  // "Cancelar" / "Cerrar"
 

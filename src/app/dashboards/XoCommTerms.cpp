@@ -9,6 +9,7 @@
 #include "app/shell/XoSettingController.h"
 #include "platform/core/Format.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Navigator.h"
 
 namespace app {
@@ -82,6 +83,31 @@ bool XoCTData::isSelected(int row) const {
 
 XoCommTerms::XoCommTerms(std::u16string pdvKey) : pdvKey_(std::move(pdvKey)) {}
 
+XoCommTerms::~XoCommTerms() {
+    observeExit(false);
+}
+
+void XoCommTerms::observeExit(bool on) {
+    if (on == observingExit_)
+        return;
+    observingExit_ = on;
+    auto& center = AppContext::current().notificationCenter();
+    if (!on) {
+        center.removeObservers(this);
+        return;
+    }
+    // Tagged with the screen, which drops the registration when the editor closes or the screen goes.
+    center.addObserver(std::u16string(ui::AppLifecycle::kExitNotification), nullptr,
+                       [this](const platform::Notification&) { cerrandoAplicacion(); }, this);
+}
+
+void XoCommTerms::cerrandoAplicacion() {
+    if (!itemNuevo_)
+        return;
+    if (auto values = itemNuevo_->completeNewLine())
+        createItem(*values);
+}
+
 void XoCommTerms::registerClass() {
     ui::ScreenClasses::registerClass(kClassName, u"UIViewController");
 }
@@ -132,6 +158,7 @@ void XoCommTerms::openEditor(std::shared_ptr<XoCTItem> editor) {
     itemNuevo_ = std::move(editor);
     itemNuevo_->setDelegate(this);
     itemNuevo_->viewDidLoad();
+    observeExit(true);
     notifyChanged();
 }
 
@@ -157,6 +184,7 @@ void XoCommTerms::editDataAtPath(int row) {
 void XoCommTerms::cancel() {
     isOpen_ = false;
     itemNuevo_.reset();
+    observeExit(false);
     notifyChanged();
 }
 

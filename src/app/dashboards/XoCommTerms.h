@@ -75,6 +75,7 @@ class XoCommTerms : public ui::Screen, public PdvDashboardScreen, public XoCTIte
     static constexpr ui::Rect kEditorOpen{619, 50, 400, 736};
 
     explicit XoCommTerms(std::u16string pdvKey);  // initWithPdvKey:
+    ~XoCommTerms() override;
     std::u16string className() const override { return kClassName; }
     std::u16string key() const override { return pdvKey_; }
     std::u16string title() const override { return title_; }
@@ -118,7 +119,12 @@ class XoCommTerms : public ui::Screen, public PdvDashboardScreen, public XoCTIte
     // Ends one line: yesterday's end date and the invalidation, or the delete (see the Part's rules).
     void deleteCommCond(const CTLine& line);
 
+    // "EXITAPP" while an editor is open: a complete new line is created, so that closing the window loses no
+    // finished edit (an incomplete one cannot be stored and goes).
+    void cerrandoAplicacion();
+
   private:
+    void observeExit(bool on);
     std::vector<CTLine> readLines(bool active) const;
     void openEditor(std::shared_ptr<XoCTItem> editor);
     void leaveDeleteMode();
@@ -132,6 +138,7 @@ class XoCommTerms : public ui::Screen, public PdvDashboardScreen, public XoCTIte
     std::optional<std::int64_t> selectedForUpdate_;
     int viewStatus_ = 0;
     bool isOpen_ = false;
+    bool observingExit_ = false;
 };
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "app/dashboards/XoCTRules.h"
 #include "app/dashboards/XoCommTerms.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/AppLifecycle.h"
 
 namespace app {
 namespace {
@@ -399,6 +400,24 @@ TEST_F(LineEditorTest, ViewModeAndMissingCustomizing) {
     EXPECT_FALSE(e->viewUnit());  // no discount field without the type
     EXPECT_EQ(s->table().row(1).material, u"");
     EXPECT_EQ(s->table().row(1).type, u"");
+}
+
+TEST_F(LineEditorTest, ClosingTheApplicationKeepsACompleteNewLine) {
+    const auto exitApp = [] {
+        AppContext::current().notificationCenter().post(std::u16string(ui::AppLifecycle::kExitNotification), nullptr,
+                                                       nullptr);
+    };
+    auto e = upToMaterial();  // no type yet: nothing can be stored
+    exitApp();
+    EXPECT_TRUE(store_->added.empty());
+    EXPECT_TRUE(screen_->isOpen());
+    choose(*e, XoCTItem::rowTipo, u"Descuento fijo");
+    exitApp();
+    ASSERT_EQ(store_->added.size(), 1u);
+    EXPECT_EQ(store_->added[0].second.discount, u"5");
+    EXPECT_FALSE(screen_->isOpen());
+    exitApp();  // the closed editor no longer listens
+    EXPECT_EQ(store_->added.size(), 1u);
 }
 
 TEST_F(LineEditorTest, RoleGAClosesAndStillCreates) {
