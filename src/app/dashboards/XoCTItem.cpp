@@ -300,7 +300,8 @@ void XoCTItem::segmentedControlIndexChanged(int index) {
 
 bool XoCTItem::typeInField(int tag, std::size_t from, std::size_t length, std::u16string_view inserted) {
     auto& field = tag == discountField ? discount_ : units_;
-    if (!field || (tag == discountField && !discountEnabled()) || (tag == unitsField && isReadOnly()))
+    const bool unitsLocked = tag == unitsField && mode_ != Mode::newLine && isReadOnly();
+    if (!field || (tag == discountField && !discountEnabled()) || unitsLocked)
         return false;
     if (!ct::numberFieldAccepts(inserted))
         return false;

@@ -425,8 +425,10 @@ TEST_F(LineEditorTest, RoleGAClosesAndStillCreates) {
     auto e = upToMaterial();
     EXPECT_EQ(e->bottomButton(), u"Cerrar");
     choose(*e, XoCTItem::rowTipo, u"Descuento fijo");
+    EXPECT_TRUE(e->typeInField(XoCTItem::unitsField, 0, 0, u"2"));
     e->createItem();
-    EXPECT_EQ(store_->added.size(), 1u);
+    ASSERT_EQ(store_->added.size(), 1u);
+    EXPECT_EQ(store_->added[0].second.orderCuant, u"2");
 }
 
 TEST_F(LineEditorTest, ModifyModeNeedsADiscount) {
