@@ -315,8 +315,8 @@ PDVAAEEController::Reading PDVAAEEController::getAcciones(const std::u16string& 
             r.acciones.push_back(std::move(a));
     // "Históricos" leaves the bar's light as it was.
     if (segment == 0)
-        r.light = aaee::overallLight(r.acciones, today,
-                                     [&store](const std::u16string& cod) { return store->profits(cod); });
+        r.light =
+            aaee::overallLight(r.acciones, today, [&store](const std::u16string& cod) { return store->profits(cod); });
     return r;
 }
 
@@ -366,12 +366,12 @@ ui::Size PDVAAEEController::contentSize() const {
 }
 
 std::vector<LinkButton> PDVAAEEController::links() const {
-    return layoutLinksBar(kViewWidth, kAgreementLinksWidth, kAgreementLinksY,
-                          {{0, {202, 50}, 0, u"B_Informacion_General.png", u"B_Informacion_General_Upon.png"},
-                           {212, {143, 51}, 2, u"B_Actividades.png", u"B_Actividades_Upon.png"},
-                           {365, {160, 51}, 5, u"B_Informacion_Idb.png", u"B_Informacion_Idb_Upon.png"},
-                           {535, {160, 51}, 6, u"B_Informacion_Venta_Mensual.png",
-                            u"B_Informacion_Venta_Mensual_Upon.png"}});
+    return layoutLinksBar(
+        kViewWidth, kAgreementLinksWidth, kAgreementLinksY,
+        {{0, {202, 50}, 0, u"B_Informacion_General.png", u"B_Informacion_General_Upon.png"},
+         {212, {143, 51}, 2, u"B_Actividades.png", u"B_Actividades_Upon.png"},
+         {365, {160, 51}, 5, u"B_Informacion_Idb.png", u"B_Informacion_Idb_Upon.png"},
+         {535, {160, 51}, 6, u"B_Informacion_Venta_Mensual.png", u"B_Informacion_Venta_Mensual_Upon.png"}});
 }
 
 void PDVAAEEController::leaveThen(void (PdvCuadroDeMandoDelegate::*operation)()) {

@@ -39,19 +39,19 @@ bool isInForce(const Agreement& a, platform::Date today);
 long long wholeNumber(const CTDecimal& value);
 
 // Levels of the special agreements screen.
-int amountLight(const Agreement& a, platform::Date today);          // in force only; IMPACPRO
-int amountLevel(const CTDecimal& impAcPro);                         // the thresholds, without the in-force test
-int unpaidLight(const Agreement& a);                                // CUOATIMAPG
-int profitabilityLight(const Agreement& a, platform::Date today);   // in force only; RENTABILIDAD, limit -70
+int amountLight(const Agreement& a, platform::Date today);         // in force only; IMPACPRO
+int amountLevel(const CTDecimal& impAcPro);                        // the thresholds, without the in-force test
+int unpaidLight(const Agreement& a);                               // CUOATIMAPG
+int profitabilityLight(const Agreement& a, platform::Date today);  // in force only; RENTABILIDAD, limit -70
 int profitabilityLevel(const CTDecimal& rentabilidad, int redBelow);
 // The latest month of the profitability rows, or none.
 CTDate lastAmortisation(const std::vector<AgreementProfit>& profits);
 int lastAmortisationLight(const CTDate& month, platform::Date today);
 
 // The agreement types' rules.
-bool hasAmountLight(const Agreement& a);          // YFPE, ZPEX
-bool hasUnpaidLight(const Agreement& a);          // YPRA
-bool hasProfitabilityLight(const Agreement& a);   // every type but YPRA
+bool hasAmountLight(const Agreement& a);            // YFPE, ZPEX
+bool hasUnpaidLight(const Agreement& a);            // YPRA
+bool hasProfitabilityLight(const Agreement& a);     // every type but YPRA
 bool hasLastAmortisationLight(const Agreement& a);  // YFPE, ZPEX, YPRA
 
 // The overall light of the listed live agreements, in list order, stopping at red. `profitsOf` gives the

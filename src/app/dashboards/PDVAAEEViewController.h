@@ -24,8 +24,7 @@ struct PDVAAEEHeaderView {
     static constexpr std::array<const char16_t*, 5> kDataTitles{u"Código", u"Municipio", u"Distribuidor",
                                                                 u"Canal Horeca", u"Frente"};
     static constexpr std::array<const char16_t*, 5> kLinkTitles{
-        u"Información General", u"Actividades", u"Acuerdos Especiales", u"Información de Ventas",
-        u"Información IdB"};
+        u"Información General", u"Actividades", u"Acuerdos Especiales", u"Información de Ventas", u"Información IdB"};
     std::optional<CTPdvHead> data;
     std::u16string reseller;
     std::u16string city;

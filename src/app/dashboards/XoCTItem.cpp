@@ -349,9 +349,9 @@ void XoCTItem::getUmbral() {
     }
     auto store = XoCTStore::current();
     const auto head = store->pdvHead(pdvKey_);
-    const auto found = store->thresholds(XoSettingController::upperCaseSyncUser(), formatoObj_->containerId,
-                                         formatoObj_->markId, formatoObj_->categoryId,
-                                         head ? head->frenteCod : std::u16string());
+    const auto found =
+        store->thresholds(XoSettingController::upperCaseSyncUser(), formatoObj_->containerId, formatoObj_->markId,
+                          formatoObj_->categoryId, head ? head->frenteCod : std::u16string());
     if (!found.empty())
         umbralObj_ = found.front();
     calculaUmbral();
@@ -411,8 +411,8 @@ std::optional<CTNewLine> XoCTItem::completeNewLine() const {
     // The line needs a start date: a type that fixes none asks for it on row 6 (showStartDate).
     const bool complete = !tEnvase_.empty() && !segmento_.empty() && !aMarca_.empty() && !formato_.empty() &&
                           !material_.empty() && !tipo_.empty() && discount_ && !discount_->empty() &&
-                          (!showStartDate() || fechaInicio_) && (!showEndDate() || fechaFin_) &&
-                          fechaInicio_ && materialObj_ && tipoObj_;
+                          (!showStartDate() || fechaInicio_) && (!showEndDate() || fechaFin_) && fechaInicio_ &&
+                          materialObj_ && tipoObj_;
     if (!complete)
         return std::nullopt;
     CTNewLine v;
@@ -539,9 +539,8 @@ void XoCTItem::textChanged(std::u16string_view field, std::u16string_view text) 
             return typeInField(unitsField, f, l, in);
         });
     } else if (field == kCommentId) {
-        taken = apply(comment_, [this](std::size_t f, std::size_t l, std::u16string_view in) {
-            return typeInComment(f, l, in);
-        });
+        taken = apply(comment_,
+                      [this](std::size_t f, std::size_t l, std::u16string_view in) { return typeInComment(f, l, in); });
     }
     (void)taken;
     notifyChanged();  // a refused edit shows the field's text again

@@ -73,8 +73,20 @@ class XoCTItem : public ui::Screen, public ui::TableSource {
     static constexpr char16_t kClassName[] = u"XoCTItem";
     static constexpr double kWidth = 400;
     enum Row : int {
-        rowEnvase = 0, rowSegmento, rowMarca, rowFormato, rowMaterial, rowTipo, rowInicio, rowFin, rowDescuento,
-        rowUmbral, rowPolitica, rowUnidades, rowComentario, rowCount
+        rowEnvase = 0,
+        rowSegmento,
+        rowMarca,
+        rowFormato,
+        rowMaterial,
+        rowTipo,
+        rowInicio,
+        rowFin,
+        rowDescuento,
+        rowUmbral,
+        rowPolitica,
+        rowUnidades,
+        rowComentario,
+        rowCount
     };
     enum Field : int { discountField = 100, unitsField = 101 };
     enum class Mode { newLine, view, modify };
@@ -146,7 +158,7 @@ class XoCTItem : public ui::Screen, public ui::TableSource {
     void createItem();  // "Crear" / "Modificar"
     // The new line's values when every field it needs is given (new-line mode), else nothing.
     std::optional<CTNewLine> completeNewLine() const;
-    void clearItem();   // "Limpiar"
+    void clearItem();     // "Limpiar"
     void cancelTapped();  // "Cancelar" / "Cerrar"
 
     // State (names and rows chosen).

@@ -72,12 +72,12 @@ CTMaterial ctMaterial(ZYR_KOLVAMATERIAL_CUST& e) {
 }
 
 CTDiscountType ctType(ZYR_KOLVACOMMTERMS_DISTYPE_CUST& e) {
-    return {e.DISCOUNT_TYPE(),  e.DISCOUNT_DESC(), e.ACT_INIT_DATE(), e.ACT_FIN_DATE(),
+    return {e.DISCOUNT_TYPE(), e.DISCOUNT_DESC(), e.ACT_INIT_DATE(), e.ACT_FIN_DATE(),
             e.DEF_INIT_DATE(), e.DEF_FIN_DATE(),  e.DEF_DISCOUNT()};
 }
 
 CTThreshold ctThreshold(ZYR_KOLVATHRSH_COMM_TERMS_CUST& e) {
-    return {e.COND_CODE(), e.MANAGER(), e.CONTAINER_ID(), e.FORMAT_ID(), e.MARK_ID(),
+    return {e.COND_CODE(), e.MANAGER(),       e.CONTAINER_ID(), e.FORMAT_ID(), e.MARK_ID(),
             e.FRENTE(),    e.THRSH_PERCENT(), e.THRSH_EURLIT(), e.COMMENTS()};
 }
 
@@ -134,12 +134,11 @@ class KolvaCTStore final : public XoCTStore {
     }
 
     std::vector<CTLine> activeLines(const std::u16string& key, platform::Date date) override {
-        return ctRowsOf<ZYR_KOLVAPDV_COMM_COND, CTLine>(ZYR_KOLVAPDV_COMM_COND::findActiveCondByPdv(key, date),
-                                                       ctLine);
+        return ctRowsOf<ZYR_KOLVAPDV_COMM_COND, CTLine>(ZYR_KOLVAPDV_COMM_COND::findActiveCondByPdv(key, date), ctLine);
     }
     std::vector<CTLine> inactiveLines(const std::u16string& key, platform::Date date) override {
         return ctRowsOf<ZYR_KOLVAPDV_COMM_COND, CTLine>(ZYR_KOLVAPDV_COMM_COND::findInactiveCondByPdv(key, date),
-                                                       ctLine);
+                                                        ctLine);
     }
 
     void addLine(const std::u16string& key, const CTNewLine& v) override {
@@ -213,15 +212,15 @@ class KolvaCTStore final : public XoCTStore {
 
     std::vector<CTHierarchy> containers() override {
         return ctRowsOf<ZYR_KOLVACATHIER_OWN_CUST, CTHierarchy>(ZYR_KOLVACATHIER_OWN_CUST::getContainers(),
-                                                               ctHierarchy);
+                                                                ctHierarchy);
     }
     std::vector<CTHierarchy> segments(const std::u16string& container) override {
         return ctRowsOf<ZYR_KOLVACATHIER_OWN_CUST, CTHierarchy>(ZYR_KOLVACATHIER_OWN_CUST::getSegments(container),
-                                                               ctHierarchy);
+                                                                ctHierarchy);
     }
     std::vector<CTHierarchy> marks(const std::u16string& container, const std::u16string& segment) override {
-        return ctRowsOf<ZYR_KOLVACATHIER_OWN_CUST, CTHierarchy>(
-            ZYR_KOLVACATHIER_OWN_CUST::getMarks(container, segment), ctHierarchy);
+        return ctRowsOf<ZYR_KOLVACATHIER_OWN_CUST, CTHierarchy>(ZYR_KOLVACATHIER_OWN_CUST::getMarks(container, segment),
+                                                                ctHierarchy);
     }
     std::vector<CTHierarchy> formats(const std::u16string& container, const std::u16string& segment,
                                      const std::u16string& mark) override {
@@ -242,17 +241,17 @@ class KolvaCTStore final : public XoCTStore {
                                         const std::u16string& markId, const std::u16string& formatId,
                                         const std::u16string& frente) override {
         return ctRowsOf<ZYR_KOLVATHRSH_COMM_TERMS_CUST, CTThreshold>(
-            ZYR_KOLVATHRSH_COMM_TERMS_CUST::getThresholds(manager, containerId, markId, formatId, frente),
-            ctThreshold);
+            ZYR_KOLVATHRSH_COMM_TERMS_CUST::getThresholds(manager, containerId, markId, formatId, frente), ctThreshold);
     }
     std::vector<CTThreshold> thresholdsOfFront(const std::u16string& frente) override {
         return ctRowsOf<ZYR_KOLVATHRSH_COMM_TERMS_CUST, CTThreshold>(
             ZYR_KOLVATHRSH_COMM_TERMS_CUST::findByFrente(frente), ctThreshold);
     }
     std::vector<CTFront> fronts() override {
-        return ctRowsOf<ZYR_KOLVAFRENTE_VENTAS_CUST, CTFront>(
-            ZYR_KOLVAFRENTE_VENTAS_CUST::findAll(),
-            [](ZYR_KOLVAFRENTE_VENTAS_CUST& e) { return CTFront{e.FRENTE_COD(), e.FRENTE_DESC()}; });
+        return ctRowsOf<ZYR_KOLVAFRENTE_VENTAS_CUST, CTFront>(ZYR_KOLVAFRENTE_VENTAS_CUST::findAll(),
+                                                              [](ZYR_KOLVAFRENTE_VENTAS_CUST& e) {
+                                                                  return CTFront{e.FRENTE_COD(), e.FRENTE_DESC()};
+                                                              });
     }
     std::optional<std::u16string> frontDesc(const std::u16string& code) override {
         if (auto f = ZYR_KOLVAFRENTE_VENTAS_CUST::findByPrimaryKey(code))
@@ -285,8 +284,8 @@ class KolvaCTStore final : public XoCTStore {
     std::vector<AgreementProfit> profits(const std::u16string& codAcuer) override {
         return ctRowsOf<ZYR_KOLVAPDV_PROFIT_AAEE_DW, AgreementProfit>(
             ZYR_KOLVAPDV_PROFIT_AAEE_DW::findByCodAcuer(codAcuer), [](ZYR_KOLVAPDV_PROFIT_AAEE_DW& e) {
-                return AgreementProfit{e.MES(), e.CONSUMO(), e.CANTAMORCO(), e.CANTAMOREF(), e.CANTAMORTI(),
-                                       e.PORDESVTI()};
+                return AgreementProfit{e.MES(),        e.CONSUMO(),    e.CANTAMORCO(),
+                                       e.CANTAMOREF(), e.CANTAMORTI(), e.PORDESVTI()};
             });
     }
     std::vector<AgreementGuarantee> guarantees(const std::u16string& codAcuer) override {
@@ -297,8 +296,9 @@ class KolvaCTStore final : public XoCTStore {
     }
     std::vector<AgreementPdv> associatedPdvs(const std::u16string& codAcuer) override {
         return ctRowsOf<ZYR_KOLVAPDV_ASOCPDV_AAEE_DW, AgreementPdv>(
-            ZYR_KOLVAPDV_ASOCPDV_AAEE_DW::findByCodAcuer(codAcuer),
-            [](ZYR_KOLVAPDV_ASOCPDV_AAEE_DW& e) { return AgreementPdv{e.CODPDV(), e.NOMBRE()}; });
+            ZYR_KOLVAPDV_ASOCPDV_AAEE_DW::findByCodAcuer(codAcuer), [](ZYR_KOLVAPDV_ASOCPDV_AAEE_DW& e) {
+                return AgreementPdv{e.CODPDV(), e.NOMBRE()};
+            });
     }
     std::vector<AgreementCondition> conditions(const std::u16string& idPdv, const std::u16string& codAcuer) override {
         return ctRowsOf<ZYR_KOLVAPDV_COMM_TERMS_AAEE_DW, AgreementCondition>(

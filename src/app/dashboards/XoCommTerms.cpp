@@ -97,8 +97,9 @@ void XoCommTerms::observeExit(bool on) {
         return;
     }
     // Tagged with the screen, which drops the registration when the editor closes or the screen goes.
-    center.addObserver(std::u16string(ui::AppLifecycle::kExitNotification), nullptr,
-                       [this](const platform::Notification&) { cerrandoAplicacion(); }, this);
+    center.addObserver(
+        std::u16string(ui::AppLifecycle::kExitNotification), nullptr,
+        [this](const platform::Notification&) { cerrandoAplicacion(); }, this);
 }
 
 void XoCommTerms::cerrandoAplicacion() {
@@ -228,8 +229,10 @@ void XoCommTerms::deleteItem() {
     if (!alerts)
         return;
     auto self = std::static_pointer_cast<XoCommTerms>(shared_from_this());
-    alerts->show({u"Mensaje", platform::format(u"Se eliminarán %lu elementos", static_cast<unsigned long>(chosen)),
-                  {u"Cancelar", u"Aceptar"}, 0},
+    alerts->show({u"Mensaje",
+                  platform::format(u"Se eliminarán %lu elementos", static_cast<unsigned long>(chosen)),
+                  {u"Cancelar", u"Aceptar"},
+                  0},
                  [self](int button) {
                      if (self->viewStatus_ != 0)
                          return;

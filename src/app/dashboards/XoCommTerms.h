@@ -102,11 +102,11 @@ class XoCommTerms : public ui::Screen, public PdvDashboardScreen, public XoCTIte
     ui::Rect editorFrame() const { return kEditorOpen; }
 
     // Intents.
-    void createNewItem();    // "Nueva línea"
-    void deleteItem();       // "Eliminar" / "Borrar Selección"
+    void createNewItem();     // "Nueva línea"
+    void deleteItem();        // "Eliminar" / "Borrar Selección"
     void cancelDeleteItem();  // "Cancelar" of delete mode
-    void changeDataView();   // "Históricas" / "Activas"
-    void dismissView();      // "Atrás"
+    void changeDataView();    // "Históricas" / "Activas"
+    void dismissView();       // "Atrás"
     void tapRow(ui::IndexPath path) override;
 
     // XoCTItemProtocol and XoCTDataProtocol.

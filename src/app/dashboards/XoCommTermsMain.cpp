@@ -28,11 +28,10 @@ std::u16string ctInteger(const std::optional<std::int64_t>& value) {
 // XoCTMAAEE.
 
 const std::vector<CTColumn>& XoCTMAAEE::columns() {
-    static const std::vector<CTColumn> c{{u"Nº Acuerdo", 0, 113},         {u"F. Inicio", 113, 113},
-                                         {u"F. Fin", 226, 113},            {u"Tipo Acuerdo", 339, 110},
-                                         {u"Plazos", 449, 110},            {u"Coste Teórico", 559, 110},
-                                         {u"Cliente Específico", 669, 113}, {u"PdV Titular", 782, 113},
-                                         {u"Estado", 895, 110}};
+    static const std::vector<CTColumn> c{
+        {u"Nº Acuerdo", 0, 113},           {u"F. Inicio", 113, 113},   {u"F. Fin", 226, 113},
+        {u"Tipo Acuerdo", 339, 110},       {u"Plazos", 449, 110},      {u"Coste Teórico", 559, 110},
+        {u"Cliente Específico", 669, 113}, {u"PdV Titular", 782, 113}, {u"Estado", 895, 110}};
     return c;
 }
 
@@ -60,9 +59,9 @@ std::vector<std::u16string> XoCTMAAEE::row(int row) const {
 // XoCTMCoCo.
 
 const std::vector<CTColumn>& XoCTMCoCo::columns() {
-    static const std::vector<CTColumn> c{{u"Material", 0, 300},    {u"Descuento", 300, 110},
-                                         {u"Tipo", 410, 110},       {u"Dentro/Fuera política", 520, 140},
-                                         {u"Estado", 660, 140},     {u"Comentarios", 800, 205}};
+    static const std::vector<CTColumn> c{{u"Material", 0, 300}, {u"Descuento", 300, 110},
+                                         {u"Tipo", 410, 110},   {u"Dentro/Fuera política", 520, 140},
+                                         {u"Estado", 660, 140}, {u"Comentarios", 800, 205}};
     return c;
 }
 
@@ -110,13 +109,13 @@ int XoCommTermsMain::linksOrigin() const {
 }
 
 std::vector<LinkButton> XoCommTermsMain::links() const {
-    return layoutLinksBar(viewWidth_, kMainLinksWidth, kLinksY,
-                          {{0, {202, 50}, 0, u"B_Informacion_General.png", u"B_Informacion_General_Upon.png"},
-                           {212, {143, 51}, 2, u"B_Actividades.png", u"B_Actividades_Upon.png"},
-                           {365, {160, 51}, 3, u"B_Acuerdos_Especiales.png", u"B_Acuerdos_Especiales_Upon.png"},
-                           {535, {160, 51}, 5, u"B_Informacion_Idb.png", u"B_Informacion_Idb_Upon.png"},
-                           {705, {160, 51}, 6, u"B_Informacion_Venta_Mensual.png",
-                            u"B_Informacion_Venta_Mensual_Upon.png"}});
+    return layoutLinksBar(
+        viewWidth_, kMainLinksWidth, kLinksY,
+        {{0, {202, 50}, 0, u"B_Informacion_General.png", u"B_Informacion_General_Upon.png"},
+         {212, {143, 51}, 2, u"B_Actividades.png", u"B_Actividades_Upon.png"},
+         {365, {160, 51}, 3, u"B_Acuerdos_Especiales.png", u"B_Acuerdos_Especiales_Upon.png"},
+         {535, {160, 51}, 5, u"B_Informacion_Idb.png", u"B_Informacion_Idb_Upon.png"},
+         {705, {160, 51}, 6, u"B_Informacion_Venta_Mensual.png", u"B_Informacion_Venta_Mensual_Upon.png"}});
 }
 
 void XoCommTermsMain::leaveThen(void (PdvCuadroDeMandoDelegate::*operation)()) {
@@ -221,7 +220,8 @@ std::vector<std::u16string> XoCTUmbrales::row(int row) const {
         return h ? ct::hierarchyName(*h, level) : std::u16string();
     };
     return {t.manager,
-            named(t.containerId, t.containerId == ct::kAny ? std::nullopt : store->hierarchyByContainerId(t.containerId), 0),
+            named(t.containerId,
+                  t.containerId == ct::kAny ? std::nullopt : store->hierarchyByContainerId(t.containerId), 0),
             named(t.markId, t.markId == ct::kAny ? std::nullopt : store->hierarchyByMarkId(t.markId), 2),
             named(t.formatId, t.formatId == ct::kAny ? std::nullopt : store->hierarchyByCategoryId(t.formatId), 3),
             ct::twoDecimals(t.percent.value_or(platform::Decimal::zero())) + u"%",

@@ -39,8 +39,8 @@ class CommTermsTestStore : public XoCTStore {
     std::vector<CTDiscountType> types;
     std::vector<CTHierarchy> hierarchy;
     std::vector<CTThreshold> thresholdRows;
-    std::vector<CTFront> frontRows{{u"FA", u"Activación"}, {u"FC", u"Fidelización Cliente"},
-                                   {u"RF", u"Rentabilización Frente"}};
+    std::vector<CTFront> frontRows{
+        {u"FA", u"Activación"}, {u"FC", u"Fidelización Cliente"}, {u"RF", u"Rentabilización Frente"}};
     std::vector<Agreement> agreementRows;
     std::map<std::u16string, std::vector<AgreementProfit>> profitRows;
     std::map<std::u16string, std::vector<AgreementGuarantee>> guaranteeRows;
@@ -59,9 +59,7 @@ class CommTermsTestStore : public XoCTStore {
                 return h;
         return std::nullopt;
     }
-    static bool beforeDay(platform::Date a, platform::Date day) {
-        return !ct::sameDay(a, day) && a < day;
-    }
+    static bool beforeDay(platform::Date a, platform::Date day) { return !ct::sameDay(a, day) && a < day; }
     std::vector<CTLine> activeLines(const std::u16string& key, platform::Date date) override {
         std::vector<CTLine> out;
         for (const auto& l : lines)
@@ -72,8 +70,7 @@ class CommTermsTestStore : public XoCTStore {
     std::vector<CTLine> inactiveLines(const std::u16string& key, platform::Date date) override {
         std::vector<CTLine> out;
         for (const auto& l : lines)
-            if (l.pdvKey == key && l.dateFin && beforeDay(*l.dateFin, date) &&
-                !ct::awaitingApproval(l.status))
+            if (l.pdvKey == key && l.dateFin && beforeDay(*l.dateFin, date) && !ct::awaitingApproval(l.status))
                 out.push_back(l);
         return out;
     }

@@ -36,7 +36,8 @@ class AgreementsTest : public testing::CommTermsTest {
     }
     platform::Date addMonths(int months) const { return ct::addCalendar(now(), months, 0); }
     void profitMonthsBack(const std::u16string& cod, int months) {
-        store_->profitRows[cod] = {{addMonths(-months - 2), {}, {}, {}, {}, {}}, {addMonths(-months), {}, {}, {}, {}, {}}};
+        store_->profitRows[cod] = {{addMonths(-months - 2), {}, {}, {}, {}, {}},
+                                   {addMonths(-months), {}, {}, {}, {}, {}}};
     }
     template <typename S>
     std::shared_ptr<S> open() {
@@ -70,9 +71,9 @@ TEST_F(AgreementsTest, ThresholdsOfTheLightsForAnAgreementInForce) {
         EXPECT_EQ(amountLight(a, now()), c.screenAmount) << c.value;
         EXPECT_EQ(cardAmountLight(a, now()), c.screenAmount) << c.value;
     }
-    for (const auto& c : {Case{"-29.5", 0, amber, amber}, Case{"-28.9", 0, green, green},
-                          Case{"-70.9", 0, amber, red}, Case{"-71", 0, red, red}, Case{"-55", 0, amber, red},
-                          Case{"-50", 0, amber, amber}, Case{"-28.5", 0, green, green}}) {
+    for (const auto& c : {Case{"-29.5", 0, amber, amber}, Case{"-28.9", 0, green, green}, Case{"-70.9", 0, amber, red},
+                          Case{"-71", 0, red, red}, Case{"-55", 0, amber, red}, Case{"-50", 0, amber, amber},
+                          Case{"-28.5", 0, green, green}}) {
         auto a = agreement(u"1", u"YFPE");
         a.rentabilidad = ctDec(c.value);
         EXPECT_EQ(profitabilityLight(a, now()), c.screenProfit) << c.value;
@@ -143,21 +144,38 @@ TEST_F(AgreementsTest, OverallLightByType) {
         a.cuotasImpagadas = unpaid;
         return a;
     };
-    for (const auto& c : std::vector<Case>{
-             {"YFPE current month", [&] { store_->agreementRows = {agreement(u"1", u"YFPE")}; profitMonthsBack(u"1", 0); },
-              aaee::green},
-             {"YFPE three back", [&] { store_->agreementRows = {agreement(u"1", u"YFPE")}; profitMonthsBack(u"1", 3); },
-              aaee::red},
-             {"YFPE no rows, ended", [&] { store_->agreementRows = {ended(u"YFPE")}; }, aaee::grey},
-             {"YPRA 4 unpaid", [&] { store_->agreementRows = {agreement(u"1", u"ZZZZ"), ypra(4)}; }, aaee::red},
-             {"YPRA 0 current", [&] { store_->agreementRows = {ypra(0)}; profitMonthsBack(u"9", 0); }, aaee::green},
-             {"other type, ended", [&] { store_->agreementRows = {ended(u"ZZZZ")}; }, aaee::grey},
-             {"other type, in force, -80 %",
-              [&] {
-                  store_->agreementRows = {agreement(u"1", u"ZZZZ")};
-                  store_->agreementRows[0].rentabilidad = ctDec("-80");
-              },
-              aaee::red}}) {
+    for (const auto& c :
+         std::vector<Case>{{"YFPE current month",
+                            [&] {
+                                store_->agreementRows = {agreement(u"1", u"YFPE")};
+                                profitMonthsBack(u"1", 0);
+                            },
+                            aaee::green},
+                           {"YFPE three back",
+                            [&] {
+                                store_->agreementRows = {agreement(u"1", u"YFPE")};
+                                profitMonthsBack(u"1", 3);
+                            },
+                            aaee::red},
+                           {"YFPE no rows, ended", [&] { store_->agreementRows = {ended(u"YFPE")}; }, aaee::grey},
+                           {"YPRA 4 unpaid",
+                            [&] {
+                                store_->agreementRows = {agreement(u"1", u"ZZZZ"), ypra(4)};
+                            },
+                            aaee::red},
+                           {"YPRA 0 current",
+                            [&] {
+                                store_->agreementRows = {ypra(0)};
+                                profitMonthsBack(u"9", 0);
+                            },
+                            aaee::green},
+                           {"other type, ended", [&] { store_->agreementRows = {ended(u"ZZZZ")}; }, aaee::grey},
+                           {"other type, in force, -80 %",
+                            [&] {
+                                store_->agreementRows = {agreement(u"1", u"ZZZZ")};
+                                store_->agreementRows[0].rentabilidad = ctDec("-80");
+                            },
+                            aaee::red}}) {
         store_->profitRows.clear();
         c.rows();
         auto s = open<PDVAAEEController>();

@@ -128,13 +128,13 @@ TEST_F(ThresholdsTest, StartsOnTheOwnFrontAndSwitches) {
     EXPECT_EQ(s->selectedSegment(), 0);
     EXPECT_EQ(s->frenteLabel(), u"FA");
     ASSERT_EQ(s->arrayDatos().size(), 2u);
-    EXPECT_EQ(s->row(0), (std::vector<std::u16string>{u"JGARCIA", u"Barril", u"Marca Uno", u"Caña", u"5,00%",
-                                                      u"0,30"}));
+    EXPECT_EQ(s->row(0),
+              (std::vector<std::u16string>{u"JGARCIA", u"Barril", u"Marca Uno", u"Caña", u"5,00%", u"0,30"}));
     EXPECT_EQ(s->row(1), (std::vector<std::u16string>{u"*", u"*", u"*", u"*", u"1.234,50%", u""}));
     EXPECT_EQ(s->commentOfRow(0), u"Solo barril");
     s->segmentedControlIndexChanged(1);
     EXPECT_EQ(s->frenteLabel(), u"FC");
-    ASSERT_EQ(s->arrayDatos().size(), 2u);  // the "*" front is under every front
+    ASSERT_EQ(s->arrayDatos().size(), 2u);          // the "*" front is under every front
     EXPECT_EQ(s->arrayDatos()[0].condCode, u"C3");  // by manager, then container, descending
     EXPECT_EQ(s->row(0)[1], u"Barril");
     EXPECT_EQ(s->arrayDatos()[1].condCode, u"C2");

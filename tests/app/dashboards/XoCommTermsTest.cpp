@@ -19,8 +19,8 @@ TEST(CommTermsRules, TypedNumbersAndTypingRules) {
         const char16_t* typed;
         const char* reads;
     };
-    for (const auto& c : {Case{u"1.234,5", "1234.5"}, Case{u"12", "12"}, Case{u"0,01", "0.01"},
-                          Case{u"a1", "0"}, Case{u"", "0"}, Case{u",5", "0.5"}})
+    for (const auto& c : {Case{u"1.234,5", "1234.5"}, Case{u"12", "12"}, Case{u"0,01", "0.01"}, Case{u"a1", "0"},
+                          Case{u"", "0"}, Case{u",5", "0.5"}})
         EXPECT_EQ(ct::readTypedNumber(c.typed), *ctDec(c.reads)) << platform::u8(c.typed);
     EXPECT_EQ(ct::typedToPlain(u"1.234,5"), u"1234.5");
 
@@ -41,13 +41,13 @@ TEST(CommTermsRules, PolicyStateOfALine) {
         const char* threshold;
         const char16_t* state;
     };
-    for (const auto& c : {Case{"-5", "5", ct::kDentro}, Case{"-5", "4.99", ct::kFuera}, Case{"5", nullptr, ct::kFuera},
-                          Case{"-12", "10", ct::kFuera}, Case{"10", "10", ct::kDentro},
-                          Case{nullptr, nullptr, ct::kDentro}}) {
+    for (const auto& c :
+         {Case{"-5", "5", ct::kDentro}, Case{"-5", "4.99", ct::kFuera}, Case{"5", nullptr, ct::kFuera},
+          Case{"-12", "10", ct::kFuera}, Case{"10", "10", ct::kDentro}, Case{nullptr, nullptr, ct::kDentro}}) {
         const auto d = c.discount ? ctDec(c.discount) : std::nullopt;
         const auto t = c.threshold ? ctDec(c.threshold) : std::nullopt;
-        EXPECT_EQ(ct::policyState(d, t), c.state) << (c.discount ? c.discount : "-") << " / "
-                                                  << (c.threshold ? c.threshold : "-");
+        EXPECT_EQ(ct::policyState(d, t), c.state)
+            << (c.discount ? c.discount : "-") << " / " << (c.threshold ? c.threshold : "-");
     }
     EXPECT_EQ(ct::discountText(ctDec("12.5"), u"%"), u"12,50 %");
     EXPECT_EQ(ct::discountText(ctDec("0.3"), u"L"), u"0,30 L");
@@ -405,7 +405,7 @@ TEST_F(LineEditorTest, ViewModeAndMissingCustomizing) {
 TEST_F(LineEditorTest, ClosingTheApplicationKeepsACompleteNewLine) {
     const auto exitApp = [] {
         AppContext::current().notificationCenter().post(std::u16string(ui::AppLifecycle::kExitNotification), nullptr,
-                                                       nullptr);
+                                                        nullptr);
     };
     auto e = upToMaterial();  // no type yet: nothing can be stored
     exitApp();

@@ -92,7 +92,8 @@ class AaeeHeaderPage : public QWidget {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int y = 80 + static_cast<int>(i) * kAaeeRowHeight;
             const int titleX = rows[i].light ? 70 : 10;
-            p.drawText(QRect(titleX, y, 230, kAaeeRowHeight), Qt::AlignVCenter | Qt::AlignLeft, toQString(rows[i].title));
+            p.drawText(QRect(titleX, y, 230, kAaeeRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                       toQString(rows[i].title));
             p.drawText(QRect(240, y, 180, kAaeeRowHeight), Qt::AlignVCenter | Qt::AlignRight, toQString(rows[i].value));
         }
     }
@@ -105,7 +106,8 @@ class AaeeHeaderPage : public QWidget {
 // A data page: the three tabs over the rows of the tab shown.
 class AaeeDataPage : public QWidget {
   public:
-    AaeeDataPage(std::shared_ptr<PDVAAEEDataController> page, QWidget* parent) : QWidget(parent), page_(std::move(page)) {
+    AaeeDataPage(std::shared_ptr<PDVAAEEDataController> page, QWidget* parent)
+        : QWidget(parent), page_(std::move(page)) {
         setObjectName(QStringLiteral("aaeeData"));
         for (int i = 0; i < 3; ++i) {
             auto* b = new QPushButton(toQString(PDVAAEEDataController::kTabs[static_cast<std::size_t>(i)]), this);
@@ -141,10 +143,9 @@ class AaeeDataPage : public QWidget {
 }  // namespace
 
 void registerAgreementViews() {
-    ui::qt::ViewRegistry::add(PDVAAEEController::kClassName,
-                              [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
-                                  return new PDVAAEEView(s, parent);
-                              });
+    ui::qt::ViewRegistry::add(
+        PDVAAEEController::kClassName,
+        [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEEView(s, parent); });
 }
 
 PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
@@ -246,7 +247,8 @@ int PDVAAEEView::currentPage() const {
 
 void PDVAAEEView::showPage(int page) {
     const int last = std::max(0, pageCount() - 1);
-    scroll_->horizontalScrollBar()->setValue(std::clamp(page, 0, last) * static_cast<int>(PDVAAEEController::kPagePitch));
+    scroll_->horizontalScrollBar()->setValue(std::clamp(page, 0, last) *
+                                             static_cast<int>(PDVAAEEController::kPagePitch));
 }
 
 void PDVAAEEView::keyPressEvent(QKeyEvent* event) {

@@ -56,12 +56,12 @@ void ctBar(QPainter& p, const QRect& r, const QString& title) {
 }  // namespace
 
 void registerCommTermsViews() {
-    ui::qt::ViewRegistry::add(XoCommTerms::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
-        return new XoCommTermsView(s, parent);
-    });
-    ui::qt::ViewRegistry::add(XoCTUmbrales::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
-        return new XoCTUmbralesView(s, parent);
-    });
+    ui::qt::ViewRegistry::add(
+        XoCommTerms::kClassName,
+        [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new XoCommTermsView(s, parent); });
+    ui::qt::ViewRegistry::add(
+        XoCTUmbrales::kClassName,
+        [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new XoCTUmbralesView(s, parent); });
     registerAgreementViews();
 }
 
@@ -183,8 +183,8 @@ void XoCommTermsView::syncEditor() {
     auto* slide = new QPropertyAnimation(panel, "pos", panel);
     slide->setDuration(500);
     slide->setEasingCurve(QEasingCurve::OutQuad);
-    slide->setEndValue(QPoint(static_cast<int>(XoCommTerms::kEditorOpen.x()),
-                              static_cast<int>(XoCommTerms::kEditorOpen.y())));
+    slide->setEndValue(
+        QPoint(static_cast<int>(XoCommTerms::kEditorOpen.x()), static_cast<int>(XoCommTerms::kEditorOpen.y())));
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -224,8 +224,8 @@ void XoCommTermsView::paintEvent(QPaintEvent*) {
             const QRect cellRect(rowRect.x() + c.x, y, c.width, kRowHeight - 2);
             p.setPen(QColor(0, 0, 0));
             p.drawRect(cellRect.adjusted(0, 0, -1, -1));
-            p.drawText(cellRect.adjusted(4, 1, -4, -1), Qt::AlignVCenter | (i == 5 ? Qt::AlignLeft : Qt::AlignHCenter) |
-                                                            Qt::TextWordWrap,
+            p.drawText(cellRect.adjusted(4, 1, -4, -1),
+                       Qt::AlignVCenter | (i == 5 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::TextWordWrap,
                        toQString(texts[i]));
         }
     }
@@ -300,9 +300,12 @@ void XoCTUmbralesView::paintEvent(QPaintEvent*) {
         QString text;
         QRect r;
     };
-    const Head heads[] = {{QStringLiteral("Gestor Comercial"), {0, 0, 178, 40}}, {QStringLiteral("T. Envase"), {178, 0, 174, 40}},
-                          {QStringLiteral("Agr. Marca"), {352, 0, 174, 40}},     {QStringLiteral("Formato"), {526, 0, 174, 40}},
-                          {toQString(s->frenteLabel()), {700, 0, 110, 20}},      {QStringLiteral("%"), {700, 20, 55, 20}},
+    const Head heads[] = {{QStringLiteral("Gestor Comercial"), {0, 0, 178, 40}},
+                          {QStringLiteral("T. Envase"), {178, 0, 174, 40}},
+                          {QStringLiteral("Agr. Marca"), {352, 0, 174, 40}},
+                          {QStringLiteral("Formato"), {526, 0, 174, 40}},
+                          {toQString(s->frenteLabel()), {700, 0, 110, 20}},
+                          {QStringLiteral("%"), {700, 20, 55, 20}},
                           {QStringLiteral("€/L"), {755, 20, 55, 20}}};
     p.setPen(Qt::black);
     for (const auto& h : heads) {
