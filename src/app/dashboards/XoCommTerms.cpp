@@ -170,7 +170,11 @@ void XoCommTerms::createNewItem() {
 }
 
 void XoCommTerms::tapRow(ui::IndexPath path) {
-    table_.tapRow(path.row);
+    // In delete mode a second touch takes the choice back.
+    if (table_.editing() && table_.isSelected(path.row))
+        table_.deselectRow(path.row);
+    else
+        table_.tapRow(path.row);
     notifyChanged();
 }
 

@@ -119,6 +119,8 @@ TEST_F(LinesScreenTest, DeleteModeTreatsTheChosenLinesOnly) {
     EXPECT_EQ(s->deleteButtonTitle(), u"Borrar Selección");
     EXPECT_EQ(s->createButtonFrame().x(), 1024 - 215 - 150);
     s->tapRow({0, 0});  // row 1 ...
+    s->tapRow({0, 1});  // (row 2 chosen and taken back)
+    s->tapRow({0, 1});
     s->tapRow({0, 2});  // ... and row 3
     s->deleteItem();
     ASSERT_NE(alerts_.pending(), nullptr);
@@ -258,6 +260,26 @@ TEST_F(LineEditorTest, CascadeListsAndDrops) {
     EXPECT_TRUE(e->fechaInicio());
     // The threshold belongs to the old format: it is looked up again for the next one.
     EXPECT_FALSE(e->umbralObj());
+}
+
+TEST_F(LineEditorTest, AnEmptyListOffersNothingToChoose) {
+    store_->materials.clear();
+    auto s = open();
+    s->createNewItem();
+    auto e = s->editor();
+    choose(*e, XoCTItem::rowEnvase, u"Barril");
+    choose(*e, XoCTItem::rowSegmento, u"Lager");
+    choose(*e, XoCTItem::rowMarca, u"Marca Uno");
+    choose(*e, XoCTItem::rowFormato, u"Caña");
+    auto list = e->touchRow(XoCTItem::rowMaterial);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->empty());
+    EXPECT_EQ(list->popoverSize().height, 40);
+    XoCTContainer popover(e, *list);
+    EXPECT_EQ(popover.numberOfRows(0), 1);
+    EXPECT_EQ(popover.cell({0, 0}).texts[0], u"No existen datos");
+    popover.tapRow({0, 0});
+    EXPECT_EQ(e->material(), u"");
 }
 
 TEST_F(LineEditorTest, DiscountTypesFixDatesAndDiscount) {
