@@ -2,9 +2,13 @@
 
 #include <memory>
 
+#include "app/dashboards/PDVAAEEController.h"
+#include "app/dashboards/PDVAAEEViewController.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/SalesDashboards.h"
+#include "app/dashboards/XoCommTerms.h"
+#include "app/dashboards/XoCommTermsMain.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvSectionNavigation.h"
 
@@ -23,6 +27,20 @@ void registerDashboardScreens() {
     };
     screens[pdv_screens::kProfitAndLoss] = [](const std::u16string& key) -> ui::ScreenPtr {
         return std::make_shared<ProfitLossDashboard>(false, key);
+    };
+    // The commercial terms and the special agreements.
+    PDVAAEEController::registerClass();
+    PDVAAEEViewController::registerClass();
+    XoCommTerms::registerClass();
+    XoCommTermsMain::registerClass();
+    screens[pdv_screens::kAAEE] = [](const std::u16string& key) -> ui::ScreenPtr {
+        return std::make_shared<PDVAAEEController>(key);
+    };
+    screens[pdv_screens::kCommTermsMain] = [](const std::u16string& key) -> ui::ScreenPtr {
+        return std::make_shared<XoCommTermsMain>(key);
+    };
+    screens[pdv_screens::kCommTerms] = [](const std::u16string& key) -> ui::ScreenPtr {
+        return std::make_shared<XoCommTerms>(key);
     };
 }
 

@@ -133,10 +133,10 @@ TEST_F(BackendSync, TheDistributorGroupBringsTheSpecialAgreementsWithTheirCondit
     EXPECT_EQ(kolva::ZYR_KOLVAPDV_AAEE_DW::findyByPdvAndStatus(u"0000100001", u"A")->size(), 1);
     EXPECT_FALSE(kolva::ZYR_KOLVAPDV_VISITAS_DW::findByID_PDV_TIPO(u"0000100001", u"PREV")->size() == 0);
     const auto thresholds =
-        kolva::ZYR_KOLVATHRSH_COMM_TERMS_CUST::getThresholds(u"JGARCIA", u"BAR", u"RNO", u"0101", u"01");
+        kolva::ZYR_KOLVATHRSH_COMM_TERMS_CUST::getThresholds(u"JGARCIA", u"CT01", u"MK01", u"CAT-BA-LA-AU30", u"FA");
     ASSERT_FALSE(thresholds->size() == 0);
     EXPECT_EQ(std::dynamic_pointer_cast<kolva::ZYR_KOLVATHRSH_COMM_TERMS_CUST>(thresholds->item(0))->FORMAT_ID(),
-              u"0101");
+              u"CAT-BA-LA-AU30");
     EXPECT_EQ(kolva::ZYR_KOLVAPAYMENT_FORM_VOQ_CUST::findAll()->size(), 4);
 }
 

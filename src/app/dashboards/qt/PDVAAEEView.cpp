@@ -1,0 +1,287 @@
+#include "app/dashboards/qt/PDVAAEEView.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "app/dashboards/PDVAAEEController.h"
+#include "app/dashboards/PDVAAEERules.h"
+#include "platform/ui/qt/ImageCatalogue.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/ViewRegistry.h"
+
+namespace app::dashboardsqt {
+
+using ui::qt::toQString;
+
+namespace {
+
+constexpr int kAaeeBarHeight = 44;
+constexpr int kAaeePagesTop = 130;
+constexpr int kAaeeRowHeight = 44;
+
+QPixmap aaeeLight(const std::u16string& image) {
+    return QPixmap::fromImage(ui::qt::ImageCatalogue::image(ui::ImageName{image}, QSize(60, 21)));
+}
+
+// A header page: the section buttons and the rows of the section shown.
+class AaeeHeaderPage : public QWidget {
+  public:
+    AaeeHeaderPage(std::shared_ptr<PDVAAEEHeaderController> page, std::function<void()> details, QWidget* parent)
+        : QWidget(parent), page_(std::move(page)) {
+        setObjectName(QStringLiteral("aaeeHeader"));
+        using S = PDVAAEEHeaderController::Section;
+        const std::pair<const char*, S> sections[] = {
+            {"Inf. General", S::generalInformation}, {"Importes", S::importes}, {"Rentabilidad", S::rentabilidad}};
+        int x = 0;
+        for (const auto& [title, section] : sections) {
+            auto* b = new QPushButton(QString::fromUtf8(title), this);
+            b->setGeometry(x, 0, 100, 28);
+            const S target = section;
+            connect(b, &QPushButton::clicked, this, [this, target] {
+                page_->go(target);
+                rebuild();
+            });
+            x += 104;
+        }
+        auto* det = new QPushButton(QStringLiteral("Detalle"), this);
+        det->setObjectName(QStringLiteral("detalle"));
+        det->setGeometry(x, 0, 100, 28);
+        connect(det, &QPushButton::clicked, this, [details = std::move(details)] { details(); });
+        rebuild();
+    }
+    void rebuild() {
+        for (auto* l : lights_)
+            l->deleteLater();
+        lights_.clear();
+        const auto rows = page_->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].light) {
+                auto* light = new QLabel(this);
+                light->setObjectName(QStringLiteral("rowLight"));
+                light->setProperty("image", toQString(*rows[i].light));
+                light->setPixmap(aaeeLight(*rows[i].light));
+                light->setGeometry(4, 90 + static_cast<int>(i) * kAaeeRowHeight, 60, 21);
+                light->show();
+                lights_.push_back(light);
+            }
+        update();
+    }
+    const std::shared_ptr<PDVAAEEHeaderController>& page() const { return page_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, 30, width(), height() - 30), Qt::white);
+        p.setPen(QColor(0, 102, 51));
+        p.drawText(QRect(0, 32, width(), 44), Qt::AlignCenter,
+                   toQString(PDVAAEEHeaderController::sectionTitle(page_->currentSection())));
+        p.setPen(Qt::black);
+        const auto rows = page_->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int y = 80 + static_cast<int>(i) * kAaeeRowHeight;
+            const int titleX = rows[i].light ? 70 : 10;
+            p.drawText(QRect(titleX, y, 230, kAaeeRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                       toQString(rows[i].title));
+            p.drawText(QRect(240, y, 180, kAaeeRowHeight), Qt::AlignVCenter | Qt::AlignRight, toQString(rows[i].value));
+        }
+    }
+
+  private:
+    std::shared_ptr<PDVAAEEHeaderController> page_;
+    std::vector<QLabel*> lights_;
+};
+
+// A data page: the three tabs over the rows of the tab shown.
+class AaeeDataPage : public QWidget {
+  public:
+    AaeeDataPage(std::shared_ptr<PDVAAEEDataController> page, QWidget* parent)
+        : QWidget(parent), page_(std::move(page)) {
+        setObjectName(QStringLiteral("aaeeData"));
+        for (int i = 0; i < 3; ++i) {
+            auto* b = new QPushButton(toQString(PDVAAEEDataController::kTabs[static_cast<std::size_t>(i)]), this);
+            b->setGeometry(10 + i * 140, 37, 136, 30);
+            connect(b, &QPushButton::clicked, this, [this, i] {
+                page_->segmentedControlIndexChanged(i);
+                update();
+            });
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, 80, width(), height() - 80), Qt::white);
+        p.setPen(Qt::black);
+        int y = 84;
+        const int rows = page_->numberOfRows();
+        for (int r = 0; r < rows && y < height(); ++r) {
+            for (const auto& line : page_->cell(r)) {
+                p.drawText(QRect(10, y, 240, 22), Qt::AlignVCenter | Qt::AlignLeft, toQString(line.title));
+                p.drawText(QRect(250, y, 170, 22), Qt::AlignVCenter | Qt::AlignRight, toQString(line.value));
+                y += 22;
+            }
+            y += 10;
+        }
+    }
+
+  private:
+    std::shared_ptr<PDVAAEEDataController> page_;
+};
+
+}  // namespace
+
+void registerAgreementViews() {
+    ui::qt::ViewRegistry::add(
+        PDVAAEEController::kClassName,
+        [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEEView(s, parent); });
+}
+
+PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("agreements"));
+    setFocusPolicy(Qt::StrongFocus);
+    back_ = new QPushButton(QStringLiteral("Atrás"), this);
+    back_->setObjectName(QStringLiteral("atras"));
+    back_->setGeometry(8, 7, 70, 30);
+    connect(back_, &QPushButton::clicked, this, [this] {
+        const auto hold = this->screen();
+        if (auto* a = agreements())
+            a->closeModal();
+    });
+    cards_ = new QPushButton(QStringLiteral("Cuadro de mando"), this);
+    cards_->setObjectName(QStringLiteral("cuadro"));
+    cards_->setGeometry(1024 - 220, 7, 140, 30);
+    connect(cards_, &QPushButton::clicked, this, [this] {
+        if (auto* a = agreements())
+            a->openCardDashboard();
+    });
+    light_ = new QLabel(this);
+    light_->setObjectName(QStringLiteral("ctLight"));
+    light_->setGeometry(1024 - 70, 11, 60, 21);
+    live_ = new QPushButton(QStringLiteral("Vivos"), this);
+    historic_ = new QPushButton(QStringLiteral("Históricos"), this);
+    int i = 0;
+    for (auto* b : {live_, historic_}) {
+        b->setCheckable(true);
+        b->setGeometry((1024 - 250) / 2 + i * 125, kAaeeBarHeight + 36, 125, 40);
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            if (auto* a = agreements())
+                a->changeView(i);
+        });
+        ++i;
+    }
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("ctPages"));
+    scroll_->setGeometry(48, kAaeePagesTop, 927, 560);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    refresh();
+}
+
+PDVAAEEController* PDVAAEEView::agreements() const {
+    return dynamic_cast<PDVAAEEController*>(screen().get());
+}
+
+void PDVAAEEView::refresh() {
+    ScreenView::refresh();
+    auto* a = agreements();
+    if (!a)
+        return;
+    live_->setChecked(a->selectedSegment() == 0);
+    historic_->setChecked(a->selectedSegment() == 1);
+    const int level = a->overallLight().value_or(aaee::grey);
+    light_->setProperty("image", toQString(aaee::lightImage(level)));
+    light_->setPixmap(aaeeLight(aaee::lightImage(level)));
+    rebuildPages();
+    update();
+}
+
+void PDVAAEEView::rebuildPages() {
+    auto* a = agreements();
+    const auto& pages = a->pages();
+    const void* list = pages.empty() ? nullptr : pages.front().header.get();
+    if (list == builtFor_ && pages.size() == builtCount_)
+        return;
+    builtFor_ = list;
+    builtCount_ = pages.size();
+    auto* content = new QWidget;
+    content->resize(std::max(1, static_cast<int>(a->contentSize().width)), 560);
+    std::weak_ptr<ui::Screen> weak = screen();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto& page = pages[i];
+        auto* header = new AaeeHeaderPage(
+            page.header,
+            [weak, i] {
+                if (auto s = std::dynamic_pointer_cast<PDVAAEEController>(weak.lock()))
+                    s->goDetalle(static_cast<int>(i));
+            },
+            content);
+        header->setGeometry(static_cast<int>(page.headerFrame.x()), 0, static_cast<int>(page.headerFrame.width()), 560);
+        auto* data = new AaeeDataPage(page.data, content);
+        data->setGeometry(static_cast<int>(page.dataFrame.x()), 0, static_cast<int>(page.dataFrame.width()), 560);
+    }
+    scroll_->setWidget(content);  // the scroll area deletes the previous pages
+    content_ = content;
+}
+
+int PDVAAEEView::pageCount() const {
+    auto* a = agreements();
+    return a ? static_cast<int>(a->pages().size()) : 0;
+}
+
+int PDVAAEEView::currentPage() const {
+    return scroll_->horizontalScrollBar()->value() / static_cast<int>(PDVAAEEController::kPagePitch);
+}
+
+void PDVAAEEView::showPage(int page) {
+    const int last = std::max(0, pageCount() - 1);
+    scroll_->horizontalScrollBar()->setValue(std::clamp(page, 0, last) *
+                                             static_cast<int>(PDVAAEEController::kPagePitch));
+}
+
+void PDVAAEEView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Right)
+        showPage(currentPage() + 1);
+    else if (event->key() == Qt::Key_Left)
+        showPage(currentPage() - 1);
+    else if (event->key() == Qt::Key_Escape) {
+        const auto hold = screen();
+        if (auto* a = agreements())
+            a->pinch();
+    } else
+        ScreenView::keyPressEvent(event);
+}
+
+void PDVAAEEView::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
+    if (delta != 0)
+        showPage(currentPage() + (delta < 0 ? 1 : -1));
+    event->accept();
+}
+
+void PDVAAEEView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(235, 235, 228));
+    p.fillRect(QRect(0, 0, width(), kAaeeBarHeight), QColor(0, 102, 51));
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPointSize(16);
+    p.setFont(f);
+    if (auto* a = agreements())
+        p.drawText(QRect(0, 0, width(), kAaeeBarHeight), Qt::AlignCenter, toQString(a->navigationTitle()));
+}
+
+}  // namespace app::dashboardsqt

@@ -1,0 +1,59 @@
+// The widget of the special agreements screen: the navigation bar with its overall light and the button to the
+// card dashboard, the "Vivos"/"Históricos" switch, the paged row of page pairs (a header page with its section
+// buttons and rows, lights before the titles that have one, and a data page with its tabs) and the links bar.
+// The pages turn with the arrow keys, the wheel or showPage().
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include "platform/ui/qt/ScreenView.h"
+
+class QKeyEvent;
+class QLabel;
+class QPaintEvent;
+class QPushButton;
+class QScrollArea;
+class QWheelEvent;
+
+namespace app {
+class PDVAAEEController;
+}
+
+namespace app::dashboardsqt {
+
+void registerAgreementViews();
+
+class PDVAAEEView : public ui::qt::ScreenView {
+  public:
+    PDVAAEEView(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    QSize sizeHint() const override { return {1024, 768}; }
+
+    void showPage(int page);
+    int currentPage() const;
+    int pageCount() const;
+    QScrollArea* pages() const { return scroll_; }
+    QLabel* light() const { return light_; }
+    QPushButton* segmentButton(int i) const { return i == 0 ? live_ : historic_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    PDVAAEEController* agreements() const;
+    void rebuildPages();
+
+    QPushButton* back_ = nullptr;
+    QPushButton* cards_ = nullptr;
+    QPushButton* live_ = nullptr;
+    QPushButton* historic_ = nullptr;
+    QLabel* light_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    const void* builtFor_ = nullptr;  // the page list the pages were built for
+    std::size_t builtCount_ = 0;
+};
+
+}  // namespace app::dashboardsqt

@@ -1,0 +1,345 @@
+#include "app/dashboards/qt/XoCTViews.h"
+
+#include <QtCore/QEasingCurve>
+#include <QtCore/QPropertyAnimation>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+
+#include "app/dashboards/XoCTItem.h"
+#include "app/dashboards/XoCommTerms.h"
+#include "app/dashboards/XoCommTermsMain.h"
+#include "app/dashboards/qt/PDVAAEEView.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/ViewRegistry.h"
+
+namespace app::dashboardsqt {
+
+using ui::qt::toQString;
+
+namespace {
+
+const QColor kCtGreen(0, 102, 51);
+constexpr int kCtBarHeight = 44;
+
+struct CtColumn {
+    const char16_t* title;
+    int x;
+    int width;
+};
+const CtColumn kCtLineColumns[] = {{u"Material", 0, 199},   {u"Desc.", 200, 79},   {u"Tipo", 280, 199},
+                                   {u"Política", 480, 139}, {u"Estado", 620, 139}, {u"Comentarios", 760, 244}};
+
+QPushButton* ctButton(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+void ctBar(QPainter& p, const QRect& r, const QString& title) {
+    p.fillRect(r, kCtGreen);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPointSize(16);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(r, Qt::AlignCenter, title);
+}
+
+}  // namespace
+
+void registerCommTermsViews() {
+    ui::qt::ViewRegistry::add(
+        XoCommTerms::kClassName,
+        [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new XoCommTermsView(s, parent); });
+    ui::qt::ViewRegistry::add(
+        XoCTUmbrales::kClassName,
+        [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new XoCTUmbralesView(s, parent); });
+    registerAgreementViews();
+}
+
+// The lines screen.
+
+XoCommTermsView::XoCommTermsView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("commterms"));
+    atras_ = ctButton(QStringLiteral("Atrás"), "atras", this);
+    atras_->setGeometry(8, 7, 70, 30);
+    switch_ = ctButton(QString(), "historicas", this);
+    switch_->setGeometry(1024 - 110, 7, 100, 30);
+    create_ = ctButton(QStringLiteral("Nueva línea"), "nueva", this);
+    delete_ = ctButton(QStringLiteral("Eliminar"), "eliminar", this);
+    cancel_ = ctButton(QStringLiteral("Cancelar"), "cancelar", this);
+    const auto keep = [this](auto act) {
+        return [this, act] {
+            const auto hold = this->screen();  // leaving may drop this widget
+            if (auto* l = lines())
+                act(*l);
+        };
+    };
+    connect(atras_, &QPushButton::clicked, this, keep([](XoCommTerms& l) { l.dismissView(); }));
+    connect(switch_, &QPushButton::clicked, this, keep([](XoCommTerms& l) { l.changeDataView(); }));
+    connect(create_, &QPushButton::clicked, this, keep([](XoCommTerms& l) { l.createNewItem(); }));
+    connect(delete_, &QPushButton::clicked, this, keep([](XoCommTerms& l) { l.deleteItem(); }));
+    connect(cancel_, &QPushButton::clicked, this, keep([](XoCommTerms& l) { l.cancelDeleteItem(); }));
+    refresh();
+}
+
+XoCommTerms* XoCommTermsView::lines() const {
+    return dynamic_cast<XoCommTerms*>(screen().get());
+}
+
+QPushButton* XoCommTermsView::button(const char* name) const {
+    return findChild<QPushButton*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+QPushButton* XoCommTermsView::editorButton(const char* name) const {
+    return panel_ ? panel_->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+}
+
+void XoCommTermsView::refresh() {
+    ScreenView::refresh();
+    auto* l = lines();
+    if (!l)
+        return;
+    switch_->setText(toQString(l->rightButtonTitle()));
+    const auto place = [](QPushButton* b, const ui::Rect& r) {
+        b->setGeometry(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
+                       static_cast<int>(r.height()));
+    };
+    place(create_, l->createButtonFrame());
+    create_->setVisible(!l->buttonsHidden());
+    const auto del = l->deleteButtonFrame();
+    delete_->setVisible(del && !l->buttonsHidden());
+    if (del)
+        place(delete_, *del);
+    delete_->setText(toQString(l->deleteButtonTitle()));
+    const auto can = l->cancelButtonFrame();
+    cancel_->setVisible(can && !l->buttonsHidden());
+    if (can)
+        place(cancel_, *can);
+    syncEditor();
+    update();
+}
+
+void XoCommTermsView::syncEditor() {
+    auto* l = lines();
+    const auto editor = l ? l->editor() : nullptr;
+    if (editor == shownEditor_.lock() && (editor == nullptr) == (panel_ == nullptr))
+        return;
+    if (panel_) {
+        panel_->deleteLater();
+        panel_ = nullptr;
+        editorTable_ = nullptr;
+    }
+    shownEditor_ = editor;
+    if (!editor)
+        return;
+    // The panel: top bar with "Crear", the table of fields, bottom bar with "Cancelar"/"Cerrar" and "Limpiar".
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("ctEditor"));
+    panel->setAutoFillBackground(true);
+    const int tableHeight = static_cast<int>(editor->tableHeight());
+    panel->resize(static_cast<int>(XoCommTerms::kEditorOpen.width()), tableHeight + 91);
+    auto* title = new QLabel(toQString(editor->navigationTitle()), panel);
+    title->setGeometry(0, 0, 400, 40);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("background: rgb(0,102,51); color: white; font-weight: bold;"));
+    editorTable_ = new ui::qt::TableWidget(editor, panel);
+    editorTable_->setGeometry(0, 40, 400, tableHeight);
+    std::weak_ptr<XoCTItem> weak = editor;
+    if (const auto right = editor->rightButton()) {
+        auto* b = ctButton(toQString(*right), "crear", panel);
+        b->setGeometry(320, 5, 75, 30);
+        connect(b, &QPushButton::clicked, panel, [weak] {
+            if (auto e = weak.lock())
+                e->createItem();
+        });
+    }
+    auto* bottom = ctButton(toQString(editor->bottomButton()), "cerrar", panel);
+    bottom->setGeometry(300, tableHeight + 51, 95, 30);
+    connect(bottom, &QPushButton::clicked, panel, [weak] {
+        if (auto e = weak.lock())
+            e->cancelTapped();
+    });
+    if (editor->hasClearButton()) {
+        auto* clear = ctButton(QStringLiteral("Limpiar"), "limpiar", panel);
+        clear->setGeometry(5, tableHeight + 51, 95, 30);
+        connect(clear, &QPushButton::clicked, panel, [weak] {
+            if (auto e = weak.lock())
+                e->clearItem();
+        });
+    }
+    panel_ = panel;
+    panel->move(static_cast<int>(XoCommTerms::kEditorStart.x()), static_cast<int>(XoCommTerms::kEditorStart.y()));
+    panel->show();
+    // It slides in from the right edge over half a second, easing out.
+    auto* slide = new QPropertyAnimation(panel, "pos", panel);
+    slide->setDuration(500);
+    slide->setEasingCurve(QEasingCurve::OutQuad);
+    slide->setEndValue(
+        QPoint(static_cast<int>(XoCommTerms::kEditorOpen.x()), static_cast<int>(XoCommTerms::kEditorOpen.y())));
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void XoCommTermsView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(235, 235, 228));
+    auto* l = lines();
+    if (!l)
+        return;
+    ctBar(p, QRect(0, 0, width(), kCtBarHeight), toQString(l->title()));
+    const QRect strip(10, 119, 1005, 30);
+    {
+        p.fillRect(strip, kCtGreen);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setPointSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        for (const auto& c : kCtLineColumns)
+            p.drawText(QRect(strip.x() + c.x, strip.y(), c.width, strip.height()), Qt::AlignCenter, toQString(c.title));
+    }
+    QFont f = p.font();
+    f.setBold(false);
+    f.setPointSize(10);
+    p.setFont(f);
+    const auto& table = l->table();
+    for (int r = 0; r < table.numberOfRows(); ++r) {
+        const int y = kTableTop + r * kRowHeight;
+        if (y > height())
+            break;
+        const QRect rowRect(10, y, 1005, kRowHeight - 2);
+        p.fillRect(rowRect, table.isSelected(r) ? QColor(180, 205, 240) : QColor(255, 255, 255));
+        const auto row = table.row(r);
+        const std::u16string texts[] = {row.material, row.discount, row.type, row.policy, row.state, row.comments};
+        for (std::size_t i = 0; i < 6; ++i) {
+            const auto& c = kCtLineColumns[i];
+            const QRect cellRect(rowRect.x() + c.x, y, c.width, kRowHeight - 2);
+            p.setPen(QColor(0, 0, 0));
+            p.drawRect(cellRect.adjusted(0, 0, -1, -1));
+            p.drawText(cellRect.adjusted(4, 1, -4, -1),
+                       Qt::AlignVCenter | (i == 5 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::TextWordWrap,
+                       toQString(texts[i]));
+        }
+    }
+}
+
+void XoCommTermsView::mouseReleaseEvent(QMouseEvent* event) {
+    ScreenView::mouseReleaseEvent(event);
+    auto* l = lines();
+    const QPoint at = event->position().toPoint();
+    if (!l || at.x() < 10 || at.x() > 1015 || at.y() < kTableTop || (panel_ && panel_->geometry().contains(at)))
+        return;
+    const int row = (at.y() - kTableTop) / kRowHeight;
+    if (row < l->table().numberOfRows())
+        l->tapRow({0, row});
+}
+
+// The thresholds sheet.
+
+XoCTUmbralesView::XoCTUmbralesView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("umbrales"));
+    auto* close = ctButton(QStringLiteral("X"), "cerrar", this);
+    close->setGeometry(860, 6, 32, 30);
+    connect(close, &QPushButton::clicked, this, [this] {
+        const auto hold = this->screen();
+        if (auto* s = sheet())
+            s->closeModal();
+    });
+    refresh();
+}
+
+XoCTUmbrales* XoCTUmbralesView::sheet() const {
+    return dynamic_cast<XoCTUmbrales*>(screen().get());
+}
+
+QPushButton* XoCTUmbralesView::frontButton(int i) const {
+    return i >= 0 && i < static_cast<int>(fronts_.size()) ? fronts_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void XoCTUmbralesView::refresh() {
+    ScreenView::refresh();
+    auto* s = sheet();
+    // The fronts are read when the sheet's view loads: one button each, made once.
+    if (s && fronts_.empty()) {
+        const auto titles = s->segmentTitles();
+        const int n = std::max<int>(1, static_cast<int>(titles.size()));
+        for (int i = 0; i < static_cast<int>(titles.size()); ++i) {
+            auto* b = new QPushButton(toQString(titles[static_cast<std::size_t>(i)]), this);
+            b->setObjectName(QStringLiteral("frente%1").arg(i));
+            b->setCheckable(true);
+            b->setGeometry(70 + i * 760 / n, 450, 760 / n, 40);
+            b->show();
+            connect(b, &QPushButton::clicked, this, [this, i] {
+                if (auto* u = sheet())
+                    u->segmentedControlIndexChanged(i);
+            });
+            fronts_.push_back(b);
+        }
+    }
+    for (std::size_t i = 0; i < fronts_.size(); ++i)
+        fronts_[i]->setChecked(s && s->selectedSegment() == static_cast<int>(i));
+    update();
+}
+
+void XoCTUmbralesView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(245, 245, 240));
+    auto* s = sheet();
+    if (!s)
+        return;
+    ctBar(p, QRect(0, 0, 900, 40), toQString(s->title()));
+    struct Head {
+        QString text;
+        QRect r;
+    };
+    const Head heads[] = {{QStringLiteral("Gestor Comercial"), {0, 0, 178, 40}},
+                          {QStringLiteral("T. Envase"), {178, 0, 174, 40}},
+                          {QStringLiteral("Agr. Marca"), {352, 0, 174, 40}},
+                          {QStringLiteral("Formato"), {526, 0, 174, 40}},
+                          {toQString(s->frenteLabel()), {700, 0, 110, 20}},
+                          {QStringLiteral("%"), {700, 20, 55, 20}},
+                          {QStringLiteral("€/L"), {755, 20, 55, 20}}};
+    p.setPen(Qt::black);
+    for (const auto& h : heads) {
+        const QRect r = h.r.translated(45, 85);
+        p.fillRect(r, QColor(220, 220, 220));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.drawText(r, Qt::AlignCenter, h.text);
+    }
+    const int xs[] = {0, 178, 352, 526, 700, 755};
+    const int ws[] = {178, 174, 174, 174, 55, 55};
+    for (int r = 0; r < static_cast<int>(s->arrayDatos().size()); ++r) {
+        const int y = kTableTop + r * kRowHeight;
+        if (y + kRowHeight > 414)
+            break;
+        const auto texts = s->row(r);
+        for (std::size_t i = 0; i < texts.size() && i < 6; ++i) {
+            const QRect cell(45 + xs[i], y, ws[i], kRowHeight + 1);
+            p.fillRect(cell, Qt::white);
+            p.drawRect(cell.adjusted(0, 0, -1, -1));
+            p.drawText(cell.adjusted(5, 0, -5, 0), Qt::AlignVCenter | (i < 4 ? Qt::AlignLeft : Qt::AlignHCenter),
+                       toQString(texts[i]));
+        }
+    }
+}
+
+void XoCTUmbralesView::mouseReleaseEvent(QMouseEvent* event) {
+    ScreenView::mouseReleaseEvent(event);
+    auto* s = sheet();
+    const QPoint at = event->position().toPoint();
+    if (!s || at.x() < 45 || at.x() > 855 || at.y() < kTableTop)
+        return;
+    const int row = (at.y() - kTableTop) / kRowHeight;
+    if (row < static_cast<int>(s->arrayDatos().size()))
+        s->tapRow({0, row});
+}
+
+}  // namespace app::dashboardsqt
