@@ -140,8 +140,8 @@ class BlockPlacement {
 
     // Where a conjunct of a table's filter goes in the test order, or -1 for one that might fail or costs more
     // than a comparison: 0 a fixed-width column (an integer, a date or time) compared with a constant, 1 any
-    // other column compared with a constant, 2 an IN list or an OR of such comparisons, 3 two columns compared,
-    // 4 an EXISTS test (or its negation, or an OR holding one) whose sub-query cannot fail.
+    // other column compared with a constant, 2 an IN list, an OR of such comparisons or a LIKE of a text column,
+    // 3 two columns compared, 4 an EXISTS test (or its negation, or an OR holding one) whose sub-query cannot fail.
     static constexpr int kRankExists = 4;
     static constexpr int kMostNestedExists = 4;  // sub-queries inside sub-queries looked into
 
@@ -265,6 +265,14 @@ class BlockPlacement {
                 default:
                     return 1;
             }
+        }
+        // A text column matched with a pattern: a match fails only where memory does.
+        if (op->op == kCVOpLike) {
+            CVExprNode* text = read(op->first);
+            return text != nullptr && text->kind == kCVNodeColumnRef && (text->type & kCVTypeMask) == kCVVarchar &&
+                           plain(op->second) && (op->second->type & kCVTypeMask) == kCVVarchar
+                       ? 2
+                       : -1;
         }
         if (op->op == kCVOpOr) {
             const int a = ConjunctRank(op->first, nesting), b = ConjunctRank(op->second, nesting);

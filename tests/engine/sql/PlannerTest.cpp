@@ -440,6 +440,9 @@ TEST_F(PlannerTest, FiltersTestExistsAfterCheapComparisonsWhenItCannotFail) {
          "filter{tn.x=1 AND (tn.b=1 OR NOT ?)}[scan(tn)]"},
         {"SELECT rid FROM tn WHERE EXISTS (SELECT s.rid FROM s WHERE s.k = tn.a AND s.v > 10) AND tn.name = 'abc'",
          "filter{tn.name='abc' AND ?}[scan(tn)]"},
+        {"SELECT rid FROM tn WHERE NOT EXISTS (SELECT s.rid FROM s WHERE s.k = tn.a) AND tn.name LIKE '%b%' AND "
+         "tn.price > 5",
+         "filter{tn.price>const AND tn.name LIKE '%b%' AND NOT ?}[scan(tn)]"},
     };
     checkCases(this, cases);
     EXPECT_EQ(Plan("SELECT rid FROM tn WHERE EXISTS (SELECT s.rid FROM s WHERE s.k = 12 / (tn.a - 3)) AND tn.x = 1"),
