@@ -288,7 +288,7 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
         {"SELECT id FROM t WHERE name LIKE '%b'", "filter{t.name LIKE '%b'}[scan(t)]"},
         // A LIKE range and a comparison on the same column: the LIKE range is kept, the comparison tested.
         {"SELECT id FROM t WHERE name LIKE 'a_c' AND name > 'a'",
-         "filter{t.name LIKE 'a_c' AND t.name>'a'}[like-scan(t,t_name){'a_c'}]"},
+         "filter{t.name>'a' AND t.name LIKE 'a_c'}[like-scan(t,t_name){'a_c'}]"},
         // A text bound longer than the column: the index is sought by its cut form and the comparison, which
         // the cut form does not decide, stays above the scan.
         {"SELECT id FROM t WHERE name = 'abcdefghijklmnopqrstuvwxyz'",
