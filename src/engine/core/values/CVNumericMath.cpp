@@ -1058,7 +1058,7 @@ bool cvNumericToDoubleDirect(const CVNumeric& value, int scale, double* out) {
     // Powers of ten that a double holds exactly.
     static constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr int kMostPairs = 7;  // 14 digits: below 2^53, so the digits make a double exactly
+    constexpr int kMostPairs = 7;   // 14 digits: below 2^53, so the digits make a double exactly
     constexpr int kTextRoom = 127;  // what the text reader takes of its buffer
     if (cvNumericIsInvalid(value)) {
         return false;
