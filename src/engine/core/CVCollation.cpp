@@ -1,5 +1,7 @@
 #include "engine/core/CVCollation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/CVUtf.h"
@@ -163,8 +165,21 @@ int cvCollationCompareBytes(const CVCollationBinding* binding, const uint8_t* te
 int cvCollationCompareUtf8(const CVCollationBinding* binding, const uint8_t* text1, size_t length1,
                            const uint8_t* text2, size_t length2, bool caseSensitive) {
     const uint8_t* const weights = binding->collation->Weights(caseSensitive);
-    size_t i = 0;
-    size_t j = 0;
+    // A run of the same ASCII bytes at the start weighs the same in both texts (keys that share their first
+    // digits): passed over eight bytes at a time. Within such a run each byte is a character of its own.
+    size_t common = 0;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    for (const size_t shorter = std::min(length1, length2); common + sizeof(uint64_t) <= shorter;
+         common += sizeof(uint64_t)) {
+        uint64_t a, b;
+        std::memcpy(&a, text1 + common, sizeof a);
+        std::memcpy(&b, text2 + common, sizeof b);
+        if (a != b || (a & kHighBits) != 0) {
+            break;
+        }
+    }
+    size_t i = common;
+    size_t j = common;
     while (i < length1 || j < length2) {
         if (i < length1 && j < length2 && text1[i] < 0x80 && text2[j] < 0x80) {
             // Two ASCII characters: each weighs what its byte weighs in the code page.

@@ -447,6 +447,10 @@ bool sameExpression(CVCompiler* compiler, CVExprNode* x, CVExprNode* y) {
 
 }  // namespace
 
+bool cvCastKeepsEveryValue(const CVExprNode* column, const CVExprNode* cast) {
+    return keepsEveryValue(column, cast);
+}
+
 bool cvRangeFind(const CVRangeSet* set, uint16_t column, bool like, uint16_t* index) {
     for (uint16_t i = set->count; i-- > 0;)
         if (set->entries[i].column == column && set->entries[i].IsLike() == like) {

@@ -105,6 +105,10 @@ bool cvRangeFind(const CVRangeSet* set, uint16_t column, bool like, uint16_t* in
 // through aliases and conversions that keep the value), or -1.
 int cvRangeColumnOf(const CVAvailability* availability, CVExprNode* expression);
 
+// Whether the conversion cast of the expression column keeps every value as it is, and their order (a text
+// widened to a longer text, a date to the timestamp of its midnight, an integer to a type that holds it).
+[[nodiscard]] bool cvCastKeepsEveryValue(const CVExprNode* column, const CVExprNode* cast);
+
 // Whether the constant x, compared with the range column the expression columnSide stands for, is met by
 // the column exactly where the bound (a constant of the column's type) is: x is a constant of another type
 // that the column's type holds exactly, with the bound's value (d >= '1995-09-01' on a date column against

@@ -140,22 +140,118 @@ class BlockPlacement {
 
     // Where a conjunct of a table's filter goes in the test order, or -1 for one that might fail or costs more
     // than a comparison: 0 a fixed-width column (an integer, a date or time) compared with a constant, 1 any
-    // other column compared with a constant, 2 an IN list or an OR of such comparisons, 3 two columns compared.
-    static int ConjunctRank(const CVExprNode* n) {
-        const auto plain = [](const CVExprNode* e) {
-            if (e == nullptr || (e->kind != kCVNodeColumnRef && e->kind != kCVNodeConstant))
+    // other column compared with a constant, 2 an IN list, an OR of such comparisons or a LIKE of a text column,
+    // 3 two columns compared, 4 an EXISTS test (or its negation, or an OR holding one) whose sub-query cannot fail.
+    static constexpr int kRankExists = 4;
+    static constexpr int kMostNestedExists = 4;  // sub-queries inside sub-queries looked into
+
+    // Whether every test that finds the rows of an EXISTS sub-query cannot fail: one block without grouping,
+    // over tables read whole or between index bounds, with filters and joins of ranked conjuncts.
+    static bool ExistsCannotFail(CVSubqueryPredicate* p, int nesting) {
+        CVSelectSource* block = p->block;
+        if (p->op != kCVOpExists || p->first != nullptr || block == nullptr || nesting > kMostNestedExists ||
+            block->groupBy != nullptr || block->having != nullptr || block->distinctCall != nullptr)
+            return false;
+        for (CVListItem* item = block->items; item != nullptr; item = item->Next()) {
+            CVExprNode* e = item->first;
+            if (e != nullptr && e->kind != kCVNodeColumnRef && e->kind != kCVNodeConstant)
                 return false;
+        }
+        std::vector<CVRowSource*> sources{block->input};
+        while (!sources.empty()) {
+            CVRowSource* r = sources.back();
+            sources.pop_back();
+            if (r == nullptr)
+                return false;
+            switch (r->kind) {
+                case kCVRsScan:
+                case kCVRsDummy:
+                    break;
+                case kCVRsIndexScan: {
+                    auto* x = static_cast<const CVIndexScanSource*>(r);
+                    if (x->inSet != nullptr || !BoundsCannotFail(x->lowerBound, nesting) ||
+                        !BoundsCannotFail(x->upperBound, nesting))
+                        return false;
+                    break;
+                }
+                case kCVRsFilter: {
+                    auto* f = static_cast<const CVFilterSource*>(r);
+                    if (!ConjunctsCannotFail(f->condition, nesting))
+                        return false;
+                    sources.push_back(f->input);
+                    break;
+                }
+                case kCVRsJoin: {
+                    auto* j = static_cast<const CVJoinSource*>(r);
+                    if (!ConjunctsCannotFail(j->condition, nesting))
+                        return false;
+                    sources.push_back(j->left);
+                    sources.push_back(j->right);
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // An index bound: an AND of ranked comparisons and of the NULL tests that the bounds add (NOT k IS NULL).
+    static bool BoundsCannotFail(CVExprNode* n, int nesting) {
+        if (n == nullptr)
+            return true;
+        auto* op = static_cast<CVOperator*>(n);
+        if (n->kind == kCVNodeOperator && op->op == kCVOpAnd)
+            return BoundsCannotFail(op->first, nesting) && BoundsCannotFail(op->second, nesting);
+        if (n->kind == kCVNodeUnary && op->op == kCVOpNot && op->first != nullptr)
+            op = static_cast<CVOperator*>(op->first);
+        if ((op->kind == kCVNodeUnary || op->kind == kCVNodeOperator) && op->op == kCVOpIsNull)
+            return op->first != nullptr && op->first->kind == kCVNodeColumnRef;
+        return ConjunctRank(n, nesting) >= 0;
+    }
+
+    // An AND of ranked conjuncts.
+    static bool ConjunctsCannotFail(CVExprNode* n, int nesting) {
+        if (n == nullptr)
+            return true;
+        if (n->kind == kCVNodeOperator && static_cast<CVOperator*>(n)->op == kCVOpAnd) {
+            auto* op = static_cast<CVOperator*>(n);
+            return ConjunctsCannotFail(op->first, nesting) && ConjunctsCannotFail(op->second, nesting);
+        }
+        return ConjunctRank(n, nesting) >= 0;
+    }
+
+    static int ConjunctRank(CVExprNode* n, int nesting = 0) {
+        if (n != nullptr && n->kind == kCVNodeSubqueryPredicate)
+            return ExistsCannotFail(static_cast<CVSubqueryPredicate*>(n), nesting + 1) ? kRankExists : -1;
+        if (n != nullptr && n->kind == kCVNodeUnary && static_cast<CVOperator*>(n)->op == kCVOpNot) {
+            CVExprNode* inner = static_cast<CVOperator*>(n)->first;
+            return inner != nullptr && inner->kind == kCVNodeSubqueryPredicate ? ConjunctRank(inner, nesting) : -1;
+        }
+        // A column, a constant or a bound parameter, or a conversion of one that keeps every value (the typing's
+        // widening of the narrower side of a comparison).
+        const auto read = [](CVExprNode* e) -> CVExprNode* {
+            while (e != nullptr && e->kind == kCVNodeUnary && static_cast<CVOperator*>(e)->op == kCVOpCast) {
+                CVExprNode* inner = static_cast<CVOperator*>(e)->first;
+                if (inner == nullptr || !cvCastKeepsEveryValue(inner, e))
+                    return nullptr;
+                e = inner;
+            }
+            if (e == nullptr ||
+                (e->kind != kCVNodeColumnRef && e->kind != kCVNodeConstant && e->kind != kCVNodeHostVariable))
+                return nullptr;
             const unsigned type = e->type & kCVTypeMask;
-            return type != kCVLongVarchar && type != kCVLongBinary && type != kCVGeometry;
+            return type != kCVLongVarchar && type != kCVLongBinary && type != kCVGeometry ? e : nullptr;
         };
+        const auto plain = [&read](CVExprNode* e) { return read(e) != nullptr; };
         if (n == nullptr || n->kind != kCVNodeOperator)
             return -1;
-        const auto* op = static_cast<const CVOperator*>(n);
+        auto* op = static_cast<CVOperator*>(n);
         if (op->op >= kCVOpGreater && op->op <= kCVOpNotEqual) {
             if (!plain(op->first) || !plain(op->second) ||
                 (op->first->type & kCVTypeMask) != (op->second->type & kCVTypeMask))
                 return -1;
-            if (op->first->kind == kCVNodeColumnRef && op->second->kind == kCVNodeColumnRef)
+            if (read(op->first)->kind == kCVNodeColumnRef && read(op->second)->kind == kCVNodeColumnRef)
                 return 3;
             switch (op->first->type & kCVTypeMask) {
                 case kCVSmallint:
@@ -170,17 +266,27 @@ class BlockPlacement {
                     return 1;
             }
         }
-        if (op->op == kCVOpOr)
-            return ConjunctRank(op->first) >= 0 && ConjunctRank(op->second) >= 0 ? 2 : -1;
+        // A text column matched with a pattern: a match fails only where memory does.
+        if (op->op == kCVOpLike) {
+            CVExprNode* text = read(op->first);
+            return text != nullptr && text->kind == kCVNodeColumnRef && (text->type & kCVTypeMask) == kCVVarchar &&
+                           plain(op->second) && (op->second->type & kCVTypeMask) == kCVVarchar
+                       ? 2
+                       : -1;
+        }
+        if (op->op == kCVOpOr) {
+            const int a = ConjunctRank(op->first, nesting), b = ConjunctRank(op->second, nesting);
+            return a >= 0 && b >= 0 ? std::max({2, a, b}) : -1;
+        }
         if (op->op == 45)  // a rewritten IN list: its OR chain
-            return plain(op->first) && ConjunctRank(op->second) >= 0 ? 2 : -1;
+            return plain(op->first) && ConjunctRank(op->second, nesting) >= 0 ? 2 : -1;
         return -1;
     }
 
     // A table's filter with its cheap and usually selective comparisons first (a date range before an IN list
-    // of texts, both before a comparison of two columns), each rank in the written order, so that most rows
-    // fail on the first test. Only when no conjunct can fail: the order then changes no error and, AND being
-    // commutative in three-valued logic, no row.
+    // of texts, both before a comparison of two columns, all of them before an EXISTS test), each rank in the
+    // written order, so that most rows fail on the first test. Only when no conjunct can fail: the order then
+    // changes no error and, AND being commutative in three-valued logic, no row.
     CVExprNode* CheapFirst(CVExprNode* condition) {
         std::vector<CVExprNode*> conjuncts;
         std::vector<CVExprNode*> pending{condition};

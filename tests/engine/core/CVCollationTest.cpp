@@ -230,6 +230,14 @@ TEST(CVCollationTest, CompareAlwaysAgreesWithTheSortKey) {
                     y += alphabet[random() % 17];
                 if (random() % 4 == 0)
                     y = x + "  ";
+                // Keys that share their first digits, a shared run that ends inside a character.
+                if (random() % 3 == 0) {
+                    std::string shared;
+                    for (int i = 0, n = random() % 20; i < n; ++i)
+                        shared += random() % 8 == 0 ? alphabet[random() % 17] : alphabet[7 + random() % 2];
+                    x = shared + x;
+                    y = shared + y;
+                }
                 bool cs = random() % 2;
                 size_t length = 4 * (x.size() + y.size()) + 8;
                 int byCompare = sign(compare(b, x, y, cs));

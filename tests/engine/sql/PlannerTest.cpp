@@ -288,7 +288,7 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
         {"SELECT id FROM t WHERE name LIKE '%b'", "filter{t.name LIKE '%b'}[scan(t)]"},
         // A LIKE range and a comparison on the same column: the LIKE range is kept, the comparison tested.
         {"SELECT id FROM t WHERE name LIKE 'a_c' AND name > 'a'",
-         "filter{t.name LIKE 'a_c' AND t.name>'a'}[like-scan(t,t_name){'a_c'}]"},
+         "filter{t.name>'a' AND t.name LIKE 'a_c'}[like-scan(t,t_name){'a_c'}]"},
         // A text bound longer than the column: the index is sought by its cut form and the comparison, which
         // the cut form does not decide, stays above the scan.
         {"SELECT id FROM t WHERE name = 'abcdefghijklmnopqrstuvwxyz'",
@@ -429,6 +429,39 @@ TEST_F(PlannerTest, FiltersTestCheapComparisonsFirstWhenNoneCanFail) {
     // By hand: rid 1 alone (rid 4 has x > y, rid 2 another name, rid 9 no x).
     EXPECT_EQ(Query("SELECT rid FROM tn WHERE x < y AND name IN ('abc', 'b') AND name <> 'ab' AND d <= '1995-09-01'"),
               (Rows{{"1"}}));
+}
+
+// An EXISTS test whose sub-query cannot fail (the pending filter of a replicated table: a flag, or no copy of the
+// row in the "_os" table) is tested after the cheap comparisons, so that most rows never run the sub-query; one
+// whose sub-query might fail (a division) keeps the written order, and with it the error of the first row.
+TEST_F(PlannerTest, FiltersTestExistsAfterCheapComparisonsWhenItCannotFail) {
+    const std::vector<PlanCase> cases = {
+        {"SELECT rid FROM tn WHERE (tn.b = 1 OR NOT EXISTS (SELECT sn.rid FROM sn WHERE sn.k = tn.a)) AND tn.x = 1",
+         "filter{tn.x=1 AND (tn.b=1 OR NOT ?)}[scan(tn)]"},
+        {"SELECT rid FROM tn WHERE EXISTS (SELECT s.rid FROM s WHERE s.k = tn.a AND s.v > 10) AND tn.name = 'abc'",
+         "filter{tn.name='abc' AND ?}[scan(tn)]"},
+        {"SELECT rid FROM tn WHERE NOT EXISTS (SELECT s.rid FROM s WHERE s.k = tn.a) AND tn.name LIKE '%b%' AND "
+         "tn.price > 5",
+         "filter{tn.price>const AND tn.name LIKE '%b%' AND NOT ?}[scan(tn)]"},
+    };
+    checkCases(this, cases);
+    EXPECT_EQ(Plan("SELECT rid FROM tn WHERE EXISTS (SELECT s.rid FROM s WHERE s.k = 12 / (tn.a - 3)) AND tn.x = 1"),
+              "filter{? AND tn.x=1}[scan(tn)]");
+    // A bound parameter is read as a constant is; a text column widened to the parameter's longer text and an
+    // integer column widened to the constant's type keep every value.
+    EXPECT_EQ(Plan("SELECT rid FROM tn WHERE NOT EXISTS (SELECT sn.rid FROM sn WHERE sn.k = tn.a) AND tn.name = ? "
+                   "AND tn.x = ?"),
+              "filter{tn.x=? AND tn.name=? AND NOT ?}[scan(tn)]");
+    EXPECT_EQ(Plan("SELECT rid FROM tn WHERE NOT EXISTS (SELECT sn.rid FROM sn WHERE sn.k = tn.a) AND tn.name = "
+                   "'abcdefghijklmnopqrstuvwxyz' AND tn.x = 2.5"),
+              "filter{tn.name='abcdefghijklmnopqrstuvwxyz' AND CAST(tn.x)=const AND NOT ?}[scan(tn)]");
+    // Of the rows with x = 1, rid 1 has a copy (k = a = 1), rid 5 none (a NULL).
+    EXPECT_EQ(Query("SELECT rid FROM tn WHERE (tn.b = 1 OR NOT EXISTS (SELECT sn.rid FROM sn WHERE sn.k = tn.a)) "
+                    "AND tn.x = 1"),
+              (Rows{{"5"}}));
+    // Row 8 (a = 3, x = 2) divides by zero before x = 1 would turn it away.
+    kit_.query("SELECT rid FROM tn WHERE EXISTS (SELECT s.rid FROM s WHERE s.k = 12 / (tn.a - 3)) AND tn.x = 1");
+    EXPECT_LT(kit_.lastCode(), 0);
 }
 
 void checkCases(PlannerTest* test, const std::vector<PlanCase>& cases) {

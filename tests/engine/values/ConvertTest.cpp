@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -316,6 +318,83 @@ TEST_F(ValuesConvertTest, DoubleToNumericStoresWhatItsTextDoes) {
             check(static_cast<double>(next() % 100000000) / 100.0);
             check(static_cast<double>(next() % 100000) * std::pow(10.0, static_cast<int>(next() % 80) - 40));
         }
+    }
+}
+
+// A NUMERIC becomes a double as its text reads: whatever way that conversion is done, it gives what strtod gives
+// for the value's text at its scale (figures of numeric(28,8), digits cut by the scale, the longest mantissa a
+// double holds exactly and one past it, powers of ten at and past 10^22, tiny and large magnitudes).
+TEST_F(ValuesConvertTest, NumericToDoubleReadsWhatItsTextDoes) {
+    const char* const values[] = {"0",
+                                  "19.99",
+                                  "0.1",
+                                  "0.3",
+                                  "2.675",
+                                  "1234.56789012",
+                                  "99999999999999",
+                                  "99999999999999.9",
+                                  "999999999999999999",
+                                  "12345678901234567890.12345678",
+                                  "0.00000001",
+                                  "0.000000015",
+                                  "0.0000000000000000000001",
+                                  "0.00000000000000000000001",
+                                  "10000000000000000000000",
+                                  "100000000000000000000000",
+                                  "123456789012345678901234567890",
+                                  "4503599627370497",
+                                  "9007199254740993",
+                                  "1e-40",
+                                  "5e60"};
+    const struct { unsigned precision, scale; } shapes[] = {{28, 8}, {20, 0}, {30, 6}, {38, 20}, {126, 60}, {126, 120}};
+    auto check = [&](const std::string& digits, const auto& shape) {
+        CVValue number(kCVNumeric, cvNumericSize(shape.precision, shape.scale));
+        CVNumeric n;
+        cvNumericParse(digits.data(), digits.size(), &n, 64);
+        cvNumericStore(n, number.data, number.StorageSize());
+        char text[128];
+        const size_t length = cvNumericToText(cvNumericLoad(number.data), text, sizeof text, shape.scale);
+        const double expected = std::strtod(std::string(text, length).c_str(), nullptr);
+        CVValue target(kCVDouble, 0);
+        CVValue::ConvertTo(&target, number);
+        double got = 0;
+        std::memcpy(&got, target.data, sizeof got);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << digits << " as numeric(" << shape.precision << "," << shape.scale << "): text "
+            << std::string(text, length) << " reads " << expected << ", converted " << got;
+    };
+    for (const auto& shape : shapes) {
+        for (const char* value : values) {
+            check(value, shape);
+            check(std::string("-") + value, shape);
+        }
+    }
+    {
+        CVValue figure(kCVNumeric, cvNumericSize(28, 8));
+        CVNumeric n;
+        cvNumericParse("-1234.5", 7, &n, 64);
+        cvNumericStore(n, figure.data, figure.StorageSize());
+        CVValue target(kCVDouble, 0);
+        CVValue::ConvertTo(&target, figure);
+        double got = 0;
+        std::memcpy(&got, target.data, sizeof got);
+        EXPECT_EQ(got, -1234.5);
+    }
+    // Besides the table: figures of every length and magnitude, from a fixed seed.
+    uint64_t state = 0xF16E;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        std::string digits = std::to_string(next() % 1000000000000ull) + std::to_string(next() % 100000);
+        digits.resize(1 + next() % digits.size());
+        const size_t point = next() % (digits.size() + 1);
+        digits.insert(point, ".");
+        if (next() % 3 == 0) {
+            digits = "0.0000000" + std::to_string(next() % 1000);
+        }
+        check((i % 2 ? "-" : "") + digits, shapes[i % std::size(shapes)]);
     }
 }
 

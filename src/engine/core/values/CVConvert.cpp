@@ -518,8 +518,12 @@ bool ToDouble(const CVValue& s, double* out) {
         case kCVNumeric: {
             int precision, scale;
             NumericShape(s, &precision, &scale);
+            const CVNumeric value = LoadNumeric(s);
+            if (cvNumericToDoubleDirect(value, scale, out)) {
+                return true;
+            }
             char text[128];
-            size_t n = cvNumericToText(LoadNumeric(s), text, sizeof text, scale);
+            size_t n = cvNumericToText(value, text, sizeof text, scale);
             *out = ReadDecimalDouble(text, n);
             return true;
         }

@@ -1054,6 +1054,45 @@ size_t cvNumericToText(const CVNumeric& value, char* buffer, size_t size, int sc
     return n;
 }
 
+bool cvNumericToDoubleDirect(const CVNumeric& value, int scale, double* out) {
+    // Powers of ten that a double holds exactly.
+    static constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kMostPairs = 7;   // 14 digits: below 2^53, so the digits make a double exactly
+    constexpr int kTextRoom = 127;  // what the text reader takes of its buffer
+    if (cvNumericIsInvalid(value)) {
+        return false;
+    }
+    if (value.length == 0) {
+        *out = 0.0;
+        return true;
+    }
+    if (value.length > kMostPairs) {
+        return false;
+    }
+    int top, bottom;
+    DecimalRange(value, &top, &bottom);
+    // The text cuts fraction digits past the scale, and a text longer than its room.
+    const int integerDigits = top >= 0 ? top + 1 : 0;
+    const int shown = scale > 0 ? scale : (bottom < 0 ? -bottom : 0);
+    const int textLength = (cvNumericIsNegative(value) ? 1 : 0) + integerDigits + (shown > 0 ? shown + 1 : 0);
+    if (bottom < -shown || textLength > kTextRoom) {
+        return false;
+    }
+    const int tens = 2 * ((value.signExp & 0x7F) - 64);  // decimal position of digits[0]
+    if (tens > 22 || tens < -22) {
+        return false;
+    }
+    uint64_t mantissa = 0;
+    for (int i = value.length - 1; i >= 0; --i) {
+        mantissa = mantissa * 100 + value.digits[i];
+    }
+    const auto m = static_cast<double>(mantissa);
+    const double magnitude = tens >= 0 ? m * kExactTens[tens] : m / kExactTens[-tens];
+    *out = cvNumericIsNegative(value) ? -magnitude : magnitude;
+    return true;
+}
+
 size_t cvUint64ToText(uint64_t value, char* buffer) {
     char tmp[24];
     size_t n = 0;

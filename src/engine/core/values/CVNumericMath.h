@@ -74,6 +74,10 @@ size_t cvNumericParse(const char* text, size_t length, CVNumeric* result, int m,
 // exponent form when the integer part does not fit; nothing when size is below 9 and it does not fit.
 // Writes no NUL; returns the length.
 size_t cvNumericToText(const CVNumeric& value, char* buffer, size_t size, int scale);
+// The double that strtod reads from cvNumericToText(value, ..., scale) in a 128-byte buffer, without the text,
+// where one correctly rounded product or quotient of exact doubles gives it (up to 14 significant digits, a
+// power of ten up to 10^22, every digit shown): true and *out set; false where the text must be read.
+[[nodiscard]] bool cvNumericToDoubleDirect(const CVNumeric& value, int scale, double* out);
 // Decimal text of 64-bit integers, NUL-terminated (buffer of at least 21 bytes); returns the length.
 size_t cvUint64ToText(uint64_t value, char* buffer);
 size_t cvInt64ToText(int64_t value, char* buffer);
