@@ -966,9 +966,15 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
             return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
         return page("Directorio", "<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) + "</pre>\n");
     }
+    std::string pageName;
     if (path == "/kolvaetweb/ldap/Ldap_servlet") {
         if (request.method != "POST")
             return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
+        // The visit history is a page of its own, asked for by the form's "from" field.
+        if (request.body.find("&from=nui/visitas.html&") != std::string::npos)
+            pageName = "historial_visitas.html";
+    }
+    if (path == "/kolvaetweb/ldap/Ldap_servlet" && pageName.empty()) {
         return page("Directorio", "<p>Tipo de contenido: " +
                                       htmlEscape(request.header("Content-Type").value_or("")) +
                                       "</p>\n<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) +
@@ -984,8 +990,9 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/despachoMG.html", "acciones_online.html"},
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/despachoAMD.html", "acciones_online.html"},
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/reunionEquipo.html", "acciones_online.html"}};
-    std::string pageName;
-    if (const auto app = kWebApps.find(path); app != kWebApps.end()) {
+    if (const auto app = kWebApps.find(path); !pageName.empty()) {
+        // Chosen above.
+    } else if (app != kWebApps.end()) {
         pageName = app->second;
     } else if (path.rfind("/paginas/", 0) == 0) {
         pageName = path.substr(9);
