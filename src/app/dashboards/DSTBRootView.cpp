@@ -325,7 +325,16 @@ void DSTBRootView::startSearch(const DstrbFilterRequest& r) {
     fLocalidad_ = r.localidad;
     fTipo_ = r.tipo;
     fCodigo_ = r.codigo;
-    lastQuery_ = dstrbDynamicQuery(fNombre_, fLocalidad_, fCodigo_, fTipo_);
+    // The rows hold the type's code, the form shows its description: the test is on the code, the one picked
+    // or the one the description names.
+    DstrbText typeCode = r.codTipo && !r.codTipo->empty() ? r.codTipo : std::nullopt;
+    if (!typeCode && fTipo_ && !fTipo_->empty()) {
+        typeCode = fTipo_;
+        for (const auto& t : store_->types())
+            if (t.description == *fTipo_)
+                typeCode = t.code;
+    }
+    lastQuery_ = dstrbDynamicQuery(fNombre_, fLocalidad_, fCodigo_, typeCode);
     load(lastQuery_, true);
 }
 
