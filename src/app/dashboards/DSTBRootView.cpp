@@ -52,10 +52,6 @@ DSTBRootView::DSTBRootView(MenuScreenRequest request, std::shared_ptr<DstrbStore
 DSTBRootView::~DSTBRootView() {
     *alive_ = false;
     changeController_->setDelegate(nullptr);
-    // The filter form calls back into the list: it never outlives it.
-    if (const auto form = filter_.lock())
-        if (auto* n = AppContext::current().navigator; n && n->popover() == form)
-            n->dismissPopover();
     PdvScreens::releaseBreadcrumb(this);
 }
 
@@ -312,7 +308,7 @@ void DSTBRootView::tapFilterButton() {
         return;
     if (const auto shown = filter_.lock(); shown && n->popover() == shown)
         return;
-    auto form = std::make_shared<DSTRBFilter>(this, store_);
+    auto form = std::make_shared<DSTRBFilter>(weak_from_this(), store_);
     form->setValues(fNombre_, fLocalidad_, fCodigo_, fTipo_);
     filter_ = form;
     n->showPopover(form, DSTRBFilter::kSize, shared_from_this(), kFilterButtonRect, ui::kArrowUp);

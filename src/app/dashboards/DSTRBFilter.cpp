@@ -19,9 +19,14 @@ constexpr double kDstrbFilterFieldX = 120;
 
 }  // namespace
 
-DSTRBFilter::DSTRBFilter(DSTRBFilterContentDelegate* delegate, std::shared_ptr<DstrbStore> store)
-    : delegate_(delegate), store_(std::move(store)) {
+DSTRBFilter::DSTRBFilter(std::weak_ptr<ui::Screen> delegate, std::shared_ptr<DstrbStore> store)
+    : delegate_(std::move(delegate)), store_(std::move(store)) {
     ui::ScreenClasses::registerClass(kClassName, u"UITableViewController");
+}
+
+DSTRBFilterContentDelegate* DSTRBFilter::delegate(ui::ScreenPtr& hold) const {
+    hold = delegate_.lock();
+    return dynamic_cast<DSTRBFilterContentDelegate*>(hold.get());
 }
 
 void DSTRBFilter::viewDidLoad() {
@@ -123,10 +128,12 @@ void DSTRBFilter::tapRow(ui::IndexPath p) {
             }
             togglePicker();
             break;
-        case kRowBuscar:
-            if (delegate_)
-                delegate_->startSearch(request());
+        case kRowBuscar: {
+            ui::ScreenPtr hold;
+            if (auto* d = delegate(hold))
+                d->startSearch(request());
             break;
+        }
         case kRowLimpiar: {
             nombre_.reset();
             localidad_.reset();
@@ -134,8 +141,9 @@ void DSTRBFilter::tapRow(ui::IndexPath p) {
             tipo_.reset();
             codTipo_.reset();
             auto keep = shared_from_this();
-            if (delegate_)
-                delegate_->resetFilters();
+            ui::ScreenPtr hold;
+            if (auto* d = delegate(hold))
+                d->resetFilters();
             notifyChanged();
             if (auto* n = navigator() ? navigator() : AppContext::current().navigator; n && n->popover().get() == this)
                 n->dismissPopover();

@@ -43,7 +43,8 @@ class DSTRBFilter : public ui::Screen, public ui::TableSource {
     static constexpr ui::Size kSizeOpen{350, 490};
     static constexpr ui::Size kSizeClosed{350, 270};
 
-    DSTRBFilter(DSTRBFilterContentDelegate* delegate, std::shared_ptr<DstrbStore> store);
+    // `delegate`: the screen that answers DSTRBFilterContentDelegate (the list), held weakly.
+    DSTRBFilter(std::weak_ptr<ui::Screen> delegate, std::shared_ptr<DstrbStore> store);
 
     std::u16string className() const override { return kClassName; }
     const ui::TableSource* tableSource() const override { return this; }
@@ -73,7 +74,9 @@ class DSTRBFilter : public ui::Screen, public ui::TableSource {
   private:
     void togglePicker();
 
-    DSTRBFilterContentDelegate* delegate_;  // the list, not owned: it shows the form and outlives the popover
+    DSTRBFilterContentDelegate* delegate(ui::ScreenPtr& hold) const;
+
+    std::weak_ptr<ui::Screen> delegate_;
     std::shared_ptr<DstrbStore> store_;
     DstrbText nombre_, localidad_, codigo_, tipo_, codTipo_;
     std::vector<DstrbType> aTipo_;

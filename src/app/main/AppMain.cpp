@@ -47,7 +47,9 @@
 #include "app/activity/qt/AgendaViews.h"
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/DashboardScreens.h"
+#include "app/dashboards/DstrbScreens.h"
 #include "app/dashboards/qt/DashboardView.h"
+#include "app/dashboards/qt/DstrbViews.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvExtendedSearch.h"
@@ -207,6 +209,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleSections();
     registerDashboardScreens();
     dashboardsqt::registerDashboardViews();
+    registerDistributorScreens();
+    dashboardsqt::registerDistributorViews();
     registerPointOfSaleAlertList();
     actionsqt::registerAlertViews();
     activityqt::registerActivityViews();
@@ -447,6 +451,7 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
             delegate_->askForSync();
     };
     frontPageLinks_->fillServices(services);
+    services.makeDistributorDetail = makeDistributorDetail;
     // The alert tab; its detail's "Agendar Visita" stays without the activity creation until that is wired.
     services.tabs = std::make_shared<AlertFrontPageTabs>();
     auto page = std::make_shared<DetailViewController>(std::move(services));

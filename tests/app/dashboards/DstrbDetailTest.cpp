@@ -5,6 +5,7 @@
 #include "app/dashboards/DSTRBDHeader.h"
 #include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/DSTRBSubscreens.h"
+#include "app/dashboards/DashboardTestData.h"
 #include "app/dashboards/DstrbTestStore.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
@@ -49,12 +50,17 @@ class DstrbNoActivityData : public PdvActivityData {
 class DstrbDetailTest : public testing::DstrbTest {
   protected:
     void TearDown() override {
+        // The dashboards' readings end before their figures go.
+        EXPECT_TRUE(DashboardScreen::waitForReadings(60));
+        pump(0.05);
+        DashboardData::install(nullptr);
         PdvActivityData::install(nullptr);
         DstrbTest::TearDown();
     }
     void SetUp() override {
         DstrbTest::SetUp();
         PdvActivityData::install(std::make_shared<DstrbNoActivityData>());
+        DashboardData::install(std::make_shared<testing::TableDashboardData>());
         // The detail pane's own root, under the screens the tests push.
         navigator_.push(ui::Pane::detail, std::make_shared<DSTRBDetail>(false, std::nullopt, store_), false);
         writeSettings(R"({"zyrservername": "srv.example.org", "syncTemp_user": "jgarcia"})");

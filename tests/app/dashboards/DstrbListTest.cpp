@@ -218,13 +218,20 @@ TEST_F(DstrbListTest, ChoosingARowLoadsItIntoTheDetailPane) {
 
 // The filter form.
 
-class DstrbFilterTest : public testing::DstrbTest, public DSTRBFilterContentDelegate {
+// The list as the form sees it: it records what it is handed.
+struct DstrbFilterOpener : ui::Screen, DSTRBFilterContentDelegate {
+    std::u16string className() const override { return u"DstrbFilterOpener"; }
+    void startSearch(const DstrbFilterRequest& r) override { requests.push_back(r); }
+    void resetFilters() override { ++resets; }
+    std::vector<DstrbFilterRequest> requests;
+    int resets = 0;
+};
+
+class DstrbFilterTest : public testing::DstrbTest {
   protected:
-    void startSearch(const DstrbFilterRequest& r) override { requests_.push_back(r); }
-    void resetFilters() override { ++resets_; }
     std::shared_ptr<DSTRBFilter> form(std::vector<DstrbType> types) {
         store_->typeRows = std::move(types);
-        auto f = std::make_shared<DSTRBFilter>(this, store_);
+        auto f = std::make_shared<DSTRBFilter>(opener_, store_);
         navigator_.showPopover(f, DSTRBFilter::kSize, nullptr, {}, ui::kArrowUp);
         return f;
     }
@@ -232,8 +239,9 @@ class DstrbFilterTest : public testing::DstrbTest, public DSTRBFilterContentDele
         const auto& r = navigator_.popoverRecord();
         return r && !r->resizes.empty() ? r->resizes.back() : ui::Size{};
     }
-    std::vector<DstrbFilterRequest> requests_;
-    int resets_ = 0;
+    std::shared_ptr<DstrbFilterOpener> opener_ = std::make_shared<DstrbFilterOpener>();
+    std::vector<DstrbFilterRequest>& requests_ = opener_->requests;
+    int& resets_ = opener_->resets;
 };
 
 TEST_F(DstrbFilterTest, TheTypeRowAlertsWithoutTypesAndOffersAsManyRowsAsThereAreUpToThree) {
