@@ -53,6 +53,8 @@ Registry& registry() {
         built.add("dashboards-profit", [] { return dashboardsProfitPlay(); });
         built.add("alerts", [] { return alertsPlay(); });
         built.add("pvol", [] { return pvolPlay(); });
+        built.add("distributors", [] { return distributorsPlay(DistributorsMode::edit); });
+        built.add("distributors-shown", [] { return distributorsPlay(DistributorsMode::show); });
         return built;
     }();
     return r;

@@ -148,5 +148,9 @@ std::vector<PlayStep> alertsPlay();
 // "pvol": Bar Sol's potential volume and installed base, the de-duplication of two demo points of sale and the
 // locator's map.
 std::vector<PlayStep> pvolPlay();
+// "distributors" opens the distributor list, its filter, a detail and its sections, writes a comment and
+// synchronises it; "distributors-shown" plays the same and shows the comment as the back end confirmed it.
+enum class DistributorsMode { edit, show };
+std::vector<PlayStep> distributorsPlay(DistributorsMode mode);
 
 }  // namespace app
