@@ -5,6 +5,7 @@
 // steps, then the comment as the back end confirmed it. Pictures: distributors-list, distributors-filter,
 // distributor-detail, distributor-logistics, distributor-contacts, distributor-activities, distributor-history,
 // distributor-action-plans, distributor-profit, distributor-purchases, distributor-comment.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSincronizacion.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/ViewRegistry.h"
 
 namespace app {
 
@@ -81,11 +84,22 @@ PlayStep dstrbSectionStep(std::shared_ptr<DstrbPlayState> state, std::string nam
             }};
 }
 
+// Whether the back-end pages are shown in the web engine: KOLVAET_PLAY_WEB_PAGES=0 (the sanitizer builds, where
+// the engine's own code does not run) shows them as a plain screen.
+bool dstrbPlayWebPages() {
+    const char* v = std::getenv("KOLVAET_PLAY_WEB_PAGES");
+    return !v || std::string(v) != "0";
+}
+
 // A back-end page of the root detail: presented, pictured, dismissed.
 PlayStep dstrbPageStep(std::shared_ptr<DstrbPlayState> state, std::string name, std::string picture,
                        ui::IndexPath path) {
     return {name, [state, picture, path, name](PlayRun& run) {
                 if (state->phase == 0) {
+                    if (!dstrbPlayWebPages())
+                        ui::qt::ViewRegistry::add(u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) {
+                            return new ui::qt::ScreenView(s, parent);
+                        });
                     state->root->navigateSelectedPath(path);
                     state->phase = 1;
                     return PlayResult::wait();
