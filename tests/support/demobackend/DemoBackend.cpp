@@ -90,6 +90,22 @@ std::string htmlEscape(const std::string& text) {
     return out;
 }
 
+// A form body as a page may show it: the value of a "password" field masked.
+std::string withoutPasswords(const std::string& body) {
+    std::string out;
+    size_t start = 0;
+    while (start <= body.size()) {
+        const size_t end = std::min(body.find('&', start), body.size());
+        const std::string field = body.substr(start, end - start);
+        out += field.rfind("password=", 0) == 0 ? std::string("password=***") : field;
+        if (end == body.size())
+            break;
+        out += '&';
+        start = end + 1;
+    }
+    return out;
+}
+
 // The same kind of value as `like` (decimal or integer) holding n.
 SyncValue numberLike(const testsupport::SyncColumnSchema& column, int64_t n) {
     return column.type == 3 ? SyncValue(SyncDecimal{std::to_string(n)}) : SyncValue(n);
@@ -964,7 +980,8 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
     if (path == "/kolvaetweb/directorio") {
         if (request.method != "POST")
             return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
-        return page("Directorio", "<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) + "</pre>\n");
+        return page("Directorio",
+                    "<p>Formulario recibido:</p>\n<pre>" + htmlEscape(withoutPasswords(request.body)) + "</pre>\n");
     }
     std::string pageName;
     if (path == "/kolvaetweb/ldap/Ldap_servlet") {
@@ -975,10 +992,9 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
             pageName = "historial_visitas.html";
     }
     if (path == "/kolvaetweb/ldap/Ldap_servlet" && pageName.empty()) {
-        return page("Directorio", "<p>Tipo de contenido: " +
-                                      htmlEscape(request.header("Content-Type").value_or("")) +
-                                      "</p>\n<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) +
-                                      "</pre>\n");
+        return page("Directorio", "<p>Tipo de contenido: " + htmlEscape(request.header("Content-Type").value_or("")) +
+                                      "</p>\n<p>Formulario recibido:</p>\n<pre>" +
+                                      htmlEscape(withoutPasswords(request.body)) + "</pre>\n");
     }
     // The web applications under "/qor/bc/wa5_wa5/qor/": our own pages, by the page's file name, behind the
     // single-sign-on gateway (above).
@@ -1024,9 +1040,9 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
         if (!safe || !fs::is_regular_file(file))
             return textReply(404, "Not Found", "Página no encontrada\n");
         std::string html = readText(file);
-        const std::string received = "<p class=\"recibido\">Recibido: " + htmlEscape(request.method) + " " +
-                                     htmlEscape(target) +
-                                     (request.body.empty() ? "" : ", cuerpo: " + htmlEscape(request.body)) + "</p>";
+        const std::string received =
+            "<p class=\"recibido\">Recibido: " + htmlEscape(request.method) + " " + htmlEscape(target) +
+            (request.body.empty() ? "" : ", cuerpo: " + htmlEscape(withoutPasswords(request.body))) + "</p>";
         const size_t at = html.find("<!--recibido-->");
         if (at != std::string::npos)
             html.replace(at, 15, received);
