@@ -6,9 +6,9 @@
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoColorSelector.h"
+#include "platform/core/Format.h"
 #include "platform/core/Object.h"
 #include "platform/dispatch/MainQueue.h"
-#include "platform/core/Format.h"
 #include "platform/ui/Navigator.h"
 
 namespace app {
@@ -254,8 +254,8 @@ ui::CellModel DSTBRootView::cell(ui::IndexPath p) const {
     if (!row)
         return c;
     const auto or_ = [](const DstrbText& v) { return v.value_or(u""); };
-    c.texts = {or_(row->name), platform::format(t::kIdFmt, row->key), platform::format(t::kLocalidadFmt, or_(row->city)),
-               platform::format(t::kTipoFmt, or_(row->type))};
+    c.texts = {or_(row->name), platform::format(t::kIdFmt, row->key),
+               platform::format(t::kLocalidadFmt, or_(row->city)), platform::format(t::kTipoFmt, or_(row->type))};
     c.accessory = ui::Accessory::disclosure;
     const ui::Color color = XoColorSelector::colorForText();
     ui::DisplayList d;

@@ -110,9 +110,9 @@ ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
                 c.field = std::move(f);
                 return c;
             }
-            return p.row == 0 ? dstrbValueCell(t::kDireccionPrincipal, dstrbStandardAddress(dist_->addresses),
-                                               kRowHeight)
-                              : dstrbValueCell(t::kTelefono, dstrbOr(dist_->telNumber), kRowHeight);
+            return p.row == 0
+                       ? dstrbValueCell(t::kDireccionPrincipal, dstrbStandardAddress(dist_->addresses), kRowHeight)
+                       : dstrbValueCell(t::kTelefono, dstrbOr(dist_->telNumber), kRowHeight);
         }
         case DstrbInfoSection::managers: {
             if (row >= dist_->managers.size())

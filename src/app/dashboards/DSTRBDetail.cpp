@@ -40,8 +40,8 @@ int DSTRBDAgrup::numberOfRows(int section) const {
 }
 
 ui::CellModel DSTRBDAgrup::cell(ui::IndexPath p) const {
-    static const char16_t* const kTitles[] = {t::kDatosLogisticos, t::kActividades,    t::kCuentaResultados,
-                                              t::kInformeCompras,  t::kComentario,     t::kPersonasContacto,
+    static const char16_t* const kTitles[] = {t::kDatosLogisticos, t::kActividades, t::kCuentaResultados,
+                                              t::kInformeCompras,  t::kComentario,  t::kPersonasContacto,
                                               t::kPlanesAccion};
     ui::CellModel c;
     c.height = kRowHeight;
@@ -316,7 +316,8 @@ std::string DSTRBDetail::actionPlansUrl(const std::u16string& key) {
     if (base.empty())
         return base;
     return base + kDstrbActionPlansPath + "?dist=" + platform::percentEncode(key, platform::PercentSet::formValue) +
-           "&partner=" + platform::percentEncode(XoSettingController::upperCaseSyncUser(), platform::PercentSet::formValue);
+           "&partner=" +
+           platform::percentEncode(XoSettingController::upperCaseSyncUser(), platform::PercentSet::formValue);
 }
 
 void DSTRBDetail::openHistory() {

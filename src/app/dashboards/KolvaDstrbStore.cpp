@@ -130,8 +130,9 @@ class KolvaDstrbStore final : public DstrbStore {
     std::vector<DstrbLogisticRow> logistics(const std::u16string& key, const std::u16string& type) override {
         std::vector<DstrbLogisticRow> out;
         dstrbEach<kolva::ZYR_KOLVARESELLER_LOGISTIC_DATA>(
-            kolva::ZYR_KOLVARESELLER_LOGISTIC_DATA::findByResellerNumAndType(key, type),
-            [&](auto& l) { out.push_back({l.RESLLER_REL(), l.NAME()}); });
+            kolva::ZYR_KOLVARESELLER_LOGISTIC_DATA::findByResellerNumAndType(key, type), [&](auto& l) {
+                out.push_back({l.RESLLER_REL(), l.NAME()});
+            });
         return out;
     }
 

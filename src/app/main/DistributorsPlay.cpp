@@ -209,55 +209,53 @@ std::vector<PlayStep> dstrbCommonSteps(const std::shared_ptr<DstrbPlayState>& st
                          state->phase = 0;
                          return PlayResult::done();
                      }});
-    steps.push_back(dstrbSectionStep(state, "the contacts", "distributor-contacts", {DSTRBDAgrup::kContactos, 0},
-                                     [](PlayRun& run) -> std::string {
-                                         auto c = dstrbTop<PVContact>(run, ui::Pane::detail);
-                                         return c ? "contacts: " + count(c->contactos().size(), "persons")
-                                                  : "failed: no contact list";
-                                     }));
-    steps.push_back(dstrbSectionStep(state, "the activities", "distributor-activities",
-                                     {DSTRBDAgrup::kActividades, 0}, [state](PlayRun& run) -> std::string {
+    steps.push_back(dstrbSectionStep(
+        state, "the contacts", "distributor-contacts", {DSTRBDAgrup::kContactos, 0}, [](PlayRun& run) -> std::string {
+            auto c = dstrbTop<PVContact>(run, ui::Pane::detail);
+            return c ? "contacts: " + count(c->contactos().size(), "persons") : "failed: no contact list";
+        }));
+    steps.push_back(dstrbSectionStep(state, "the activities", "distributor-activities", {DSTRBDAgrup::kActividades, 0},
+                                     [state](PlayRun& run) -> std::string {
                                          auto a = dstrbTop<PVActivities>(run, ui::Pane::detail);
                                          if (!a)
                                              return "failed: no activity tab";
                                          return "activities: role " + platform::u8(a->bpRol()) + ", menu rows " +
-                                                std::to_string(state->root->agrup()->numberOfRows(
-                                                    DSTRBDAgrup::kActividades));
+                                                std::to_string(
+                                                    state->root->agrup()->numberOfRows(DSTRBDAgrup::kActividades));
                                      }));
     steps.push_back(dstrbPageStep(state, "history page", "distributor-history", {DSTRBDAgrup::kActividades, 1}));
     steps.push_back(
         dstrbPageStep(state, "action plans page", "distributor-action-plans", {DSTRBDAgrup::kPlanesAccion, 0}));
-    steps.push_back({"the profit and loss and the purchase report", [state](PlayRun& run) {
-                         switch (state->phase) {
-                             case 0:
-                                 state->root->navigateSelectedPath({DSTRBDAgrup::kCuentaResultados, 0});
-                                 state->phase = 1;
-                                 return PlayResult::wait();
-                             case 1: {
-                                 auto profit = dstrbModal<ProfitLossDashboard>(run);
-                                 if (!profit || profit->generation() == 0 || profit->loading() || !state->settled())
-                                     return PlayResult::wait();
-                                 run.say("profit and loss: " +
-                                         count(static_cast<std::size_t>(profit->numberOfRows()), "concepts"));
-                                 run.picture("distributor-profit");
-                                 profit->tapLink(ProfitLossDashboard::kInformeVenta);
-                                 state->phase = 2;
-                                 return PlayResult::wait();
-                             }
-                             default: {
-                                 auto report = dstrbModal<DISTAgrupacionMarcaViewController>(run);
-                                 if (!report || report->generation() == 0 || report->loading() || !state->settled())
-                                     return PlayResult::wait();
-                                 run.say("purchases: " +
-                                         count(static_cast<std::size_t>(report->numberOfRows()), "rows") +
-                                         (state->root->cuadroMando() ? ", dashboard kept" : ", dashboard lost"));
-                                 run.picture("distributor-purchases");
-                                 report->closeModal();
-                                 state->phase = 0;
-                                 return PlayResult::done();
-                             }
-                         }
-                     }});
+    steps.push_back(
+        {"the profit and loss and the purchase report", [state](PlayRun& run) {
+             switch (state->phase) {
+                 case 0:
+                     state->root->navigateSelectedPath({DSTRBDAgrup::kCuentaResultados, 0});
+                     state->phase = 1;
+                     return PlayResult::wait();
+                 case 1: {
+                     auto profit = dstrbModal<ProfitLossDashboard>(run);
+                     if (!profit || profit->generation() == 0 || profit->loading() || !state->settled())
+                         return PlayResult::wait();
+                     run.say("profit and loss: " + count(static_cast<std::size_t>(profit->numberOfRows()), "concepts"));
+                     run.picture("distributor-profit");
+                     profit->tapLink(ProfitLossDashboard::kInformeVenta);
+                     state->phase = 2;
+                     return PlayResult::wait();
+                 }
+                 default: {
+                     auto report = dstrbModal<DISTAgrupacionMarcaViewController>(run);
+                     if (!report || report->generation() == 0 || report->loading() || !state->settled())
+                         return PlayResult::wait();
+                     run.say("purchases: " + count(static_cast<std::size_t>(report->numberOfRows()), "rows") +
+                             (state->root->cuadroMando() ? ", dashboard kept" : ", dashboard lost"));
+                     run.picture("distributor-purchases");
+                     report->closeModal();
+                     state->phase = 0;
+                     return PlayResult::done();
+                 }
+             }
+         }});
     return steps;
 }
 
@@ -269,7 +267,8 @@ std::vector<PlayStep> distributorsPlay(DistributorsMode mode) {
     if (mode == DistributorsMode::edit) {
         steps.push_back({"the comment", [state](PlayRun& run) {
                              if (state->phase == 0) {
-                                 auto comment = std::make_shared<DSTRBComment>(kDstrbPlayMoncayo, makeKolvaDstrbStore());
+                                 auto comment =
+                                     std::make_shared<DSTRBComment>(kDstrbPlayMoncayo, makeKolvaDstrbStore());
                                  dstrbNav(run).push(ui::Pane::detail, comment, false);
                                  state->shown = comment;
                                  state->phase = 1;

@@ -245,9 +245,14 @@ TEST_F(DstrbDetailTest, TheEmailRuleNeedsARealDotBeforeTwoToFourLetters) {
         bool valid;
     };
     const Case cases[] = {
-        {u"pedidos@levante.es", true}, {u"Ana.Lopez+x@dist-sur.COM", true}, {u"a@bcde", false},
-        {u"a@bcd", false},             {u"a@b.c", false},                   {u"a@b.example", false},
-        {u"@levante.es", false},       {u"a b@levante.es", false},
+        {u"pedidos@levante.es", true},
+        {u"Ana.Lopez+x@dist-sur.COM", true},
+        {u"a@bcde", false},
+        {u"a@bcd", false},
+        {u"a@b.c", false},
+        {u"a@b.example", false},
+        {u"@levante.es", false},
+        {u"a b@levante.es", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sections::validEmail(c.text), c.valid) << std::string(c.text, c.text + 1);

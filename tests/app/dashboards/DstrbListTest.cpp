@@ -83,13 +83,9 @@ TEST_F(DstrbListTest, TheSearchFindsAnyCaseAndPositionAsLiteralText) {
         std::vector<std::u16string> keys;
     };
     const Case cases[] = {
-        {u"bebidas", {u"1"}},
-        {u"sur", {u"1", u"4"}},
-        {u"LEVANTE", {u"2"}},
-        {u"%", {u"4"}},
-        {u"_", {u"5"}},
-        {u"s%r", {}},
-        {u" ", {u"1", u"4", u"2"}},  // in name order; the nameless entry is never found
+        {u"bebidas", {u"1"}}, {u"sur", {u"1", u"4"}}, {u"LEVANTE", {u"2"}},       {u"%", {u"4"}},
+        {u"_", {u"5"}},       {u"s%r", {}},           {u" ", {u"1", u"4", u"2"}},  // in name order; the nameless entry
+                                                                                   // is never found
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

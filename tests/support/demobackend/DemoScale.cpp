@@ -174,13 +174,13 @@ json unplannedVisitsOfCopies(const json& pdvContent, int scale, const std::set<s
 }
 
 json scaledDistributors(int scale) {
-    static const char* const kInitials[] = {"Almacenes", "Bebidas", "Cervezas", "Distribuciones", "Envases",
-                                            "Frigoríficos", "Grupo", "Hostelería", "Mayoristas", "Suministros"};
+    static const char* const kInitials[] = {"Almacenes",    "Bebidas", "Cervezas",   "Distribuciones", "Envases",
+                                            "Frigoríficos", "Grupo",   "Hostelería", "Mayoristas",     "Suministros"};
     static const char* const kCities[][2] = {{"Madrid", "28013"}, {"Valencia", "46001"}, {"Sevilla", "41004"},
-                                             {"Málaga", "29015"}, {"Bilbao", "48001"}, {"Zaragoza", "50001"}};
+                                             {"Málaga", "29015"}, {"Bilbao", "48001"},   {"Zaragoza", "50001"}};
     static const char* const kTypes[] = {"ZD1", "ZD2", "ZD3"};
-    constexpr int64_t kKeyBase = 9000000000;          // ten digits, apart from every key of the data set
-    constexpr int64_t kSurrogateBase = 900000000;     // below the copies' surrogate-key strides
+    constexpr int64_t kKeyBase = 9000000000;       // ten digits, apart from every key of the data set
+    constexpr int64_t kSurrogateBase = 900000000;  // below the copies' surrogate-key strides
     const int count = scale / 10;
     json heads = json::array(), controls = json::array();
     for (int i = 1; i <= count; ++i) {

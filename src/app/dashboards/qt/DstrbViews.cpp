@@ -37,9 +37,8 @@ void registerDistributorViews() {
     ui::qt::ViewRegistry::add(DSTBRootView::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new DSTBRootViewWidget(s, parent);
     });
-    ui::qt::ViewRegistry::add(DSTRBDetail::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new DSTRBDetailWidget(s, parent);
-    });
+    ui::qt::ViewRegistry::add(DSTRBDetail::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new DSTRBDetailWidget(s, parent); });
 }
 
 // The list.

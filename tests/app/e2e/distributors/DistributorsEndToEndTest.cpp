@@ -105,9 +105,8 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     KolvaetApp app(AppOptions{});
     // The web engine is exercised by the web tests (release preset); here the back end's pages are shown as a
     // plain screen and fetched on the application's session instead.
-    ui::qt::ViewRegistry::add(u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new ui::qt::ScreenView(s, parent);
-    });
+    ui::qt::ViewRegistry::add(
+        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new ui::qt::ScreenView(s, parent); });
     platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
     AppContext::current().clock = &clock;
     app.start();
@@ -121,9 +120,9 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     auto list = top<DSTBRootView>(navigator, ui::Pane::master);
     ASSERT_TRUE(settled(list));
     auto shown = names(*list);
-    for (const char16_t* name : {u"Distribuciones Levante S.L.", u"Bebidas del Sur S.A.",
-                                 u"Hostelería Central Distribución", u"Almacenes Ruiz e Hijos",
-                                 u"Distribuidora Costa del Sol", u"Suministros Hosteleros del Norte"})
+    for (const char16_t* name :
+         {u"Distribuciones Levante S.L.", u"Bebidas del Sur S.A.", u"Hostelería Central Distribución",
+          u"Almacenes Ruiz e Hijos", u"Distribuidora Costa del Sol", u"Suministros Hosteleros del Norte"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << std::string(name, name + 5);
     EXPECT_EQ(shown.size(), 8u) << "the six and the two of the initials' cases";
     EXPECT_EQ(list->sectionTitles(), (std::vector<std::u16string>{u"A", u"B", u"C", u"D", u"H", u"S", u"Á"}));
