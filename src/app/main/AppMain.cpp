@@ -54,7 +54,9 @@
 #include "app/activity/qt/ActivityDetailViews.h"
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/DashboardScreens.h"
+#include "app/dashboards/DstrbScreens.h"
 #include "app/dashboards/qt/DashboardView.h"
+#include "app/dashboards/qt/DstrbViews.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvExtendedSearch.h"
@@ -218,6 +220,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleSections();
     registerDashboardScreens();
     dashboardsqt::registerDashboardViews();
+    registerDistributorScreens();
+    dashboardsqt::registerDistributorViews();
     registerPointOfSaleAlertList();
     actionsqt::registerAlertViews();
     actionsqt::registerSurveyViews();
@@ -467,6 +471,7 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
     };
     frontPageLinks_->fillServices(services);
     services.makeActionDetail = makeEmptyActionDetail;
+    services.makeDistributorDetail = makeDistributorDetail;
     // The alert, task and notice tabs.
     services.tabs = std::make_shared<AlertFrontPageTabs>();
     auto page = std::make_shared<DetailViewController>(std::move(services));

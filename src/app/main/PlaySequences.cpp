@@ -56,6 +56,8 @@ Registry& registry() {
         built.add("pvol", [] { return pvolPlay(); });
         built.add("activity", [] { return activityPlay(); });
         built.add("tasks", [] { return tasksPlay(); });
+        built.add("distributors", [] { return distributorsPlay(DistributorsMode::edit); });
+        built.add("distributors-shown", [] { return distributorsPlay(DistributorsMode::show); });
         return built;
     }();
     return r;

@@ -154,5 +154,9 @@ std::vector<PlayStep> pvolPlay();
 std::vector<PlayStep> activityPlay();
 // "actions" (GA or VOQ): the action list, its filter, an old action's detail, comments and activations.
 std::vector<PlayStep> actionsPlay();
+// "distributors" opens the distributor list, its filter, a detail and its sections, writes a comment and
+// synchronises it; "distributors-shown" plays the same and shows the comment as the back end confirmed it.
+enum class DistributorsMode { edit, show };
+std::vector<PlayStep> distributorsPlay(DistributorsMode mode);
 
 }  // namespace app

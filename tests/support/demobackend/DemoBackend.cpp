@@ -90,6 +90,22 @@ std::string htmlEscape(const std::string& text) {
     return out;
 }
 
+// A form body as a page may show it: the value of a "password" field masked.
+std::string withoutPasswords(const std::string& body) {
+    std::string out;
+    size_t start = 0;
+    while (start <= body.size()) {
+        const size_t end = std::min(body.find('&', start), body.size());
+        const std::string field = body.substr(start, end - start);
+        out += field.rfind("password=", 0) == 0 ? std::string("password=***") : field;
+        if (end == body.size())
+            break;
+        out += '&';
+        start = end + 1;
+    }
+    return out;
+}
+
 // The same kind of value as `like` (decimal or integer) holding n.
 SyncValue numberLike(const testsupport::SyncColumnSchema& column, int64_t n) {
     return column.type == 3 ? SyncValue(SyncDecimal{std::to_string(n)}) : SyncValue(n);
@@ -965,19 +981,26 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
     if (path == "/kolvaetweb/directorio") {
         if (request.method != "POST")
             return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
-        return page("Directorio", "<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) + "</pre>\n");
+        return page("Directorio",
+                    "<p>Formulario recibido:</p>\n<pre>" + htmlEscape(withoutPasswords(request.body)) + "</pre>\n");
     }
-    // The common access of the web applications; the online actions (from "nui/accionesProm.html") answer with
-    // their own page below.
-    const bool onlineActions = path == "/kolvaetweb/ldap/Ldap_servlet" &&
-                               request.body.find("from=nui/accionesProm.html") != std::string::npos;
-    if (path == "/kolvaetweb/ldap/Ldap_servlet" && !onlineActions) {
+    // The common access of the web applications: the online actions (from "nui/accionesProm.html") and the visit
+    // history (from "nui/visitas.html") answer with pages of their own, any other form with what it received.
+    std::string pageName;
+    if (path == "/kolvaetweb/ldap/Ldap_servlet" &&
+        request.body.find("from=nui/accionesProm.html") != std::string::npos) {
+        pageName = "acciones_online.html";
+    } else if (path == "/kolvaetweb/ldap/Ldap_servlet") {
         if (request.method != "POST")
             return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
-        return page("Directorio", "<p>Tipo de contenido: " +
-                                      htmlEscape(request.header("Content-Type").value_or("")) +
-                                      "</p>\n<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) +
-                                      "</pre>\n");
+        // The visit history is a page of its own, asked for by the form's "from" field.
+        if (request.body.find("&from=nui/visitas.html&") != std::string::npos)
+            pageName = "historial_visitas.html";
+    }
+    if (path == "/kolvaetweb/ldap/Ldap_servlet" && pageName.empty()) {
+        return page("Directorio", "<p>Tipo de contenido: " + htmlEscape(request.header("Content-Type").value_or("")) +
+                                      "</p>\n<p>Formulario recibido:</p>\n<pre>" +
+                                      htmlEscape(withoutPasswords(request.body)) + "</pre>\n");
     }
     // The web applications under "/qor/bc/wa5_wa5/qor/": our own pages, by the page's file name, behind the
     // single-sign-on gateway (above).
@@ -989,10 +1012,9 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/despachoMG.html", "acciones_online.html"},
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/despachoAMD.html", "acciones_online.html"},
         {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/reunionEquipo.html", "acciones_online.html"}};
-    std::string pageName;
-    if (onlineActions) {
-        pageName = "acciones_online.html";
-    } else if (const auto app = kWebApps.find(path); app != kWebApps.end()) {
+    if (const auto app = kWebApps.find(path); !pageName.empty()) {
+        // Chosen above.
+    } else if (app != kWebApps.end()) {
         pageName = app->second;
     } else if (path.rfind("/paginas/", 0) == 0) {
         pageName = path.substr(9);
@@ -1024,9 +1046,9 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
         if (!safe || !fs::is_regular_file(file))
             return textReply(404, "Not Found", "Página no encontrada\n");
         std::string html = readText(file);
-        const std::string received = "<p class=\"recibido\">Recibido: " + htmlEscape(request.method) + " " +
-                                     htmlEscape(target) +
-                                     (request.body.empty() ? "" : ", cuerpo: " + htmlEscape(request.body)) + "</p>";
+        const std::string received =
+            "<p class=\"recibido\">Recibido: " + htmlEscape(request.method) + " " + htmlEscape(target) +
+            (request.body.empty() ? "" : ", cuerpo: " + htmlEscape(withoutPasswords(request.body))) + "</p>";
         const size_t at = html.find("<!--recibido-->");
         if (at != std::string::npos)
             html.replace(at, 15, received);

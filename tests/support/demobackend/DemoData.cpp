@@ -477,6 +477,9 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
         read = nullptr;  // the copies replace it
         if (file == "activities.json" && !ownVisits.is_null() && content.is_array())
             content.push_back(std::move(ownVisits));
+        if (file == "resellers_detail.json" && content.is_array())
+            for (json& distributors : scaledDistributors(scale))
+                content.push_back(std::move(distributors));
         const auto entityOf = [&](const json& entry, const std::string& what) -> const ModelEntity& {
             const std::string name = entry.value("entity", "");
             const ModelEntity* entity = model.entity(name, entry.value("package", ""));

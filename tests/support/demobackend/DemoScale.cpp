@@ -173,4 +173,32 @@ json unplannedVisitsOfCopies(const json& pdvContent, int scale, const std::set<s
     return {{"entity", "ACTVT_ACTIVE"}, {"rows", std::move(rows)}};
 }
 
+json scaledDistributors(int scale) {
+    static const char* const kInitials[] = {"Almacenes",    "Bebidas", "Cervezas",   "Distribuciones", "Envases",
+                                            "Frigoríficos", "Grupo",   "Hostelería", "Mayoristas",     "Suministros"};
+    static const char* const kCities[][2] = {{"Madrid", "28013"}, {"Valencia", "46001"}, {"Sevilla", "41004"},
+                                             {"Málaga", "29015"}, {"Bilbao", "48001"},   {"Zaragoza", "50001"}};
+    static const char* const kTypes[] = {"ZD1", "ZD2", "ZD3"};
+    constexpr int64_t kKeyBase = 9000000000;       // ten digits, apart from every key of the data set
+    constexpr int64_t kSurrogateBase = 900000000;  // below the copies' surrogate-key strides
+    const int count = scale / 10;
+    json heads = json::array(), controls = json::array();
+    for (int i = 1; i <= count; ++i) {
+        const std::string key = std::to_string(kKeyBase + i);
+        const auto& city = kCities[static_cast<size_t>(i) % std::size(kCities)];
+        heads.push_back({{"RESLLER_NUM", key},
+                         {"NAME", std::string(kInitials[static_cast<size_t>(i) % std::size(kInitials)]) +
+                                      " de escala " + std::to_string(i)},
+                         {"CITY", city[0]},
+                         {"POSTAL_CODE", city[1]},
+                         {"TYPE", kTypes[static_cast<size_t>(i) % std::size(kTypes)]},
+                         {"surrogateKey", kSurrogateBase + i}});
+        controls.push_back({{"RESLLER_NUM", key}, {"USERID", "JGARCIA"}});
+    }
+    if (count == 0)
+        return json::array();
+    return json::array({{{"entity", "RESELLER"}, {"rows", std::move(heads)}},
+                        {{"entity", "RESELLER_LDCTRL"}, {"rows", std::move(controls)}}});
+}
+
 }  // namespace demobackend

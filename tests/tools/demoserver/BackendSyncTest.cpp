@@ -102,13 +102,13 @@ TEST_F(BackendSync, TheResellerGroupBringsTheResellersWithTheirDetails) {
     ASSERT_TRUE(reseller);
     EXPECT_EQ(reseller->RESELLERCONTACTPERSONs()->size(), 1);
     EXPECT_EQ(reseller->RESELLERADDRESSs()->size(), 1);
-    EXPECT_EQ(reseller->RESELLERSTOREADDRESSs()->size(), 1);
+    EXPECT_EQ(reseller->RESELLERSTOREADDRESSs()->size(), 2);
     EXPECT_EQ(reseller->RESELLERCOMMENTSs()->size(), 1);
-    EXPECT_EQ(reseller->RESELLERMANAGERDATAs()->size(), 1);
+    EXPECT_EQ(reseller->RESELLERMANAGERDATAs()->size(), 3);
     EXPECT_EQ(reseller->RESELLERPRESALESDATAs()->size(), 1);
     EXPECT_EQ(reseller->RESELLERLOGISTICDATAs()->size(), 2);
     EXPECT_EQ(kolva::ZYR_KOLVARESELLER_LOGISTIC_DATA::findByResellerNumAndType(u"0000200001", u"ZDISSD")->size(), 1);
-    EXPECT_EQ(kolva::ZYR_KOLVARESELLER_COMMENTS::findAll()->size(), 6);
+    EXPECT_EQ(kolva::ZYR_KOLVARESELLER_COMMENTS::findAll()->size(), 8);
     const auto comment = kolva::ZYR_KOLVARESELLER_COMMENTS::findByPrimaryKey(u"0000200001", u"00");
     ASSERT_TRUE(comment);
     ASSERT_TRUE(comment->RESELLER1());

@@ -261,8 +261,9 @@ TEST(DemoDataSet, TheShippedSpecialAgreementsHoldTheirConditionsGuaranteesAndFig
     }
 }
 
-// The demo resellers' details: every reseller has rows of each of the six detail tables, each row names its
-// reseller by key and by number, and the logistic data has both relation types the distributor screen reads.
+// The demo resellers' details: every one of the six shipped resellers has rows of each of the six detail tables
+// (the two added for the initials' cases have none), each row names its reseller by key and by number, and the
+// logistic data has both relation types the distributor screen reads.
 TEST(DemoDataSet, TheShippedResellersHaveEachOfTheirDetails) {
     const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
     const auto& rows = data.rows();
@@ -281,7 +282,7 @@ TEST(DemoDataSet, TheShippedResellersHaveEachOfTheirDetails) {
     for (const auto& row : rows.at("kolva_1_0_reseller"))
         numbers[std::get<SyncDecimal>(row[columnOf("kolva_1_0_reseller", "j")]).text] =
             text(row[columnOf("kolva_1_0_reseller", "a")]);
-    ASSERT_EQ(numbers.size(), 6u);
+    ASSERT_EQ(numbers.size(), 8u);
     for (const char* table : {"kolva_1_0_reseller_logistic_data", "kolva_1_0_reseller_address",
                               "kolva_1_0_reseller_store_address", "kolva_1_0_reseller_comments",
                               "kolva_1_0_reseller_manager_data", "kolva_1_0_reseller_presales_data"}) {
@@ -295,7 +296,7 @@ TEST(DemoDataSet, TheShippedResellersHaveEachOfTheirDetails) {
             EXPECT_EQ(text(row[columnOf(table, "a")]), parent->second) << table << ": the reseller's number";
             parents.insert(parent->first);
         }
-        EXPECT_EQ(parents.size(), numbers.size()) << table << ": every reseller has some";
+        EXPECT_EQ(parents.size(), 6u) << table << ": every shipped reseller has some";
     }
     std::set<std::string> relations;
     for (const auto& row : rows.at("kolva_1_0_reseller_logistic_data"))

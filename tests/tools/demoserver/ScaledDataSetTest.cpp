@@ -253,5 +253,21 @@ TEST_F(ScaledBackendSync, ADatabaseReceivesEveryCopyThroughASynchronisation) {
     }
 }
 
+// A tenth of the scale in distributors: heads and their load controls, ten-digit keys apart from the data set's.
+TEST(ScaledDistributors, ATenthOfTheScaleInHeadsWithTheirLoadControls) {
+    EXPECT_TRUE(demobackend::scaledDistributors(9).empty());
+    const auto entries = demobackend::scaledDistributors(25);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["entity"], "RESELLER");
+    ASSERT_EQ(entries[0]["rows"].size(), 2u);
+    EXPECT_EQ(entries[0]["rows"][0]["RESLLER_NUM"], "9000000001");
+    EXPECT_EQ(entries[0]["rows"][1]["NAME"], "Cervezas de escala 2");
+    EXPECT_EQ(entries[1]["entity"], "RESELLER_LDCTRL");
+    EXPECT_EQ(entries[1]["rows"][1]["RESLLER_NUM"], "9000000002");
+    // They load with the shipped files, validated against the model like them.
+    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday, 10);
+    EXPECT_EQ(tableOf(data, "RESELLER").rows->size(), 9u) << "the eight shipped and one of the scale";
+}
+
 }  // namespace
 }  // namespace scaledset

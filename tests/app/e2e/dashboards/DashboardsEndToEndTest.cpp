@@ -2,7 +2,7 @@
 // 2015) on both sides: "Bar Sol"'s monthly and daily sales dashboards opened from its container, on the demo's
 // latest month and on the day, with brand totals and the point-of-sale total; in the second edition the profit
 // and loss of a "ZSRT" point of sale; and a distributor's profit and loss and purchase report, opened from here
-// until the distributor detail opens them.
+// (the distributor detail's own way to them is played by the distributors' end-to-end test).
 #include <gtest/gtest.h>
 
 #include <memory>

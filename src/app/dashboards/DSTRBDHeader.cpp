@@ -1,0 +1,160 @@
+#include "app/dashboards/DSTRBDHeader.h"
+
+#include <exception>
+
+#include "app/dashboards/DstrbLooks.h"
+#include "app/dashboards/DstrbTexts.h"
+#include "app/pdv/PdvSectionRules.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/XoColorSelector.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/Alert.h"
+
+namespace app {
+
+namespace t = dstrb_texts;
+
+namespace {
+
+constexpr char16_t kDstrbKz1Mark[] = u"X";
+constexpr int kDstrbGeneralRows = 4;
+constexpr int kDstrbInformationRows = 3;
+constexpr int kDstrbEmailRow = 1;
+
+std::u16string dstrbOr(const DstrbText& v) {
+    return v.value_or(u"");
+}
+
+}  // namespace
+
+DSTRBDHeader::DSTRBDHeader(std::u16string distKey, std::optional<DstrbInfo> dist, std::shared_ptr<DstrbStore> store)
+    : distKey_(std::move(distKey)), dist_(std::move(dist)), store_(std::move(store)) {
+    if (dist_)
+        email_ = dstrbOr(dist_->email);
+}
+
+void DSTRBDHeader::viewDidLoad() {
+    // Read again by key, as the table shows it now.
+    if (!distKey_.empty())
+        if (auto fresh = store_->info(distKey_)) {
+            dist_ = std::move(fresh);
+            if (!isModify_)
+                email_ = dstrbOr(dist_->email);
+        }
+}
+
+std::vector<DstrbInfoSection> DSTRBDHeader::sections() const {
+    return dist_ ? dstrbInfoSections(*dist_) : std::vector<DstrbInfoSection>{};
+}
+
+int DSTRBDHeader::numberOfSections() const {
+    return static_cast<int>(sections().size());
+}
+
+int DSTRBDHeader::numberOfRows(int section) const {
+    const auto s = sections();
+    if (section < 0 || static_cast<std::size_t>(section) >= s.size())
+        return 0;
+    switch (s[static_cast<std::size_t>(section)]) {
+        case DstrbInfoSection::general:
+            return kDstrbGeneralRows;
+        case DstrbInfoSection::information:
+            return kDstrbInformationRows;
+        case DstrbInfoSection::managers:
+            return static_cast<int>(dist_->managers.size());
+        case DstrbInfoSection::storeAddresses:
+            break;
+    }
+    return static_cast<int>(dist_->storeAddresses.size());
+}
+
+std::optional<ui::HeaderModel> DSTRBDHeader::header(int section) const {
+    const auto s = sections();
+    if (section < 0 || static_cast<std::size_t>(section) >= s.size())
+        return std::nullopt;
+    switch (s[static_cast<std::size_t>(section)]) {
+        case DstrbInfoSection::general:
+            return dstrbFlatHeader(dstrbOr(dist_->name));
+        case DstrbInfoSection::information:
+            return dstrbFlatHeader(t::kInformacionGeneral);
+        case DstrbInfoSection::managers:
+            return dstrbFlatHeader(t::kGestoresComerciales);
+        case DstrbInfoSection::storeAddresses:
+            break;
+    }
+    return dstrbFlatHeader(t::kDirecciones);
+}
+
+ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
+    const auto s = sections();
+    if (p.section < 0 || static_cast<std::size_t>(p.section) >= s.size() || p.row < 0)
+        return {};
+    const auto row = static_cast<std::size_t>(p.row);
+    switch (s[static_cast<std::size_t>(p.section)]) {
+        case DstrbInfoSection::general: {
+            static const char16_t* const kTitles[] = {t::kCIF, t::kCodigo, t::kLocalidad, t::kTipo};
+            const DstrbText values[] = {dist_->taxNum, dist_->key, dist_->city, dist_->type};
+            return row < 4 ? dstrbValueCell(kTitles[row], dstrbOr(values[row]), kRowHeight) : ui::CellModel{};
+        }
+        case DstrbInfoSection::information: {
+            if (p.row == kDstrbEmailRow) {
+                ui::CellModel c = dstrbValueCell(t::kEmail, u"", kRowHeight);
+                c.texts.resize(1);
+                ui::TextFieldModel f;
+                f.id = kEmailField;
+                f.text = email_;
+                f.alignment = ui::TextAlignment::right;
+                f.font = XoColorSelector::fontForTextWithSize(18);
+                f.frame = kEmailFrame;
+                c.field = std::move(f);
+                return c;
+            }
+            return p.row == 0
+                       ? dstrbValueCell(t::kDireccionPrincipal, dstrbStandardAddress(dist_->addresses), kRowHeight)
+                       : dstrbValueCell(t::kTelefono, dstrbOr(dist_->telNumber), kRowHeight);
+        }
+        case DstrbInfoSection::managers: {
+            if (row >= dist_->managers.size())
+                return {};
+            const auto& m = dist_->managers[row];
+            return dstrbValueCell(dstrbManagerName(m), m.fromKz1 == kDstrbKz1Mark ? t::kKZ1 : u"", kRowHeight);
+        }
+        case DstrbInfoSection::storeAddresses:
+            break;
+    }
+    if (row >= dist_->storeAddresses.size())
+        return {};
+    return dstrbValueCell(t::kDireccionNave, dstrbStreetText(dist_->storeAddresses[row]), kRowHeight);
+}
+
+void DSTRBDHeader::textChanged(std::u16string_view field, std::u16string_view text) {
+    if (field != kEmailField)
+        return;
+    isModify_ = true;
+    email_ = std::u16string(text);
+}
+
+void DSTRBDHeader::textSubmitted(std::u16string_view field) {
+    if (field != kEmailField)
+        return;
+    // Only a warning: the flag set when the edit began stays, so the typed text is stored either way.
+    if (app::sections::validEmail(email_)) {
+        isModify_ = true;
+        return;
+    }
+    if (auto* a = AppContext::current().alerts)
+        a->show(ui::AlertSpec{t::kError, t::kEmailNoValido, {t::kAceptar}, 0}, nullptr);
+}
+
+void DSTRBDHeader::actualizarEmail() {
+    if (!isModify_ || !dist_)
+        return;
+    try {
+        store_->storeEmail(distKey_, email_);
+    } catch (const std::exception& e) {  // logged, never shown: the edit stays in the field for the next store
+        MBO_LOG(2, u"%@", platform::u16(e.what()));
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,170 @@
+// The distributor screens' widgets offscreen: the list and the detail across both panes, the e-mail typed into
+// the general information, and a long comment that wraps and shows whole in its box.
+#include <gtest/gtest.h>
+
+#include <QtGui/QFontMetrics>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+#include "app/dashboards/DSTBRootView.h"
+#include "app/dashboards/DSTRBDetail.h"
+#include "app/dashboards/DSTRBFilter.h"
+#include "app/dashboards/DstrbTestStore.h"
+#include "app/dashboards/qt/DstrbViews.h"
+#include "app/resources/AppImages.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtAlertPresenter.h"
+#include "platform/ui/qt/QtNavigator.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TextFieldWidget.h"
+
+namespace app {
+namespace {
+
+using testing::dstrbRow;
+
+constexpr char16_t kLevanteKey[] = u"0000200001";
+
+class DstrbWidgetsTest : public testing::DstrbTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        registerAppImages();
+        dashboardsqt::registerDistributorViews();
+    }
+    void SetUp() override {
+        DstrbTest::SetUp();
+        store_->setRows({dstrbRow(kLevanteKey, u"Distribuciones Levante S.L."),
+                         dstrbRow(u"0000200002", u"Bebidas del Sur S.A.", u"Sevilla"),
+                         dstrbRow(u"0000200007", u"cervezas artesanas del Moncayo", u"Zaragoza", u"ZD2")});
+        DstrbInfo info;
+        info.key = kLevanteKey;
+        info.name = u"Distribuciones Levante S.L.";
+        info.city = u"Valencia";
+        info.email = u"pedidos@levante.es";
+        info.managers = {{u"Juan", u"García", u"X"}, {u"Pablo", std::nullopt, u""}};
+        info.storeAddresses = {{std::nullopt, u"PG", u"Fuente del Jarro"}};
+        store_->infos[kLevanteKey] = info;
+        bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        AppContext::current().navigator = &window_->navigator();
+        AppContext::current().alerts = &window_->alerts();
+        window_->show();
+    }
+    void TearDown() override {
+        list_.reset();
+        detail_.reset();
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        bridge_.reset();
+        DstrbTest::TearDown();
+    }
+    // The list in the master pane over an empty detail in the detail pane, once the list has read its rows.
+    dashboardsqt::DSTBRootViewWidget* showBoth() {
+        detail_ = std::make_shared<DSTRBDetail>(false, std::nullopt, store_);
+        MenuScreenRequest r;
+        r.fromRoot = true;
+        list_ = std::make_shared<DSTBRootView>(r, store_);
+        window_->navigator().showSplitView(list_, detail_);
+        ui::qt::testing::processUntil([&] { return !list_->busy() && list_->numberOfSections() > 0; }, 30);
+        return viewOf<dashboardsqt::DSTBRootViewWidget>(list_);
+    }
+    template <class View>
+    View* viewOf(const ui::ScreenPtr& screen) {
+        View* view = nullptr;
+        ui::qt::testing::processUntil(
+            [&] { return (view = dynamic_cast<View*>(window_->navigator().viewFor(screen))) != nullptr; }, 10);
+        return view;
+    }
+    ui::qt::TextFieldWidget* field(const std::u16string& id) {
+        for (auto* w : window_->findChildren<QWidget*>())
+            if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id && f->isVisible())
+                return f;
+        return nullptr;
+    }
+
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+    std::shared_ptr<DSTBRootView> list_;
+    std::shared_ptr<DSTRBDetail> detail_;
+};
+
+TEST_F(DstrbWidgetsTest, TheListFillsTheDetailPaneWithTheChosenDistributor) {
+    auto* view = showBoth();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->table()->headerTitles(), (std::vector<std::u16string>{u"B", u"C", u"D"}));
+    EXPECT_EQ(view->filterButton()->text(), QStringLiteral("    Filtros    "));
+    ASSERT_NE(view->table()->searchField(), nullptr);
+
+    const auto rect = view->table()->rectFor({2, 0});
+    ASSERT_TRUE(rect);
+    QTest::mouseClick(view->table()->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detail_->key() == kLevanteKey; }, 10));
+    auto* detailView = viewOf<dashboardsqt::DSTRBDetailWidget>(detail_);
+    ASSERT_NE(detailView, nullptr);
+    ui::qt::testing::processFor(0.1);
+    ASSERT_NE(detailView->header(), nullptr);
+    ASSERT_NE(detailView->menu(), nullptr);
+    EXPECT_EQ(detailView->header()->headerTitles(),
+              (std::vector<std::u16string>{u"Distribuciones Levante S.L.", u"Información General",
+                                           u"Gestores Comerciales", u"Direcciónes"}));
+    EXPECT_EQ(detailView->menu()->sectionCount(), 7);
+    EXPECT_EQ(detailView->header()->height(), 650) << "500 and 50 per manager and store address";
+
+    QTest::mouseClick(view->filterButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DSTRBFilter>(window_->navigator().popover()));
+    window_->grab().save(QStringLiteral("distributor-list-detail.png"));
+}
+
+TEST_F(DstrbWidgetsTest, TheEmailTypedIntoItsFieldIsCheckedAndStored) {
+    showBoth();
+    detail_->addDataToDetail(std::u16string(kLevanteKey));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(DSTRBDHeader::kEmailField) != nullptr; }, 10));
+    auto* line = field(DSTRBDHeader::kEmailField)->lineEdit();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("pedidos@levante.es"));
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("compras@levante"));
+    QTest::keyClick(line, Qt::Key_Return);
+    ui::qt::testing::processFor(0.1);
+    const auto header = detail_->headerController();
+    EXPECT_EQ(header->emailText(), u"compras@levante");
+    EXPECT_TRUE(header->isModify());
+    EXPECT_EQ(window_->alerts().visibleCount(), 1) << "the address is not valid";
+
+    detail_->addDataToDetail(std::u16string(u"0000200002"));
+    EXPECT_EQ(store_->ops, std::vector<std::u16string>{u"RESELLER_UPDATE_EMAIL 0000200001 compras@levante"});
+}
+
+TEST_F(DstrbWidgetsTest, ALongCommentWrapsAndShowsWholeInItsBox) {
+    std::u16string text;
+    for (int i = 0; i < 10; ++i)
+        text += u"Reparto martes y jueves antes de las diez; el almacén pide aviso con un día de antelación. ";
+    DstrbCommentRow row;
+    row.id = 1;
+    row.ind = u"00";
+    row.text = text;
+    store_->commentRows[kLevanteKey] = {row};
+    window_->navigator().showSplitView(nullptr, std::make_shared<DSTRBDetail>(false, std::nullopt, store_));
+    auto comment = std::make_shared<DSTRBComment>(kLevanteKey, store_);
+    window_->navigator().push(ui::Pane::detail, comment, false);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(DSTRBComment::kTextField) != nullptr; }, 10));
+    auto* box = field(DSTRBComment::kTextField)->textEdit();
+    ASSERT_NE(box, nullptr);
+    const QString shown = QString::fromStdU16String(text + u" ");
+    EXPECT_EQ(box->toPlainText(), shown);
+    const QRect area = box->viewport()->rect();
+    const QRect needed = QFontMetrics(box->font()).boundingRect(area, Qt::TextWordWrap, shown);
+    EXPECT_LE(needed.width(), area.width());
+    EXPECT_LE(needed.height(), area.height()) << "the whole comment shows without scrolling";
+    EXPECT_GE(area.width(), 500);
+    window_->grab().save(QStringLiteral("distributor-comment.png"));
+}
+
+}  // namespace
+}  // namespace app
