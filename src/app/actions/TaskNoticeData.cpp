@@ -91,8 +91,8 @@ SurveyHeader surveyOf(ZYR_CMKTEVAL_HEAD& h) {
     return SurveyHeader{h.ID_SURVEY(), h.TITULO(), h.F_DESDE(), h.F_HASTA()};
 }
 
-std::vector<SurveyQuestion> questionsOf(const objectlayer::generated::ObjectListPtr& list) {
-    std::vector<SurveyQuestion> out;
+std::vector<TaskSurveyQuestion> questionsOf(const objectlayer::generated::ObjectListPtr& list) {
+    std::vector<TaskSurveyQuestion> out;
     forEachRowOf<ZYR_CMKTEVAL_QU>(list, [&](const auto& q) {
         out.push_back({q->ID_SURVEY(), q->ID_CAT(), q->ID_QU(), q->PREGUNTA(), q->ORDEN(), q->TIPO(), q->OBLIGATORIA(),
                        q->NO_APLICA()});
@@ -341,20 +341,20 @@ class PackageTaskNoticeData final : public TaskNoticeData {
         const auto h = ZYR_CMKTEVAL_HEAD::findByInterval(day, channel);
         return h ? std::optional<SurveyHeader>(surveyOf(*h)) : std::nullopt;
     }
-    std::vector<SurveyCategory> surveyCategories(const std::u16string& surveyId) override {
-        std::vector<SurveyCategory> out;
+    std::vector<TaskSurveyCategory> surveyCategories(const std::u16string& surveyId) override {
+        std::vector<TaskSurveyCategory> out;
         forEachRowOf<ZYR_CMKTEVAL_CAT>(ZYR_CMKTEVAL_CAT::findByID_SURVEYorder(surveyId), [&](const auto& c) {
             out.push_back({c->ID_SURVEY(), c->ID_CAT(), c->DES_CATEGORIA(), c->ORDEN()});
         });
         return out;
     }
-    std::vector<SurveyQuestion> categoryQuestions(const std::u16string& surveyId, const std::u16string& catId) override {
+    std::vector<TaskSurveyQuestion> categoryQuestions(const std::u16string& surveyId, const std::u16string& catId) override {
         return questionsOf(ZYR_CMKTEVAL_QU::findByID_SURVEYandID_CAT(surveyId, catId));
     }
-    std::vector<SurveyQuestion> surveyQuestions(const std::u16string& surveyId) override {
+    std::vector<TaskSurveyQuestion> surveyQuestions(const std::u16string& surveyId) override {
         return questionsOf(ZYR_CMKTEVAL_QU::findByID_SURVEY(surveyId));
     }
-    void sendSurveyResponse(const SurveyResponse& response) override {
+    void sendSurveyResponse(const TaskSurveyResponse& response) override {
         recordTaskNotice([&] {
             const auto row = ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation::getInstance();
             row->setIM_FECHA(response.date);

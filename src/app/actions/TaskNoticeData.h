@@ -56,12 +56,12 @@ struct SurveyHeader {
     std::optional<std::u16string> title;
     std::optional<platform::Date> from, to;
 };
-struct SurveyCategory {
+struct TaskSurveyCategory {
     std::u16string surveyId, catId;
     std::optional<std::u16string> desc;  // DES_CATEGORIA
     std::optional<std::u16string> order;
 };
-struct SurveyQuestion {
+struct TaskSurveyQuestion {
     std::u16string surveyId, catId, quId;
     std::optional<std::u16string> text;        // PREGUNTA
     std::optional<std::u16string> order;       // ORDEN
@@ -70,19 +70,19 @@ struct SurveyQuestion {
     std::optional<std::u16string> notApplies;  // NO_APLICA "X" offers "No Aplica"
 };
 // One survey-response record; unset fields stay unset in the operation.
-struct SurveyAnswer {
+struct TaskSurveyAnswer {
     std::optional<std::u16string> surveyId, catId, quId;
     std::optional<std::u16string> yesNo;     // RESP_SINO
     std::optional<std::u16string> text;      // RESP_TEXTO
     std::optional<std::u16string> notApply;  // FLG_NOAP
-    bool operator==(const SurveyAnswer&) const = default;
+    bool operator==(const TaskSurveyAnswer&) const = default;
 };
 // The survey-response operation row as it is stored.
-struct SurveyResponse {
+struct TaskSurveyResponse {
     platform::Date date;                    // IM_FECHA
     std::optional<std::u16string> surveyId;  // IM_ID_SURVEY, unset without a survey
     std::u16string ownerId, ownerType;      // IM_TASK_ID, IM_TASK_TYPE
-    std::vector<SurveyAnswer> answers;      // IM_ZNO_TT_SURVEY_RESP
+    std::vector<TaskSurveyAnswer> answers;      // IM_ZNO_TT_SURVEY_RESP
 };
 
 // A record the package refused; `what()` is its description.
@@ -137,12 +137,12 @@ class TaskNoticeData {
     virtual std::vector<SurveyHeader> surveys() = 0;
     virtual std::optional<SurveyHeader> survey(const std::u16string& surveyId) = 0;
     virtual std::optional<SurveyHeader> surveyValidOn(platform::Date day, const std::u16string& channel) = 0;
-    virtual std::vector<SurveyCategory> surveyCategories(const std::u16string& surveyId) = 0;
-    virtual std::vector<SurveyQuestion> categoryQuestions(const std::u16string& surveyId,
+    virtual std::vector<TaskSurveyCategory> surveyCategories(const std::u16string& surveyId) = 0;
+    virtual std::vector<TaskSurveyQuestion> categoryQuestions(const std::u16string& surveyId,
                                                           const std::u16string& catId) = 0;
-    virtual std::vector<SurveyQuestion> surveyQuestions(const std::u16string& surveyId) = 0;
+    virtual std::vector<TaskSurveyQuestion> surveyQuestions(const std::u16string& surveyId) = 0;
     // A new survey-response operation row stored (create) and submitted.
-    virtual void sendSurveyResponse(const SurveyResponse& response) = 0;
+    virtual void sendSurveyResponse(const TaskSurveyResponse& response) = 0;
 
     // The installed one (the packages' when none is installed).
     static std::shared_ptr<TaskNoticeData> current();

@@ -132,11 +132,11 @@ void storeComment(const CommentLines& lines, const std::u16string& text) {
     lines.update(own.front().key, text);
 }
 
-SurveyAnswerKey answerKey(const SurveyQuestion& q) {
+SurveyAnswerKey answerKey(const TaskSurveyQuestion& q) {
     return {q.catId, q.quId};
 }
 
-SurveyAnswerKey answerKey(const SurveyAnswer& a) {
+SurveyAnswerKey answerKey(const TaskSurveyAnswer& a) {
     return {a.catId.value_or(u""), a.quId.value_or(u"")};
 }
 
@@ -148,8 +148,8 @@ std::optional<ChannelSurvey> surveyForChannel(TaskNoticeData& data, platform::Da
     return std::nullopt;
 }
 
-std::vector<SurveyQuestion> mandatoryQuestions(TaskNoticeData& data, const std::optional<std::u16string>& surveyId) {
-    std::vector<SurveyQuestion> out;
+std::vector<TaskSurveyQuestion> mandatoryQuestions(TaskNoticeData& data, const std::optional<std::u16string>& surveyId) {
+    std::vector<TaskSurveyQuestion> out;
     if (!nonEmpty(surveyId))
         return out;
     for (auto& q : data.surveyQuestions(*surveyId))
@@ -159,16 +159,16 @@ std::vector<SurveyQuestion> mandatoryQuestions(TaskNoticeData& data, const std::
 }
 
 bool surveyComplete(TaskNoticeData& data, const std::optional<std::u16string>& surveyId,
-                    const std::vector<SurveyAnswer>& answers) {
+                    const std::vector<TaskSurveyAnswer>& answers) {
     for (const auto& q : mandatoryQuestions(data, surveyId)) {
         const auto key = answerKey(q);
-        if (std::none_of(answers.begin(), answers.end(), [&](const SurveyAnswer& a) { return answerKey(a) == key; }))
+        if (std::none_of(answers.begin(), answers.end(), [&](const TaskSurveyAnswer& a) { return answerKey(a) == key; }))
             return false;
     }
     return true;
 }
 
-std::vector<SurveyAnswer> packAnswers(std::vector<SurveyAnswer> answers) {
+std::vector<TaskSurveyAnswer> packAnswers(std::vector<TaskSurveyAnswer> answers) {
     for (auto& a : answers) {
         if (a.yesNo == std::u16string_view(u"Si")) {
             a.yesNo = u"X";
@@ -200,7 +200,7 @@ std::optional<std::u16string> firstSurveyId(TaskNoticeData& data) {
     return all.empty() ? std::nullopt : std::optional<std::u16string>(all.front().id);
 }
 
-std::vector<std::u16string> yesNoChoices(const SurveyQuestion& q) {
+std::vector<std::u16string> yesNoChoices(const TaskSurveyQuestion& q) {
     if (q.type != std::u16string_view(kYesNoQuestion))
         return {};
     std::vector<std::u16string> out{u"Si", u"No"};

@@ -67,9 +67,9 @@ void storeComment(const CommentLines& lines, const std::u16string& text);
 
 // Survey rules. The answer key is ID_CAT followed by ID_QU, kept as a pair so that "1"+"23" and "12"+"3" differ.
 using SurveyAnswerKey = std::pair<std::u16string, std::u16string>;
-using SurveyAnswers = std::map<SurveyAnswerKey, SurveyAnswer>;
-SurveyAnswerKey answerKey(const SurveyQuestion& q);
-SurveyAnswerKey answerKey(const SurveyAnswer& a);
+using SurveyAnswers = std::map<SurveyAnswerKey, TaskSurveyAnswer>;
+SurveyAnswerKey answerKey(const TaskSurveyQuestion& q);
+SurveyAnswerKey answerKey(const TaskSurveyAnswer& a);
 // The survey valid at `now` for the channel, else for "*" (the effective channel with it); nullopt without one.
 struct ChannelSurvey {
     SurveyHeader survey;
@@ -77,23 +77,23 @@ struct ChannelSurvey {
 };
 std::optional<ChannelSurvey> surveyForChannel(TaskNoticeData& data, platform::Date now, const std::u16string& channel);
 // The questions of the survey with OBLIGATORIA "X" and TIPO "2"; none without a survey.
-std::vector<SurveyQuestion> mandatoryQuestions(TaskNoticeData& data, const std::optional<std::u16string>& surveyId);
+std::vector<TaskSurveyQuestion> mandatoryQuestions(TaskNoticeData& data, const std::optional<std::u16string>& surveyId);
 // Every mandatory question has an answer.
 bool surveyComplete(TaskNoticeData& data, const std::optional<std::u16string>& surveyId,
-                    const std::vector<SurveyAnswer>& answers);
+                    const std::vector<TaskSurveyAnswer>& answers);
 // The picker's words in the back end's form: "Si" "X", "No" "-", "No Aplica" "" with FLG_NOAP "X"; others unchanged.
-std::vector<SurveyAnswer> packAnswers(std::vector<SurveyAnswer> answers);
+std::vector<TaskSurveyAnswer> packAnswers(std::vector<TaskSurveyAnswer> answers);
 // A survey's categories (by ORDEN) with all their questions (by ORDEN, of every type).
 struct SurveyLayout {
     std::optional<SurveyHeader> survey;
-    std::vector<SurveyCategory> categories;
-    std::vector<std::vector<SurveyQuestion>> questions;
+    std::vector<TaskSurveyCategory> categories;
+    std::vector<std::vector<TaskSurveyQuestion>> questions;
 };
 // The survey of that id (none: an empty layout).
 SurveyLayout surveyLayout(TaskNoticeData& data, const std::optional<std::u16string>& surveyId);
 // The first survey header of the package, as the questionnaires take it.
 std::optional<std::u16string> firstSurveyId(TaskNoticeData& data);
 // The choices of a question: "Si", "No" (and "No Aplica" with NO_APLICA "X") for a yes/no question, none otherwise.
-std::vector<std::u16string> yesNoChoices(const SurveyQuestion& q);
+std::vector<std::u16string> yesNoChoices(const TaskSurveyQuestion& q);
 
 }  // namespace app::tasks

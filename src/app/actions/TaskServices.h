@@ -24,7 +24,7 @@ class TaskSurveyView {
     virtual ~TaskSurveyView() = default;
     virtual ui::ScreenPtr surveyScreen() = 0;
     // The answer records, one per question answered, in the answer dictionary's order.
-    virtual std::vector<SurveyAnswer> surveyAnswers() = 0;
+    virtual std::vector<TaskSurveyAnswer> surveyAnswers() = 0;
 };
 
 struct TaskServices {

@@ -21,10 +21,10 @@ constexpr int kQuestionnaireChoiceCell = 0;
 constexpr int kQuestionnaireTextCell = 1;
 constexpr double kPickerTitleHeight = 50;
 
-bool isYesNo(const SurveyQuestion& q) {
+bool isYesNo(const TaskSurveyQuestion& q) {
     return q.type == std::u16string_view(tasks::kYesNoQuestion);
 }
-bool isFreeText(const SurveyQuestion& q) {
+bool isFreeText(const TaskSurveyQuestion& q) {
     return q.type == std::u16string_view(tasks::kTextQuestion);
 }
 
@@ -41,8 +41,8 @@ int pageFormSection(std::u16string_view field) {
     return value - XoTPreguntas::kTextTagBase;
 }
 
-SurveyAnswer answerFor(const SurveyQuestion& q) {
-    SurveyAnswer a;
+TaskSurveyAnswer answerFor(const TaskSurveyQuestion& q) {
+    TaskSurveyAnswer a;
     a.surveyId = q.surveyId;
     a.catId = q.catId;
     a.quId = q.quId;
@@ -141,7 +141,7 @@ int XoTCuestionario::numberOfRows(int section) const {
     return static_cast<int>(layout_.questions[static_cast<size_t>(section)].size());
 }
 
-const SurveyQuestion* XoTCuestionario::questionAt(ui::IndexPath path) const {
+const TaskSurveyQuestion* XoTCuestionario::questionAt(ui::IndexPath path) const {
     if (path.section < 0 || path.section >= static_cast<int>(layout_.questions.size()))
         return nullptr;
     const auto& qs = layout_.questions[static_cast<size_t>(path.section)];
@@ -207,7 +207,7 @@ void XoTCuestionario::selectedObject(const std::u16string& value) {
     if (!pregunta_)
         return;
     const auto& q = *pregunta_;
-    SurveyAnswer a = answerFor(q);
+    TaskSurveyAnswer a = answerFor(q);
     if (isYesNo(q))
         a.yesNo = value;
     else
@@ -231,8 +231,8 @@ void XoTCuestionario::closePicker() {
         nav->dismissPopover();
 }
 
-std::vector<SurveyAnswer> XoTCuestionario::answers() const {
-    std::vector<SurveyAnswer> out;
+std::vector<TaskSurveyAnswer> XoTCuestionario::answers() const {
+    std::vector<TaskSurveyAnswer> out;
     for (const auto& [key, a] : respuestas_)
         out.push_back(a);
     return out;
@@ -248,8 +248,8 @@ XoTPreguntas::XoTPreguntas(TaskRow task, std::optional<std::u16string> surveyId,
     layout_ = tasks::surveyLayout(*data_, surveyId);
 }
 
-const std::vector<SurveyQuestion>& XoTPreguntas::selectedQuestions() const {
-    static const std::vector<SurveyQuestion> none;
+const std::vector<TaskSurveyQuestion>& XoTPreguntas::selectedQuestions() const {
+    static const std::vector<TaskSurveyQuestion> none;
     if (catSeleccionada_ < 0 || catSeleccionada_ >= static_cast<int>(layout_.questions.size()))
         return none;
     return layout_.questions[static_cast<size_t>(catSeleccionada_)];
@@ -294,7 +294,7 @@ int XoTPreguntas::numberOfRows(int section) const {
     return static_cast<int>(calcularNumeroRespuestas(section).size());
 }
 
-std::optional<SurveyAnswer> XoTPreguntas::existeRespuesta(ui::IndexPath path) const {
+std::optional<TaskSurveyAnswer> XoTPreguntas::existeRespuesta(ui::IndexPath path) const {
     const auto& qs = selectedQuestions();
     if (path.section < 0 || path.section >= static_cast<int>(qs.size()))
         return std::nullopt;
@@ -353,9 +353,9 @@ std::optional<ui::HeaderModel> XoTPreguntas::header(int section) const {
     return ui::HeaderModel{title, kHeaderHeight, std::nullopt};
 }
 
-void XoTPreguntas::record(const SurveyQuestion& q, const std::u16string& value) {
+void XoTPreguntas::record(const TaskSurveyQuestion& q, const std::u16string& value) {
     const auto key = tasks::answerKey(q);
-    SurveyAnswer a = answerFor(q);
+    TaskSurveyAnswer a = answerFor(q);
     for (const auto& chosen : listado_)
         if (tasks::answerKey(chosen) == key)
             a = chosen;  // the record chosen before is taken again
@@ -412,7 +412,7 @@ void XoTPreguntas::endEditing(int section) {
     const std::u16string text = it->second;
     drafts_.erase(it);
     if (text.empty())
-        std::erase_if(listado_, [&](const SurveyAnswer& a) { return tasks::answerKey(a) == key; });
+        std::erase_if(listado_, [&](const TaskSurveyAnswer& a) { return tasks::answerKey(a) == key; });
     else
         record(q, text);
     notifyChanged();
@@ -425,12 +425,12 @@ void XoTPreguntas::commitDrafts() {
             endEditing(s);
 }
 
-std::vector<SurveyAnswer> XoTPreguntas::surveyAnswers() {
+std::vector<TaskSurveyAnswer> XoTPreguntas::surveyAnswers() {
     commitDrafts();
-    std::vector<SurveyAnswer> out;
+    std::vector<TaskSurveyAnswer> out;
     for (const auto& a : listado_)
         if (std::none_of(out.begin(), out.end(),
-                         [&](const SurveyAnswer& o) { return tasks::answerKey(o) == tasks::answerKey(a); }))
+                         [&](const TaskSurveyAnswer& o) { return tasks::answerKey(o) == tasks::answerKey(a); }))
             out.push_back(a);
     return out;
 }

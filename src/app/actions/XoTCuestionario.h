@@ -93,16 +93,16 @@ class XoTCuestionario : public ui::Screen, public ui::TableSource, public XoTCRe
     const tasks::SurveyAnswers& respuestas() const { return respuestas_; }
     const std::shared_ptr<XoTCRespuestas>& picker() const { return picker_; }
     // The answers in the dictionary's order.
-    std::vector<SurveyAnswer> answers() const;
+    std::vector<TaskSurveyAnswer> answers() const;
 
   private:
     void closePicker();
-    const SurveyQuestion* questionAt(ui::IndexPath path) const;
+    const TaskSurveyQuestion* questionAt(ui::IndexPath path) const;
 
     TaskRow task_;
     std::shared_ptr<TaskNoticeData> data_;
     tasks::SurveyLayout layout_;
-    std::optional<SurveyQuestion> pregunta_;
+    std::optional<TaskSurveyQuestion> pregunta_;
     tasks::SurveyAnswers respuestas_;
     std::shared_ptr<XoTCRespuestas> picker_;
 };
@@ -137,26 +137,26 @@ class XoTPreguntas : public ui::Screen, public ui::TableSource, public TaskSurve
     // The answers of the selected category's question `index`.
     std::vector<std::u16string> calcularNumeroRespuestas(int index) const;
     // The record chosen for the question of the section, or none.
-    std::optional<SurveyAnswer> existeRespuesta(ui::IndexPath path) const;
+    std::optional<TaskSurveyAnswer> existeRespuesta(ui::IndexPath path) const;
     // A free-text box left: its typed text becomes the question's record (an empty text removes it).
     void endEditing(int section);
-    const std::vector<SurveyAnswer>& listadoRespuestas() const { return listado_; }
+    const std::vector<TaskSurveyAnswer>& listadoRespuestas() const { return listado_; }
     const tasks::SurveyLayout& layout() const { return layout_; }
 
     // TaskSurveyView: the answers chosen, one per question (the last choice), in the order first chosen.
     ui::ScreenPtr surveyScreen() override { return shared_from_this(); }
-    std::vector<SurveyAnswer> surveyAnswers() override;
+    std::vector<TaskSurveyAnswer> surveyAnswers() override;
 
   private:
-    const std::vector<SurveyQuestion>& selectedQuestions() const;
-    void record(const SurveyQuestion& q, const std::u16string& value);
+    const std::vector<TaskSurveyQuestion>& selectedQuestions() const;
+    void record(const TaskSurveyQuestion& q, const std::u16string& value);
     void commitDrafts();
 
     TaskRow task_;
     std::shared_ptr<TaskNoticeData> data_;
     tasks::SurveyLayout layout_;
     int catSeleccionada_ = 0;
-    std::vector<SurveyAnswer> listado_;
+    std::vector<TaskSurveyAnswer> listado_;
     std::map<tasks::SurveyAnswerKey, std::u16string> drafts_;  // typed, not yet left
 };
 

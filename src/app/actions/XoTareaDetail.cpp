@@ -309,9 +309,9 @@ void XoTareaDetail::alternarVista() {
     notifyChanged();
 }
 
-std::vector<SurveyAnswer> XoTareaDetail::currentAnswers() {
+std::vector<TaskSurveyAnswer> XoTareaDetail::currentAnswers() {
     if (showPages_ || !questionnaire_)
-        return pageForm_ ? pageForm_->surveyAnswers() : std::vector<SurveyAnswer>{};
+        return pageForm_ ? pageForm_->surveyAnswers() : std::vector<TaskSurveyAnswer>{};
     return questionnaire_->surveyAnswers();
 }
 
@@ -331,7 +331,7 @@ void XoTareaDetail::finalizarCuestionario() {
     // A refused close keeps the sheet with its answers, so that the user can send again.
     if (!closeTask(tasks::kFinished))
         return;
-    SurveyResponse response;
+    TaskSurveyResponse response;
     response.date = AppContext::current().clockOrSystem().now();
     response.surveyId = surveyId;
     response.ownerId = task_.taskId;

@@ -40,11 +40,11 @@ class TableTaskNoticeData : public TaskNoticeData {
     std::map<std::u16string, std::u16string> channels;       // HORECA_COD by point of sale
     std::map<std::u16string, std::u16string> activityTypes;  // ACTVT_TYPE by ACTVT_ID
     std::vector<SurveyHeader> surveyHeaders;
-    std::vector<SurveyCategory> surveyCats;
-    std::vector<SurveyQuestion> questions;  // in ORDEN order
+    std::vector<TaskSurveyCategory> surveyCats;
+    std::vector<TaskSurveyQuestion> questions;  // in ORDEN order
     // Surveys by channel that answer surveyValidOn ("" any other channel).
     std::map<std::u16string, std::u16string> validByChannel;
-    std::vector<SurveyResponse> responses;
+    std::vector<TaskSurveyResponse> responses;
     // The operations recorded, as "NAME ID [argument]".
     std::vector<std::u16string> ops;
     // Operations that throw instead ("TASK_CLOSE", "TASK_UPDATE_COMMENTS" ...).
@@ -184,28 +184,28 @@ class TableTaskNoticeData : public TaskNoticeData {
         const auto id = lookup(validByChannel, channel);
         return id ? survey(*id) : std::nullopt;
     }
-    std::vector<SurveyCategory> surveyCategories(const std::u16string& id) override {
-        std::vector<SurveyCategory> out;
+    std::vector<TaskSurveyCategory> surveyCategories(const std::u16string& id) override {
+        std::vector<TaskSurveyCategory> out;
         for (const auto& c : surveyCats)
             if (c.surveyId == id)
                 out.push_back(c);
         return out;
     }
-    std::vector<SurveyQuestion> categoryQuestions(const std::u16string& id, const std::u16string& cat) override {
-        std::vector<SurveyQuestion> out;
+    std::vector<TaskSurveyQuestion> categoryQuestions(const std::u16string& id, const std::u16string& cat) override {
+        std::vector<TaskSurveyQuestion> out;
         for (const auto& q : questions)
             if (q.surveyId == id && q.catId == cat)
                 out.push_back(q);
         return out;
     }
-    std::vector<SurveyQuestion> surveyQuestions(const std::u16string& id) override {
-        std::vector<SurveyQuestion> out;
+    std::vector<TaskSurveyQuestion> surveyQuestions(const std::u16string& id) override {
+        std::vector<TaskSurveyQuestion> out;
         for (const auto& q : questions)
             if (q.surveyId == id)
                 out.push_back(q);
         return out;
     }
-    void sendSurveyResponse(const SurveyResponse& response) override {
+    void sendSurveyResponse(const TaskSurveyResponse& response) override {
         record(u"RESPOND_SURVEY", response.ownerId, response.surveyId.value_or(u"-"));
         responses.push_back(response);
     }

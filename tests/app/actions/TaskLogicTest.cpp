@@ -30,9 +30,9 @@ struct RecordingTaskTabs : XoTareaListDelegate {
 // A survey screen of the test's own, filled with its answers.
 struct FixedTaskSurvey : TaskSurveyView {
     std::shared_ptr<ui::Screen> screen = std::make_shared<XoTareaList>();
-    std::vector<SurveyAnswer> answers;
+    std::vector<TaskSurveyAnswer> answers;
     ui::ScreenPtr surveyScreen() override { return screen; }
-    std::vector<SurveyAnswer> surveyAnswers() override { return answers; }
+    std::vector<TaskSurveyAnswer> surveyAnswers() override { return answers; }
 };
 
 class TaskLogicTest : public TaskTest {
@@ -381,7 +381,7 @@ TEST_F(TaskLogicTest, AnInstalledSurveyScreenIsEmbeddedWithThePageFormAsItsAlter
     EXPECT_EQ(detail->surveyScreen(), detail->pageForm());
     detail->alternarVista();
 
-    SurveyAnswer yes;
+    TaskSurveyAnswer yes;
     yes.surveyId = u"S2";
     yes.catId = u"001";
     yes.quId = u"001";
@@ -389,7 +389,7 @@ TEST_F(TaskLogicTest, AnInstalledSurveyScreenIsEmbeddedWithThePageFormAsItsAlter
     embedded->answers = {yes};
     detail->finalizarCuestionario();
     ASSERT_EQ(tasks_->responses.size(), 1u);
-    EXPECT_EQ(tasks_->responses[0].answers, (std::vector<SurveyAnswer>{yes})) << "the survey's own values pass";
+    EXPECT_EQ(tasks_->responses[0].answers, (std::vector<TaskSurveyAnswer>{yes})) << "the survey's own values pass";
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(TaskQuestionnaireTest, PackingTranslatesThePickersWordsOnly) {
     const std::pair<std::optional<std::u16string>, std::optional<std::u16string>> words[] = {
         {u"Si", u"X"}, {u"No", u"-"}, {u"No Aplica", u""}, {u"X", u"X"}, {u"-", u"-"}, {std::nullopt, std::nullopt}};
     for (const auto& [given, sent] : words) {
-        SurveyAnswer a;
+        TaskSurveyAnswer a;
         a.yesNo = given;
         const auto packed = tasks::packAnswers({a});
         EXPECT_EQ(packed[0].yesNo, sent);
@@ -152,7 +152,7 @@ TEST_F(TaskQuestionnaireTest, OnlyYesNoQuestionsAreMandatoryAndNoSurveyAsksNothi
     ASSERT_EQ(mandatory.size(), 1u) << "the mandatory free-text question is not";
     EXPECT_EQ(mandatory[0].quId, u"001");
     EXPECT_FALSE(tasks::surveyComplete(*tasks_, u"S1", {}));
-    SurveyAnswer a;
+    TaskSurveyAnswer a;
     a.catId = u"001";
     a.quId = u"001";
     a.yesNo = u"-";
