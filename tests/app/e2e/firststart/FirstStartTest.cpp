@@ -164,7 +164,7 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
         // The commercial-action and lead load controls that the resets created, completed by the back end.
         const Expected cmktRows[] = {
             {u"cmkt_1_0_action_ldctrl", 1},
-            {u"cmkt_1_0_lead_ldctrl", 30 + 1},  // the data set's 30 for the demo user and the reset's row
+            {u"cmkt_1_0_lead_ldctrl", 41 + 1},  // the data set's 41 for the demo user and the reset's row
         };
         for (const auto& e : cmktRows)
             EXPECT_EQ(testing::countWith(cmktDb, u"select count(*) from " + std::u16string(e.table)), e.rows)
