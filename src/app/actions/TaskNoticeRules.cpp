@@ -43,23 +43,7 @@ std::optional<AlertPartner> partnerOf(TaskNoticeData& data, const std::optional<
 }
 
 std::u16string capitalizedWords(const std::u16string& text) {
-    std::u16string out;
-    std::u16string word;
-    const auto flush = [&] {
-        if (!word.empty())
-            out += platform::toUpper(word.substr(0, 1)) + platform::toLower(word.substr(1));
-        word.clear();
-    };
-    for (char16_t c : text) {
-        if (platform::isWhiteSpaceOrLineEnd(c)) {
-            flush();
-            out += c;
-        } else {
-            word += c;
-        }
-    }
-    flush();
-    return out;
+    return platform::capitalizedWords(text);
 }
 
 std::u16string dayOf(const std::optional<platform::Date>& date) {

@@ -10,23 +10,7 @@
 namespace app {
 
 std::u16string capitalizedTitle(const std::u16string& text) {
-    std::u16string out;
-    std::u16string word;
-    const auto flush = [&] {
-        if (!word.empty())
-            out += platform::toUpper(word.substr(0, 1)) + platform::toLower(word.substr(1));
-        word.clear();
-    };
-    for (char16_t c : text) {
-        if (platform::isWhiteSpaceOrLineEnd(c)) {
-            flush();
-            out += c;
-        } else {
-            word += c;
-        }
-    }
-    flush();
-    return out;
+    return platform::capitalizedWords(text);
 }
 
 XoObjectiveSelector::XoObjectiveSelector(std::u16string type, CreationCatalog& catalog) : type_(std::move(type)) {

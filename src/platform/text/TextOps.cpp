@@ -80,6 +80,26 @@ bool isWhiteSpaceOrLineEnd(char16_t c) {
     return u_isUWhiteSpace(c);
 }
 
+std::u16string capitalizedWords(std::u16string_view text) {
+    std::u16string out;
+    std::u16string word;
+    const auto flush = [&] {
+        if (!word.empty())
+            out += toUpper(word.substr(0, 1)) + toLower(word.substr(1));
+        word.clear();
+    };
+    for (char16_t c : text) {
+        if (isWhiteSpaceOrLineEnd(c)) {
+            flush();
+            out += c;
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 std::u16string trim(std::u16string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && isWhiteSpaceOrLineEnd(text[begin]))

@@ -31,6 +31,10 @@ bool isWhiteSpaceOrLineEnd(char16_t c);
 // The text without white space and line ends at both ends.
 std::u16string trim(std::u16string_view text);
 
+// Each word (a run between white space and line ends) with its first code unit in upper case and the rest in lower
+// case, the white space kept as it stands.
+std::u16string capitalizedWords(std::u16string_view text);
+
 // Stable 32-bit hash: 32-bit FNV-1a (offset basis 2166136261, prime 16777619) over the code units, each fed as two
 // octets, low octet first. Same value for the same text on every run and machine; stored hashes rely on it.
 uint32_t hash32(std::u16string_view text);
