@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/dashboards/FinanceFrame.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/SalesDashboards.h"
@@ -24,6 +25,7 @@ void registerDashboardScreens() {
     screens[pdv_screens::kProfitAndLoss] = [](const std::u16string& key) -> ui::ScreenPtr {
         return std::make_shared<ProfitLossDashboard>(false, key);
     };
+    registerFinanceScreens();
 }
 
 }  // namespace app
