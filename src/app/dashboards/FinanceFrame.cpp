@@ -114,10 +114,43 @@ ui::DisplayList financeColumnRow(const FinanceColumnLayout& layout, const std::v
         const ui::TextAlignment alignment = column.centred ? ui::TextAlignment::center
                                             : column.left  ? ui::TextAlignment::left
                                                            : ui::TextAlignment::right;
-        list.text(frames[i], std::move(text), XoColorSelector::fontForTextWithSize(static_cast<int>(layout.fontSize)),
-                  style.textColor, alignment);
+        ui::DrawText draw{frames[i], std::move(text),
+                          XoColorSelector::fontForTextWithSize(static_cast<int>(layout.fontSize)), style.textColor,
+                          alignment};
+        if (column.shrinks)
+            draw.minimumFontSize = layout.fontSize * kFinanceSmallestFontScale;
+        list.text(std::move(draw));
     }
     return list;
+}
+
+ui::DisplayList financeValueRowDrawing(const FinanceValueRow& row) {
+    constexpr double kInset = 15;
+    ui::DisplayList list;
+    const ui::FontSpec font = row.font ? *row.font : XoColorSelector::fontForTextWithSize(14);
+    const double w = kFinanceTableWidth;
+    if (row.centredTitle) {
+        list.text(ui::Rect{0, 0, w, row.height}, row.title, font, XoColorSelector::colorForText(),
+                  ui::TextAlignment::center);
+        return list;
+    }
+    list.text(ui::Rect{kInset, 0, w / 2 - kInset, row.height}, row.title, font, XoColorSelector::colorForText());
+    if (row.detail.empty())
+        return list;
+    const ui::Rect detail = row.detailFrame ? *row.detailFrame : ui::Rect{w / 2, 0, w / 2 - kInset, row.height};
+    if (row.detailLines == 1)
+        list.text(detail, row.detail, font, ui::Color::black(), row.detailAlignment);
+    else
+        list.wrappedText(detail, row.detail, font, ui::Color::black(), row.detailAlignment, row.detailLines,
+                         ui::VerticalAlignment::center);
+    return list;
+}
+
+ui::DisplayList financeValueRowDrawing(const std::u16string& title, const std::u16string& detail) {
+    FinanceValueRow row;
+    row.title = title;
+    row.detail = detail;
+    return financeValueRowDrawing(row);
 }
 
 FinanceFrameScreen::FinanceFrameScreen(std::u16string pdvKey, std::u16string initialTitle, std::u16string titlePrefix)

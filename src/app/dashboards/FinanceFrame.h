@@ -133,16 +133,38 @@ struct FinanceColumn {
     double width = 0;
     bool centred = false;
     bool left = false;
+    bool shrinks = true;  // the label shrinks its font to fit its width
 };
 struct FinanceColumnLayout {
     std::vector<FinanceColumn> columns;
     double fontSize = 13;
 };
+// How far a column label's font may shrink, as a share of its size.
+inline constexpr double kFinanceSmallestFontScale = 0.5;
 // The label frames of a row `height` points high: column i starts at the previous x plus its width minus 1.
 std::vector<ui::Rect> financeColumnFrames(const FinanceColumnLayout& layout, double height);
 // The row drawn: framed labels with the texts (each gets a trailing blank unless empty), shrunk to fit.
 ui::DisplayList financeColumnRow(const FinanceColumnLayout& layout, const std::vector<std::u16string>& texts,
                                  double height);
+
+// A row of the value-1 style, as the finance tables draw it: the title on the left in the company mode's text
+// colour, the detail on the right in black, both in `font`; `detailFrame` places the detail (the right-hand part
+// of the row when absent) and `detailLines` lets it wrap.
+struct FinanceValueRow {
+    std::u16string title;
+    std::u16string detail;
+    double height = 44;
+    std::optional<ui::Rect> detailFrame;
+    int detailLines = 1;
+    ui::TextAlignment detailAlignment = ui::TextAlignment::right;
+    std::optional<ui::FontSpec> font;  // the theme's font of size 14 when absent
+    bool centredTitle = false;
+};
+// The width the finance tables lay their rows out in (the detail pane's, and the page sheets' frame).
+inline constexpr double kFinanceTableWidth = 700;
+ui::DisplayList financeValueRowDrawing(const FinanceValueRow& row);
+// The plain value-1 row: a title and its detail.
+ui::DisplayList financeValueRowDrawing(const std::u16string& title, const std::u16string& detail);
 
 class FinanceFrameScreen : public ui::Screen, public ui::TableSource {
   public:

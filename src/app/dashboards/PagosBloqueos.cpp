@@ -1,5 +1,6 @@
 #include "app/dashboards/PagosBloqueos.h"
 
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -54,13 +55,23 @@ ui::CellModel pagosBloqueosViewController::cell(ui::IndexPath path) const {
     ui::CellModel c;
     c.selectable = false;
     c.height = *rowHeight(path);
+    FinanceValueRow row;
+    row.height = c.height;
+    row.font = ui::FontSpec::named(u"BALMORIDCore", 14);
     if (path.section == kPagosPaymentSection) {
         c.texts = {path.row == 0 ? ft::kFormaPago : ft::kCondicionPago, path.row == 0 ? formaPago_ : condPago_};
+        // The label beside the title: half the table's width minus 50 points, from its middle minus 50.
+        const double half = std::floor(kFinanceTableWidth / 2);
+        row.detailFrame = ui::Rect{half - 50, 0, half - 50, c.height};
+        row.detailAlignment = path.row == 0 ? ui::TextAlignment::right : ui::TextAlignment::center;
         if (path.row == 0)
-            c.lines = kPagosPaymentLines;
+            row.detailLines = kPagosPaymentLines;
     } else if (path.section == kPagosBlockSection) {
         c.texts = {ft::kBloqueo, bloqueos_};
     }
+    row.title = c.texts.empty() ? std::u16string() : c.texts[0];
+    row.detail = c.texts.size() > 1 ? c.texts[1] : std::u16string();
+    c.drawing = financeValueRowDrawing(row);
     return c;
 }
 

@@ -37,14 +37,13 @@ ui::CellModel rutasFrecuenciasViewController::cell(ui::IndexPath path) const {
     c.selectable = false;
     if (path.section == kRutasFrequencySection) {
         c.texts = {path.row == 0 ? ft::kPreVenta : ft::kTeleVenta, path.row == 0 ? preVentaValue_ : teleVentaValue_};
+        c.drawing = financeValueRowDrawing(c.texts[0], c.texts[1]);
     } else if (path.row >= 0 && path.row < static_cast<int>(lstRutas_.size())) {
-        const std::u16string& name = lstRutas_[static_cast<std::size_t>(path.row)];
-        c.texts = {name};
-        // The route's name is centred in its row.
-        ui::DisplayList d;
-        d.text(ui::Rect{0, 0, 703, 44}, name, ui::FontSpec::system(14), ui::Color::black(),
-               ui::TextAlignment::center);
-        c.drawing = std::move(d);
+        c.texts = {lstRutas_[static_cast<std::size_t>(path.row)]};
+        FinanceValueRow row;
+        row.title = c.texts[0];
+        row.centredTitle = true;
+        c.drawing = financeValueRowDrawing(row);
     }
     return c;
 }

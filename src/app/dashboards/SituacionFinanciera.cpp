@@ -67,7 +67,7 @@ int SituacionFinancieraViewController::numberOfRows(int section) const {
 
 const FinanceColumnLayout& SituacionFinancieraViewController::debtColumns() {
     static const FinanceColumnLayout layout{
-        {{118, true}, {91, true}, {87, false}, {71, false}, {124, true}, {94, false}}, 13};
+        {{118, true}, {91, true}, {87}, {71}, {124, true}, {94, false, false, false}}, 13};
     return layout;
 }
 
@@ -103,6 +103,7 @@ ui::CellModel SituacionFinancieraViewController::cell(ui::IndexPath path) const 
                     break;
             }
         }
+        c.drawing = financeValueRowDrawing(c.texts[0], c.texts.size() > 1 ? c.texts[1] : std::u16string());
         return c;
     }
     if (path.section == kSitDebtSection && path.row >= 0 && path.row < static_cast<int>(deudaData_.size())) {

@@ -21,6 +21,7 @@
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/SalesDashboards.h"
 #include "app/dashboards/Texts.h"
+#include "app/dashboards/qt/FinanceFrameView.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/ImageCatalogue.h"
@@ -55,6 +56,7 @@ void registerDashboardViews() {
           ProfitLossDashboard::kDistributorClassName, ProfitLossDashboard::kPointOfSaleClassName,
           DISTAgrupacionMarcaViewController::kClassName})
         ui::qt::ViewRegistry::add(name, factory);
+    registerFinanceViews();
 }
 
 DashboardView::DashboardView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
