@@ -2,12 +2,20 @@
 // home, on a fixed day on both sides: a "ZSRT" point of sale's financial situation queried from its container
 // (the back end answers the credit-limit and debt searches through the synchronisation and the tables show the
 // rows), its commercial conditions with the rappels' page sheet, its payment forms and blocks and its routes; then
-// the query again with the back end stopped: the error alert, and the figures shown before stay.
+// the query again with the back end stopped: the error alert, and the figures shown before stay. On the way, the
+// check that every navigation entry of each variant resolves to a registered screen.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/dashboards/CondicionesComerciales.h"
+#include "app/dashboards/DashboardFrame.h"
 #include "app/dashboards/PagosBloqueos.h"
 #include "app/dashboards/RappelViewController.h"
 #include "app/dashboards/RutasFrecuencias.h"
@@ -16,9 +24,14 @@
 #include "app/main/AppMain.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvDetailServices.h"
+#include "app/pdv/PdvSectionNavigation.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/RootViewController.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/ViewRegistry.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
 
@@ -26,6 +39,137 @@ namespace app {
 namespace {
 
 constexpr char16_t kFinanceZsrt[] = u"0000100005";
+
+namespace nav_s = pdv_screens;
+
+// The screen class each section target opens (the web page's container for the back-end pages).
+const char16_t* registryClassOf(PdvSectionTarget target) {
+    using T = PdvSectionTarget;
+    switch (target) {
+        case T::generalInformation:
+            return nav_s::kGeneralInformation;
+        case T::activities:
+            return nav_s::kActivities;
+        case T::specialAgreements:
+            return nav_s::kAAEE;
+        case T::commercialTerms:
+            return nav_s::kCommTermsMain;
+        case T::installedBase:
+            return nav_s::kInstalledBase;
+        case T::monthlySales:
+            return nav_s::kMonthlySales;
+        case T::actionsPage:
+            return nav_s::kWeb;
+        case T::activations:
+            return nav_s::kActivations;
+        case T::alerts:
+            return nav_s::kAlertList;
+        case T::dailySales:
+            return nav_s::kDailySales;
+        case T::commercialConditions:
+            return nav_s::kConditions;
+        case T::profitAndLoss:
+            return nav_s::kProfitAndLoss;
+        case T::financialSituation:
+            return nav_s::kFinancialSituation;
+        case T::none:
+            break;
+    }
+    return nullptr;
+}
+
+// The section each link of the dashboards' bar has the container show.
+const char16_t* registryClassOf(DashboardLink link, bool zolt) {
+    switch (link) {
+        case DashboardLink::infGeneral:
+            return nav_s::kGeneralInformation;
+        case DashboardLink::actividades:
+            return nav_s::kActivities;
+        case DashboardLink::aaee:
+            return zolt ? nav_s::kAAEE : nullptr;  // the second edition opens the section menu instead
+        case DashboardLink::condiciones:
+            return nav_s::kMonthlySales;
+        case DashboardLink::instalaciones:
+            return nav_s::kInstalledBase;
+    }
+    return nullptr;
+}
+
+// Every navigation entry of the application, in each company mode and role, resolves to a screen that is
+// registered: the menu's screens in MenuScreens, and each section of the point-of-sale container, each row of its
+// general information and each link of the dashboards' bar to a screen class that the container makes and that
+// has a widget (a view of its own in the view registry, or the generic table of its TableSource). The check runs
+// in a started application, whose package databases the screens' constructors may read.
+void expectEveryEntryResolves() {
+    const BuildVariant started = AppContext::current().variant;
+    struct Variant {
+        const char16_t* mode;
+        const char16_t* role;
+    };
+    const Variant variants[] = {{u"ZOLT", u"GC"}, {u"ZOLT", u"GA"}, {u"VOQ", u"GC"}, {u"VOQ", u"GA"}};
+    const std::pair<MenuScreen, const char*> menu[] = {
+        {MenuScreen::pointOfSaleList, "point-of-sale list"}, {MenuScreen::weekAgenda, "week agenda"},
+        {MenuScreen::distributorList, "distributor list"},   {MenuScreen::actionList, "action list"},
+        {MenuScreen::activityDetail, "activity detail"},     {MenuScreen::activityRoot, "activity menu"}};
+    // Entries whose screens are still being built: the distributor list, the action list, the commercial terms
+    // and the special agreements. Each is reported, not failed, until its screen registers.
+    const std::vector<std::string> pending = {"menu distributor list", "menu action list", "(XoCommTermsMain)",
+                                              "(PDVAAEEController)"};
+    const auto isPending = [&](const std::string& what) {
+        return std::any_of(pending.begin(), pending.end(),
+                           [&](const std::string& p) { return what.find(p) != std::string::npos; });
+    };
+    std::vector<std::string> missing;
+    for (const auto& v : variants) {
+        AppContext::current().variant = BuildVariant::ofThisBuild().with({v.mode, v.role});
+        const bool zolt = AppContext::current().variant.isZolt();
+        const std::string where = platform::u8(v.mode) + "/" + platform::u8(v.role) + " ";
+        for (const auto& [screen, name] : menu)
+            if (!MenuScreens::isRegistered(screen))
+                missing.push_back(where + "menu " + name);
+        std::vector<std::pair<std::string, std::u16string>> entries;
+        for (int section = 0; section <= 10; ++section) {
+            const auto target = sectionTarget(v.mode, AppContext::current().variant.environment, section);
+            if (const char16_t* name = registryClassOf(target))
+                entries.push_back({"section " + std::to_string(section), name});
+        }
+        const std::vector<std::u16string> generalRows = {nav_s::kSegmentacion, nav_s::kVolumePotential,
+                                                         nav_s::kContact,      nav_s::kOrigin,
+                                                         nav_s::kStatus,       nav_s::kOther,
+                                                         nav_s::kComment,      nav_s::kRoutes,
+                                                         nav_s::kPayments,     nav_s::kFinancialSituation};
+        for (std::size_t row = 1; row <= (zolt ? 7u : 10u); ++row)
+            entries.push_back({"general information row " + std::to_string(row), generalRows[row - 1]});
+        for (int tag = 0; tag <= 6; ++tag)
+            if (const auto link = linkForTag(tag))
+                if (const char16_t* name = registryClassOf(*link, zolt))
+                    entries.push_back({"links bar tag " + std::to_string(tag), name});
+        for (const auto& [entry, className] : entries) {
+            const std::string what = where + entry + " (" + platform::u8(className) + ")";
+            if (className == nav_s::kWeb) {
+                if (!ui::qt::ViewRegistry::contains(className))
+                    missing.push_back(what + ": no widget");
+                continue;
+            }
+            const auto screen = PdvDetailServices::current().makeScreen(className, u"0000100005");
+            if (!screen) {
+                missing.push_back(what + ": not registered");
+                continue;
+            }
+            if (!ui::qt::ViewRegistry::contains(className) && !screen->tableSource())
+                missing.push_back(what + ": no widget");
+        }
+    }
+    std::string list;
+    for (const auto& m : missing) {
+        if (isPending(m))
+            std::cout << "not yet registered: " << m << "\n";
+        else
+            list += "\n  " + m;
+    }
+    EXPECT_TRUE(list.empty()) << list;
+    AppContext::current().variant = started;
+}
 
 class FinanceEndToEnd : public testing::DemoAppTest {
   protected:
@@ -142,6 +286,9 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Ruta Costa del Sol", u"Ruta Sur"}));
     ui::qt::testing::processFor(0.3);
     picture(app, "finance-rutas.png");
+
+    // The registry: every entry of the menu, the sections and the links bar, in each variant.
+    expectEveryEntryResolves();
 
     // Without the back end: the error alert, and the earlier figures stay.
     backend.reset();
