@@ -212,15 +212,16 @@ void FinanceFrameScreen::backAction() {
     auto* n = nav();
     if (!n)
         return;
-    // The screen may be the root of the page sheet's own navigation: the sheet is what goes.
+    auto self = shared_from_this();
     for (const auto& modal : n->modals()) {
-        if (modal.get() == this) {
-            n->dismiss(modal);
+        if (modal == self) {
+            n->dismiss(self);
             return;
         }
     }
-    if (const auto modals = n->modals(); !modals.empty())
-        n->dismiss(modals.back());
+    // Pushed onto a pane's navigation rather than presented: back to the screen under it.
+    if (pane())
+        n->pop(*pane());
 }
 
 void FinanceFrameScreen::showAlert(std::u16string title, std::u16string message) const {

@@ -13,6 +13,8 @@
 // Threads: main thread only (the query's steps run on its thread).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

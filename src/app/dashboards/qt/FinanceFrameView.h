@@ -4,6 +4,7 @@
 // forward their taps to the screen.
 #pragma once
 
+#include <QtCore/QSize>
 #include <QtWidgets/QWidget>
 
 #include "platform/ui/qt/ScreenView.h"
