@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/dashboards/FinanceFrame.h"
 #include "app/dashboards/PDVAAEEController.h"
 #include "app/dashboards/PDVAAEEViewController.h"
 #include "app/dashboards/ProfitLossDashboards.h"
@@ -42,6 +43,7 @@ void registerDashboardScreens() {
     screens[pdv_screens::kCommTerms] = [](const std::u16string& key) -> ui::ScreenPtr {
         return std::make_shared<XoCommTerms>(key);
     };
+    registerFinanceScreens();
 }
 
 }  // namespace app

@@ -151,10 +151,11 @@ void PVController::navegacionPVGenInf(ui::IndexPath path) {
         return;  // only row 0 reaches the collapsed menu of the detail pane
     static const std::u16string kRows[] = {
         u"",           nav_s::kSegmentacion, nav_s::kVolumePotential, nav_s::kContact, nav_s::kOrigin, nav_s::kStatus,
-        nav_s::kOther, nav_s::kComment,      nav_s::kRoutes};
-    if (path.row < 1 || path.row > 8)
+        nav_s::kOther, nav_s::kComment,      nav_s::kRoutes,           nav_s::kPayments, nav_s::kFinancialSituation};
+    if (path.row < 1 || path.row > 10)
         return;
-    if (path.row == 8 && AppContext::current().variant.isZolt())
+    // Rows 8 to 10 are the finance screens of the second edition.
+    if (path.row >= 8 && AppContext::current().variant.isZolt())
         return;
     const std::u16string& className = kRows[path.row];
     if (path.row == 2) {
@@ -164,7 +165,7 @@ void PVController::navegacionPVGenInf(ui::IndexPath path) {
     auto screen = make(className);
     if (!screen)
         return;
-    if (path.row != 8) {
+    if (path.row < 8) {
         setLastController();
         cuadroMando_ = false;
     }

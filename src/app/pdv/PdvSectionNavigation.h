@@ -37,6 +37,7 @@ inline constexpr char16_t kStatus[] = u"PVStatus";
 inline constexpr char16_t kOther[] = u"PVOther";
 inline constexpr char16_t kComment[] = u"PVComment";
 inline constexpr char16_t kRoutes[] = u"rutasFrecuenciasViewController";
+inline constexpr char16_t kPayments[] = u"pagosBloqueosViewController";
 inline constexpr char16_t kActivities[] = u"PVActivities";
 inline constexpr char16_t kActivityDetail[] = u"XoActivityDetail";
 inline constexpr char16_t kWeekCalendar[] = u"XoWeekCalendar";

@@ -118,6 +118,9 @@ struct DrawText {
     // the last one cut with "…" when text is left over (ui/TextLayout breaks them).
     int lines = 1;
     VerticalAlignment vertical = VerticalAlignment::center;
+    // Above 0: a single line too wide for the rect is drawn in a smaller font, down to this size, before it is
+    // cut (a label that shrinks its font to fit its width).
+    double minimumFontSize = 0;
 };
 struct DrawImage {
     ImageName image;
@@ -156,6 +159,7 @@ class DisplayList {
     void image(ImageName name, const Rect& rect, ImageFill fill = ImageFill::stretch) {
         ops_.push_back(DrawImage{std::move(name), rect, fill});
     }
+    void text(DrawText text) { ops_.push_back(std::move(text)); }
     void append(const DisplayList& other) { ops_.insert(ops_.end(), other.ops_.begin(), other.ops_.end()); }
 
     const std::vector<DrawOp>& ops() const { return ops_; }

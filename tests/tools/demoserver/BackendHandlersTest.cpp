@@ -279,7 +279,8 @@ TEST_F(BackendHandlers, ThePointsOfSaleAndTheAlertsOfTheDataSetReachTheDevice) {
               (std::vector<std::u16string>{u"Madrid", u"Málaga", u"Sevilla", u"Valencia"}));
     EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv_address where \"p\" is not null and \"q\" is not null"),
               42u);  // two more: a second standard address and one at 0/0
-    EXPECT_EQ(count(u"select count(*) from kolva_1_0_origins where \"b\" = 'ZSRT'"), 8u) << "the VOQ ones";
+    // The VOQ ones: eight points of sale, one of them with a second partner.
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_origins where \"b\" = 'ZSRT'"), 9u) << "the VOQ ones";
 
     // Thirteen open alerts: two critical, three high, four medium and one of a partner not on the device, three low;
     // and ten closed ones of Bar Sol, its history.

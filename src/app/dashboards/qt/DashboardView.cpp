@@ -21,6 +21,7 @@
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/SalesDashboards.h"
 #include "app/dashboards/Texts.h"
+#include "app/dashboards/qt/FinanceFrameView.h"
 #include "app/dashboards/qt/XoCTViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/DisplayListPainter.h"
@@ -57,6 +58,7 @@ void registerDashboardViews() {
           DISTAgrupacionMarcaViewController::kClassName})
         ui::qt::ViewRegistry::add(name, factory);
     registerCommTermsViews();
+    registerFinanceViews();
 }
 
 DashboardView::DashboardView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {

@@ -1,9 +1,11 @@
 #include "platform/ui/qt/DisplayListPainter.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -94,7 +96,7 @@ Qt::Alignment toAlignment(TextAlignment a, VerticalAlignment v) {
 }
 
 void paintText(QPainter& painter, const DrawText& t, const std::optional<DrawShadow>& shadow) {
-    const QFont font = toQFont(t.font);
+    const QFont font = t.lines == 1 ? fittedFont(t) : toQFont(t.font);
     painter.setFont(font);
     if (t.lines != 1) {
         const TextMetrics& metrics = qtTextMetrics();
@@ -124,6 +126,17 @@ void paintText(QPainter& painter, const DrawText& t, const std::optional<DrawSha
 }
 
 }  // namespace
+
+QFont fittedFont(const DrawText& t) {
+    QFont font = toQFont(t.font);
+    if (t.minimumFontSize <= 0)
+        return font;
+    const QString text = toQString(t.text);
+    const int smallest = std::max(1, static_cast<int>(t.minimumFontSize + 0.5));
+    while (font.pixelSize() > smallest && QFontMetrics(font).horizontalAdvance(text) > t.rect.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
 
 double QtTextMetrics::width(std::u16string_view text, const FontSpec& font) const {
     return QFontMetricsF(toQFont(font)).horizontalAdvance(toQString(text));

@@ -1,6 +1,7 @@
 // Replays a DisplayList on a QPainter, in the list's points (the caller sets the painter's transform).
 #pragma once
 
+#include <QtGui/QFont>
 #include <QtGui/QPainterPath>
 
 #include <vector>
@@ -24,6 +25,10 @@ const TextMetrics& qtTextMetrics();
 // Draws lines that placeLines() put in their boxes.
 void drawPlacedLines(QPainter& painter, const std::vector<PlacedLine>& lines, const FontSpec& font,
                      const QColor& color);
+
+// The font a single-line text is drawn in: its own, or, with a minimum font size, the largest pixel size down to
+// that minimum at which the text fits the rect's width. Main thread.
+QFont fittedFont(const DrawText& text);
 
 QPainterPath toQPath(const Path& path, FillRule rule = FillRule::nonZero);
 void paintDisplayList(QPainter& painter, const DisplayList& list);

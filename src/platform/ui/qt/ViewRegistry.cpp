@@ -38,6 +38,10 @@ void ViewRegistry::add(std::u16string className, Factory factory) {
     factories().insert_or_assign(std::move(className), std::move(factory));
 }
 
+bool ViewRegistry::contains(std::u16string_view className) {
+    return factories().find(className) != factories().end();
+}
+
 ScreenView* ViewRegistry::create(const ScreenPtr& screen, QWidget* parent) {
     if (screen) {
         auto it = factories().find(screen->className());

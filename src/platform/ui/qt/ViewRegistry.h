@@ -20,6 +20,8 @@ class ViewRegistry {
 
     static void add(std::u16string className, Factory factory);
     static ScreenView* create(const ScreenPtr& screen, QWidget* parent);
+    // Whether a widget of its own is registered for the class name.
+    static bool contains(std::u16string_view className);
 };
 
 }  // namespace ui::qt

@@ -1,0 +1,123 @@
+#include "app/dashboards/qt/FinanceFrameView.h"
+
+#include <QtCore/QString>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+
+#include "app/dashboards/FinanceFrame.h"
+#include "app/shell/XoColorSelector.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/ViewRegistry.h"
+
+namespace app::dashboardsqt {
+
+using ui::qt::toQString;
+
+namespace {
+
+constexpr int kFinanceButtonWidth = 190;
+constexpr int kFinanceButtonHeight = 30;
+constexpr int kFinanceMargin = 8;
+constexpr char16_t kFinanceLoading[] = u"Cargando...";
+
+QString financeColour(const ui::Color& c) {
+    return QStringLiteral("rgb(%1, %2, %3)")
+        .arg(static_cast<int>(c.red))
+        .arg(static_cast<int>(c.green))
+        .arg(static_cast<int>(c.blue));
+}
+
+}  // namespace
+
+void registerFinanceViews() {
+    const auto factory = [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
+        return new FinanceFrameView(s, parent);
+    };
+    for (const char16_t* name :
+         {u"SituacionFinancieraViewController", u"CondicionesComercialesViewController", u"RappelViewController",
+          u"RappelDetailViewController", u"pagosBloqueosViewController", u"rutasFrecuenciasViewController"})
+        ui::qt::ViewRegistry::add(name, factory);
+}
+
+FinanceFrameView::FinanceFrameView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
+    setObjectName(QStringLiteral("financeFrame"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    const QString titles = financeColour(XoColorSelector::colorForTitles());
+    table_ = new ui::qt::TableWidget(screen, this);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("financeTitle"));
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-size: 18px; }").arg(titles));
+    const QString buttonStyle =
+        QStringLiteral("QPushButton { background: transparent; color: white; border: 1px solid white; "
+                       "border-radius: 4px; padding: 0 6px; }");
+    left_ = new QPushButton(this);
+    left_->setObjectName(QStringLiteral("financeLeft"));
+    right_ = new QPushButton(this);
+    right_->setObjectName(QStringLiteral("financeRight"));
+    for (auto* b : {left_, right_})
+        b->setStyleSheet(buttonStyle);
+    QObject::connect(left_, &QPushButton::clicked, this, [this] {
+        const auto keep = this->screen();  // the tap may close this widget's screen
+        if (auto* f = finance())
+            f->tapLeftButton();
+    });
+    QObject::connect(right_, &QPushButton::clicked, this, [this] {
+        const auto keep = this->screen();
+        if (auto* f = finance())
+            f->tapRightButton();
+    });
+    overlay_ = new QLabel(toQString(kFinanceLoading), this);
+    overlay_->setObjectName(QStringLiteral("financeOverlay"));
+    overlay_->setAlignment(Qt::AlignCenter);
+    overlay_->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 140); color: white; font-size: 20px; }"));
+    // The screen has one observer: the table took it, so this widget takes it back and refreshes the table.
+    if (this->screen())
+        this->screen()->setChangedObserver([this] { refresh(); });
+    refresh();
+}
+
+FinanceFrameScreen* FinanceFrameView::finance() const {
+    return dynamic_cast<FinanceFrameScreen*>(screen().get());
+}
+
+void FinanceFrameView::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    place();
+}
+
+void FinanceFrameView::place() {
+    const int w = width();
+    title_->setGeometry(0, 0, w, kBarHeight);
+    const int buttonY = (kBarHeight - kFinanceButtonHeight) / 2;
+    left_->setGeometry(kFinanceMargin, buttonY, kFinanceButtonWidth, kFinanceButtonHeight);
+    right_->setGeometry(w - kFinanceMargin - kFinanceButtonWidth, buttonY, kFinanceButtonWidth, kFinanceButtonHeight);
+    table_->setGeometry(0, kBarHeight, w, std::max(0, height() - kBarHeight));
+    overlay_->setGeometry(0, 0, w, height());
+    left_->raise();
+    right_->raise();
+    overlay_->raise();
+}
+
+void FinanceFrameView::refresh() {
+    ScreenView::refresh();
+    const auto* f = finance();
+    if (!f || !table_)
+        return;
+    table_->refresh();
+    title_->setText(toQString(f->title()));
+    const auto left = f->leftButtonTitle();
+    const auto right = f->rightButtonTitle();
+    left_->setVisible(left.has_value());
+    right_->setVisible(right.has_value());
+    left_->setText(left ? toQString(*left) : QString());
+    right_->setText(right ? toQString(*right) : QString());
+    overlay_->setVisible(f->loading());
+    place();
+}
+
+}  // namespace app::dashboardsqt
