@@ -243,6 +243,31 @@ void XoCTUmbrales::tapRow(ui::IndexPath path) {
                      kCommentAnchor, ui::kArrowUp);
 }
 
+int XoCommTermsMain::numberOfRows(int section) const {
+    if (section == 0)
+        return tableAAEE_ ? tableAAEE_->numberOfRows() : 0;
+    return tableCoCo_ ? tableCoCo_->numberOfRows() : 0;
+}
+
+ui::CellModel XoCommTermsMain::cell(ui::IndexPath path) const {
+    const std::vector<std::u16string> texts =
+        path.section == 0 ? tableAAEE_->row(path.row) : tableCoCo_->row(path.row);
+    std::u16string line;
+    for (const std::u16string& t : texts)
+        if (!t.empty())
+            line += (line.empty() ? u"" : u"   ·   ") + t;
+    ui::CellModel c;
+    c.texts = {line};
+    c.lines = ui::kUnlimitedLines;
+    c.fitsText = true;
+    c.selectable = false;
+    return c;
+}
+
+std::optional<ui::HeaderModel> XoCommTermsMain::header(int section) const {
+    return ui::HeaderModel{section == 0 ? u"Acuerdos Especiales" : u"Condiciones Comerciales"};
+}
+
 ui::CellModel XoCTUmbralComment::cell(ui::IndexPath) const {
     ui::CellModel c;
     c.texts = {comment_};

@@ -54,7 +54,8 @@ class XoCTMCoCo {
     std::vector<CTLine> datos_;
 };
 
-class XoCommTermsMain : public ui::Screen, public PdvDashboardScreen {
+// Drawn by the generic table: a section of each tab, a row of each agreement or condition with its texts.
+class XoCommTermsMain : public ui::Screen, public PdvDashboardScreen, public ui::TableSource {
   public:
     static constexpr char16_t kClassName[] = u"XoCommTermsMain";
     static constexpr ui::Rect kAAEETable{10, 190, 1005, 192};
@@ -67,6 +68,11 @@ class XoCommTermsMain : public ui::Screen, public PdvDashboardScreen {
     std::u16string title() const override { return title_; }
     static void registerClass();
     void setCuadroDeMandoDelegate(PdvCuadroDeMandoDelegate* d) override { delegate_ = d; }
+    const ui::TableSource* tableSource() const override { return this; }
+    int numberOfSections() const override { return 2; }
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<ui::HeaderModel> header(int section) const override;
 
     void viewDidLoad() override;
     // The width of the view when it loads (0: the view has no frame).

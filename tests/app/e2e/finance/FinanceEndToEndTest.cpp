@@ -111,14 +111,6 @@ void expectEveryEntryResolves() {
         {MenuScreen::pointOfSaleList, "point-of-sale list"}, {MenuScreen::weekAgenda, "week agenda"},
         {MenuScreen::distributorList, "distributor list"},   {MenuScreen::actionList, "action list"},
         {MenuScreen::activityDetail, "activity detail"},     {MenuScreen::activityRoot, "activity menu"}};
-    // Entries whose screens are still being built: the distributor list, the action list, the commercial terms
-    // and the special agreements. Each is reported, not failed, until its screen registers.
-    const std::vector<std::string> pending = {"menu distributor list", "menu action list", "(XoCommTermsMain)",
-                                              "(PDVAAEEController)"};
-    const auto isPending = [&](const std::string& what) {
-        return std::any_of(pending.begin(), pending.end(),
-                           [&](const std::string& p) { return what.find(p) != std::string::npos; });
-    };
     std::vector<std::string> missing;
     for (const auto& v : variants) {
         AppContext::current().variant = BuildVariant::ofThisBuild().with({v.mode, v.role});
@@ -161,12 +153,8 @@ void expectEveryEntryResolves() {
         }
     }
     std::string list;
-    for (const auto& m : missing) {
-        if (isPending(m))
-            std::cout << "not yet registered: " << m << "\n";
-        else
-            list += "\n  " + m;
-    }
+    for (const auto& m : missing)
+        list += "\n  " + m;
     EXPECT_TRUE(list.empty()) << list;
     AppContext::current().variant = started;
 }
