@@ -265,7 +265,9 @@ ui::CellModel XoCommTermsMain::cell(ui::IndexPath path) const {
 }
 
 std::optional<ui::HeaderModel> XoCommTermsMain::header(int section) const {
-    return ui::HeaderModel{section == 0 ? u"Acuerdos Especiales" : u"Condiciones Comerciales"};
+    ui::HeaderModel h;
+    h.title = section == 0 ? u"Acuerdos Especiales" : u"Condiciones Comerciales";
+    return h;
 }
 
 ui::CellModel XoCTUmbralComment::cell(ui::IndexPath) const {
