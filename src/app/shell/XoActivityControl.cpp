@@ -9,6 +9,8 @@
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/Activities.h"
+#include "packages/kolva/ActivityChildren.h"
+#include "packages/kolva/ActivityCustomizing.h"
 #include "platform/core/Object.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/text/TextOps.h"
@@ -19,9 +21,7 @@
 namespace app {
 namespace {
 
-// The open activities of the package, through the generated class. The children (comments, responsibles) and
-// the procedure durations are not generated yet: they answer none, and the follow-up gets no responsible or
-// comment row until they are.
+// The open activities of the package, their comments and the procedure durations, through the generated classes.
 class PackageActivityStore final : public ActivityStore {
   public:
     std::optional<ActivityFacts> find(const std::u16string& id) override {
@@ -37,9 +37,27 @@ class PackageActivityStore final : public ActivityStore {
         f.lastOperation = a->getLastOperation();
         return f;
     }
-    std::vector<CommentFacts> comments(const std::u16string&) override { return {}; }
-    void releaseComment(const std::u16string&, std::size_t, bool) override {}
-    std::optional<int64_t> procedureDuration(const std::optional<std::u16string>&) override { return std::nullopt; }
+    std::vector<CommentFacts> comments(const std::u16string& id) override {
+        std::vector<CommentFacts> out;
+        for (const auto& c : commentRows(id))
+            out.push_back({c->isPending(), c->disableSubmit(), c->replayPending()});
+        return out;
+    }
+    void releaseComment(const std::u16string& id, std::size_t index, bool submit) override {
+        const auto rows = commentRows(id);
+        if (index >= rows.size())
+            return;
+        rows[index]->setDisableSubmit(false);
+        rows[index]->updateCore();  // stored without an operation of its own
+        if (submit)
+            rows[index]->submitPending();
+    }
+    std::optional<int64_t> procedureDuration(const std::optional<std::u16string>& type) override {
+        if (!type)
+            return std::nullopt;
+        const auto p = kolva::ZYR_KOLVAACTVT_PROCDUR_CUST::findByPrimaryKey(*type);
+        return p ? std::optional<int64_t>(p->DURATION().toInt64()) : std::nullopt;
+    }
     void close(const std::u16string& id, const CloseValues& v) override {
         const auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id);
         if (!a)
@@ -61,6 +79,17 @@ class PackageActivityStore final : public ActivityStore {
         setNewActivityFields(*a, v);
         a->setCRUSR(v.createdBy);
         a->CREATE_ACTVT();
+    }
+
+  private:
+    // The activity's comment rows in the order the package finds them (the order comments() answers).
+    static std::vector<std::shared_ptr<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>> commentRows(const std::u16string& id) {
+        std::vector<std::shared_ptr<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>> rows;
+        const auto list = kolva::ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(id);
+        for (int32_t i = 0; list && i < list->size(); ++i)
+            if (auto c = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(list->getObject(i)))
+                rows.push_back(std::move(c));
+        return rows;
     }
 };
 
