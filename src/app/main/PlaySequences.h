@@ -158,5 +158,8 @@ std::vector<PlayStep> actionsPlay();
 // synchronises it; "distributors-shown" plays the same and shows the comment as the back end confirmed it.
 enum class DistributorsMode { edit, show };
 std::vector<PlayStep> distributorsPlay(DistributorsMode mode);
+// "finance" (VOQ): a ZSRT point of sale's financial situation queried online, its conditions and rappels, payment
+// forms and blocks, and routes.
+std::vector<PlayStep> financePlay();
 
 }  // namespace app

@@ -1,0 +1,238 @@
+// The finance sequence (second edition, "--variant VOQ/GC"). "finance": the container of the ZSRT point of sale
+// 0000100005 opens its financial situation, which queries the back end's credit and debts through the
+// synchronisation; then its commercial conditions, the rappels' page sheet with an agreement's detail (closed with
+// "Aceptar"), its payment forms and blocks and its routes. Pictures: finance-situacion, finance-condiciones,
+// finance-rappeles, finance-rappel-detalle, finance-pagos, finance-rutas.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dashboards/CondicionesComerciales.h"
+#include "app/dashboards/PagosBloqueos.h"
+#include "app/dashboards/RappelViewController.h"
+#include "app/dashboards/RutasFrecuencias.h"
+#include "app/dashboards/SituacionFinanciera.h"
+#include "app/main/AppMain.h"
+#include "app/main/PlaySequences.h"
+#include "app/pdv/PVController.h"
+#include "app/shell/AppContext.h"
+#include "platform/text/Utf.h"
+
+namespace app {
+
+namespace {
+
+constexpr char16_t kFinPlayZsrt[] = u"0000100005";
+// The container's sections of the commercial conditions and of the financial situation (second edition).
+constexpr int kFinPlayConditionsSection = 8;
+constexpr int kFinPlaySituationSection = 10;
+
+struct FinPlayState {
+    std::shared_ptr<PVController> container;
+    int phase = 0;
+    play::Settle settled;
+};
+
+ui::Navigator& finPlayNav(PlayRun& run) {
+    return run.app().window().navigator();
+}
+
+// The screen of that class on top of either pane or of the modals, once its reading has ended; null before.
+template <class S>
+std::shared_ptr<S> finPlayShown(PlayRun& run) {
+    auto& navigator = finPlayNav(run);
+    std::vector<ui::ScreenPtr> tops = navigator.modals();
+    for (const auto pane : {ui::Pane::master, ui::Pane::detail})
+        if (const auto stack = navigator.stack(pane); !stack.empty())
+            tops.push_back(stack.back());
+    std::shared_ptr<S> found;
+    for (const auto& s : tops)
+        if (auto f = std::dynamic_pointer_cast<S>(s))
+            found = f;
+    return found && found->generation() > 0 && !found->loading() ? found : nullptr;
+}
+
+std::string finPlayJoined(const std::vector<std::u16string>& texts) {
+    std::string joined;
+    for (const auto& t : texts)
+        joined += (joined.empty() ? "" : ", ") + platform::u8(t);
+    return joined;
+}
+
+// A finance screen: `open` makes it come, the step waits for its reading and the settling, says what `describe`
+// answers ("failed..." fails the step) and takes its picture.
+template <class S>
+PlayStep finPlayScreenStep(std::shared_ptr<FinPlayState> state, std::string name, std::string picture,
+                           std::function<void(PlayRun&)> open, std::function<std::string(PlayRun&, S&)> describe) {
+    PlayStep s;
+    s.name = std::move(name);
+    s.poll = [state, picture = std::move(picture), open = std::move(open),
+              describe = std::move(describe)](PlayRun& run) {
+        if (state->phase == 0) {
+            open(run);
+            state->phase = 1;
+            return PlayResult::wait();
+        }
+        auto screen = finPlayShown<S>(run);
+        if (!screen || !state->settled())
+            return PlayResult::wait();
+        const std::string said = describe(run, *screen);
+        if (said.empty())
+            return PlayResult::wait();
+        run.say(said);
+        run.picture(picture);
+        state->phase = 0;
+        return said.rfind("failed", 0) == 0 ? PlayResult::failed(said) : PlayResult::done();
+    };
+    return s;
+}
+
+std::shared_ptr<PVController> finPlayContainer(PlayRun& run, const std::shared_ptr<FinPlayState>& state) {
+    if (!state->container) {
+        state->container = std::make_shared<PVController>(false, kFinPlayZsrt);
+        finPlayNav(run).push(ui::Pane::detail, state->container, false);
+    }
+    return state->container;
+}
+
+}  // namespace
+
+std::vector<PlayStep> financePlay() {
+    auto state = std::make_shared<FinPlayState>();
+    std::vector<PlayStep> steps;
+    if (AppContext::current().variant.isZolt()) {
+        steps.push_back({"the second edition", [](PlayRun&) {
+                             return PlayResult::failed("the finance screens need --variant VOQ/GC");
+                         }});
+        return steps;
+    }
+    // The financial situation, then its online query ("Consultar"): the back end's credit and debt rows.
+    steps.push_back(
+        {"the financial situation",
+         [state](PlayRun& run) {
+             switch (state->phase) {
+                 case 0:
+                     finPlayContainer(run, state)->proxyNavigation({kFinPlaySituationSection, 0});
+                     state->phase = 1;
+                     return PlayResult::wait();
+                 case 1: {
+                     auto situation = finPlayShown<SituacionFinancieraViewController>(run);
+                     if (!situation)
+                         return PlayResult::wait();
+                     situation->doReset();
+                     state->phase = 2;
+                     return PlayResult::wait();
+                 }
+                 default: {
+                     auto situation = finPlayShown<SituacionFinancieraViewController>(run);
+                     if (!situation || situation->querying() || !state->settled())
+                         return PlayResult::wait();
+                     if (const auto alert = run.app().window().alerts().visibleAlert())
+                         return PlayResult::failed("the query ended with the alert \"" + platform::u8(alert->title) +
+                                                   ": " + platform::u8(alert->message) + "\"");
+                     std::vector<std::u16string> documents;
+                     for (int row = 0; row < situation->numberOfRows(1); ++row)
+                         if (const auto texts = situation->cell({1, row}).texts; !texts.empty())
+                             documents.push_back(texts[0]);
+                     std::sort(documents.begin(), documents.end());
+                     const auto granted = situation->numberOfRows(0) > 0 ? situation->cell({0, 0}).texts
+                                                                         : std::vector<std::u16string>{};
+                     run.say("situation " + platform::u8(situation->pdvKey()) + ": partners " +
+                             finPlayJoined(situation->lastPartners()) + "; " +
+                             play::count(static_cast<std::size_t>(situation->numberOfRows(0)), "credit rows") + " (" +
+                             finPlayJoined(granted) + "); debts " + finPlayJoined(documents) + "; " +
+                             platform::u8(situation->title()));
+                     run.picture("finance-situacion");
+                     state->phase = 0;
+                     return PlayResult::done();
+                 }
+             }
+         },
+         300});
+    steps.push_back(finPlayScreenStep<CondicionesComercialesViewController>(
+        state, "the commercial conditions", "finance-condiciones",
+        [state](PlayRun& run) { finPlayContainer(run, state)->proxyNavigation({kFinPlayConditionsSection, 0}); },
+        [](PlayRun&, CondicionesComercialesViewController& c) -> std::string {
+            std::vector<std::u16string> amounts;
+            for (const auto& row : c.bonificacionesData())
+                amounts.push_back(CondicionesComercialesViewController::termTexts(row)[2]);
+            std::sort(amounts.begin(), amounts.end());
+            return "conditions: " + play::count(static_cast<std::size_t>(c.numberOfRows(0)), "rows") + " (" +
+                   finPlayJoined(amounts) + ")";
+        }));
+    // The rappels' page sheet opens from the conditions' bar button.
+    steps.push_back(finPlayScreenStep<RappelViewController>(
+        state, "the rappels", "finance-rappeles",
+        [](PlayRun& run) {
+            if (auto conditions = finPlayShown<CondicionesComercialesViewController>(run))
+                conditions->tapRightButton();
+        },
+        [](PlayRun&, RappelViewController& r) -> std::string {
+            std::vector<std::u16string> codes;
+            for (const auto& row : r.rappelData())
+                codes.push_back(row.agreementCod);
+            std::sort(codes.begin(), codes.end());
+            return "rappels: " + play::count(static_cast<std::size_t>(r.numberOfRows(0)), "agreements") + " (" +
+                   finPlayJoined(codes) + ")";
+        }));
+    steps.push_back(finPlayScreenStep<RappelDetailViewController>(
+        state, "the rappel's detail", "finance-rappel-detalle",
+        [](PlayRun& run) {
+            auto rappels = finPlayShown<RappelViewController>(run);
+            if (!rappels)
+                return;
+            const auto& rows = rappels->rappelData();
+            const auto annual = std::find_if(rows.begin(), rows.end(),
+                                             [](const FinanceRappelRow& row) { return row.agreementCod == u"R-5001"; });
+            rappels->tapRow({0, static_cast<int>(annual == rows.end() ? 0 : annual - rows.begin())});
+        },
+        [](PlayRun&, RappelDetailViewController& d) -> std::string {
+            return "rappel " + platform::u8(d.cabecera().agreementCod) + ": " +
+                   play::count(static_cast<std::size_t>(d.numberOfRows(0)), "lines");
+        }));
+    steps.push_back({"closing the rappels", [](PlayRun& run) {
+                         if (auto detail = finPlayShown<RappelDetailViewController>(run))
+                             detail->tapRightButton();
+                         if (!finPlayNav(run).modals().empty())
+                             return PlayResult::wait();
+                         run.say("rappels closed");
+                         return PlayResult::done();
+                     }});
+    steps.push_back(finPlayScreenStep<pagosBloqueosViewController>(
+        state, "the payment forms and blocks", "finance-pagos",
+        [](PlayRun& run) {
+            finPlayNav(run).push(ui::Pane::detail, std::make_shared<pagosBloqueosViewController>(kFinPlayZsrt),
+                                 false);
+        },
+        [](PlayRun&, pagosBloqueosViewController& p) -> std::string {
+            std::vector<std::u16string> forms;
+            std::u16string line;
+            for (const char16_t c : p.formaPago()) {
+                if (c == u'\n') {
+                    forms.push_back(line);
+                    line.clear();
+                } else {
+                    line += c;
+                }
+            }
+            if (!line.empty())
+                forms.push_back(line);
+            return "payments: " + finPlayJoined(forms) + "; blocks: " + platform::u8(p.bloqueos());
+        }));
+    steps.push_back(finPlayScreenStep<rutasFrecuenciasViewController>(
+        state, "the routes", "finance-rutas",
+        [](PlayRun& run) {
+            finPlayNav(run).push(ui::Pane::detail, std::make_shared<rutasFrecuenciasViewController>(kFinPlayZsrt),
+                                 false);
+        },
+        [](PlayRun&, rutasFrecuenciasViewController& r) -> std::string {
+            auto names = r.lstRutas();
+            std::sort(names.begin(), names.end());
+            return "routes: " + finPlayJoined(names);
+        }));
+    return steps;
+}
+
+}  // namespace app
