@@ -1,6 +1,7 @@
 #include "app/dashboards/qt/FinanceFrameView.h"
 
 #include <QtCore/QString>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -93,6 +94,10 @@ void FinanceFrameView::resizeEvent(QResizeEvent* event) {
 void FinanceFrameView::place() {
     const int w = width();
     title_->setGeometry(0, 0, w, kBarHeight);
+    // The title keeps to the bar's middle, clear of the buttons at its ends, shortened with "…" when too long.
+    const bool buttons = left_->isVisibleTo(this) || right_->isVisibleTo(this);
+    const int clear = buttons ? 2 * (kFinanceMargin + kFinanceButtonWidth + kFinanceMargin) : 2 * kFinanceMargin;
+    title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(0, w - clear)));
     const int buttonY = (kBarHeight - kFinanceButtonHeight) / 2;
     left_->setGeometry(kFinanceMargin, buttonY, kFinanceButtonWidth, kFinanceButtonHeight);
     right_->setGeometry(w - kFinanceMargin - kFinanceButtonWidth, buttonY, kFinanceButtonWidth, kFinanceButtonHeight);
@@ -109,7 +114,7 @@ void FinanceFrameView::refresh() {
     if (!f || !table_)
         return;
     table_->refresh();
-    title_->setText(toQString(f->title()));
+    fullTitle_ = toQString(f->title());
     const auto left = f->leftButtonTitle();
     const auto right = f->rightButtonTitle();
     left_->setVisible(left.has_value());

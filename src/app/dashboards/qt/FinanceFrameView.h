@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QtCore/QSize>
+#include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
 #include "platform/ui/qt/ScreenView.h"
@@ -49,6 +50,7 @@ class FinanceFrameView : public ui::qt::ScreenView {
     void place();
 
     QLabel* title_ = nullptr;
+    QString fullTitle_;  // the screen's title; the label shows it shortened to the room between the buttons
     QPushButton* left_ = nullptr;
     QPushButton* right_ = nullptr;
     QLabel* overlay_ = nullptr;

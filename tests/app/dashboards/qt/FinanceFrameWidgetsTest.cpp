@@ -128,8 +128,14 @@ class FinanceFrameWidgetsTest : public testing::ShellTest {
                 continue;
             EXPECT_LE(b->fontMetrics().boundingRect(b->text()).width(), b->width()) << b->text().toStdString();
         }
-        EXPECT_LE(view.titleLabel()->fontMetrics().boundingRect(view.titleLabel()->text()).width(),
-                  view.titleLabel()->width());
+        // The title, centred in the bar, stays clear of the buttons at its ends.
+        const QLabel* title = view.titleLabel();
+        const int textWidth = title->fontMetrics().boundingRect(title->text()).width();
+        const int textLeft = (title->width() - textWidth) / 2;
+        if (view.leftButton()->isVisible())
+            EXPECT_GE(textLeft, view.leftButton()->geometry().right()) << title->text().toStdString();
+        if (view.rightButton()->isVisible())
+            EXPECT_LE(textLeft + textWidth, view.rightButton()->geometry().left()) << title->text().toStdString();
     }
 
     std::shared_ptr<testing::FinanceTables> tables_;
@@ -188,6 +194,15 @@ TEST_F(FinanceFrameWidgetsTest, TheRappelPageSheetOpensAndCloses) {
     saveGrab(sheet, "rappeles.png");
     QTest::mouseClick(sheet->rightButton(), Qt::LeftButton);
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
+}
+
+TEST_F(FinanceFrameWidgetsTest, ALongTitleIsShortenedBetweenTheButtons) {
+    tables_->names[kFinWidgetPdv] = u"Hotel Mirador del Puerto y Restaurante de la Playa de Levante";
+    auto s = std::make_shared<SituacionFinancieraViewController>(kFinWidgetPdv);
+    auto* view = push(s);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->titleLabel()->text().endsWith(QStringLiteral("…"))) << view->titleLabel()->text().toStdString();
+    expectTextsFit(*s, *view);
 }
 
 TEST_F(FinanceFrameWidgetsTest, EveryFinanceScreensTextsFitTheirCells) {
