@@ -132,10 +132,12 @@ class FinanceFrameWidgetsTest : public testing::ShellTest {
         const QLabel* title = view.titleLabel();
         const int textWidth = title->fontMetrics().boundingRect(title->text()).width();
         const int textLeft = (title->width() - textWidth) / 2;
-        if (view.leftButton()->isVisible())
+        if (view.leftButton()->isVisible()) {
             EXPECT_GE(textLeft, view.leftButton()->geometry().right()) << title->text().toStdString();
-        if (view.rightButton()->isVisible())
+        }
+        if (view.rightButton()->isVisible()) {
             EXPECT_LE(textLeft + textWidth, view.rightButton()->geometry().left()) << title->text().toStdString();
+        }
     }
 
     std::shared_ptr<testing::FinanceTables> tables_;
