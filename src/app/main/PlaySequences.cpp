@@ -58,6 +58,8 @@ Registry& registry() {
         built.add("tasks", [] { return tasksPlay(); });
         built.add("distributors", [] { return distributorsPlay(DistributorsMode::edit); });
         built.add("distributors-shown", [] { return distributorsPlay(DistributorsMode::show); });
+        built.add("closing", [] { return closingPlay(); });
+        built.add("closing-ga", [] { return closingQuotaPlay(); });
         return built;
     }();
     return r;

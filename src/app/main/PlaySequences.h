@@ -158,5 +158,9 @@ std::vector<PlayStep> actionsPlay();
 // synchronises it; "distributors-shown" plays the same and shows the comment as the back end confirmed it.
 enum class DistributorsMode { edit, show };
 std::vector<PlayStep> distributorsPlay(DistributorsMode mode);
+// "closing" closes Bar Sol's visit with a result, a next visit and its survey; "closing-ga" (role GA) has a closing
+// refused for the commercial action's quota.
+std::vector<PlayStep> closingPlay();
+std::vector<PlayStep> closingQuotaPlay();
 
 }  // namespace app
