@@ -1,10 +1,11 @@
 // The "closing" sequence, on the demo week's Wednesday: Bar Sol's Monday visit opened from the menu, the result
 // that loses the barrel taken in the results form, a next-visit date and comment, then "Finalizar": the zone's
-// survey opens, takes one answer and finishes the visit, which then waits in the pending-close list for the back
-// end. "closing-ga" (role GA): another demo visit takes two results that each assign the nearly used-up
-// commercial action, as the form records a choice of the action picker, and "Finalizar" is refused with the
-// quota message; then the action picker shows the actions such a result of that point of sale may still take.
-// Pictures: closing-detail, closing-survey, closing-messages; closing-quota, closing-picker.
+// survey opens, takes one answer and finishes the visit, which then waits in the pending-close list until two
+// synchronisations close it. "closing-ga" (role GA): another demo visit takes two results that each assign the
+// nearly used-up commercial action, as the form records a choice of the action picker, and "Finalizar" is refused
+// with the quota message; then the action picker shows the actions such a result of that point of sale may still
+// take. Pictures: closing-detail, closing-survey, closing-messages, closing-synchronised; closing-quota,
+// closing-picker.
 #include <QtCore/QString>
 #include <QtWidgets/QPushButton>
 
@@ -25,6 +26,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoActivityControl.h"
+#include "app/shell/XoSincronizacion.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "platform/text/Utf.h"
@@ -52,6 +54,8 @@ struct ClosingPlayState {
     std::shared_ptr<XoActivityForm> form;
     std::shared_ptr<XoEncuesta> survey;
     std::shared_ptr<XoContenedorAcciones> picker;
+    std::shared_ptr<XoSincronizacion> sync;
+    int syncs = 0;
 
     void next() { tapped = false; }
 };
@@ -171,6 +175,42 @@ std::vector<PlayStep> closingPlaySteps() {
                          run.picture("closing-messages");
                          return PlayResult::done();
                      }});
+
+    // The results wait for the back end: the first synchronisation sends them, the second closes the visit.
+    steps.push_back({"the synchronisations",
+                     [state](PlayRun& run) {
+                         auto& nav = navigatorOf(run);
+                         if (state->syncs < 2 && !state->sync) {
+                             state->sync = std::make_shared<XoSincronizacion>();
+                             nav.present(state->sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
+                             state->tapped = false;
+                             return PlayResult::wait();
+                         }
+                         if (state->sync && !state->tapped) {
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             state->sync->realizarSincronizacion();
+                             state->tapped = true;
+                             return PlayResult::wait();
+                         }
+                         if (state->sync) {
+                             if (XoSincronizacion::runsInProgress() > 0)
+                                 return PlayResult::wait();
+                             nav.dismiss(state->sync);
+                             state->sync.reset();
+                             ++state->syncs;
+                             return PlayResult::wait();
+                         }
+                         if (XoActivityControl::estaPendienteCerrar(kClosingPlayVisit) || !state->settled())
+                             return PlayResult::wait();
+                         state->next();
+                         const auto alert = run.app().window().alerts().visibleAlert();
+                         run.say("synchronised: " + platform::u8(kClosingPlayVisit) + " closed" +
+                                 (alert ? "; asks " + quoted(alert->message) : std::string()));
+                         run.picture("closing-synchronised");
+                         return PlayResult::done();
+                     },
+                     600});
     return steps;
 }
 

@@ -2,10 +2,10 @@
 # The activity closing played by the built program through scripts/run.sh, on one home started twice on a fixed
 # Wednesday: the first start synchronises, opens Bar Sol's Monday visit, takes the result that loses the barrel, a
 # next-visit date and comment, and "Finalizar" opens the zone's survey, which takes an answer and finishes the
-# visit into the pending-close list ("--play closing"); the second start, with role GA, has a visit take two
-# results on the nearly used-up commercial action, "Finalizar" refused with the quota message and the action
-# picker shown with the actions such a result may still take ("--play closing-ga"). Checked: the outcome lines and
-# the pictures (only for being PNG files).
+# visit into the pending-close list, which two synchronisations empty ("--play closing"); the second start, with
+# role GA, has a visit take two results on the nearly used-up commercial action, "Finalizar" refused with the
+# quota message and the action picker shown with the actions such a result may still take ("--play closing-ga").
+# Checked: the outcome lines and the pictures (only for being PNG files).
 # usage: PlayClosingTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
 src=$1
@@ -30,7 +30,9 @@ survey=$(play_outcome closing first "survey ")
 [[ "$survey" =~ ^survey\ 0000000001:\ .+,\ [1-9][0-9]*\ answers$ ]] || fail "first: ${survey:-no survey}"
 closed=$(play_outcome closing first "closed: ")
 [[ "$closed" == "closed: 0004000001 waits for the back end"* ]] || fail "first: ${closed:-no closing}"
-play_pictures closing first "$home" closing-detail closing-survey closing-messages
+synchronised=$(play_outcome closing first "synchronised: ")
+[[ "$synchronised" == "synchronised: 0004000001 closed"* ]] || fail "first: ${synchronised:-no synchronisation}"
+play_pictures closing first "$home" closing-detail closing-survey closing-messages closing-synchronised
 play_only_own_lines first
 
 rm -rf "$home/screens"
