@@ -59,6 +59,8 @@ Registry& registry() {
         built.add("distributors", [] { return distributorsPlay(DistributorsMode::edit); });
         built.add("distributors-shown", [] { return distributorsPlay(DistributorsMode::show); });
         built.add("finance", [] { return financePlay(); });
+        built.add("closing", [] { return closingPlay(); });
+        built.add("closing-ga", [] { return closingQuotaPlay(); });
         return built;
     }();
     return r;

@@ -161,5 +161,9 @@ std::vector<PlayStep> distributorsPlay(DistributorsMode mode);
 // "finance" (VOQ): a ZSRT point of sale's financial situation queried online, its conditions and rappels, payment
 // forms and blocks, and routes.
 std::vector<PlayStep> financePlay();
+// "closing" closes Bar Sol's visit with a result, a next visit and its survey; "closing-ga" (role GA) has a closing
+// refused for the commercial action's quota.
+std::vector<PlayStep> closingPlay();
+std::vector<PlayStep> closingQuotaPlay();
 
 }  // namespace app
