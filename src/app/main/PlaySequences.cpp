@@ -58,6 +58,7 @@ Registry& registry() {
         built.add("tasks", [] { return tasksPlay(); });
         built.add("distributors", [] { return distributorsPlay(DistributorsMode::edit); });
         built.add("distributors-shown", [] { return distributorsPlay(DistributorsMode::show); });
+        built.add("commterms", [] { return commTermsPlay(); });
         return built;
     }();
     return r;

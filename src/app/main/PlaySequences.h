@@ -158,5 +158,8 @@ std::vector<PlayStep> actionsPlay();
 // synchronises it; "distributors-shown" plays the same and shows the comment as the back end confirmed it.
 enum class DistributorsMode { edit, show };
 std::vector<PlayStep> distributorsPlay(DistributorsMode mode);
+// "commterms" (VOQ): a point of sale's commercial-terms lines, a new line and an ended one synchronised, the
+// thresholds, the special agreements and their card dashboard.
+std::vector<PlayStep> commTermsPlay();
 
 }  // namespace app
