@@ -61,6 +61,7 @@ Registry& registry() {
         built.add("finance", [] { return financePlay(); });
         built.add("closing", [] { return closingPlay(); });
         built.add("closing-ga", [] { return closingQuotaPlay(); });
+        built.add("commterms", [] { return commTermsPlay(); });
         return built;
     }();
     return r;

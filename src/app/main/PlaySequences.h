@@ -165,5 +165,8 @@ std::vector<PlayStep> financePlay();
 // refused for the commercial action's quota.
 std::vector<PlayStep> closingPlay();
 std::vector<PlayStep> closingQuotaPlay();
+// "commterms" (VOQ): a point of sale's commercial-terms lines, a new line and an ended one synchronised, the
+// thresholds, the special agreements and their card dashboard.
+std::vector<PlayStep> commTermsPlay();
 
 }  // namespace app
