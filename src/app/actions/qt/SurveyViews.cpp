@@ -54,7 +54,8 @@ void SurveyWidget::build() {
         auto* barLayout = new QHBoxLayout(bar);
         const auto button = [&](const std::u16string& text, void (XoEncuesta::*action)()) {
             auto* b = new QPushButton(ui::qt::toQString(text), bar);
-            b->setStyleSheet(QStringLiteral("color: white;"));
+            b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; "
+                                            "border: 1px solid white; border-radius: 4px; padding: 2px 10px; }"));
             const std::weak_ptr<ui::Screen> weak = screen();
             connect(b, &QPushButton::clicked, b, [weak, action] {
                 if (const auto s = weak.lock())
@@ -66,7 +67,7 @@ void SurveyWidget::build() {
         barLayout->addWidget(button(survey_texts::kDocument, &XoEncuesta::mostrarDocumentacion));
         title_ = new QLabel(bar);
         title_->setAlignment(Qt::AlignCenter);
-        title_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+        title_->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; font-weight: bold; }"));
         barLayout->addWidget(title_, 1);
         barLayout->addWidget(button(survey_texts::kFinish, &XoEncuesta::finalizarActividad));
         barLayout->addWidget(button(survey_texts::kClose, &XoEncuesta::backAction));

@@ -35,7 +35,6 @@ synchronised=$(play_outcome closing first "synchronised: ")
 play_pictures closing first "$home" closing-detail closing-survey closing-messages closing-synchronised
 play_only_own_lines first
 
-rm -rf "$home/screens"
 play_run closing-ga "$home" second --today "$day" --variant ZOLT/GA || fail "the second start ended with status $?"
 play_finished closing-ga second
 refused=$(play_outcome closing-ga second "refused: ")
