@@ -96,15 +96,19 @@ std::u16string surveyAnswerKey(const std::u16string& idCat, const std::u16string
     return idCat + kSurveyKeySeparator + idQu;
 }
 
-void translateSurveyAnswer(SurveyAnswer& a) {
-    if (a.respSiNo == u"Si") {
-        a.respSiNo = std::u16string(survey_values::kYes);
-    } else if (a.respSiNo == u"No") {
-        a.respSiNo = std::u16string(survey_values::kNo);
-    } else if (a.respSiNo == u"No Aplica") {
-        a.respSiNo = std::u16string();
-        a.flgNoAp = std::u16string(survey_values::kMarked);
+void translateYesNo(std::optional<std::u16string>& respSiNo, std::optional<std::u16string>& flgNoAp) {
+    if (respSiNo == u"Si") {
+        respSiNo = std::u16string(survey_values::kYes);
+    } else if (respSiNo == u"No") {
+        respSiNo = std::u16string(survey_values::kNo);
+    } else if (respSiNo == u"No Aplica") {
+        respSiNo = std::u16string();
+        flgNoAp = std::u16string(survey_values::kMarked);
     }
+}
+
+void translateSurveyAnswer(SurveyAnswer& a) {
+    translateYesNo(a.respSiNo, a.flgNoAp);
 }
 
 std::optional<ChannelSurvey> surveyForChannel(SurveyStore& store, const std::u16string& channel, platform::Date now) {

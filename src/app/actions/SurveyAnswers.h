@@ -53,6 +53,8 @@ using SurveyAnswerMap = std::map<std::u16string, SurveyAnswer>;
 
 // "Si" -> "X", "No" -> "-", "No Aplica" -> "" with FLG_NOAP "X"; anything else unchanged.
 void translateSurveyAnswer(SurveyAnswer& answer);
+// The same rule on a RESP_SINO and its FLG_NOAP, wherever the answer is kept.
+void translateYesNo(std::optional<std::u16string>& respSiNo, std::optional<std::u16string>& flgNoAp);
 
 // The survey-response operation's values.
 struct SurveyResponse {

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "app/actions/SurveyAnswers.h"
 #include "app/pdv/PdvActivityData.h"
 #include "platform/core/Format.h"
 #include "platform/text/TextOps.h"
@@ -153,16 +154,8 @@ bool surveyComplete(TaskNoticeData& data, const std::optional<std::u16string>& s
 }
 
 std::vector<TaskSurveyAnswer> packAnswers(std::vector<TaskSurveyAnswer> answers) {
-    for (auto& a : answers) {
-        if (a.yesNo == std::u16string_view(u"Si")) {
-            a.yesNo = u"X";
-        } else if (a.yesNo == std::u16string_view(u"No")) {
-            a.yesNo = u"-";
-        } else if (a.yesNo == std::u16string_view(u"No Aplica")) {
-            a.yesNo = u"";
-            a.notApply = kMarked;
-        }
-    }
+    for (auto& a : answers)
+        translateYesNo(a.yesNo, a.notApply);
     return answers;
 }
 
