@@ -15,6 +15,7 @@
 
 #include "HandServer.h"
 #include "support/demobackend/DemoState.h"
+#include "support/httpserver/TempDir.h"
 #include "support/httpserver/TestPki.h"
 
 namespace demobackend {
@@ -72,8 +73,7 @@ void writeOwnerOnly(const fs::path& file, const std::string& text) {
 }
 
 std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testsupport::readFile(file.string());
 }
 
 std::string htmlEscape(const std::string& text) {
@@ -181,6 +181,60 @@ std::string randomHex(size_t bytes) {
     return out;
 }
 
+
+// The files a start reads from a folder, each with its size and time of last change: a folder whose stamp is
+// unchanged holds what it held.
+std::string folderStamp(const fs::path& dir, bool packageModels) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (!packageModels) {
+            if (entry.path().extension() == ".json")
+                files.push_back(entry.path());
+            continue;
+        }
+        std::error_code inner;
+        for (const auto& file : fs::directory_iterator(entry.path() / "model", inner))
+            files.push_back(file.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::string stamp = dir.string();
+    for (const fs::path& file : files) {
+        std::error_code fileEc;
+        const auto size = fs::file_size(file, fileEc);
+        const auto changed = fs::last_write_time(file, fileEc).time_since_epoch().count();
+        stamp += '\n' + file.string() + ' ' + std::to_string(size) + ' ' + std::to_string(changed);
+    }
+    return stamp;
+}
+
+// The model and the data set as the last start in this process read them: a test that restarts its back end, or
+// a test program that runs one for each of its tests, reads its folders once instead of at every start (most of
+// a start's time). A change of folder, file, day or scale reads them again.
+struct LoadedInputs {
+    std::string key;
+    std::shared_ptr<const Model> model;
+    std::shared_ptr<const DataSet> data;
+};
+
+LoadedInputs loadInputs(const BackendOptions& options) {
+    static std::mutex mutex;
+    static LoadedInputs last;
+    const std::string key = folderStamp(options.packagesDir, true) + "\n\n" + folderStamp(options.dataDir, false) +
+                            "\n" + std::to_string(options.today.year) + "-" + std::to_string(options.today.month) +
+                            "-" + std::to_string(options.today.day) + " " + std::to_string(options.scale);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (last.model && last.key == key)
+        return last;
+    LoadedInputs loaded;
+    loaded.key = key;
+    loaded.model = std::make_shared<const Model>(Model::load(options.packagesDir));
+    loaded.data = std::make_shared<const DataSet>(
+        DataSet::load(*loaded.model, options.dataDir, options.today, options.scale));
+    last = loaded;
+    return loaded;
+}
+
 }  // namespace
 
 std::string settingsText(const std::string& messagingPort, const std::string& user, const std::string& code,
@@ -198,10 +252,11 @@ std::string settingsText(const std::string& messagingPort, const std::string& us
 }
 
 DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) {
-    model_ = Model::load(options_.packagesDir);
+    const LoadedInputs inputs = loadInputs(options_);
+    model_ = *inputs.model;
     if (!options_.warn)
         options_.warn = options_.log ? options_.log : [](const std::string&) {};
-    const DataSet data = DataSet::load(model_, options_.dataDir, options_.today, options_.scale);
+    const DataSet& data = *inputs.data;
     searches_ = data.searches();
     handlers_ = std::make_unique<ReplayHandlers>(model_, data.held());
     for (const auto& [table, rows] : data.rows())

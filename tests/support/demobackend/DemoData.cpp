@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "support/demobackend/DemoScale.h"
@@ -457,8 +458,10 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
     for (const fs::path& path : files) {
         const std::string file = path.filename().string();
         std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
         try {
-            contents.emplace_back(file, json::parse(in));
+            contents.emplace_back(file, json::parse(std::move(text).str()));
         } catch (const json::exception& e) {
             throw DataError(file + ": not JSON: " + e.what());
         }
@@ -473,7 +476,7 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
     for (auto& entry : contents) {
         const std::string& file = entry.first;
         json& read = entry.second;
-        json content = scaledContent(file, read, scale, identifiers);
+        json content = scale > 1 ? scaledContent(file, read, scale, identifiers) : std::move(read);
         read = nullptr;  // the copies replace it
         if (file == "activities.json" && !ownVisits.is_null() && content.is_array())
             content.push_back(std::move(ownVisits));

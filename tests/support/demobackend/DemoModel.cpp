@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace demobackend {
@@ -76,8 +77,11 @@ json readJson(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw std::runtime_error(file.string() + ": cannot be read");
+    // Parsed from memory: the library's stream reader costs a call per character.
+    std::ostringstream text;
+    text << in.rdbuf();
     try {
-        return json::parse(in);
+        return json::parse(std::move(text).str());
     } catch (const json::exception& e) {
         throw std::runtime_error(file.string() + ": not JSON: " + e.what());
     }
@@ -258,6 +262,8 @@ Model Model::load(const fs::path& packagesDir) {
         }
         model.packages_.push_back(std::move(p));
     }
+    for (size_t i = 0; i < model.tables_.size(); ++i)
+        model.tableIndex_.emplace(model.tables_[i].name, i);
     return model;
 }
 
@@ -275,16 +281,17 @@ const ModelEntity* Model::entity(const std::string& name, const std::string& pac
 
 const ModelEntity* Model::entityOfTable(const std::string& table) const {
     for (const auto& e : entities_)
-        if (!e.table.empty() && (e.table == table || e.table + "_os" == table) && served(e))
+        if (!e.table.empty() && table.compare(0, e.table.size(), e.table) == 0 &&
+            (table.size() == e.table.size() ||
+             (table.size() == e.table.size() + 3 && table.compare(e.table.size(), 3, "_os") == 0)) &&
+            served(e))
             return &e;
     return nullptr;
 }
 
 const SyncTableSchema* Model::table(const std::string& name) const {
-    for (const auto& t : tables_)
-        if (t.name == name)
-            return &t;
-    return nullptr;
+    const auto it = tableIndex_.find(name);
+    return it == tableIndex_.end() ? nullptr : &tables_[it->second];
 }
 
 std::vector<std::string> Model::publicationsOf(const ModelEntity& entity) const {

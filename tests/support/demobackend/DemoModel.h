@@ -76,6 +76,7 @@ class Model {
     std::vector<ModelPackage> packages_;
     std::vector<ModelEntity> entities_;
     std::vector<testsupport::SyncTableSchema> tables_;
+    std::map<std::string, size_t> tableIndex_;  // a table's place in tables_, by name
 };
 
 }  // namespace demobackend

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -277,7 +278,9 @@ SavedState parseState(const std::string& text, const Model& model, const std::st
 
 SavedState readState(const fs::path& file, const Model& model) {
     std::ifstream in(file, std::ios::binary);
-    return parseState(std::string(std::istreambuf_iterator<char>(in), {}), model, file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseState(std::move(text).str(), model, file.string());
 }
 
 namespace {
