@@ -124,7 +124,7 @@ class XoContenedorAcciones : public ui::Screen, public ui::TableSource {
   public:
     static constexpr char16_t kClassName[] = u"XoContenedorAcciones";
     static constexpr double kRowHeight = 65;
-    static constexpr double kWidth = 420;
+    static constexpr double kWidth = 340;  // beside a row of either column of the results form
 
     explicit XoContenedorAcciones(ActionPickerStore& store) : store_(store) {}
     std::u16string className() const override { return kClassName; }
