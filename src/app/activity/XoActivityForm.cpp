@@ -96,9 +96,9 @@ std::optional<ui::HeaderModel> XoResultContainer::header(int) const {
 namespace {
 
 // The form's side of the action picker: the picker holds its owner weakly, the form owns this one.
-class FormPickerOwner final : public XoContenedorAccionesDelegate {
+class ActivityFormPickerOwner final : public XoContenedorAccionesDelegate {
   public:
-    explicit FormPickerOwner(std::weak_ptr<ui::Screen> form) : form_(std::move(form)) {}
+    explicit ActivityFormPickerOwner(std::weak_ptr<ui::Screen> form) : form_(std::move(form)) {}
     void accionSeleccionada(ui::IndexPath path) override {
         if (auto f = std::static_pointer_cast<XoActivityForm>(form_.lock()))
             f->accionSeleccionada(path);
@@ -112,8 +112,8 @@ class FormPickerOwner final : public XoContenedorAccionesDelegate {
     std::weak_ptr<ui::Screen> form_;
 };
 
-constexpr double kFormHeaderHeight = 31;
-constexpr double kFormRowHeight = 40;
+constexpr double kActivityFormHeaderHeight = 31;
+constexpr double kActivityFormRowHeight = 40;
 
 }  // namespace
 
@@ -297,9 +297,9 @@ ui::Rect XoActivityForm::rowFrame(std::size_t category, std::size_t row) const {
     if (category >= frames.size())
         return {};
     const ui::Rect& t = frames[category];
-    const double y = std::min(t.y() + kFormHeaderHeight + kFormRowHeight * static_cast<double>(row),
-                              t.y() + t.height() - kFormRowHeight);
-    return {t.x(), std::max(y, t.y()), t.width(), kFormRowHeight};
+    const double y = std::min(t.y() + kActivityFormHeaderHeight + kActivityFormRowHeight * static_cast<double>(row),
+                              t.y() + t.height() - kActivityFormRowHeight);
+    return {t.x(), std::max(y, t.y()), t.width(), kActivityFormRowHeight};
 }
 
 void XoActivityForm::showPicker(const DetailCustomizing& c, std::size_t category, std::size_t row) {
@@ -314,7 +314,7 @@ void XoActivityForm::showPicker(const DetailCustomizing& c, std::size_t category
     proposals_->crearListaAccionesParaResultado(c.code, c.group);
     resultadoSeleccionado_ = NewChild{c.code, c.group, counterFor(c), std::nullopt, std::nullopt};
     if (!pickerOwner_)
-        pickerOwner_ = std::make_shared<FormPickerOwner>(weak_from_this());
+        pickerOwner_ = std::make_shared<ActivityFormPickerOwner>(weak_from_this());
     contenedorActivaciones_ = std::make_shared<XoContenedorAcciones>(*pickerStore_);
     contenedorActivaciones_->setListadoAcciones(proposals_->listadoAcciones());
     contenedorActivaciones_->setDelegado(pickerOwner_);
