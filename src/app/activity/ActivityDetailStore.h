@@ -61,9 +61,10 @@ struct StoredChild {
     std::optional<std::u16string> objType, objId;
 };
 
-// A row the form adds: its code, group and COUNTER.
+// A row the form adds: its code, group and COUNTER, and for a result the item it names (OBJ_TYPE, OBJ_ID).
 struct NewChild {
     std::u16string code, group, counter;
+    std::optional<std::u16string> objType, objId;
 };
 
 class ActivityDetailStore {

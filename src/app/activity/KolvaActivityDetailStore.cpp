@@ -153,6 +153,10 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                 r->setCODEGRUPPE(n.group);
                 r->setRESULT_CODE(n.code);
                 r->setCOUNTER(n.counter);
+                if (n.objType && n.objId) {
+                    r->setOBJ_TYPE(*n.objType);
+                    r->setOBJ_ID(*n.objId);
+                }
                 r->setACTVTACTIVE1(activity);
                 r->ACTVT_ADD_RESULT();
             } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "app/activity/XoActionPicker.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "app/shell/AppContext.h"
@@ -10,6 +11,7 @@
 #include "packages/cmkt/Actions.h"
 #include "packages/cmkt/LeadCustomizing.h"
 #include "packages/cmkt/Leads.h"
+#include "packages/kolva/ActivityChildren.h"
 #include "platform/core/Object.h"
 #include "platform/time/DateFormatter.h"
 #include "platform/ui/Color.h"
@@ -75,6 +77,14 @@ class CmktActionPickerStore final : public ActionPickerStore {
             return std::nullopt;
         return row->LEAD_STS_DESC();
     }
+    std::vector<ResultLink> allResults() override {
+        std::vector<ResultLink> out;
+        const auto list = kolva::ZYR_KOLVAA_ACTVT_RESULTS::findAll();
+        for (int32_t i = 0; list && i < list->size(); ++i)
+            if (const auto r = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ACTVT_RESULTS>(list->getObject(i)))
+                out.push_back({r->OBJ_TYPE(), r->OBJ_ID(), r->isDeleted()});
+        return out;
+    }
 };
 
 std::u16string pickerDay(platform::Date d) {
@@ -83,6 +93,12 @@ std::u16string pickerDay(platform::Date d) {
 }
 
 }  // namespace
+
+bool resultTakesCommercialItem(const std::u16string& code, const std::u16string& group) {
+    static constexpr const char16_t* kCodes[] = {u"0010", u"0020", u"0030", u"0040", u"0050"};
+    return namesCommercialItem(group) &&
+           std::any_of(std::begin(kCodes), std::end(kCodes), [&](const char16_t* c) { return code == c; });
+}
 
 ActionPickerStore& cmktActionPickerStore() {
     static CmktActionPickerStore store;
@@ -303,6 +319,16 @@ ui::CellModel XoContenedorAcciones::cell(ui::IndexPath path) const {
             c.texts.push_back(*text);
     }
     return c;
+}
+
+ui::Size XoContenedorAcciones::contentSize() const {
+    const std::size_t rows = std::clamp<std::size_t>(listadoAcciones_.size(), 1, 6);
+    return {kWidth, kRowHeight * static_cast<double>(rows)};
+}
+
+void XoContenedorAcciones::viewDidDisappear() {
+    if (const auto d = delegado_.lock())
+        d->contenedorCerrado();
 }
 
 void XoContenedorAcciones::tapRow(ui::IndexPath path) {

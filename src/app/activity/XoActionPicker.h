@@ -8,9 +8,9 @@
 //
 // XoContenedorAcciones is the picker that lists such a proposal and reports the row tapped to its owner.
 //
-// No screen of the application presents the picker: the objectives and results form offers the customizing's
-// results only, and a result is linked to an action or activation on the back end. These are the operations a
-// screen would use.
+// The results form offers the picker for a result that names a commercial item (resultTakesCommercialItem): the
+// picker is shown in a popover beside the tapped row, a choice becomes the new result's link, and a picker
+// dismissed without a choice leaves the result without one.
 //
 // Threads: main thread.
 #pragma once
@@ -45,6 +45,16 @@ struct PickerLead {
 // An activation or an action.
 using PickerItem = std::variant<PickerLead, PickerAction>;
 
+// A result row's link to an item (OBJ_TYPE, OBJ_ID), with whether the row is deleted.
+struct ResultLink {
+    std::optional<std::u16string> objType, objId;
+    bool deleted = false;
+};
+
+// Whether a result of this code and group is completed with a commercial action or activation: the groups whose
+// results the closing books into the quotas, with the codes the proposals know.
+bool resultTakesCommercialItem(const std::u16string& code, const std::u16string& group);
+
 class ActionPickerStore {
   public:
     virtual ~ActionPickerStore() = default;
@@ -56,20 +66,19 @@ class ActionPickerStore {
     virtual std::optional<ClosingQuota> quota(const std::u16string& actionId) = 0;
     // LEAD_STS_DESC of the activation state's customizing row.
     virtual std::optional<std::u16string> leadStatusText(const std::u16string& status) = 0;
+    // The link of every result row of the open activities.
+    virtual std::vector<ResultLink> allResults() = 0;
 };
 ActionPickerStore& cmktActionPickerStore();
-
-// A result row's link to an item (OBJ_TYPE, OBJ_ID), with whether the row is deleted.
-struct ResultLink {
-    std::optional<std::u16string> objType, objId;
-    bool deleted = false;
-};
 
 class ActionProposals {
   public:
     // `existing`: the activity's result rows as the form read them; `all`: every result row of the database.
     ActionProposals(ActionPickerStore& store, std::u16string bpNumber, std::vector<ResultLink> existing,
                     std::vector<ResultLink> all);
+
+    // The activity's results as they are now (the form adds results while it is open).
+    void setExisting(std::vector<ResultLink> existing) { existing_ = std::move(existing); }
 
     void crearListaAccionesParaResultado(const std::u16string& code, const std::u16string& group);
     const std::vector<PickerItem>& listadoAcciones() const { return listadoAcciones_; }
@@ -103,6 +112,8 @@ class XoContenedorAccionesDelegate {
   public:
     virtual ~XoContenedorAccionesDelegate() = default;
     virtual void accionSeleccionada(ui::IndexPath path) = 0;
+    // The picker has gone away, after a choice or without one.
+    virtual void contenedorCerrado() {}
 };
 
 namespace picker_texts {
@@ -113,6 +124,7 @@ class XoContenedorAcciones : public ui::Screen, public ui::TableSource {
   public:
     static constexpr char16_t kClassName[] = u"XoContenedorAcciones";
     static constexpr double kRowHeight = 65;
+    static constexpr double kWidth = 340;  // beside a row of either column of the results form
 
     explicit XoContenedorAcciones(ActionPickerStore& store) : store_(store) {}
     std::u16string className() const override { return kClassName; }
@@ -124,6 +136,9 @@ class XoContenedorAcciones : public ui::Screen, public ui::TableSource {
     }
     const std::vector<PickerItem>& listadoAcciones() const { return listadoAcciones_; }
     void setDelegado(std::weak_ptr<XoContenedorAccionesDelegate> d) { delegado_ = std::move(d); }
+    void viewDidDisappear() override;
+    // The popover's size: up to six rows.
+    ui::Size contentSize() const;
 
     // "dd/MM/yyyy" in the device's zone.
     static std::u16string cadenaParaIntervalo(const std::optional<platform::Date>& start,

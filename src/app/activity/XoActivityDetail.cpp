@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/activity/XoActionPicker.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/WebScreens.h"
@@ -467,6 +468,8 @@ std::shared_ptr<XoActivityForm> XoActivityDetail::openForm(bool objectives) {
                                                  act_->id, act_->type.value_or(u""), store_,
                                                  AppContext::current().variant);
     form->setDelegate(std::static_pointer_cast<XoActivityDetail>(shared_from_this()));
+    if (!objectives)
+        form->offerActions(pickerStore_ ? *pickerStore_ : cmktActionPickerStore(), act_->bpNumber.value_or(u""));
     showingForm_ = true;
     if (auto* n = AppContext::current().navigator)
         n->present(form, ui::Presentation::formSheet(form->formSize(), ui::ModalTransition::crossDissolve));

@@ -151,6 +151,8 @@ class XoActivityDetail : public ui::Screen,
     // "Seleccionar Objetivos" and "Seleccionar Resultados": the form over the type's customizing.
     std::shared_ptr<XoActivityForm> actionInsertObj();
     std::shared_ptr<XoActivityForm> actionInsertResu();
+    // The actions and activations the results form offers (the package's unless set).
+    void setActionPickerStore(ActionPickerStore& store) { pickerStore_ = &store; }
     // The form has written: the lists are read again.
     void updateView() override;
 
@@ -214,6 +216,7 @@ class XoActivityDetail : public ui::Screen,
     platform::ScopedObserver exitApp_;
     ActivityClosingStore* closingStore_ = nullptr;
     SurveyRuleStore* surveyRules_ = nullptr;
+    ActionPickerStore* pickerStore_ = nullptr;
     std::unique_ptr<ActivityClosing> closing_;
     std::function<void()> controlNavegacion_;  // the root menu's finalizarYCerrar, or empty
     bool finishing_ = false;                   // the closing or its survey has started

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/activity/FormCategoryLayout.h"
+#include "app/activity/XoActionPicker.h"
 #include "app/activity/XoObjectiveSelector.h"
 #include "app/shell/AppContext.h"
 #include "platform/dispatch/MainQueue.h"
@@ -92,6 +93,30 @@ std::optional<ui::HeaderModel> XoResultContainer::header(int) const {
 
 // The form --------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The form's side of the action picker: the picker holds its owner weakly, the form owns this one.
+class ActivityFormPickerOwner final : public XoContenedorAccionesDelegate {
+  public:
+    explicit ActivityFormPickerOwner(std::weak_ptr<ui::Screen> form) : form_(std::move(form)) {}
+    void accionSeleccionada(ui::IndexPath path) override {
+        if (auto f = std::static_pointer_cast<XoActivityForm>(form_.lock()))
+            f->accionSeleccionada(path);
+    }
+    void contenedorCerrado() override {
+        if (auto f = std::static_pointer_cast<XoActivityForm>(form_.lock()))
+            f->contenedorCerrado();
+    }
+
+  private:
+    std::weak_ptr<ui::Screen> form_;
+};
+
+constexpr double kActivityFormHeaderHeight = 31;
+constexpr double kActivityFormRowHeight = 40;
+
+}  // namespace
+
 XoActivityForm::XoActivityForm(std::u16string title, std::vector<FormCategory> categs, bool forObj,
                                std::u16string activityId, std::u16string activityType, ActivityDetailStore& store,
                                BuildVariant variant)
@@ -111,6 +136,8 @@ XoActivityForm::XoActivityForm(std::u16string title, std::vector<FormCategory> c
         container_->setResults(std::move(shown));
     }
 }
+
+XoActivityForm::~XoActivityForm() = default;
 
 std::vector<ui::Rect> XoActivityForm::tableFrames() const {
     std::vector<int> counts;
@@ -157,13 +184,22 @@ std::u16string XoActivityForm::counterFor(const DetailCustomizing& c) const {
     return platform::u16(std::to_string(n));
 }
 
+void XoActivityForm::addResult(NewChild r) {
+    created_.push_back({r, false});
+    container_->addObject({std::nullopt, created_.size() - 1, std::move(r.code), std::move(r.group),
+                           std::move(r.objType), std::move(r.objId), true, 0});
+}
+
 void XoActivityForm::select(std::size_t category, std::size_t row) {
     const auto* c = at(category, row);
     if (!c)
         return;
     if (!forObj_) {
-        created_.push_back({{c->code, c->group, counterFor(*c)}, false});
-        container_->addObject({std::nullopt, created_.size() - 1, c->code, c->group, std::nullopt, std::nullopt, true, 0});
+        if (pickerStore_ && resultTakesCommercialItem(c->code, c->group)) {
+            showPicker(*c, category, row);
+            return;
+        }
+        addResult({c->code, c->group, counterFor(*c), std::nullopt, std::nullopt});
         notifyChanged();
         return;
     }
@@ -171,7 +207,7 @@ void XoActivityForm::select(std::size_t category, std::size_t row) {
     const auto before = deleted_.size();
     std::erase_if(deleted_, [&](const StoredChild& s) { return s.code == c->code && s.group == c->group; });
     if (deleted_.size() == before)
-        created_.push_back({{c->code, c->group, counterFor(*c)}, false});
+        created_.push_back({{c->code, c->group, counterFor(*c), std::nullopt, std::nullopt}, false});
     notifyChanged();
 }
 
@@ -247,6 +283,74 @@ void XoActivityForm::tapRow(ui::IndexPath path) {
         deselect(c, r);
     else
         select(c, r);
+}
+
+// The action picker ------------------------------------------------------------------------------------------------
+
+void XoActivityForm::offerActions(ActionPickerStore& store, std::u16string bpNumber) {
+    pickerStore_ = &store;
+    bpNumber_ = std::move(bpNumber);
+}
+
+ui::Rect XoActivityForm::rowFrame(std::size_t category, std::size_t row) const {
+    const auto frames = tableFrames();
+    if (category >= frames.size())
+        return {};
+    const ui::Rect& t = frames[category];
+    const double y = std::min(t.y() + kActivityFormHeaderHeight + kActivityFormRowHeight * static_cast<double>(row),
+                              t.y() + t.height() - kActivityFormRowHeight);
+    return {t.x(), std::max(y, t.y()), t.width(), kActivityFormRowHeight};
+}
+
+void XoActivityForm::showPicker(const DetailCustomizing& c, std::size_t category, std::size_t row) {
+    closePicker();  // a result still waiting from an earlier picker joins as it is
+    if (!proposals_)
+        proposals_ = std::make_unique<ActionProposals>(*pickerStore_, bpNumber_, std::vector<ResultLink>{},
+                                                       pickerStore_->allResults());
+    std::vector<ResultLink> links;
+    for (const auto& r : container_->selectedResults())
+        links.push_back({r.objType, r.objId, false});
+    proposals_->setExisting(std::move(links));
+    proposals_->crearListaAccionesParaResultado(c.code, c.group);
+    resultadoSeleccionado_ = NewChild{c.code, c.group, counterFor(c), std::nullopt, std::nullopt};
+    if (!pickerOwner_)
+        pickerOwner_ = std::make_shared<ActivityFormPickerOwner>(weak_from_this());
+    contenedorActivaciones_ = std::make_shared<XoContenedorAcciones>(*pickerStore_);
+    contenedorActivaciones_->setListadoAcciones(proposals_->listadoAcciones());
+    contenedorActivaciones_->setDelegado(pickerOwner_);
+    if (auto* n = navigator() ? navigator() : AppContext::current().navigator)
+        n->showPopover(contenedorActivaciones_, contenedorActivaciones_->contentSize(), shared_from_this(),
+                       rowFrame(category, row), ui::kArrowLeft | ui::kArrowRight);
+    notifyChanged();
+}
+
+void XoActivityForm::closePicker() {
+    auto* n = navigator() ? navigator() : AppContext::current().navigator;
+    if (n && contenedorActivaciones_ && n->popover() == contenedorActivaciones_)
+        n->dismissPopover();  // tells contenedorCerrado
+    contenedorCerrado();
+}
+
+void XoActivityForm::accionSeleccionada(ui::IndexPath path) {
+    if (resultadoSeleccionado_ && proposals_ && path.row >= 0) {
+        if (const auto link = proposals_->accionSeleccionada(static_cast<std::size_t>(path.row))) {
+            NewChild r = std::move(*resultadoSeleccionado_);
+            resultadoSeleccionado_.reset();
+            r.objType = link->objType;
+            r.objId = link->objId;
+            addResult(std::move(r));
+        }
+    }
+    closePicker();
+}
+
+void XoActivityForm::contenedorCerrado() {
+    if (resultadoSeleccionado_) {
+        NewChild r = std::move(*resultadoSeleccionado_);
+        resultadoSeleccionado_.reset();
+        addResult(std::move(r));
+    }
+    notifyChanged();
 }
 
 std::u16string XoActivityForm::deleteButtonTitle() const {
@@ -327,6 +431,8 @@ void XoActivityForm::viewWillDisappear() {
 void XoActivityForm::write() {
     if (written_)
         return;
+    if (!forObj_)
+        closePicker();
     written_ = true;
     writing_ = true;
     std::vector<NewChild> objectives, results;

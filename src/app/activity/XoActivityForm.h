@@ -5,6 +5,13 @@
 // objective removals are collected and written when the form closes, on a background thread behind an overlay;
 // result deletions are written at once. Nothing is submitted here.
 //
+// A result that names a commercial item (resultTakesCommercialItem: the groups the closing books into the quotas)
+// is completed in the action picker, which the form shows in a popover beside the tapped row with what the quotas
+// still allow (ActionProposals): the row chosen becomes the new result's link (OBJ_TYPE, OBJ_ID) and counts in the
+// form's quota counters; a picker dismissed without a choice leaves the result without a link, as a tap on any
+// other result. The picker is offered once the caller gave the form its store (offerActions), in every role: the
+// closing moves the activations named by the results for all roles and checks the quotas for role GA.
+//
 // Threads: main thread only; the closing write runs on a background thread and the delegate hears of it on the
 // main queue.
 #pragma once
@@ -22,6 +29,11 @@
 #include "platform/ui/Table.h"
 
 namespace app {
+
+class ActionPickerStore;
+class ActionProposals;
+class XoContenedorAcciones;
+class XoContenedorAccionesDelegate;
 
 namespace form_texts {
 inline constexpr char16_t kObjectives[] = u"Objetivos";
@@ -113,6 +125,7 @@ class XoActivityForm : public ui::Screen, public ui::TableSource {
 
     XoActivityForm(std::u16string title, std::vector<FormCategory> categs, bool forObj, std::u16string activityId,
                    std::u16string activityType, ActivityDetailStore& store, BuildVariant variant);
+    ~XoActivityForm() override;
     std::u16string className() const override { return kClassName; }
     std::u16string title() const override { return title_; }
 
@@ -143,6 +156,20 @@ class XoActivityForm : public ui::Screen, public ui::TableSource {
     void cancelSelection();
     bool writing() const { return writing_; }
 
+    // Results: the action picker for the activity's point of sale, over the store's actions and activations.
+    void offerActions(ActionPickerStore& store, std::u16string bpNumber);
+    // The proposals and quota counters of this form (nullptr before the first result that takes an item).
+    const ActionProposals* proposals() const { return proposals_.get(); }
+    // The last picker built, and the result it completes while it is shown (not yet in the container).
+    const std::shared_ptr<XoContenedorAcciones>& contenedorActivaciones() const { return contenedorActivaciones_; }
+    const std::optional<NewChild>& resultadoSeleccionado() const { return resultadoSeleccionado_; }
+    // The picker's row chosen: the result takes the item and joins the container; the picker goes.
+    void accionSeleccionada(ui::IndexPath path);
+    // The picker has gone: a result still waiting for an item joins the container without one.
+    void contenedorCerrado();
+    // Where the category table's row lies in the form.
+    ui::Rect rowFrame(std::size_t category, std::size_t row) const;
+
     // Whether an objective row shows chosen now (stored and not removed, or added).
     bool isChosen(std::size_t category, std::size_t row) const;
 
@@ -167,6 +194,9 @@ class XoActivityForm : public ui::Screen, public ui::TableSource {
   private:
     const DetailCustomizing* at(std::size_t category, std::size_t row) const;
     std::u16string counterFor(const DetailCustomizing& c) const;
+    void addResult(NewChild r);
+    void showPicker(const DetailCustomizing& c, std::size_t category, std::size_t row);
+    void closePicker();
     void write();
 
     std::u16string title_;
@@ -180,6 +210,12 @@ class XoActivityForm : public ui::Screen, public ui::TableSource {
     std::vector<StoredChild> deleted_;
     std::unique_ptr<XoResultContainer> container_;
     std::weak_ptr<XoActivityFormDelegate> delegate_;
+    ActionPickerStore* pickerStore_ = nullptr;
+    std::u16string bpNumber_;
+    std::unique_ptr<ActionProposals> proposals_;
+    std::shared_ptr<XoContenedorAcciones> contenedorActivaciones_;
+    std::shared_ptr<XoContenedorAccionesDelegate> pickerOwner_;
+    std::optional<NewChild> resultadoSeleccionado_;
     bool writing_ = false;
     bool written_ = false;
 };

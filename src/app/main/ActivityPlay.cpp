@@ -46,6 +46,7 @@ namespace app {
 
 namespace {
 
+using play::clickRow;
 using play::navigatorOf;
 using play::quoted;
 using play::top;
@@ -62,22 +63,6 @@ struct ActivityPlayState : play::PdvPlayState {
     std::shared_ptr<XoActivityForm> form;
     std::size_t resultsBefore = 0;
 };
-
-// A press and release at the middle of the row, as the mouse gives them.
-bool clickActivityRow(ui::qt::TableWidget* table, ui::IndexPath path) {
-    const auto r = table ? table->rectFor(path) : std::nullopt;
-    if (!r)
-        return false;
-    table->scrollArea()->ensureVisible(static_cast<int>(r->center().x()), static_cast<int>(r->center().y()));
-    QWidget* canvas = table->canvas();
-    const QPointF at = r->center();
-    const QPointF global = canvas->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(canvas, &press);
-    QCoreApplication::sendEvent(canvas, &release);
-    return true;
-}
 
 std::optional<int> activityFieldRow(const XoCreacionActividad& wizard, const char16_t* label) {
     const auto& fields = wizard.camposOtrosDatos();
@@ -150,7 +135,7 @@ std::vector<PlayStep> activityPlay() {
                              return PlayResult::failed("the wizard has no view");
                          if (!state->tapped) {
                              const auto row = activityFieldRow(*state->wizard, creation_fields::kDate);
-                             if (!row || !clickActivityRow(view->table(), {2, *row}))
+                             if (!row || !clickRow(view->table(), {2, *row}))
                                  return PlayResult::failed("the wizard shows no date row");
                              state->tapped = true;
                              return PlayResult::wait();
@@ -178,7 +163,7 @@ std::vector<PlayStep> activityPlay() {
                              return PlayResult::failed("the wizard has no view");
                          if (!state->tapped) {
                              const auto row = activityFieldRow(*state->wizard, creation_fields::kObjectives);
-                             if (!row || !clickActivityRow(view->table(), {2, *row}))
+                             if (!row || !clickRow(view->table(), {2, *row}))
                                  return PlayResult::failed("the wizard shows no objectives row");
                              state->tapped = true;
                              return PlayResult::wait();
@@ -191,11 +176,11 @@ std::vector<PlayStep> activityPlay() {
                          const auto& tables = shown->tables();
                          if (tables.empty())
                              return PlayResult::failed("the selector shows no category");
-                         clickActivityRow(tables[0], {0, 0});
+                         clickRow(tables[0], {0, 0});
                          if (tables.size() > 1)
-                             clickActivityRow(tables[1], {0, 0});
+                             clickRow(tables[1], {0, 0});
                          else
-                             clickActivityRow(tables[0], {0, 1});
+                             clickRow(tables[0], {0, 1});
                          const auto chosen = state->wizard->listadoObjetivos();
                          run.say("objectives: " + play::count(tables.size(), "categories") + ", " +
                                  play::count(chosen ? chosen->size() : 0, "chosen"));
@@ -212,7 +197,7 @@ std::vector<PlayStep> activityPlay() {
                                  return PlayResult::wait();  // the selector is still closing
                              auto* view = widgetOf<activityqt::CreationWizardWidget>(run, state->wizard);
                              state->before = partnerActivityIds(state->key);
-                             if (!view || !clickActivityRow(view->table(), {3, 0}))
+                             if (!view || !clickRow(view->table(), {3, 0}))
                                  return PlayResult::failed("the wizard shows no \"Crear Actividad\"");
                              state->tapped = true;
                              return PlayResult::wait();
@@ -294,8 +279,8 @@ std::vector<PlayStep> activityPlay() {
                              }
                              if (shown->tables().empty())
                                  return PlayResult::failed("the results form shows no category");
-                             clickActivityRow(shown->tables()[0], {0, 0});
-                             clickActivityRow(shown->tables()[0], {0, 1});
+                             clickRow(shown->tables()[0], {0, 0});
+                             clickRow(shown->tables()[0], {0, 1});
                              run.say("form " + quoted(state->form->title()) + ": " +
                                      play::count(shown->tables().size(), "categories") + ", " +
                                      play::count(state->form->container()->selectedResults().size(), "results chosen"));

@@ -1,11 +1,11 @@
 // The "closing" sequence, on the demo week's Wednesday: Bar Sol's Monday visit opened from the menu, the result
 // that loses the barrel taken in the results form, a next-visit date and comment, then "Finalizar": the zone's
 // survey opens, takes one answer and finishes the visit, which then waits in the pending-close list until two
-// synchronisations close it. "closing-ga" (role GA): another demo visit takes two results that each assign the
-// nearly used-up commercial action, as the form records a choice of the action picker, and "Finalizar" is refused
-// with the quota message; then the action picker shows the actions such a result of that point of sale may still
-// take. Pictures: closing-detail, closing-survey, closing-messages, closing-synchronised; closing-quota,
-// closing-picker.
+// synchronisations close it. "closing-ga" (role GA): another demo visit's results form is opened twice from the
+// detail's button, each time "Asignar acción comercial" is tapped and the nearly used-up commercial action chosen
+// in the action picker beside it (each form has room for its one unit left), and "Finalizar" is refused with the
+// quota message. Pictures: closing-detail, closing-survey, closing-messages, closing-synchronised; closing-picker,
+// closing-quota.
 #include <QtCore/QString>
 #include <QtWidgets/QPushButton>
 
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/actions/XoEncuesta.h"
@@ -20,6 +21,8 @@
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
+#include "app/activity/qt/ActivityDetailViews.h"
+#include "app/activity/qt/ActivityFormViews.h"
 #include "app/main/AppMain.h"
 #include "app/main/PdvPlaySteps.h"
 #include "app/main/PlaySequences.h"
@@ -28,23 +31,26 @@
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoSincronizacion.h"
 #include "packages/kolva/Activities.h"
-#include "packages/kolva/ActivityChildren.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
+#include "platform/ui/qt/TableWidget.h"
 
 namespace app {
 
 namespace {
 
+using play::clickRow;
 using play::navigatorOf;
 using play::quoted;
 using play::top;
+using play::widgetOf;
 
 constexpr char16_t kClosingPlayVisit[] = u"0004000001";         // ZP10 at Bar Sol
 constexpr char16_t kClosingPlayQuotaVisit[] = u"0004000003";    // ZP10 at Restaurante Casa Pepe
 constexpr char16_t kClosingPlayNearlyUsedUp[] = u"A000000002";  // plan 10, assigned 9
 constexpr int kClosingPlayFinish = 4;                           // "Finalizar" in the activity's menu
-constexpr double kClosingPlayPickerWidth = 540;
+constexpr char16_t kClosingPlayAssignCode[] = u"0020";          // "Asignar acción comercial"
+constexpr char16_t kClosingPlayAssignGroup[] = u"ZR400020";
 
 struct ClosingPlayState {
     bool tapped = false;
@@ -56,6 +62,7 @@ struct ClosingPlayState {
     std::shared_ptr<XoContenedorAcciones> picker;
     std::shared_ptr<XoSincronizacion> sync;
     int syncs = 0;
+    bool formClosed = false;
 
     void next() { tapped = false; }
 };
@@ -214,31 +221,108 @@ std::vector<PlayStep> closingPlaySteps() {
     return steps;
 }
 
+// How many results of the visit name the action.
+std::size_t closingPlayResultsNaming(const XoActivityDetail& detail, const std::u16string& action) {
+    const auto& rs = detail.resultados();
+    return static_cast<std::size_t>(std::count_if(rs.begin(), rs.end(), [&](const DetailResult& r) {
+        return r.code == kClosingPlayAssignCode && r.group == kClosingPlayAssignGroup && r.objType == u"1" &&
+               r.objId == action;
+    }));
+}
+
+// The results form opened with the detail's button, "Asignar acción comercial" tapped, the nearly used-up action
+// tapped in the picker beside it and the form closed with "Aceptar"; the detail then shows `round` results naming
+// the action.
+PlayStep closingAssignThroughForm(std::shared_ptr<ClosingPlayState> state, std::size_t round) {
+    return {"the results form assigns the nearly used-up action (" + std::to_string(round) + ")",
+            [state, round](PlayRun& run) {
+                auto& nav = navigatorOf(run);
+                auto* detailView = widgetOf<activityqt::ActivityDetailWidget>(run, state->detail);
+                if (!detailView)
+                    return PlayResult::failed("the detail has no view");
+                if (!state->tapped) {
+                    if (!detailView->resultsButton()->isVisible())
+                        return PlayResult::failed("the detail shows no \"Seleccionar Resultados\"");
+                    detailView->resultsButton()->click();
+                    state->tapped = true;
+                    return PlayResult::wait();
+                }
+                if (!state->form) {
+                    const auto modals = nav.modals();
+                    state->form = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoActivityForm>(modals.back());
+                    auto* shown = widgetOf<activityqt::ActivityFormWidget>(run, state->form);
+                    if (!shown || !state->settled()) {
+                        state->form.reset();
+                        return PlayResult::wait();
+                    }
+                    const auto& categs = state->form->categs();
+                    for (std::size_t c = 0; c < categs.size() && c < shown->tables().size(); ++c)
+                        for (std::size_t r = 0; r < categs[c].elements.size(); ++r)
+                            if (categs[c].elements[r].code == kClosingPlayAssignCode &&
+                                categs[c].elements[r].group == kClosingPlayAssignGroup &&
+                                clickRow(shown->tables()[c], {0, static_cast<int>(r)}))
+                                return PlayResult::wait();
+                    return PlayResult::failed("the results form has no result 0020 of ZR400020");
+                }
+                if (!state->picker) {
+                    state->picker = state->form->contenedorActivaciones();
+                    if (!state->picker || nav.popover() != state->picker || !state->settled()) {
+                        state->picker.reset();
+                        return PlayResult::wait();
+                    }
+                    const auto& items = state->picker->listadoAcciones();
+                    const auto it = std::find_if(items.begin(), items.end(), [](const PickerItem& i) {
+                        const auto* a = std::get_if<PickerAction>(&i);
+                        return a && a->actionId == kClosingPlayNearlyUsedUp;
+                    });
+                    if (it == items.end())
+                        return PlayResult::failed("the picker does not offer " +
+                                                  platform::u8(kClosingPlayNearlyUsedUp));
+                    if (round == 1) {
+                        run.say("picker: " + play::count(items.size(), "actions") + ", " +
+                                platform::u8(kClosingPlayNearlyUsedUp) + " among them");
+                        run.picture("closing-picker");
+                    }
+                    if (!clickRow(widgetOf<ui::qt::TableWidget>(run, state->picker),
+                                  {0, static_cast<int>(it - items.begin())}))
+                        return PlayResult::failed("the picker shows no row for the action");
+                    return PlayResult::wait();
+                }
+                if (nav.popover() == state->picker)
+                    return PlayResult::wait();
+                if (!state->formClosed) {
+                    auto* shown = widgetOf<activityqt::ActivityFormWidget>(run, state->form);
+                    if (!shown)
+                        return PlayResult::failed("the results form went away");
+                    shown->titleBar()->button()->click();  // "Aceptar": the form writes as it closes
+                    state->formClosed = true;
+                    return PlayResult::wait();
+                }
+                if (closingPlayResultsNaming(*state->detail, kClosingPlayNearlyUsedUp) < round ||
+                    !state->settled())
+                    return PlayResult::wait();
+                state->form.reset();
+                state->picker.reset();
+                state->formClosed = false;
+                state->next();
+                run.say("form " + std::to_string(round) + ": " +
+                        play::count(closingPlayResultsNaming(*state->detail, kClosingPlayNearlyUsedUp), "results") +
+                        " assign " + platform::u8(kClosingPlayNearlyUsedUp));
+                return PlayResult::done();
+            }};
+}
+
 std::vector<PlayStep> closingQuotaPlaySteps() {
     auto state = std::make_shared<ClosingPlayState>();
     std::vector<PlayStep> steps;
-    steps.push_back({"role GA and two results on the nearly used-up action", [](PlayRun& run) {
+    steps.push_back({"role GA", [](PlayRun&) {
                          if (AppContext::current().variant.userRole != u"GA")
                              return PlayResult::failed("the role is not GA");
-                         const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(kClosingPlayQuotaVisit);
-                         if (!activity)
-                             return PlayResult::failed("the demo data has no activity " +
-                                                       platform::u8(kClosingPlayQuotaVisit));
-                         // As the form records a result completed by the action picker.
-                         for (const char16_t* counter : {u"0001", u"0002"}) {
-                             auto r = kolva::ZYR_KOLVAA_ACTVT_RESULTS::getInstance();
-                             r->setCODEGRUPPE(u"ZR400020");
-                             r->setRESULT_CODE(u"0020");
-                             r->setCOUNTER(counter);
-                             r->setOBJ_TYPE(std::u16string(u"1"));
-                             r->setOBJ_ID(std::u16string(kClosingPlayNearlyUsedUp));
-                             r->setACTVTACTIVE1(activity);
-                             r->ACTVT_ADD_RESULT();
-                         }
-                         run.say("role GA: 2 results assign " + platform::u8(kClosingPlayNearlyUsedUp));
                          return PlayResult::done();
                      }});
     steps.push_back(closingOpenVisit(state, kClosingPlayQuotaVisit));
+    steps.push_back(closingAssignThroughForm(state, 1));
+    steps.push_back(closingAssignThroughForm(state, 2));
     steps.push_back({"\"Finalizar\" refused", [state](PlayRun& run) {
                          if (!state->tapped) {
                              state->root->tapButton(kClosingPlayFinish);
@@ -255,35 +339,6 @@ std::vector<PlayStep> closingQuotaPlaySteps() {
                              return PlayResult::failed("the refused visit is in the pending-close list");
                          return PlayResult::done();
                      }});
-    steps.push_back(
-        {"the action picker", [state](PlayRun& run) {
-             auto& nav = navigatorOf(run);
-             if (!state->tapped) {
-                 auto& alerts = run.app().window().alerts();
-                 if (const auto buttons = alerts.visibleButtons(); !buttons.empty()) {
-                     buttons[0]->click();  // "Aceptar"
-                     return PlayResult::wait();
-                 }
-                 if (alerts.visibleAlert())
-                     return PlayResult::wait();
-                 // The actions a "0020" result of this point of sale may still take.
-                 const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(kClosingPlayQuotaVisit);
-                 ActionProposals proposals(cmktActionPickerStore(), activity->BP_NUMBER().value_or(u""), {}, {});
-                 state->picker = std::make_shared<XoContenedorAcciones>(cmktActionPickerStore());
-                 state->picker->setListadoAcciones(proposals.obtenerAccionesConCupoParaResultado(u"0020"));
-                 nav.present(state->picker, ui::Presentation::formSheet({kClosingPlayPickerWidth, 400},
-                                                                        ui::ModalTransition::crossDissolve));
-                 state->tapped = true;
-                 return PlayResult::wait();
-             }
-             if (!nav.viewFor(state->picker) || !state->settled())
-                 return PlayResult::wait();
-             state->next();
-             run.say("picker: " + play::count(state->picker->listadoAcciones().size(), "actions"));
-             run.picture("closing-picker");
-             nav.dismiss(state->picker);
-             return PlayResult::done();
-         }});
     return steps;
 }
 

@@ -1,6 +1,11 @@
 #include "app/main/PdvPlaySteps.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointF>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QWidget>
 #include <QtWidgets/QPushButton>
 
 #include <utility>
@@ -25,6 +30,22 @@ constexpr char16_t kBarSol[] = u"Bar Sol";
 std::string quoted(const std::u16string& text) {
     return "\"" + platform::u8(text) + "\"";
 }
+
+bool clickRow(ui::qt::TableWidget* table, ui::IndexPath path) {
+    const auto r = table ? table->rectFor(path) : std::nullopt;
+    if (!r)
+        return false;
+    table->scrollArea()->ensureVisible(static_cast<int>(r->center().x()), static_cast<int>(r->center().y()));
+    QWidget* canvas = table->canvas();
+    const QPointF at = r->center();
+    const QPointF global = canvas->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &press);
+    QCoreApplication::sendEvent(canvas, &release);
+    return true;
+}
+
 
 bool isZolt() {
     return AppContext::current().variant.isZolt();

@@ -17,6 +17,10 @@
 #include "app/pdv/qt/PdvDetailViews.h"
 #include "platform/ui/qt/QtNavigator.h"
 
+namespace ui::qt {
+class TableWidget;
+}
+
 namespace app::play {
 
 // What the steps of one play of the point of sale share.
@@ -51,6 +55,10 @@ W* widgetOf(PlayRun& run, const ui::ScreenPtr& screen) {
 }
 
 bool isZolt();
+
+// A press and release at the middle of the table's row, scrolled into view first, as the mouse gives them; false
+// when the table has no such row.
+bool clickRow(ui::qt::TableWidget* table, ui::IndexPath path);
 
 // "Mis Clientes" opened, the front switch pressed (every front's points of sale), "sol" typed into the search
 // field and "Bar Sol" tapped; state->key is its key.

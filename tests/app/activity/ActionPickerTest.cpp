@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/activity/PickerTestRows.h"
 #include "app/activity/XoActionPicker.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/time/Calendar.h"
@@ -17,55 +18,8 @@
 namespace app {
 namespace {
 
-class RowsPickerStore final : public ActionPickerStore {
-  public:
-    std::vector<PickerAction> actionRows;
-    std::vector<PickerLead> leadRows;
-    std::map<std::u16string, ClosingQuota> quotas;
-    std::map<std::u16string, std::u16string> statusTexts;
+using testing::RowsPickerStore;
 
-    std::vector<PickerAction> actions() override { return actionRows; }
-    std::optional<PickerAction> action(const std::u16string& id) override {
-        for (const auto& a : actionRows)
-            if (a.actionId == id)
-                return a;
-        return std::nullopt;
-    }
-    std::vector<PickerLead> leadsOfAction(const std::u16string& id) override {
-        std::vector<PickerLead> out;
-        for (const auto& l : leadRows)
-            if (l.action == id)
-                out.push_back(l);
-        return out;
-    }
-    std::vector<PickerLead> leadsOf(const std::u16string& bp, const std::u16string& status) override {
-        std::vector<PickerLead> out;
-        for (const auto& l : leadRows)
-            if (l.bpNumber == bp && l.status == status)
-                out.push_back(l);
-        return out;
-    }
-    std::optional<ClosingQuota> quota(const std::u16string& id) override {
-        const auto it = quotas.find(id);
-        return it == quotas.end() ? std::nullopt : std::optional(it->second);
-    }
-    std::optional<std::u16string> leadStatusText(const std::u16string& s) override {
-        const auto it = statusTexts.find(s);
-        return it == statusTexts.end() ? std::nullopt : std::optional(it->second);
-    }
-};
-
-// The ids of a proposal list: "L:" activations, "A:" actions.
-std::vector<std::u16string> pickerIds(const std::vector<PickerItem>& items) {
-    std::vector<std::u16string> out;
-    for (const auto& i : items) {
-        if (const auto* l = std::get_if<PickerLead>(&i))
-            out.push_back(u"L:" + l->leadId);
-        else
-            out.push_back(u"A:" + std::get<PickerAction>(i).actionId);
-    }
-    return out;
-}
 
 class ActionPickerTest : public testing::ShellTest {
   protected:
@@ -133,7 +87,7 @@ TEST_F(ActionPickerTest, ProposalsByResultCode) {
     for (const auto& c : cases) {
         auto p = proposals(c.existing);
         p.crearListaAccionesParaResultado(c.code, c.group);
-        EXPECT_EQ(pickerIds(p.listadoAcciones()), c.ids) << c.what;
+        EXPECT_EQ(testing::pickerItemIds(p.listadoAcciones()), c.ids) << c.what;
         EXPECT_EQ(p.codigoResultado(), c.code) << c.what;
     }
 }
@@ -143,7 +97,7 @@ TEST_F(ActionPickerTest, ChoicesCountAgainstTheQuota) {
     auto p = proposals();
     p.crearListaAccionesParaResultado(u"0020", u"ZR400020");
     const auto rowOf = [&](const std::u16string& id) {
-        const auto ids = pickerIds(p.listadoAcciones());
+        const auto ids = testing::pickerItemIds(p.listadoAcciones());
         return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
     };
     const auto first = p.accionSeleccionada(rowOf(u"A:ACC1"));
@@ -154,11 +108,11 @@ TEST_F(ActionPickerTest, ChoicesCountAgainstTheQuota) {
     p.accionSeleccionada(rowOf(u"A:ACC1"));
     EXPECT_EQ(p.controlCupo().asignado(u"ACC1"), 2) << "chosen twice under 0020";
     p.crearListaAccionesParaResultado(u"0020", u"ZR400020");
-    EXPECT_EQ(pickerIds(p.listadoAcciones()), (std::vector<std::u16string>{u"L:L21", u"L:L22", u"A:ACC1"}))
+    EXPECT_EQ(testing::pickerItemIds(p.listadoAcciones()), (std::vector<std::u16string>{u"L:L21", u"L:L22", u"A:ACC1"}))
         << "one unit left";
     p.accionSeleccionada(rowOf(u"A:ACC1"));
     p.crearListaAccionesParaResultado(u"0020", u"ZR400020");
-    EXPECT_EQ(pickerIds(p.listadoAcciones()), (std::vector<std::u16string>{u"L:L21", u"L:L22"}));
+    EXPECT_EQ(testing::pickerItemIds(p.listadoAcciones()), (std::vector<std::u16string>{u"L:L21", u"L:L22"}));
 
     // 0030 of an assigned activation: one unit from assigned to implemented.
     p.crearListaAccionesParaResultado(u"0030", u"ZR400020");

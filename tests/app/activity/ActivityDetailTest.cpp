@@ -18,6 +18,8 @@
 #include "app/activity/DetailTestRows.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/FormCategoryLayout.h"
+#include "app/activity/PickerTestRows.h"
+#include "app/activity/XoActionPicker.h"
 #include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/shell/ShellFixture.h"
@@ -454,6 +456,126 @@ TEST_F(ActivityFormTest, TheContainerNamesTheActivationOfAnActivationResult) {
         << "no detail outside the ACTIVACION group";
     f->container()->tap(0);
     EXPECT_TRUE(f->container()->marks().empty()) << "outside editing nothing stays marked";
+}
+
+// The results form and the action picker: a result of the groups that name a commercial item opens the picker
+// beside its row; the row chosen there becomes the result's link and counts in the form's quota counters.
+class ActivityFormPickerTest : public ActivityFormTest {
+  protected:
+    void SetUp() override {
+        ActivityFormTest::SetUp();
+        // ACC1: room for one unit (5, 3, 1), no activations. ACC2: room for three (5, 1, 1), with an assigned
+        // activation of the point of sale and an open one that another activity's result already names.
+        picker_.actionRows = {{u"ACC1", u"Cartelería verano", std::nullopt, std::nullopt},
+                              {u"ACC2", u"Nevera de barril", std::nullopt, std::nullopt}};
+        picker_.quotas[u"ACC1"] = {u"ACC1", u"JGARCIA", 5, 3, 1};
+        picker_.quotas[u"ACC2"] = {u"ACC2", u"JGARCIA", 5, 1, 1};
+        picker_.leadRows = {{u"L24", u"Nevera asignada", u"E0002", u"0000100001", u"ACC2"},
+                            {u"L21", u"Nevera en otra visita", u"E0001", u"0000100001", u"ACC2"}};
+        picker_.resultRows = {{u"2", u"L21", false}};
+    }
+    // Categories: VENTA (R1), ACTIVACION ("0020" and "0030" of ZR400020), FRENTE DE VENTAS ("0020" of ZR200010).
+    std::shared_ptr<XoActivityForm> resultsForm() {
+        store_.resCusto = {{u"R1", u"ZR100010", u"Pedido", u"VENTA"},
+                           {u"0020", u"ZR400020", u"Asignar acción", u"ACTIVACION"},
+                           {u"0030", u"ZR400020", u"Implantar acción", u"ACTIVACION"},
+                           {u"0020", u"ZR200010", u"Recuperación de frente", u"FRENTE DE VENTAS"}};
+        detail_ = show(visit(u"F1", u"ZP10"));
+        detail_->setActionPickerStore(picker_);
+        auto f = detail_->actionInsertResu();
+        EXPECT_TRUE(f);
+        return f;
+    }
+    testing::RowsPickerStore picker_;
+};
+
+TEST_F(ActivityFormPickerTest, AResultThatNamesAnItemIsCompletedInThePicker) {
+    using Ids = std::vector<std::u16string>;
+    struct Case {
+        const char* name;
+        std::size_t category, row;
+        bool picker;                  // the picker shows for the tapped result
+        Ids proposed;                 // and lists these
+        std::optional<int> chosen;    // the picker's row tapped; none: the popover is dismissed
+        std::optional<std::u16string> objType, objId;  // the result's link as written
+        const char16_t* action;       // the action whose counters are looked at
+        int64_t asignado, implementado;
+    } cases[] = {
+        {"assign: the actions with room, the activation another visit names left out",
+         1, 0, true, {u"A:ACC1", u"A:ACC2"}, 0, u"1", u"ACC1", u"ACC1", 1, 0},
+        {"implement: the assigned activation first; choosing it moves a unit of its action",
+         1, 1, true, {u"L:L24", u"L:L21", u"A:ACC1"}, 0, u"2", u"L24", u"ACC2", -1, 1},
+        {"the picker dismissed: the result stays without an item and nothing is counted",
+         1, 0, true, {u"A:ACC1", u"A:ACC2"}, std::nullopt, std::nullopt, std::nullopt, u"ACC1", 0, 0},
+        {"a result of another group: no picker", 0, 0, false, {}, std::nullopt, std::nullopt, std::nullopt, u"ACC1",
+         0, 0},
+        {"\"0020\" of the front group names no item: no picker", 2, 0, false, {}, std::nullopt, std::nullopt,
+         std::nullopt, u"ACC1", 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto f = resultsForm();
+        f->tapRow({static_cast<int>(c.category), static_cast<int>(c.row)});
+        ASSERT_EQ(navigator_.popover() != nullptr, c.picker) << c.name;
+        if (c.picker) {
+            auto picker = f->contenedorActivaciones();
+            ASSERT_TRUE(picker) << c.name;
+            EXPECT_EQ(navigator_.popover(), picker) << c.name;
+            EXPECT_EQ(testing::pickerItemIds(picker->listadoAcciones()), c.proposed) << c.name;
+            EXPECT_TRUE(f->container()->selectedResults().empty()) << c.name << ": listed once it is complete";
+            if (c.chosen)
+                picker->tapRow({0, *c.chosen});
+            else
+                navigator_.dismissPopover();  // a tap beside the popover
+            EXPECT_EQ(navigator_.popover(), nullptr) << c.name;
+            EXPECT_FALSE(f->resultadoSeleccionado()) << c.name;
+            ASSERT_NE(f->proposals(), nullptr) << c.name;
+            EXPECT_EQ(f->proposals()->controlCupo().asignado(c.action), c.asignado) << c.name;
+            EXPECT_EQ(f->proposals()->controlCupo().implementado(c.action), c.implementado) << c.name;
+        } else {
+            EXPECT_FALSE(f->contenedorActivaciones()) << c.name;
+        }
+        ASSERT_EQ(f->container()->selectedResults().size(), 1u) << c.name;
+        EXPECT_EQ(f->container()->selectedResults()[0].objId, c.objId) << c.name;
+        close(f);
+        ASSERT_EQ(store_.addedResults.size(), 1u) << c.name;
+        const auto& written = store_.addedResults[0];
+        EXPECT_EQ(written.code, f->categs()[c.category].elements[c.row].code) << c.name;
+        EXPECT_EQ(written.counter, u"0") << c.name;
+        EXPECT_EQ(written.objType, c.objType) << c.name;
+        EXPECT_EQ(written.objId, c.objId) << c.name;
+    }
+}
+
+TEST_F(ActivityFormPickerTest, ChoicesUseUpTheRoomOfTheFormsNextLists) {
+    store_.linked = {{u"ACC1", u"Cartelería verano"}};
+    auto f = resultsForm();
+    f->tapRow({1, 0});
+    f->contenedorActivaciones()->tapRow({0, 0});  // ACC1's one unit
+    EXPECT_EQ(f->container()->cell({0, 0}).texts, (std::vector<std::u16string>{u"Asignar acción", u"Cartelería verano"}))
+        << "the result names its action";
+    for (int i = 0; i < 2; ++i) {
+        f->tapRow({1, 0});
+        EXPECT_EQ(testing::pickerItemIds(f->contenedorActivaciones()->listadoAcciones()), (std::vector<std::u16string>{u"A:ACC2"}))
+            << "ACC1 has no room left in this form";
+        f->contenedorActivaciones()->tapRow({0, 0});
+    }
+    EXPECT_EQ(f->proposals()->controlCupo().asignado(u"ACC2"), 2) << "chosen twice: two units";
+
+    // An empty list says so and its row chooses nothing; the form closed over the picker keeps the result.
+    picker_.quotas.clear();
+    f->tapRow({1, 0});
+    auto empty = f->contenedorActivaciones();
+    EXPECT_TRUE(empty->listadoAcciones().empty()) << "no quota row, no room";
+    EXPECT_EQ(empty->cell({0, 0}).texts[0], u"No existen acciones");
+    empty->tapRow({0, 0});
+    EXPECT_EQ(navigator_.popover(), empty) << "the empty row is only deselected";
+    close(f);
+    EXPECT_EQ(navigator_.popover(), nullptr);
+    ASSERT_EQ(store_.addedResults.size(), 4u);
+    const std::vector<std::optional<std::u16string>> ids{store_.addedResults[0].objId, store_.addedResults[1].objId,
+                                                          store_.addedResults[2].objId, store_.addedResults[3].objId};
+    EXPECT_EQ(ids, (std::vector<std::optional<std::u16string>>{u"ACC1", u"ACC2", u"ACC2", std::nullopt}));
+    EXPECT_EQ(store_.addedResults[3].counter, u"3");
 }
 
 BuildVariant layoutVariant(const char16_t* mode, const char16_t* role) {

@@ -22,6 +22,8 @@
 #include "app/activity/ActivityTestDates.h"
 #include "app/activity/CreationTestRows.h"
 #include "app/activity/DetailTestRows.h"
+#include "app/activity/PickerTestRows.h"
+#include "app/activity/XoActionPicker.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
@@ -197,6 +199,68 @@ TEST_F(ActivityScreenWidgetsTest, TheResultsFormListsEachTapAndDeletesMarkedResu
     ASSERT_EQ(store_.addedResults.size(), 3u);
     EXPECT_EQ(store_.addedResults[0].counter, u"0");
     EXPECT_EQ(store_.addedResults[1].counter, u"1");
+}
+
+TEST_F(ActivityScreenWidgetsTest, AResultThatNamesAnActionIsCompletedInThePickerBesideItsRow) {
+    store_.resCusto = {{u"R1", u"ZR100010", u"Pedido", u"VENTA"},
+                       {u"0020", u"ZR400020", u"Asignar acción", u"ACTIVACION"}};
+    store_.linked = {{u"ACC2", u"Nevera de barril"}};
+    testing::RowsPickerStore actions;
+    actions.actionRows = {{u"ACC1", u"Cartelería verano", std::nullopt, testdates::local(zone_, 2016, 6, 30, 12, 0)},
+                          {u"ACC2", u"Nevera de barril", std::nullopt, std::nullopt}};
+    actions.quotas[u"ACC1"] = {u"ACC1", u"JGARCIA", 5, 3, 1};
+    actions.quotas[u"ACC2"] = {u"ACC2", u"JGARCIA", 5, 1, 1};
+    auto detail = showDetail(testing::visit(u"A1", u"ZP10"));
+    detail->setActionPickerStore(actions);
+    auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(nav().viewFor(detail));
+    ASSERT_TRUE(view);
+    click(view->resultsButton());
+    auto form = std::dynamic_pointer_cast<XoActivityForm>(topModal());
+    ASSERT_TRUE(form);
+    ui::qt::testing::processFor(0.4);
+    auto* formView = dynamic_cast<activityqt::ActivityFormWidget*>(nav().viewFor(form));
+    ASSERT_TRUE(formView);
+    ASSERT_EQ(formView->tables().size(), 2u);
+
+    clickRow(formView->tables()[0], {0, 0});
+    EXPECT_EQ(nav().popover(), nullptr) << "\"Pedido\" names no action";
+    clickRow(formView->tables()[1], {0, 0});
+    const auto picker = form->contenedorActivaciones();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(nav().popover(), picker);
+    ui::qt::testing::processFor(0.4);
+    auto* list = dynamic_cast<ui::qt::TableWidget*>(nav().viewFor(picker));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->rowCount(), 2);
+    const QWidget* table = formView->tables()[1];
+    const QWidget* frame = nav().popoverFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_GE(frame->mapToGlobal(QPoint(0, 0)).x(), table->mapToGlobal(QPoint(table->width(), 0)).x())
+        << "beside the tapped table, on its right";
+    window_->grab().save(QStringLiteral("activity-form-picker.png"));
+
+    clickRow(list, {0, 1});  // "Nevera de barril"
+    EXPECT_EQ(nav().popover(), nullptr);
+    ASSERT_EQ(formView->resultList()->rowCount(), 2);
+    EXPECT_EQ(form->container()->cell({0, 1}).texts,
+              (std::vector<std::u16string>{u"Asignar acción", u"Nevera de barril"}));
+    EXPECT_EQ(form->proposals()->controlCupo().asignado(u"ACC2"), 1);
+
+    // Dismissed with a tap beside it: the result is listed without an action.
+    clickRow(formView->tables()[1], {0, 0});
+    ASSERT_TRUE(nav().popoverLayer());
+    QTest::mouseClick(nav().popoverLayer(), Qt::LeftButton, {}, QPoint(5, 5));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(nav().popover(), nullptr);
+    ASSERT_EQ(formView->resultList()->rowCount(), 3);
+
+    click(formView->titleBar()->button());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return store_.writes == 1; }, 10.0));
+    ASSERT_EQ(store_.addedResults.size(), 3u);
+    EXPECT_EQ(store_.addedResults[1].objType, std::optional<std::u16string>(u"1"));
+    EXPECT_EQ(store_.addedResults[1].objId, std::optional<std::u16string>(u"ACC2"));
+    EXPECT_EQ(store_.addedResults[2].objId, std::nullopt);
+    EXPECT_EQ(store_.addedResults[2].counter, u"1");
 }
 
 TEST_F(ActivityScreenWidgetsTest, TheNextVisitRowOpensTheDateAndTimePicker) {

@@ -3,8 +3,9 @@
 # Wednesday: the first start synchronises, opens Bar Sol's Monday visit, takes the result that loses the barrel, a
 # next-visit date and comment, and "Finalizar" opens the zone's survey, which takes an answer and finishes the
 # visit into the pending-close list, which two synchronisations empty ("--play closing"); the second start, with
-# role GA, has a visit take two results on the nearly used-up commercial action, "Finalizar" refused with the
-# quota message and the action picker shown with the actions such a result may still take ("--play closing-ga").
+# role GA, opens another visit's results form twice, each time taps "Asignar acción comercial" and chooses the
+# nearly used-up commercial action in the action picker beside it, and "Finalizar" is refused with the quota
+# message ("--play closing-ga").
 # Checked: the outcome lines and the pictures (only for being PNG files).
 # usage: PlayClosingTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
@@ -37,12 +38,14 @@ play_only_own_lines first
 
 play_run closing-ga "$home" second --today "$day" --variant ZOLT/GA || fail "the second start ended with status $?"
 play_finished closing-ga second
+picker=$(play_outcome closing-ga second "picker: ")
+[[ "$picker" =~ ^picker:\ [1-9][0-9]*\ actions,\ A000000002\ among\ them$ ]] || fail "second: ${picker:-no picker}"
+assigned=$(play_outcome closing-ga second "form 2: ")
+[[ "$assigned" == "form 2: 2 results assign A000000002" ]] || fail "second: ${assigned:-no second form}"
 refused=$(play_outcome closing-ga second "refused: ")
 quota="Se sobrepasa el cupo asignado en los resultados, por favor revise la asignación"
 [[ "$refused" == "refused: Error: $quota" ]] ||
   fail "second: ${refused:-no refusal}"
-picker=$(play_outcome closing-ga second "picker: ")
-[[ "$picker" =~ ^picker:\ [0-9]+\ actions$ ]] || fail "second: ${picker:-no picker}"
-play_pictures closing-ga second "$home" closing-quota closing-picker
+play_pictures closing-ga second "$home" closing-picker closing-quota
 play_only_own_lines second
 echo "play closing: $survey; $closed; $refused"
