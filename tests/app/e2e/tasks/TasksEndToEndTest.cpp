@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/actions/AlertFrontPageTabs.h"
@@ -19,6 +18,7 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/DetailViewController.h"
+#include "packages/cmkt/Surveys.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
@@ -175,6 +175,23 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
 
     // Answered again (every switch off this time) and sent: the close is taken, then the answers go once.
     answerQuestionnaire(false, nullptr);
+    int rowsOfTask = 0;
+    const auto stored = cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation::findAll();
+    for (int32_t i = 0; stored && i < stored->size(); ++i) {
+        const auto op = std::dynamic_pointer_cast<cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation>(stored->getObject(i));
+        if (!op || op->IM_TASK_ID() != u"0009000005")
+            continue;
+        ++rowsOfTask;
+        const auto answers = op->IM_ZNO_TT_SURVEY_RESP();
+        ASSERT_TRUE(answers && answers->size() > 0);
+        for (int32_t a = 0; a < answers->size(); ++a) {
+            const auto answer =
+                std::dynamic_pointer_cast<cmkt::ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP>(answers->getObject(a));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->RESP_SINO(), u"-") << "the answers given last";
+        }
+    }
+    EXPECT_EQ(rowsOfTask, 1) << "the first answers were not replaced";
     synchronize(app);
     EXPECT_TRUE(processUntil(
         [&] { return servedWithStatus(*backend, "kolva_1_0_task", "E0003", "0009000005") == 1; }, 120))
@@ -186,16 +203,6 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         << "the back end did not receive the survey response";
     synchronize(app);
     EXPECT_EQ(questionnaireSent(), 1) << "the survey response went more than once";
-    for (const auto& row : backend->rows("cmkt_1_0_eval_headrespond_surveyoperation")) {
-        std::string text;
-        for (const auto& v : row)
-            if (const auto* str = std::get_if<std::string>(&v))
-                text += *str;
-        if (text.find("0009000005") != std::string::npos) {
-            EXPECT_NE(text.find("\"RESP_SINO\":\"-\""), std::string::npos) << text;
-            EXPECT_EQ(text.find("\"RESP_SINO\":\"X\""), std::string::npos) << "the first answers went: " << text;
-        }
-    }
 
     // The "ZA3" notice: "Aceptar".
     tabs->tapTab(2);
