@@ -19,11 +19,11 @@ namespace {
 
 // What one synchronisation brings for the close.
 enum class CloseFate {
-    nothing,      // no outcome: the answer of the exchange was lost, or the server went down mid-exchange
-    taken,        // the back end took the close
-    refused,      // the back end refused it: the task comes back open
-    takenAndGone, // taken, and the closed task no longer served to the device
-    restart,      // the application stopped and started again before any outcome
+    nothing,       // no outcome: the answer of the exchange was lost, or the server went down mid-exchange
+    taken,         // the back end took the close
+    refused,       // the back end refused it: the task comes back open
+    takenAndGone,  // taken, and the closed task no longer served to the device
+    restart,       // the application stopped and started again before any outcome
 };
 
 struct CloseFaultPoint {

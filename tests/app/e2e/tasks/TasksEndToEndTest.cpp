@@ -2,8 +2,8 @@
 // fixed day: the demo badges on the three tabs, a task done and gone from the list, the questionnaire task answered
 // in its embedded survey screen, its close refused by the back end (the task back in the list, its answers kept on
 // the device) and then answered again and taken, with one survey response received by the back end, the "ZA3"
-// notice accepted, and after the next synchronisation badges that match the back end's rows. Pictures of the tabs, the sheets and the questionnaire are written under
-// the home for people to look at.
+// notice accepted, and after the next synchronisation badges that match the back end's rows. Pictures of the tabs,
+// the sheets and the questionnaire are written under the home for people to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,8 +185,8 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         const auto answers = op->IM_ZNO_TT_SURVEY_RESP();
         ASSERT_TRUE(answers && answers->size() > 0);
         for (int32_t a = 0; a < answers->size(); ++a) {
-            const auto answer =
-                std::dynamic_pointer_cast<cmkt::ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP>(answers->getObject(a));
+            using SurveyAnswerRow = cmkt::ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP;
+            const auto answer = std::dynamic_pointer_cast<SurveyAnswerRow>(answers->getObject(a));
             ASSERT_TRUE(answer);
             EXPECT_EQ(answer->RESP_SINO(), u"-") << "the answers given last";
         }
