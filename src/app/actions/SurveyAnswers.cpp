@@ -1,5 +1,6 @@
 #include "app/actions/SurveyAnswers.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "objectlayer/util/ZYRTypedLists.h"
@@ -33,6 +34,47 @@ std::vector<SurveyQuestion> surveyQuestionsOf(const objectlayer::generated::Obje
     return out;
 }
 
+// The survey-response operation row of the response, stored (create) and not yet submitted.
+std::shared_ptr<cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation> newSurveyResponseRow(const SurveyResponse& r) {
+    std::vector<platform::ObjectPtr> rows;
+    for (const auto& a : r.answers) {
+        auto row = cmkt::ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP::getInstance();
+        row->setID_SURVEY(a.idSurvey);
+        row->setID_CAT(a.idCat);
+        row->setID_QU(a.idQu);
+        if (a.respSiNo)
+            row->setRESP_SINO(*a.respSiNo);
+        if (a.respTexto)
+            row->setRESP_TEXTO(*a.respTexto);
+        if (a.flgNoAp)
+            row->setFLG_NOAP(*a.flgNoAp);
+        rows.push_back(row);
+    }
+    auto list = std::make_shared<objectlayer::ZYRObjectList>();
+    list->addAllFromArray(rows);
+    auto op = cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation::getInstance();
+    op->setIM_FECHA(r.fecha);
+    op->setIM_ID_SURVEY(r.idSurvey);
+    op->setIM_TASK_ID(r.taskId);
+    op->setIM_TASK_TYPE(r.taskType);
+    op->setIM_ZNO_TT_SURVEY_RESP(list);
+    op->create();
+    return op;
+}
+
+// The stored survey-response rows of the task that were never submitted, oldest first.
+std::vector<std::shared_ptr<cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation>> heldSurveyRows(
+    const std::optional<std::u16string>& taskId) {
+    std::vector<std::shared_ptr<cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation>> out;
+    forEachSurveyRow(cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation::findAll(), [&](const platform::ObjectPtr& o) {
+        const auto op = std::dynamic_pointer_cast<cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation>(o);
+        // Created and never submitted (a submitted one has its replay id pending).
+        if (op && op->isCreated() && op->replayPending() == 0 && (!taskId || op->IM_TASK_ID() == *taskId))
+            out.push_back(op);
+    });
+    return out;
+}
+
 class CmktSurveyStore final : public SurveyStore {
   public:
     std::optional<SurveyHead> head(const std::u16string& id) override {
@@ -57,35 +99,31 @@ class CmktSurveyStore final : public SurveyStore {
     std::vector<SurveyQuestion> allQuestions(const std::u16string& id) override {
         return surveyQuestionsOf(cmkt::ZYR_CMKTEVAL_QU::findByID_SURVEY(id));
     }
-    void sendResponse(const SurveyResponse& r) override {
-        std::vector<platform::ObjectPtr> rows;
-        for (const auto& a : r.answers) {
-            auto row = cmkt::ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP::getInstance();
-            row->setID_SURVEY(a.idSurvey);
-            row->setID_CAT(a.idCat);
-            row->setID_QU(a.idQu);
-            if (a.respSiNo)
-                row->setRESP_SINO(*a.respSiNo);
-            if (a.respTexto)
-                row->setRESP_TEXTO(*a.respTexto);
-            if (a.flgNoAp)
-                row->setFLG_NOAP(*a.flgNoAp);
-            rows.push_back(row);
-        }
-        auto list = std::make_shared<objectlayer::ZYRObjectList>();
-        list->addAllFromArray(rows);
-        auto op = cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation::getInstance();
-        op->setIM_FECHA(r.fecha);
-        op->setIM_ID_SURVEY(r.idSurvey);
-        op->setIM_TASK_ID(r.taskId);
-        op->setIM_TASK_TYPE(r.taskType);
-        op->setIM_ZNO_TT_SURVEY_RESP(list);
-        op->create();
-        op->submitPending();
-    }
+    void sendResponse(const SurveyResponse& r) override { newSurveyResponseRow(r)->submitPending(); }
 };
 
 }  // namespace
+
+void holdSurveyResponse(const SurveyResponse& response) {
+    for (const auto& earlier : heldSurveyRows(response.taskId))
+        earlier->cancelPending();
+    newSurveyResponseRow(response);
+}
+
+std::vector<std::u16string> heldSurveyResponseOwners() {
+    std::vector<std::u16string> out;
+    for (const auto& op : heldSurveyRows(std::nullopt)) {
+        const std::u16string owner = op->IM_TASK_ID().value_or(u"");
+        if (std::find(out.begin(), out.end(), owner) == out.end())
+            out.push_back(owner);
+    }
+    return out;
+}
+
+void releaseHeldSurveyResponses(const std::u16string& taskId) {
+    for (const auto& op : heldSurveyRows(taskId))
+        op->submitPending();
+}
 
 SurveyStore& cmktSurveyStore() {
     static CmktSurveyStore store;

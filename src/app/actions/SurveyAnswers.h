@@ -79,6 +79,16 @@ class SurveyStore {
 };
 SurveyStore& cmktSurveyStore();
 
+// A questionnaire task's response waits on the device, stored and not submitted, until the back end has taken the
+// task's close: a close the back end refuses leaves no answers on it for a task that is open again, and the answers
+// still go exactly once. Held rows live in the CMKT package, so they outlast a restart.
+// Holding replaces a response of the same task held before (the answers given again). Raise on failure.
+void holdSurveyResponse(const SurveyResponse& response);
+// IM_TASK_ID of every held response, each once.
+std::vector<std::u16string> heldSurveyResponseOwners();
+// Submits the task's held responses: they travel with the next synchronisation of the CMKT package.
+void releaseHeldSurveyResponses(const std::u16string& taskId);
+
 // The survey valid now for the channel, else for "*"; with the effective channel.
 struct ChannelSurvey {
     SurveyHead head;

@@ -18,9 +18,7 @@ namespace {
 
 using cmkt::ZYR_CMKTEVAL_CAT;
 using cmkt::ZYR_CMKTEVAL_HEAD;
-using cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation;
 using cmkt::ZYR_CMKTEVAL_QU;
-using cmkt::ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP;
 using kolva::ZYR_KOLVANOTIF_COMMENTS;
 using kolva::ZYR_KOLVANOTIF_RESPONSIBLE;
 using kolva::ZYR_KOLVANOTIFICATION;
@@ -70,6 +68,7 @@ TaskRow taskRowOf(ZYR_KOLVATASK& t) {
     r.bpRole = t.BP_ROL();
     r.status = t.STATUS();
     r.closureDate = t.CLOUSURE_DATE();
+    r.pending = t.isPending();
     return r;
 }
 
@@ -354,34 +353,12 @@ class PackageTaskNoticeData final : public TaskNoticeData {
     std::vector<TaskSurveyQuestion> surveyQuestions(const std::u16string& surveyId) override {
         return questionsOf(ZYR_CMKTEVAL_QU::findByID_SURVEY(surveyId));
     }
-    void sendSurveyResponse(const TaskSurveyResponse& response) override {
-        recordTaskNotice([&] {
-            const auto row = ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation::getInstance();
-            row->setIM_FECHA(response.date);
-            row->setIM_ID_SURVEY(response.surveyId);
-            row->setIM_TASK_ID(response.ownerId);
-            row->setIM_TASK_TYPE(response.ownerType);
-            const auto list = objectlayer::ZYRObjectList::getInstance();
-            for (const auto& a : response.answers) {
-                auto r = ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP::getInstance();
-                if (a.surveyId)
-                    r->setID_SURVEY(*a.surveyId);
-                if (a.catId)
-                    r->setID_CAT(*a.catId);
-                if (a.quId)
-                    r->setID_QU(*a.quId);
-                if (a.yesNo)
-                    r->setRESP_SINO(*a.yesNo);
-                if (a.text)
-                    r->setRESP_TEXTO(*a.text);
-                if (a.notApply)
-                    r->setFLG_NOAP(*a.notApply);
-                list->add(r);
-            }
-            row->setIM_ZNO_TT_SURVEY_RESP(list);
-            row->create();
-            row->submitPending();
-        });
+    void holdSurveyResponse(const SurveyResponse& response) override {
+        recordTaskNotice([&] { app::holdSurveyResponse(response); });
+    }
+    std::vector<std::u16string> heldSurveyResponses() override { return heldSurveyResponseOwners(); }
+    void releaseSurveyResponses(const std::u16string& taskId) override {
+        recordTaskNotice([&] { releaseHeldSurveyResponses(taskId); });
     }
 
   private:

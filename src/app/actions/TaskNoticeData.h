@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/actions/AlertData.h"
+#include "app/actions/SurveyAnswers.h"
 #include "platform/time/Time.h"
 
 namespace app {
@@ -32,6 +33,8 @@ struct TaskRow {
     std::optional<std::u16string> bpRole;  // "ZCRPDV" a point of sale, any other a distributor
     std::optional<std::u16string> status;  // "E0001" open
     std::optional<platform::Date> closureDate;
+    // A change of the device that the back end has not taken yet (the close waits for the synchronisation).
+    bool pending = false;
 };
 
 struct NoticeRow {
@@ -77,14 +80,6 @@ struct TaskSurveyAnswer {
     std::optional<std::u16string> notApply;  // FLG_NOAP
     bool operator==(const TaskSurveyAnswer&) const = default;
 };
-// The survey-response operation row as it is stored.
-struct TaskSurveyResponse {
-    platform::Date date;                    // IM_FECHA
-    std::optional<std::u16string> surveyId;  // IM_ID_SURVEY, unset without a survey
-    std::u16string ownerId, ownerType;      // IM_TASK_ID, IM_TASK_TYPE
-    std::vector<TaskSurveyAnswer> answers;      // IM_ZNO_TT_SURVEY_RESP
-};
-
 // A record the package refused; `what()` is its description.
 using TaskNoticeError = AlertOperationError;
 
@@ -141,8 +136,12 @@ class TaskNoticeData {
     virtual std::vector<TaskSurveyQuestion> categoryQuestions(const std::u16string& surveyId,
                                                           const std::u16string& catId) = 0;
     virtual std::vector<TaskSurveyQuestion> surveyQuestions(const std::u16string& surveyId) = 0;
-    // A new survey-response operation row stored (create) and submitted.
-    virtual void sendSurveyResponse(const TaskSurveyResponse& response) = 0;
+    // A questionnaire task's survey response, stored unsent until the back end has taken the task's close (it
+    // replaces one held before for the same task); the tasks whose responses are held; those of one task
+    // submitted.
+    virtual void holdSurveyResponse(const SurveyResponse& response) = 0;
+    virtual std::vector<std::u16string> heldSurveyResponses() = 0;
+    virtual void releaseSurveyResponses(const std::u16string& taskId) = 0;
 
     // The installed one (the packages' when none is installed).
     static std::shared_ptr<TaskNoticeData> current();

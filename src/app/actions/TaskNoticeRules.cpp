@@ -144,19 +144,57 @@ std::vector<TaskSurveyQuestion> mandatoryQuestions(TaskNoticeData& data, const s
 }
 
 bool surveyComplete(TaskNoticeData& data, const std::optional<std::u16string>& surveyId,
-                    const std::vector<TaskSurveyAnswer>& answers) {
-    for (const auto& q : mandatoryQuestions(data, surveyId)) {
-        const auto key = answerKey(q);
-        if (std::none_of(answers.begin(), answers.end(), [&](const TaskSurveyAnswer& a) { return answerKey(a) == key; }))
+                    const SurveyAnswerMap& answers) {
+    for (const auto& q : mandatoryQuestions(data, surveyId))
+        if (!answers.contains(surveyAnswerKey(q.catId, q.quId)))
             return false;
-    }
     return true;
 }
 
-std::vector<TaskSurveyAnswer> packAnswers(std::vector<TaskSurveyAnswer> answers) {
-    for (auto& a : answers)
-        translateYesNo(a.yesNo, a.notApply);
-    return answers;
+SurveyAnswer surveyAnswerOf(const TaskSurveyAnswer& a) {
+    return {a.surveyId.value_or(u""), a.catId.value_or(u""), a.quId.value_or(u""), a.yesNo, a.text, a.notApply};
+}
+
+SurveyAnswerMap surveyAnswerMapOf(const std::vector<TaskSurveyAnswer>& answers) {
+    SurveyAnswerMap out;
+    for (const auto& a : answers) {
+        SurveyAnswer record = surveyAnswerOf(a);
+        const auto key = surveyAnswerKey(record.idCat, record.idQu);
+        out.emplace(key, std::move(record));
+    }
+    return out;
+}
+
+std::optional<SurveyHead> surveyHeadOf(const std::optional<SurveyHeader>& survey) {
+    if (!survey)
+        return std::nullopt;
+    return SurveyHead{survey->id, survey->title.value_or(u""), survey->from, survey->to};
+}
+
+CloseOutcomes followUpCloses(TaskNoticeData& data, const std::vector<std::u16string>& sent) {
+    CloseOutcomes out;
+    const std::vector<std::u16string> held = data.heldSurveyResponses();
+    const auto contains = [](const std::vector<std::u16string>& list, const std::u16string& id) {
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
+    std::vector<std::u16string> ids = sent;
+    for (const auto& id : held)
+        if (!contains(ids, id))
+            ids.push_back(id);
+    for (const auto& id : ids) {
+        const std::optional<TaskRow> task = data.task(id);
+        // Only the closes of this run are reported; a response held since an earlier refusal just stays held.
+        if (task && task->pending) {
+            if (contains(sent, id))
+                out.waiting.push_back(id);
+        } else if (task && isOpenTask(*task)) {
+            if (contains(sent, id))
+                out.refused.push_back(id);
+        } else if (contains(held, id)) {
+            data.releaseSurveyResponses(id);
+        }
+    }
+    return out;
 }
 
 SurveyLayout surveyLayout(TaskNoticeData& data, const std::optional<std::u16string>& surveyId) {

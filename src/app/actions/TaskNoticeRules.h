@@ -1,7 +1,8 @@
 // TaskNoticeRules: the vocabulary the task, notice and questionnaire screens share: the state and type codes, the
 // partner and its name, the comment routines of a task or notice (the text shown, the "A001" line stored), the
-// cancel rule of a task, and the survey rules of a questionnaire task (the survey for a channel, the mandatory
-// questions, the answer key, the packing of the answers into the back end's values).
+// cancel rule of a task, the survey rules of a questionnaire task (the survey for a channel, the mandatory
+// questions, the answer key; the answers are packed by the survey screens' routine, SurveyAnswers.h), and what a
+// synchronisation's end means for the closes sent.
 #pragma once
 
 #include <functional>
@@ -80,9 +81,24 @@ std::optional<ChannelSurvey> surveyForChannel(TaskNoticeData& data, platform::Da
 std::vector<TaskSurveyQuestion> mandatoryQuestions(TaskNoticeData& data, const std::optional<std::u16string>& surveyId);
 // Every mandatory question has an answer.
 bool surveyComplete(TaskNoticeData& data, const std::optional<std::u16string>& surveyId,
-                    const std::vector<TaskSurveyAnswer>& answers);
-// The picker's words in the back end's form: "Si" "X", "No" "-", "No Aplica" "" with FLG_NOAP "X"; others unchanged.
-std::vector<TaskSurveyAnswer> packAnswers(std::vector<TaskSurveyAnswer> answers);
+                    const SurveyAnswerMap& answers);
+// A questionnaire's record as the survey screens keep it (unset ids empty), and a list of them as an answer map
+// (a question's first record in the list; the page form lists a record again when it is chosen again).
+SurveyAnswer surveyAnswerOf(const TaskSurveyAnswer& a);
+SurveyAnswerMap surveyAnswerMapOf(const std::vector<TaskSurveyAnswer>& answers);
+// The survey header as the survey screens take it.
+std::optional<SurveyHead> surveyHeadOf(const std::optional<SurveyHeader>& survey);
+
+// What a synchronisation's end means for the closes sent from this device (`sent`) and for the tasks whose survey
+// responses are held: a close the back end took (the task no longer pending and not open, or gone from the device)
+// submits the task's held responses; a refused one (the task open again) keeps them for the answers given next; a
+// task still pending waits for a later synchronisation. Only the closes of `sent` are reported. Throws
+// TaskNoticeError when a record fails.
+struct CloseOutcomes {
+    std::vector<std::u16string> refused;  // open again
+    std::vector<std::u16string> waiting;  // still pending
+};
+CloseOutcomes followUpCloses(TaskNoticeData& data, const std::vector<std::u16string>& sent);
 // A survey's categories (by ORDEN) with all their questions (by ORDEN, of every type).
 struct SurveyLayout {
     std::optional<SurveyHeader> survey;

@@ -1,8 +1,8 @@
 // TaskServices: what the task screens ask of the application around them, installed once by the program's wiring
-// (tests install their own): the background runner of the comment store, and the survey screen that a
-// questionnaire task embeds. The survey screen belongs to the survey screens; the task detail only shows it and
-// reads its answers, so any screen that keeps an answer dictionary can fill the opener. Without an opener the
-// detail embeds the questionnaire's page form (XoTPreguntas).
+// (tests install their own): the background runner of the comment store, the survey screen that a questionnaire
+// task embeds, and who follows a sent close up. The survey screen belongs to the survey screens; the task detail
+// only shows it and reads its answers, so any screen that keeps an answer dictionary can fill the opener. Without
+// an opener the detail embeds the questionnaire's page form (XoTPreguntas).
 //
 // Threads: installed on the main thread before the screens are made; read from any thread.
 #pragma once
@@ -23,8 +23,8 @@ class TaskSurveyView {
   public:
     virtual ~TaskSurveyView() = default;
     virtual ui::ScreenPtr surveyScreen() = 0;
-    // The answer records, one per question answered, in the answer dictionary's order.
-    virtual std::vector<TaskSurveyAnswer> surveyAnswers() = 0;
+    // The answer records, one per question answered.
+    virtual SurveyAnswerMap surveyAnswers() = 0;
 };
 
 struct TaskServices {
@@ -35,6 +35,8 @@ struct TaskServices {
     std::function<std::shared_ptr<TaskSurveyView>(const std::optional<std::u16string>& surveyId,
                                                   const std::u16string& channel)>
         openSurvey;
+    // A task's close went out (recorded and submitted): its outcome comes with a later synchronisation.
+    std::function<void(const std::u16string& taskId)> closeSent;
 
     static std::shared_ptr<const TaskServices> current();
     static void install(TaskServices services);

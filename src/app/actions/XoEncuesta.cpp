@@ -186,4 +186,26 @@ std::optional<double> XoEncuesta::rowHeight(ui::IndexPath path) const {
     return kQuestionRowHeight * static_cast<double>(n) + 20;
 }
 
+namespace {
+
+class EmbeddedTaskSurvey final : public TaskSurveyView {
+  public:
+    explicit EmbeddedTaskSurvey(std::shared_ptr<XoEncuesta> screen) : screen_(std::move(screen)) {}
+    ui::ScreenPtr surveyScreen() override { return screen_; }
+    SurveyAnswerMap surveyAnswers() override { return screen_->respuestas(); }
+
+  private:
+    std::shared_ptr<XoEncuesta> screen_;
+};
+
+}  // namespace
+
+std::shared_ptr<TaskSurveyView> embeddedTaskSurvey(SurveyStore& store, const std::optional<std::u16string>& surveyId,
+                                                   const std::u16string& channel) {
+    auto screen = std::make_shared<XoEncuesta>(store, false, channel);
+    screen->setSurvey(surveyId);
+    screen->viewDidLoad();
+    return std::make_shared<EmbeddedTaskSurvey>(std::move(screen));
+}
+
 }  // namespace app

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/actions/SurveyAnswers.h"
+#include "app/actions/TaskServices.h"
 #include "app/activity/ActivityClosingSurvey.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
@@ -114,5 +115,10 @@ class XoEncuesta : public ui::Screen, public ui::TableSource {
     bool salirSinRealizar_ = false;
     std::weak_ptr<XoEncuestaDelegate> delegado_;
 };
+
+// The survey screen embedded in a questionnaire task's sheet (not opened from an activity): the survey given (none:
+// an empty screen, nothing mandatory), loaded at once; the task reads the screen's answer dictionary.
+std::shared_ptr<TaskSurveyView> embeddedTaskSurvey(SurveyStore& store, const std::optional<std::u16string>& surveyId,
+                                                   const std::u16string& channel);
 
 }  // namespace app

@@ -425,14 +425,9 @@ void XoTPreguntas::commitDrafts() {
             endEditing(s);
 }
 
-std::vector<TaskSurveyAnswer> XoTPreguntas::surveyAnswers() {
+SurveyAnswerMap XoTPreguntas::surveyAnswers() {
     commitDrafts();
-    std::vector<TaskSurveyAnswer> out;
-    for (const auto& a : listado_)
-        if (std::none_of(out.begin(), out.end(),
-                         [&](const TaskSurveyAnswer& o) { return tasks::answerKey(o) == tasks::answerKey(a); }))
-            out.push_back(a);
-    return out;
+    return tasks::surveyAnswerMapOf(listado_);
 }
 
 }  // namespace app

@@ -3,7 +3,7 @@
 // "No Aplica" for a yes/no question, a text box for a free-text one). XoTPreguntas is the page form of the same
 // questionnaire: a column of category buttons and the selected category's questions, each a section of answer
 // rows (a text box for a free-text question). Both keep survey-response records in memory; the task detail packs
-// and sends them (TaskNoticeRules' packAnswers).
+// and sends them with the survey screens' routine (packSurveyResponse).
 //
 // Nothing in the menus opens them: the task detail offers the page form as the alternative view of its embedded
 // survey, and embeds it when no survey screen is installed (TaskServices).
@@ -143,9 +143,9 @@ class XoTPreguntas : public ui::Screen, public ui::TableSource, public TaskSurve
     const std::vector<TaskSurveyAnswer>& listadoRespuestas() const { return listado_; }
     const tasks::SurveyLayout& layout() const { return layout_; }
 
-    // TaskSurveyView: the answers chosen, one per question (the last choice), in the order first chosen.
+    // TaskSurveyView: the answers chosen, one per question (the last choice).
     ui::ScreenPtr surveyScreen() override { return shared_from_this(); }
-    std::vector<TaskSurveyAnswer> surveyAnswers() override;
+    SurveyAnswerMap surveyAnswers() override;
 
   private:
     const std::vector<TaskSurveyQuestion>& selectedQuestions() const;

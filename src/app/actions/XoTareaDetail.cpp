@@ -248,6 +248,8 @@ bool XoTareaDetail::closeTask(const std::u16string& status) {
     } catch (const std::exception& e) {
         MBO_LOG(kTaskLogError, ttx::kLogErrorEnviar, platform::u16(e.what()));
     }
+    if (const auto services = TaskServices::current(); services->closeSent)
+        services->closeSent(task_.taskId);
     return true;
 }
 
@@ -309,9 +311,9 @@ void XoTareaDetail::alternarVista() {
     notifyChanged();
 }
 
-std::vector<TaskSurveyAnswer> XoTareaDetail::currentAnswers() {
+SurveyAnswerMap XoTareaDetail::currentAnswers() {
     if (showPages_ || !questionnaire_)
-        return pageForm_ ? pageForm_->surveyAnswers() : std::vector<TaskSurveyAnswer>{};
+        return pageForm_ ? pageForm_->surveyAnswers() : SurveyAnswerMap{};
     return questionnaire_->surveyAnswers();
 }
 
@@ -328,17 +330,15 @@ void XoTareaDetail::finalizarCuestionario() {
         isModify_ = false;
         storeCommentInBackground();
     }
-    // A refused close keeps the sheet with its answers, so that the user can send again.
+    // A close refused here keeps the sheet with its answers, so that the user can send again. One the back end
+    // refuses later must not leave it the answers of a task that is open again: the response waits on the device
+    // until the close is taken (TaskCloseFollowUp).
     if (!closeTask(tasks::kFinished))
         return;
-    TaskSurveyResponse response;
-    response.date = AppContext::current().clockOrSystem().now();
-    response.surveyId = surveyId;
-    response.ownerId = task_.taskId;
-    response.ownerType = task_.type.value_or(u"");
-    response.answers = tasks::packAnswers(answers);
     try {
-        data_->sendSurveyResponse(response);
+        data_->holdSurveyResponse(packSurveyResponse(answers, tasks::surveyHeadOf(evaluacion_), task_.taskId,
+                                                     task_.type.value_or(u""),
+                                                     AppContext::current().clockOrSystem().now()));
     } catch (const std::exception& e) {
         showAlert(ttx::kError, platform::format(ttx::kErrorEnviarEvaluacion, platform::u16(e.what())));
     }

@@ -135,7 +135,7 @@ class XoTareaDetail : public ui::Screen {
     void crearComentario();
     void storeCommentInBackground();
     bool closeTask(const std::u16string& status);
-    std::vector<TaskSurveyAnswer> currentAnswers();
+    SurveyAnswerMap currentAnswers();
     void showAlert(std::u16string title, std::u16string message);
     void dismissSelf();
 

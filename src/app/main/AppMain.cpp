@@ -40,6 +40,9 @@
 #include "app/actions/AlertLists.h"
 #include "app/actions/SurveyAnswers.h"
 #include "app/actions/SurveyPresenter.h"
+#include "app/actions/TaskCloseFollowUp.h"
+#include "app/actions/TaskServices.h"
+#include "app/actions/XoEncuesta.h"
 #include "app/actions/XoAccionScreens.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/actions/qt/SurveyViews.h"
@@ -257,8 +260,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
         mostrarCreacionActividad(std::move(anchor), anchorRect, CreationPartnerRef{bpNumber, role}, std::move(created));
     };
     AlertServices::install(std::move(alertServices));
-    // The task and notice sheets; a questionnaire task embeds the page form until a survey screen fills
-    // TaskServices::openSurvey.
+    // The task and notice sheets; a questionnaire task embeds the survey screen, with the page form as its
+    // alternative view.
     actionsqt::registerTaskViews();
     breadcrumb_ = std::make_shared<XoNavViewController>();
     PdvScreens::registerBreadcrumb(breadcrumb_);
@@ -280,6 +283,17 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
         context.clock = clock_.get();
     }
     context_ = std::make_unique<ScopedAppContext>(std::move(context));
+    taskCloses_ = std::make_shared<TaskCloseFollowUp>();
+    taskCloses_->observe(AppContext::current().notificationCenter());
+    TaskServices taskServices;
+    taskServices.openSurvey = [](const std::optional<std::u16string>& surveyId, const std::u16string& channel) {
+        return embeddedTaskSurvey(cmktSurveyStore(), surveyId, channel);
+    };
+    taskServices.closeSent = [weak = std::weak_ptr<TaskCloseFollowUp>(taskCloses_)](const std::u16string& taskId) {
+        if (const auto follow = weak.lock())
+            follow->closeSent(taskId);
+    };
+    TaskServices::install(std::move(taskServices));
     window_->setOnClose([] {
         ui::AppLifecycle::prepareToTerminate();
         QCoreApplication::quit();
@@ -306,6 +320,7 @@ KolvaetApp::~KolvaetApp() {
     window_->setOnBackground(nullptr);
     // A point-of-sale download still running stops and its thread ends while the packages are there.
     PdvDetailServices::install({});
+    TaskServices::install({});
     pdvDownload_.reset();
     // A synchronisation still running (the manual one, or the start-up's) stops before anything it uses goes:
     // synchronisations are switched off, as the start-up's own stop does, and a manual run's thread is waited

@@ -48,6 +48,7 @@ class DetailViewController;
 class FrontPageLinks;
 class RootViewController;
 class SplitViewSurface;
+class TaskCloseFollowUp;
 class XoNavViewController;
 
 struct AppOptions {
@@ -147,6 +148,8 @@ class KolvaetApp {
     std::shared_ptr<DetailViewController> frontPage_;
     // The application's breadcrumb controller, whose delegate the screens that catch it become.
     std::shared_ptr<XoNavViewController> breadcrumb_;
+    // What becomes of the task closes sent from their sheets, at the end of each synchronisation.
+    std::shared_ptr<TaskCloseFollowUp> taskCloses_;
 };
 
 // kolvaet-app's main. `afterStart` (the end-to-end tests' programs) runs once the application has started,

@@ -1,11 +1,12 @@
 // The "tasks" sequence: the front page's three tabs with their badges, the point of sale's task done from its
-// sheet and gone from the list, the questionnaire task answered in its page form and sent, and the "ZA3" notice
-// accepted. Pictures: tasks-front-page, tasks-sheet, tasks-questionnaire, tasks-notice.
+// sheet and gone from the list, the questionnaire task answered in its embedded survey screen and sent, and the
+// "ZA3" notice accepted. Pictures: tasks-front-page, tasks-sheet, tasks-questionnaire, tasks-notice.
 #include <memory>
 #include <string>
 
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/XoAvisoList.h"
+#include "app/actions/XoEncuesta.h"
 #include "app/actions/XoTareaList.h"
 #include "app/main/AppMain.h"
 #include "app/main/PlaySequences.h"
@@ -122,18 +123,16 @@ std::vector<PlayStep> tasksPlay() {
                          if (!state->asked) {
                              if (!state->settled())
                                  return PlayResult::wait();
-                             auto pages = detail->pageForm();
-                             if (!pages)
-                                 return PlayResult::failed("the questionnaire shows no survey");
-                             for (int c = 0; c < static_cast<int>(pages->categoryTitles().size()); ++c) {
-                                 pages->cambioCategoria(c);
-                                 for (int s = 0; s < pages->numberOfSections(); ++s)
-                                     if (pages->numberOfRows(s) > 1)
-                                         pages->tapRow({s, 0});
+                             auto survey = std::dynamic_pointer_cast<XoEncuesta>(detail->surveyScreen());
+                             if (!survey)
+                                 return PlayResult::failed("the questionnaire shows no survey screen");
+                             for (size_t c = 0; c < survey->categorias().size(); ++c) {
+                                 survey->categoryShown(c);
+                                 for (size_t r = 0; r < survey->preguntas()[c].size(); ++r)
+                                     survey->cambioSeleccion(c, r, true);
                              }
-                             pages->cambioCategoria(0);
                              run.say("survey: " + platform::u8(detail->title()) + ", " +
-                                     play::count(pages->surveyAnswers().size(), "answers"));
+                                     play::count(survey->respuestas().size(), "answers"));
                              run.picture("tasks-questionnaire");
                              detail->finalizarCuestionario();
                              state->asked = true;

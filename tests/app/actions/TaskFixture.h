@@ -44,7 +44,9 @@ class TableTaskNoticeData : public TaskNoticeData {
     std::vector<TaskSurveyQuestion> questions;  // in ORDEN order
     // Surveys by channel that answer surveyValidOn ("" any other channel).
     std::map<std::u16string, std::u16string> validByChannel;
-    std::vector<TaskSurveyResponse> responses;
+    // The survey responses submitted, and those held by task until the back end takes its close.
+    std::vector<SurveyResponse> responses;
+    std::map<std::u16string, SurveyResponse> held;
     // The operations recorded, as "NAME ID [argument]".
     std::vector<std::u16string> ops;
     // Operations that throw instead ("TASK_CLOSE", "TASK_UPDATE_COMMENTS" ...).
@@ -108,6 +110,16 @@ class TableTaskNoticeData : public TaskNoticeData {
         auto* e = findTask(id);
         e->row.status = status;
         e->row.closureDate = now;
+        e->row.pending = true;
+    }
+    // The back end's answer to a task's close, as a synchronisation brings it: taken (the task as closed, nothing
+    // pending), or refused (the package puts the task back as it was downloaded, open).
+    void closeTaken(const std::u16string& id) { findTask(id)->row.pending = false; }
+    void closeRefused(const std::u16string& id) {
+        auto* e = findTask(id);
+        e->row.pending = false;
+        e->row.status = u"E0001";
+        e->row.closureDate.reset();
     }
     void submitTask(const std::u16string& id) override { record(u"submitPending", id, {}); }
     void deleteTaskComment(const std::u16string& id, std::int64_t key) override {
@@ -205,9 +217,23 @@ class TableTaskNoticeData : public TaskNoticeData {
                 out.push_back(q);
         return out;
     }
-    void sendSurveyResponse(const TaskSurveyResponse& response) override {
-        record(u"RESPOND_SURVEY", response.ownerId, response.surveyId.value_or(u"-"));
-        responses.push_back(response);
+    void holdSurveyResponse(const SurveyResponse& response) override {
+        record(u"HOLD_SURVEY", response.taskId, response.idSurvey.value_or(u"-"));
+        held.insert_or_assign(response.taskId, response);
+    }
+    std::vector<std::u16string> heldSurveyResponses() override {
+        std::vector<std::u16string> out;
+        for (const auto& [id, r] : held)
+            out.push_back(id);
+        return out;
+    }
+    void releaseSurveyResponses(const std::u16string& id) override {
+        const auto it = held.find(id);
+        if (it == held.end())
+            return;
+        record(u"RESPOND_SURVEY", id, it->second.idSurvey.value_or(u"-"));
+        responses.push_back(it->second);
+        held.erase(it);
     }
 
   private:

@@ -30,9 +30,9 @@ struct RecordingTaskTabs : XoTareaListDelegate {
 // A survey screen of the test's own, filled with its answers.
 struct FixedTaskSurvey : TaskSurveyView {
     std::shared_ptr<ui::Screen> screen = std::make_shared<XoTareaList>();
-    std::vector<TaskSurveyAnswer> answers;
+    SurveyAnswerMap answers;
     ui::ScreenPtr surveyScreen() override { return screen; }
-    std::vector<TaskSurveyAnswer> surveyAnswers() override { return answers; }
+    SurveyAnswerMap surveyAnswers() override { return answers; }
 };
 
 class TaskLogicTest : public TaskTest {
@@ -282,16 +282,21 @@ TEST_F(TaskLogicTest, AQuestionnaireWithoutAValidSurveyClosesAndSendsAnEmptyList
     EXPECT_EQ(buttonTitles(*detail), (std::vector<std::u16string>{u"Enviar Evaluación"}));
 
     detail->finalizarCuestionario();
-    ASSERT_EQ(tasks_->responses.size(), 1u);
-    const auto& r = tasks_->responses[0];
-    EXPECT_FALSE(r.surveyId);
+    ASSERT_EQ(tasks_->held.count(u"Q1"), 1u);
+    const auto& r = tasks_->held.at(u"Q1");
+    EXPECT_FALSE(r.idSurvey);
     EXPECT_TRUE(r.answers.empty());
-    EXPECT_EQ(r.ownerId, u"Q1");
-    EXPECT_EQ(r.ownerType, u"ZT03");
+    EXPECT_EQ(r.taskId, u"Q1");
+    EXPECT_EQ(r.taskType, u"ZT03");
     EXPECT_EQ(tasks_->opsOf(u"Q1"),
-              (std::vector<std::u16string>{u"TASK_CLOSE Q1 E0003", u"submitPending Q1", u"RESPOND_SURVEY Q1 -"}));
+              (std::vector<std::u16string>{u"TASK_CLOSE Q1 E0003", u"submitPending Q1", u"HOLD_SURVEY Q1 -"}));
     EXPECT_TRUE(navigator_.modals().empty());
     EXPECT_TRUE(alerts_.shown().empty());
+    // Sent once the back end has taken the close.
+    tasks_->closeTaken(u"Q1");
+    tasks::followUpCloses(*tasks_, {u"Q1"});
+    ASSERT_EQ(tasks_->responses.size(), 1u);
+    EXPECT_EQ(tasks_->opsOf(u"Q1").back(), u"RESPOND_SURVEY Q1 -");
 }
 
 TEST_F(TaskLogicTest, AQuestionnaireAsksForItsMandatoryAnswersThenSendsThemPacked) {
@@ -319,13 +324,13 @@ TEST_F(TaskLogicTest, AQuestionnaireAsksForItsMandatoryAnswersThenSendsThemPacke
     auto form = detail->pageForm();
     form->tapRow({0, 2});
     detail->finalizarCuestionario();
-    ASSERT_EQ(tasks_->responses.size(), 1u);
-    const auto& r = tasks_->responses[0];
-    EXPECT_EQ(r.surveyId, std::optional<std::u16string>(u"S1"));
+    ASSERT_EQ(tasks_->held.count(u"Q1"), 1u);
+    const auto& r = tasks_->held.at(u"Q1");
+    EXPECT_EQ(r.idSurvey, std::optional<std::u16string>(u"S1"));
     ASSERT_EQ(r.answers.size(), 1u);
-    EXPECT_EQ(r.answers[0].yesNo, std::optional<std::u16string>(u""));
-    EXPECT_EQ(r.answers[0].notApply, std::optional<std::u16string>(u"X"));
-    EXPECT_EQ(r.answers[0].quId, std::optional<std::u16string>(u"001"));
+    EXPECT_EQ(r.answers[0].respSiNo, std::optional<std::u16string>(u""));
+    EXPECT_EQ(r.answers[0].flgNoAp, std::optional<std::u16string>(u"X"));
+    EXPECT_EQ(r.answers[0].idQu, u"001");
 }
 
 TEST_F(TaskLogicTest, ARefusedCloseAfterAQuestionnaireKeepsTheSheetAndItsAnswers) {
@@ -344,14 +349,14 @@ TEST_F(TaskLogicTest, ARefusedCloseAfterAQuestionnaireKeepsTheSheetAndItsAnswers
     EXPECT_EQ(alerts_.shown()[0].spec.message,
               u"Se ha producido un error al cerrar la tarea. Descripción del error 'bloqueado'");
     EXPECT_EQ(navigator_.modals().size(), 1u) << "the sheet stays open";
-    EXPECT_TRUE(tasks_->responses.empty());
+    EXPECT_TRUE(tasks_->held.empty());
     EXPECT_TRUE(tabs_.calls.empty());
 
     tasks_->failing.clear();
     detail->finalizarCuestionario();
-    ASSERT_EQ(tasks_->responses.size(), 1u) << "the answers were kept for the second try";
-    ASSERT_EQ(tasks_->responses[0].answers.size(), 1u);
-    EXPECT_EQ(tasks_->responses[0].answers[0].yesNo, std::optional<std::u16string>(u"X"));
+    ASSERT_EQ(tasks_->held.count(u"Q1"), 1u) << "the answers were kept for the second try";
+    ASSERT_EQ(tasks_->held.at(u"Q1").answers.size(), 1u);
+    EXPECT_EQ(tasks_->held.at(u"Q1").answers[0].respSiNo, std::optional<std::u16string>(u"X"));
     EXPECT_TRUE(navigator_.modals().empty());
 }
 
@@ -381,15 +386,11 @@ TEST_F(TaskLogicTest, AnInstalledSurveyScreenIsEmbeddedWithThePageFormAsItsAlter
     EXPECT_EQ(detail->surveyScreen(), detail->pageForm());
     detail->alternarVista();
 
-    TaskSurveyAnswer yes;
-    yes.surveyId = u"S2";
-    yes.catId = u"001";
-    yes.quId = u"001";
-    yes.yesNo = u"X";
-    embedded->answers = {yes};
+    const SurveyAnswer yes{u"S2", u"001", u"001", u"X", std::nullopt, std::nullopt};
+    embedded->answers = {{surveyAnswerKey(u"001", u"001"), yes}};
     detail->finalizarCuestionario();
-    ASSERT_EQ(tasks_->responses.size(), 1u);
-    EXPECT_EQ(tasks_->responses[0].answers, (std::vector<TaskSurveyAnswer>{yes})) << "the survey's own values pass";
+    ASSERT_EQ(tasks_->held.count(u"Q1"), 1u);
+    EXPECT_EQ(tasks_->held.at(u"Q1").answers, (std::vector<SurveyAnswer>{yes})) << "the survey's own values pass";
 }
 
 }  // namespace

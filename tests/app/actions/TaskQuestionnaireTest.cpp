@@ -48,11 +48,13 @@ TEST_F(TaskQuestionnaireTest, APickedChoiceIsStoredAndNoAplicaIsPackedAsNotAppli
     picker()->tapRow({0, 2});
     EXPECT_FALSE(navigator_.popover()) << "the answer closes the picker";
     EXPECT_EQ(q->cell({0, 0}).texts.at(1), u"No Aplica");
-    const auto packed = tasks::packAnswers(q->answers());
+    const auto packed =
+        packSurveyResponse(tasks::surveyAnswerMapOf(q->answers()), std::nullopt, u"Q1", u"ZT03", platform::Date(0))
+            .answers;
     ASSERT_EQ(packed.size(), 1u);
-    EXPECT_EQ(packed[0].yesNo, std::optional<std::u16string>(u""));
-    EXPECT_EQ(packed[0].notApply, std::optional<std::u16string>(u"X"));
-    EXPECT_EQ(packed[0].surveyId, std::optional<std::u16string>(u"S1"));
+    EXPECT_EQ(packed[0].respSiNo, std::optional<std::u16string>(u""));
+    EXPECT_EQ(packed[0].flgNoAp, std::optional<std::u16string>(u"X"));
+    EXPECT_EQ(packed[0].idSurvey, u"S1");
 
     q->tapRow({0, 0});
     picker()->tapRow({0, 1});
@@ -116,8 +118,8 @@ TEST_F(TaskQuestionnaireTest, ThePageFormKeepsOneRecordPerQuestionAndTheTypedTex
     p->endEditing(1);
     const auto answers = p->surveyAnswers();
     ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(answers[0].yesNo, std::optional<std::u16string>(u"No"));
-    EXPECT_EQ(answers[1].text, std::optional<std::u16string>(u"Atento"));
+    EXPECT_EQ(answers.at(surveyAnswerKey(u"001", u"001")).respSiNo, std::optional<std::u16string>(u"No"));
+    EXPECT_EQ(answers.at(surveyAnswerKey(u"001", u"002")).respTexto, std::optional<std::u16string>(u"Atento"));
     EXPECT_EQ(p->calcularNumeroRespuestas(1), (std::vector<std::u16string>{u"Atento"}));
 
     p->textChanged(field, u"");
@@ -139,10 +141,15 @@ TEST_F(TaskQuestionnaireTest, PackingTranslatesThePickersWordsOnly) {
         {u"Si", u"X"}, {u"No", u"-"}, {u"No Aplica", u""}, {u"X", u"X"}, {u"-", u"-"}, {std::nullopt, std::nullopt}};
     for (const auto& [given, sent] : words) {
         TaskSurveyAnswer a;
+        a.catId = u"001";
+        a.quId = u"001";
         a.yesNo = given;
-        const auto packed = tasks::packAnswers({a});
-        EXPECT_EQ(packed[0].yesNo, sent);
-        EXPECT_EQ(packed[0].notApply,
+        // The questionnaires' records go through the survey screens' own packing.
+        const auto packed =
+            packSurveyResponse(tasks::surveyAnswerMapOf({a}), std::nullopt, u"Q1", u"ZT03", platform::Date(0)).answers;
+        ASSERT_EQ(packed.size(), 1u);
+        EXPECT_EQ(packed[0].respSiNo, sent);
+        EXPECT_EQ(packed[0].flgNoAp,
                   given == u"No Aplica" ? std::optional<std::u16string>(u"X") : std::optional<std::u16string>());
     }
 }
@@ -156,13 +163,13 @@ TEST_F(TaskQuestionnaireTest, OnlyYesNoQuestionsAreMandatoryAndNoSurveyAsksNothi
     a.catId = u"001";
     a.quId = u"001";
     a.yesNo = u"-";
-    EXPECT_TRUE(tasks::surveyComplete(*tasks_, u"S1", {a}));
+    EXPECT_TRUE(tasks::surveyComplete(*tasks_, u"S1", tasks::surveyAnswerMapOf({a})));
     EXPECT_TRUE(tasks::surveyComplete(*tasks_, std::nullopt, {}));
     EXPECT_TRUE(tasks::mandatoryQuestions(*tasks_, std::nullopt).empty());
     // The key keeps category and question apart.
     a.catId = u"0010";
     a.quId = u"01";
-    EXPECT_FALSE(tasks::surveyComplete(*tasks_, u"S1", {a}));
+    EXPECT_FALSE(tasks::surveyComplete(*tasks_, u"S1", tasks::surveyAnswerMapOf({a})));
 }
 
 }  // namespace

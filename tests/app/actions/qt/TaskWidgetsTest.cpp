@@ -8,9 +8,12 @@
 
 #include <algorithm>
 
+#include "SurveyTestRows.h"
 #include "TaskFixture.h"
 #include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/XoEncuesta.h"
 #include "app/actions/qt/AlertViews.h"
+#include "app/actions/qt/SurveyViews.h"
 #include "app/actions/qt/TaskViews.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/qt/FrontPageViews.h"
@@ -31,6 +34,7 @@ class TaskWidgetsTest : public TaskTest {
         shellqt::registerFrontPageViews();
         actionsqt::registerAlertViews();
         actionsqt::registerTaskViews();
+        actionsqt::registerSurveyViews();
     }
     void SetUp() override {
         TaskTest::SetUp();
@@ -167,6 +171,15 @@ TEST_F(TaskWidgetsTest, TheNoticeSheetsAceptarRecordsTheDecision) {
 }
 
 TEST_F(TaskWidgetsTest, TheQuestionnaireTaskShowsTheEmbeddedSurvey) {
+    // The survey screen over the same survey's rows, as the application embeds it.
+    RowsSurveys surveys;
+    surveys.heads = {{u"S1", u"Calidad en el punto de venta", std::nullopt, std::nullopt}};
+    surveys.cats = {{u"S1", u"001", u"Producto", u"1"}};
+    surveys.qus = {{u"S1", u"001", u"001", u"¿Se sirve a la temperatura adecuada?", u"1", u"2", u"X", u"X"},
+                   {u"S1", u"001", u"002", u"Comentarios del encargado", u"2", u"1", u"X", u""}};
+    installServices([&surveys](const std::optional<std::u16string>& id, const std::u16string& channel) {
+        return embeddedTaskSurvey(surveys, id, channel);
+    });
     showFrontPage();
     tabs_->tapTab(1);
     tabs_->taskList()->tapRow({0, 2});
@@ -178,15 +191,27 @@ TEST_F(TaskWidgetsTest, TheQuestionnaireTaskShowsTheEmbeddedSurvey) {
     ASSERT_TRUE(start);
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->surveyView() != nullptr; }));
-    auto* pages = dynamic_cast<actionsqt::QuestionPagesWidget*>(view->surveyView());
-    ASSERT_TRUE(pages);
-    ASSERT_EQ(pages->categoryButtons().size(), 1u);
-    EXPECT_EQ(pages->categoryButtons()[0]->text(), QStringLiteral("Producto"));
+    auto* survey = dynamic_cast<actionsqt::SurveyWidget*>(view->surveyView());
+    ASSERT_TRUE(survey) << "the survey screen is embedded";
+    ASSERT_EQ(survey->switches().size(), 1u);
+    ASSERT_EQ(survey->switches()[0].size(), 1u) << "the yes/no question only";
+    EXPECT_TRUE(survey->barButtons().empty()) << "no bar of its own in a task";
     EXPECT_FALSE(view->commentBox()->isVisible()) << "the survey takes the sheet's content";
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Calidad en el punto de venta"));
     ui::qt::testing::processFor(1.0);  // the sheet's fade, slow under the sanitizers
     window_->grab().save(QStringLiteral("tasks-questionnaire.png"));
     EXPECT_TRUE(buttonTitled(view->footButtons(), QStringLiteral("Enviar Evaluación")));
+
+    // The page form is its alternative view.
+    auto* pagesButton = buttonTitled(view->footButtons(), QStringLiteral("Ver por páginas"));
+    ASSERT_TRUE(pagesButton);
+    QTest::mouseClick(pagesButton, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return dynamic_cast<actionsqt::QuestionPagesWidget*>(view->surveyView()) != nullptr; }));
+    auto* pages = dynamic_cast<actionsqt::QuestionPagesWidget*>(view->surveyView());
+    ASSERT_EQ(pages->categoryButtons().size(), 1u);
+    EXPECT_EQ(pages->categoryButtons()[0]->text(), QStringLiteral("Producto"));
+    EXPECT_TRUE(buttonTitled(view->footButtons(), QStringLiteral("Ver encuesta")));
 }
 
 }  // namespace
