@@ -2,11 +2,13 @@
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QPropertyAnimation>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -28,6 +30,7 @@ namespace {
 
 const QColor kCtGreen(0, 102, 51);
 constexpr int kCtBarHeight = 44;
+constexpr int kCtFadeMs = 500;  // each fade of the lines screen, eased out
 
 struct CtColumn {
     const char16_t* title;
@@ -113,19 +116,99 @@ void XoCommTermsView::refresh() {
         b->setGeometry(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
                        static_cast<int>(r.height()));
     };
+    syncEditor();
+    if (l->viewStatus() != shownStatus_)
+        switchLists();
+    shownStatus_ = l->viewStatus();
+    shownRows_ = currentRows();
+    // On the way to the historic list the buttons fade out with the old rows before they hide.
+    const bool fadingButtons = l->buttonsHidden() && switchFade_ && switchFade_->currentValue().toDouble() < 0.5;
+    const bool buttonsShown = !l->buttonsHidden() || fadingButtons;
     place(create_, l->createButtonFrame());
-    create_->setVisible(!l->buttonsHidden());
+    create_->setVisible(buttonsShown);
     const auto del = l->deleteButtonFrame();
-    delete_->setVisible(del && !l->buttonsHidden());
+    delete_->setVisible(del && buttonsShown);
     if (del)
         place(delete_, *del);
     delete_->setText(toQString(l->deleteButtonTitle()));
     const auto can = l->cancelButtonFrame();
-    cancel_->setVisible(can && !l->buttonsHidden());
+    cancel_->setVisible(can && buttonsShown);
     if (can)
         place(cancel_, *can);
-    syncEditor();
+    for (auto* b : {create_, delete_, cancel_}) {
+        if (!fadingButtons) {
+            b->setGraphicsEffect(nullptr);
+            continue;
+        }
+        auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(b->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(b);
+            b->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(tableOpacity());
+    }
     update();
+}
+
+std::vector<XoCommTermsView::ShownRow> XoCommTermsView::currentRows() const {
+    std::vector<ShownRow> out;
+    auto* l = lines();
+    if (!l)
+        return out;
+    const auto& table = l->table();
+    for (int r = 0; r < table.numberOfRows(); ++r) {
+        const auto row = table.row(r);
+        out.push_back({{row.material, row.discount, row.type, row.policy, row.state, row.comments}, table.isSelected(r)});
+    }
+    return out;
+}
+
+double XoCommTermsView::tableOpacity() const {
+    if (!switchFade_)
+        return 1.0;
+    const double t = switchFade_->currentValue().toDouble();
+    const QEasingCurve ease(QEasingCurve::OutQuad);
+    return t < 0.5 ? 1.0 - ease.valueForProgress(t * 2) : ease.valueForProgress((t - 0.5) * 2);
+}
+
+void XoCommTermsView::switchLists() {
+    // The strip and the rows fade out with the old list, then in with the new one.
+    const double from = switchFade_ ? switchFade_->currentValue().toDouble() : 0.0;
+    if (switchFade_)
+        switchFade_->stop();  // a switch during a switch: the old rows are the ones shown last
+    leavingRows_ = shownRows_;
+    auto* fade = new QVariantAnimation(this);
+    fade->setDuration(2 * kCtFadeMs);
+    fade->setStartValue(from < 0.5 ? from : 1.0 - from);
+    fade->setEndValue(1.0);
+    connect(fade, &QVariantAnimation::valueChanged, this, [this] { refresh(); });
+    connect(fade, &QVariantAnimation::finished, this, [this] {
+        leavingRows_.clear();
+        refresh();
+    });
+    switchFade_ = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void XoCommTermsView::fadeOutPanel() {
+    // The closed editor fades out before it goes; it takes no input meanwhile.
+    QWidget* panel = panel_;
+    panel_ = nullptr;
+    editorTable_ = nullptr;
+    if (closing_)
+        delete closing_.data();  // a second close while the first still fades: the older panel goes at once
+    closing_ = panel;
+    panel->setEnabled(false);
+    auto* effect = new QGraphicsOpacityEffect(panel);
+    panel->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", panel);
+    fade->setObjectName(QStringLiteral("fadeOut"));
+    fade->setDuration(kCtFadeMs);
+    fade->setEasingCurve(QEasingCurve::OutQuad);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, panel, [panel] { panel->deleteLater(); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void XoCommTermsView::syncEditor() {
@@ -133,11 +216,8 @@ void XoCommTermsView::syncEditor() {
     const auto editor = l ? l->editor() : nullptr;
     if (editor == shownEditor_.lock() && (editor == nullptr) == (panel_ == nullptr))
         return;
-    if (panel_) {
-        panel_->deleteLater();
-        panel_ = nullptr;
-        editorTable_ = nullptr;
-    }
+    if (panel_)
+        fadeOutPanel();
     shownEditor_ = editor;
     if (!editor)
         return;
@@ -195,6 +275,9 @@ void XoCommTermsView::paintEvent(QPaintEvent*) {
     if (!l)
         return;
     ctBar(p, QRect(0, 0, width(), kCtBarHeight), toQString(l->title()));
+    const bool leaving = switchFade_ && switchFade_->currentValue().toDouble() < 0.5;
+    const auto& rows = leaving ? leavingRows_ : shownRows_;
+    p.setOpacity(tableOpacity());
     const QRect strip(10, 119, 1005, 30);
     {
         p.fillRect(strip, kCtGreen);
@@ -210,16 +293,14 @@ void XoCommTermsView::paintEvent(QPaintEvent*) {
     f.setBold(false);
     f.setPointSize(10);
     p.setFont(f);
-    const auto& table = l->table();
-    for (int r = 0; r < table.numberOfRows(); ++r) {
-        const int y = kTableTop + r * kRowHeight;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int y = kTableTop + static_cast<int>(r) * kRowHeight;
         if (y > height())
             break;
         const QRect rowRect(10, y, 1005, kRowHeight - 2);
-        p.fillRect(rowRect, table.isSelected(r) ? QColor(180, 205, 240) : QColor(255, 255, 255));
-        const auto row = table.row(r);
-        const std::u16string texts[] = {row.material, row.discount, row.type, row.policy, row.state, row.comments};
-        for (std::size_t i = 0; i < 6; ++i) {
+        p.fillRect(rowRect, rows[r].selected ? QColor(180, 205, 240) : QColor(255, 255, 255));
+        const auto& texts = rows[r].texts;
+        for (std::size_t i = 0; i < 6 && i < texts.size(); ++i) {
             const auto& c = kCtLineColumns[i];
             const QRect cellRect(rowRect.x() + c.x, y, c.width, kRowHeight - 2);
             p.setPen(QColor(0, 0, 0));

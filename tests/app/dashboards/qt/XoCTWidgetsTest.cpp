@@ -4,10 +4,15 @@
 // titles show whole beside their fields and the typed units show; the card dashboard draws its header and cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtGui/QColor>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -193,6 +198,55 @@ TEST_F(CTWidgetsTest, TheEditorsTitlesShowWholeBesideTheirFieldsAndTheTypedUnits
     const QRect unitsEnd = units->geometry().adjusted(units->width() - 40, 0, 0, 0);
     EXPECT_GT(ctDarkPixels(shot, unitsEnd), 0) << "the typed units are drawn";
     window_->grab().save(QStringLiteral("commterms-editor-fields.png"));
+}
+
+TEST_F(CTWidgetsTest, TheClosedEditorAndASwitchOfListsFade) {
+    store_->lines = {line(1, daysFromNow(30)), line(2, daysFromNow(-30))};
+    auto lines = std::make_shared<XoCommTerms>(u"P1");
+    auto* view = present<dashboardsqt::XoCommTermsView>(lines);
+    ASSERT_TRUE(view);
+
+    // "Cancelar" closes the editor at once; its panel fades out, taking no input, and then goes.
+    QTest::mouseClick(view->button("nueva"), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->editorPanel() && view->editorPanel()->x() == 619; }, 10));
+    QTest::mouseClick(view->editorButton("cerrar"), Qt::LeftButton);
+    EXPECT_FALSE(lines->editor());
+    EXPECT_FALSE(view->editorPanel());
+    QPointer<QWidget> closing = view->closingPanel();
+    ASSERT_TRUE(closing);
+    EXPECT_FALSE(closing->isEnabled());
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(closing->graphicsEffect());
+    ASSERT_TRUE(effect);
+    auto* fade = closing->findChild<QPropertyAnimation*>(QStringLiteral("fadeOut"));
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->targetObject(), effect);
+    EXPECT_EQ(fade->duration(), 500);
+    EXPECT_EQ(fade->endValue().toDouble(), 0.0);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return closing.isNull(); }, 10));
+
+    // To the historic list: the old rows and the buttons fade out, then the new rows fade in without the buttons.
+    QTest::mouseClick(view->button("historicas"), Qt::LeftButton);
+    EXPECT_EQ(lines->viewStatus(), 1);
+    EXPECT_TRUE(view->button("nueva")->isVisible()) << "the buttons fade out first";
+    double least = 1.0;
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            least = std::min(least, view->tableOpacity());
+            return !view->button("nueva")->isVisible();
+        },
+        10));
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            least = std::min(least, view->tableOpacity());
+            return view->tableOpacity() == 1.0;
+        },
+        10));
+    EXPECT_LT(least, 1.0) << "the rows faded";
+    EXPECT_EQ(view->button("historicas")->text(), QStringLiteral("Activas"));
+    // Back to the active list: the buttons show again at once.
+    QTest::mouseClick(view->button("historicas"), Qt::LeftButton);
+    EXPECT_TRUE(view->button("nueva")->isVisible());
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return view->tableOpacity() == 1.0; }, 10));
 }
 
 TEST_F(CTWidgetsTest, TheThresholdsSheetSwitchesFrontsAndWrapsALongComment) {
