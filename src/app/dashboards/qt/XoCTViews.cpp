@@ -2,6 +2,7 @@
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QPropertyAnimation>
+#include <QtCore/QRect>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
@@ -30,7 +31,8 @@ namespace {
 
 const QColor kCtGreen(0, 102, 51);
 constexpr int kCtBarHeight = 44;
-constexpr int kCtFadeMs = 500;  // each fade of the lines screen, eased out
+constexpr int kCtFadeMs = 500;        // each fade and slide of the lines screen, eased out
+constexpr int kCtDeleteFadeMs = 200;  // the table's fade out and in around a deletion
 
 struct CtColumn {
     const char16_t* title;
@@ -117,25 +119,61 @@ void XoCommTermsView::refresh() {
                        static_cast<int>(r.height()));
     };
     syncEditor();
+    // Delete mode comes and goes over half a second: the buttons slide and "Cancelar" fades in or out. Deleting
+    // the chosen lines instead puts the buttons back at once and fades the table out and in, 0.2 s each way.
+    const bool editing = l->table().editing();
+    const bool modeChanged = editing != shownEditing_;
+    const bool linesDeleted = modeChanged && !editing && l->table().numberOfRows() < static_cast<int>(shownRows_.size());
+    const bool slide = modeChanged && !linesDeleted && l->viewStatus() == shownStatus_;
     if (l->viewStatus() != shownStatus_)
-        switchLists();
+        switchLists(kCtFadeMs);
+    else if (linesDeleted)
+        switchLists(kCtDeleteFadeMs);
+    if (slide)
+        fadeCancel(editing);
+    else if (modeChanged && cancelFade_) {
+        cancelFade_->stop();  // the deletion ends delete mode at once
+        cancelFade_ = nullptr;
+    }
+    shownEditing_ = editing;
     shownStatus_ = l->viewStatus();
     shownRows_ = currentRows();
     // On the way to the historic list the buttons fade out with the old rows before they hide.
     const bool fadingButtons = l->buttonsHidden() && switchFade_ && switchFade_->currentValue().toDouble() < 0.5;
     const bool buttonsShown = !l->buttonsHidden() || fadingButtons;
-    place(create_, l->createButtonFrame());
+    const auto move = [slide](QPushButton* b, const ui::Rect& r) {
+        const QRect target(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
+                           static_cast<int>(r.height()));
+        auto* running = b->findChild<QPropertyAnimation*>(QStringLiteral("slide"), Qt::FindDirectChildrenOnly);
+        if (running && running->endValue().toRect() == target)
+            return;  // already on its way there
+        delete running;
+        if (!slide || !b->isVisible()) {
+            b->setGeometry(target);
+            return;
+        }
+        auto* anim = new QPropertyAnimation(b, "geometry", b);
+        anim->setObjectName(QStringLiteral("slide"));
+        anim->setDuration(kCtFadeMs);
+        anim->setEasingCurve(QEasingCurve::OutQuad);
+        anim->setEndValue(target);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    };
+    move(create_, l->createButtonFrame());
     create_->setVisible(buttonsShown);
     const auto del = l->deleteButtonFrame();
     delete_->setVisible(del && buttonsShown);
     if (del)
-        place(delete_, *del);
+        move(delete_, *del);
     delete_->setText(toQString(l->deleteButtonTitle()));
     const auto can = l->cancelButtonFrame();
-    cancel_->setVisible(can && buttonsShown);
+    // "Cancelar" stays while it fades out.
+    cancel_->setVisible((can || (cancelFade_ && !editing)) && buttonsShown);
     if (can)
         place(cancel_, *can);
     for (auto* b : {create_, delete_, cancel_}) {
+        if (b == cancel_ && cancelFade_)
+            continue;  // it fades by its own animation
         if (!fadingButtons) {
             b->setGraphicsEffect(nullptr);
             continue;
@@ -171,14 +209,37 @@ double XoCommTermsView::tableOpacity() const {
     return t < 0.5 ? 1.0 - ease.valueForProgress(t * 2) : ease.valueForProgress((t - 0.5) * 2);
 }
 
-void XoCommTermsView::switchLists() {
+void XoCommTermsView::fadeCancel(bool in) {
+    if (cancelFade_)
+        cancelFade_->stop();
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(cancel_->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(cancel_);
+        effect->setOpacity(in ? 0.0 : 1.0);
+        cancel_->setGraphicsEffect(effect);
+    }
+    auto* fade = new QPropertyAnimation(effect, "opacity", cancel_);
+    fade->setDuration(kCtFadeMs);
+    fade->setEasingCurve(QEasingCurve::OutQuad);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this, in] {
+        if (in)
+            cancel_->setGraphicsEffect(nullptr);
+        else
+            cancel_->hide();
+    });
+    cancelFade_ = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void XoCommTermsView::switchLists(int fadeMs) {
     // The strip and the rows fade out with the old list, then in with the new one.
     const double from = switchFade_ ? switchFade_->currentValue().toDouble() : 0.0;
     if (switchFade_)
         switchFade_->stop();  // a switch during a switch: the old rows are the ones shown last
     leavingRows_ = shownRows_;
     auto* fade = new QVariantAnimation(this);
-    fade->setDuration(2 * kCtFadeMs);
+    fade->setDuration(2 * fadeMs);
     fade->setStartValue(from < 0.5 ? from : 1.0 - from);
     fade->setEndValue(1.0);
     connect(fade, &QVariantAnimation::valueChanged, this, [this] { refresh(); });

@@ -200,7 +200,7 @@ TEST_F(CTWidgetsTest, TheEditorsTitlesShowWholeBesideTheirFieldsAndTheTypedUnits
     window_->grab().save(QStringLiteral("commterms-editor-fields.png"));
 }
 
-TEST_F(CTWidgetsTest, TheClosedEditorAndASwitchOfListsFade) {
+TEST_F(CTWidgetsTest, TheClosedEditorDeleteModeAndASwitchOfListsAnimate) {
     store_->lines = {line(1, daysFromNow(30)), line(2, daysFromNow(-30))};
     auto lines = std::make_shared<XoCommTerms>(u"P1");
     auto* view = present<dashboardsqt::XoCommTermsView>(lines);
@@ -223,6 +223,43 @@ TEST_F(CTWidgetsTest, TheClosedEditorAndASwitchOfListsFade) {
     EXPECT_EQ(fade->duration(), 500);
     EXPECT_EQ(fade->endValue().toDouble(), 0.0);
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return closing.isNull(); }, 10));
+
+    // Delete mode: the buttons slide 150 points to the left while "Cancelar" fades in where "Eliminar" stood;
+    // "Cancelar" slides them back and fades out.
+    auto* create = view->button("nueva");
+    auto* cancel = view->button("cancelar");
+    EXPECT_EQ(create->x(), 1024 - 215);
+    QTest::mouseClick(view->button("eliminar"), Qt::LeftButton);
+    ASSERT_TRUE(lines->table().editing());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->x(), 1024 - 110);
+    EXPECT_TRUE(create->findChild<QPropertyAnimation*>(QStringLiteral("slide"))) << "it slides, not jumps";
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] { return create->x() == 1024 - 215 - 150 && !cancel->graphicsEffect(); }, 10));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_FALSE(lines->table().editing());
+    EXPECT_TRUE(cancel->isVisible()) << "it fades out first";
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !cancel->isVisible() && create->x() == 1024 - 215; }, 10));
+
+    // Deleting the chosen line puts the buttons back at once and fades the table out and in.
+    QTest::mouseClick(view->button("eliminar"), Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return create->x() == 1024 - 215 - 150; }, 10));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, dashboardsqt::XoCommTermsView::kTableTop + 5));
+    ASSERT_TRUE(lines->table().isSelected(0));
+    QTest::mouseClick(view->button("eliminar"), Qt::LeftButton);
+    const auto answers = window_->alerts().visibleButtons();
+    ASSERT_EQ(answers.size(), 2u);
+    QTest::mouseClick(answers[1], Qt::LeftButton);  // "Aceptar"
+    EXPECT_EQ(lines->table().numberOfRows(), 0);
+    EXPECT_EQ(create->x(), 1024 - 215) << "no slide after a deletion";
+    EXPECT_FALSE(cancel->isVisible());
+    double leastAfterDelete = 1.0;
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            leastAfterDelete = std::min(leastAfterDelete, view->tableOpacity());
+            return leastAfterDelete < 1.0 && view->tableOpacity() == 1.0;
+        },
+        10));
 
     // To the historic list: the old rows and the buttons fade out, then the new rows fade in without the buttons.
     QTest::mouseClick(view->button("historicas"), Qt::LeftButton);
