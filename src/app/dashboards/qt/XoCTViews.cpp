@@ -33,6 +33,7 @@ const QColor kCtGreen(0, 102, 51);
 constexpr int kCtBarHeight = 44;
 constexpr int kCtFadeMs = 500;        // each fade and slide of the lines screen, eased out
 constexpr int kCtDeleteFadeMs = 200;  // the table's fade out and in around a deletion
+constexpr int kCtRowFadeMs = 300;     // the thresholds' rows fading in after a change of front
 
 struct CtColumn {
     const char16_t* title;
@@ -428,7 +429,25 @@ void XoCTUmbralesView::refresh() {
     }
     for (std::size_t i = 0; i < fronts_.size(); ++i)
         fronts_[i]->setChecked(s && s->selectedSegment() == static_cast<int>(i));
+    const std::optional<int> front = s ? s->selectedSegment() : std::nullopt;
+    if (refreshed_ && front != shownFront_) {
+        if (rowsFade_)
+            rowsFade_->stop();
+        auto* fade = new QVariantAnimation(this);
+        fade->setDuration(kCtRowFadeMs);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        rowsFade_ = fade;
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    shownFront_ = front;
+    refreshed_ = s != nullptr;
     update();
+}
+
+double XoCTUmbralesView::rowsOpacity() const {
+    return rowsFade_ ? rowsFade_->currentValue().toDouble() : 1.0;
 }
 
 void XoCTUmbralesView::paintEvent(QPaintEvent*) {
@@ -456,6 +475,7 @@ void XoCTUmbralesView::paintEvent(QPaintEvent*) {
         p.drawRect(r.adjusted(0, 0, -1, -1));
         p.drawText(r, Qt::AlignCenter, h.text);
     }
+    p.setOpacity(rowsOpacity());
     const int xs[] = {0, 178, 352, 526, 700, 755};
     const int ws[] = {178, 174, 174, 174, 55, 55};
     for (int r = 0; r < static_cast<int>(s->arrayDatos().size()); ++r) {

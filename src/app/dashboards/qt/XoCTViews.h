@@ -6,6 +6,7 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ class XoCTUmbralesView : public ui::qt::ScreenView {
     void refresh() override;
     QSize sizeHint() const override { return {900, 500}; }
     QPushButton* frontButton(int i) const;
+    // The rows' opacity: a change of front fades the new rows in.
+    double rowsOpacity() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -102,6 +105,9 @@ class XoCTUmbralesView : public ui::qt::ScreenView {
   private:
     XoCTUmbrales* sheet() const;
     std::vector<QPushButton*> fronts_;
+    bool refreshed_ = false;         // the rows below are shown
+    std::optional<int> shownFront_;  // the front whose rows are shown (none: no front)
+    QPointer<QVariantAnimation> rowsFade_;
 };
 
 }  // namespace app::dashboardsqt

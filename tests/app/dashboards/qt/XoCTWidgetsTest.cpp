@@ -1,7 +1,8 @@
 // The commercial-terms and special-agreement widgets offscreen: the lines screen slides its editor in and creates
-// a line whose discount is typed into the editable cell; the thresholds sheet switches fronts and a long comment
-// wraps whole in its popover; the agreements screen pages between agreements and shows its lights; the editor's
-// titles show whole beside their fields and the typed units show; the card dashboard draws its header and cards.
+// a line whose discount is typed into the editable cell, fades the closed editor out, slides its buttons in delete
+// mode and fades a switch of lists; the editor's titles show whole beside their fields and the typed units show;
+// the thresholds sheet switches fronts, fading the new rows in, and a long comment wraps whole in its popover; the
+// agreements screen pages between agreements and shows its lights; the card dashboard draws its header and cards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -299,7 +300,16 @@ TEST_F(CTWidgetsTest, TheThresholdsSheetSwitchesFrontsAndWrapsALongComment) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->frontButton(0) && view->frontButton(1));
     EXPECT_TRUE(view->frontButton(0)->isChecked());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->rowsOpacity() == 1.0; }, 10));
     QTest::mouseClick(view->frontButton(1), Qt::LeftButton);
+    double least = 1.0;
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            least = std::min(least, view->rowsOpacity());
+            return least < 1.0 && view->rowsOpacity() == 1.0;
+        },
+        10))
+        << "the new front's rows fade in";
     EXPECT_EQ(sheet->frenteLabel(), u"FC");
     EXPECT_TRUE(view->frontButton(1)->isChecked());
     EXPECT_FALSE(view->frontButton(0)->isChecked());
