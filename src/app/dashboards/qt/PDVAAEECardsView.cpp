@@ -1,14 +1,17 @@
 #include "app/dashboards/qt/PDVAAEECardsView.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QPointF>
+#include <QtCore/QRect>
 #include <QtCore/QRectF>
+#include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QPen>
 #include <QtGui/QPalette>
+#include <QtGui/QPen>
 #include <QtGui/QPixmap>
 #include <QtGui/QPolygonF>
 #include <QtWidgets/QGraphicsDropShadowEffect>
@@ -23,7 +26,6 @@
 
 #include "app/dashboards/PDVAAEERules.h"
 #include "app/dashboards/PDVAAEEViewController.h"
-#include "app/dashboards/qt/PDVAAEEView.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/DisplayListPainter.h"
@@ -72,8 +74,7 @@ QFont cardsCoreFont(int size) {
     return toQFont(ui::FontSpec::named(u"BALMORIDCore", size));
 }
 
-QLabel* cardsLabel(const QString& text, const QFont& font, const QColor& colour, Qt::Alignment align,
-                   QWidget* parent) {
+QLabel* cardsLabel(const QString& text, const QFont& font, const QColor& colour, Qt::Alignment align, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -187,8 +188,8 @@ class AgreementCard : public QWidget {
   public:
     AgreementCard(const PDVAAEEDataView& card, std::function<void()> details, QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("aaeeCard"));
-        auto* title = cardsLabel(QStringLiteral("Acuerdo Especial"), cardsThemeFont(17), kCardsDarkGrey,
-                                 Qt::AlignHCenter, this);
+        auto* title =
+            cardsLabel(QStringLiteral("Acuerdo Especial"), cardsThemeFont(17), kCardsDarkGrey, Qt::AlignHCenter, this);
         title->setObjectName(QStringLiteral("AAEEtitle"));
         title->setGeometry(10, 8, 320, 28);
         auto* financial = new CardTable(QStringLiteral("Datos Financieros"), card.financialData(), this);
@@ -198,8 +199,8 @@ class AgreementCard : public QWidget {
         situation->setObjectName(QStringLiteral("currentSituation"));
         situation->move(kCardTableX, financial->geometry().bottom() + 1 + kCardSituationGap);
 
-        const auto light = [this](const char* name, const char* captionName, const QString& caption,
-                                  int centre, int level) {
+        const auto light = [this](const char* name, const char* captionName, const QString& caption, int centre,
+                                  int level) {
             auto* image = new QLabel(this);
             image->setObjectName(QString::fromLatin1(name));
             showCardsLight(image, aaee::lightImage(level));
@@ -213,9 +214,9 @@ class AgreementCard : public QWidget {
         };
         light("semaforoImage", "semaforoImageLabel", QStringLiteral("Importe"), kCardAmountLightCentre,
               card.amountLight());
-        auto [profit, profitCaption] = light("semaforoRentabilidadImage", "semaforoRentabilidadImageLabel",
-                                             QStringLiteral("Rentabilidad"), kCardProfitLightCentre,
-                                             card.profitabilityLight());
+        auto [profit, profitCaption] =
+            light("semaforoRentabilidadImage", "semaforoRentabilidadImageLabel", QStringLiteral("Rentabilidad"),
+                  kCardProfitLightCentre, card.profitabilityLight());
         profit->setVisible(card.showsProfitabilityLight());
         profitCaption->setVisible(card.showsProfitabilityLight());
 
@@ -253,8 +254,9 @@ class CardsLoadingVeil : public QWidget {
 PDVAAEECardsView::PDVAAEECardsView(ui::ScreenPtr screen, QWidget* parent) : DashboardView(std::move(screen), parent) {
     setObjectName(QStringLiteral("aaeeCards"));
     // The modal's host gives all its widgets a white ground: the labels, the header and the cards draw their own.
-    setStyleSheet(QStringLiteral("QLabel, #PDVAAEEHeaderView, #cardsContent, #aaeeCard, #financialData, "
-                                 "#currentSituation { background: transparent; }"));
+    setStyleSheet(
+        QStringLiteral("QLabel, #PDVAAEEHeaderView, #cardsContent, #aaeeCard, #financialData, "
+                       "#currentSituation { background: transparent; }"));
     std::weak_ptr<ui::Screen> weak = this->screen();
 
     header_ = new CardsHeaderPanel(this);
@@ -279,8 +281,8 @@ PDVAAEECardsView::PDVAAEECardsView(ui::ScreenPtr screen, QWidget* parent) : Dash
         QPalette white = row->palette();
         white.setColor(QPalette::Window, Qt::white);
         row->setPalette(white);
-        auto* t = cardsLabel(toQString(PDVAAEEHeaderView::kDataTitles[i]), cardsThemeFont(14), text, Qt::AlignLeft,
-                             row);
+        auto* t =
+            cardsLabel(toQString(PDVAAEEHeaderView::kDataTitles[i]), cardsThemeFont(14), text, Qt::AlignLeft, row);
         t->setObjectName(QStringLiteral("dataTitle"));
         t->setGeometry(10, 0, kCardsDataTable.width() - 20, kCardsDataRowHeight - 1);
         auto* v = cardsLabel(QString(), cardsThemeFont(12), kCardsDarkGrey, Qt::AlignRight, row);

@@ -148,10 +148,9 @@ void registerAgreementViews() {
     ui::qt::ViewRegistry::add(
         PDVAAEEController::kClassName,
         [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEEView(s, parent); });
-    ui::qt::ViewRegistry::add(PDVAAEEViewController::kClassName,
-                              [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
-                                  return new PDVAAEECardsView(s, parent);
-                              });
+    ui::qt::ViewRegistry::add(
+        PDVAAEEViewController::kClassName,
+        [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEECardsView(s, parent); });
 }
 
 PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {

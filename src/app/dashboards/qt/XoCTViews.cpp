@@ -124,7 +124,8 @@ void XoCommTermsView::refresh() {
     // the chosen lines instead puts the buttons back at once and fades the table out and in, 0.2 s each way.
     const bool editing = l->table().editing();
     const bool modeChanged = editing != shownEditing_;
-    const bool linesDeleted = modeChanged && !editing && l->table().numberOfRows() < static_cast<int>(shownRows_.size());
+    const bool linesDeleted =
+        modeChanged && !editing && l->table().numberOfRows() < static_cast<int>(shownRows_.size());
     const bool slide = modeChanged && !linesDeleted && l->viewStatus() == shownStatus_;
     if (l->viewStatus() != shownStatus_)
         switchLists(kCtFadeMs);
@@ -197,7 +198,8 @@ std::vector<XoCommTermsView::ShownRow> XoCommTermsView::currentRows() const {
     const auto& table = l->table();
     for (int r = 0; r < table.numberOfRows(); ++r) {
         const auto row = table.row(r);
-        out.push_back({{row.material, row.discount, row.type, row.policy, row.state, row.comments}, table.isSelected(r)});
+        out.push_back(
+            {{row.material, row.discount, row.type, row.policy, row.state, row.comments}, table.isSelected(r)});
     }
     return out;
 }
@@ -457,6 +459,12 @@ void XoCTUmbralesView::paintEvent(QPaintEvent*) {
     if (!s)
         return;
     ctBar(p, QRect(0, 0, 900, 40), toQString(s->title()));
+    // The table's own sizes: the bar's bold title font would cut the codes and figures of the narrow columns.
+    QFont headFont = p.font();
+    headFont.setPointSize(11);
+    QFont rowFont = headFont;
+    rowFont.setBold(false);
+    p.setFont(headFont);
     struct Head {
         QString text;
         QRect r;
@@ -476,6 +484,7 @@ void XoCTUmbralesView::paintEvent(QPaintEvent*) {
         p.drawText(r, Qt::AlignCenter, h.text);
     }
     p.setOpacity(rowsOpacity());
+    p.setFont(rowFont);
     const int xs[] = {0, 178, 352, 526, 700, 755};
     const int ws[] = {178, 174, 174, 174, 55, 55};
     for (int r = 0; r < static_cast<int>(s->arrayDatos().size()); ++r) {

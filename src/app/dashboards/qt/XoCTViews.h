@@ -78,11 +78,11 @@ class XoCommTermsView : public ui::qt::ScreenView {
     QPointer<QWidget> closing_;
     ui::qt::TableWidget* editorTable_ = nullptr;
     std::weak_ptr<XoCTItem> shownEditor_;
-    int shownStatus_ = 0;                 // the list the rows below were taken from
-    bool shownEditing_ = false;           // delete mode as last shown
+    int shownStatus_ = 0;        // the list the rows below were taken from
+    bool shownEditing_ = false;  // delete mode as last shown
     QPointer<QPropertyAnimation> cancelFade_;
-    std::vector<ShownRow> shownRows_;     // the rows of the last refresh
-    std::vector<ShownRow> leavingRows_;   // the old list's rows while they fade out
+    std::vector<ShownRow> shownRows_;         // the rows of the last refresh
+    std::vector<ShownRow> leavingRows_;       // the old list's rows while they fade out
     QPointer<QVariantAnimation> switchFade_;  // 0 to 1: the old rows fade out, then the new ones in
 };
 

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
-#include <QtCore/QPointer>
-#include <QtCore/QPropertyAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
@@ -158,7 +158,8 @@ TEST_F(CTWidgetsTest, TheEditorsTitlesShowWholeBesideTheirFieldsAndTheTypedUnits
     auto* view = present<dashboardsqt::XoCommTermsView>(lines);  // a modal: its host paints its widgets white
     ASSERT_TRUE(view);
     QTest::mouseClick(view->button("nueva"), Qt::LeftButton);
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->editorPanel() && view->editorPanel()->x() == 619; }, 10));
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([&] { return view->editorPanel() && view->editorPanel()->x() == 619; }, 10));
     auto editor = lines->editor();
     ASSERT_TRUE(editor);
     for (int row = XoCTItem::rowEnvase; row <= XoCTItem::rowTipo; ++row) {
@@ -209,7 +210,8 @@ TEST_F(CTWidgetsTest, TheClosedEditorDeleteModeAndASwitchOfListsAnimate) {
 
     // "Cancelar" closes the editor at once; its panel fades out, taking no input, and then goes.
     QTest::mouseClick(view->button("nueva"), Qt::LeftButton);
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->editorPanel() && view->editorPanel()->x() == 619; }, 10));
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([&] { return view->editorPanel() && view->editorPanel()->x() == 619; }, 10));
     QTest::mouseClick(view->editorButton("cerrar"), Qt::LeftButton);
     EXPECT_FALSE(lines->editor());
     EXPECT_FALSE(view->editorPanel());
@@ -377,8 +379,8 @@ TEST_F(CTWidgetsTest, TheCardDashboardDrawsItsHeaderAndOneCardPerAgreement) {
     auto dashboard = std::make_shared<PDVAAEEViewController>(u"P1");
     auto* view = present<dashboardsqt::PDVAAEECardsView>(dashboard);
     ASSERT_TRUE(view) << "the dashboard has its own widget";
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return !dashboard->loading() && view->cardWidgets().size() == 3; }, 20));
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([&] { return !dashboard->loading() && view->cardWidgets().size() == 3; }, 20));
 
     // The header: the name in its band, the data rows, the overall light in the "Acuerdos Especiales" link.
     auto* titulo = view->header()->findChild<QLabel*>(QStringLiteral("titulo"));
