@@ -308,6 +308,7 @@ bool XoCTItem::typeInField(int tag, std::size_t from, std::size_t length, std::u
     if (from > field->size())
         from = field->size();
     field->replace(from, std::min(length, field->size() - from), inserted);
+    notifyChanged();
     return true;
 }
 
@@ -327,6 +328,7 @@ bool XoCTItem::typeInComment(std::size_t from, std::size_t length, std::u16strin
     if (from > comment_->size())
         from = comment_->size();
     comment_->replace(from, std::min(length, comment_->size() - from), inserted);
+    notifyChanged();
     return true;
 }
 
@@ -542,8 +544,8 @@ void XoCTItem::textChanged(std::u16string_view field, std::u16string_view text) 
         taken = apply(comment_,
                       [this](std::size_t f, std::size_t l, std::u16string_view in) { return typeInComment(f, l, in); });
     }
-    (void)taken;
-    notifyChanged();  // a refused edit shows the field's text again
+    if (!taken)
+        notifyChanged();  // a refused edit shows the field's text again
 }
 
 void XoCTItem::textSubmitted(std::u16string_view field) {

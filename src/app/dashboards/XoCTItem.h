@@ -140,7 +140,7 @@ class XoCTItem : public ui::Screen, public ui::TableSource {
     void selectedObject(int tipo, int index);  // a choice in the list of `tipo`; out of range only dismisses
     void segmentedControlIndexChanged(int index);
     // Typing into a field (tag 100 discount, 101 units): whether the edit replacing [from, from+length) with
-    // `inserted` is taken; when taken the field's text changes.
+    // `inserted` is taken; when taken the field's text changes and the views are told.
     bool typeInField(int tag, std::size_t from, std::size_t length, std::u16string_view inserted);
     void endEditingField(int tag);
     bool typeInComment(std::size_t from, std::size_t length, std::u16string_view inserted);

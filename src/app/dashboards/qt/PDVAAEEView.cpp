@@ -17,6 +17,8 @@
 
 #include "app/dashboards/PDVAAEEController.h"
 #include "app/dashboards/PDVAAEERules.h"
+#include "app/dashboards/PDVAAEEViewController.h"
+#include "app/dashboards/qt/PDVAAEECardsView.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -146,6 +148,9 @@ void registerAgreementViews() {
     ui::qt::ViewRegistry::add(
         PDVAAEEController::kClassName,
         [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEEView(s, parent); });
+    ui::qt::ViewRegistry::add(
+        PDVAAEEViewController::kClassName,
+        [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEECardsView(s, parent); });
 }
 
 PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {

@@ -2,11 +2,14 @@
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QPropertyAnimation>
+#include <QtCore/QRect>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -28,6 +31,9 @@ namespace {
 
 const QColor kCtGreen(0, 102, 51);
 constexpr int kCtBarHeight = 44;
+constexpr int kCtFadeMs = 500;        // each fade and slide of the lines screen, eased out
+constexpr int kCtDeleteFadeMs = 200;  // the table's fade out and in around a deletion
+constexpr int kCtRowFadeMs = 300;     // the thresholds' rows fading in after a change of front
 
 struct CtColumn {
     const char16_t* title;
@@ -113,19 +119,160 @@ void XoCommTermsView::refresh() {
         b->setGeometry(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
                        static_cast<int>(r.height()));
     };
-    place(create_, l->createButtonFrame());
-    create_->setVisible(!l->buttonsHidden());
+    syncEditor();
+    // Delete mode comes and goes over half a second: the buttons slide and "Cancelar" fades in or out. Deleting
+    // the chosen lines instead puts the buttons back at once and fades the table out and in, 0.2 s each way.
+    const bool editing = l->table().editing();
+    const bool modeChanged = editing != shownEditing_;
+    const bool linesDeleted =
+        modeChanged && !editing && l->table().numberOfRows() < static_cast<int>(shownRows_.size());
+    const bool slide = modeChanged && !linesDeleted && l->viewStatus() == shownStatus_;
+    if (l->viewStatus() != shownStatus_)
+        switchLists(kCtFadeMs);
+    else if (linesDeleted)
+        switchLists(kCtDeleteFadeMs);
+    if (slide)
+        fadeCancel(editing);
+    else if (modeChanged && cancelFade_) {
+        cancelFade_->stop();  // the deletion ends delete mode at once
+        cancelFade_ = nullptr;
+    }
+    shownEditing_ = editing;
+    shownStatus_ = l->viewStatus();
+    shownRows_ = currentRows();
+    // On the way to the historic list the buttons fade out with the old rows before they hide.
+    const bool fadingButtons = l->buttonsHidden() && switchFade_ && switchFade_->currentValue().toDouble() < 0.5;
+    const bool buttonsShown = !l->buttonsHidden() || fadingButtons;
+    const auto move = [slide](QPushButton* b, const ui::Rect& r) {
+        const QRect target(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
+                           static_cast<int>(r.height()));
+        auto* running = b->findChild<QPropertyAnimation*>(QStringLiteral("slide"), Qt::FindDirectChildrenOnly);
+        if (running && running->endValue().toRect() == target)
+            return;  // already on its way there
+        delete running;
+        if (!slide || !b->isVisible()) {
+            b->setGeometry(target);
+            return;
+        }
+        auto* anim = new QPropertyAnimation(b, "geometry", b);
+        anim->setObjectName(QStringLiteral("slide"));
+        anim->setDuration(kCtFadeMs);
+        anim->setEasingCurve(QEasingCurve::OutQuad);
+        anim->setEndValue(target);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    };
+    move(create_, l->createButtonFrame());
+    create_->setVisible(buttonsShown);
     const auto del = l->deleteButtonFrame();
-    delete_->setVisible(del && !l->buttonsHidden());
+    delete_->setVisible(del && buttonsShown);
     if (del)
-        place(delete_, *del);
+        move(delete_, *del);
     delete_->setText(toQString(l->deleteButtonTitle()));
     const auto can = l->cancelButtonFrame();
-    cancel_->setVisible(can && !l->buttonsHidden());
+    // "Cancelar" stays while it fades out.
+    cancel_->setVisible((can || (cancelFade_ && !editing)) && buttonsShown);
     if (can)
         place(cancel_, *can);
-    syncEditor();
+    for (auto* b : {create_, delete_, cancel_}) {
+        if (b == cancel_ && cancelFade_)
+            continue;  // it fades by its own animation
+        if (!fadingButtons) {
+            b->setGraphicsEffect(nullptr);
+            continue;
+        }
+        auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(b->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(b);
+            b->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(tableOpacity());
+    }
     update();
+}
+
+std::vector<XoCommTermsView::ShownRow> XoCommTermsView::currentRows() const {
+    std::vector<ShownRow> out;
+    auto* l = lines();
+    if (!l)
+        return out;
+    const auto& table = l->table();
+    for (int r = 0; r < table.numberOfRows(); ++r) {
+        const auto row = table.row(r);
+        out.push_back(
+            {{row.material, row.discount, row.type, row.policy, row.state, row.comments}, table.isSelected(r)});
+    }
+    return out;
+}
+
+double XoCommTermsView::tableOpacity() const {
+    if (!switchFade_)
+        return 1.0;
+    const double t = switchFade_->currentValue().toDouble();
+    const QEasingCurve ease(QEasingCurve::OutQuad);
+    return t < 0.5 ? 1.0 - ease.valueForProgress(t * 2) : ease.valueForProgress((t - 0.5) * 2);
+}
+
+void XoCommTermsView::fadeCancel(bool in) {
+    if (cancelFade_)
+        cancelFade_->stop();
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(cancel_->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(cancel_);
+        effect->setOpacity(in ? 0.0 : 1.0);
+        cancel_->setGraphicsEffect(effect);
+    }
+    auto* fade = new QPropertyAnimation(effect, "opacity", cancel_);
+    fade->setDuration(kCtFadeMs);
+    fade->setEasingCurve(QEasingCurve::OutQuad);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this, in] {
+        if (in)
+            cancel_->setGraphicsEffect(nullptr);
+        else
+            cancel_->hide();
+    });
+    cancelFade_ = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void XoCommTermsView::switchLists(int fadeMs) {
+    // The strip and the rows fade out with the old list, then in with the new one.
+    const double from = switchFade_ ? switchFade_->currentValue().toDouble() : 0.0;
+    if (switchFade_)
+        switchFade_->stop();  // a switch during a switch: the old rows are the ones shown last
+    leavingRows_ = shownRows_;
+    auto* fade = new QVariantAnimation(this);
+    fade->setDuration(2 * fadeMs);
+    fade->setStartValue(from < 0.5 ? from : 1.0 - from);
+    fade->setEndValue(1.0);
+    connect(fade, &QVariantAnimation::valueChanged, this, [this] { refresh(); });
+    connect(fade, &QVariantAnimation::finished, this, [this] {
+        leavingRows_.clear();
+        refresh();
+    });
+    switchFade_ = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void XoCommTermsView::fadeOutPanel() {
+    // The closed editor fades out before it goes; it takes no input meanwhile.
+    QWidget* panel = panel_;
+    panel_ = nullptr;
+    editorTable_ = nullptr;
+    if (closing_)
+        delete closing_.data();  // a second close while the first still fades: the older panel goes at once
+    closing_ = panel;
+    panel->setEnabled(false);
+    auto* effect = new QGraphicsOpacityEffect(panel);
+    panel->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", panel);
+    fade->setObjectName(QStringLiteral("fadeOut"));
+    fade->setDuration(kCtFadeMs);
+    fade->setEasingCurve(QEasingCurve::OutQuad);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, panel, [panel] { panel->deleteLater(); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void XoCommTermsView::syncEditor() {
@@ -133,11 +280,8 @@ void XoCommTermsView::syncEditor() {
     const auto editor = l ? l->editor() : nullptr;
     if (editor == shownEditor_.lock() && (editor == nullptr) == (panel_ == nullptr))
         return;
-    if (panel_) {
-        panel_->deleteLater();
-        panel_ = nullptr;
-        editorTable_ = nullptr;
-    }
+    if (panel_)
+        fadeOutPanel();
     shownEditor_ = editor;
     if (!editor)
         return;
@@ -195,6 +339,9 @@ void XoCommTermsView::paintEvent(QPaintEvent*) {
     if (!l)
         return;
     ctBar(p, QRect(0, 0, width(), kCtBarHeight), toQString(l->title()));
+    const bool leaving = switchFade_ && switchFade_->currentValue().toDouble() < 0.5;
+    const auto& rows = leaving ? leavingRows_ : shownRows_;
+    p.setOpacity(tableOpacity());
     const QRect strip(10, 119, 1005, 30);
     {
         p.fillRect(strip, kCtGreen);
@@ -210,16 +357,14 @@ void XoCommTermsView::paintEvent(QPaintEvent*) {
     f.setBold(false);
     f.setPointSize(10);
     p.setFont(f);
-    const auto& table = l->table();
-    for (int r = 0; r < table.numberOfRows(); ++r) {
-        const int y = kTableTop + r * kRowHeight;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int y = kTableTop + static_cast<int>(r) * kRowHeight;
         if (y > height())
             break;
         const QRect rowRect(10, y, 1005, kRowHeight - 2);
-        p.fillRect(rowRect, table.isSelected(r) ? QColor(180, 205, 240) : QColor(255, 255, 255));
-        const auto row = table.row(r);
-        const std::u16string texts[] = {row.material, row.discount, row.type, row.policy, row.state, row.comments};
-        for (std::size_t i = 0; i < 6; ++i) {
+        p.fillRect(rowRect, rows[r].selected ? QColor(180, 205, 240) : QColor(255, 255, 255));
+        const auto& texts = rows[r].texts;
+        for (std::size_t i = 0; i < 6 && i < texts.size(); ++i) {
             const auto& c = kCtLineColumns[i];
             const QRect cellRect(rowRect.x() + c.x, y, c.width, kRowHeight - 2);
             p.setPen(QColor(0, 0, 0));
@@ -286,7 +431,25 @@ void XoCTUmbralesView::refresh() {
     }
     for (std::size_t i = 0; i < fronts_.size(); ++i)
         fronts_[i]->setChecked(s && s->selectedSegment() == static_cast<int>(i));
+    const std::optional<int> front = s ? s->selectedSegment() : std::nullopt;
+    if (refreshed_ && front != shownFront_) {
+        if (rowsFade_)
+            rowsFade_->stop();
+        auto* fade = new QVariantAnimation(this);
+        fade->setDuration(kCtRowFadeMs);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        rowsFade_ = fade;
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    shownFront_ = front;
+    refreshed_ = s != nullptr;
     update();
+}
+
+double XoCTUmbralesView::rowsOpacity() const {
+    return rowsFade_ ? rowsFade_->currentValue().toDouble() : 1.0;
 }
 
 void XoCTUmbralesView::paintEvent(QPaintEvent*) {
@@ -296,6 +459,12 @@ void XoCTUmbralesView::paintEvent(QPaintEvent*) {
     if (!s)
         return;
     ctBar(p, QRect(0, 0, 900, 40), toQString(s->title()));
+    // The table's own sizes: the bar's bold title font would cut the codes and figures of the narrow columns.
+    QFont headFont = p.font();
+    headFont.setPointSize(11);
+    QFont rowFont = headFont;
+    rowFont.setBold(false);
+    p.setFont(headFont);
     struct Head {
         QString text;
         QRect r;
@@ -314,6 +483,8 @@ void XoCTUmbralesView::paintEvent(QPaintEvent*) {
         p.drawRect(r.adjusted(0, 0, -1, -1));
         p.drawText(r, Qt::AlignCenter, h.text);
     }
+    p.setOpacity(rowsOpacity());
+    p.setFont(rowFont);
     const int xs[] = {0, 178, 352, 526, 700, 755};
     const int ws[] = {178, 174, 174, 174, 55, 55};
     for (int r = 0; r < static_cast<int>(s->arrayDatos().size()); ++r) {

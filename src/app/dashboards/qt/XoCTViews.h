@@ -6,6 +6,8 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/qt/ScreenView.h"
@@ -14,6 +16,7 @@ class QMouseEvent;
 class QPaintEvent;
 class QPropertyAnimation;
 class QPushButton;
+class QVariantAnimation;
 
 namespace ui::qt {
 class TableWidget;
@@ -44,14 +47,27 @@ class XoCommTermsView : public ui::qt::ScreenView {
     QWidget* editorPanel() const { return panel_; }
     ui::qt::TableWidget* editorTable() const { return editorTable_; }
     QPushButton* editorButton(const char* name) const;
+    // The editor's panel while it fades out after closing (input off), and the strip and table's opacity while
+    // a switch of lists fades the old rows out and the new ones in.
+    QWidget* closingPanel() const { return closing_; }
+    double tableOpacity() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // The texts and choice of one row as painted.
+    struct ShownRow {
+        std::vector<std::u16string> texts;
+        bool selected = false;
+    };
     XoCommTerms* lines() const;
     void syncEditor();
+    void fadeOutPanel();
+    void switchLists(int fadeMs);
+    void fadeCancel(bool in);
+    std::vector<ShownRow> currentRows() const;
 
     QPushButton* atras_ = nullptr;
     QPushButton* switch_ = nullptr;
@@ -59,8 +75,15 @@ class XoCommTermsView : public ui::qt::ScreenView {
     QPushButton* delete_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPointer<QWidget> panel_;
+    QPointer<QWidget> closing_;
     ui::qt::TableWidget* editorTable_ = nullptr;
     std::weak_ptr<XoCTItem> shownEditor_;
+    int shownStatus_ = 0;        // the list the rows below were taken from
+    bool shownEditing_ = false;  // delete mode as last shown
+    QPointer<QPropertyAnimation> cancelFade_;
+    std::vector<ShownRow> shownRows_;         // the rows of the last refresh
+    std::vector<ShownRow> leavingRows_;       // the old list's rows while they fade out
+    QPointer<QVariantAnimation> switchFade_;  // 0 to 1: the old rows fade out, then the new ones in
 };
 
 class XoCTUmbralesView : public ui::qt::ScreenView {
@@ -72,6 +95,8 @@ class XoCTUmbralesView : public ui::qt::ScreenView {
     void refresh() override;
     QSize sizeHint() const override { return {900, 500}; }
     QPushButton* frontButton(int i) const;
+    // The rows' opacity: a change of front fades the new rows in.
+    double rowsOpacity() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +105,9 @@ class XoCTUmbralesView : public ui::qt::ScreenView {
   private:
     XoCTUmbrales* sheet() const;
     std::vector<QPushButton*> fronts_;
+    bool refreshed_ = false;         // the rows below are shown
+    std::optional<int> shownFront_;  // the front whose rows are shown (none: no front)
+    QPointer<QVariantAnimation> rowsFade_;
 };
 
 }  // namespace app::dashboardsqt

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QtCore/QString>
+#include <QtGui/QColor>
+#include <QtGui/QPalette>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextOption>
@@ -38,10 +41,25 @@ Qt::InputMethodHints hintsFor(const TextFieldModel& m) {
     return hints;
 }
 
+QString cssColour(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QString ownStyleSheet(const TextFieldModel& m, bool line) {
+    QString rules = QStringLiteral("background: %1; border: none;")
+                        .arg(m.background ? cssColour(toQColor(*m.background)) : QStringLiteral("transparent"));
+    if (m.textColor) {
+        rules += QStringLiteral(" color: %1;").arg(cssColour(toQColor(*m.textColor)));
+    }
+    return QStringLiteral("*[kolvaetTextField=\"true\"] { background: transparent; } %1 { %2 }")
+        .arg(line ? QStringLiteral("QLineEdit") : QStringLiteral("QPlainTextEdit"), rules);
+}
+
 }  // namespace
 
 TextFieldWidget::TextFieldWidget(std::weak_ptr<Screen> screen, const TextFieldModel& model, QWidget* parent)
     : QWidget(parent), screen_(std::move(screen)), model_(model) {
+    setProperty("kolvaetTextField", true);  // what the field's own style sheet selects
     build();
     apply();
 }
@@ -105,6 +123,12 @@ void TextFieldWidget::apply() {
     palette.setColor(QPalette::Base, model_.background ? toQColor(*model_.background) : QColor(Qt::transparent));
     editor()->setPalette(palette);
     editor()->setAutoFillBackground(model_.background.has_value());
+    // The field's own style sheet: it wins over one that a container sets for all its widgets (a modal's white
+    // ground), which would otherwise paint this widget and its editor over the texts of the row beneath.
+    const QString sheet = ownStyleSheet(model_, line_ != nullptr);
+    if (styleSheet() != sheet) {
+        setStyleSheet(sheet);
+    }
     if (model_.font) {
         editor()->setFont(toQFont(*model_.font));
     }

@@ -1,9 +1,19 @@
 // The commercial-terms and special-agreement widgets offscreen: the lines screen slides its editor in and creates
-// a line whose discount is typed into the editable cell; the thresholds sheet switches fronts and a long comment
-// wraps whole in its popover; the agreements screen pages between agreements and shows its lights.
+// a line whose discount is typed into the editable cell, fades the closed editor out, slides its buttons in delete
+// mode and fades a switch of lists; the editor's titles show whole beside their fields and the typed units show;
+// the thresholds sheet switches fronts, fading the new rows in, and a long comment wraps whole in its popover; the
+// agreements screen pages between agreements and shows its lights; the card dashboard draws its header and cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
+#include <QtGui/QColor>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -11,14 +21,17 @@
 
 #include "app/dashboards/CommTermsFixture.h"
 #include "app/dashboards/PDVAAEEController.h"
+#include "app/dashboards/PDVAAEEViewController.h"
 #include "app/dashboards/XoCommTerms.h"
 #include "app/dashboards/XoCommTermsMain.h"
 #include "app/dashboards/qt/DashboardView.h"
+#include "app/dashboards/qt/PDVAAEECardsView.h"
 #include "app/dashboards/qt/PDVAAEEView.h"
 #include "app/dashboards/qt/XoCTViews.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -28,6 +41,18 @@ namespace app {
 namespace {
 
 using testing::ctDec;
+
+// The pixels of `area` in `image` dark enough to be text.
+int ctDarkPixels(const QImage& image, const QRect& area) {
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() < 110 && c.green() < 110 && c.blue() < 110;
+        }
+    return n;
+}
 
 class CTWidgetsTest : public testing::CommTermsTest {
   protected:
@@ -124,6 +149,146 @@ TEST_F(CTWidgetsTest, TheLinesScreenSlidesTheEditorInAndCreatesALine) {
     EXPECT_EQ(lines->table().numberOfRows(), 1);
 }
 
+TEST_F(CTWidgetsTest, TheEditorsTitlesShowWholeBesideTheirFieldsAndTheTypedUnitsShow) {
+    store_->hierarchy = {{u"CT1", u"BAR", u"SG1", u"MK1", u"Barril", u"Lager", u"Marca Uno", u"Caña"}};
+    store_->materials = {{u"M1", u"Lager 30L", u"BAR", u"Barril", u"CT1"}};
+    store_->types = {{u"01", u"Descuento libre", u"X", u"X", std::nullopt, std::nullopt, ctDec("0")}};
+    store_->thresholdRows = {{u"C", u"*", u"BAR", u"CT1", u"MK1", u"FA", ctDec("5"), ctDec("0.3"), u""}};
+    auto lines = std::make_shared<XoCommTerms>(u"P1");
+    auto* view = present<dashboardsqt::XoCommTermsView>(lines);  // a modal: its host paints its widgets white
+    ASSERT_TRUE(view);
+    QTest::mouseClick(view->button("nueva"), Qt::LeftButton);
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([&] { return view->editorPanel() && view->editorPanel()->x() == 619; }, 10));
+    auto editor = lines->editor();
+    ASSERT_TRUE(editor);
+    for (int row = XoCTItem::rowEnvase; row <= XoCTItem::rowTipo; ++row) {
+        ASSERT_TRUE(editor->touchRow(row)) << row;
+        editor->selectedObject(row, 0);
+    }
+    ASSERT_TRUE(editor->typeInField(XoCTItem::discountField, 0, 0, u"4,5"));
+    editor->endEditingField(XoCTItem::discountField);
+    ASSERT_TRUE(editor->typeInField(XoCTItem::unitsField, 0, 0, u"36"));
+    ui::qt::testing::processFor(0.1);
+
+    auto* table = view->editorTable();
+    auto* units = fieldOf(table, XoCTItem::kUnitsId);
+    ASSERT_TRUE(units);
+    EXPECT_EQ(units->text(), QStringLiteral("36")) << "the cell shows the units the editor holds";
+    const QImage shot = table->grab().toImage();
+    const QFontMetrics titleFont(ui::qt::toQFont(ui::defaultCellFont()));
+    const struct {
+        int row;
+        const char16_t* field;
+    } titled[] = {{XoCTItem::rowDescuento, XoCTItem::kDiscountId},
+                  {XoCTItem::rowUnidades, XoCTItem::kUnitsId},
+                  {XoCTItem::rowComentario, XoCTItem::kCommentId}};
+    for (const auto& t : titled) {
+        const auto rowRect = table->rectFor({0, t.row});
+        auto* field = fieldOf(table, t.field);
+        ASSERT_TRUE(rowRect && field) << t.row;
+        const QString title = ui::qt::toQString(editor->cell({0, t.row}).texts.at(0)).section(QLatin1Char('\n'), 0, 0);
+        const int titleEnd = static_cast<int>(ui::CellTextLayout::kTextInset) + titleFont.horizontalAdvance(title);
+        const int fieldX = field->geometry().x();
+        ASSERT_GT(titleEnd, fieldX + 4) << title.toStdString() << " reaches under its field";
+        const QRect underField = QRect(fieldX + 1, static_cast<int>(rowRect->top()), titleEnd - fieldX - 2,
+                                       static_cast<int>(rowRect->height()))
+                                     .intersected(field->geometry());
+        EXPECT_GT(ctDarkPixels(shot, underField), 0) << title.toStdString() << " is drawn whole";
+    }
+    // The units are right-aligned in their field.
+    const QRect unitsEnd = units->geometry().adjusted(units->width() - 40, 0, 0, 0);
+    EXPECT_GT(ctDarkPixels(shot, unitsEnd), 0) << "the typed units are drawn";
+    window_->grab().save(QStringLiteral("commterms-editor-fields.png"));
+}
+
+TEST_F(CTWidgetsTest, TheClosedEditorDeleteModeAndASwitchOfListsAnimate) {
+    store_->lines = {line(1, daysFromNow(30)), line(2, daysFromNow(-30))};
+    auto lines = std::make_shared<XoCommTerms>(u"P1");
+    auto* view = present<dashboardsqt::XoCommTermsView>(lines);
+    ASSERT_TRUE(view);
+
+    // "Cancelar" closes the editor at once; its panel fades out, taking no input, and then goes.
+    QTest::mouseClick(view->button("nueva"), Qt::LeftButton);
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([&] { return view->editorPanel() && view->editorPanel()->x() == 619; }, 10));
+    QTest::mouseClick(view->editorButton("cerrar"), Qt::LeftButton);
+    EXPECT_FALSE(lines->editor());
+    EXPECT_FALSE(view->editorPanel());
+    QPointer<QWidget> closing = view->closingPanel();
+    ASSERT_TRUE(closing);
+    EXPECT_FALSE(closing->isEnabled());
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(closing->graphicsEffect());
+    ASSERT_TRUE(effect);
+    auto* fade = closing->findChild<QPropertyAnimation*>(QStringLiteral("fadeOut"));
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->targetObject(), effect);
+    EXPECT_EQ(fade->duration(), 500);
+    EXPECT_EQ(fade->endValue().toDouble(), 0.0);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return closing.isNull(); }, 10));
+
+    // Delete mode: the buttons slide 150 points to the left while "Cancelar" fades in where "Eliminar" stood;
+    // "Cancelar" slides them back and fades out.
+    auto* create = view->button("nueva");
+    auto* cancel = view->button("cancelar");
+    EXPECT_EQ(create->x(), 1024 - 215);
+    QTest::mouseClick(view->button("eliminar"), Qt::LeftButton);
+    ASSERT_TRUE(lines->table().editing());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->x(), 1024 - 110);
+    EXPECT_TRUE(create->findChild<QPropertyAnimation*>(QStringLiteral("slide"))) << "it slides, not jumps";
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] { return create->x() == 1024 - 215 - 150 && !cancel->graphicsEffect(); }, 10));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_FALSE(lines->table().editing());
+    EXPECT_TRUE(cancel->isVisible()) << "it fades out first";
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !cancel->isVisible() && create->x() == 1024 - 215; }, 10));
+
+    // Deleting the chosen line puts the buttons back at once and fades the table out and in.
+    QTest::mouseClick(view->button("eliminar"), Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return create->x() == 1024 - 215 - 150; }, 10));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, dashboardsqt::XoCommTermsView::kTableTop + 5));
+    ASSERT_TRUE(lines->table().isSelected(0));
+    QTest::mouseClick(view->button("eliminar"), Qt::LeftButton);
+    const auto answers = window_->alerts().visibleButtons();
+    ASSERT_EQ(answers.size(), 2u);
+    QTest::mouseClick(answers[1], Qt::LeftButton);  // "Aceptar"
+    EXPECT_EQ(lines->table().numberOfRows(), 0);
+    EXPECT_EQ(create->x(), 1024 - 215) << "no slide after a deletion";
+    EXPECT_FALSE(cancel->isVisible());
+    double leastAfterDelete = 1.0;
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            leastAfterDelete = std::min(leastAfterDelete, view->tableOpacity());
+            return leastAfterDelete < 1.0 && view->tableOpacity() == 1.0;
+        },
+        10));
+
+    // To the historic list: the old rows and the buttons fade out, then the new rows fade in without the buttons.
+    QTest::mouseClick(view->button("historicas"), Qt::LeftButton);
+    EXPECT_EQ(lines->viewStatus(), 1);
+    EXPECT_TRUE(view->button("nueva")->isVisible()) << "the buttons fade out first";
+    double least = 1.0;
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            least = std::min(least, view->tableOpacity());
+            return !view->button("nueva")->isVisible();
+        },
+        10));
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            least = std::min(least, view->tableOpacity());
+            return view->tableOpacity() == 1.0;
+        },
+        10));
+    EXPECT_LT(least, 1.0) << "the rows faded";
+    EXPECT_EQ(view->button("historicas")->text(), QStringLiteral("Activas"));
+    // Back to the active list: the buttons show again at once.
+    QTest::mouseClick(view->button("historicas"), Qt::LeftButton);
+    EXPECT_TRUE(view->button("nueva")->isVisible());
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return view->tableOpacity() == 1.0; }, 10));
+}
+
 TEST_F(CTWidgetsTest, TheThresholdsSheetSwitchesFrontsAndWrapsALongComment) {
     const std::u16string longComment =
         u"El umbral de este formato se aplica a todos los gestores comerciales del área y prevalece sobre los "
@@ -137,7 +302,16 @@ TEST_F(CTWidgetsTest, TheThresholdsSheetSwitchesFrontsAndWrapsALongComment) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->frontButton(0) && view->frontButton(1));
     EXPECT_TRUE(view->frontButton(0)->isChecked());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->rowsOpacity() == 1.0; }, 10));
     QTest::mouseClick(view->frontButton(1), Qt::LeftButton);
+    double least = 1.0;
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            least = std::min(least, view->rowsOpacity());
+            return least < 1.0 && view->rowsOpacity() == 1.0;
+        },
+        10))
+        << "the new front's rows fade in";
     EXPECT_EQ(sheet->frenteLabel(), u"FC");
     EXPECT_TRUE(view->frontButton(1)->isChecked());
     EXPECT_FALSE(view->frontButton(0)->isChecked());
@@ -189,6 +363,104 @@ TEST_F(CTWidgetsTest, TheAgreementsScreenPagesAndShowsTheLights) {
     ASSERT_EQ(lights.size(), 1);
     EXPECT_EQ(lights[0]->property("image").toString(), QStringLiteral("3ambar.png"));
     window_->grab().save(QStringLiteral("commterms-agreements.png"));
+}
+
+TEST_F(CTWidgetsTest, TheCardDashboardDrawsItsHeaderAndOneCardPerAgreement) {
+    auto red = agreement(u"0000012345", u"YPRA");
+    red.impAcPro = ctDec("15000");
+    red.rentabilidad = ctDec("12.5");
+    auto other = agreement(u"2", u"ZZZZ");
+    other.impAcPro = ctDec("3000");
+    other.rentabilidad = ctDec("-55");
+    auto old = agreement(u"3", u"ZZZZ");
+    old.impAcPro = ctDec("20000");
+    old.fechaFin = ct::addCalendar(now(), -7, 0);  // ended seven months ago: grey, and not counted
+    store_->agreementRows = {red, other, old};
+    auto dashboard = std::make_shared<PDVAAEEViewController>(u"P1");
+    auto* view = present<dashboardsqt::PDVAAEECardsView>(dashboard);
+    ASSERT_TRUE(view) << "the dashboard has its own widget";
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([&] { return !dashboard->loading() && view->cardWidgets().size() == 3; }, 20));
+
+    // The header: the name in its band, the data rows, the overall light in the "Acuerdos Especiales" link.
+    auto* titulo = view->header()->findChild<QLabel*>(QStringLiteral("titulo"));
+    ASSERT_TRUE(titulo);
+    EXPECT_EQ(titulo->text(), QStringLiteral("Bar Pepe"));
+    EXPECT_EQ(dashboard->navigationTitle(), u"Acuerdos especiales: Bar Pepe");
+    const std::pair<const char*, const char*> data[] = {{"Código", "P1"},
+                                                        {"Municipio", "Sevilla"},
+                                                        {"Distribuidor", "Distribuciones Sur"},
+                                                        {"Canal Horeca", "Bar"},
+                                                        {"Frente", "Activación"}};
+    for (int i = 0; i < 5; ++i) {
+        auto* row = view->header()->findChild<QWidget*>(QStringLiteral("dataRow%1").arg(i));
+        ASSERT_TRUE(row) << i;
+        EXPECT_EQ(row->geometry(), QRect(12, 75 + 44 * i, 280, 43));
+        EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("dataTitle"))->text(), QString::fromUtf8(data[i].first));
+        EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("dataValue"))->text(), QString::fromUtf8(data[i].second));
+    }
+    auto* link = view->header()->findChild<QWidget*>(QStringLiteral("link2"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->findChild<QLabel*>(QStringLiteral("linkTitle"))->text(), QStringLiteral("Acuerdos Especiales"));
+    EXPECT_EQ(view->overallLight()->parentWidget(), link);
+    EXPECT_EQ(view->overallLight()->pos(), QPoint(170, 12));
+    EXPECT_EQ(view->overallLight()->property("image").toString(), QStringLiteral("3rojo.png"));
+
+    // The cards side by side, 348 points apart.
+    const auto cards = view->cardWidgets();
+    EXPECT_EQ(cards[0]->geometry(), QRect(0, 0, 340, 664));
+    EXPECT_EQ(cards[1]->geometry(), QRect(348, 0, 340, 664));
+    EXPECT_EQ(cards[2]->geometry(), QRect(696, 0, 340, 664));
+    EXPECT_EQ(view->cards()->widget()->width(), 1044);
+    // A value sits in the row of its title, inside the card, and neither is cut.
+    const auto valueOf = [](QWidget* card, const char* table, const char* title) -> QString {
+        auto* t = card->findChild<QWidget*>(QString::fromLatin1(table));
+        if (!t || !card->rect().contains(t->geometry()))
+            return QStringLiteral("<no table inside the card>");
+        const auto titles = t->findChildren<QLabel*>(QStringLiteral("rowTitle"));
+        const auto values = t->findChildren<QLabel*>(QStringLiteral("rowValue"));
+        for (auto* l : titles) {
+            if (l->text() != QString::fromUtf8(title))
+                continue;
+            for (auto* v : values)
+                if (v->y() == l->y() && t->rect().contains(v->geometry()) &&
+                    l->fontMetrics().horizontalAdvance(l->text()) + v->fontMetrics().horizontalAdvance(v->text()) <=
+                        l->width())
+                    return v->text();
+            return QStringLiteral("<no value in the row>");
+        }
+        return QStringLiteral("<no row>");
+    };
+    EXPECT_EQ(valueOf(cards[0], "financialData", "Nº Acuerdo"), QStringLiteral("12345"));
+    EXPECT_EQ(valueOf(cards[0], "financialData", "Tipo"), QStringLiteral("YPRA"));
+    EXPECT_EQ(valueOf(cards[0], "currentSituation", "Importe Acumulado Provisionado"), QStringLiteral("15.000,00"));
+    EXPECT_EQ(valueOf(cards[0], "currentSituation", "Rentabilidad del acuerdo"), QStringLiteral("12,50%"));
+    EXPECT_EQ(cards[0]->findChild<QWidget*>(QStringLiteral("financialData"))->height(), 44 + 10 * 25);
+    EXPECT_EQ(cards[0]->findChild<QWidget*>(QStringLiteral("currentSituation"))->height(), 44 + 5 * 25);
+
+    // The lights, and in "VOQ" no profitability light and the details button only for other types than YPRA.
+    const auto image = [](QWidget* card, const char* name) {
+        auto* l = card->findChild<QLabel*>(QString::fromLatin1(name));
+        return l ? l->property("image").toString() : QString();
+    };
+    EXPECT_EQ(image(cards[0], "semaforoImage"), QStringLiteral("3rojo.png"));
+    EXPECT_EQ(image(cards[1], "semaforoImage"), QStringLiteral("3verde.png"));
+    EXPECT_EQ(image(cards[2], "semaforoImage"), QStringLiteral("3gris"));
+    for (auto* card : cards) {
+        auto* light = card->findChild<QLabel*>(QStringLiteral("semaforoImage"));
+        auto* caption = card->findChild<QLabel*>(QStringLiteral("semaforoImageLabel"));
+        ASSERT_TRUE(light && caption);
+        EXPECT_EQ(caption->geometry().center().x(), light->geometry().center().x()) << "the caption is centred";
+        EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("semaforoRentabilidadImage"))->isVisibleTo(card));
+    }
+    EXPECT_FALSE(cards[0]->findChild<QPushButton*>(QStringLiteral("ibDetailsBtn"))->isVisibleTo(cards[0]));
+    EXPECT_TRUE(cards[1]->findChild<QPushButton*>(QStringLiteral("ibDetailsBtn"))->isVisibleTo(cards[1]));
+    window_->grab().save(QStringLiteral("commterms-cards.png"));
+
+    ASSERT_TRUE(view->backButton());
+    QTest::mouseClick(view->backButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.05);
+    EXPECT_TRUE(window_->navigator().modals().empty()) << "\"Atrás\" closes the dashboard";
 }
 
 }  // namespace
