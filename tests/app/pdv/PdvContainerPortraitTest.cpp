@@ -104,8 +104,9 @@ TEST_F(ContainerPortraitTest, BackButtonAndBackgroundFollowTheOrientationWhenSho
         detail->viewDidAppear();
         EXPECT_EQ(detail->backButtonHidden(), c.backHidden);
         ASSERT_EQ(detail->parentBackground().has_value(), c.background.has_value());
-        if (c.background)
+        if (c.background) {
             EXPECT_EQ(detail->parentBackground()->image.name, *c.background);
+        }
         // The same rule on demand.
         auto other = container(c.isRoot, Orientation::landscapeLeft);
         other->setInitialBackground(c.orientation);

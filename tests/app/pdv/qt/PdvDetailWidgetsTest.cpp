@@ -188,8 +188,9 @@ TEST_F(PdvDetailWidgetsTest, EveryHeaderValueFitsItsRowInTheDetailAndTheMasterPa
         ASSERT_NE(view, nullptr);
         auto* header = view->header();
         ASSERT_NE(header, nullptr);
-        if (root)
+        if (root) {
             EXPECT_EQ(header->width(), static_cast<int>(ui::kMasterWidth));
+        }
         QLabel* distributor = header->value(3);
         ASSERT_NE(distributor, nullptr);
         ASSERT_EQ(distributor->text(), QString::fromStdU16String(longName));
