@@ -33,8 +33,13 @@ constexpr int kAaeeBarHeight = 44;
 constexpr int kAaeePagesTop = 130;
 constexpr int kAaeeRowHeight = 44;
 
+// A light keeps its round shape, centred in the 60 × 21 frame the layout gives it, on a clear ground.
 QPixmap aaeeLight(const std::u16string& image) {
-    return QPixmap::fromImage(ui::qt::ImageCatalogue::image(ui::ImageName{image}, QSize(60, 21)));
+    QPixmap frame(60, 21);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.drawImage(QPoint((60 - 21) / 2, 0), ui::qt::ImageCatalogue::image(ui::ImageName{image}, QSize(21, 21)));
+    return frame;
 }
 
 // A header page: the section buttons and the rows of the section shown.
@@ -72,6 +77,7 @@ class AaeeHeaderPage : public QWidget {
             if (rows[i].light) {
                 auto* light = new QLabel(this);
                 light->setObjectName(QStringLiteral("rowLight"));
+                light->setStyleSheet(QStringLiteral("background: transparent;"));
                 light->setProperty("image", toQString(*rows[i].light));
                 light->setPixmap(aaeeLight(*rows[i].light));
                 light->setGeometry(4, 90 + static_cast<int>(i) * kAaeeRowHeight, 60, 21);
@@ -173,6 +179,7 @@ PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std
     });
     light_ = new QLabel(this);
     light_->setObjectName(QStringLiteral("ctLight"));
+    light_->setStyleSheet(QStringLiteral("background: transparent;"));
     light_->setGeometry(1024 - 70, 11, 60, 21);
     live_ = new QPushButton(QStringLiteral("Vivos"), this);
     historic_ = new QPushButton(QStringLiteral("Históricos"), this);
