@@ -553,6 +553,11 @@ void BALMORID_NONAMEAppDelegate::runStartupSteps() {
             errorSincronizacion_ = true;
             return;
         }
+        // A later start showed the front page before the packages were open: its lists were empty until now.
+        if (splitInstalled_.load())
+            onMain(
+                [] { AppContext::current().notificationCenter().post(std::u16string(constants::kStoredPackagesOpen)); },
+                false);
     }
 
     if (!errorLoginActivo_.load()) {

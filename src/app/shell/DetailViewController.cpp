@@ -170,6 +170,13 @@ void DetailViewController::viewDidLoad() {
         if (services_.tabs)
             services_.tabs->recibidoAviso();
     });
+    observe(constants::kStoredPackagesOpen, [this] {
+        if (!services_.tabs || !alertCreated_)
+            return;  // the lists are made (and read) when the page first appears
+        services_.tabs->updateAlertList();
+        services_.tabs->recibidoTask();
+        services_.tabs->recibidoAviso();
+    });
     alertCreated_ = false;
     counter_ = 1;
     setTitleForMode();

@@ -143,8 +143,10 @@ class RealLink final : public PackageLink {
     }
     void closeConnections() override { db()->closeConnection(); }
     std::optional<std::string> readProblem() override {
-        // The pending-operation check reads the package's tables, as the subscription would.
+        // The pending-operation check reads the package's tables, as the subscription would; the package's classes
+        // are bound to the database first, as the screens' reads need them from here on.
         try {
+            (void)db()->delegate();
             (void)db()->hasPendingOperations();
             return std::nullopt;
         } catch (const std::exception& e) {

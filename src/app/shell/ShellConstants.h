@@ -5,6 +5,9 @@
 namespace app::constants {
 
 // Synchronisation groups, KOLVA.
+// Posted on the main thread once a start has opened the stored packages: the front page came up before that on a
+// later start, and reads its lists again.
+inline constexpr char16_t kStoredPackagesOpen[] = u"XoStoredPackagesOpen";
 inline constexpr char16_t kSyncGrpPdvLoadCtrl[] = u"SyncGrpPdvLoadCtrl";
 inline constexpr char16_t kSyncGrpPdvData[] = u"SyncGrpPdvData";
 inline constexpr char16_t kSyncGrpCustData[] = u"SyncGrpCustData";

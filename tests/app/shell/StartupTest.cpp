@@ -115,10 +115,13 @@ class StartupTest : public ShellTest {
 
 TEST_F(StartupTest, ALaterStartShowsTheSplitViewRightAfterTheDatabaseCheck) {
     completedEarlierStart();
+    observe({constants::kStoredPackagesOpen});
     auto& d = makeDelegate();
     d.runStartup();
     pump(0.05);
     ASSERT_GE(splitAt_, 0);
+    // The front page came up before the packages were open: it is told to read its lists again.
+    EXPECT_TRUE(posted("XoStoredPackagesOpen"));
     // Before the connection is started (registration and connection come after the check).
     EXPECT_LT(splitAt_, indexOf("app.startConnection 0"));
     EXPECT_LT(splitAt_, indexOf("kolva.synchronize test"));
@@ -673,6 +676,8 @@ TEST_F(StartupTest, ADamagedPackageDatabaseIsToldAndTheRestartOffered) {
         hooks.sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
         hooks.restartWithReset = [&restarts] { ++restarts; };
         delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(middleware_, start_, std::move(hooks));
+        observe({constants::kStoredPackagesOpen});
+        posted_.clear();
         delegate_->launch();
         delegate_->join();
         pump(0.05);
@@ -682,6 +687,7 @@ TEST_F(StartupTest, ADamagedPackageDatabaseIsToldAndTheRestartOffered) {
         EXPECT_NE(spec.message.find(u"dañada"), std::u16string::npos);
         EXPECT_EQ(log_.count("kolva.subscribe") + log_.count("cmkt.subscribe"), 0);
         EXPECT_EQ(log_.with("app.startConnection").size(), 0u);
+        EXPECT_FALSE(posted("XoStoredPackagesOpen"));
         EXPECT_EQ(restarts, 0);
         ASSERT_TRUE(alerts_.answer(1));  // "Reiniciar"
         EXPECT_EQ(restarts, 1);
