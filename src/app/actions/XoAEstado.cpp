@@ -73,6 +73,10 @@ ui::CellModel XoAListaActivaciones::cell(ui::IndexPath path) const {
     c.style = 3;  // subtitle cell with the state at the right
     c.font = XoColorSelector::fontForTextWithSize(25);
     c.textColor = XoColorSelector::colorForText();
+    c.detailFont = XoColorSelector::fontForTextWithSize(15);
+    c.textFrames = {std::nullopt, std::nullopt,
+                    ui::CellTextFrame{kStatusFrame, XoColorSelector::fontForTextWithSize(20),
+                                      XoColorSelector::colorForText(), ui::TextAlignment::right, 1}};
     c.height = kRowHeight;
     return c;
 }
