@@ -1,6 +1,6 @@
-// The activation list of one commercial action at field size: the demo back end at --scale 250 (10,000 points of
-// sale; each copied one with an activation of the demo action "A000000005", 9,960 of them besides the data set's
-// own), synchronised once per run into real KOLVA and CMKT package databases in a temporary home, as the
+// The activation list of one commercial action at field size: the demo back end at --scale 250 (over 10,000 points
+// of sale; each copied one with an activation of the demo action "A000000005", 11,454 of them besides the data
+// set's own 11), synchronised once per run into real KOLVA and CMKT package databases in a temporary home, as the
 // application's first synchronisation fills them. Measured over those databases: opening the activation states
 // (the reading of the activations with each one's point-of-sale name and addresses off the main thread, the sort
 // by name, the first screenful of rows) and a name search from the filter box until its result is shown. Each step
@@ -22,6 +22,7 @@
 #include "app/shell/PackageLink.h"
 #include "objectlayer/trace/TraceTestSupport.h"  // tests/: a private application home
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoScale.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -62,11 +63,21 @@ class FieldScaleActions {
         }
         data_ = app::packageActionData();
         detail_ = std::make_shared<app::XoAccionDetalle>(data_);
-        detail_->mostrarDetalleAccion(std::u16string(demobackend::kScaledActivationsAction));
+        detail_->mostrarDetalleAccion(platform::u16(demobackend::kScaledActivationsAction));
     }
     const std::shared_ptr<app::ActionData>& data() const { return data_; }
     // The detail showing the demo action, whose activations the states read.
     const std::shared_ptr<app::XoAccionDetalle>& detail() const { return detail_; }
+    ~FieldScaleActions() {
+        detail_.reset();
+        data_.reset();
+        const app::PackageLinks links = app::realPackageLinks();
+        links.kolva->closeConnections();
+        links.cmkt->closeConnections();
+        backend_.reset();
+    }
+    FieldScaleActions(const FieldScaleActions&) = delete;
+    FieldScaleActions& operator=(const FieldScaleActions&) = delete;
 
   private:
     objectlayer::testing::TempHome home_;
@@ -76,8 +87,8 @@ class FieldScaleActions {
 };
 
 FieldScaleActions& fieldScaleActions() {
-    static FieldScaleActions* const made = new FieldScaleActions();  // lives to the end of the run
-    return *made;
+    static FieldScaleActions made;  // its home goes at the end of the run
+    return made;
 }
 
 void settleActivationStates(const app::XoAEstado& states) {
@@ -105,10 +116,10 @@ void BM_OpenActivationList(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenActivationList)->Unit(benchmark::kMillisecond);
 
-// "bar 1": the copies of the data set's bars whose copy number starts with 1.
+// "sol 1": the copies of the data set's "... Sol" points of sale whose copy number starts with 1.
 void BM_NameFilter(benchmark::State& state) {
     auto states = openActivationStates();
-    states->textChanged(app::XoAEstado::kNameField, u"bar 1");
+    states->textChanged(app::XoAEstado::kNameField, u"sol 1");
     for (auto _ : state) {
         states->realizarBusqueda();
         settleActivationStates(*states);

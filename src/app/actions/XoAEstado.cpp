@@ -1,6 +1,7 @@
 #include "app/actions/XoAEstado.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <unordered_map>
 #include <utility>
 
@@ -177,11 +178,19 @@ std::vector<ActivationEntry> XoAEstado::leerActivaciones(ActionData& data, const
     for (auto& s : data.leadStatuses())
         states.emplace(s.code, s.text);
     std::vector<ActivationEntry> out;
-    for (auto& a : data.activations(actionId)) {
+    auto activations = data.activations(actionId);
+    std::vector<std::u16string> numbers;
+    for (const auto& a : activations)
+        if (a.bpNumber)
+            numbers.push_back(*a.bpNumber);
+    const std::vector<ActionPdvPlace> places = data.places(numbers);
+    std::size_t place = 0;
+    for (auto& a : activations) {
         ActivationEntry e;
-        if (a.bpNumber) {
-            e.pdvName = data.pdvName(*a.bpNumber);
-            e.standardAddress = direccionEstandar(data.addresses(*a.bpNumber));
+        if (a.bpNumber && place < places.size()) {
+            e.pdvName = places[place].name;
+            e.standardAddress = direccionEstandar(places[place].addresses);
+            ++place;
         }
         if (a.status)
             if (const auto it = states.find(*a.status); it != states.end())
