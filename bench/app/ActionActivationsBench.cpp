@@ -17,8 +17,8 @@
 #include <string>
 
 #include "app/actions/XoAEstado.h"
-#include "app/actions/XoAccionDetalle.h"
 #include "app/actions/XoAccionData.h"
+#include "app/actions/XoAccionDetalle.h"
 #include "app/shell/PackageLink.h"
 #include "objectlayer/trace/TraceTestSupport.h"  // tests/: a private application home
 #include "platform/dispatch/MainQueue.h"

@@ -251,10 +251,11 @@ class PackageActionData final : public ActionData {
         std::unordered_map<std::u16string, ActionPdvPlace> byNumber;
         for (const auto& bp : bpNumbers)
             byNumber.emplace(bp, ActionPdvPlace{});
-        forEachActionRow<kolva::ZYR_KOLVAPDV_HEAD>(kolva::ZYR_KOLVAPDV_HEAD::findAll(), [&](kolva::ZYR_KOLVAPDV_HEAD& h) {
-            if (const auto it = byNumber.find(h.PDV_KEY()); it != byNumber.end())
-                it->second.name = h.NAME();
-        });
+        forEachActionRow<kolva::ZYR_KOLVAPDV_HEAD>(
+            kolva::ZYR_KOLVAPDV_HEAD::findAll(), [&](kolva::ZYR_KOLVAPDV_HEAD& h) {
+                if (const auto it = byNumber.find(h.PDV_KEY()); it != byNumber.end())
+                    it->second.name = h.NAME();
+            });
         // In table order, as the finder by BP_NUMBER gives them.
         forEachActionRow<kolva::ZYR_KOLVAPDV_ADDRESS>(
             kolva::ZYR_KOLVAPDV_ADDRESS::findAll(), [&](kolva::ZYR_KOLVAPDV_ADDRESS& a) {

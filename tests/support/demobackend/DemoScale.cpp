@@ -212,8 +212,8 @@ json activationsOfCopies(const json& pdvContent, int scale, const std::set<std::
     });
     if (leads.empty())
         return json::array();
-    return json::array({{{"entity", "LEAD"}, {"rows", std::move(leads)}},
-                        {{"entity", "LEAD_LDCTRL"}, {"rows", std::move(controls)}}});
+    return json::array(
+        {{{"entity", "LEAD"}, {"rows", std::move(leads)}}, {{"entity", "LEAD_LDCTRL"}, {"rows", std::move(controls)}}});
 }
 
 json scaledDistributors(int scale) {

@@ -51,7 +51,7 @@ TEST_F(ActionAddressPackageTest, AddressesComeInTheirOrderAndTheLaterStandardOne
     };
     const Case cases[] = {
         {u"0000100002", u"CL Calle de Toledo ,Nº 10 en Madrid"},  // "Plaza Mayor" 3, then "Calle de Toledo" 10
-        {u"0000100099", std::nullopt},                         // no point of sale of that number
+        {u"0000100099", std::nullopt},                            // no point of sale of that number
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::u8(c.bp));
