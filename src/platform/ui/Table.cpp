@@ -80,10 +80,14 @@ CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, dou
             CellTextLayout::Placed t;
             t.index = i;
             t.frame = f->frame;
+            // A frame that reaches past the row's right end (a table narrower than the row's design) ends there.
+            if (t.frame.maxX() > width) {
+                t.frame.size.width = std::max(0.0, width - t.frame.x());
+            }
             t.font = f->font.value_or(i == 0 ? out.mainFont : out.detailFont);
             t.color = f->color;
             t.alignment = f->alignment;
-            t.block = layoutText(cell.texts[i], t.font, f->frame.width(), f->lines, m);
+            t.block = layoutText(cell.texts[i], t.font, t.frame.width(), f->lines, m);
             out.placed.push_back(std::move(t));
         } else if (i > 1) {
             column.push_back(i);

@@ -189,6 +189,13 @@ TEST(CellTextPlacesTest, FurtherTextsGoToTheirFramesOrToTheRightColumn) {
     EXPECT_EQ(layout.placed[1].font.size, 15);
     EXPECT_EQ(layout.placed[3].index, 3u) << "the one left without a frame";
     EXPECT_EQ(layout.placed[3].frame, (Rect{15, 0, 200, 100}));
+
+    // In a row narrower than a frame reaches, the frame ends at the row's end and its text is cut there.
+    c.texts[1] = std::u16string(30, u'x');
+    layout = layoutCell(c, false, 150, 100, kMetrics);
+    EXPECT_EQ(layout.placed[1].frame, (Rect{20, 25, 130, 30}));
+    ASSERT_EQ(layout.placed[1].block.lines.size(), 1u);
+    EXPECT_TRUE(layout.placed[1].block.truncated);
 }
 
 TEST(TextEntryTest, AFieldKeepsWhatItsKeyboardHasWithinItsMaximumLength) {
