@@ -1,91 +1,106 @@
-// The activation list of one commercial action at field size: 10,000 activations, one at every point of sale,
-// each point of sale with its name and standard address, read from a store in memory. Measured: opening the
-// activation states (the reading off the main thread, the sort by name, the first screenful of rows) and a name
-// search from the filter box until its result is shown. Each step has to stay under a visible pause (about
-// 100 ms). The database read itself is not part of it.
+// The activation list of one commercial action at field size: the demo back end at --scale 250 (over 10,000 points
+// of sale; each copied one with an activation of the demo action "A000000005", 11,454 of them besides the data
+// set's own 11), synchronised once per run into real KOLVA and CMKT package databases in a temporary home, as the
+// application's first synchronisation fills them. Measured over those databases: opening the activation states
+// (the reading of the activations with each one's point-of-sale name and addresses off the main thread, the sort
+// by name, the first screenful of rows) and a name search from the filter box until its result is shown. Each step
+// has to stay under a visible pause (about 100 ms).
 //
 // Run in the release build: build/release/bench/app/app_action_activations_bench.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "app/actions/XoAEstado.h"
 #include "app/actions/XoAccionData.h"
+#include "app/actions/XoAccionDetalle.h"
+#include "app/shell/PackageLink.h"
+#include "objectlayer/trace/TraceTestSupport.h"  // tests/: a private application home
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
+#include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoScale.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace {
 
-constexpr int kActivations = 10000;
+constexpr int kBenchScale = 250;
 constexpr int kActivationRowsOnScreen = 5;  // 100-point rows under the filter box
 
-std::u16string benchText(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
-class MemoryActionData final : public app::ActionData {
+// The home, the back end and the two databases it filled; made on first use and kept for the run.
+class FieldScaleActions {
   public:
-    MemoryActionData() {
-        static const char* const kKinds[] = {"Bar", "Cafeteria", "Restaurante", "Hotel", "Pub", "Taberna"};
-        static const char* const kStates[] = {"E0001", "E0002", "E0003", "E0004"};
-        for (int i = 0; i < kActivations; ++i) {
-            const std::u16string bp = benchText(std::to_string(1000000000 + i));
-            activations_.push_back(
-                {benchText(std::to_string(2000000000 + i)), u"Activacion", benchText(kStates[i % 4]), bp});
-            names_[bp] = benchText(std::string(kKinds[i % 6]) + " " + std::to_string((i * 7919) % kActivations));
-            addresses_[bp] = {{u"X", u"CL", benchText("Calle " + std::to_string(i % 300)), u"12", u"Madrid"}};
+    FieldScaleActions() {
+        auto options = demobackend::demoTestOptions(home_.path() / "backend");
+        options.e2ee = false;
+        options.scale = kBenchScale;
+        backend_ = std::make_unique<demobackend::DemoBackend>(options);
+        const app::PackageLinks links = app::realPackageLinks();
+        app::SyncProfileValues sync;
+        sync.user = u"JGARCIA";
+        sync.password = u"demo-clave";
+        sync.serverName = u"127.0.0.1";
+        sync.port = backend_->syncPort();
+        sync.protocol = u"http";
+        for (app::PackageLink* link : {links.kolva, links.cmkt}) {
+            link->configureConnection();
+            link->createDatabase();
+            link->configureSynchronization(sync);
         }
+        // The points of sale with their addresses, then the actions, their customizing and the leads.
+        links.kolva->synchronize(u"SyncGrpPdvData");
+        for (const char16_t* group : {u"SyncGrpCustData", u"SyncGrpAction", u"SyncGrpLead"})
+            links.cmkt->synchronize(std::u16string(group));
+        if (!backend_->syncServer().refusals().empty()) {
+            std::fprintf(stderr, "the synchronisation was refused: %s\n",
+                         backend_->syncServer().refusals().front().c_str());
+            std::exit(1);
+        }
+        data_ = app::packageActionData();
+        detail_ = std::make_shared<app::XoAccionDetalle>(data_);
+        detail_->mostrarDetalleAccion(platform::u16(demobackend::kScaledActivationsAction));
     }
-    std::vector<app::ActionRow> allOrderedByDates() override { return {}; }
-    std::vector<app::ActionRow> byType(const std::u16string&) override { return {}; }
-    std::vector<app::ActionRow> byStatus(const std::u16string&) override { return {}; }
-    std::optional<app::ActionRow> byId(const std::u16string&) override { return std::nullopt; }
-    std::vector<app::ActionProduct> productsLike(const std::u16string&) override { return {}; }
-    std::vector<app::ActionChannelRow> channelRows(const std::vector<std::u16string>&) override { return {}; }
-    std::vector<std::u16string> channels(const std::u16string&) override { return {}; }
-    std::vector<std::u16string> provinces(const std::u16string&) override { return {}; }
-    std::vector<std::u16string> fronts(const std::u16string&) override { return {}; }
-    std::vector<app::ActionProduct> products(const std::u16string&) override { return {}; }
-    std::vector<std::optional<std::u16string>> commentLines(const std::u16string&, const std::u16string&) override {
-        return {};
+    const std::shared_ptr<app::ActionData>& data() const { return data_; }
+    // The detail showing the demo action, whose activations the states read.
+    const std::shared_ptr<app::XoAccionDetalle>& detail() const { return detail_; }
+    ~FieldScaleActions() {
+        detail_.reset();
+        data_.reset();
+        const app::PackageLinks links = app::realPackageLinks();
+        links.kolva->closeConnections();
+        links.cmkt->closeConnections();
+        backend_.reset();
     }
-    std::optional<app::ActionQuota> quota(const std::u16string&) override { return std::nullopt; }
-    std::vector<app::ActionCodeText> statuses() override { return {}; }
-    std::vector<app::ActionCodeText> types() override { return {}; }
-    std::vector<app::ActionCodeText> objectives() override { return {}; }
-    std::vector<app::ActionCodeText> typeDetails() override { return {}; }
-    std::vector<app::ActionCodeText> leadStatuses() override {
-        return {{u"E0001", u"Abierta"}, {u"E0002", u"En curso"}, {u"E0003", u"Realizada"}, {u"E0004", u"Cancelada"}};
-    }
-    std::optional<std::u16string> channelText(const std::u16string&) override { return std::nullopt; }
-    std::optional<std::u16string> frontText(const std::u16string&) override { return std::nullopt; }
-    std::vector<app::ActionCodeText> allChannels() override { return {}; }
-    std::vector<app::ActionActivation> activations(const std::u16string&) override { return activations_; }
-    std::optional<std::u16string> pdvName(const std::u16string& bp) override { return names_.at(bp); }
-    std::vector<app::ActionPdvAddress> addresses(const std::u16string& bp) override { return addresses_.at(bp); }
+    FieldScaleActions(const FieldScaleActions&) = delete;
+    FieldScaleActions& operator=(const FieldScaleActions&) = delete;
 
   private:
-    std::vector<app::ActionActivation> activations_;
-    std::unordered_map<std::u16string, std::u16string> names_;
-    std::unordered_map<std::u16string, std::vector<app::ActionPdvAddress>> addresses_;
+    objectlayer::testing::TempHome home_;
+    std::unique_ptr<demobackend::DemoBackend> backend_;
+    std::shared_ptr<app::ActionData> data_;
+    std::shared_ptr<app::XoAccionDetalle> detail_;
 };
 
-std::shared_ptr<MemoryActionData> activationStore() {
-    static const auto s = std::make_shared<MemoryActionData>();
-    return s;
+FieldScaleActions& fieldScaleActions() {
+    static FieldScaleActions made;  // its home goes at the end of the run
+    return made;
 }
 
-void settleStates(const app::XoAEstado& states) {
+void settleActivationStates(const app::XoAEstado& states) {
     while (states.busy())
         platform::MainQueue::runFor(platform::Interval(0.0005));
 }
 
-std::shared_ptr<app::XoAEstado> openStates() {
-    auto states = std::make_shared<app::XoAEstado>(nullptr, activationStore());
+// The activation states of the demo action, read and shown.
+std::shared_ptr<app::XoAEstado> openActivationStates() {
+    auto states = std::make_shared<app::XoAEstado>(fieldScaleActions().detail(), fieldScaleActions().data());
     states->viewDidLoad();
-    settleStates(*states);
+    settleActivationStates(*states);
     const auto& list = *states->contenedor();
     for (int r = 0; r < kActivationRowsOnScreen && r < list.numberOfRows(0); ++r)
         benchmark::DoNotOptimize(list.cell({0, r}));
@@ -93,20 +108,21 @@ std::shared_ptr<app::XoAEstado> openStates() {
 }
 
 void BM_OpenActivationList(benchmark::State& state) {
-    activationStore();
+    fieldScaleActions();
     for (auto _ : state) {
-        auto states = openStates();
+        auto states = openActivationStates();
         state.counters["rows"] = static_cast<double>(states->contenedor()->listadoActivaciones().size());
     }
 }
 BENCHMARK(BM_OpenActivationList)->Unit(benchmark::kMillisecond);
 
+// "sol 1": the copies of the data set's "... Sol" points of sale whose copy number starts with 1.
 void BM_NameFilter(benchmark::State& state) {
-    auto states = openStates();
-    states->textChanged(app::XoAEstado::kNameField, u"bar 1");
+    auto states = openActivationStates();
+    states->textChanged(app::XoAEstado::kNameField, u"sol 1");
     for (auto _ : state) {
         states->realizarBusqueda();
-        settleStates(*states);
+        settleActivationStates(*states);
         state.counters["rows"] = static_cast<double>(states->contenedor()->listadoActivaciones().size());
     }
 }

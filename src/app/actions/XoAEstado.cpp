@@ -1,6 +1,7 @@
 #include "app/actions/XoAEstado.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <unordered_map>
 #include <utility>
 
@@ -73,6 +74,10 @@ ui::CellModel XoAListaActivaciones::cell(ui::IndexPath path) const {
     c.style = 3;  // subtitle cell with the state at the right
     c.font = XoColorSelector::fontForTextWithSize(25);
     c.textColor = XoColorSelector::colorForText();
+    c.detailFont = XoColorSelector::fontForTextWithSize(15);
+    c.textFrames = {std::nullopt, std::nullopt,
+                    ui::CellTextFrame{kStatusFrame, XoColorSelector::fontForTextWithSize(20),
+                                      XoColorSelector::colorForText(), ui::TextAlignment::right, 1}};
     c.height = kRowHeight;
     return c;
 }
@@ -173,11 +178,19 @@ std::vector<ActivationEntry> XoAEstado::leerActivaciones(ActionData& data, const
     for (auto& s : data.leadStatuses())
         states.emplace(s.code, s.text);
     std::vector<ActivationEntry> out;
-    for (auto& a : data.activations(actionId)) {
+    auto activations = data.activations(actionId);
+    std::vector<std::u16string> numbers;
+    for (const auto& a : activations)
+        if (a.bpNumber)
+            numbers.push_back(*a.bpNumber);
+    const std::vector<ActionPdvPlace> places = data.places(numbers);
+    std::size_t place = 0;
+    for (auto& a : activations) {
         ActivationEntry e;
-        if (a.bpNumber) {
-            e.pdvName = data.pdvName(*a.bpNumber);
-            e.standardAddress = direccionEstandar(data.addresses(*a.bpNumber));
+        if (a.bpNumber && place < places.size()) {
+            e.pdvName = places[place].name;
+            e.standardAddress = direccionEstandar(places[place].addresses);
+            ++place;
         }
         if (a.status)
             if (const auto it = states.find(*a.status); it != states.end())

@@ -1,6 +1,8 @@
 #include "app/actions/XoAccionData.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <unordered_map>
 #include <utility>
 
 #include "app/shell/XoControlCupo.h"
@@ -16,6 +18,7 @@
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvCustomizing.h"
 #include "packages/kolva/PdvHead.h"
+#include "packages/kolva/PointsOfSale.h"
 #include "platform/core/Object.h"
 
 namespace app {
@@ -240,17 +243,55 @@ class PackageActionData final : public ActionData {
             return h->NAME();
         return std::nullopt;
     }
+    std::vector<ActionPdvPlace> places(const std::vector<std::u16string>& bpNumbers) override {
+        // Below this many numbers a read by key each is quicker than reading the point-of-sale tables whole.
+        constexpr std::size_t kWholeTablesFrom = 64;
+        if (bpNumbers.size() < kWholeTablesFrom)
+            return ActionData::places(bpNumbers);
+        std::unordered_map<std::u16string, ActionPdvPlace> byNumber;
+        for (const auto& bp : bpNumbers)
+            byNumber.emplace(bp, ActionPdvPlace{});
+        forEachActionRow<kolva::ZYR_KOLVAPDV_HEAD>(
+            kolva::ZYR_KOLVAPDV_HEAD::findAll(), [&](kolva::ZYR_KOLVAPDV_HEAD& h) {
+                if (const auto it = byNumber.find(h.PDV_KEY()); it != byNumber.end())
+                    it->second.name = h.NAME();
+            });
+        // In table order, as the finder by BP_NUMBER gives them.
+        forEachActionRow<kolva::ZYR_KOLVAPDV_ADDRESS>(
+            kolva::ZYR_KOLVAPDV_ADDRESS::findAll(), [&](kolva::ZYR_KOLVAPDV_ADDRESS& a) {
+                if (const auto it = byNumber.find(a.BP_NUMBER()); it != byNumber.end())
+                    it->second.addresses.push_back(
+                        {a.STANDARDADDRESS(), a.STREET_TYPE(), a.STREET(), a.NUMBER(), a.CITY()});
+            });
+        std::vector<ActionPdvPlace> out;
+        out.reserve(bpNumbers.size());
+        for (const auto& bp : bpNumbers)
+            out.push_back(byNumber.at(bp));
+        return out;
+    }
     std::vector<ActionPdvAddress> addresses(const std::u16string& bpNumber) override {
         std::vector<ActionPdvAddress> out;
-        forEachActionRow<kolva::ZYR_KOLVAPDV_ADDRESS>(
-            kolva::ZYR_KOLVAPDV_ADDRESS::findByBP_NUMBER(bpNumber), [&](kolva::ZYR_KOLVAPDV_ADDRESS& a) {
-                out.push_back({a.STANDARDADDRESS(), a.STREET_TYPE(), a.STREET(), a.NUMBER(), a.CITY()});
-            });
+        const auto add = [&](kolva::ZYR_KOLVAPDV_ADDRESS& a) {
+            out.push_back({a.STANDARDADDRESS(), a.STREET_TYPE(), a.STREET(), a.NUMBER(), a.CITY()});
+        };
+        // The addresses are the children of the point of sale (their BP_NUMBER is its key), read here through its
+        // indexed key and relationship: the finder by BP_NUMBER reads the whole address table, once per activation,
+        // which at field size kept an action's activation list reading for minutes.
+        if (const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(bpNumber))
+            forEachActionRow<kolva::ZYR_KOLVAPDV_ADDRESS>(pdv->PDVADDRESSs(), add);
         return out;
     }
 };
 
 }  // namespace
+
+std::vector<ActionPdvPlace> ActionData::places(const std::vector<std::u16string>& bpNumbers) {
+    std::vector<ActionPdvPlace> out;
+    out.reserve(bpNumbers.size());
+    for (const auto& bp : bpNumbers)
+        out.push_back({pdvName(bp), addresses(bp)});
+    return out;
+}
 
 std::shared_ptr<ActionData> ActionData::current() {
     if (auto data = installedActionData())

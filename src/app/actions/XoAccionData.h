@@ -68,6 +68,12 @@ struct ActionPdvAddress {
     std::optional<std::u16string> streetType, street, number, city;
 };
 
+// What an activation row shows of its point of sale.
+struct ActionPdvPlace {
+    std::optional<std::u16string> name;
+    std::vector<ActionPdvAddress> addresses;
+};
+
 class ActionData {
   public:
     virtual ~ActionData() = default;
@@ -110,6 +116,9 @@ class ActionData {
     virtual std::vector<ActionActivation> activations(const std::u16string& actionId) = 0;
     virtual std::optional<std::u16string> pdvName(const std::u16string& bpNumber) = 0;
     virtual std::vector<ActionPdvAddress> addresses(const std::u16string& bpNumber) = 0;
+    // pdvName() and addresses() of each number, in the order given. This one reads them number by number; the
+    // packages' reads the two tables once for many numbers.
+    virtual std::vector<ActionPdvPlace> places(const std::vector<std::u16string>& bpNumbers);
 
     // The installed one (the packages' when none is installed).
     static std::shared_ptr<ActionData> current();

@@ -170,13 +170,25 @@ ui::CellModel XoAccionPrincipal::cell(ui::IndexPath path) const {
     c.style = 4;  // the action row: name, type, status and validity
     c.height = kRowHeight;
     c.lines = 2;
-    int size = kNameFontStart;
-    if (metrics_)
-        size = tamaFuenteParaTexto(r.nombre, kNameFrame.size, kNameFontStart, *metrics_);
-    // A description that fits at no size is left out rather than drawn over the row's other labels.
-    if (size == 0)
-        c.texts[0].clear();
-    c.font = XoColorSelector::fontForTextWithSize(std::max(size, 1));
+    // Each label's font shrinks from its start size until its text fits. A description that fits at no size is
+    // left out rather than drawn over the row's other labels; the type and status stay, clipped to their labels.
+    const auto fitted = [&](std::u16string& text, ui::Rect frame, int start, bool dropUnfitting) {
+        const int size = metrics_ ? tamaFuenteParaTexto(text, frame.size, start, *metrics_) : start;
+        if (size == 0 && dropUnfitting)
+            text.clear();
+        return XoColorSelector::fontForTextWithSize(std::max(size, 1));
+    };
+    const ui::Color lightGray = ui::Color::grey(2.0 / 3.0);
+    c.font = fitted(c.texts[0], kNameFrame, kNameFontStart, true);
+    c.textFrames = {
+        ui::CellTextFrame{kNameFrame, c.font, std::nullopt, ui::TextAlignment::left, 2},
+        ui::CellTextFrame{kTypeFrame, fitted(c.texts[1], kTypeFrame, kTypeFontStart, false), lightGray,
+                          ui::TextAlignment::left, ui::kUnlimitedLines},
+        ui::CellTextFrame{kStatusFrame, fitted(c.texts[2], kStatusFrame, kTypeFontStart, false), lightGray,
+                          ui::TextAlignment::left, ui::kUnlimitedLines},
+        ui::CellTextFrame{kValidityFrame, XoColorSelector::fontForTextWithSize(kValidityFontSize), std::nullopt,
+                          ui::TextAlignment::right, 1},
+    };
     c.accessory = ui::Accessory::disclosure;
     return c;
 }

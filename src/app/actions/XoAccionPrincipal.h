@@ -37,6 +37,13 @@ class XoAccionPrincipal : public ui::Screen,
     // The name label of a row, whose font shrinks from 20 until the description fits.
     static constexpr ui::Rect kNameFrame{10, 5, 300, 30};
     static constexpr int kNameFontStart = 20;
+    // The type and status labels under it (light gray, their fonts shrinking from 18) and the validity at the
+    // bottom (right-aligned, size 14).
+    static constexpr ui::Rect kTypeFrame{20, 25, 300, 30};
+    static constexpr ui::Rect kStatusFrame{20, 45, 300, 30};
+    static constexpr int kTypeFontStart = 18;
+    static constexpr ui::Rect kValidityFrame{20, 70, 300, 30};
+    static constexpr int kValidityFontSize = 14;
 
     // What one action row shows.
     struct Row {

@@ -42,10 +42,18 @@ CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, dou
     }
     const double w = right - x;
     out.mainFont = cell.font.value_or(defaultCellFont());
-    out.detailFont = defaultDetailFont();
-    const std::u16string_view mainText = cell.texts.empty() ? std::u16string_view() : cell.texts[0];
+    out.detailFont = cell.detailFont.value_or(defaultDetailFont());
+    const auto framed = [&](std::size_t i) -> const CellTextFrame* {
+        return i < cell.textFrames.size() && cell.textFrames[i] ? &*cell.textFrames[i] : nullptr;
+    };
+    const bool mainFramed = !cell.texts.empty() && framed(0);
+    const std::u16string_view mainText =
+        cell.texts.empty() || mainFramed ? std::u16string_view() : std::u16string_view(cell.texts[0]);
     out.mainBlock = layoutText(mainText, out.mainFont, w, cell.lines, m);
-    const bool hasDetail = cell.texts.size() > 1;
+    if (mainFramed) {
+        out.mainBlock.lines.clear();
+    }
+    const bool hasDetail = cell.texts.size() > 1 && !framed(1);
     if (hasDetail) {
         out.detailBlock = layoutText(cell.texts[1], out.detailFont, w, 1, m);
     }
@@ -65,6 +73,36 @@ CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, dou
     } else {
         out.main = Rect(x, (height - mainH) / 2, w, mainH);
     }
+    // The texts with frames of their own, then the unframed ones past the detail as a right-aligned column.
+    std::vector<std::size_t> column;
+    for (std::size_t i = 0; i < cell.texts.size(); ++i) {
+        if (const CellTextFrame* f = framed(i)) {
+            CellTextLayout::Placed t;
+            t.index = i;
+            t.frame = f->frame;
+            // A frame that reaches past the row's right end (a table narrower than the row's design) ends there.
+            if (t.frame.maxX() > width) {
+                t.frame.size.width = std::max(0.0, width - t.frame.x());
+            }
+            t.font = f->font.value_or(i == 0 ? out.mainFont : out.detailFont);
+            t.color = f->color;
+            t.alignment = f->alignment;
+            t.block = layoutText(cell.texts[i], t.font, t.frame.width(), f->lines, m);
+            out.placed.push_back(std::move(t));
+        } else if (i > 1) {
+            column.push_back(i);
+        }
+    }
+    const double slot = column.empty() ? 0 : height / static_cast<double>(column.size());
+    for (std::size_t k = 0; k < column.size(); ++k) {
+        CellTextLayout::Placed t;
+        t.index = column[k];
+        t.frame = Rect(x, slot * static_cast<double>(k), w, slot);
+        t.font = out.detailFont;
+        t.alignment = TextAlignment::right;
+        t.block = layoutText(cell.texts[column[k]], t.font, w, 1, m);
+        out.placed.push_back(std::move(t));
+    }
     return out;
 }
 
@@ -76,6 +114,11 @@ double cellHeightForWidth(const CellModel& cell, bool editing, double width, con
     double bottom = layout.main.maxY();
     if (layout.detail) {
         bottom = std::max(bottom, layout.detail->maxY());
+    }
+    for (const auto& t : layout.placed) {
+        if (t.index < cell.textFrames.size() && cell.textFrames[t.index]) {
+            bottom = std::max(bottom, t.frame.maxY());
+        }
     }
     const double needed = bottom + (wraps(cell) ? CellTextLayout::kWrapPadding : 0);
     return std::max(cell.height, needed);

@@ -2,6 +2,7 @@
 // Qt table widget renders a TableSource; tests read it directly.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +26,21 @@ struct IndexPath {
 enum class Accessory { none, disclosure, checkmark, detailButton };
 enum class TableStyle { plain, grouped };
 
+// Where one text of a row goes when the row places it itself, as a label at a frame of the row.
+struct CellTextFrame {
+    Rect frame;                    // in the row's coordinates; the text is clipped to it and centred in its height
+    std::optional<FontSpec> font;  // none: the row's font for texts[0], the detail font for the others
+    std::optional<Color> color;    // none: the row's text colour for texts[0], the detail colour for the others
+    TextAlignment alignment = TextAlignment::left;
+    int lines = 1;  // as CellModel::lines
+};
+
 struct CellModel {
-    std::vector<std::u16string> texts;  // [0] the main text, [1] the detail text
+    // [0] the main text, [1] the detail text, further texts in frames of their own (textFrames) or, without one,
+    // right-aligned at the row's right end, centred in its height (one above the other when there are several).
+    std::vector<std::u16string> texts;
+    // By the index of the text: texts[i] goes to textFrames[i] where that entry is set, instead of its place above.
+    std::vector<std::optional<CellTextFrame>> textFrames;
     Accessory accessory = Accessory::none;
     int style = 0;  // the screen's own cell kind (default, subtitle, value1 ...)
     double height = 44;
@@ -34,6 +48,7 @@ struct CellModel {
     std::optional<Color> detailColor;
     std::optional<Color> background;
     std::optional<FontSpec> font;
+    std::optional<FontSpec> detailFont;  // none: defaultDetailFont()
     ImageName image;
     bool selected = false;   // shown selected (multi-selection while editing)
     bool selectable = true;  // false: the highlight does not show on a tap (the tap still reaches the screen)
@@ -94,6 +109,16 @@ struct CellTextLayout {
     std::optional<Rect> detail;
     TextBlock detailBlock;
     FontSpec detailFont;
+    // The texts placed apart from the main and detail ones: those with a frame and those past the detail.
+    struct Placed {
+        std::size_t index = 0;  // into CellModel::texts
+        Rect frame;
+        TextBlock block;
+        FontSpec font;
+        std::optional<Color> color;  // the frame's; none: the text colour of texts[0], the detail colour of others
+        TextAlignment alignment = TextAlignment::left;
+    };
+    std::vector<Placed> placed;
 };
 
 FontSpec defaultCellFont();

@@ -1,6 +1,7 @@
 // The WebEngine web view under the web screens, against loopback servers: what the requests carry, the cookies of
 // the shared store, the 401 → login → reload flow against the demo back end, the navigation gate after "Salir",
-// the load time-out, the engine's start as root, and the end of a view (its page before its profile).
+// the load time-out, the engine's start as root, the end of a view (its page before its profile), and an action's
+// online page.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/actions/XoAccionDetalle.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/SettingsStore.h"
@@ -316,6 +318,30 @@ TEST_F(DemoWebTest, ARefusedPageShowsTheIndicatorLogsInAndReloadsToTheRealPage) 
     screen->doBack();
 }
 
+
+// An action's online page as its detail opens it: the container posts the action's id to the address the detail
+// builds from the back-end session, and the web view shows the back end's page with what it received.
+TEST_F(DemoWebTest, TheOnlineActionsPageShowsTheActionItWasOpenedFor) {
+    auto screen = openContainer(XoContenedorWeb::initConURLyAccion(XoAccionDetalle::obtenerURLPeticion(),
+                                                                   XoAccionDetalle::kWebTipoAcciones, u"A000000003"));
+    auto* view = dynamic_cast<ui::qt::QtWebView*>(screen->webView());
+    ASSERT_NE(view, nullptr);
+    std::string text;
+    const bool shown = ui::qt::testing::processUntil(
+        [&] {
+            bool read = false;
+            view->readText([&](std::string t) {
+                text = std::move(t);
+                read = true;
+            });
+            ui::qt::testing::processUntil([&] { return read; }, 5);
+            return text.find("Acciones online") != std::string::npos &&
+                   text.find("idAccion=A000000003") != std::string::npos;
+        },
+        90);
+    EXPECT_TRUE(shown) << text;
+    EXPECT_TRUE(alerts_.shown().empty());
+}
 
 // The application's window: the screen is presented without a web view, and its widget makes the
 // application's one, shows the page under the bar, and gives "Cerrar" to the screen; the widget, retired

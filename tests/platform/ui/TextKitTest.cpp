@@ -150,6 +150,54 @@ TEST(CellHeightTest, RowsThatFitTheirTextGrowToItsWrappedLines) {
                      8 + 2 * 14 + 8);
 }
 
+// A row 230 points wide, 100 high: texts past the detail go to their frames, or without one to a right-aligned
+// column at the row's right end; a framed main or detail text leaves its usual place empty.
+TEST(CellTextPlacesTest, FurtherTextsGoToTheirFramesOrToTheRightColumn) {
+    CellModel c;
+    c.height = 100;
+    c.texts = {u"nombre", u"tipo", u"estado", u"validez"};
+    c.detailFont = FontSpec::system(15);
+    c.textFrames = {std::nullopt, std::nullopt, std::nullopt,
+                    CellTextFrame{{20, 70, 200, 30}, FontSpec::system(14), Color::black(), TextAlignment::right, 1}};
+    auto layout = layoutCell(c, false, 230, 100, kMetrics);
+    EXPECT_EQ(layout.mainBlock.lines, std::vector<std::u16string>{u"nombre"});
+    EXPECT_EQ(layout.detailBlock.lines, std::vector<std::u16string>{u"tipo"});
+    EXPECT_EQ(layout.detailFont.size, 15);
+    ASSERT_EQ(layout.placed.size(), 2u);
+    EXPECT_EQ(layout.placed[0].index, 3u);  // the framed ones first
+    EXPECT_EQ(layout.placed[0].frame, (Rect{20, 70, 200, 30}));
+    EXPECT_EQ(layout.placed[0].font.size, 14);
+    EXPECT_EQ(layout.placed[0].alignment, TextAlignment::right);
+    EXPECT_EQ(layout.placed[1].index, 2u);
+    EXPECT_EQ(layout.placed[1].frame, (Rect{15, 0, 200, 100}));
+    EXPECT_EQ(layout.placed[1].alignment, TextAlignment::right);
+    EXPECT_EQ(layout.placed[1].block.lines, std::vector<std::u16string>{u"estado"});
+
+    // Every text in a frame of its own: nothing in the main and detail places; the main one keeps the row's font.
+    c.font = FontSpec::system(20);
+    const auto at = [](Rect frame) {
+        CellTextFrame f;
+        f.frame = frame;
+        return f;
+    };
+    c.textFrames = {at({10, 5, 200, 30}), at({20, 25, 200, 30}), at({20, 45, 200, 30})};
+    layout = layoutCell(c, false, 230, 100, kMetrics);
+    EXPECT_TRUE(layout.mainBlock.lines.empty());
+    EXPECT_FALSE(layout.detail);
+    ASSERT_EQ(layout.placed.size(), 4u);
+    EXPECT_EQ(layout.placed[0].font.size, 20);
+    EXPECT_EQ(layout.placed[1].font.size, 15);
+    EXPECT_EQ(layout.placed[3].index, 3u) << "the one left without a frame";
+    EXPECT_EQ(layout.placed[3].frame, (Rect{15, 0, 200, 100}));
+
+    // In a row narrower than a frame reaches, the frame ends at the row's end and its text is cut there.
+    c.texts[1] = std::u16string(30, u'x');
+    layout = layoutCell(c, false, 150, 100, kMetrics);
+    EXPECT_EQ(layout.placed[1].frame, (Rect{20, 25, 130, 30}));
+    ASSERT_EQ(layout.placed[1].block.lines.size(), 1u);
+    EXPECT_TRUE(layout.placed[1].block.truncated);
+}
+
 TEST(TextEntryTest, AFieldKeepsWhatItsKeyboardHasWithinItsMaximumLength) {
     auto field = [](KeyboardKind k, bool multiline, int maxLength) {
         TextFieldModel f;

@@ -467,10 +467,12 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
         }
     }
     const std::set<std::string> identifiers = scale > 1 ? scaledIdentifiers(contents) : std::set<std::string>{};
-    json ownVisits;
+    json ownVisits, ownActivations = json::array();
     for (const auto& [file, content] : contents)
-        if (file == "pdv.json")
+        if (file == "pdv.json") {
             ownVisits = unplannedVisitsOfCopies(content, scale, identifiers);
+            ownActivations = activationsOfCopies(content, scale, identifiers);
+        }
     DataSet set;
     Loader loader(model, today);
     for (auto& entry : contents) {
@@ -480,6 +482,9 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
         read = nullptr;  // the copies replace it
         if (file == "activities.json" && !ownVisits.is_null() && content.is_array())
             content.push_back(std::move(ownVisits));
+        if (file == "actions_activations.json" && content.is_array())
+            for (json& activations : ownActivations)
+                content.push_back(std::move(activations));
         if (file == "resellers_detail.json" && content.is_array())
             for (json& distributors : scaledDistributors(scale))
                 content.push_back(std::move(distributors));

@@ -130,11 +130,14 @@ json scaledContent(const std::string& file, const json& content, int scale, cons
     return out;
 }
 
-json unplannedVisitsOfCopies(const json& pdvContent, int scale, const std::set<std::string>& identifiers) {
+namespace {
+
+// Calls `each(copy, position, copiedHead)` for every point-of-sale head of the file in every copy (1 .. scale - 1),
+// `position` counting the heads within one copy.
+template <typename Each>
+void forEachCopiedHead(const json& pdvContent, int scale, const std::set<std::string>& identifiers, Each each) {
     if (scale <= 1 || !pdvContent.is_array())
-        return nullptr;
-    constexpr int64_t kOwnVisitBase = 5000000;  // above the data set's own activity numbers
-    json rows = json::array();
+        return;
     for (int copy = 1; copy < scale; ++copy) {
         int64_t position = 0;
         for (const json& entry : pdvContent) {
@@ -145,32 +148,72 @@ json unplannedVisitsOfCopies(const json& pdvContent, int scale, const std::set<s
                 if (!head.is_object() || !head.contains("PDV_KEY") || !head["PDV_KEY"].is_string() ||
                     !identifiers.count(head["PDV_KEY"].get<std::string>()))
                     continue;
-                const json copied = copyOfRow(head, copy, identifiers);
-                std::string id = std::to_string(copy * kIdentifierStride + kOwnVisitBase + position++);
-                id.insert(0, 10 - id.size(), '0');
-                json visit = {{"ACTVT_ID", id},
-                              {"ACTVT_TYPE", "ZP10"},
-                              {"ACTVT_CAT", "001"},
-                              {"ACTVT_DESC", "Visita pendiente de planificar"},
-                              {"PRIORITY", "3"},
-                              {"BP_NUMBER", copied["PDV_KEY"]},
-                              {"BP_ROL", "ZCRPDV"},
-                              {"STATUS", "E0001"},
-                              {"CRUSR", "JGARCIA"},
-                              {"DATE_MAX_INI", "week+0 mon"},
-                              {"DATE_MAX_FIN", "week+1 fri"}};
-                for (const auto& [from, to] : {std::pair<const char*, const char*>{"NAME", "COMPANY_NAME"},
-                                               {"STREET", "STREET"},
-                                               {"POSTAL_CODE", "POST_CODE"}})
-                    if (copied.contains(from) && copied[from].is_string())
-                        visit[to] = copied[from];
-                rows.push_back(std::move(visit));
+                each(copy, position++, copyOfRow(head, copy, identifiers));
             }
         }
     }
+}
+
+// Ten digits: k * 10^7 + base + position.
+std::string copyNumber(int copy, int64_t base, int64_t position) {
+    std::string id = std::to_string(copy * kIdentifierStride + base + position);
+    id.insert(0, 10 - id.size(), '0');
+    return id;
+}
+
+}  // namespace
+
+json unplannedVisitsOfCopies(const json& pdvContent, int scale, const std::set<std::string>& identifiers) {
+    constexpr int64_t kOwnVisitBase = 5000000;  // above the data set's own activity numbers
+    json rows = json::array();
+    forEachCopiedHead(pdvContent, scale, identifiers, [&](int copy, int64_t position, const json& copied) {
+        json visit = {{"ACTVT_ID", copyNumber(copy, kOwnVisitBase, position)},
+                      {"ACTVT_TYPE", "ZP10"},
+                      {"ACTVT_CAT", "001"},
+                      {"ACTVT_DESC", "Visita pendiente de planificar"},
+                      {"PRIORITY", "3"},
+                      {"BP_NUMBER", copied["PDV_KEY"]},
+                      {"BP_ROL", "ZCRPDV"},
+                      {"STATUS", "E0001"},
+                      {"CRUSR", "JGARCIA"},
+                      {"DATE_MAX_INI", "week+0 mon"},
+                      {"DATE_MAX_FIN", "week+1 fri"}};
+        for (const auto& [from, to] : {std::pair<const char*, const char*>{"NAME", "COMPANY_NAME"},
+                                       {"STREET", "STREET"},
+                                       {"POSTAL_CODE", "POST_CODE"}})
+            if (copied.contains(from) && copied[from].is_string())
+                visit[to] = copied[from];
+        rows.push_back(std::move(visit));
+    });
     if (rows.empty())
         return nullptr;
     return {{"entity", "ACTVT_ACTIVE"}, {"rows", std::move(rows)}};
+}
+
+json activationsOfCopies(const json& pdvContent, int scale, const std::set<std::string>& identifiers) {
+    constexpr int64_t kOwnLeadBase = 6000000;  // above the data set's own lead numbers
+    static const char* const kStates[] = {"E0001", "E0002", "E0003", "E0004"};
+    json leads = json::array(), controls = json::array();
+    forEachCopiedHead(pdvContent, scale, identifiers, [&](int copy, int64_t position, const json& copied) {
+        const std::string id = copyNumber(copy, kOwnLeadBase, position);
+        leads.push_back({{"LEAD_ID", id},
+                         {"LEAD_TYPE", "ZL01"},
+                         {"LEAD_DESC", "Promoción Roble " + std::to_string(copy + 1)},
+                         {"DATE_INI", json::object({{"date", "-2w"}})},
+                         {"DATE_FIN", json::object({{"date", "+4w"}})},
+                         {"STATUS", kStates[static_cast<size_t>(copy + position) % std::size(kStates)]},
+                         {"RESPONSIBLE", "JGARCIA"},
+                         {"RESPONSIBLE_FNAME", "Javier"},
+                         {"RESPONSIBLE_LNAME", "García López"},
+                         {"BP_NUMBER", copied["PDV_KEY"]},
+                         {"CRUSR", "JGARCIA"},
+                         {"OBJ_REF", kScaledActivationsAction}});
+        controls.push_back({{"LEAD_ID", id}, {"USERID", "JGARCIA"}});
+    });
+    if (leads.empty())
+        return json::array();
+    return json::array(
+        {{{"entity", "LEAD"}, {"rows", std::move(leads)}}, {{"entity", "LEAD_LDCTRL"}, {"rows", std::move(controls)}}});
 }
 
 json scaledDistributors(int scale) {

@@ -10,10 +10,12 @@
 // the copied points of sale and activities get the copy's number, so that the lists can be told apart. Which
 // entries are copied: the served (not held) entries of the point-of-sale, activity, alert and load-control files
 // whose rows hold such a key, and the figure generators whose "each" lists name them (they then list every copy).
-// Customizing, distributors (but see scaledDistributors), surveys, leads and the special agreements of the showcase points of sale stay as
-// they are. Besides the copies of the data set's activities, each copied point of sale (PDV_HEAD) gets one
-// unplanned visit of its own (ACTVT_ID k * 10^7 + 5000000 + its position among the heads), to be planned any day
-// of this week or the next, so that the planner's list of unplanned activities grows with the scale.
+// Customizing, distributors (but see scaledDistributors), surveys, leads (but see activationsOfCopies) and the
+// special agreements of the showcase points of sale stay as they are. Besides the copies of the data set's
+// activities, each copied point of sale (PDV_HEAD) gets one unplanned visit of its own (ACTVT_ID k * 10^7 + 5000000
+// + its position among the heads), to be planned any day of this week or the next, so that the planner's list of
+// unplanned activities grows with the scale, and one activation of one demo action, so that that action's
+// activation list grows with it.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -38,6 +40,14 @@ nlohmann::json scaledContent(const std::string& file, const nlohmann::json& cont
 // the content of the points-of-sale file; null for scale 1 or when that file names no points of sale.
 nlohmann::json unplannedVisitsOfCopies(const nlohmann::json& pdvContent, int scale,
                                        const std::set<std::string>& identifiers);
+
+// The one demo action that gets an activation at every copied point of sale.
+inline constexpr const char* kScaledActivationsAction = "A000000005";
+
+// The entries {"entity": "LEAD", ...} and {"entity": "LEAD_LDCTRL", ...} of one activation of the action
+// kScaledActivationsAction at each copied point of sale (LEAD_ID k * 10^7 + 6000000 + its position among the heads;
+// the four lead states in turn), from the content of the points-of-sale file; an empty list for scale 1.
+nlohmann::json activationsOfCopies(const nlohmann::json& pdvContent, int scale, const std::set<std::string>& identifiers);
 
 // The distributors of a scaled set: `scale / 10` more resellers (heads with their load controls, no details),
 // keyed from 9000000001 on, with names that begin with a spread of initials; an empty list below scale 10.

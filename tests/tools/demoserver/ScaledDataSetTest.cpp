@@ -1,6 +1,6 @@
 // The scaled demo data set (--scale N): N times the points of sale, each copy with its children, load controls,
 // activities, alerts and figures, renumbered so that every reference stays within its copy, and one unplanned
-// visit of each copied point of sale; the customizing stays as it is. A scaled set validates against the model on the same path as the shipped files, and a KOLVA database
+// visit and one activation of a demo action at each copied point of sale; the customizing stays as it is. A scaled set validates against the model on the same path as the shipped files, and a KOLVA database
 // synchronised against a back end at that scale receives every copy.
 #include <gtest/gtest.h>
 
@@ -154,6 +154,40 @@ TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneUnplannedVisit) {
     }
     EXPECT_EQ(std::set<std::string>(visited.begin(), visited.end()), copiedKeys);
     EXPECT_EQ(visited.size(), copiedKeys.size()) << "one each";
+}
+
+// Each copied point of sale also gets one activation (a lead) of the demo action "A000000005", in the four lead
+// states in turn; the shipped leads stay as they are.
+TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneActivationOfTheDemoAction) {
+    const auto cmktTable = [](const DataSet& data, const char* entityName) {
+        const auto* entity = model().entity(entityName, "CMKT");
+        static const std::vector<SyncRow> none;
+        const auto it = entity ? data.rows().find(entity->table) : data.rows().end();
+        return Table{entity, it == data.rows().end() ? &none : &it->second};
+    };
+    const std::set<std::string> shippedKeys = tableOf(*base_, "PDV_HEAD").values("PDV_KEY");
+    std::set<std::string> copiedKeys;
+    for (const std::string& key : tableOf(*scaled_, "PDV_HEAD").values("PDV_KEY"))
+        if (!shippedKeys.count(key))
+            copiedKeys.insert(key);
+    const Table baseLeads = cmktTable(*base_, "LEAD");
+    const Table leads = cmktTable(*scaled_, "LEAD");
+    ASSERT_FALSE(baseLeads.rows->empty());
+    EXPECT_EQ(leads.rows->size(), baseLeads.rows->size() + copiedKeys.size());
+    EXPECT_EQ(leads.values("LEAD_ID").size(), leads.rows->size()) << "lead ids are unique";
+    EXPECT_EQ(cmktTable(*scaled_, "LEAD_LDCTRL").rows->size(), cmktTable(*base_, "LEAD_LDCTRL").rows->size() +
+                                                                    copiedKeys.size());
+    const std::set<std::string> shippedLeads = baseLeads.values("LEAD_ID");
+    std::set<std::string> activated, states;
+    for (const SyncRow& row : *leads.rows) {
+        if (shippedLeads.count(leads.text(row, "LEAD_ID")))
+            continue;
+        EXPECT_EQ(leads.text(row, "OBJ_REF"), "A000000005");
+        activated.insert(leads.text(row, "BP_NUMBER"));
+        states.insert(leads.text(row, "STATUS"));
+    }
+    EXPECT_EQ(activated, copiedKeys);
+    EXPECT_EQ(states, (std::set<std::string>{"E0001", "E0002", "E0003", "E0004"}));
 }
 
 TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique) {

@@ -286,15 +286,28 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
         if (!cell.image.empty()) {
             ImageCatalogue::draw(p, cell.image, toQRect(layout.image), ImageFill::stretch);
         }
+        const QColor mainColor = cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black);
+        const QColor detailColor = cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120);
         drawPlacedLines(p,
                         placeLines(layout.mainBlock, layout.main, layout.mainFont, TextAlignment::left,
                                    VerticalAlignment::top, metrics),
-                        layout.mainFont, cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black));
+                        layout.mainFont, mainColor);
         if (layout.detail) {
             drawPlacedLines(p,
                             placeLines(layout.detailBlock, *layout.detail, layout.detailFont, TextAlignment::left,
                                        VerticalAlignment::top, metrics),
-                            layout.detailFont, cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120));
+                            layout.detailFont, detailColor);
+        }
+        for (const auto& t : layout.placed) {
+            QColor color = t.index == 0 ? mainColor : detailColor;
+            if (t.color) {
+                color = toQColor(*t.color);
+            }
+            p.save();
+            p.setClipRect(toQRect(t.frame), Qt::IntersectClip);
+            drawPlacedLines(p, placeLines(t.block, t.frame, t.font, t.alignment, VerticalAlignment::center, metrics),
+                            t.font, color);
+            p.restore();
         }
     }
     // Accessory.

@@ -1,11 +1,23 @@
 // The commercial-action widgets offscreen: the list drives the detail with its header and groups, the comment cards
 // page with a drag, the filter popover hands its search to the list, and the activation list shows its waiting row
-// and then its rows. Pictures are written beside the test program for people to look at.
+// and then its rows; each text of the list rows and of the activation rows is drawn where the row places it.
+// Pictures are written beside the test program for people to look at.
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtGui/QPaintDevice>
+#include <QtGui/QPaintEngine>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextEdit>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "AccionFixture.h"
 #include "app/actions/XoAComentario.h"
@@ -22,6 +34,82 @@
 
 namespace app::testing {
 namespace {
+
+// A paint device that keeps the texts painted on it (each line with where it starts) and draws nothing else.
+class AccionDrawnTexts final : public QPaintDevice {
+  public:
+    struct Drawn {
+        QString text;
+        QPointF at;  // the baseline's start, in the device's coordinates
+    };
+    explicit AccionDrawnTexts(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const std::vector<Drawn>& texts() const { return engine_.texts; }
+    // The texts drawn within `area`, trimmed.
+    std::vector<QString> textsIn(const QRectF& area) const {
+        std::vector<QString> out;
+        for (const auto& d : engine_.texts)
+            if (area.contains(d.at))
+                out.push_back(d.text.trimmed());
+        return out;
+    }
+    std::optional<Drawn> find(const QString& text, const QRectF& area) const {
+        for (const auto& d : engine_.texts)
+            if (d.text.trimmed() == text && area.contains(d.at))
+                return d;
+        return std::nullopt;
+    }
+
+  protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmDepth:
+                return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return QPaintDevice::metric(m);
+        }
+    }
+
+  private:
+    class Engine final : public QPaintEngine {
+      public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override {
+            texts.push_back({item.text(), painter()->deviceTransform().map(p)});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        std::vector<Drawn> texts;
+    };
+    QSize size_;
+    mutable Engine engine_;
+};
+
+// What the table's canvas draws.
+std::unique_ptr<AccionDrawnTexts> drawnTexts(ui::qt::TableWidget* table) {
+    auto device = std::make_unique<AccionDrawnTexts>(table->canvas()->size());
+    table->canvas()->render(device.get());
+    return device;
+}
 
 class AccionWidgetsTest : public AccionTest {
   protected:
@@ -101,6 +189,28 @@ TEST_F(AccionWidgetsTest, TheListDrivesTheDetailWithItsHeaderAndGroups) {
     window_->grab().save(QStringLiteral("actions-list-detail.png"));
 }
 
+TEST_F(AccionWidgetsTest, AListRowDrawsItsNameTypeStatusAndValidityInTheirLabels) {
+    auto* table = viewOf<ui::qt::TableWidget>(list_);
+    ASSERT_TRUE(table);
+    const auto row = table->rectFor({0, 2});  // "Carta con marcas Brisa": type ZA03, status E0001, no dates
+    ASSERT_TRUE(row);
+    const auto drawnRows = drawnTexts(table);
+    const AccionDrawnTexts& drawn = *drawnRows;
+    const std::vector<QString> texts = drawn.textsIn(*row);
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Carta con marcas Brisa"), QStringLiteral("Carta"),
+                                           QStringLiteral("Planificada"), QStringLiteral("Sin periodo de validez")}));
+    // Type and status one under the other, the validity at the bottom, right-aligned against its label's end.
+    const auto type = drawn.find(QStringLiteral("Carta"), *row),
+               status = drawn.find(QStringLiteral("Planificada"), *row),
+               validity = drawn.find(QStringLiteral("Sin periodo de validez"), *row);
+    ASSERT_TRUE(type && status && validity);
+    EXPECT_NEAR(type->at.x() - row->x(), 20, 1);
+    EXPECT_LT(type->at.y(), status->at.y());
+    EXPECT_LT(status->at.y(), validity->at.y());
+    EXPECT_GT(validity->at.x() - row->x(), 150) << "right-aligned in 20 .. 320";
+    EXPECT_GT(validity->at.y() - row->y(), 70);
+}
+
 TEST_F(AccionWidgetsTest, TheCommentCardsPageWithADrag) {
     detail_->mostrarDetalleAccion(u"A1");
     auto comments = std::make_shared<XoAComentario>(detail_);
@@ -153,6 +263,21 @@ TEST_F(AccionWidgetsTest, TheActivationListShowsItsWaitingRowThenItsRows) {
     EXPECT_EQ(view->list()->rowCount(), 2);
     EXPECT_TRUE(view->searchButton()->isEnabled());
     window_->grab().save(QStringLiteral("actions-activations.png"));
+    // Sorted by name: each row's name, address line and state, the state in its label at 450 .. 650.
+    const auto drawnRows = drawnTexts(view->list());
+    const AccionDrawnTexts& drawn = *drawnRows;
+    const QString rows[2][3] = {
+        {QStringLiteral("Bar Sol"), QStringLiteral("Calle del Sol ,Nº 12 en Madrid"), QStringLiteral("En curso")},
+        {QStringLiteral("Cervecería El Grifo"), QStringLiteral("Ubicación desconocida"), QStringLiteral("Abierta")}};
+    for (int r = 0; r < 2; ++r) {
+        const auto rect = view->list()->rectFor({0, r});
+        ASSERT_TRUE(rect);
+        EXPECT_EQ(drawn.textsIn(*rect), (std::vector<QString>{rows[r][0], rows[r][1], rows[r][2]})) << r;
+        const auto state = drawn.find(rows[r][2], *rect);
+        ASSERT_TRUE(state);
+        EXPECT_GE(state->at.x() - rect->x(), 450) << r;
+        EXPECT_LT(state->at.x() - rect->x(), 650) << r;
+    }
     QTest::mouseClick(view->stateButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().popover() != nullptr; }));
     window_->navigator().popover()->tapRow({0, 0});  // "Abierta"
