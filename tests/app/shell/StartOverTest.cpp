@@ -57,9 +57,10 @@ TEST_F(StartOverTest, AFirstStartCutShortAfterItsRegistrationKeepsTheRegistratio
             EXPECT_FALSE(fs::exists(docs / name)) << name << ": a start over synchronises the packages again";
         for (const auto& name : registration)
             EXPECT_EQ(fs::exists(docs / name), c.registrationKept) << name;
-        if (c.filesDelivered)
+        if (c.filesDelivered) {
             for (const auto& name : securityFiles)
                 EXPECT_EQ(fs::exists(docs / name), c.registrationKept) << name;
+        }
     }
 }
 

@@ -57,8 +57,9 @@ TEST_F(ActionAddressPackageTest, AddressesComeInTheirOrderAndTheLaterStandardOne
         SCOPED_TRACE(platform::u8(c.bp));
         const auto standard = XoAEstado::direccionEstandar(data->addresses(c.bp));
         ASSERT_EQ(standard.has_value(), c.shown.has_value());
-        if (standard)
+        if (standard) {
             EXPECT_EQ(XoAEstado::valorDireccion(*standard), c.shown);
+        }
     }
     const auto both = data->addresses(u"0000100002");
     ASSERT_GE(both.size(), 2u);
