@@ -695,7 +695,7 @@ TEST_F(RowDirectoryTest, RowCacheKeepsRowsWithoutBigVarcharTails) {
     EXPECT_FALSE(cvRowFetch(&again, id + 1, kCVAllColumns));
 }
 
-// Reads of key columns alone (as an index comparison makes them) are served by the key memo, which follows
+// Reads of key columns for an index comparison are served by the key memo, which follows
 // every change of the row under its id: a status change reaches the held header, a new record, a delete
 // and the id's reuse, a dropped table and a cleared cache make the next read decode the record again.
 TEST_F(RowDirectoryTest, KeyMemoServesKeyReadsAndFollowsEveryChangeOfTheRow) {
@@ -719,7 +719,7 @@ TEST_F(RowDirectoryTest, KeyMemoServesKeyReadsAndFollowsEveryChangeOfTheRow) {
     CVRowCache& cache = *rows_.rowCache;
     CVRowBuffer out(t);
     auto readKey = [&] {
-        EXPECT_TRUE(cvRowFetch(&out, id, keyPositions)) << errorText();
+        EXPECT_TRUE(cvRowFetchKeys(&out, id, keyPositions)) << errorText();
         return getText(out, 0);
     };
 
@@ -755,11 +755,12 @@ TEST_F(RowDirectoryTest, KeyMemoServesKeyReadsAndFollowsEveryChangeOfTheRow) {
         EXPECT_EQ(3, out.OwnerState());
         EXPECT_EQ(17, out.RowFlags());
     }
-    // A fetch of more than the key positions never comes from the memo.
+    // A fetch of more than the key positions never comes from the memo, nor a plain fetch of the keys.
     const uint64_t hits = cache.KeyHits();
     CVRowBuffer whole(t);
-    ASSERT_TRUE(cvRowFetch(&whole, id, kCVAllColumns));
+    ASSERT_TRUE(cvRowFetchKeys(&whole, id, kCVAllColumns));
     EXPECT_EQ("value of gamma", getText(whole, 1));
+    ASSERT_TRUE(cvRowFetch(&whole, id, keyPositions));
     EXPECT_EQ(hits, cache.KeyHits());
     // Nor anything while the cache is off.
     cache.SetEnabled(false);

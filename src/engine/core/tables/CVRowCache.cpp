@@ -388,12 +388,6 @@ bool CVRowCache::FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uin
     CVTableDescriptor* t = buffer->Table();
     const uint16_t table = t->handle;
     const bool usable = enabled_ && !noMemory_ && excluded_ != table && excluded_ != kAllTables && !buckets_.empty();
-    // A read of key columns alone (an index comparison) is served by the key memo first.
-    const bool keysOnly = n != 0 && n <= t->keyDecodeCount && KeyMemoUsable(table);
-    if (keysOnly && ReadKeySlot(buffer, rowId, n)) {
-        ++keyHits_;
-        return true;
-    }
     if (usable) {
         if (Entry* e = Find(table, rowId, nullptr)) {
             if (e->columns == kCVAllColumns || e->columns >= n) {
@@ -407,9 +401,6 @@ bool CVRowCache::FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uin
                 if (((clock_ - e->stamp) & kClockMask) > threshold_) {
                     const uint32_t hitsOf = e->stamp >> 29;
                     e->stamp = (std::min<uint32_t>(hitsOf + 1, 7) << 29) | (clock_ & kClockMask);
-                }
-                if (keysOnly) {
-                    FillKeySlot(rowId, n, *buffer);
                 }
                 return true;
             }
@@ -434,14 +425,29 @@ bool CVRowCache::FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uin
     if (usable && held != 0) {
         FillEntry(table, rowId, held, *buffer);
     }
-    if (keysOnly && held == n) {
+    return true;
+}
+
+bool CVRowCache::FetchKeys(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
+    const CVTableDescriptor* t = buffer->Table();
+    const bool memo = n != 0 && n <= t->keyDecodeCount && KeyMemoUsable(t->handle);
+    if (memo && ReadKeySlot(buffer, rowId, n)) {
+        ++keyHits_;
+        return true;
+    }
+    if (!FetchRowAt(buffer, rowId, n, 0, 0, 0)) {
+        return false;
+    }
+    if (memo) {
         FillKeySlot(rowId, n, *buffer);
     }
     return true;
 }
 
 bool CVRowCache::KeyMemoUsable(uint16_t table) const {
-    return enabled_ && excluded_ != table && excluded_ != kAllTables;
+    // Not for temporary tables (handles from 32768, kCVTempHandleBase): a statement's result is read through
+    // once, so filling slots for its rows would cost every comparison of its index and serve none.
+    return enabled_ && (table & 0x8000u) == 0 && excluded_ != table && excluded_ != kAllTables;
 }
 
 uint32_t& CVRowCache::KeyGeneration(uint16_t table) {

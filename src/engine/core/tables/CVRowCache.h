@@ -7,11 +7,11 @@
 // its own.
 //
 // Beside the blocks, a key memo of its own memory (kKeySlots slots of up to kKeySlotBytes, made at the first
-// use) keeps the leading storage positions of rows read for their key columns alone, as an index comparison
-// reads them: a seek over keys whose prefixes are equal compares the same separator and leaf rows again and
-// again, and a full budget, whose page cache leaves the blocks nothing, must not make each comparison decode
-// its row. It is kept as the entries are: by row id through Remove, StoreRow and UpdateStatus, by table
-// through DropTable, and whole through Clear.
+// use) keeps the leading storage positions of stored tables' rows read for their key columns alone, as an
+// index comparison reads them: a seek over keys whose prefixes are equal compares the same separator and leaf
+// rows again and again, and a full budget, whose page cache leaves the blocks nothing, must not make each
+// comparison decode its row. It is kept as the entries are: by row id through Remove, StoreRow and
+// UpdateStatus, by table through DropTable, and whole through Clear.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,8 @@ class CVRowCache {
     // The same for a row whose directory entry the caller has just read (address non-zero).
     bool FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t address, uint8_t owner,
                     uint16_t flags, uint64_t skip = 0);
+    // The body of cvRowFetchKeys: FetchRow through the key memo.
+    bool FetchKeys(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
     // Caches a freshly stored row with all its columns.
     void StoreRow(uint16_t table, uint32_t rowId, const CVRowBuffer& buffer);
     void Remove(uint16_t table, uint32_t rowId);
