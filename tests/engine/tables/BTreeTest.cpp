@@ -376,11 +376,12 @@ TEST_F(BTreeTest, SeekLandsBeforeAndOnEqualKeysAndSkipsThem) {
     EXPECT_EQ(0u, scan.Step(CVIndexScan::kBackward, nullptr, 0));  // nothing below the smallest key
 }
 
-// Seeks over text keys that share their 4-byte prefix compare rows at every step, and the key memo serves
-// them from the second round on; rows whose keys then change (a new record, the entry moved) are found by
-// their new keys only, and uniqueness is judged by the keys the rows hold now.
+// Seeks over text keys that share their 4-byte prefix compare rows at every step, and with the whole budget
+// the page cache's the key memo serves them from the second round on; rows whose keys then change (a new
+// record, the entry moved) are found by their new keys only, and uniqueness is judged by the keys the rows
+// hold now.
 TEST_F(BTreeTest, SeeksOverSharedPrefixesFollowRowsWhoseKeysChange) {
-    openStore(1024);
+    openStore(1024, 1);
     auto* t = makeTable("t", {{"k", kCVVarchar, 40}, {"v", kCVInteger}}, {{{0}, kCVIndexUniqueKey, 4, "uk"}});
     auto keyOf = [](int i) {
         char text[16];

@@ -695,11 +695,12 @@ TEST_F(RowDirectoryTest, RowCacheKeepsRowsWithoutBigVarcharTails) {
     EXPECT_FALSE(cvRowFetch(&again, id + 1, kCVAllColumns));
 }
 
-// Reads of key columns for an index comparison are served by the key memo, which follows
-// every change of the row under its id: a status change reaches the held header, a new record, a delete
-// and the id's reuse, a dropped table and a cleared cache make the next read decode the record again.
+// Reads of key columns for an index comparison are served by the key memo while the page cache holds the
+// whole budget, and the memo follows every change of the row under its id: a status change reaches the held
+// header, a new record, a delete and the id's reuse, a dropped table and a cleared cache make the next read
+// decode the record again.
 TEST_F(RowDirectoryTest, KeyMemoServesKeyReadsAndFollowsEveryChangeOfTheRow) {
-    openStore(4096);
+    openStore(4096, 1);  // the smallest budget, all the page cache's from the start
     auto* t = makeTable("t", {{"k", kCVVarchar, 40}, {"v", kCVVarchar, 100}}, {{{0}, kCVIndexUniqueKey}});
     auto* other = makeTable("u", {{"k", kCVVarchar, 40}}, {{{0}, kCVIndexUniqueKey}});
     const uint16_t keyPositions = t->indexes[0].keyDecodeCount;

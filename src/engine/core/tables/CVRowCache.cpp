@@ -429,16 +429,18 @@ bool CVRowCache::FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uin
 }
 
 bool CVRowCache::FetchKeys(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
+    // The memo stands in for the blocks only while the budget leaves them no memory: otherwise the entries
+    // serve these reads as they serve every other.
     const CVTableDescriptor* t = buffer->Table();
-    const bool memo = n != 0 && n <= t->keyDecodeCount && KeyMemoUsable(t->handle);
-    if (memo && ReadKeySlot(buffer, rowId, n)) {
+    const bool keys = n != 0 && n <= t->keyDecodeCount && KeyMemoUsable(t->handle);
+    if (keys && noMemory_ && ReadKeySlot(buffer, rowId, n)) {
         ++keyHits_;
         return true;
     }
     if (!FetchRowAt(buffer, rowId, n, 0, 0, 0)) {
         return false;
     }
-    if (memo) {
+    if (keys && noMemory_) {
         FillKeySlot(rowId, n, *buffer);
     }
     return true;
