@@ -9,8 +9,9 @@
 // Beside the blocks, a key memo of its own memory (kKeySlots slots of up to kKeySlotBytes, made at the first
 // use) keeps, while the budget leaves the blocks no memory (its page cache holds it all), the leading storage
 // positions of stored tables' rows read for an index comparison: a seek over keys whose prefixes are equal
-// compares the same separator and leaf rows again and again, and must not decode each of them every time. It is kept as the entries are: by row id through Remove, StoreRow and
-// UpdateStatus, by table through DropTable, and whole through Clear.
+// compares the same separator and leaf rows again and again, and must not decode each of them every time.
+// It is kept as the entries are: by row id through Remove, StoreRow and UpdateStatus, by table through
+// DropTable, and whole through Clear.
 #pragma once
 
 #include <cstddef>
