@@ -12,8 +12,10 @@
 // Each side runs in a process of its own, one after the other (see AnalyticBench.cpp): it creates the schema
 // and its indexes, loads the rows in one transaction of prepared INSERTs, runs every query case --repeat
 // times (the median counts), then the writes, and reports times, rows, checksums (the rows folded in any
-// order), its peak memory and its files' sizes. A finder case runs its statement once per bound key (200
-// keys), so that its time is what a screen opening that many rows spends in the finder (ten times over, so that
+// order), its peak memory and its files' sizes. For the upserts each in its own transaction it also reports
+// what one commit costs the file: flushes (SQLite's counted by a VFS over its own, the engine's two per
+// checkpoint), write calls and KiB written (from /proc/self/io). A finder case runs its statement once per bound key
+// (200 keys), so that its time is what a screen opening that many rows spends in the finder (ten times over, so that
 // the time is long enough to measure; its rows count each round).
 //
 // Settings as in engine_sql_bench (SqlSides.h): pages of 4 KiB, a 16 MiB cache, every commit flushed, one
@@ -42,6 +44,110 @@
 namespace {
 
 using namespace benchsql;
+
+// SQLite's flushes counted: a VFS over the default one whose files count their xSync calls (every other call
+// goes straight through). Registered as the default in the SQLite side's own process.
+namespace syncvfs {
+
+uint64_t gSyncs = 0;
+sqlite3_vfs gVfs;
+sqlite3_vfs* gReal = nullptr;
+
+// The file the counting VFS hands out: its methods, then the real VFS's file laid right after it.
+struct CountingFile {
+    sqlite3_file base;  // first member: what SQLite sees
+    sqlite3_file* real;
+};
+
+sqlite3_file* realOf(sqlite3_file* f) {
+    return reinterpret_cast<CountingFile*>(f)->real;
+}
+
+int closeFile(sqlite3_file* f) {
+    return realOf(f)->pMethods ? realOf(f)->pMethods->xClose(realOf(f)) : SQLITE_OK;
+}
+int readFile(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+    return realOf(f)->pMethods->xRead(realOf(f), b, n, at);
+}
+int writeFile(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+    return realOf(f)->pMethods->xWrite(realOf(f), b, n, at);
+}
+int truncateFile(sqlite3_file* f, sqlite3_int64 size) {
+    return realOf(f)->pMethods->xTruncate(realOf(f), size);
+}
+int syncFile(sqlite3_file* f, int flags) {
+    ++gSyncs;
+    return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+int fileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return realOf(f)->pMethods->xFileSize(realOf(f), size);
+}
+int lockFile(sqlite3_file* f, int level) {
+    return realOf(f)->pMethods->xLock(realOf(f), level);
+}
+int unlockFile(sqlite3_file* f, int level) {
+    return realOf(f)->pMethods->xUnlock(realOf(f), level);
+}
+int checkLock(sqlite3_file* f, int* out) {
+    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+}
+int fileControl(sqlite3_file* f, int op, void* arg) {
+    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+}
+int sectorSize(sqlite3_file* f) {
+    return realOf(f)->pMethods->xSectorSize(realOf(f));
+}
+int deviceFlags(sqlite3_file* f) {
+    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+}
+int shmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    return realOf(f)->pMethods->xShmMap(realOf(f), region, size, extend, out);
+}
+int shmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+}
+void shmBarrier(sqlite3_file* f) {
+    realOf(f)->pMethods->xShmBarrier(realOf(f));
+}
+int shmUnmap(sqlite3_file* f, int remove) {
+    return realOf(f)->pMethods->xShmUnmap(realOf(f), remove);
+}
+int fetchPage(sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+    return realOf(f)->pMethods->xFetch(realOf(f), at, n, out);
+}
+int unfetchPage(sqlite3_file* f, sqlite3_int64 at, void* p) {
+    return realOf(f)->pMethods->xUnfetch(realOf(f), at, p);
+}
+
+const sqlite3_io_methods kMethods = {3,        closeFile,  readFile,  writeFile,   truncateFile, syncFile,    fileSize,
+                                     lockFile, unlockFile, checkLock, fileControl, sectorSize,   deviceFlags, shmMap,
+                                     shmLock,  shmBarrier, shmUnmap,  fetchPage,   unfetchPage};
+
+int openFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* file = reinterpret_cast<CountingFile*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->real->pMethods = nullptr;
+    const int rc = gReal->xOpen(gReal, name, file->real, flags, outFlags);
+    // A real file with methods is closed through ours, even after a failed open.
+    file->base.pMethods = file->real->pMethods ? &kMethods : nullptr;
+    return rc;
+}
+
+// Every other call of the VFS is the real one's.
+bool install() {
+    gReal = sqlite3_vfs_find(nullptr);
+    if (!gReal || gReal->iVersion < 3) {
+        return false;
+    }
+    gVfs = *gReal;
+    gVfs.zName = "fieldsales_counting";
+    gVfs.szOsFile = static_cast<int>(sizeof(CountingFile)) + gReal->szOsFile;
+    gVfs.pAppData = gReal->pAppData;
+    gVfs.xOpen = openFile;
+    return sqlite3_vfs_register(&gVfs, 1) == SQLITE_OK;
+}
+
+}  // namespace syncvfs
 
 // A column of a generated table: its name, its SQL type, and how the checksum reads it ('n' a number, 't' a
 // text or a date, 'x' a large column that no select list names).
@@ -862,6 +968,15 @@ std::vector<WriteCase<Side>> writeCases() {
             {"delete_date_range", deleteDateRange<Side>}};
 }
 
+// The flushes a side has made so far: SQLite's counted by its VFS; the engine's from its checkpoints, each
+// of which the file format flushes twice (the pages with the header's copy, then the header).
+uint64_t flushes(SqliteSide&) {
+    return syncvfs::gSyncs;
+}
+uint64_t flushes(EngineSide& side) {
+    return 2 * static_cast<uint64_t>(side.CheckpointCount());
+}
+
 struct Options {
     double scale = 1;
     int repeat = 3;
@@ -949,6 +1064,9 @@ int runSide(const Options& o, const char* file, FILE* out) {
         Outcome r;
         std::vector<double> times;
         int64_t rows = 0;
+        const bool perCommit = std::strcmp(c.name, "sync_upserts_autocommit") == 0;
+        const ProcessWrites writesBefore = processWrites();
+        const uint64_t flushesBefore = flushes(side);
         for (int i = 0; i < o.repeat; ++i) {
             const double t0 = now();
             if (!c.run(side, context, i, &rows)) {
@@ -961,6 +1079,17 @@ int runSide(const Options& o, const char* file, FILE* out) {
         }
         r.seconds = median(times);
         report(c.name, r);
+        if (perCommit && r.error.empty()) {
+            // What each commit of its own costs the file: flushes, write calls and bytes written.
+            const ProcessWrites writesAfter = processWrites();
+            const double commits = static_cast<double>(kAutocommitUpserts) * o.repeat;
+            std::fprintf(out, "C autocommit_flushes_per_commit %.2f\n",
+                         static_cast<double>(flushes(side) - flushesBefore) / commits);
+            std::fprintf(out, "C autocommit_writes_per_commit %.2f\n",
+                         (writesAfter.calls - writesBefore.calls) / commits);
+            std::fprintf(out, "C autocommit_kib_per_commit %.2f\n",
+                         (writesAfter.bytes - writesBefore.bytes) / 1024 / commits);
+        }
     }
     // The rows left after the writes, the same on both sides.
     RowChecksum sum;
@@ -1036,6 +1165,12 @@ int main(int argc, char** argv) {
         CVDatabaseManager::Fini();
         return rc;
     });
-    const SideResults sqlite = runChild([&o](FILE* out) { return runSide<SqliteSide>(o, "fieldsales.sqlite", out); });
+    const SideResults sqlite = runChild([&o](FILE* out) {
+        if (!syncvfs::install()) {
+            std::fprintf(out, "E setup the counting VFS could not be installed\n");
+            return 1;
+        }
+        return runSide<SqliteSide>(o, "fieldsales.sqlite", out);
+    });
     return printComparison(engine, sqlite) ? 0 : 1;
 }

@@ -65,6 +65,29 @@ inline void reportPeakMemory(FILE* out) {
     std::fflush(out);
 }
 
+// What the process has written so far, as /proc/self/io counts it: write calls and bytes (zero where the
+// file cannot be read).
+struct ProcessWrites {
+    double calls = 0;
+    double bytes = 0;
+};
+inline ProcessWrites processWrites() {
+    ProcessWrites w;
+    if (FILE* f = std::fopen("/proc/self/io", "r")) {
+        char name[32];
+        unsigned long long value = 0;
+        while (std::fscanf(f, "%31s %llu", name, &value) == 2) {
+            if (std::strcmp(name, "syscw:") == 0) {
+                w.calls = static_cast<double>(value);
+            } else if (std::strcmp(name, "wchar:") == 0) {
+                w.bytes = static_cast<double>(value);
+            }
+        }
+        std::fclose(f);
+    }
+    return w;
+}
+
 struct SideResults {
     std::vector<std::string> order;
     std::map<std::string, Outcome> outcomes;
@@ -197,7 +220,7 @@ inline bool printComparison(const SideResults& engine, const SideResults& sqlite
     for (const auto& [name, value] : engine.counters) {
         const auto other = sqlite.counters.find(name);
         const double theirs = other == sqlite.counters.end() ? 0 : other->second;
-        std::printf("%-28s engine %.0f, sqlite %.0f (engine / sqlite %.2f)\n", name.c_str(), value, theirs,
+        std::printf("%-28s engine %.10g, sqlite %.10g (engine / sqlite %.2f)\n", name.c_str(), value, theirs,
                     theirs > 0 ? value / theirs : 0);
     }
     for (const SideResults* r : {&engine, &sqlite}) {

@@ -235,6 +235,8 @@ class EngineSide {
 
     // Every commit checkpoints the engine's file already: nothing is left to fold in.
     bool Checkpoint() { return true; }
+    // The checkpoints the file has recorded (each commit that changed rows makes one).
+    uint32_t CheckpointCount() { return connection_->GetDatabasePropertyInt("CheckpointCount"); }
 
     // Runs a query and folds its rows into *sum; kinds has a letter per column: 'n' read as a number, 't' as
     // a text. *rows the count.

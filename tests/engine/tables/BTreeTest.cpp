@@ -1,5 +1,6 @@
 // B-tree indexes against a model, uniqueness errors, scans through splits, key prefixes and damage.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -373,6 +374,78 @@ TEST_F(BTreeTest, SeekLandsBeforeAndOnEqualKeysAndSkipsThem) {
     put<int32_t>(key, 0, -1);
     ASSERT_TRUE(scan.SeekKey(0, &marks, 1, key, false));
     EXPECT_EQ(0u, scan.Step(CVIndexScan::kBackward, nullptr, 0));  // nothing below the smallest key
+}
+
+// Seeks over text keys that share their 4-byte prefix compare rows at every step, and with the whole budget
+// the page cache's the key memo serves them from the second round on; rows whose keys then change (a new
+// record, the entry moved) are found by their new keys only, and uniqueness is judged by the keys the rows
+// hold now.
+TEST_F(BTreeTest, SeeksOverSharedPrefixesFollowRowsWhoseKeysChange) {
+    openStore(1024, 1);
+    auto* t = makeTable("t", {{"k", kCVVarchar, 40}, {"v", kCVInteger}}, {{{0}, kCVIndexUniqueKey, 4, "uk"}});
+    auto keyOf = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "31%08d", i * 7);
+        return std::string(text);
+    };
+    std::map<std::string, uint32_t> model;
+    CVRowBuffer row(t);
+    for (int i = 0; i < 1500; ++i) {
+        putText(row, 0, keyOf(i));
+        put<int32_t>(row, 1, i);
+        const uint32_t id = insertRow(t, row);
+        ASSERT_NE(0u, id) << errorText();
+        model[keyOf(i)] = id;
+    }
+    ASSERT_GE(rootDepth(t, 0), 2);  // separators above the leaves
+    auto seek = [&](const std::string& k) -> uint32_t {
+        CVIndexScan scan;
+        scan.Init(t, 0);
+        CVRowBuffer key(t), out(t);
+        putText(key, 0, k);
+        EXPECT_TRUE(scan.SeekKey(0, nullptr, 1, key, false)) << errorText();
+        return scan.StepRow(CVIndexScan::kForward, key, 1, &out);
+    };
+    auto everyKeyFound = [&] {
+        for (const auto& [k, id] : model) {
+            if (seek(k) != id) {
+                return testing::AssertionFailure() << k << " not found as row " << id;
+            }
+        }
+        return testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(everyKeyFound());
+    const uint64_t hits = rows_.rowCache->KeyHits();
+    ASSERT_TRUE(everyKeyFound());
+    EXPECT_GT(rows_.rowCache->KeyHits(), hits);
+
+    // Every third row takes a key of its own past all others.
+    std::vector<std::pair<std::string, std::string>> changed;  // old key, new key
+    for (int i = 0; i < 1500; i += 3) {
+        const uint32_t id = model[keyOf(i)];
+        CVRowBuffer current(t);
+        ASSERT_TRUE(cvRowFetch(&current, id, kCVAllColumns));
+        ASSERT_TRUE(cvIndexDelete(t, 0, id, current));
+        const uint32_t oldRecord = cvRowDirGet(t, id, nullptr, nullptr);
+        putText(current, 0, keyOf(i + 5000));
+        ASSERT_TRUE(cvRowDirSetAddress(t, id, current.StoreImage()));
+        cvPageFree(store_.get(), oldRecord);
+        ASSERT_TRUE(cvIndexInsert(t, 0, id, current)) << errorText();
+        model.erase(keyOf(i));
+        model[keyOf(i + 5000)] = id;
+        changed.emplace_back(keyOf(i), keyOf(i + 5000));
+    }
+    EXPECT_TRUE(everyKeyFound());
+    for (const auto& [before, after] : changed) {
+        EXPECT_EQ(0u, seek(before)) << before;
+    }
+    // A row may take a key a changed row gave up, not one it holds now.
+    putText(row, 0, changed.front().second);
+    EXPECT_EQ(0u, insertRow(t, row));
+    resetRequest();
+    putText(row, 0, changed.front().first);
+    EXPECT_NE(0u, insertRow(t, row)) << errorText();
+    EXPECT_TRUE(cvValidateIndexes(t, true)) << errorText();
 }
 
 // Walks of equal keys stop at the first entry whose prefix differs without reading its row, and take an

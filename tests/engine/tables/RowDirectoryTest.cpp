@@ -1,5 +1,6 @@
 // Row directory geometry, growth, reuse of ids, the changed-page chain, walks and damage.
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -692,6 +693,81 @@ TEST_F(RowDirectoryTest, RowCacheKeepsRowsWithoutBigVarcharTails) {
     cache.Remove(t->handle, id);
     EXPECT_EQ(0, cache.CachedColumns(t->handle, id));
     EXPECT_FALSE(cvRowFetch(&again, id + 1, kCVAllColumns));
+}
+
+// Reads of key columns for an index comparison are served by the key memo while the page cache holds the
+// whole budget, and the memo follows every change of the row under its id: a status change reaches the held
+// header, a new record, a delete and the id's reuse, a dropped table and a cleared cache make the next read
+// decode the record again.
+TEST_F(RowDirectoryTest, KeyMemoServesKeyReadsAndFollowsEveryChangeOfTheRow) {
+    openStore(4096, 1);  // the smallest budget, all the page cache's from the start
+    auto* t = makeTable("t", {{"k", kCVVarchar, 40}, {"v", kCVVarchar, 100}}, {{{0}, kCVIndexUniqueKey}});
+    auto* other = makeTable("u", {{"k", kCVVarchar, 40}}, {{{0}, kCVIndexUniqueKey}});
+    const uint16_t keyPositions = t->indexes[0].keyDecodeCount;
+    ASSERT_EQ(1, keyPositions);
+    auto record = [&](const std::string& key) {
+        CVRowBuffer row(t);
+        putText(row, 0, key);
+        putText(row, 1, "value of " + key);
+        return row.StoreImage();
+    };
+    const uint32_t id = cvRowDirInsert(t, record("alpha"), 15, 0);
+    ASSERT_EQ(1u, id);
+    // The first leaf full, so that a freed id is handed out again.
+    for (uint32_t i = 2; i <= rows_.dirEntriesPerLeaf; ++i) {
+        ASSERT_EQ(i, cvRowDirInsert(t, record("filler"), 15, 0));
+    }
+    CVRowCache& cache = *rows_.rowCache;
+    CVRowBuffer out(t);
+    auto readKey = [&] {
+        EXPECT_TRUE(cvRowFetchKeys(&out, id, keyPositions)) << errorText();
+        return getText(out, 0);
+    };
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        const char* key;  // the key read afterwards
+        bool memoServes;  // whether that read comes from the memo
+    };
+    const Case cases[] = {
+        {"status", [&] { ASSERT_TRUE(cvRowDirSet(t, id, 3, 17)); }, "alpha", true},
+        {"another table dropped", [&] { cache.DropTable(other->handle); }, "alpha", true},
+        {"new record", [&] { ASSERT_TRUE(cvRowDirSetAddress(t, id, record("beta"))); }, "beta", false},
+        {"deleted, id reused",
+         [&] {
+             ASSERT_NE(0u, cvRowDirDelete(t, id));
+             ASSERT_EQ(id, cvRowDirInsert(t, record("gamma"), 3, 17));
+         },
+         "gamma", false},
+        {"table dropped", [&] { cache.DropTable(t->handle); }, "gamma", false},
+        {"cache cleared", [&] { cache.Clear(); }, "gamma", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        readKey();
+        uint64_t hits = cache.KeyHits();
+        readKey();
+        ASSERT_EQ(hits + 1, cache.KeyHits());  // held before the change
+        c.apply();
+        hits = cache.KeyHits();
+        EXPECT_EQ(c.key, readKey());
+        EXPECT_EQ(c.memoServes ? hits + 1 : hits, cache.KeyHits());
+        EXPECT_EQ(3, out.OwnerState());
+        EXPECT_EQ(17, out.RowFlags());
+    }
+    // A fetch of more than the key positions never comes from the memo, nor a plain fetch of the keys.
+    const uint64_t hits = cache.KeyHits();
+    CVRowBuffer whole(t);
+    ASSERT_TRUE(cvRowFetchKeys(&whole, id, kCVAllColumns));
+    EXPECT_EQ("value of gamma", getText(whole, 1));
+    ASSERT_TRUE(cvRowFetch(&whole, id, keyPositions));
+    EXPECT_EQ(hits, cache.KeyHits());
+    // Nor anything while the cache is off.
+    cache.SetEnabled(false);
+    EXPECT_EQ("gamma", readKey());
+    EXPECT_EQ("gamma", readKey());
+    EXPECT_EQ(hits, cache.KeyHits());
 }
 
 // A fetch that walks past some positions caches only those before the first one it skipped: a later fetch of

@@ -308,7 +308,7 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
         if (!o.scratch.Block()) {
             o.scratch.Bind(o.t);
         }
-        if (!o.scratch.Block() || !cvRowFetch(&o.scratch, rid, o.x->keyDecodeCount)) {
+        if (!o.scratch.Block() || !cvRowFetchKeys(&o.scratch, rid, o.x->keyDecodeCount)) {
             o.failed = true;
             if (cvCurrentSqlCode() >= 0) {
                 damaged();  // an index entry whose row is gone

@@ -262,6 +262,10 @@ bool cvRowFetch(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
     return buffer->Table()->rows->rowCache->FetchRow(buffer, rowId, n);
 }
 
+bool cvRowFetchKeys(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
+    return buffer->Table()->rows->rowCache->FetchKeys(buffer, rowId, n);
+}
+
 bool cvRowFetchAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t address, uint8_t ownerState,
                   uint16_t rowFlags, uint64_t skip) {
     return buffer->Table()->rows->rowCache->FetchRowAt(buffer, rowId, n, address, ownerState, rowFlags, skip);

@@ -92,6 +92,9 @@ class CVRowBuffer {
 // Loads row id's first n storage positions through the row cache, with its owner state and row flags in the
 // block header. False when the row id has no directory entry or its record cannot be read.
 bool cvRowFetch(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
+// cvRowFetch for an index comparison, n at most the positions that hold the table's key columns: served by the
+// row cache's key memo where it holds them (see CVRowCache.h).
+bool cvRowFetchKeys(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
 // The same for a row whose directory entry the caller has just read: its record address (non-zero), owner
 // state and flags. The storage positions flagged in skip (bit p for position p below 64) need not be
 // loaded: a read from the record leaves their value slots as they were (NULL flags set) and caches only the

@@ -31,9 +31,51 @@ constexpr uint32_t kClockMask = 0x1FFFFFFF;
 constexpr uint32_t kFreedBit = 0x80000000u;
 constexpr uint32_t kBlockStart = 16;
 constexpr uint32_t kUnusedTail = 17;
+constexpr int kMaxEntrySegments = 128;
 
 uint32_t round8(uint32_t n) {
     return (n + 7) & ~7u;
+}
+
+// The segments of a row block to keep for its first n storage positions: everything up to the end of the
+// last of them, less the unused tails of big varchar and binary slots (the first segment always starts at
+// the block header). Their count, with *kept their bytes; -1 when they would be more than maxSegments.
+int keptSegments(const CVRowBuffer& buffer, uint16_t n, uint16_t* segments, int maxSegments, uint32_t* kept) {
+    const CVTableDescriptor* t = buffer.Table();
+    const uint16_t count = std::min<uint16_t>(n, t->ColumnCount());
+    int segmentCount = 0;
+    uint32_t start = 0;
+    uint32_t end = 4 + t->nullBytes;
+    *kept = 0;
+    for (uint16_t p = 0; p < count; ++p) {
+        const CVColumnDescriptor& c = t->AtStorage(p);
+        const uint32_t size = static_cast<uint32_t>(cvTypeStorageSize(c.DataType(), c.size));
+        end = c.valueOffset + size;
+        if ((c.DataType() == kCVVarchar || c.DataType() == kCVBinary) && !buffer.IsNull(c.number)) {
+            const uint16_t length = cvGet16(buffer.Block() + c.valueOffset);
+            if (c.size >= length && static_cast<uint32_t>(c.size - length) >= kUnusedTail) {
+                if (segmentCount == maxSegments) {
+                    return -1;
+                }
+                const uint32_t cut = c.valueOffset + 2u + length;
+                segments[2 * segmentCount] = static_cast<uint16_t>(start);
+                segments[2 * segmentCount + 1] = static_cast<uint16_t>(cut - start);
+                ++segmentCount;
+                *kept += cut - start;
+                start = end;
+            }
+        }
+    }
+    if (end > start) {
+        if (segmentCount == maxSegments) {
+            return -1;
+        }
+        segments[2 * segmentCount] = static_cast<uint16_t>(start);
+        segments[2 * segmentCount + 1] = static_cast<uint16_t>(end - start);
+        ++segmentCount;
+        *kept += end - start;
+    }
+    return segmentCount;
 }
 }  // namespace
 
@@ -111,6 +153,7 @@ uint32_t& CVRowCache::LiveCount(uint16_t table) {
 }
 
 void CVRowCache::Clear() {
+    ForgetAllKeys();
     std::fill(buckets_.begin(), buckets_.end(), nullptr);
     livePermanent_.clear();
     liveTemporary_.clear();
@@ -298,42 +341,14 @@ void CVRowCache::Adapt() {
 }
 
 void CVRowCache::FillEntry(uint16_t table, uint32_t rowId, uint16_t n, const CVRowBuffer& buffer) {
+    uint16_t segments[2 * kMaxEntrySegments];
+    uint32_t kept = 0;
+    const int found = keptSegments(buffer, n, segments, kMaxEntrySegments, &kept);
+    if (found < 0) {
+        return;  // too fragmented to be worth caching
+    }
+    const auto segmentCount = static_cast<uint16_t>(found);
     const CVTableDescriptor* t = buffer.Table();
-    const uint16_t count = std::min<uint16_t>(n, t->ColumnCount());
-    // Segments of the block to keep: everything up to the end of the last cached column, less big unused
-    // varchar and binary tails.
-    uint16_t segments[2 * 128];
-    uint16_t segmentCount = 0;
-    uint32_t start = 0, kept = 0;
-    uint32_t end = 4 + t->nullBytes;
-    for (uint16_t p = 0; p < count; ++p) {
-        const CVColumnDescriptor& c = t->AtStorage(p);
-        const uint32_t size = static_cast<uint32_t>(cvTypeStorageSize(c.DataType(), c.size));
-        end = c.valueOffset + size;
-        if ((c.DataType() == kCVVarchar || c.DataType() == kCVBinary) && !buffer.IsNull(c.number)) {
-            const uint16_t length = cvGet16(buffer.Block() + c.valueOffset);
-            if (c.size >= length && static_cast<uint32_t>(c.size - length) >= kUnusedTail) {
-                if (segmentCount == 128) {
-                    return;  // too fragmented to be worth caching
-                }
-                const uint32_t cut = c.valueOffset + 2u + length;
-                segments[2 * segmentCount] = static_cast<uint16_t>(start);
-                segments[2 * segmentCount + 1] = static_cast<uint16_t>(cut - start);
-                ++segmentCount;
-                kept += cut - start;
-                start = end;
-            }
-        }
-    }
-    if (end > start) {
-        if (segmentCount == 128) {
-            return;
-        }
-        segments[2 * segmentCount] = static_cast<uint16_t>(start);
-        segments[2 * segmentCount + 1] = static_cast<uint16_t>(end - start);
-        ++segmentCount;
-        kept += end - start;
-    }
     const uint32_t bytes = round8(8 + sizeof(Entry) + 4u * segmentCount + kept);
     if (bytes > kBlockSize - kBlockStart) {
         return;
@@ -413,7 +428,100 @@ bool CVRowCache::FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uin
     return true;
 }
 
+bool CVRowCache::FetchKeys(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
+    // The memo stands in for the blocks only while the budget leaves them no memory: otherwise the entries
+    // serve these reads as they serve every other.
+    const CVTableDescriptor* t = buffer->Table();
+    const bool keys = n != 0 && n <= t->keyDecodeCount && KeyMemoUsable(t->handle);
+    if (keys && noMemory_ && ReadKeySlot(buffer, rowId, n)) {
+        ++keyHits_;
+        return true;
+    }
+    if (!FetchRowAt(buffer, rowId, n, 0, 0, 0)) {
+        return false;
+    }
+    if (keys && noMemory_) {
+        FillKeySlot(rowId, n, *buffer);
+    }
+    return true;
+}
+
+bool CVRowCache::KeyMemoUsable(uint16_t table) const {
+    // Not for temporary tables (handles from 32768, kCVTempHandleBase): a statement's result is read through
+    // once, so filling slots for its rows would cost every comparison of its index and serve none.
+    return enabled_ && (table & 0x8000u) == 0 && excluded_ != table && excluded_ != kAllTables;
+}
+
+uint32_t& CVRowCache::KeyGeneration(uint16_t table) {
+    std::vector<uint32_t>& generations = (table & 0x8000u) ? keyGenerationTemporary_ : keyGenerationPermanent_;
+    const size_t index = table & 0x7FFFu;
+    if (index >= generations.size()) {
+        generations.resize(index + 1, 0);
+    }
+    return generations[index];
+}
+
+CVRowCache::KeySlot* CVRowCache::FindKeySlot(uint16_t table, uint32_t rowId) {
+    if (keySlots_.empty() || rowId == 0) {
+        return nullptr;
+    }
+    KeySlot& slot = keySlots_[BucketOf(table, rowId) % kKeySlots];
+    return slot.rowId == rowId && slot.table == table && slot.generation == KeyGeneration(table) ? &slot : nullptr;
+}
+
+bool CVRowCache::ReadKeySlot(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
+    const KeySlot* slot = FindKeySlot(buffer->Table()->handle, rowId);
+    if (!slot || slot->columns < n) {
+        return false;
+    }
+    const uint8_t* in = slot->bytes;
+    for (uint8_t s = 0; s < slot->segmentCount; ++s) {
+        const uint16_t off = slot->segments[2 * s], len = slot->segments[2 * s + 1];
+        std::memcpy(buffer->Block() + off, in, len);
+        in += len;
+    }
+    return true;
+}
+
+void CVRowCache::FillKeySlot(uint32_t rowId, uint16_t n, const CVRowBuffer& buffer) {
+    uint16_t segments[2 * kKeySlotSegments];
+    uint32_t kept = 0;
+    const int found = keptSegments(buffer, n, segments, kKeySlotSegments, &kept);
+    if (found < 0 || kept > kKeySlotBytes) {
+        return;
+    }
+    if (keySlots_.empty()) {
+        keySlots_.resize(kKeySlots);
+    }
+    const uint16_t table = buffer.Table()->handle;
+    KeySlot& slot = keySlots_[BucketOf(table, rowId) % kKeySlots];
+    slot.rowId = rowId;
+    slot.table = table;
+    slot.generation = KeyGeneration(table);
+    slot.columns = n;
+    slot.segmentCount = static_cast<uint8_t>(found);
+    std::memcpy(slot.segments, segments, sizeof(uint16_t) * 2 * slot.segmentCount);
+    uint8_t* out = slot.bytes;
+    for (uint8_t s = 0; s < slot.segmentCount; ++s) {
+        std::memcpy(out, buffer.Block() + segments[2 * s], segments[2 * s + 1]);
+        out += segments[2 * s + 1];
+    }
+}
+
+void CVRowCache::ForgetKey(uint16_t table, uint32_t rowId) {
+    if (KeySlot* slot = FindKeySlot(table, rowId)) {
+        slot->rowId = 0;
+    }
+}
+
+void CVRowCache::ForgetAllKeys() {
+    for (KeySlot& slot : keySlots_) {
+        slot.rowId = 0;
+    }
+}
+
 void CVRowCache::StoreRow(uint16_t table, uint32_t rowId, const CVRowBuffer& buffer) {
+    ForgetKey(table, rowId);
     if (!enabled_ || noMemory_ || excluded_ == table || excluded_ == kAllTables || buckets_.empty()) {
         return;
     }
@@ -422,6 +530,7 @@ void CVRowCache::StoreRow(uint16_t table, uint32_t rowId, const CVRowBuffer& buf
 }
 
 void CVRowCache::Remove(uint16_t table, uint32_t rowId) {
+    ForgetKey(table, rowId);
     if (buckets_.empty()) {
         return;
     }
@@ -431,6 +540,10 @@ void CVRowCache::Remove(uint16_t table, uint32_t rowId) {
 }
 
 void CVRowCache::UpdateStatus(uint16_t table, uint32_t rowId, uint16_t ownerState, uint16_t rowFlags) {
+    if (KeySlot* slot = FindKeySlot(table, rowId)) {
+        cvPut16(slot->bytes, ownerState);
+        cvPut16(slot->bytes + 2, rowFlags);
+    }
     if (buckets_.empty()) {
         return;
     }
@@ -442,6 +555,16 @@ void CVRowCache::UpdateStatus(uint16_t table, uint32_t rowId, uint16_t ownerStat
 }
 
 void CVRowCache::DropTable(uint16_t table) {
+    if (table == kAllTables) {
+        ForgetAllKeys();
+    } else {
+        if (++keyGenerationClock_ == 0) {
+            // Generations come round again: no slot may keep one.
+            ForgetAllKeys();
+            ++keyGenerationClock_;
+        }
+        KeyGeneration(table) = keyGenerationClock_;
+    }
     if (table != kAllTables && LiveCount(table) == 0) {
         return;
     }

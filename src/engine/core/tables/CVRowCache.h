@@ -5,6 +5,13 @@
 // a full cache evicts. Blocks are chunks of the store's cache memory budget (client 1, giving way to the
 // page cache), so the cache must be reset before its store closes. Used under the engine mutex; no lock of
 // its own.
+//
+// Beside the blocks, a key memo of its own memory (kKeySlots slots of up to kKeySlotBytes, made at the first
+// use) keeps, while the budget leaves the blocks no memory (its page cache holds it all), the leading storage
+// positions of stored tables' rows read for an index comparison: a seek over keys whose prefixes are equal
+// compares the same separator and leaf rows again and again, and must not decode each of them every time.
+// It is kept as the entries are: by row id through Remove, StoreRow and UpdateStatus, by table through
+// DropTable, and whole through Clear.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +46,8 @@ class CVRowCache {
     // The same for a row whose directory entry the caller has just read (address non-zero).
     bool FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t address, uint8_t owner,
                     uint16_t flags, uint64_t skip = 0);
+    // The body of cvRowFetchKeys: FetchRow through the key memo.
+    bool FetchKeys(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
     // Caches a freshly stored row with all its columns.
     void StoreRow(uint16_t table, uint32_t rowId, const CVRowBuffer& buffer);
     void Remove(uint16_t table, uint32_t rowId);
@@ -50,6 +59,8 @@ class CVRowCache {
     void SetEnabled(bool on) { enabled_ = on; }
 
     uint64_t Hits() const { return hits_; }
+    // Reads of key columns the key memo served.
+    uint64_t KeyHits() const { return keyHits_; }
     uint64_t Misses() const { return misses_; }
     uint64_t Entries() const { return entries_; }
     // Columns cached for the row (0 when it is not cached) and the bytes of row block it keeps.
@@ -78,6 +89,28 @@ class CVRowCache {
     uint32_t NextStamp();
     void Adapt();
     void FillEntry(uint16_t table, uint32_t rowId, uint16_t n, const CVRowBuffer& buffer);
+
+    // The key memo: one slot per (table, row id) bucket, valid while its generation is its table's.
+    static constexpr uint32_t kKeySlots = 4096;
+    static constexpr uint32_t kKeySlotBytes = 96;
+    static constexpr int kKeySlotSegments = 4;
+    struct KeySlot {
+        uint32_t rowId = 0;  // 0: empty
+        uint32_t generation = 0;
+        uint16_t table = 0;
+        uint16_t columns = 0;  // storage positions held
+        uint16_t segments[2 * kKeySlotSegments] = {};
+        uint8_t segmentCount = 0;
+        uint8_t bytes[kKeySlotBytes] = {};
+    };
+    bool KeyMemoUsable(uint16_t table) const;
+    uint32_t& KeyGeneration(uint16_t table);
+    KeySlot* FindKeySlot(uint16_t table, uint32_t rowId);
+    // Restores the first n storage positions of the row from its slot; false when none holds them.
+    bool ReadKeySlot(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
+    void FillKeySlot(uint32_t rowId, uint16_t n, const CVRowBuffer& buffer);
+    void ForgetKey(uint16_t table, uint32_t rowId);
+    void ForgetAllKeys();
     template <typename F>
     void ForEachLive(size_t block, F f);
     // Live entries per table handle (permanent handles and temporary ones counted apart), so that dropping
@@ -89,6 +122,10 @@ class CVRowCache {
     std::vector<Entry*> buckets_;
     std::vector<Block> blocks_;
     std::vector<uint32_t> livePermanent_, liveTemporary_;
+    std::vector<KeySlot> keySlots_;
+    std::vector<uint32_t> keyGenerationPermanent_, keyGenerationTemporary_;
+    uint32_t keyGenerationClock_ = 0;
+    uint64_t keyHits_ = 0;
     size_t current_ = 0;
     size_t sweep_ = 0;
     uint64_t entries_ = 0, hits_ = 0, misses_ = 0, hitsRef_ = 0, missesRef_ = 0;
