@@ -379,8 +379,8 @@ TEST_F(JoinOrderTest, ReorderedJoinsKeepTheirRowsWithDerivedTablesAndSubqueries)
         "SELECT d.n, b.id FROM (SELECT id, x FROM a) AS d (n, m), b WHERE b.k = 5 AND d.m = b.y",
         // A correlated sub-query reads a table that no longer comes first.
         "SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y AND EXISTS (SELECT * FROM r WHERE r.id = a.id)",
-        "SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y AND "
-        "a.id IN (SELECT q.id FROM q WHERE q.v > a.id * 100 - 1)",
+        ("SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y AND "
+         "a.id IN (SELECT q.id FROM q WHERE q.v > a.id * 100 - 1)"),
         "SELECT b.y, COUNT(*) FROM a, b WHERE b.k = 5 AND a.x = b.y GROUP BY b.y",
         "SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y ORDER BY a.id DESC",
     };

@@ -201,7 +201,7 @@ TEST_F(KeyedJoinTest, DataChangesJoinThroughAKeyedCopy) {
 TEST(KeyedJoinKeyTypes, EveryHashedTypeFindsWhatTheNestedLoopFinds) {
     const char* const creations[] = {"", "collation=UTF8BIN", "case=respect", "collation=1252LATIN1;utf8_encoding=0"};
     const char* const texts[] = {"'abc'", "'ABC'", "'abc  '", "'Abc '", "'\xC3\xA9'", "'\xC3\x89'", "'e'", "''",
-                                 "' '",   "NULL",  "'x y'",   "'x  y'", "'stra\xC3\x9F" "e'", "'STRASSE'"};
+                                 "' '",   "NULL",  "'x y'",   "'x  y'", ("'stra\xC3\x9F" "e'"), "'STRASSE'"};
     const char* const numbers[] = {"1.5", "1.50", "0", "-0.0", "2.25", "NULL", "-1.5", "100", "100.0000"};
     const char* const doubles[] = {"0e0", "-0e0", "1.5", "1e300", "NULL", "-2.5"};
     const char* const floats[] = {"0e0", "-0e0", "1.5", "1e30", "NULL", "-2.5"};

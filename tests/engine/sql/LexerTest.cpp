@@ -199,14 +199,14 @@ TEST(LexerTest, ClassesFromACollation) {
         collation.charClass[b] = kCVClassLetter;
     for (int b = '0'; b <= '9'; ++b)
         collation.charClass[b] = kCVClassDigit;
-    collation.charClass[' '] = kCVClassBlank;
-    collation.charClass['$'] = kCVClassLetter;       // a code page that counts "$" as a letter
+    collation.charClass[static_cast<unsigned char>(' ')] = kCVClassBlank;
+    collation.charClass[static_cast<unsigned char>('$')] = kCVClassLetter;  // a code page that counts "$" as a letter
     collation.charClass[0x81] = kCVClassLetter | 1;  // a lead byte with one trail byte
     CVCharClasses classes;
     cvCharClassesFromCollation(&classes, &collation, false);
     EXPECT_TRUE(classes.bits[static_cast<unsigned char>('$')] & CVCharClasses::kLetter);
     EXPECT_EQ(classes.length[0x81], 2);
-    EXPECT_FALSE(classes.bits['A'] & CVCharClasses::kLetter);
+    EXPECT_FALSE(classes.bits[static_cast<unsigned char>('A')] & CVCharClasses::kLetter);
     cvCharClassesFromCollation(&classes, &collation, true);
     EXPECT_EQ(classes.length[0x81], 2);
     EXPECT_EQ(classes.length[0xE2], 3);
