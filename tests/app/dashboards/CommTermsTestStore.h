@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
@@ -199,14 +200,20 @@ class CommTermsTestStore : public XoCTStore {
     }
     std::vector<AgreementProfit> profits(const std::u16string& cod) override {
         ++profitReads;
-        return profitRows[cod];
+        return rowsOf(profitRows, cod);
     }
-    std::vector<AgreementGuarantee> guarantees(const std::u16string& cod) override { return guaranteeRows[cod]; }
-    std::vector<AgreementPdv> associatedPdvs(const std::u16string& cod) override { return pdvRows[cod]; }
+    std::vector<AgreementGuarantee> guarantees(const std::u16string& cod) override { return rowsOf(guaranteeRows, cod); }
+    std::vector<AgreementPdv> associatedPdvs(const std::u16string& cod) override { return rowsOf(pdvRows, cod); }
     std::vector<AgreementCondition> conditions(const std::u16string&, const std::u16string& cod) override {
-        return conditionRows[cod];
+        return rowsOf(conditionRows, cod);
     }
-    int profitReads = 0;
+    // Readings of two screens may run at once on background threads: they only look rows up.
+    template <typename Rows>
+    static typename Rows::mapped_type rowsOf(const Rows& rows, const std::u16string& cod) {
+        const auto it = rows.find(cod);
+        return it == rows.end() ? typename Rows::mapped_type{} : it->second;
+    }
+    std::atomic<int> profitReads{0};
 };
 
 }  // namespace app::testing
