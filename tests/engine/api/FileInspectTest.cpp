@@ -29,8 +29,9 @@ TEST_F(ApiTest, FileInspectDescribesAndChecksASoundFile) {
     for (size_t i = 0; i < file.pages.size(); ++i) {
         EXPECT_LE(file.pages[i].logical, file.header.logicalHigh);
         EXPECT_LE(file.pages[i].physical, file.header.physicalPages);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(file.pages[i - 1].logical, file.pages[i].logical);
+        }
     }
 
     EXPECT_EQ(cvApiCheckFile(path.c_str(), nullptr, &error), 0) << text(&error);
