@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "support/demobackend/DemoBackend.h"
@@ -18,6 +19,23 @@ inline BackendOptions demoTestOptions(std::filesystem::path folder,
     options.folder = std::move(folder);
     options.today = today;
     return options;
+}
+
+// A demo back end without end-to-end encryption for a package database of the test, whose synchronisation profile
+// it points at the back end's plain HTTP port with the demo user and no compression.
+template <typename Database>
+std::unique_ptr<DemoBackend> startPlainBackendFor(Database& db, std::filesystem::path folder) {
+    auto options = demoTestOptions(std::move(folder));
+    options.e2ee = false;
+    auto backend = std::make_unique<DemoBackend>(options);
+    const auto sync = db.getSynchronizationProfile();
+    sync->setServerName(u"127.0.0.1");
+    sync->setPortNumber(backend->syncPort());
+    sync->setNetworkProtocol(u"http");
+    sync->setUser(u"JGARCIA");
+    sync->setPassword(u"demo-clave");
+    sync->setZlibCompression(false);
+    return backend;
 }
 
 }  // namespace demobackend

@@ -22,16 +22,7 @@ class ActionAddressPackageTest : public kolva::testing::KolvaFixture {
   protected:
     void SetUp() override {
         kolva::testing::KolvaFixture::SetUp();
-        auto options = demobackend::demoTestOptions(std::filesystem::path(home_.path()) / "backend");
-        options.e2ee = false;
-        backend_ = std::make_unique<demobackend::DemoBackend>(options);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(backend_->syncPort());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"JGARCIA");
-        sync->setPassword(u"demo-clave");
-        sync->setZlibCompression(false);
+        backend_ = demobackend::startPlainBackendFor(*db_, std::filesystem::path(home_.path()) / "backend");
         db_->synchronize(std::u16string(u"SyncGrpPdvData"));
         ASSERT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();
     }

@@ -37,16 +37,7 @@ class AlertPackageTest : public kolva::testing::KolvaFixture {
         c.navigator = &navigator_;
         c.alerts = &alerts_;
         scope_ = std::make_unique<ScopedAppContext>(std::move(c));
-        auto options = demobackend::demoTestOptions(fs::path(home_.path()) / "backend");
-        options.e2ee = false;
-        backend_ = std::make_unique<demobackend::DemoBackend>(options);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(backend_->syncPort());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"JGARCIA");
-        sync->setPassword(u"demo-clave");
-        sync->setZlibCompression(false);
+        backend_ = demobackend::startPlainBackendFor(*db_, std::filesystem::path(home_.path()) / "backend");
         for (const auto* group : {u"SyncGrpAlertActive", u"SyncGrpCustData", u"SyncGrpPdvData", u"SyncGrpResellerData"})
             db_->synchronize(std::u16string(group));
         ASSERT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();

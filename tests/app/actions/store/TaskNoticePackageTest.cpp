@@ -35,16 +35,7 @@ class TaskNoticePackageTest : public kolva::testing::KolvaFixture {
         c.navigator = &navigator_;
         c.alerts = &alerts_;
         scope_ = std::make_unique<ScopedAppContext>(std::move(c));
-        auto options = demobackend::demoTestOptions(fs::path(home_.path()) / "backend");
-        options.e2ee = false;
-        backend_ = std::make_unique<demobackend::DemoBackend>(options);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(backend_->syncPort());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"JGARCIA");
-        sync->setPassword(u"demo-clave");
-        sync->setZlibCompression(false);
+        backend_ = demobackend::startPlainBackendFor(*db_, std::filesystem::path(home_.path()) / "backend");
         for (const auto* group : {u"SyncGrpTaskData", u"SyncGrpNotifData", u"SyncGrpCustData", u"SyncGrpPdvData",
                                   u"SyncGrpResellerData", u"SyncGrpActvtActive", u"SyncGrpActvtClosed"})
             db_->synchronize(std::u16string(group));
