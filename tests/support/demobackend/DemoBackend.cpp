@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "HandServer.h"
+#include "support/demobackend/DemoInputs.h"
 #include "support/demobackend/DemoState.h"
 #include "support/httpserver/TempDir.h"
 #include "support/httpserver/TestPki.h"
@@ -182,35 +183,10 @@ std::string randomHex(size_t bytes) {
 }
 
 
-// The files a start reads from a folder, each with its size and time of last change: a folder whose stamp is
-// unchanged holds what it held.
-std::string folderStamp(const fs::path& dir, bool packageModels) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        if (!packageModels) {
-            if (entry.path().extension() == ".json")
-                files.push_back(entry.path());
-            continue;
-        }
-        std::error_code inner;
-        for (const auto& file : fs::directory_iterator(entry.path() / "model", inner))
-            files.push_back(file.path());
-    }
-    std::sort(files.begin(), files.end());
-    std::string stamp = dir.string();
-    for (const fs::path& file : files) {
-        std::error_code fileEc;
-        const auto size = fs::file_size(file, fileEc);
-        const auto changed = fs::last_write_time(file, fileEc).time_since_epoch().count();
-        stamp += '\n' + file.string() + ' ' + std::to_string(size) + ' ' + std::to_string(changed);
-    }
-    return stamp;
-}
-
 // The model and the data set as the last start in this process read them: a test that restarts its back end, or
 // a test program that runs one for each of its tests, reads its folders once instead of at every start (most of
-// a start's time). A change of folder, file, day or scale reads them again.
+// a start's time). A change of folder, file, day or scale reads them again. With a cache folder, what a process
+// read is kept there for the program's later processes (DemoInputs.h).
 struct LoadedInputs {
     std::string key;
     std::shared_ptr<const Model> model;
@@ -220,19 +196,16 @@ struct LoadedInputs {
 LoadedInputs loadInputs(const BackendOptions& options) {
     static std::mutex mutex;
     static LoadedInputs last;
-    const std::string key = folderStamp(options.packagesDir, true) + "\n\n" + folderStamp(options.dataDir, false) +
-                            "\n" + std::to_string(options.today.year) + "-" + std::to_string(options.today.month) +
-                            "-" + std::to_string(options.today.day) + " " + std::to_string(options.scale);
+    const std::string key = inputsKey(options.packagesDir, options.dataDir, options.today, options.scale);
     std::lock_guard<std::mutex> lock(mutex);
     if (last.model && last.key == key)
         return last;
-    LoadedInputs loaded;
-    loaded.key = key;
-    loaded.model = std::make_shared<const Model>(Model::load(options.packagesDir));
-    loaded.data = std::make_shared<const DataSet>(
-        DataSet::load(*loaded.model, options.dataDir, options.today, options.scale));
-    last = loaded;
-    return loaded;
+    auto model = std::make_shared<Model>();
+    auto data = std::make_shared<DataSet>();
+    loadKeptInputs(options.packagesDir, options.dataDir, options.today, options.scale, options.inputsCache, *model,
+                   *data);
+    last = LoadedInputs{key, std::move(model), std::move(data)};
+    return last;
 }
 
 }  // namespace

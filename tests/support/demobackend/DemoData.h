@@ -95,6 +95,7 @@ class DataSet {
     const std::map<std::string, SearchAnswers>& searches() const { return searches_; }
 
   private:
+    friend struct InputsCodec;  // DemoInputs.h
     std::map<std::string, std::vector<testsupport::SyncRow>> rows_;
     std::map<std::string, std::vector<testsupport::SyncRow>> held_;
     std::map<std::string, SearchAnswers> searches_;

@@ -73,6 +73,7 @@ class Model {
     bool served(const ModelEntity& entity) const { return table(entity.table) != nullptr; }
 
   private:
+    friend struct InputsCodec;  // DemoInputs.h
     std::vector<ModelPackage> packages_;
     std::vector<ModelEntity> entities_;
     std::vector<testsupport::SyncTableSchema> tables_;

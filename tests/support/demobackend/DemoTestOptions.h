@@ -1,13 +1,16 @@
 // The options of a demo back end in a test: this checkout's packages and data set, the back end's own files in
-// `folder`, the day it serves (the tests' fixed Monday, 2 March 2015, unless given). The including target defines
-// KOLVAET_DEMO_MODEL_DIR and KOLVAET_DEMO_DATA_DIR.
+// `folder`, the day it serves (the tests' fixed Monday, 2 March 2015, unless given), and what a start reads of the
+// model and data set kept beside the tests' homes (KOLVAET_TEST_TMP) for the program's other one-test processes.
+// The including target defines KOLVAET_DEMO_MODEL_DIR and KOLVAET_DEMO_DATA_DIR.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <utility>
 
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoInputs.h"
 
 namespace demobackend {
 
@@ -18,8 +21,21 @@ inline BackendOptions demoTestOptions(std::filesystem::path folder,
     options.dataDir = KOLVAET_DEMO_DATA_DIR;
     options.folder = std::move(folder);
     options.today = today;
+    if (const char* base = std::getenv("KOLVAET_TEST_TMP"); base && *base)
+        options.inputsCache = std::filesystem::path(base) / "demo-inputs";
     return options;
 }
+
+// The model and this checkout's data set (at `scale`, for the tests' Monday unless given) as a back end of
+// demoTestOptions reads them: from what the program's first process that loaded them kept (DemoInputs.h).
+struct KeptTestInputs {
+    Model model;
+    DataSet data;
+    explicit KeptTestInputs(int scale = 1, testsupport::SyncDate today = testsupport::SyncDate{2015, 3, 2}) {
+        loadKeptInputs(KOLVAET_DEMO_MODEL_DIR, KOLVAET_DEMO_DATA_DIR, today, scale, demoTestOptions({}).inputsCache,
+                       model, data);
+    }
+};
 
 // A demo back end without end-to-end encryption for a package database of the test, whose synchronisation profile
 // it points at the back end's plain HTTP port with the demo user and no compression.

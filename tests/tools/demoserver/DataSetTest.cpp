@@ -17,6 +17,7 @@
 #include "packages/support/PackageSyncSupport.h"
 #include "support/demobackend/DemoData.h"
 #include "support/demobackend/DemoModel.h"
+#include "support/demobackend/DemoTestOptions.h"
 
 namespace {
 
@@ -32,9 +33,15 @@ using testsupport::SyncValue;
 
 const SyncDate kToday{2015, 3, 2};
 
+// The model and the shipped set as the back ends of the tests read them; the test of the shipped files' validation
+// loads them itself.
+const demobackend::KeptTestInputs& shipped() {
+    static const demobackend::KeptTestInputs inputs(1, kToday);
+    return inputs;
+}
+
 const Model& model() {
-    static const Model m = Model::load(KOLVAET_DEMO_MODEL_DIR);
-    return m;
+    return shipped().model;
 }
 
 // The served tables against the files of both packages, each table against its own package's.
@@ -180,7 +187,7 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
 // The CMKT surveys and leads of the data set: two surveys whose children name their header's key, rules by zone,
 // front and channel, and the demo user's leads.
 TEST(DemoDataSet, TheShippedSurveysAndLeadsHangTogether) {
-    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const DataSet& data = shipped().data;
     const auto& rows = data.rows();
     const auto columnOf = [&](const char* tableName, const char* name) {
         const auto& table = *model().table(tableName);
@@ -213,7 +220,7 @@ TEST(DemoDataSet, TheShippedSurveysAndLeadsHangTogether) {
 }
 
 TEST(DemoDataSet, TheShippedSpecialAgreementsHoldTheirConditionsGuaranteesAndFigures) {
-    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const DataSet& data = shipped().data;
     const auto& rows = data.rows();
     const auto columnOf = [](const char* table, const char* name) {
         const auto& columns = model().table(table)->columns;
@@ -265,7 +272,7 @@ TEST(DemoDataSet, TheShippedSpecialAgreementsHoldTheirConditionsGuaranteesAndFig
 // (the two added for the initials' cases have none), each row names its reseller by key and by number, and the
 // logistic data has both relation types the distributor screen reads.
 TEST(DemoDataSet, TheShippedResellersHaveEachOfTheirDetails) {
-    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const DataSet& data = shipped().data;
     const auto& rows = data.rows();
     const auto columnOf = [](const char* table, const char* name) {
         const auto& columns = model().table(table)->columns;
@@ -512,7 +519,7 @@ TEST_F(BadDataFiles, TheDailyGeneratorGivesTheDaysOfTodaysMonthUpToToday) {
 }
 
 TEST(DemoDataSet, TheActivityCustomizingCoversEveryShippedActivityType) {
-    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const DataSet& data = shipped().data;
     const auto& rows = data.rows();
     const auto columnOf = [](const char* tableName, const char* name) {
         const auto& table = *model().table(tableName);

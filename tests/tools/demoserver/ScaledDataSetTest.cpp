@@ -33,9 +33,14 @@ using testsupport::SyncValue;
 const testsupport::SyncDate kToday{2015, 3, 2};
 constexpr int kScale = 3;
 
+// The shipped set and its model, and below the set at kScale, as the back ends of the tests read them.
+const demobackend::KeptTestInputs& shipped() {
+    static const demobackend::KeptTestInputs inputs(1, kToday);
+    return inputs;
+}
+
 const Model& model() {
-    static const Model m = Model::load(KOLVAET_DEMO_MODEL_DIR);
-    return m;
+    return shipped().model;
 }
 
 // The rows of an entity's table, and one attribute's value in a row.
@@ -65,15 +70,18 @@ Table tableOf(const DataSet& data, const char* entityName) {
 class ScaledDataSet : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        base_ = new DataSet(DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday));
-        scaled_ = new DataSet(DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday, kScale));
+        base_ = &shipped().data;
+        scaled_ = new demobackend::KeptTestInputs(kScale, kToday);
+        scaledSet_ = &scaled_->data;
     }
     static void TearDownTestSuite() {
-        delete base_;
         delete scaled_;
+        scaled_ = nullptr;
+        scaledSet_ = nullptr;
     }
-    static inline DataSet* base_ = nullptr;
-    static inline DataSet* scaled_ = nullptr;
+    static inline const DataSet* base_ = nullptr;
+    static inline const demobackend::KeptTestInputs* scaled_ = nullptr;
+    static inline const DataSet* scaledSet_ = nullptr;
 };
 
 TEST_F(ScaledDataSet, EachCopyBringsItsPointsOfSaleWithTheirChildrenActivitiesAlertsAndFigures) {
@@ -101,12 +109,12 @@ TEST_F(ScaledDataSet, EachCopyBringsItsPointsOfSaleWithTheirChildrenActivitiesAl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entity);
         const Table base = tableOf(*base_, c.entity);
-        const Table scaled = tableOf(*scaled_, c.entity);
+        const Table scaled = tableOf(*scaledSet_, c.entity);
         ASSERT_FALSE(base.rows->empty());
         EXPECT_EQ(scaled.rows->size(), base.rows->size() * c.factor);
     }
     // The points of sale: keys of their own, ten digits, the shipped ones among them, and names told apart.
-    const Table heads = tableOf(*scaled_, "PDV_HEAD");
+    const Table heads = tableOf(*scaledSet_, "PDV_HEAD");
     const std::set<std::string> keys = heads.values("PDV_KEY");
     EXPECT_EQ(keys.size(), heads.rows->size());
     EXPECT_TRUE(keys.count("0000100001"));
@@ -118,7 +126,7 @@ TEST_F(ScaledDataSet, EachCopyBringsItsPointsOfSaleWithTheirChildrenActivitiesAl
     EXPECT_TRUE(names.count("Bar Sol"));
     EXPECT_TRUE(names.count("Bar Sol 2"));
     EXPECT_TRUE(names.count("Bar Sol 3"));
-    EXPECT_EQ(tableOf(*scaled_, "PDV_VTAS_MARCA_DW").values("ID_PDV").count("0020100008"), 1u);
+    EXPECT_EQ(tableOf(*scaledSet_, "PDV_VTAS_MARCA_DW").values("ID_PDV").count("0020100008"), 1u);
 }
 
 // Besides the copies of the shipped activities, each copied point of sale gets one unplanned visit of its own, to
@@ -127,13 +135,13 @@ TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneUnplannedVisit) {
     const Table baseHeads = tableOf(*base_, "PDV_HEAD");
     const std::set<std::string> shippedKeys = baseHeads.values("PDV_KEY");
     std::set<std::string> copiedKeys;
-    for (const std::string& key : tableOf(*scaled_, "PDV_HEAD").values("PDV_KEY"))
+    for (const std::string& key : tableOf(*scaledSet_, "PDV_HEAD").values("PDV_KEY"))
         if (!shippedKeys.count(key))
             copiedKeys.insert(key);
     ASSERT_EQ(copiedKeys.size(), baseHeads.rows->size() * (kScale - 1));
 
     const Table baseActivities = tableOf(*base_, "ACTVT_ACTIVE");
-    const Table activities = tableOf(*scaled_, "ACTVT_ACTIVE");
+    const Table activities = tableOf(*scaledSet_, "ACTVT_ACTIVE");
     EXPECT_EQ(activities.rows->size(), baseActivities.rows->size() * kScale + copiedKeys.size());
     // The shipped activities and their copies (k * 10^7 plus a shipped number) set apart, the rest are the new ones.
     std::set<long long> shippedNumbers;
@@ -167,15 +175,15 @@ TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneActivationOfTheDemoAction) {
     };
     const std::set<std::string> shippedKeys = tableOf(*base_, "PDV_HEAD").values("PDV_KEY");
     std::set<std::string> copiedKeys;
-    for (const std::string& key : tableOf(*scaled_, "PDV_HEAD").values("PDV_KEY"))
+    for (const std::string& key : tableOf(*scaledSet_, "PDV_HEAD").values("PDV_KEY"))
         if (!shippedKeys.count(key))
             copiedKeys.insert(key);
     const Table baseLeads = cmktTable(*base_, "LEAD");
-    const Table leads = cmktTable(*scaled_, "LEAD");
+    const Table leads = cmktTable(*scaledSet_, "LEAD");
     ASSERT_FALSE(baseLeads.rows->empty());
     EXPECT_EQ(leads.rows->size(), baseLeads.rows->size() + copiedKeys.size());
     EXPECT_EQ(leads.values("LEAD_ID").size(), leads.rows->size()) << "lead ids are unique";
-    EXPECT_EQ(cmktTable(*scaled_, "LEAD_LDCTRL").rows->size(), cmktTable(*base_, "LEAD_LDCTRL").rows->size() +
+    EXPECT_EQ(cmktTable(*scaledSet_, "LEAD_LDCTRL").rows->size(), cmktTable(*base_, "LEAD_LDCTRL").rows->size() +
                                                                     copiedKeys.size());
     const std::set<std::string> shippedLeads = baseLeads.values("LEAD_ID");
     std::set<std::string> activated, states;
@@ -192,8 +200,8 @@ TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneActivationOfTheDemoAction) {
 
 TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique) {
     constexpr long long kAlertOfAMissingPartner = 8000013;
-    const std::set<std::string> pointsOfSale = tableOf(*scaled_, "PDV_HEAD").values("PDV_KEY");
-    const std::set<std::string> resellers = tableOf(*scaled_, "RESELLER").values("RESLLER_NUM");
+    const std::set<std::string> pointsOfSale = tableOf(*scaledSet_, "PDV_HEAD").values("PDV_KEY");
+    const std::set<std::string> resellers = tableOf(*scaledSet_, "RESELLER").values("RESLLER_NUM");
     struct Reference {
         const char* entity;
         const char* attribute;
@@ -206,7 +214,7 @@ TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique)
                                                      {"ALERT_ACTIVE", "BP_NUMBER"},
                                                      {"PDV_VTAS_MARCA_DW", "ID_PDV"}}) {
         SCOPED_TRACE(std::string(r.entity) + "." + r.attribute);
-        const Table t = tableOf(*scaled_, r.entity);
+        const Table t = tableOf(*scaledSet_, r.entity);
         for (const SyncRow& row : *t.rows) {
             const std::string named = t.text(row, r.attribute);
             // The one alert that names a point of sale not on the device, on purpose (in each copy).
@@ -219,12 +227,12 @@ TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique)
         }
     }
     // The children reach their parents through the parents' surrogate keys, within the same copy.
-    const Table pdvs = tableOf(*scaled_, "PDV");
+    const Table pdvs = tableOf(*scaledSet_, "PDV");
     std::map<std::string, std::string> pdvOfSurrogate;
     for (const SyncRow& row : *pdvs.rows)
         pdvOfSurrogate[pdvs.text(row, "surrogateKey")] = pdvs.text(row, "PDV_KEY");
     EXPECT_EQ(pdvOfSurrogate.size(), pdvs.rows->size()) << "surrogate keys are unique";
-    const Table addresses = tableOf(*scaled_, "PDV_ADDRESS");
+    const Table addresses = tableOf(*scaledSet_, "PDV_ADDRESS");
     for (const SyncRow& row : *addresses.rows) {
         const auto parent = pdvOfSurrogate.find(addresses.text(row, "PDV1FK"));
         ASSERT_NE(parent, pdvOfSurrogate.end()) << addresses.text(row, "PDV1FK");
@@ -232,7 +240,7 @@ TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique)
     }
     for (const auto& [entity, attribute] : std::vector<std::pair<const char*, const char*>>{
              {"ACTVT_ACTIVE", "ACTVT_ID"}, {"ALERT_ACTIVE", "ALERT_ID"}, {"PDV_CONTACT_PERSON", "CP_NUMBER"}}) {
-        const Table t = tableOf(*scaled_, entity);
+        const Table t = tableOf(*scaledSet_, entity);
         EXPECT_EQ(t.values(attribute).size(), t.rows->size()) << entity;
     }
 }
@@ -265,7 +273,7 @@ TEST_F(ScaledBackendSync, ADatabaseReceivesEveryCopyThroughASynchronisation) {
     sync->setUser(u"JGARCIA");
     sync->setPassword(u"demo-clave");
     sync->setZlibCompression(false);
-    const DataSet shippedSet = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const DataSet& shippedSet = shipped().data;
     struct Case {
         const char16_t* group;
         const char* entity;

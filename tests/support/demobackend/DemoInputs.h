@@ -1,0 +1,42 @@
+// What a back end's start reads of the package model and the data set, kept in a file for the next process of the
+// same test program: a program whose tests each run in a process of their own would otherwise read and check both
+// folders (most of a start's time) in every one of them.
+//
+// The file holds a key (what the start read: the folders' files with their sizes and times of change, the day, the
+// scale, and the program itself, so that a rebuilt program never meets an old file) and the model and data set as
+// bytes. A file of another key, of another format or cut short is not taken; the start then reads the folders.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "support/demobackend/DemoData.h"
+#include "support/demobackend/DemoModel.h"
+
+namespace demobackend {
+
+// What Model::load(packagesDir) and DataSet::load(model, dataDir, today, scale) read: the files of both folders
+// with their sizes and times of change, the day and the scale (the same text while none of them changes).
+std::string inputsKey(const std::filesystem::path& packagesDir, const std::filesystem::path& dataDir,
+                      const testsupport::SyncDate& today, int scale);
+// The model and the data set those calls give: from the file that an earlier process of this program kept in
+// `cache` for the same inputs, or loaded (and then kept there). An empty `cache`: loaded. Throws as the calls do.
+void loadKeptInputs(const std::filesystem::path& packagesDir, const std::filesystem::path& dataDir,
+                    const testsupport::SyncDate& today, int scale, const std::filesystem::path& cache, Model& model,
+                    DataSet& data);
+
+// The model and the data set as bytes that readInputsBytes reads back as the same.
+std::string inputsBytes(const Model& model, const DataSet& data);
+// false when the bytes are not whole bytes of inputsBytes (the outputs are then unspecified).
+bool readInputsBytes(std::string_view bytes, Model& model, DataSet& data);
+
+// The file in `folder` that keeps the inputs of `key` (the folder is created).
+std::filesystem::path keptInputsFile(const std::filesystem::path& folder, const std::string& key);
+// Writes the file whole: another process that reads it meets the old file, none, or the new one, never a part.
+// A file that cannot be written is left out (the next start reads the folders).
+void keepInputs(const std::filesystem::path& file, const std::string& key, const Model& model, const DataSet& data);
+// false when there is no such file, or it keeps another key, or is not whole.
+bool readKeptInputs(const std::filesystem::path& file, const std::string& key, Model& model, DataSet& data);
+
+}  // namespace demobackend
