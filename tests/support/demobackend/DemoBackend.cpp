@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <mutex>
@@ -245,8 +246,27 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     if (ec)
         throw std::runtime_error(options_.folder.string() + ": cannot be created: " + ec.message());
     ::chmod(options_.folder.c_str(), 0700);
-    pki_ = std::make_unique<testsupport::TestPki>((options_.folder / "pki").string(), 2048,
-                                                   testsupport::TestPki::Parts::caAndServer);
+    // The CA and the server certificate, on keys of this process's start number kept by an earlier process of the
+    // program where there are any (DemoInputs.h).
+    static std::atomic<int> starts{0};
+    const int start = starts++;
+    std::vector<std::string> keys;
+    if (!options_.inputsCache.empty())
+        keys = keptStartKeys(options_.inputsCache, start);
+    const auto makePki = [&](const std::vector<std::string>& given) {
+        return std::make_unique<testsupport::TestPki>((options_.folder / "pki").string(), 2048,
+                                                      testsupport::TestPki::Parts::caAndServer, given);
+    };
+    try {
+        pki_ = makePki(keys);
+    } catch (const std::runtime_error&) {
+        if (keys.empty())
+            throw;
+        keys.clear();  // a kept key that does not read: new ones
+        pki_ = makePki(keys);
+    }
+    if (keys.empty() && !options_.inputsCache.empty())
+        keepStartKeys(options_.inputsCache, start, pki_->caKeyPem, pki_->serverKeyPem);
     caFile_ = fs::path(pki_->caCertFile);
 
     sync_ = listen(kSyncPortName, portToTake(kSyncPortName, 0), [&](uint16_t port) {

@@ -76,8 +76,9 @@ struct BackendOptions {
     std::filesystem::path dataDir;      // the data set
     std::filesystem::path folder;       // the back end's own files: CA, key, messaging data (created)
     std::filesystem::path stateFile;    // empty: state in memory only
-    // Where a start keeps what it read of the model and the data set for the later processes of the same program
-    // (DemoInputs.h); empty: nowhere, each process reads the folders.
+    // Where a start keeps what it read of the model and the data set, and the keys of its CA and server, for the
+    // later processes of the same program (DemoInputs.h); empty: nowhere, each process reads the folders and
+    // makes its keys.
     std::filesystem::path inputsCache;
     testsupport::SyncDate today;
     std::string user = "JGARCIA";

@@ -294,6 +294,31 @@ std::string programStamp() {
     return fs::read_symlink(program, ec).string() + " " + std::to_string(size) + " " + std::to_string(changed);
 }
 
+// Writes the file whole and owner-only: a reader meets the old file, none, or the new one. false: not written.
+bool writeWhole(const fs::path& file, const std::string& bytes) {
+    const fs::path partial = file.string() + "." + std::to_string(::getpid()) + ".part";
+    std::error_code ec;
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write, ec);
+        if (ec || !(out << bytes) || !out.flush()) {
+            out.close();
+            fs::remove(partial, ec);
+            return false;
+        }
+    }
+    fs::rename(partial, file, ec);
+    if (ec)
+        fs::remove(partial, ec);
+    return !ec;
+}
+
+fs::path startKeyFile(const fs::path& cache, int start, const char* whose) {
+    return cache / ("start-" + std::to_string(start) + "-" + whose + ".key");
+}
+
 }  // namespace
 
 // The members of the model and the data set, in the order written.
@@ -467,19 +492,31 @@ void keepInputs(const fs::path& file, const std::string& key, const Model& model
     writer.text(key);
     bytes += inputsBytes(model, data);
     // Each process writes its own file; the rename puts one of them in place whole.
-    const fs::path partial = file.string() + "." + std::to_string(::getpid()) + ".part";
-    std::error_code ec;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!(out << bytes) || !out.flush()) {
-            out.close();
-            fs::remove(partial, ec);
-            return;
+    writeWhole(file, bytes);
+}
+
+std::vector<std::string> keptStartKeys(const fs::path& cache, int start) {
+    std::vector<std::string> keys;
+    for (const char* whose : {"ca", "server"}) {
+        const fs::path file = startKeyFile(cache, start, whose);
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec))
+            return {};
+        try {
+            keys.push_back(testsupport::readFile(file.string()));
+        } catch (const std::exception&) {
+            return {};
         }
     }
-    fs::rename(partial, file, ec);
-    if (ec)
-        fs::remove(partial, ec);
+    return keys;
+}
+
+void keepStartKeys(const fs::path& cache, int start, const std::string& caKeyPem, const std::string& serverKeyPem) {
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    // The server's key last: a start that finds it finds the CA's too.
+    if (writeWhole(startKeyFile(cache, start, "ca"), caKeyPem))
+        writeWhole(startKeyFile(cache, start, "server"), serverKeyPem);
 }
 
 bool readKeptInputs(const fs::path& file, const std::string& key, Model& model, DataSet& data) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/demobackend/DemoData.h"
 #include "support/demobackend/DemoModel.h"
@@ -25,6 +26,15 @@ std::string inputsKey(const std::filesystem::path& packagesDir, const std::files
 void loadKeptInputs(const std::filesystem::path& packagesDir, const std::filesystem::path& dataDir,
                     const testsupport::SyncDate& today, int scale, const std::filesystem::path& cache, Model& model,
                     DataSet& data);
+
+// The private keys (PEM) of the CA and the server of a process's start number `start` (0 for its first): those an
+// earlier process kept in `cache` for its start of that number, or none. Generating them is most of a start's
+// time after the inputs; each start of a process takes its own pair, so that a back end started again in the
+// same process has other keys, as a device that registered with the first one must notice.
+std::vector<std::string> keptStartKeys(const std::filesystem::path& cache, int start);
+// Keeps the keys of that start (owner-only files, each written whole); a file that cannot be written is left out.
+void keepStartKeys(const std::filesystem::path& cache, int start, const std::string& caKeyPem,
+                   const std::string& serverKeyPem);
 
 // The model and the data set as bytes that readInputsBytes reads back as the same.
 std::string inputsBytes(const Model& model, const DataSet& data);

@@ -102,10 +102,22 @@ std::string certDer(X509* cert) {
 
 }  // namespace
 
-TestPki::TestPki(const std::string& folder, int rsaBits, Parts parts) {
-    Key caKey = makeKey(rsaBits);
+TestPki::TestPki(const std::string& folder, int rsaBits, Parts parts, const std::vector<std::string>& keyPems) {
+    size_t given = 0;
+    const auto nextKey = [&] {
+        if (given == keyPems.size())
+            return makeKey(rsaBits);
+        const std::string& pem = keyPems[given++];
+        BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+        check(bio != nullptr, "key reading");
+        Key key(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
+        BIO_free(bio);
+        check(key != nullptr, "a given key is no private key in PEM form");
+        return key;
+    };
+    Key caKey = nextKey();
     Cert ca = makeCert(caKey.get(), "KolvaEt Test CA", nullptr, nullptr, true, nullptr, 1);
-    Key serverKey = makeKey(rsaBits);
+    Key serverKey = nextKey();
     Cert server = makeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), false, "DNS:localhost,IP:127.0.0.1", 2);
     auto put = [&](const char* name, const std::string& bytes) {
         std::string path = folder + "/" + name;
@@ -113,6 +125,7 @@ TestPki::TestPki(const std::string& folder, int rsaBits, Parts parts) {
         return path;
     };
     caCertPem = certPem(ca.get());
+    caKeyPem = keyPem(caKey.get());
     caCertDer = certDer(ca.get());
     serverCertPem = certPem(server.get());
     serverKeyPem = keyPem(serverKey.get());
@@ -123,11 +136,11 @@ TestPki::TestPki(const std::string& folder, int rsaBits, Parts parts) {
         serverKeyFile = put("server.key", serverKeyPem);
         return;
     }
-    Key otherKey = makeKey(rsaBits);
+    Key otherKey = nextKey();
     Cert other = makeCert(otherKey.get(), "localhost", nullptr, nullptr, false, "DNS:localhost,IP:127.0.0.1", 3);
-    Key wrongKey = makeKey(rsaBits);
+    Key wrongKey = nextKey();
     Cert wrong = makeCert(wrongKey.get(), "elsewhere.test", ca.get(), caKey.get(), false, "DNS:elsewhere.test", 4);
-    Key clientKey = makeKey(rsaBits);
+    Key clientKey = nextKey();
     Cert client = makeCert(clientKey.get(), "KolvaEt Test Client", ca.get(), caKey.get(), false, nullptr, 5);
 
     otherCertPem = certPem(other.get());

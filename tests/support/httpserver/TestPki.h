@@ -4,6 +4,7 @@
 // certificate that no test trusts. Everything is written as files into the given folder.
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -11,10 +12,14 @@ struct TestPki {
     // What to make: everything, or only the CA and the server certificate it signs (the other members and
     // their files stay empty), as a server that never checks clients needs, at two keys instead of five.
     enum class Parts { all, caAndServer };
-    // Generates into folder; throws std::runtime_error on failure.
-    explicit TestPki(const std::string& folder, int rsaBits = 2048, Parts parts = Parts::all);
+    // Generates into folder; throws std::runtime_error on failure. `keyPems`: private keys (PEM) to take, in
+    // order, for the CA, the server and the others before any is generated (generating a key is most of the
+    // time), as a test that makes many PKIs keeps them; a text that holds no private key is refused.
+    explicit TestPki(const std::string& folder, int rsaBits = 2048, Parts parts = Parts::all,
+                     const std::vector<std::string>& keyPems = {});
 
     std::string caCertPem;      // CA certificate (PEM)
+    std::string caKeyPem;       // its private key
     std::string caCertDer;      // CA certificate (DER)
     std::string serverCertPem;  // server certificate, CN=localhost, SAN localhost and 127.0.0.1
     std::string serverKeyPem;

@@ -1,6 +1,6 @@
 // What a start keeps of the model and the data set for the program's later processes: the bytes read back as the
 // same model and data set, a file is taken only for its own key and whole, a second load of the same folders reads
-// the kept file instead of the folders, and a changed data file is loaded again.
+// the kept file instead of the folders, and a changed data file is loaded again; and the keys each start keeps.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +13,8 @@
 
 #include "support/demobackend/DemoInputs.h"
 #include "support/demobackend/DemoTestOptions.h"
+#include "support/httpserver/TempDir.h"
+#include "support/httpserver/TestPki.h"
 
 // A namespace of its own: the test files of this program are compiled together.
 namespace keptinputs {
@@ -181,6 +183,55 @@ TEST_F(KeptInputs, ASecondLoadReadsTheKeptFileAndAChangedDataFileIsLoadedAgain) 
               demobackend::inputsKey(KOLVAET_DEMO_MODEL_DIR, data, testsupport::SyncDate{2015, 3, 3}, 1));
     EXPECT_NE(demobackend::inputsKey(KOLVAET_DEMO_MODEL_DIR, data, kKeptDay, 1),
               demobackend::inputsKey(KOLVAET_DEMO_MODEL_DIR, data, kKeptDay, 2));
+}
+
+// Each start of a process keeps the keys of its CA and server under its number; a later process's start of that
+// number makes its PKI on them, and a text that is no key is refused.
+TEST_F(KeptInputs, EachStartKeepsItsOwnKeysAndAPkiMadeOnThemHasThem) {
+    const fs::path cache = dir_ / "cache";
+    EXPECT_TRUE(demobackend::keptStartKeys(cache, 0).empty());
+    const auto keyFiles = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : filesIn(cache))
+            if (name.rfind("start-", 0) == 0)
+                names.push_back(name);
+        return names;
+    };
+    const auto serverKeyOf = [](const fs::path& folder) { return testsupport::readFile((folder / "pki" / "server.key").string()); };
+    auto options = demobackend::demoTestOptions(dir_ / "first");
+    options.inputsCache = cache;
+    std::string firstKey;
+    {
+        const demobackend::DemoBackend first(options);
+        firstKey = serverKeyOf(dir_ / "first");
+    }
+    ASSERT_EQ(keyFiles().size(), 2u) << "the CA's and the server's";
+    options.folder = dir_ / "second";
+    {
+        const demobackend::DemoBackend second(options);
+        EXPECT_NE(serverKeyOf(dir_ / "second"), firstKey) << "a start again in the same process: other keys";
+    }
+    ASSERT_EQ(keyFiles().size(), 4u);
+    for (const std::string& name : keyFiles())
+        EXPECT_EQ(fs::status(cache / name).permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none)
+            << name;
+
+    // The first start's pair, as a later process's start of that number finds it.
+    std::vector<std::string> pair;
+    for (int start = 0; start < 64 && pair.empty(); ++start) {
+        const auto kept = demobackend::keptStartKeys(cache, start);
+        if (kept.size() == 2 && kept[1] == firstKey)
+            pair = kept;
+    }
+    ASSERT_EQ(pair.size(), 2u);
+    fs::create_directories(dir_ / "again");
+    const testsupport::TestPki pki((dir_ / "again").string(), 2048, testsupport::TestPki::Parts::caAndServer, pair);
+    EXPECT_EQ(pki.caKeyPem, pair[0]);
+    EXPECT_EQ(pki.serverKeyPem, pair[1]);
+    EXPECT_THROW(testsupport::TestPki((dir_ / "again").string(), 2048, testsupport::TestPki::Parts::caAndServer,
+                                      {"not a key"}),
+                 std::runtime_error);
 }
 
 }  // namespace
