@@ -195,12 +195,8 @@ int64_t firstOfRange(const json& first, const std::string& field) {
     return n;
 }
 
-SavedState parse(const std::string& text, const Model& model) {
-    SavedState saved;
-    const json state = json::parse(text);
-    if (!state.is_object())
-        throw std::runtime_error("the file holds " + quote(state) + ", not an object");
-    const json& tables = state.at("tables");
+// The rows of "tables" (an object) in `saved`, in the order of the table names.
+void readTables(const json& tables, const Model& model, SavedState& saved) {
     if (!tables.is_object())
         throw std::runtime_error("\"tables\" is " + quote(tables) + ", not an object");
     for (const auto& [table, rows] : tables.items()) {
@@ -222,6 +218,10 @@ SavedState parse(const std::string& text, const Model& model) {
         }
         saved.tables.emplace_back(table, std::move(list));
     }
+}
+
+// The members besides "tables" in `saved`.
+void readOthers(const json& state, SavedState& saved) {
     if (const json* ranges = optionalObject(state, "ranges"))
         for (const auto& [remote, first] : ranges->items())
             saved.ranges[{kOldRangesPackage, remote}] = firstOfRange(first, "of " + quoteName(remote));
@@ -263,7 +263,381 @@ SavedState parse(const std::string& text, const Model& model) {
             saved.ports[name] = n;
         }
     }
+}
+
+// The file read as one JSON value: what every refusal is worded from.
+SavedState parseWhole(const std::string& text, const Model& model) {
+    SavedState saved;
+    const json state = json::parse(text);
+    if (!state.is_object())
+        throw std::runtime_error("the file holds " + quote(state) + ", not an object");
+    readTables(state.at("tables"), model, saved);
+    readOthers(state, saved);
     return saved;
+}
+
+// Builds one JSON value from the reader's events, as the library's own reader does (a member given twice keeps
+// the last value).
+class StateValueCapture {
+  public:
+    bool complete() const { return complete_; }
+    json& value() { return root_; }
+    void start() {
+        root_ = nullptr;
+        stack_.clear();
+        complete_ = false;
+    }
+    template <typename V>
+    void put(V&& v) {
+        *slot() = std::forward<V>(v);
+        if (stack_.empty())
+            complete_ = true;
+    }
+    void open(json container) {
+        json* s = slot();
+        *s = std::move(container);
+        stack_.push_back(s);
+    }
+    void key(const std::string& k) { key_ = k; }
+    void close() {
+        stack_.pop_back();
+        if (stack_.empty())
+            complete_ = true;
+    }
+
+  private:
+    // Only the innermost open container grows: the places of the outer ones stay where they are.
+    json* slot() {
+        if (stack_.empty())
+            return &root_;
+        json& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(nullptr);
+            return &top.back();
+        }
+        return &top[key_];
+    }
+    json root_;
+    std::vector<json*> stack_;
+    std::string key_;
+    bool complete_ = false;
+};
+
+// Reads a state file in one pass, each row's values straight into the row: most of a state is its rows, and a
+// JSON value of them first costs several times as much. Anything it does not take as the writer writes it (a
+// damaged file, a table given twice) stops it; the file is then read whole (parseWhole), which says what is
+// wrong, or takes what this reader did not expect.
+class StateRowsReader {
+  public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    explicit StateRowsReader(const Model& model) : model_(model) {}
+
+    // The state read; false: read it whole.
+    bool read(const std::string& text, SavedState& saved) {
+        if (!json::sax_parse(text, this) || !stopped_.empty() || at_ != At::done || !sawTables_)
+            return false;
+        for (auto& [table, rows] : tables_)
+            saved.tables.emplace_back(table, std::move(rows));
+        readOthers(others_, saved);
+        return true;
+    }
+
+    bool null() {
+        if (at_ == At::row) {
+            row_.emplace_back(std::monostate{});
+            return true;
+        }
+        return scalar(json(nullptr));
+    }
+    bool boolean(bool b) { return scalar(json(b)); }
+    bool number_integer(number_integer_t n) {
+        return number(json(n), StateNumber{StateNumber::signedNumber, n, 0, 0});
+    }
+    bool number_unsigned(number_unsigned_t n) {
+        return number(json(n), StateNumber{StateNumber::unsignedNumber, 0, n, 0});
+    }
+    bool number_float(number_float_t d, const string_t&) {
+        return number(json(d), StateNumber{StateNumber::floatNumber, 0, 0, d});
+    }
+    bool string(string_t& s) {
+        if (at_ == At::row) {
+            row_.emplace_back(std::move(s));
+            return true;
+        }
+        if (at_ == At::valueMember && tag_ == "n") {
+            row_.emplace_back(SyncDecimal{std::move(s)});
+            at_ = At::valueEnd;
+            return true;
+        }
+        return scalar(json(std::move(s)));
+    }
+    bool binary(binary_t&) { return stop("binary"); }
+    bool start_object(std::size_t) {
+        switch (at_) {
+            case At::start: at_ = At::top; return true;
+            case At::tablesValue: at_ = At::tables; return true;
+            case At::other:
+                capture_.open(json::object());
+                at_ = At::capture;
+                return true;
+            case At::skipped: ++skipDepth_; return true;
+            case At::row: at_ = At::valueKey; return true;
+            default:
+                if (capturing()) {
+                    capture_.open(json::object());
+                    return true;
+                }
+                return stop("an object");
+        }
+    }
+    bool key(string_t& k) {
+        switch (at_) {
+            case At::top:
+                if (k == "tables") {
+                    if (sawTables_)
+                        return stop("\"tables\" twice");
+                    sawTables_ = true;
+                    at_ = At::tablesValue;
+                    return true;
+                }
+                key_ = k;
+                capture_.start();
+                at_ = At::other;
+                return true;
+            case At::tables:
+                if (tables_.count(k))
+                    return stop("a table twice");
+                schema_ = model_.table(k);
+                table_ = k;
+                at_ = schema_ ? At::rowsValue : At::skipped;
+                skipDepth_ = 0;
+                return true;
+            case At::valueKey:
+                tag_ = k;
+                numbers_.clear();
+                at_ = At::valueMember;
+                return true;
+            case At::skipped: return true;
+            default:
+                if (capturing()) {
+                    capture_.key(k);
+                    return true;
+                }
+                return stop("a member");
+        }
+    }
+    bool end_object() {
+        switch (at_) {
+            case At::top: at_ = At::done; return true;
+            case At::tables: at_ = At::top; return true;
+            case At::valueEnd: at_ = At::row; return true;
+            case At::skipped: return endSkipped();
+            default:
+                if (capturing()) {
+                    capture_.close();
+                    return finishCapture();
+                }
+                return stop("the end of an object");
+        }
+    }
+    bool start_array(std::size_t) {
+        switch (at_) {
+            case At::rowsValue:
+                tables_[table_];
+                at_ = At::rows;
+                return true;
+            case At::rows:
+                row_.clear();
+                row_.reserve(schema_->columns.size());
+                at_ = At::row;
+                return true;
+            case At::valueMember:
+                if (tag_ == "n" || tag_ == "i" || tag_ == "f")
+                    return stop("a list");
+                at_ = At::valueNumbers;
+                return true;
+            case At::other:
+                capture_.open(json::array());
+                at_ = At::capture;
+                return true;
+            case At::skipped: ++skipDepth_; return true;
+            default:
+                if (capturing()) {
+                    capture_.open(json::array());
+                    return true;
+                }
+                return stop("a list");
+        }
+    }
+    bool end_array() {
+        switch (at_) {
+            case At::rows: at_ = At::tables; return true;
+            case At::row:
+                if (row_.size() != schema_->columns.size())
+                    return stop("another number of columns");
+                tables_[table_].push_back(std::move(row_));
+                row_ = SyncRow();
+                at_ = At::rows;
+                return true;
+            case At::valueNumbers: return numbersValue();
+            case At::skipped: return endSkipped();
+            default:
+                if (capturing()) {
+                    capture_.close();
+                    return finishCapture();
+                }
+                return stop("the end of a list");
+        }
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return stop("not JSON"); }
+
+  private:
+    // Where the reader is: the top object, a member besides "tables" (its value next, or being captured), the
+    // tables, a table's rows, a row, a tagged value ({"i": ...}: its tag next, its member, its numbers, its end), a
+    // table the model does not serve.
+    enum class At { start, top, other, capture, tablesValue, tables, rowsValue, rows, row, valueKey, valueMember,
+                    valueNumbers, valueEnd, skipped, done };
+    struct StateNumber {
+        enum Kind { signedNumber, unsignedNumber, floatNumber } kind;
+        int64_t i;
+        uint64_t u;
+        double d;
+        double real() const {
+            return kind == signedNumber ? static_cast<double>(i) : kind == unsignedNumber ? static_cast<double>(u) : d;
+        }
+        // As integerIn: an integer from min to max, or nothing.
+        template <typename T>
+        bool in(T* out) const {
+            if (kind == unsignedNumber) {
+                if (u > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+                    return false;
+                *out = static_cast<T>(u);
+                return true;
+            }
+            if (kind == signedNumber) {
+                if (i < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+                    (i >= 0 && static_cast<uint64_t>(i) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
+                    return false;
+                *out = static_cast<T>(i);
+                return true;
+            }
+            return false;
+        }
+    };
+
+    bool stop(const char* what) {
+        stopped_ = what;
+        return false;
+    }
+    bool capturing() const { return at_ == At::capture; }
+    bool finishCapture() {
+        if (capture_.complete()) {
+            others_[key_] = std::move(capture_.value());
+            at_ = At::top;
+        }
+        return true;
+    }
+    // A value that is no part of a row.
+    bool scalar(json value) {
+        switch (at_) {
+            case At::other:
+                others_[key_] = std::move(value);
+                at_ = At::top;
+                return true;
+            case At::skipped:
+                return skipDepth_ == 0 ? endSkippedValue() : true;
+            default:
+                if (capturing()) {
+                    capture_.put(std::move(value));
+                    return finishCapture();
+                }
+                return stop("a value");
+        }
+    }
+    bool number(json value, const StateNumber& n) {
+        if (at_ == At::valueNumbers) {
+            numbers_.push_back(n);
+            return true;
+        }
+        if (at_ == At::valueMember) {
+            if (tag_ == "i") {
+                int64_t v = 0;
+                if (!n.in(&v))
+                    return stop("out of range");
+                row_.emplace_back(v);
+            } else if (tag_ == "f") {
+                row_.emplace_back(n.real());
+            } else {
+                return stop("a number");
+            }
+            at_ = At::valueEnd;
+            return true;
+        }
+        return scalar(std::move(value));
+    }
+    bool numbersValue() {
+        at_ = At::valueEnd;
+        std::vector<int> n;
+        if (tag_ == "p") {
+            if (numbers_.size() != 4)
+                return stop("a point");
+            SyncPoint point;
+            if (!numbers_[0].in(&point.srid) || !numbers_[3].in(&point.wkbLength))
+                return stop("out of range");
+            point.x = numbers_[1].real();
+            point.y = numbers_[2].real();
+            row_.emplace_back(point);
+            return true;
+        }
+        for (const StateNumber& each : numbers_) {
+            int x = 0;
+            if (!each.in(&x))
+                return stop("out of range");
+            n.push_back(x);
+        }
+        if (tag_ == "d" && n.size() == 3)
+            row_.emplace_back(SyncDate{n[0], n[1], n[2]});
+        else if (tag_ == "t" && n.size() == 4)
+            row_.emplace_back(SyncTime{n[0], n[1], n[2], n[3]});
+        else if (tag_ == "ts" && n.size() == 7)
+            row_.emplace_back(SyncTimestamp{{n[0], n[1], n[2]}, {n[3], n[4], n[5], n[6]}});
+        else
+            return stop("a damaged value");
+        return true;
+    }
+    // The end of a container of a table the model does not serve.
+    bool endSkipped() { return --skipDepth_ == 0 ? endSkippedValue() : true; }
+    bool endSkippedValue() {
+        at_ = At::tables;
+        return true;
+    }
+
+    const Model& model_;
+    At at_ = At::start;
+    std::string stopped_;
+    bool sawTables_ = false;
+    std::map<std::string, std::vector<SyncRow>> tables_;  // by name, as the object's members are ordered
+    json others_ = json::object();
+    std::string key_;  // the member of others_ being read
+    StateValueCapture capture_;
+    std::string table_;
+    const testsupport::SyncTableSchema* schema_ = nullptr;
+    SyncRow row_;
+    std::string tag_;
+    std::vector<StateNumber> numbers_;
+    int skipDepth_ = 0;
+};
+
+SavedState parse(const std::string& text, const Model& model) {
+    SavedState saved;
+    if (StateRowsReader(model).read(text, saved))
+        return saved;
+    return parseWhole(text, model);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoState.h"
 #include "support/demobackend/DemoTestOptions.h"
 
 // A namespace of its own: the test files of this program are compiled together.
@@ -69,12 +70,13 @@ class BackendPorts : public ::testing::Test {
 TEST_F(BackendPorts, ASecondStartListensOnThePortsOfTheFirst) {
     auto first = start();
     const auto ports = portsOf(*first);
+    const demobackend::Model model = first->model();
     first.reset();
-    // The state file keeps them from the first start on, before any device has changed anything.
-    std::ifstream in(folder_ / "state.json");
-    const auto state = nlohmann::json::parse(in);
-    EXPECT_EQ(state["ports"]["messaging"], ports[0]);
-    EXPECT_EQ(state["ports"]["synchronisation"], ports[1]);
+    // The state file keeps them from the first start on, before any device has changed anything. (Read as a start
+    // reads it: the rows of the whole data set make a JSON value of it the dearest part of the test.)
+    const auto state = demobackend::readState(folder_ / "state.json", model);
+    EXPECT_EQ(state.ports.at("messaging"), ports[0]);
+    EXPECT_EQ(state.ports.at("synchronisation"), ports[1]);
 
     const auto second = start();
     EXPECT_EQ(portsOf(*second), ports);

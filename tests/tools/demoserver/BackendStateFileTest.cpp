@@ -1,7 +1,8 @@
 // The demo back end's state file as a start reads it back: a sound file gives its rows, ranges, answered replays
 // and ports (and writes back to the same state); a malformed one (not JSON, a member of another type, a port
 // outside 1..65535, an integer beyond its field) is refused with one sentence naming the file and what is wrong,
-// and a back end given such a file starts nothing and leaves the file as it was.
+// and a back end given such a file starts nothing and leaves the file as it was; a state of every table of the
+// data set reads back however it is laid out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,9 +29,13 @@ namespace fs = std::filesystem;
 using testsupport::SyncRow;
 using testsupport::SyncValue;
 
+const demobackend::KeptTestInputs& shippedInputs() {
+    static const demobackend::KeptTestInputs inputs;
+    return inputs;
+}
+
 const demobackend::Model& model() {
-    static const demobackend::Model loaded = demobackend::Model::load(KOLVAET_DEMO_MODEL_DIR);
-    return loaded;
+    return shippedInputs().model;
 }
 
 // A served table (the critical alerts') and the number of its columns.
@@ -176,6 +182,39 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
     EXPECT_EQ(demobackend::parseState(demobackend::stateText(escaped), model(), "state.json"), escaped);
     // Only "tables" is required.
     EXPECT_EQ(demobackend::parseState(R"({"tables": {}})", model(), "state.json"), demobackend::SavedState{});
+}
+
+// A start reads the rows as they stream in; a state of every table of the data set reads back as it was, written
+// as the back end writes it or laid out otherwise, and a table given twice keeps the rows given last, as a JSON
+// reader of the file takes them.
+TEST(BackendStateFile, EveryTableOfTheDataSetReadsBackHoweverItIsLaidOut) {
+    const demobackend::KeptTestInputs& inputs = shippedInputs();
+    demobackend::SavedState state;
+    // Every table of the data set, with a few of its rows (all of its kinds of value).
+    for (const auto& [name, rows] : inputs.data.rows())
+        state.tables.emplace_back(name, std::vector<SyncRow>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(rows.size(), 4))));
+    state.ranges = {{{"KOLVA", "."}, 10100000}};
+    state.answered = {"r1,q1"};
+    state.ports = {{"messaging", 4711}};
+    ASSERT_GT(state.tables.size(), 50u);
+    const std::string text = demobackend::stateText(state);
+    EXPECT_EQ(demobackend::parseState(text, inputs.model, "state.json"), state);
+    // Laid out by the JSON library: a few small tables are enough.
+    demobackend::SavedState few = state;
+    few.tables.clear();
+    for (const auto& [name, rows] : state.tables)
+        if (rows.size() <= 3 && few.tables.size() < 3)
+            few.tables.emplace_back(name, rows);
+    EXPECT_EQ(demobackend::parseState(nlohmann::json::parse(demobackend::stateText(few)).dump(2), inputs.model,
+                                      "state.json"),
+              few);
+
+    const std::string twice = R"({"tables": {")" + table() + R"(": [)" + rowText({R"("primera")"}) + R"(], ")" +
+                              table() + R"(": [)" + rowText({R"("segunda")"}) + "]}}";
+    const demobackend::SavedState last = demobackend::parseState(twice, model(), "state.json");
+    ASSERT_EQ(last.tables.size(), 1u);
+    ASSERT_EQ(last.tables[0].second.size(), 1u);
+    EXPECT_EQ(last.tables[0].second[0][0], SyncValue(std::string("segunda")));
 }
 
 TEST(BackendStateFile, ABackEndGivenABadPortStartsNothingAndKeepsTheFile) {
