@@ -76,12 +76,21 @@ TEST_F(ModelAgainstTheFile, EveryServedTableHasTheLayoutOfTheCreatedFile) {
         out.push_back(indexed);
         return out;
     };
+    // Each file's tables described at once (its catalogue read once for all of them), in the model's order.
+    std::map<objectlayer::ZYRAbstractDBRBS*, std::vector<std::string>> namesByFile;
+    for (const auto& table : model().tables())
+        namesByFile[&fileOf(table.name)].push_back(table.name);
+    std::map<std::string, testsupport::SyncTableSchema> inFile;
+    for (const auto& [file, names] : namesByFile) {
+        const auto described = packagetest::describeTables(*file, names);
+        ASSERT_EQ(described.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            inFile[names[i]] = described[i];
+    }
     bool loadControl = false;
     bool cmktRanges = false;
     for (const auto& table : model().tables()) {
-        const auto inFile = packagetest::describeTables(fileOf(table.name), {table.name});
-        ASSERT_EQ(inFile.size(), 1u) << table.name;
-        EXPECT_EQ(describe(table), describe(inFile[0])) << table.name;
+        EXPECT_EQ(describe(table), describe(inFile.at(table.name))) << table.name;
         loadControl = loadControl || table.name == "kolva_1_0_pdv_ldctrl";
         cmktRanges = cmktRanges || table.name == "cmkt_1_0_keygenerator";
     }
