@@ -183,7 +183,6 @@ std::string randomHex(size_t bytes) {
     return out;
 }
 
-
 // The model and the data set as the last start in this process read them: a test that restarts its back end, or
 // a test program that runs one for each of its tests, reads its folders once instead of at every start (most of
 // a start's time). A change of folder, file, day or scale reads them again. With a cache folder, what a process

@@ -70,9 +70,14 @@ class InputsWriter {
     void value(const SyncValue& v) {
         count(v.index());
         switch (v.index()) {
-            case 0: break;
-            case 1: integer(std::get<int64_t>(v)); break;
-            case 2: text(std::get<std::string>(v)); break;
+            case 0:
+                break;
+            case 1:
+                integer(std::get<int64_t>(v));
+                break;
+            case 2:
+                text(std::get<std::string>(v));
+                break;
             case 3: {
                 const SyncPoint& p = std::get<SyncPoint>(v);
                 integer(p.srid);
@@ -81,14 +86,22 @@ class InputsWriter {
                 count(p.wkbLength);
                 break;
             }
-            case 4: text(std::get<SyncDecimal>(v).text); break;
-            case 5: date(std::get<SyncDate>(v)); break;
-            case 6: time(std::get<SyncTime>(v)); break;
+            case 4:
+                text(std::get<SyncDecimal>(v).text);
+                break;
+            case 5:
+                date(std::get<SyncDate>(v));
+                break;
+            case 6:
+                time(std::get<SyncTime>(v));
+                break;
             case 7:
                 date(std::get<SyncTimestamp>(v).date);
                 time(std::get<SyncTimestamp>(v).time);
                 break;
-            default: real(std::get<double>(v)); break;
+            default:
+                real(std::get<double>(v));
+                break;
         }
     }
     void rows(const std::vector<SyncRow>& list) {
@@ -191,9 +204,12 @@ class InputsReader {
     }
     SyncValue value() {
         switch (count()) {
-            case 0: return std::monostate{};
-            case 1: return integer();
-            case 2: return text();
+            case 0:
+                return std::monostate{};
+            case 1:
+                return integer();
+            case 2:
+                return text();
             case 3: {
                 SyncPoint p;
                 p.srid = small();
@@ -202,17 +218,23 @@ class InputsReader {
                 p.wkbLength = static_cast<size_t>(count());
                 return p;
             }
-            case 4: return SyncDecimal{text()};
-            case 5: return date();
-            case 6: return time();
+            case 4:
+                return SyncDecimal{text()};
+            case 5:
+                return date();
+            case 6:
+                return time();
             case 7: {
                 SyncTimestamp t;
                 t.date = date();
                 t.time = time();
                 return t;
             }
-            case 8: return real();
-            default: fail(); return std::monostate{};
+            case 8:
+                return real();
+            default:
+                fail();
+                return std::monostate{};
         }
     }
     std::vector<SyncRow> rows() {

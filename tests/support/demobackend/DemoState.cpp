@@ -241,8 +241,8 @@ void readOthers(const json& state, SavedState& saved) {
                 throw std::runtime_error("the range progress of the package " + quoteName(package) + " is " +
                                          quote(remotes) + ", not an object");
             for (const auto& [remote, next] : remotes.items())
-                saved.rangeProgress[{package, remote}] = firstOfRange(
-                    next, "progress of " + quoteName(remote) + " in the package " + quoteName(package));
+                saved.rangeProgress[{package, remote}] =
+                    firstOfRange(next, "progress of " + quoteName(remote) + " in the package " + quoteName(package));
         }
     }
     if (const auto answered = state.find("answered"); answered != state.end()) {
@@ -355,9 +355,7 @@ class StateRowsReader {
         return scalar(json(nullptr));
     }
     bool boolean(bool b) { return scalar(json(b)); }
-    bool number_integer(number_integer_t n) {
-        return number(json(n), StateNumber{StateNumber::signedNumber, n, 0, 0});
-    }
+    bool number_integer(number_integer_t n) { return number(json(n), StateNumber{StateNumber::signedNumber, n, 0, 0}); }
     bool number_unsigned(number_unsigned_t n) {
         return number(json(n), StateNumber{StateNumber::unsignedNumber, 0, n, 0});
     }
@@ -379,14 +377,22 @@ class StateRowsReader {
     bool binary(binary_t&) { return stop("binary"); }
     bool start_object(std::size_t) {
         switch (at_) {
-            case At::start: at_ = At::top; return true;
-            case At::tablesValue: at_ = At::tables; return true;
+            case At::start:
+                at_ = At::top;
+                return true;
+            case At::tablesValue:
+                at_ = At::tables;
+                return true;
             case At::other:
                 capture_.open(json::object());
                 at_ = At::capture;
                 return true;
-            case At::skipped: ++skipDepth_; return true;
-            case At::row: at_ = At::valueKey; return true;
+            case At::skipped:
+                ++skipDepth_;
+                return true;
+            case At::row:
+                at_ = At::valueKey;
+                return true;
             default:
                 if (capturing()) {
                     capture_.open(json::object());
@@ -422,7 +428,8 @@ class StateRowsReader {
                 numbers_.clear();
                 at_ = At::valueMember;
                 return true;
-            case At::skipped: return true;
+            case At::skipped:
+                return true;
             default:
                 if (capturing()) {
                     capture_.key(k);
@@ -433,10 +440,17 @@ class StateRowsReader {
     }
     bool end_object() {
         switch (at_) {
-            case At::top: at_ = At::done; return true;
-            case At::tables: at_ = At::top; return true;
-            case At::valueEnd: at_ = At::row; return true;
-            case At::skipped: return endSkipped();
+            case At::top:
+                at_ = At::done;
+                return true;
+            case At::tables:
+                at_ = At::top;
+                return true;
+            case At::valueEnd:
+                at_ = At::row;
+                return true;
+            case At::skipped:
+                return endSkipped();
             default:
                 if (capturing()) {
                     capture_.close();
@@ -465,7 +479,9 @@ class StateRowsReader {
                 capture_.open(json::array());
                 at_ = At::capture;
                 return true;
-            case At::skipped: ++skipDepth_; return true;
+            case At::skipped:
+                ++skipDepth_;
+                return true;
             default:
                 if (capturing()) {
                     capture_.open(json::array());
@@ -476,7 +492,9 @@ class StateRowsReader {
     }
     bool end_array() {
         switch (at_) {
-            case At::rows: at_ = At::tables; return true;
+            case At::rows:
+                at_ = At::tables;
+                return true;
             case At::row:
                 if (row_.size() != schema_->columns.size())
                     return stop("another number of columns");
@@ -484,8 +502,10 @@ class StateRowsReader {
                 row_ = SyncRow();
                 at_ = At::rows;
                 return true;
-            case At::valueNumbers: return numbersValue();
-            case At::skipped: return endSkipped();
+            case At::valueNumbers:
+                return numbersValue();
+            case At::skipped:
+                return endSkipped();
             default:
                 if (capturing()) {
                     capture_.close();
@@ -500,8 +520,23 @@ class StateRowsReader {
     // Where the reader is: the top object, a member besides "tables" (its value next, or being captured), the
     // tables, a table's rows, a row, a tagged value ({"i": ...}: its tag next, its member, its numbers, its end), a
     // table the model does not serve.
-    enum class At { start, top, other, capture, tablesValue, tables, rowsValue, rows, row, valueKey, valueMember,
-                    valueNumbers, valueEnd, skipped, done };
+    enum class At {
+        start,
+        top,
+        other,
+        capture,
+        tablesValue,
+        tables,
+        rowsValue,
+        rows,
+        row,
+        valueKey,
+        valueMember,
+        valueNumbers,
+        valueEnd,
+        skipped,
+        done
+    };
     struct StateNumber {
         enum Kind { signedNumber, unsignedNumber, floatNumber } kind;
         int64_t i;

@@ -192,7 +192,9 @@ TEST(BackendStateFile, EveryTableOfTheDataSetReadsBackHoweverItIsLaidOut) {
     demobackend::SavedState state;
     // Every table of the data set, with a few of its rows (all of its kinds of value).
     for (const auto& [name, rows] : inputs.data.rows())
-        state.tables.emplace_back(name, std::vector<SyncRow>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(rows.size(), 4))));
+        state.tables.emplace_back(
+            name, std::vector<SyncRow>(rows.begin(),
+                                       rows.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(rows.size(), 4))));
     state.ranges = {{{"KOLVA", "."}, 10100000}};
     state.answered = {"r1,q1"};
     state.ports = {{"messaging", 4711}};
@@ -205,9 +207,9 @@ TEST(BackendStateFile, EveryTableOfTheDataSetReadsBackHoweverItIsLaidOut) {
     for (const auto& [name, rows] : state.tables)
         if (rows.size() <= 3 && few.tables.size() < 3)
             few.tables.emplace_back(name, rows);
-    EXPECT_EQ(demobackend::parseState(nlohmann::json::parse(demobackend::stateText(few)).dump(2), inputs.model,
-                                      "state.json"),
-              few);
+    EXPECT_EQ(
+        demobackend::parseState(nlohmann::json::parse(demobackend::stateText(few)).dump(2), inputs.model, "state.json"),
+        few);
 
     const std::string twice = R"({"tables": {")" + table() + R"(": [)" + rowText({R"("primera")"}) + R"(], ")" +
                               table() + R"(": [)" + rowText({R"("segunda")"}) + "]}}";

@@ -197,7 +197,9 @@ TEST_F(KeptInputs, EachStartKeepsItsOwnKeysAndAPkiMadeOnThemHasThem) {
                 names.push_back(name);
         return names;
     };
-    const auto serverKeyOf = [](const fs::path& folder) { return testsupport::readFile((folder / "pki" / "server.key").string()); };
+    const auto serverKeyOf = [](const fs::path& folder) {
+        return testsupport::readFile((folder / "pki" / "server.key").string());
+    };
     auto options = demobackend::demoTestOptions(dir_ / "first");
     options.inputsCache = cache;
     std::string firstKey;
@@ -229,9 +231,9 @@ TEST_F(KeptInputs, EachStartKeepsItsOwnKeysAndAPkiMadeOnThemHasThem) {
     const testsupport::TestPki pki((dir_ / "again").string(), 2048, testsupport::TestPki::Parts::caAndServer, pair);
     EXPECT_EQ(pki.caKeyPem, pair[0]);
     EXPECT_EQ(pki.serverKeyPem, pair[1]);
-    EXPECT_THROW(testsupport::TestPki((dir_ / "again").string(), 2048, testsupport::TestPki::Parts::caAndServer,
-                                      {"not a key"}),
-                 std::runtime_error);
+    EXPECT_THROW(
+        testsupport::TestPki((dir_ / "again").string(), 2048, testsupport::TestPki::Parts::caAndServer, {"not a key"}),
+        std::runtime_error);
 }
 
 }  // namespace

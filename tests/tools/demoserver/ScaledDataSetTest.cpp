@@ -183,8 +183,8 @@ TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneActivationOfTheDemoAction) {
     ASSERT_FALSE(baseLeads.rows->empty());
     EXPECT_EQ(leads.rows->size(), baseLeads.rows->size() + copiedKeys.size());
     EXPECT_EQ(leads.values("LEAD_ID").size(), leads.rows->size()) << "lead ids are unique";
-    EXPECT_EQ(cmktTable(*scaledSet_, "LEAD_LDCTRL").rows->size(), cmktTable(*base_, "LEAD_LDCTRL").rows->size() +
-                                                                    copiedKeys.size());
+    EXPECT_EQ(cmktTable(*scaledSet_, "LEAD_LDCTRL").rows->size(),
+              cmktTable(*base_, "LEAD_LDCTRL").rows->size() + copiedKeys.size());
     const std::set<std::string> shippedLeads = baseLeads.values("LEAD_ID");
     std::set<std::string> activated, states;
     for (const SyncRow& row : *leads.rows) {
