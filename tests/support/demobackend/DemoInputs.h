@@ -5,6 +5,7 @@
 // The file holds a key (what the start read: the folders' files with their sizes and times of change, the day, the
 // scale, and the program itself, so that a rebuilt program never meets an old file) and the model and data set as
 // bytes. A file of another key, of another format or cut short is not taken; the start then reads the folders.
+// Beside it, the keys of the CA and the server that each start of a process made (below).
 #pragma once
 
 #include <filesystem>
