@@ -37,7 +37,7 @@ class PackageSyncFixture : public DatabaseFixture {
 
     void SetUp() override {
         DatabaseFixture::SetUp();
-        tables_ = this->describeTables(tableNames_);
+        tables_ = describedTables();
         server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
         const auto sync = this->db_->getSynchronizationProfile();
         sync->setServerName(u"127.0.0.1");
@@ -149,6 +149,18 @@ class PackageSyncFixture : public DatabaseFixture {
     std::unique_ptr<testsupport::SyncTestServer> server_;
 
   private:
+    // The tables as the created file's catalogue gives them. Every test's file is made by the same statements (the
+    // name of the template file stands for them), so the catalogue is read once per program and set of tables.
+    std::vector<testsupport::SyncTableSchema> describedTables() {
+        using Key = std::pair<std::string, std::vector<std::string>>;
+        static std::map<Key, std::vector<testsupport::SyncTableSchema>> described;
+        Key key{this->templateFile().string(), tableNames_};
+        auto found = described.find(key);
+        if (found == described.end())
+            found = described.emplace(std::move(key), this->describeTables(tableNames_)).first;
+        return found->second;
+    }
+
     std::vector<std::string> tableNames_;
 };
 
