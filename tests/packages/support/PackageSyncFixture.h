@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -150,15 +151,25 @@ class PackageSyncFixture : public DatabaseFixture {
 
   private:
     // The tables as the created file's catalogue gives them. Every test's file is made by the same statements (the
-    // name of the template file stands for them), so the catalogue is read once per program and set of tables.
+    // name of the template file stands for them), so the whole catalogue is described once per program and each
+    // test takes its tables from that description.
     std::vector<testsupport::SyncTableSchema> describedTables() {
-        using Key = std::pair<std::string, std::vector<std::string>>;
-        static std::map<Key, std::vector<testsupport::SyncTableSchema>> described;
-        Key key{this->templateFile().string(), tableNames_};
+        static std::map<std::string, std::vector<testsupport::SyncTableSchema>> described;  // every table, by file
+        const std::string key = this->templateFile().string();
         auto found = described.find(key);
         if (found == described.end())
-            found = described.emplace(std::move(key), this->describeTables(tableNames_)).first;
-        return found->second;
+            found = described.emplace(key, this->describeTables({})).first;
+        if (tableNames_.empty())
+            return found->second;
+        std::vector<testsupport::SyncTableSchema> wanted;
+        for (const std::string& name : tableNames_) {
+            const auto table = std::find_if(found->second.begin(), found->second.end(),
+                                            [&](const testsupport::SyncTableSchema& t) { return t.name == name; });
+            if (table == found->second.end())
+                throw std::invalid_argument("the package database has no table \"" + name + "\"");
+            wanted.push_back(*table);
+        }
+        return wanted;
     }
 
     std::vector<std::string> tableNames_;
