@@ -1,8 +1,10 @@
 // The schema objects: the database's user tables and publications, one table's columns, defaults, indexes
 // and publications, one index's columns and kind. They keep no catalog data of their own: every answer is a
 // query on the system tables run through the interface's own statements and result sets, with names bound
-// as parameters, so what they say is what the catalog says now. Texts come back in the connection's text
-// buffer.
+// as parameters, so what they say is what the catalog says now. An index's key columns are the exception:
+// the join that names them (systable, sysindex, sysixcol, syscolumn) walks every key of every index and
+// every column of every table for each question, so they are read from the same in-memory schema the system
+// tables are produced from, in one request. Texts come back in the connection's text buffer.
 #include <strings.h>
 
 #include <cstdlib>
@@ -17,6 +19,8 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVConnection.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/core/values/CVCounted.h"
 
 namespace {
 
@@ -44,11 +48,6 @@ constexpr const char* kForeignKeyList =
     "i1.check_on_commit FROM systable as t1, sysindex as i1, systable as t2, sysindex as i2 WHERE t1.table_name = ?  "
     "AND i1.table_id = t1.object_id  AND i1.type = 'foreign'  AND i1.primary_table_id = t2.object_id  AND "
     "i1.primary_table_id = i2.table_id  AND i1.primary_index_id = i2.object_id ORDER BY i1.object_id ";
-constexpr const char* kIndexColumns =
-    "SELECT sysixcol.sequence, syscolumn.column_name, sysixcol.\"order\" FROM systable, sysindex, sysixcol, syscolumn "
-    "WHERE systable.table_name = ?  AND sysindex.table_id = systable.object_id  AND sysindex.index_name = ?  AND "
-    "sysixcol.table_id = systable.object_id  AND sysixcol.index_id = sysindex.object_id  AND sysixcol.column_id = "
-    "syscolumn.object_id  AND sysixcol.table_id = syscolumn.table_id ORDER BY sysixcol.sequence";
 constexpr const char* kPublicationArticles =
     "SELECT systable.table_name, sysarticle.where_expr FROM sysarticle, systable, syspublication WHERE "
     "sysarticle.table_id = systable.object_id  AND sysarticle.publication_id = syspublication.publication_id  AND "
@@ -71,8 +70,6 @@ constexpr uint16_t kKeyColumnCount = 3;  // key index list
 constexpr uint16_t kForeignColumnCount = 2;  // foreign key list
 constexpr uint16_t kForeignTable = 3;
 constexpr uint16_t kForeignIndex = 4;
-constexpr uint16_t kIxColName = 2;   // index columns
-constexpr uint16_t kIxColOrder = 3;  // index columns
 
 // One query's statement and result set, closed when it goes out of scope unless kept.
 class Query {
@@ -172,6 +169,45 @@ int defaultKindOf(const std::string& text) {
     return 8;
 }
 
+// One key column of an index: its name and whether the key runs down it.
+struct CVSchemaKeyColumn {
+    std::string name;
+    bool descending = false;
+};
+
+bool sameCatalogText(const std::string& a, const char* b) {
+    return cvCompareBytesDb(reinterpret_cast<const uint8_t*>(a.data()), reinterpret_cast<const uint8_t*>(b), a.size(),
+                            std::strlen(b)) == 0;
+}
+
+// The key columns of index `index` of user table `table`, in key order: the rows of sysixcol joined with their
+// syscolumn rows, read from the schema in one request (the catalog compares the names by the database's rule, as
+// here). A table or index that does not exist has none. False with the connection's error when the request
+// fails.
+bool indexKeyColumns(ConnectionImpl* c, const std::string& table, const std::string& index,
+                     std::vector<CVSchemaKeyColumn>* out) {
+    out->clear();
+    cvOnConnection(c->context, [&] {
+        CVDatabase* db = cvCurrentDatabase();
+        if (db == nullptr)
+            return;
+        for (const auto& t : db->userTables) {
+            if (!sameCatalogText(t->name, table.c_str()))
+                continue;
+            for (const CVIndexDescriptor& x : t->indexes) {
+                if (!sameCatalogText(x.name, index.c_str()))
+                    continue;
+                for (size_t k = 0; k < x.KeyCount(); ++k) {
+                    const uint16_t column = x.KeyColumn(k);
+                    if (column < t->columns.size())  // a key without its column has no syscolumn row to join
+                        out->push_back({t->columns[column].name, x.KeyDescending(k)});
+                }
+            }
+        }
+    });
+    return c->Ok();
+}
+
 class IndexSchemaImpl final : public CVIndexSchema, public CVConnectionChild {
   public:
     IndexSchemaImpl(ConnectionImpl* c, bool foreign, std::string table, std::string index)
@@ -194,11 +230,8 @@ class IndexSchemaImpl final : public CVIndexSchema, public CVConnectionChild {
         return rs != nullptr ? static_cast<uint16_t>(rs->GetInt(foreign_ ? kForeignColumnCount : kKeyColumnCount)) : 0;
     }
     const char* GetColumnName(uint16_t n) override {
-        Query columns;
-        if (!columnRow(&columns, n))
-            return nullptr;
-        std::optional<std::string> name = readString(columns.Rows(), kIxColName);
-        return name ? connection_->Text(*name) : nullptr;
+        const CVSchemaKeyColumn* key = keyColumn(n);
+        return key != nullptr ? connection_->Text(key->name) : nullptr;
     }
     uint16_t GetIndexColumnPosition(const char* column) override {
         connection_->context->ClearError();
@@ -206,24 +239,18 @@ class IndexSchemaImpl final : public CVIndexSchema, public CVConnectionChild {
             connection_->SetError(kCVErrInvalidArgument);
             return 0;
         }
-        Query columns;
-        if (!columns.Catalog(connection_, kIndexColumns, {table_.c_str(), index_.c_str()}))
+        if (!indexKeyColumns(connection_, table_, index_, &keys_))
             return 0;
-        for (uint16_t position = 1; columns.Rows()->Next(); ++position) {
-            std::optional<std::string> name = readString(columns.Rows(), kIxColName);
-            if (name && sameName(connection_, *name, column))
-                return position;
-        }
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (sameName(connection_, keys_[i].name, column))
+                return static_cast<uint16_t>(i + 1);
         if (connection_->Ok())
             connection_->PostErrorText(kCVErrColumnNotFound, column);
         return 0;
     }
     bool IsColumnDescending(uint16_t n) override {
-        Query columns;
-        if (!columnRow(&columns, n))
-            return false;
-        std::optional<std::string> order = readString(columns.Rows(), kIxColOrder);
-        return !foreign_ && order && strcasecmp(order->c_str(), "D") == 0;
+        const CVSchemaKeyColumn* key = keyColumn(n);
+        return !foreign_ && key != nullptr && key->descending;
     }
     uint32_t GetIndexFlags() override {
         connection_->context->ClearError();
@@ -273,16 +300,16 @@ class IndexSchemaImpl final : public CVIndexSchema, public CVConnectionChild {
         connection_->context->ClearError();
         return row_.Rows();
     }
-    // The index columns query on its row n; false with -143 and n when there is none.
-    bool columnRow(Query* columns, uint16_t n) {
+    // Key column n (1-based) as the schema has it now; null with -143 and n when there is none.
+    const CVSchemaKeyColumn* keyColumn(uint16_t n) {
         connection_->context->ClearError();
-        if (!columns->Catalog(connection_, kIndexColumns, {table_.c_str(), index_.c_str()}))
-            return false;
-        if (moveTo(columns->Rows(), n))
-            return true;
+        if (!indexKeyColumns(connection_, table_, index_, &keys_))
+            return nullptr;
+        if (n != 0 && n <= keys_.size())
+            return &keys_[n - 1];
         if (connection_->Ok())
             connection_->PostErrorNumber(kCVErrColumnNotFound, n);
-        return false;
+        return nullptr;
     }
     const char* foreignText(uint16_t column) {
         connection_->context->ClearError();
@@ -302,6 +329,7 @@ class IndexSchemaImpl final : public CVIndexSchema, public CVConnectionChild {
     std::string table_;
     std::string index_;
     Query row_;
+    std::vector<CVSchemaKeyColumn> keys_;  // read again for each question
 };
 
 class TableSchemaImpl final : public CVTableSchema, public CVConnectionChild {
@@ -366,15 +394,12 @@ class TableSchemaImpl final : public CVTableSchema, public CVConnectionChild {
             std::optional<std::string> index = readString(list, kListName);
             if (!index)
                 break;
-            Query columns;
-            if (!columns.Catalog(connection_, kIndexColumns, {name_.c_str(), index->c_str()}))
+            std::vector<CVSchemaKeyColumn> keys;
+            if (!indexKeyColumns(connection_, name_, *index, &keys))
                 return nullptr;
-            if (!columns.Rows()->Next())
+            if (keys.empty() || !sameName(connection_, keys.front().name, wanted.c_str()))
                 continue;
-            std::optional<std::string> first = readString(columns.Rows(), kIxColName);
-            if (!first || !sameName(connection_, *first, wanted.c_str()))
-                continue;
-            if (!columns.Rows()->Next())
+            if (keys.size() == 1)
                 return connection_->Text(*index);
             found = index;
         }
@@ -421,17 +446,13 @@ class TableSchemaImpl final : public CVTableSchema, public CVConnectionChild {
         if (columnName == nullptr)
             return false;
         const std::string wanted = columnName;
-        Query columns;
-        if (!columns.Catalog(connection_, kIndexColumns, {name_.c_str(), index}))
+        std::vector<CVSchemaKeyColumn> keys;
+        if (!indexKeyColumns(connection_, name_, index, &keys))
             return false;
-        bool any = false;
-        while (columns.Rows()->Next()) {
-            any = true;
-            std::optional<std::string> name = readString(columns.Rows(), kIxColName);
-            if (name && sameName(connection_, *name, wanted.c_str()))
+        for (const CVSchemaKeyColumn& key : keys)
+            if (sameName(connection_, key.name, wanted.c_str()))
                 return true;
-        }
-        if (!any && connection_->Ok())
+        if (keys.empty() && connection_->Ok())
             connection_->PostErrorText(kCVErrUnknownIndex, index);
         return false;
     }

@@ -120,7 +120,9 @@ class IndexSeekWalkTest : public ::testing::Test {
 
     static bool equal(const Value& a, const Value& b) { return a && b && *a == *b; }
 
-    SqlKit kit_;
+    // Without flushing to storage (the engine's no-flush database flag): the fill commits each of its 2040 rows,
+    // and what the queries read back in the same process is the same either way.
+    SqlKit kit_{"", SqlKitOpen{";db_flags=c", "", false}};
     std::vector<Row> outer_;
     std::vector<Row> inner_;
 };

@@ -14,13 +14,21 @@
 
 namespace {
 
+// `count` terms with the separator between them. The links after the first term are all alike, so they are put
+// in by doubling a block of them rather than one by one: every death-test child builds all the cases again, and
+// hundreds of thousands of appends apiece were most of the test's time in the sanitized build.
 std::string chainOfTerms(const std::string& term, const std::string& separator, uint32_t count) {
+    if (count == 0)
+        return std::string();
     std::string out;
-    out.reserve((term.size() + separator.size()) * count);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (i > 0)
-            out += separator;
-        out += term;
+    out.reserve(term.size() + (separator.size() + term.size()) * (count - 1));
+    out += term;
+    std::string block = separator + term;
+    for (uint32_t links = count - 1; links != 0; links >>= 1) {
+        if ((links & 1) != 0)
+            out += block;
+        if (links > 1)
+            block += block;
     }
     return out;
 }

@@ -10,9 +10,13 @@
 namespace objectlayer::stream_params {
 namespace {
 
-// The pattern the items follow, as a regular expression: the reference for short texts.
-ItemMatch byPattern(const std::string& text, const std::string& name) {
-    const std::regex pattern(name + "=(\"?)([^=]*)\\1;", std::regex::ECMAScript | std::regex::icase);
+// The pattern the items named `name` follow, as a regular expression: the reference for short texts. Compiled
+// once per name: compiling it costs far more than matching a short text.
+std::regex itemPatternOf(const std::string& name) {
+    return std::regex(name + "=(\"?)([^=]*)\\1;", std::regex::ECMAScript | std::regex::icase);
+}
+
+ItemMatch byPattern(const std::string& text, const std::regex& pattern) {
     ItemMatch result;
     std::smatch first;
     if (std::regex_search(text, first, pattern)) {
@@ -38,9 +42,10 @@ TEST(StreamParamItems, ExamplesFromTheProfile) {
         {"x=1;url_suffix=/open", false, u"", u"x=1;url_suffix=/open"},
         {"url_suffix=\"/half;", true, u"\"/half", u""},
     };
+    const std::regex pattern = itemPatternOf("url_suffix");
     for (const Case& c : cases) {
         const ItemMatch match = findItem(platform::u16(c.text), u"url_suffix");
-        const ItemMatch reference = byPattern(c.text, "url_suffix");
+        const ItemMatch reference = byPattern(c.text, pattern);
         EXPECT_EQ(match.found, c.found) << c.text;
         if (c.found) {
             EXPECT_EQ(match.value, c.value) << c.text;
@@ -56,13 +61,14 @@ TEST(StreamParamItems, ExamplesFromTheProfile) {
 TEST(StreamParamItems, AgreesWithThePatternOnRandomTexts) {
     std::mt19937 random(20261217);
     const std::string alphabet = "kK=\";ab";
+    const std::regex pattern = itemPatternOf("k");
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         const size_t length = random() % 24;
         for (size_t i = 0; i < length; ++i)
             text += alphabet[random() % alphabet.size()];
         const ItemMatch match = findItem(platform::u16(text), u"k");
-        const ItemMatch reference = byPattern(text, "k");
+        const ItemMatch reference = byPattern(text, pattern);
         ASSERT_EQ(match.found, reference.found) << text;
         ASSERT_EQ(match.value, reference.value) << text;
         ASSERT_EQ(match.remainder, reference.remainder) << text;

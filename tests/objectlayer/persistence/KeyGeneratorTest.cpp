@@ -34,6 +34,9 @@ constexpr int64_t kSeed = 1767225600 - 1243814400;
 class KeyGeneratorTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Every block of ids is a commit: without flushing them to storage (no test here reads the file after a
+        // crash) eight threads' blocks do not wait for the disk one after the other.
+        db_->getConnectionProfile()->setFlushForTesting(false);
         db_->delegate();
         // Opens the database (and creates it) before the key-generator connection is asked for.
         db_->getConnectionWrapper()->releaseToPool();

@@ -110,16 +110,26 @@ class PackageDatabaseFixture : public ::testing::Test {
         const std::filesystem::path folder =
             std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "package-schemas";
         std::filesystem::create_directories(folder);
-        std::u16string key;
-        for (const std::u16string& statement : db_->delegate()->sqlCreateStatements())
-            key += statement + u'\n';
         std::error_code failed;
         const auto program = std::filesystem::path("/proc/self/exe");
         const auto size = std::filesystem::file_size(program, failed);
         const auto written = std::filesystem::last_write_time(program, failed).time_since_epoch().count();
-        const std::size_t hash = std::hash<std::u16string>{}(key) ^
+        const std::size_t hash = statementsHash() ^
                                  (std::hash<std::string>{}(std::to_string(size) + ":" + std::to_string(written)) << 1);
         return folder / ("schema-" + std::to_string(hash) + ".cvl");
+    }
+
+    // The hash of the package's create statements. The package database registers its own classes, so every
+    // database object of the package in a process has the same statements: they are made and hashed once per
+    // package and program (hundreds of statements, a noticeable part of a short test).
+    std::size_t statementsHash() const {
+        static const std::size_t hash = [this] {
+            std::u16string key;
+            for (const std::u16string& statement : db_->delegate()->sqlCreateStatements())
+                key += statement + u'\n';
+            return std::hash<std::u16string>{}(key);
+        }();
+        return hash;
     }
 
     // Another database object of the package (to reopen the test's file), opened as the fixture opens its own.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -37,7 +38,7 @@ class PackageSyncFixture : public DatabaseFixture {
 
     void SetUp() override {
         DatabaseFixture::SetUp();
-        tables_ = this->describeTables(tableNames_);
+        tables_ = describedTables();
         server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
         const auto sync = this->db_->getSynchronizationProfile();
         sync->setServerName(u"127.0.0.1");
@@ -149,6 +150,28 @@ class PackageSyncFixture : public DatabaseFixture {
     std::unique_ptr<testsupport::SyncTestServer> server_;
 
   private:
+    // The tables as the created file's catalogue gives them. Every test's file is made by the same statements (the
+    // name of the template file stands for them), so the whole catalogue is described once per program and each
+    // test takes its tables from that description.
+    std::vector<testsupport::SyncTableSchema> describedTables() {
+        static std::map<std::string, std::vector<testsupport::SyncTableSchema>> described;  // every table, by file
+        const std::string key = this->templateFile().string();
+        auto found = described.find(key);
+        if (found == described.end())
+            found = described.emplace(key, this->describeTables({})).first;
+        if (tableNames_.empty())
+            return found->second;
+        std::vector<testsupport::SyncTableSchema> wanted;
+        for (const std::string& name : tableNames_) {
+            const auto table = std::find_if(found->second.begin(), found->second.end(),
+                                            [&](const testsupport::SyncTableSchema& t) { return t.name == name; });
+            if (table == found->second.end())
+                throw std::invalid_argument("the package database has no table \"" + name + "\"");
+            wanted.push_back(*table);
+        }
+        return wanted;
+    }
+
     std::vector<std::string> tableNames_;
 };
 

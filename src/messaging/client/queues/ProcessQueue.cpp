@@ -1,7 +1,5 @@
 #include "messaging/client/queues/ProcessQueue.h"
 
-#include <chrono>
-
 #include "messaging/client/queues/CqdcaClient.h"
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
@@ -47,6 +45,7 @@ void CqdcaProcessQueue::Start() {
     }
     JoinFinishedThread();  // the thread of an earlier run has ended
     state_.store(kStateRunning);
+    stoppedEvent_.Reset();
     sleepEvent_.Reset();
     stopFlag_.store(false);
     {
@@ -76,6 +75,7 @@ void CqdcaProcessQueue::RunQueueThread() {
     client_->SetConnectStatus(Disconnected, 0, 0, nullptr);
     inStatusCallback_.store(false);
     state_.store(kStateStopped);
+    stoppedEvent_.Set();
 }
 
 void CqdcaProcessQueue::Stop() {
@@ -87,8 +87,7 @@ void CqdcaProcessQueue::Stop() {
     QdLogf(CqdCALog::eLevel1, "Stopping (CqdcaProcessQueue)");
     sleepEvent_.Set();
     ConnectedEvent().Set();
-    for (int i = 0; i < kStopPolls && state_.load() != kStateStopped; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
+    (void)stoppedEvent_.Wait(kStopWaitMs);
     if (state_.load() == kStateStopped) {
         JoinFinishedThread();
         QdLogf(CqdCALog::eLevel1, "CqdcaProcessQueue( %s ) Stopped", KindName());
@@ -100,6 +99,7 @@ void CqdcaProcessQueue::Stop() {
                "WaitForStop timed out inside application OnConnectionStatus callback.  This indicates a problem "
                "with the application connection state listener code.");
         state_.store(kStateStopped);  // the destructor still joins the thread
+        stoppedEvent_.Set();
     }
 }
 

@@ -8,7 +8,7 @@
 // Invariants:
 //   1. At most one queue thread per queue exists; Start on a running queue sets 5621 and starts nothing.
 //   2. The stop is cooperative: SignalStop (per subclass) sets the stop flag and wakes or cancels whatever the
-//      thread waits on; Stop only waits (at most kStopPolls x kStopPollMs), then joins the thread.
+//      thread waits on; Stop only waits for the thread's end (at most kStopWaitMs), then joins the thread.
 //   3. The queue thread is joined by Stop, by the next Start or by the destructor: no thread outlives its queue.
 //   4. g_ConnectedEvent is set exactly while the server queue serves, and by every Stop (so waiters wake).
 //
@@ -36,8 +36,7 @@ inline constexpr I32 kQdcaErrAlreadyStarted = 5621;
 inline constexpr I32 kQdcaErrNotStarted = 5622;
 inline constexpr I32 kQdcaErrDatabase = 3952;  // a store operation failed; the native code is the store's
 inline constexpr UI16 kQueueClientTimeout = 600;  // seconds: the poll's client time-out
-inline constexpr long kStopPollMs = 70;
-inline constexpr int kStopPolls = 1000;  // 70 seconds in all
+inline constexpr long kStopWaitMs = 70000;  // how long Stop waits for the queue thread's end
 
 // Set while the server queue is connected; every queue's stop sets it so that waiters see their stop flag.
 CqdEvent& ConnectedEvent();
@@ -88,6 +87,7 @@ class CqdcaProcessQueue : public CqdObject {
     CqdcaClient* client_ = nullptr;
     CqdEvent sleepEvent_{true, false};
     std::atomic<int> state_{kStateStopped};
+    CqdEvent stoppedEvent_{true, true};  // set while state_ is stopped: Stop wakes at the thread's end
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> inStatusCallback_{false};
     std::mutex threadMutex_;  // guards thread_ and threadId_

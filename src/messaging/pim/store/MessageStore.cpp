@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t kDocumentsMode = 0770;  // the Documents folder when the store has to create it
+std::atomic<bool> g_syncCommits{true};  // off only in tests (SetMessageStoreSyncForTesting)
 constexpr const char* kAsideSuffix = ".aside-";  // copies of stores that failed to upgrade: "<store>.aside-N"
 constexpr const char* kJournalSuffix = "-journal";
 
@@ -342,6 +344,10 @@ void ResetMessageStoreStateForTesting() {
     s.updateLockPath.clear();
 }
 
+void SetMessageStoreSyncForTesting(bool sync) {
+    g_syncCommits.store(sync);
+}
+
 void RegisterStoreStatementFinalizer(StoreStatementFinalizer finalizer) {
     csLock lock(&DbCriticalSection(), "RegisterStoreStatementFinalizer");
     auto& list = state().finalizers;
@@ -410,6 +416,8 @@ ETINT32 OpenDb() {
         if (fileExisted && fromDataVault && !storeReadable())
             (void)rekeyFromKeyVault(path, key);
         key.wipe();
+        if (!g_syncCommits.load())
+            (void)sqlite3_exec(s.db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
 
         std::string reason;
         if (UpgradeDb(fileExisted, &reason)) {

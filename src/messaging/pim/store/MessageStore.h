@@ -95,3 +95,6 @@ std::string MessageStorePath();
 bool MessageStoreOpenFailed();
 // Forgets the failed state and the flags (tests; a new process starts so).
 void ResetMessageStoreStateForTesting();
+// Tests: with false, stores opened afterwards do not wait for the disk at each commit (SQLite's synchronous = OFF).
+// What the process, or a killed child of it, reads back is the same; only a machine's crash could lose commits.
+void SetMessageStoreSyncForTesting(bool sync);

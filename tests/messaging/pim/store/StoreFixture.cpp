@@ -5,6 +5,8 @@
 void StoreTest::SetUp() {
     TestHome::SetUp();
     ResetMessageStoreStateForTesting();
+    // No test reads a store after a crash of the machine: its thousands of commits need not wait for the disk.
+    SetMessageStoreSyncForTesting(false);
     ZYRKeyVault::clearRegistryForTesting();
     setKeyVaultPinHashIterations(1000);
     setCipherKdfIterations(kTestKdfIterations);
@@ -43,6 +45,7 @@ void StoreTest::SetUp() {
 void StoreTest::TearDown() {
     CloseDb();
     ResetMessageStoreStateForTesting();
+    SetMessageStoreSyncForTesting(true);
     uninstallDataVaultBridge();
     TMSetDebugLogSink({});
     ZYRKeyVault::clearRegistryForTesting();

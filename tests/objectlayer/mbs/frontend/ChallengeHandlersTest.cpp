@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "FrontEndFixture.h"
+#include "SharedTestPki.h"
 #include "messaging/client/transport/HttpAuth.h"
 #include "messaging/client/transport/HttpCommMgr.h"
 #include "objectlayer/mbs/frontend/ChallengeHttpDelegate.h"
@@ -343,7 +344,7 @@ class ClientIdentityTest : public ChallengeHandlersTest {
   protected:
     void SetUp() override {
         ChallengeHandlersTest::SetUp();
-        pki_ = std::make_unique<testsupport::TestPki>(cachesDir());
+        pki_ = &sharedTestPki();
         const auto& der = pki_->caCertDer;
         platform::TlsSettings tls;
         tls.anchors = {platform::Certificate::fromDer(reinterpret_cast<const uint8_t*>(der.data()), der.size())};
@@ -365,7 +366,7 @@ class ClientIdentityTest : public ChallengeHandlersTest {
             &tls_);
     }
 
-    std::unique_ptr<testsupport::TestPki> pki_;
+    const testsupport::TestPki* pki_ = nullptr;
     testsupport::ServerTls tls_;
 };
 

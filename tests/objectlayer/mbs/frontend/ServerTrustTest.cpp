@@ -7,6 +7,7 @@
 #include <future>
 
 #include "FrontEndFixture.h"
+#include "SharedTestPki.h"
 #include "messaging/client/transport/HttpCommMgr.h"
 #include "objectlayer/mbs/frontend/ChallengeHttpDelegate.h"
 #include "objectlayer/mbs/frontend/ServerTrustPolicy.h"
@@ -46,7 +47,7 @@ class ServerTrustTest : public FrontEndTest {
   protected:
     void SetUp() override {
         FrontEndTest::SetUp();
-        pki_ = std::make_unique<testsupport::TestPki>(cachesDir());
+        pki_ = &sharedTestPki();
         answerer_ = std::make_shared<CertificateAnswerer>(true);
         frontEnd_->setCertChallengeListenerDelegate(answerer_);
         errors_ = std::make_shared<HttpsErrors>();
@@ -79,7 +80,7 @@ class ServerTrustTest : public FrontEndTest {
         return platform::Certificate::fromDer(reinterpret_cast<const uint8_t*>(der.data()), der.size());
     }
 
-    std::unique_ptr<testsupport::TestPki> pki_;
+    const testsupport::TestPki* pki_ = nullptr;
     testsupport::ServerTls tls_;
     std::shared_ptr<CertificateAnswerer> answerer_;
     std::shared_ptr<HttpsErrors> errors_;
