@@ -982,6 +982,7 @@ struct Options {
     int repeat = 3;
     std::set<std::string> cases;  // empty: all
     std::set<std::string> skip;
+    bool plans = false;  // the engine's plan text of each query case, on stderr
     bool wanted(const std::string& name) const {
         return (cases.empty() || cases.count(name) != 0) && skip.count(name) == 0;
     }
@@ -1055,6 +1056,11 @@ int runSide(const Options& o, const char* file, FILE* out) {
         }
         r.seconds = median(times);
         report(q.name, r);
+        if constexpr (kEngine) {
+            if (o.plans) {
+                std::fprintf(stderr, "%s:\n%s\n", q.name.c_str(), side.PlanText(sql).c_str());
+            }
+        }
     }
     WriteContext context{s, s.pdvs * kCategories * kMonths + 1};
     for (const WriteCase<Side>& c : writeCases<Side>()) {
@@ -1131,8 +1137,11 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->cases = listOf(a.substr(8));
         } else if (a.rfind("--skip=", 0) == 0) {
             o->skip = listOf(a.substr(7));
+        } else if (a == "--plans") {
+            o->plans = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--scale=F (1)] [--repeat=R (3)] [--cases=NAME,...] [--skip=NAME,...]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--scale=F (1)] [--repeat=R (3)] [--cases=NAME,...] [--skip=NAME,...] [--plans]\n",
                          argv[0]);
             return false;
         }
