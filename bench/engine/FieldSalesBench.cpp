@@ -1155,7 +1155,8 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->cpuTime = true;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--scale=F (1)] [--repeat=R (3)] [--cases=NAME,...] [--skip=NAME,...] [--plans] [--cpu-time]\n",
+                         "usage: %s [--scale=F (1)] [--repeat=R (3)] [--cases=NAME,...] [--skip=NAME,...] [--plans] "
+                         "[--cpu-time]\n",
                          argv[0]);
             return false;
         }

@@ -240,7 +240,7 @@ TEST_F(BoundTextKeyTest, LikeParametersTestedInTurnAnswerAsEachAlone) {
         return out;
     };
     const std::vector<std::vector<std::string>> cases = {
-        {"ab%", "%d"},          {"%\xC3\xA9", "ab%"},    {"%", "abc%"},      {"ABC%", "%cd"},
+        {"ab%", "%d"},         {"%\xC3\xA9", "ab%"},      {"%", "abc%"},       {"ABC%", "%cd"},
         {"%b%", "_b%", "%C%"}, {"%\xC3\xA9%", "%", "a%"}, {"ab%", "%e", "%E"}, {"a%", "a%", "%"},
     };
     for (const std::vector<std::string>& patterns : cases) {
