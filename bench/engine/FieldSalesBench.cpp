@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <string>
@@ -982,6 +983,18 @@ struct Options {
     int repeat = 3;
     std::set<std::string> cases;  // empty: all
     std::set<std::string> skip;
+    bool plans = false;  // the engine's plan text of each query case, on stderr
+    // Cases timed by the CPU time of the side's process instead of the wall clock: on a machine that other
+    // work loads, a side that shares its core is not charged for the other's time (nor for waits on the disk).
+    bool cpuTime = false;
+    double timer() const {
+        if (!cpuTime) {
+            return now();
+        }
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
     bool wanted(const std::string& name) const {
         return (cases.empty() || cases.count(name) != 0) && skip.count(name) == 0;
     }
@@ -1015,11 +1028,11 @@ int runSide(const Options& o, const char* file, FILE* out) {
     if (!side.Commit()) {
         return setupFailed("setup");
     }
-    double start = now();
+    double start = o.timer();
     if (!load(side, s)) {
         return setupFailed("load");
     }
-    report("load", Outcome{now() - start, s.pdvs, {}, {}});
+    report("load", Outcome{o.timer() - start, s.pdvs, {}, {}});
     side.CloseStatements();
     if (!side.Checkpoint()) {
         return setupFailed("setup");
@@ -1036,7 +1049,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
         for (int i = 0; i < o.repeat && r.error.empty(); ++i) {
             RowChecksum sum;
             int64_t rows = 0;
-            const double t0 = now();
+            const double t0 = o.timer();
             for (int64_t call = 0; call < q.calls * q.rounds && r.error.empty(); ++call) {
                 int64_t got = 0;
                 if (!side.Checksum(sql, q.values(call % q.calls), q.kinds.c_str(), &got, &sum)) {
@@ -1049,12 +1062,17 @@ int runSide(const Options& o, const char* file, FILE* out) {
                 r.rows = -1;
                 break;
             }
-            times.push_back(now() - t0);
+            times.push_back(o.timer() - t0);
             r.rows = rows;
             r.checksum = sum;
         }
         r.seconds = median(times);
         report(q.name, r);
+        if constexpr (kEngine) {
+            if (o.plans) {
+                std::fprintf(stderr, "%s:\n%s\n", q.name.c_str(), side.PlanText(sql).c_str());
+            }
+        }
     }
     WriteContext context{s, s.pdvs * kCategories * kMonths + 1};
     for (const WriteCase<Side>& c : writeCases<Side>()) {
@@ -1068,13 +1086,13 @@ int runSide(const Options& o, const char* file, FILE* out) {
         const ProcessWrites writesBefore = processWrites();
         const uint64_t flushesBefore = flushes(side);
         for (int i = 0; i < o.repeat; ++i) {
-            const double t0 = now();
+            const double t0 = o.timer();
             if (!c.run(side, context, i, &rows)) {
                 r.error = side.error();
                 r.rows = -1;
                 break;
             }
-            times.push_back(now() - t0);
+            times.push_back(o.timer() - t0);
             r.rows = rows;
         }
         r.seconds = median(times);
@@ -1131,8 +1149,14 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->cases = listOf(a.substr(8));
         } else if (a.rfind("--skip=", 0) == 0) {
             o->skip = listOf(a.substr(7));
+        } else if (a == "--plans") {
+            o->plans = true;
+        } else if (a == "--cpu-time") {
+            o->cpuTime = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--scale=F (1)] [--repeat=R (3)] [--cases=NAME,...] [--skip=NAME,...]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--scale=F (1)] [--repeat=R (3)] [--cases=NAME,...] [--skip=NAME,...] [--plans] "
+                         "[--cpu-time]\n",
                          argv[0]);
             return false;
         }
@@ -1154,8 +1178,9 @@ int main(int argc, char** argv) {
     const Scale s = scaleOf(o.scale);
     std::printf(
         "%lld points of sale, %lld monthly rows, median of %d executions per case, each side in its own "
-        "process\n",
-        static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths), o.repeat);
+        "process%s\n",
+        static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths), o.repeat,
+        o.cpuTime ? ", timed by each process's CPU time" : "");
     const SideResults engine = runChild([&o](FILE* out) {
         if (CVDatabaseManager::Init() != 1) {
             std::fprintf(out, "E setup the engine could not be initialised\n");

@@ -273,6 +273,17 @@ class EngineSide {
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
 
+    // The plan text of a statement prepared before (after its last execution, with its row counts).
+    std::string PlanText(const std::string& sql) {
+        const auto found = statements_.find(sql);
+        if (found == statements_.end()) {
+            return std::string();
+        }
+        std::string text(32767, '\0');
+        text.resize(found->second->GetPlanText(text.data(), static_cast<uint32_t>(text.size())));
+        return text;
+    }
+
   private:
     CVPreparedStatement* prepared(const std::string& sql, const Values& values) {
         CVPreparedStatement*& st = statements_[sql];

@@ -316,13 +316,6 @@ void hostToValue(const CVHostItem* item, CVValue* v) {
 // Select item n of the statement's current row into a host item: null gives indicator -1 (-181 without one).
 // Select item n (from 1) of the statement's result, or null when the result has fewer; one walk of the
 // list serves both the column check and the read.
-CVListItem* selectListItem(CVStatement* st, uint16_t n) {
-    uint16_t i = 1;
-    for (CVListItem* item = cvStatementSelectList(st); item != nullptr && n != 0; item = item->Next(), ++i)
-        if (i == n)
-            return item;
-    return nullptr;
-}
 
 void selectNodeToHost(CVStatement* st, CVExprNode* node, const CVHostItem* item) {
     if (node == nullptr)
@@ -912,7 +905,7 @@ void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem*
             cvSetError(kCVErrNoStatement);
         else if (CVStatement* st = e->statement.get(); st->cursor == nullptr)
             cvSetError(kCVErrNoCursor);
-        else if (CVListItem* listed = selectListItem(st, column); listed == nullptr)
+        else if (CVListItem* listed = cvStatementSelectListItem(st, column); listed == nullptr)
             cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
         else
             selectNodeToHost(st, listed->first, item);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -563,6 +564,42 @@ int CVLikeProgram::Compile(const CVTextCursor& pattern, const CVChar& escape, bo
 
 namespace {
 
+// Each "%" takes any run of characters, so the parts may be found one after the other, each at the first
+// place past the previous one: finding one later only leaves less text for the rest. A part without "%"
+// before it is where the text starts, one without "%" after it where the text ends. available counts the
+// text's characters; equalAt(at, from, to) tells whether the literal's characters from..to stand at at.
+template <typename EqualAt>
+bool matchLiteralParts(size_t available, size_t parts, const uint8_t* ends, bool led, bool ended,
+                       const EqualAt& equalAt) {
+    size_t at = 0;
+    size_t from = 0;
+    for (size_t part = 0; part < parts; ++part) {
+        const size_t to = ends[part];
+        const size_t length = to - from;
+        if (length > available - at)
+            return false;
+        if (part == 0 && !led) {
+            if (!equalAt(0, from, to))
+                return false;
+        } else if (part + 1 == parts && !ended) {
+            return equalAt(available - length, from, to);
+        } else {
+            size_t found = at;
+            while (found + length <= available && !equalAt(found, from, to))
+                ++found;
+            if (found + length > available)
+                return false;
+            at = found;
+        }
+        at += length;
+        from = to;
+    }
+    return ended || at == available;
+}
+
+// The characters a keyed match reads into its keys at once; a longer text goes to the general matcher.
+constexpr size_t kKeyedTextCharacters = 512;
+
 // Bytes of a text read as characters that are that byte alone: below 0x80 and, in a code-page database, no
 // lead byte of a longer character.
 bool singleByteCharacter(uint8_t b, bool utf8, const CVCollation* collation) {
@@ -592,6 +629,7 @@ bool CVLikeMatcher::Compile(const uint8_t* countedPattern) {
     literalLength_ = 0;
     programLength_ = 0;
     parts_ = 0;
+    keyed_ = false;
     if (!Fits(countedPattern))
         return false;
     if (cvPatternCompile(&pattern, CVChar{}, program_, sizeof program_, false, &programLength_) != 1 ||
@@ -599,6 +637,7 @@ bool CVLikeMatcher::Compile(const uint8_t* countedPattern) {
         shape_ = Shape::kNothing;
         return true;
     }
+    CompileKeyed(env);
     Shape shape = Shape::kExact;
     size_t i = 1;
     const bool led = programLength_ > 2 && program_[1] == kCVPatSequence;  // a lone "%" is a prefix
@@ -660,43 +699,17 @@ bool CVLikeMatcher::MatchesInside(const uint8_t* t, size_t available, const uint
     return false;
 }
 
-// Each "%" takes any run of characters, so the parts may be found one after the other, each at the first
-// place past the previous one: finding one later only leaves less text for the rest. A part without "%"
-// before it is where the text starts, one without "%" after it where the text ends.
 bool CVLikeMatcher::MatchesParts(const uint8_t* t, size_t available, const uint8_t* weights) const {
-    const auto equalAt = [&](size_t at, size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            const uint8_t a = t[at + k - from];
-            const uint8_t b = literal_[k];
-            if (weights != nullptr ? weights[a] != weights[b] : a != b)
-                return false;
-        }
-        return true;
-    };
-    size_t at = 0;
-    size_t from = 0;
-    for (size_t part = 0; part < parts_; ++part) {
-        const size_t to = partEnds_[part];
-        const size_t length = to - from;
-        if (length > available - at)
-            return false;
-        if (part == 0 && !partsLed_) {
-            if (!equalAt(0, from, to))
-                return false;
-        } else if (part + 1 == parts_ && !partsEnded_) {
-            return equalAt(available - length, from, to);
-        } else {
-            size_t found = at;
-            while (found + length <= available && !equalAt(found, from, to))
-                ++found;
-            if (found + length > available)
-                return false;
-            at = found;
-        }
-        at += length;
-        from = to;
-    }
-    return partsEnded_ || at == available;
+    return matchLiteralParts(available, parts_, partEnds_, partsLed_, partsEnded_,
+                             [&](size_t at, size_t from, size_t to) {
+                                 for (size_t k = from; k < to; ++k) {
+                                     const uint8_t a = t[at + k - from];
+                                     const uint8_t b = literal_[k];
+                                     if (weights != nullptr ? weights[a] != weights[b] : a != b)
+                                         return false;
+                                 }
+                                 return true;
+                             });
 }
 
 bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVTextEnv& env, bool* decided) const {
@@ -741,6 +754,76 @@ bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVT
     return true;
 }
 
+void CVLikeMatcher::CompileKeyed(const CVTextEnv& env) {
+    keyCount_ = 0;
+    keyParts_ = 0;
+    keyLed_ = programLength_ > 1 && program_[1] == kCVPatSequence;
+    keyEnded_ = false;
+    for (size_t i = 1; i < programLength_;) {
+        const uint8_t b = program_[i];
+        if (b == kCVPatSequence) {
+            if (keyCount_ != 0 && (keyParts_ == 0 || keyPartEnds_[keyParts_ - 1] != keyCount_))
+                keyPartEnds_[keyParts_++] = static_cast<uint8_t>(keyCount_);
+            keyEnded_ = true;
+            ++i;
+            continue;
+        }
+        const size_t n = b & 0x1F;
+        if ((b & 0xE0) != kCVPatLiteral || n == 0 || i + 1 + n > programLength_ || keyCount_ == std::size(keys_))
+            return;  // "_" or a set: the general matcher
+        CVChar c;
+        if (c.Decode(program_ + i + 1, n) != n)
+            return;
+        keys_[keyCount_++] = c.OrderKey(env);
+        keyEnded_ = false;
+        i += 1 + n;
+    }
+    if (keyCount_ != 0 && (keyParts_ == 0 || keyPartEnds_[keyParts_ - 1] != keyCount_))
+        keyPartEnds_[keyParts_++] = static_cast<uint8_t>(keyCount_);
+    // A byte that is a character by itself decodes to that byte.
+    for (unsigned b = 0; b < std::size(byteKeys_); ++b) {
+        CVChar c;
+        c.SetByte(static_cast<uint8_t>(b));
+        byteKeys_[b] = Alone(static_cast<uint8_t>(b)) ? c.OrderKey(env) : 0;
+    }
+    keyedCaseSensitive_ = env.caseSensitive;
+    keyed_ = true;
+}
+
+bool CVLikeMatcher::MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const {
+    *decided = false;
+    uint32_t keys[kKeyedTextCharacters];
+    size_t count = 0;
+    CVTextCursor cursor;
+    cursor.Set(text, length);
+    while (cursor.offset < cursor.length) {
+        if (count == kKeyedTextCharacters)
+            return false;
+        const uint8_t b = *cursor.position;
+        if (Alone(b)) {
+            keys[count++] = byteKeys_[b];
+            ++cursor.position;
+            ++cursor.offset;
+            continue;
+        }
+        CVChar c;
+        if (!cursor.GetChar(&c))
+            break;
+        keys[count++] = c.OrderKey(env);
+    }
+    *decided = true;
+    if (keyParts_ == 0)
+        return keyLed_ || count == 0;  // "%" (or "%%"): any text; an empty pattern: the empty text
+    return matchLiteralParts(count, keyParts_, keyPartEnds_, keyLed_, keyEnded_,
+                             [&](size_t at, size_t from, size_t to) {
+                                 for (size_t k = from; k < to; ++k) {
+                                     if (keys[at + k - from] != keys_[k])
+                                         return false;
+                                 }
+                                 return true;
+                             });
+}
+
 bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const {
     switch (shape_) {
         case Shape::kNothing:
@@ -758,6 +841,12 @@ bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const C
         }
         case Shape::kGeneral:
             break;
+    }
+    if (keyed_ && env.caseSensitive == keyedCaseSensitive_) {
+        bool decided = false;
+        const bool match = MatchesKeyed(text, length, env, &decided);
+        if (decided)
+            return match;
     }
     CVTextCursor cursor;
     cursor.Set(text, length);

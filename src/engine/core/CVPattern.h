@@ -50,8 +50,10 @@ private:
 
 // A LIKE pattern compiled once for a statement, kept in its pool (it owns nothing to destroy). Patterns of
 // literal characters of one byte below 0x80, alone or after or between "%" (a prefix, the whole text, a
-// part, an end), are matched by comparing bytes while the text's characters are such bytes too; every
-// other text and pattern goes to cvPatternMatch on the stored program. A program depends on how the
+// part, an end), are matched by comparing bytes while the text's characters are such bytes too. Other
+// patterns of literals and "%" (characters of several bytes, accented letters), and other texts of such
+// patterns, are matched on the characters' order keys, each text character decoded once; the rest goes to
+// cvPatternMatch on the stored program. A program depends on how the
 // character set splits bytes into characters, so it is used only under the collation and character set it
 // was compiled for.
 class CVLikeMatcher {
@@ -102,6 +104,10 @@ class CVLikeMatcher {
     [[nodiscard]] bool MatchesParts(const uint8_t* text, size_t length, const uint8_t* weights) const;
     [[nodiscard]] bool MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const;
     [[nodiscard]] bool MatchesLiteral(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
+    // The literal-and-"%" program on the text's order keys; *decided false for a text of more characters
+    // than the matcher reads at once.
+    [[nodiscard]] bool MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
+    void CompileKeyed(const CVTextEnv& env);
     // Whether the text byte is a character by itself (below 0x80, no lead byte).
     [[nodiscard]] bool Alone(uint8_t b) const { return b < 0x80 && (asciiAlone_ || collation_->TrailBytes(b) == 0); }
 
@@ -121,6 +127,17 @@ class CVLikeMatcher {
     const CVCollation* collation_ = nullptr;
     bool utf8_ = false;
     bool asciiAlone_ = false;  // every byte below 0x80 is a character by itself
+    // Keyed matching: the literal characters' order keys under the case sensitivity compiled for, where
+    // each part ends among them, whether "%" leads and ends the pattern, and the keys of the single bytes.
+    uint32_t keys_[kCVPatternCapacity / 2] = {};
+    uint8_t keyPartEnds_[kCVPatternCapacity / 2] = {};
+    uint32_t byteKeys_[0x80] = {};
+    size_t keyCount_ = 0;
+    size_t keyParts_ = 0;
+    bool keyed_ = false;
+    bool keyedCaseSensitive_ = false;
+    bool keyLed_ = false;
+    bool keyEnded_ = false;
 };
 
 // 1-based character position of the first occurrence of search in text from character start, or 0. Every

@@ -206,36 +206,24 @@ void CVChar::SetCodePoint(uint32_t index) {
     }
 }
 
-int CVChar::Compare(const CVChar& other) const {
-    CVTextEnv env = cvTextEnv();
+uint32_t CVChar::OrderKey(const CVTextEnv& env) const {
     const uint8_t* weights = env.collation->Weights(env.caseSensitive);
     if (env.utf8) {
-        uint32_t a = unitsToCodePoint(data);
-        uint32_t b = unitsToCodePoint(other.data);
-        if (env.collation->IsUtf8Bin()) {  // by code point; case folded on ASCII
-            if (!env.caseSensitive) {
-                a = a < 0x80 ? weights[a] : a;
-                b = b < 0x80 ? weights[b] : b;
-            }
-            return a < b ? -1 : a > b ? 1 : 0;
-        }
-        uint32_t wa = cvCollationCodePointWeight(env.collation, a, env.caseSensitive);
-        uint32_t wb = cvCollationCodePointWeight(env.collation, b, env.caseSensitive);
-        return wa < wb ? -1 : wa > wb ? 1 : 0;
+        const uint32_t code = unitsToCodePoint(data);
+        if (env.collation->IsUtf8Bin())  // by code point; case folded on ASCII
+            return !env.caseSensitive && code < 0x80 ? weights[code] : code;
+        return cvCollationCodePointWeight(env.collation, code, env.caseSensitive);
     }
-    uint8_t a0 = static_cast<uint8_t>(data);
-    uint8_t b0 = static_cast<uint8_t>(other.data);
-    if (weights[a0] != weights[b0]) {
-        return weights[a0] < weights[b0] ? -1 : 1;
-    }
-    for (unsigned i = 1; i < 4; ++i) {  // trail bytes by byte value
-        uint8_t x = static_cast<uint8_t>(data >> (8 * i));
-        uint8_t y = static_cast<uint8_t>(other.data >> (8 * i));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return 0;
+    // The lead byte's weight, then the trail bytes by byte value.
+    return static_cast<uint32_t>(weights[data & 0xFF]) << 24 | (data >> 8 & 0xFF) << 16 | (data >> 16 & 0xFF) << 8 |
+           (data >> 24 & 0xFF);
+}
+
+int CVChar::Compare(const CVChar& other) const {
+    const CVTextEnv env = cvTextEnv();
+    const uint32_t a = OrderKey(env);
+    const uint32_t b = other.OrderKey(env);
+    return a < b ? -1 : a > b ? 1 : 0;
 }
 
 void CVChar::ToLower() {

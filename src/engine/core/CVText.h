@@ -58,6 +58,9 @@ struct CVChar {
     // The collation index: below 0x80 itself, a code-page character its byte, otherwise code point + 0x10000.
     uint32_t CollationIndex() const;
     [[nodiscard]] int Compare(const CVChar& other) const;
+    // What Compare orders characters by under env: two characters compare equal exactly when their keys are
+    // equal, and in the keys' order otherwise.
+    [[nodiscard]] uint32_t OrderKey(const CVTextEnv& env) const;
     bool operator==(const CVChar& other) const { return data == other.data; }
     void ToLower();
     void ToUpper();

@@ -509,7 +509,32 @@ CVListItem* cvStatementSelectList(CVStatement* st) {
 }
 
 CVExprNode* cvStatementSelectItem(CVStatement* st, uint16_t n) {
-    return cvListNth(cvStatementSelectList(st), n);
+    CVListItem* item = cvStatementSelectListItem(st, n);
+    if (item == nullptr) {
+        cvSetError(kCVErrInvalidArgument);
+        return nullptr;
+    }
+    return item->first;
+}
+
+CVListItem* cvStatementSelectListItem(CVStatement* st, uint16_t n) {
+    CVListItem* list = cvStatementSelectList(st);
+    if (list == nullptr || n == 0)
+        return nullptr;
+    CVListItem* item = list;
+    uint16_t i = 1;
+    if (st->foundSelectList == list && st->foundSelectItemNumber != 0 && st->foundSelectItemNumber <= n) {
+        item = st->foundSelectItem;
+        i = st->foundSelectItemNumber;
+    }
+    for (; item != nullptr && i < n; item = item->Next())
+        ++i;
+    if (item != nullptr) {
+        st->foundSelectList = list;
+        st->foundSelectItem = item;
+        st->foundSelectItemNumber = n;
+    }
+    return item;
 }
 
 uint16_t cvStatementSelectItemCount(CVStatement* st) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -406,16 +407,21 @@ bool likeText(CVEvalFrame* f, const CVOperator* node, CVTextCursor* text, std::v
     return matcher.Matches(whole.data(), whole.size(), env) ? 1 : 0;
 }
 
-// The pattern a LIKE compiled last on this thread from a value known only at run time (a parameter, an
-// expression), kept so that a scan testing one pattern against every row compiles it once. The program
-// depends on the pattern's bytes and on how the database's character set splits them into characters.
+// The patterns the LIKEs compiled last on this thread from values known only at run time (parameters,
+// expressions), kept so that a scan testing one pattern, or two in turn (a name and a street searched
+// together), against every row compiles each once. A program depends on the pattern's bytes and on how the
+// database's character set splits them into characters.
 struct LikePatternCache {
-    std::vector<uint8_t> counted;  // the pattern compiled, as a counted value
-    CVLikeMatcher matcher;
-    bool valid = false;
+    struct Entry {
+        std::vector<uint8_t> counted;  // the pattern compiled, as a counted value
+        CVLikeMatcher matcher;
+        bool valid = false;
+    };
+    Entry entries[2];
+    size_t replace = 0;  // the entry a pattern found in neither takes
 };
 
-// What the matcher compiled with the statement, or else the one of this thread, answers: 1 matched, 0 not,
+// What the matcher compiled with the statement, or else one of this thread's, answers: 1 matched, 0 not,
 // -1 an error pending; -2 when the pattern may not fit a matcher's program (it is compiled here).
 int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
     const CVTextEnv env = cvTextEnv();
@@ -425,14 +431,18 @@ int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
         return -2;
     thread_local LikePatternCache cache;
     const size_t size = sizeof(uint16_t) + cvCountedLength(f->right);
-    if (!cache.valid || !cache.matcher.CompiledFor(env) || cache.counted.size() != size ||
-        !std::equal(cache.counted.begin(), cache.counted.end(), f->right)) {
-        cache.counted.assign(f->right, f->right + size);
-        cache.valid = cache.matcher.Compile(cache.counted.data());
-        if (!cache.valid)
-            return -2;
+    for (LikePatternCache::Entry& e : cache.entries) {
+        if (e.valid && e.matcher.CompiledFor(env) && e.counted.size() == size &&
+            std::equal(e.counted.begin(), e.counted.end(), f->right))
+            return likeMatch(f, node, e.matcher, env);
     }
-    return likeMatch(f, node, cache.matcher, env);
+    LikePatternCache::Entry& e = cache.entries[cache.replace];
+    cache.replace = (cache.replace + 1) % std::size(cache.entries);
+    e.counted.assign(f->right, f->right + size);
+    e.valid = e.matcher.Compile(e.counted.data());
+    if (!e.valid)
+        return -2;
+    return likeMatch(f, node, e.matcher, env);
 }
 
 bool like(CVEvalFrame* f) {

@@ -220,6 +220,11 @@ struct CVStatement {
     // grows at its end, so that variable keeps its number; parameters bound in order are found in one step.
     CVHostVariable* foundHostVariable = nullptr;
     uint16_t foundHostVariableNumber = 0;
+    // The select-list item cvStatementSelectListItem found last, its number (0: none) and the list it was
+    // found in: a row's columns read in order are found in one step each.
+    CVListItem* foundSelectItem = nullptr;
+    CVListItem* foundSelectList = nullptr;
+    uint16_t foundSelectItemNumber = 0;
     uint32_t cursorOptions = 76;
     uint16_t errorPosition = 0;
     uint8_t kind = kCVStmtQuery;

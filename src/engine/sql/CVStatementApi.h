@@ -91,6 +91,9 @@ bool cvStatementDropChecked(CVStatement* statement);
 // The select list of the query's result block; the n-th (1-based) item's expression; the item count.
 CVListItem* cvStatementSelectList(CVStatement* statement);
 CVExprNode* cvStatementSelectItem(CVStatement* statement, uint16_t n);
+// The list item of select item n (from 1), null past the list (nothing posted). Items read in order are
+// found in one step each.
+CVListItem* cvStatementSelectListItem(CVStatement* statement, uint16_t n);
 uint16_t cvStatementSelectItemCount(CVStatement* statement);
 // The n-th (1-based) host variable of a prepared statement: -853 in another state, -689 beyond the last.
 CVHostVariable* cvStatementParameter(CVStatement* statement, uint16_t n);

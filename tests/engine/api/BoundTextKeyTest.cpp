@@ -217,6 +217,43 @@ TEST_F(BoundTextKeyTest, LikePatternParametersFindWhatAScanFinds) {
     plain->Close();
 }
 
+// Several LIKEs with patterns bound as parameters, tested in turn on every row (a name and a street searched
+// together): each row answers as the patterns do one at a time, whichever pattern was compiled last.
+TEST_F(BoundTextKeyTest, LikeParametersTestedInTurnAnswerAsEachAlone) {
+    CVPreparedStatement* one = prepare("SELECT id FROM pdv_copy WHERE k LIKE ?");
+    CVPreparedStatement* two = prepare("SELECT id FROM pdv_copy WHERE k LIKE ? AND k LIKE ?");
+    CVPreparedStatement* three = prepare("SELECT id FROM pdv_copy WHERE k LIKE ? AND k LIKE ? AND k LIKE ?");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(three, nullptr);
+    // The ids both lists hold, as ids() writes them.
+    const auto common = [](const std::string& a, const std::string& b) {
+        std::string out;
+        size_t at = 0;
+        while (at < a.size()) {
+            const size_t end = a.find(' ', at);
+            const std::string id = a.substr(at, end - at + 1);
+            if ((" " + b).find(" " + id) != std::string::npos)
+                out += id;
+            at = end + 1;
+        }
+        return out;
+    };
+    const std::vector<std::vector<std::string>> cases = {
+        {"ab%", "%d"},         {"%\xC3\xA9", "ab%"},      {"%", "abc%"},       {"ABC%", "%cd"},
+        {"%b%", "_b%", "%C%"}, {"%\xC3\xA9%", "%", "a%"}, {"ab%", "%e", "%E"}, {"a%", "a%", "%"},
+    };
+    for (const std::vector<std::string>& patterns : cases) {
+        std::string expected = ids(one, {patterns[0]});
+        for (size_t i = 1; i < patterns.size(); ++i)
+            expected = common(expected, ids(one, {patterns[i]}));
+        EXPECT_EQ(ids(patterns.size() == 2 ? two : three, patterns), expected) << patterns[0] << " " << patterns[1];
+    }
+    one->Close();
+    two->Close();
+    three->Close();
+}
+
 // A walk down the index (ORDER BY k DESC) starts from the upper bound: a bound cut to the column's size must
 // not skip the keys equal to its cut form ('abcd' < 'abcde').
 TEST_F(BoundTextKeyTest, DescendingWalksStartAtTheCutBoundInclusively) {

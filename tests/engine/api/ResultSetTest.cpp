@@ -340,6 +340,47 @@ TEST_F(ApiTest, InsertParametersBoundInAnyOrderReachTheirOwnColumns) {
     c->Close(nullptr);
 }
 
+// A row's columns read in any order (in order, backward, one again, one past the last between two) each give
+// their own value, row after row and in the next execution.
+TEST_F(ApiTest, ColumnsReadInAnyOrderGiveTheirOwnValues) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* st =
+        c->PrepareStatement("SELECT id, qty, id * 100, CAST(qty + 1 AS VARCHAR(8)), name FROM items ORDER BY id");
+    ASSERT_NE(st, nullptr) << code(c);
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "10", "100", "11", "agua"}, {"2", "24", "200", "25", "cerveza"}, {"3", "NULL", "300", "NULL", "NULL"}};
+    const std::vector<std::vector<uint16_t>> orders = {
+        {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, {3, 3, 1, 5, 2, 4}, {2, 6, 2, 5, 1}};
+    for (int execution = 0; execution < 2; ++execution) {
+        for (const std::vector<uint16_t>& order : orders) {
+            CVResultSet* rs = st->ExecuteQuery();
+            ASSERT_NE(rs, nullptr) << code(c);
+            for (const std::vector<std::string>& row : rows) {
+                ASSERT_TRUE(rs->Next());
+                for (const uint16_t column : order) {
+                    char buffer[32] = "";
+                    if (column > row.size()) {
+                        EXPECT_TRUE(rs->IsNull(column));
+                        EXPECT_EQ(code(c), -143);  // no such column
+                        continue;
+                    }
+                    if (!rs->IsNull(column)) {
+                        rs->GetString(column, buffer, sizeof buffer);
+                    } else {
+                        std::strcpy(buffer, "NULL");
+                    }
+                    EXPECT_EQ(buffer, row[column - 1]) << "column " << column << " of row " << row[0];
+                }
+            }
+            EXPECT_FALSE(rs->Next());
+            rs->Close();
+        }
+    }
+    st->Close();
+    c->Close(nullptr);
+}
+
 // Result sets read in turn each find their own statement, also after another statement has gone and a new
 // one has come; the getters report the same errors and warnings on every row, at the end and after it.
 TEST_F(ApiTest, ResultSetsReadInTurnKeepToTheirOwnStatements) {

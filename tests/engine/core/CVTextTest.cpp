@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -305,9 +306,10 @@ TEST_F(CVTextTest, LinearMatchAgreesWithTheGeneralOneInEveryTextSetting) {
 
 // A pattern compiled once for a statement must answer as the general matcher on the same program in
 // every character set and case setting: literal prefixes, whole literals, parts and ends (matched by their
-// bytes while the text's characters are single bytes), "_", sets, bad patterns, the empty pattern, a literal longer
-// than the text, accented letters in UTF-8 and code-page form, multibyte code-page characters and cut
-// characters at the end of a text.
+// bytes while the text's characters are single bytes, else by their characters' order keys), "_", sets, bad
+// patterns, the empty pattern, a literal longer than the text, accented letters in UTF-8 and code-page form (a
+// name search), multibyte code-page characters, cut characters at the end of a text, a text longer than a keyed
+// match reads at once, and a matcher compiled under the other case setting.
 TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
     struct Setting {
         const char* collation;
@@ -327,6 +329,9 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
         // several literal parts between "%": first place past the previous part, text start and end bound
         "%b%c%",     "%B%D%",   "a%c%",   "%a%c",        "a%b%c", "ab%%cd",    "%%ab",       "a%%",         "%%%",
         "%bc%bc%",   "%abc%abc", "%a%b%c%", "%\xC3\xA9%t%", "c%c", "%a%ab", "%special%requests%",
+        // accented letters of several bytes among the literals: a name search
+        "%Pe\xC3\xB1" "alver%", "Cafeter\xC3\xAD" "a%", "%N\xC3\xBA\xC3\xB1" "ez 1%", "Mes\xC3\xB3n Ib\xC3\xA1\xC3\xB1" "ez%",
+        "%\xC3\xB1", "\xC3\xA9t", "%\xC3\x89T%", "\xC3\xB1%\xC3\xB1", "%\xC3%",
     };
     const char* const texts[] = {
         "abc",
@@ -376,7 +381,26 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
         "abcd",
         "cac",
         "xab",
+        "Bar Pe\xC3\xB1" "alver",
+        "BAR PE\xC3\x91" "ALVER 2",
+        "Bar Penalver",
+        "Cafeter\xC3\xAD" "a Central",
+        "CAFETER\xC3\x8D" "A",
+        "Cafeteria",
+        "Cafeter\xC3",
+        "Calle N\xC3\xBA\xC3\xB1" "ez 12",
+        "Mes\xC3\xB3n Ib\xC3\xA1\xC3\xB1" "ez",
+        "mes\xC3\xB3n ib\xC3\xA1\xC3\xB1" "ez y",
+        "\xC3\xB1" "a\xC3\xB1",
+        "\xC3\xB1",
     };
+    // Past the characters a keyed match reads at once: the general matcher decides.
+    std::string longName;
+    for (int i = 0; i < 200; ++i)
+        longName += "Pe\xC3\xB1" "a ";
+    longName += "Pe\xC3\xB1" "alver";
+    std::vector<const char*> allTexts(std::begin(texts), std::end(texts));
+    allTexts.push_back(longName.c_str());
     for (const Setting& s : settings) {
         useText(s.collation, s.utf8, s.caseSensitive);
         const CVTextEnv env = cvTextEnv();
@@ -394,12 +418,22 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
             uint8_t program[kCVPatternCapacity];
             size_t programLength = 0;
             const bool good = cvPatternCompile(&p, CVChar{}, program, sizeof program, false, &programLength) == 1;
-            for (const char* text : texts) {
+            // The same pattern compiled under the other case setting (a matcher kept while it changes).
+            useText(s.collation, s.utf8, !s.caseSensitive);
+            CVLikeMatcher otherCase;
+            ASSERT_TRUE(otherCase.Compile(counted.data())) << pattern;
+            useText(s.collation, s.utf8, s.caseSensitive);
+            ASSERT_TRUE(otherCase.CompiledFor(env));
+            for (const char* text : allTexts) {
                 CVTextCursor t = cursor(text);
                 const bool general = good && cvPatternMatch(&t, program, programLength) == 1;
-                EXPECT_EQ(matcher.Matches(reinterpret_cast<const uint8_t*>(text), std::strlen(text), env), general)
+                const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+                EXPECT_EQ(matcher.Matches(bytes, std::strlen(text), env), general)
                     << s.collation << (s.utf8 ? " utf8" : "") << (s.caseSensitive ? " cs" : "") << ": " << pattern
                     << " / " << text;
+                EXPECT_EQ(otherCase.Matches(bytes, std::strlen(text), env), general)
+                    << s.collation << (s.utf8 ? " utf8" : "") << (s.caseSensitive ? " cs" : "")
+                    << " compiled for the other case: " << pattern << " / " << text;
             }
             // An empty long value's text has no buffer at all.
             CVTextCursor empty = cursor("");

@@ -1038,7 +1038,8 @@ TEST_F(PageCacheTest, ANewPageOnlyWhenNoPageOfTheKeyHasRoom) {
 // second page freed beside it, or a page read back into the cache.
 // The page map's search for room remembers a fruitless search and the few pages that gained room since: every
 // search still finds what a scan of the whole map from the cursor finds, through gains beyond what it remembers,
-// pages that lose their room again, freed pages and searches for less room.
+// pages that lose their room again, freed pages, searches for less room, searches of two kinds in turn and
+// pages that change kind.
 TEST_F(PageCacheTest, TheMapsSearchForRoomFindsWhatAScanFromTheCursorFinds) {
     auto store = create(params("maproom.db", true));
     CVPageMap* map = store->maps[kCVMainFile].get();
@@ -1052,8 +1053,8 @@ TEST_F(PageCacheTest, TheMapsSearchForRoomFindsWhatAScanFromTheCursorFinds) {
         cvPageMapSetTag(map, logical, cvRecordPageTag(kKey, kFull));
         pages.push_back(logical);
     }
-    const auto scan = [&](uint32_t cursor, uint32_t bytes) {
-        const uint32_t want = cvRecordPageTag(kKey, 0);
+    const auto scan = [&](uint16_t key, uint32_t cursor, uint32_t bytes) {
+        const uint32_t want = cvRecordPageTag(key, 0);
         const uint32_t high = map->logicalHigh;
         for (uint32_t n = 0; n < high; ++n) {
             const uint32_t logical = (cursor + n) % high;
@@ -1088,6 +1089,10 @@ TEST_F(PageCacheTest, TheMapsSearchForRoomFindsWhatAScanFromTheCursorFinds) {
         {kTag, 10, 400, 39, 120},  // more pages gained room than are remembered
         {kTag, 1, kFull, 0, 120}, {kTag, 2, kFull, 0, 120}, {kTag, 3, kFull, 0, 120},
         {kNothing, 0, 0, 25, 120},
+        // pages that change kind: the other kind's memo gains them, this kind's loses them
+        {kNothing, 0, 0, 0, 300},     {kOtherKind, 21, 400, 0, 300}, {kOtherKind, 22, 350, 30, 300},
+        {kTag, 21, 500, 0, 300},      {kOtherKind, 20, 100, 0, 300}, {kTag, 22, kFull, 0, 300},
+        {kOtherKind, 23, 900, 0, 300},
     };
     int n = 0;
     for (const Step& step : steps) {
@@ -1100,11 +1105,14 @@ TEST_F(PageCacheTest, TheMapsSearchForRoomFindsWhatAScanFromTheCursorFinds) {
         } else if (step.action == kFree) {
             cvPageMapFree(map, logical);
         }
-        const uint32_t expected = scan(pages[step.cursorPage], step.bytes);
-        uint32_t cursor = pages[step.cursorPage];
-        EXPECT_EQ(expected, cvPageMapFindWithRoom(map, kKey, &cursor, step.bytes));
-        if (expected != kCVNoPage) {
-            EXPECT_EQ(expected, cursor);
+        // Each step searches for both kinds in turn (two tables filled together), each with its memo.
+        for (const uint16_t key : {kKey, kOtherKey}) {
+            const uint32_t expected = scan(key, pages[step.cursorPage], step.bytes);
+            uint32_t cursor = pages[step.cursorPage];
+            EXPECT_EQ(expected, cvPageMapFindWithRoom(map, key, &cursor, step.bytes)) << key;
+            if (expected != kCVNoPage) {
+                EXPECT_EQ(expected, cursor) << key;
+            }
         }
     }
     cvStoreClose(std::move(store), false);

@@ -101,6 +101,30 @@ TEST_F(ValuesDateTextTest, FormatRuns) {
     EXPECT_EQ(cvDateTimeFormatParts(t, small, sizeof small, "YYYY-MM-DD", 0), 4u);  // stops when full
 }
 
+// A date written in the default format (the common read of a date column as text) has four digits of year,
+// two of month and two of day whatever the date, the time of day left out, and is cut to the target's size.
+TEST_F(ValuesDateTextTest, DefaultDateFormatOfEveryKindOfYear) {
+    struct Case {
+        CVDateParts parts;
+        uint16_t size;
+        const char* expected;
+    } cases[] = {
+        {Parts(1, 1, 1, 0, 0, 0, 0), 10, "0001-01-01"},      {Parts(99, 12, 31, 23, 59, 59, 999999), 10, "0099-12-31"},
+        {Parts(999, 6, 9, 1, 2, 3, 4), 10, "0999-06-09"},    {Parts(1000, 10, 10, 0, 0, 0, 0), 10, "1000-10-10"},
+        {Parts(2024, 2, 29, 14, 7, 9, 0), 10, "2024-02-29"}, {Parts(9999, 12, 31, 0, 0, 0, 0), 10, "9999-12-31"},
+        {Parts(2024, 2, 29, 0, 0, 0, 0), 7, "2024-02"},
+    };
+    for (const Case& c : cases) {
+        CVTimestamp ts;
+        CVDateParts::ToTimestamp(c.parts, &ts);
+        uint8_t counted[2 + 16];
+        cvTimestampToText(c.size, counted, ts, "YYYY-MM-DD", 0);
+        const std::string text(reinterpret_cast<const char*>(cvCountedBytes(counted)), cvCountedLength(counted));
+        EXPECT_EQ(text, c.expected) << Show(c.parts);
+        EXPECT_EQ(Format(c.parts, "YYYY-MM-DD").substr(0, c.size), c.expected) << Show(c.parts);
+    }
+}
+
 TEST_F(ValuesDateTextTest, ParseByFormat) {
     EXPECT_EQ(ByFormat("2024-01-31 10:20:30.5", "yyyy-mm-dd hh:nn:ss.sss"), "2024-01-31 10:20:30.500000");
     EXPECT_EQ(ByFormat("01.31.2024", cvConvertStyleFormat(101)), "2024-01-31 00:00:00.000000");

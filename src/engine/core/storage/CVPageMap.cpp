@@ -23,24 +23,38 @@ void setEntry(CVPageMap* map, uint32_t logical, uint32_t value) {
     cvPut32(page.buffer.data() + 4 * map->e, 0);  // changed: written by the next two checkpoints
 }
 
-// Every change of a tag goes through here, so the memo of a fruitless search stays true.
+CVPageMap::RoomMemo* roomMemoOf(CVPageMap* map, uint32_t kind) {
+    for (CVPageMap::RoomMemo& memo : map->roomMemos) {
+        if (memo.kind == kind)
+            return &memo;
+    }
+    return nullptr;
+}
+
+// Every change of a tag goes through here, so the memos of fruitless searches stay true. A page is a
+// candidate only of the memo of its tag's kind: the old tag's memo may lose it, the new tag's gain it.
 void putTag(CVPageMap* map, uint32_t logical, uint32_t tag) {
-    if (map->roomlessKind != kCVNoRoomlessKind) {
-        const bool room = (tag & kCVTagKindMask) == map->roomlessKind && (tag & kCVTagFreeMask) >= map->roomlessBytes;
-        uint32_t* const first = map->roomCandidates;
-        uint32_t* const last = first + map->roomCandidateCount;
+    const uint32_t oldKind = map->Tag(logical) & kCVTagKindMask;
+    const uint32_t newKind = tag & kCVTagKindMask;
+    for (int side = 0; side < (oldKind == newKind ? 1 : 2); ++side) {
+        const uint32_t kind = side == 0 ? oldKind : newKind;
+        CVPageMap::RoomMemo* memo = kind == kCVNoRoomlessKind ? nullptr : roomMemoOf(map, kind);
+        if (memo == nullptr)
+            continue;
+        const bool room = newKind == kind && (tag & kCVTagFreeMask) >= memo->bytes;
+        uint32_t* const first = memo->candidates;
+        uint32_t* const last = first + memo->count;
         uint32_t* const at = std::find(first, last, logical);
         if (room && at == last) {
-            if (map->roomCandidateCount == CVPageMap::kRoomCandidates) {
-                map->roomlessKind = kCVNoRoomlessKind;
-                map->roomCandidateCount = 0;
+            if (memo->count == CVPageMap::kRoomCandidates) {
+                *memo = CVPageMap::RoomMemo{};
             } else {
                 *last = logical;
-                ++map->roomCandidateCount;
+                ++memo->count;
             }
         } else if (!room && at != last) {
             *at = *(last - 1);
-            --map->roomCandidateCount;
+            --memo->count;
         }
     }
     cvPut32(word(map, logical, map->e), tag);
@@ -306,12 +320,13 @@ uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, u
         return kCVNoPage;
     }
     uint32_t start = *cursor < high ? *cursor : 0;
-    if (want == map->roomlessKind && bytes >= map->roomlessBytes) {
+    CVPageMap::RoomMemo* memo = roomMemoOf(map, want);
+    if (memo != nullptr && bytes >= memo->bytes) {
         // Only a candidate can have room: the one the scan from the cursor would meet first.
         uint32_t found = kCVNoPage;
         uint32_t nearest = high;
-        for (uint32_t i = 0; i < map->roomCandidateCount; ++i) {
-            const uint32_t logical = map->roomCandidates[i];
+        for (uint32_t i = 0; i < memo->count; ++i) {
+            const uint32_t logical = memo->candidates[i];
             if (logical >= high || logical % map->e == 0 || !(map->Entry(logical) & kCVMapInUse)) {
                 continue;
             }
@@ -338,12 +353,18 @@ uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, u
             return logical;
         }
     }
-    // Remember the smallest fruitless size of one kind (a search of another kind starts a new memo).
-    if (want != map->roomlessKind || bytes < map->roomlessBytes) {
-        map->roomlessKind = want;
-        map->roomlessBytes = bytes;
-        map->roomCandidateCount = 0;  // no page has that much free now
+    // Remember the smallest fruitless size of the kind: in its memo, or in a free one, or in the one whose
+    // turn it is to be replaced.
+    if (memo == nullptr) {
+        memo = roomMemoOf(map, kCVNoRoomlessKind);
+        if (memo == nullptr) {
+            memo = &map->roomMemos[map->nextRoomMemo];
+            map->nextRoomMemo = (map->nextRoomMemo + 1) % CVPageMap::kRoomMemos;
+        }
     }
+    memo->kind = want;
+    memo->bytes = bytes;
+    memo->count = 0;  // no page has that much free now
     return kCVNoPage;
 }
 

@@ -42,16 +42,23 @@ struct CVPageMap {
     uint32_t pending = 0;
     uint32_t hint = 1;
     std::vector<CVMapPage> pages;
-    // The last fruitless search for room: no page in use tagged with this kind (key and record-page bit) had
-    // roomlessBytes free, and since then only the candidates (in no order) got a tag of that kind with that
-    // much free: the only way such a page can appear. A candidate whose tag drops below leaves the list; one
-    // more than the list holds forgets the memo. So a table that fills page after page looks at the page it
-    // just began instead of scanning the whole map for each new one.
+    // The last fruitless search for room of a kind (key and record-page bit): no page in use tagged with
+    // that kind had bytes free, and since then only the candidates (in no order) got a tag of that kind with
+    // that much free: the only way such a page can appear. A candidate whose tag drops below, or changes
+    // kind, leaves the list; one more than the list holds forgets the memo. So a table that fills page after
+    // page looks at the page it just began instead of scanning the whole map for each new one, and so do
+    // several tables filled in turn (a load that writes each parent row with its children), each kind with
+    // a memo of its own.
     static constexpr uint32_t kRoomCandidates = 8;
-    uint32_t roomlessKind = kCVNoRoomlessKind;
-    uint32_t roomlessBytes = 0;
-    uint32_t roomCandidateCount = 0;
-    uint32_t roomCandidates[kRoomCandidates] = {};
+    struct RoomMemo {
+        uint32_t kind = kCVNoRoomlessKind;  // kCVNoRoomlessKind: the memo is free
+        uint32_t bytes = 0;
+        uint32_t count = 0;
+        uint32_t candidates[kRoomCandidates] = {};
+    };
+    static constexpr uint32_t kRoomMemos = 16;
+    RoomMemo roomMemos[kRoomMemos];
+    uint32_t nextRoomMemo = 0;  // the memo a new kind takes when none is free
 
     uint32_t Entry(uint32_t logical) const;
     uint32_t Tag(uint32_t logical) const;

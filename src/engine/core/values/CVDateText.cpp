@@ -406,11 +406,37 @@ size_t cvDateTimeFormatParts(const CVDateParts& parts, char* buffer, size_t size
     return out.n;
 }
 
+namespace {
+
+// The default date format, "YYYY-MM-DD", of a date whose year has at most four digits and whose month is one
+// of the twelve, written as cvDateTimeFormatParts writes it; false for any other format or date.
+bool isoDateText(const CVDateParts& parts, const char* format, char* text) {
+    if (std::strcmp(format, "YYYY-MM-DD") != 0 || parts.year > 9999 || parts.month > 11 || parts.day > 99)
+        return false;
+    const auto digit = [](unsigned v) { return static_cast<char>('0' + v % 10); };
+    const unsigned month = parts.month + 1u;
+    const char out[10] = {digit(parts.year / 1000),
+                          digit(parts.year / 100),
+                          digit(parts.year / 10),
+                          digit(parts.year),
+                          '-',
+                          digit(month / 10),
+                          digit(month),
+                          '-',
+                          digit(parts.day / 10u),
+                          digit(parts.day)};
+    std::memcpy(text, out, sizeof out);
+    return true;
+}
+
+}  // namespace
+
 void cvTimestampToText(uint16_t size, uint8_t* counted, const CVTimestamp& timestamp, const char* format, int offset) {
     CVDateParts parts;
     CVDateParts::FromTimestamp(timestamp, &parts);
     char text[100];
-    size_t n = cvDateTimeFormatParts(parts, text, sizeof text, format, offset);
+    // A date column read as text in the default format: its ten characters without the format's walk.
+    size_t n = isoDateText(parts, format, text) ? 10 : cvDateTimeFormatParts(parts, text, sizeof text, format, offset);
     size_t cut = cvTextCutLength(reinterpret_cast<const uint8_t*>(text), n, size);
     cvCountedSet(static_cast<uint16_t>(cut), counted, text);
 }
