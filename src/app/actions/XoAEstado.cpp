@@ -27,6 +27,10 @@ bool containsLower(const std::optional<std::u16string>& text, const std::u16stri
     return platform::toLower(*text).find(lowerPart) != std::u16string::npos;
 }
 
+std::u16string activationSortKeyOf(const ActivationEntry& e) {
+    return e.sortKey ? *e.sortKey : platform::toUpper(e.pdvName.value_or(u""));
+}
+
 std::optional<std::u16string> addressTextOf(const ActivationEntry& e) {
     if (!e.standardAddress)
         return std::nullopt;
@@ -38,13 +42,13 @@ std::optional<std::u16string> addressTextOf(const ActivationEntry& e) {
 // The list ------------------------------------------------------------------------------------------------------------
 
 int XoAListaActivaciones::numberOfRows(int) const {
-    if (estaCalculando_ || listado_.empty())
+    if (estaCalculando_ || listado_->empty())
         return 1;
-    return static_cast<int>(listado_.size());
+    return static_cast<int>(listado_->size());
 }
 
 std::optional<double> XoAListaActivaciones::rowHeight(ui::IndexPath) const {
-    return estaCalculando_ || listado_.empty() ? kWaitingHeight : kRowHeight;
+    return estaCalculando_ || listado_->empty() ? kWaitingHeight : kRowHeight;
 }
 
 std::u16string XoAListaActivaciones::titulo(const ActivationEntry& e) {
@@ -61,7 +65,7 @@ std::u16string XoAListaActivaciones::subtitulo(const ActivationEntry& e) {
 
 ui::CellModel XoAListaActivaciones::cell(ui::IndexPath path) const {
     ui::CellModel c;
-    if (estaCalculando_ || listado_.empty()) {
+    if (estaCalculando_ || listado_->empty()) {
         c.texts = {estaCalculando_ ? at::kObteniendoActivaciones : at::kNoExistenActivaciones};
         c.font = XoColorSelector::fontForTextWithSize(25);
         c.textColor = XoColorSelector::colorForText();
@@ -69,7 +73,7 @@ ui::CellModel XoAListaActivaciones::cell(ui::IndexPath path) const {
         c.selectable = false;
         return c;
     }
-    const auto& e = listado_.at(static_cast<size_t>(path.row));
+    const auto& e = listado_->at(static_cast<size_t>(path.row));
     c.texts = {titulo(e), subtitulo(e), e.statusText};
     c.style = 3;  // subtitle cell with the state at the right
     c.font = XoColorSelector::fontForTextWithSize(25);
@@ -84,6 +88,17 @@ ui::CellModel XoAListaActivaciones::cell(ui::IndexPath path) const {
 
 void XoAListaActivaciones::setListadoActivaciones(std::vector<ActivationEntry> rows) {
     XoAEstado::ordenarPorNombre(rows);
+    listado_ = std::make_shared<const std::vector<ActivationEntry>>(std::move(rows));
+    notifyChanged();
+}
+
+void XoAListaActivaciones::setListadoActivaciones(ActivationRows rows) {
+    if (!rows)
+        rows = std::make_shared<const std::vector<ActivationEntry>>();
+    if (!XoAEstado::ordenadasPorNombre(*rows)) {
+        setListadoActivaciones(std::vector<ActivationEntry>(*rows));
+        return;
+    }
     listado_ = std::move(rows);
     notifyChanged();
 }
@@ -147,26 +162,27 @@ void XoAEstado::startReading() {
     const std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::performInBackground(
         [weak, generation, data = data_, id = actionId_] {
-            std::vector<ActivationEntry> rows;
+            std::vector<ActivationEntry> read;
             try {
-                rows = leerActivaciones(*data, id);
+                read = leerActivaciones(*data, id);
             } catch (const std::exception&) {
-                rows.clear();
+                read.clear();
             }
-            platform::MainQueue::async([weak, generation, rows = std::move(rows)]() mutable {
+            ActivationRows rows = std::make_shared<const std::vector<ActivationEntry>>(std::move(read));
+            platform::MainQueue::async([weak, generation, rows = std::move(rows)]() {
                 const auto self = std::static_pointer_cast<XoAEstado>(weak.lock());
                 if (!self)
                     return;
                 --self->pending_;
                 self->cache_ = rows;
                 self->cacheRead_ = true;
-                self->controlesHabilitados_ = !self->cache_.empty();
+                self->controlesHabilitados_ = !self->cache_->empty();
                 if (generation != self->generation_) {
                     self->notifyChanged();
                     return;
                 }
                 self->contenedor_->setEstaCalculando(false);
-                self->contenedor_->setListadoActivaciones(std::move(rows));
+                self->contenedor_->setListadoActivaciones(rows);
                 self->notifyChanged();
             });
         },
@@ -203,16 +219,26 @@ std::vector<ActivationEntry> XoAEstado::leerActivaciones(ActionData& data, const
 }
 
 void XoAEstado::ordenarPorNombre(std::vector<ActivationEntry>& rows) {
-    std::vector<std::pair<std::u16string, size_t>> keys;
-    keys.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        keys.emplace_back(platform::toUpper(rows[i].pdvName.value_or(u"")), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& e : rows)
+        if (!e.sortKey)
+            e.sortKey = platform::toUpper(e.pdvName.value_or(u""));
+    if (ordenadasPorNombre(rows))
+        return;
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rows](size_t a, size_t b) { return *rows[a].sortKey < *rows[b].sortKey; });
     std::vector<ActivationEntry> sorted;
     sorted.reserve(rows.size());
-    for (const auto& k : keys)
-        sorted.push_back(std::move(rows[k.second]));
+    for (const size_t i : order)
+        sorted.push_back(std::move(rows[i]));
     rows = std::move(sorted);
+}
+
+bool XoAEstado::ordenadasPorNombre(const std::vector<ActivationEntry>& rows) {
+    return std::is_sorted(rows.begin(), rows.end(), [](const ActivationEntry& a, const ActivationEntry& b) {
+        return activationSortKeyOf(a) < activationSortKeyOf(b);
+    });
 }
 
 std::optional<ActionPdvAddress> XoAEstado::direccionEstandar(const std::vector<ActionPdvAddress>& rows) {
@@ -282,7 +308,7 @@ void XoAEstado::realizarBusqueda() {
         status = zyrEstado_->code;
     platform::performInBackground(
         [weak, generation, all = cache_, name = nombre_, address = direccion_, status] {
-            auto rows = filtrar(all, name, address, status);
+            auto rows = filtrar(*all, name, address, status);
             platform::MainQueue::async([weak, generation, rows = std::move(rows)]() mutable {
                 const auto self = std::static_pointer_cast<XoAEstado>(weak.lock());
                 if (!self)
