@@ -9,6 +9,7 @@
 #include "app/actions/XoAccionTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoColorSelector.h"
+#include "app/shell/XoSettingController.h"
 #include "platform/core/Format.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/TextOps.h"
@@ -71,6 +72,8 @@ ui::CellModel XoAListaActivaciones::cell(ui::IndexPath path) const {
         c.textColor = XoColorSelector::colorForText();
         c.height = kWaitingHeight;
         c.selectable = false;
+        if (XoSettingController::isIOS7())
+            c.textShadow = kPlaceholderShadow;
         return c;
     }
     const auto& e = listado_->at(static_cast<size_t>(path.row));

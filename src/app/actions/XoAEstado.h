@@ -41,6 +41,8 @@ class XoAListaActivaciones : public ui::Screen, public ui::TableSource {
     static constexpr double kRowHeight = 100;
     static constexpr double kWaitingHeight = 500;
     static constexpr ui::Rect kStatusFrame{450, 20, 200, 40};
+    // Under the texts of the waiting and placeholder rows of the action screens, on the systems that draw it.
+    static constexpr ui::DrawShadow kPlaceholderShadow{{0, 3}, 10, ui::Color::grey(0.5)};
 
     std::u16string className() const override { return kClassName; }
     const ui::TableSource* tableSource() const override { return this; }
