@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -196,19 +197,21 @@ std::vector<ActivationEntry> XoAEstado::leerActivaciones(ActionData& data, const
     std::unordered_map<std::u16string, std::u16string> states;
     for (auto& s : data.leadStatuses())
         states.emplace(s.code, s.text);
-    std::vector<ActivationEntry> out;
     auto activations = data.activations(actionId);
     std::vector<std::u16string> numbers;
+    numbers.reserve(activations.size());
     for (const auto& a : activations)
         if (a.bpNumber)
             numbers.push_back(*a.bpNumber);
-    const std::vector<ActionPdvPlace> places = data.places(numbers);
+    std::vector<ActionPdvPlace> places = data.places(numbers);
+    std::vector<ActivationEntry> out;
+    out.reserve(activations.size());
     std::size_t place = 0;
     for (auto& a : activations) {
         ActivationEntry e;
         if (a.bpNumber && place < places.size()) {
-            e.pdvName = places[place].name;
-            e.standardAddress = direccionEstandar(places[place].addresses);
+            e.pdvName = std::move(places[place].name);
+            e.standardAddress = direccionEstandar(std::move(places[place].addresses));
             ++place;
         }
         if (a.status)
@@ -244,12 +247,26 @@ bool XoAEstado::ordenadasPorNombre(const std::vector<ActivationEntry>& rows) {
     });
 }
 
+namespace {
+
+// The last row marked "X", or rows.end().
+template <typename Rows>
+auto lastStandardAddress(Rows& rows) {
+    const auto found = std::find_if(rows.rbegin(), rows.rend(),
+                                    [](const ActionPdvAddress& r) { return r.standard && *r.standard == u"X"; });
+    return found == rows.rend() ? rows.end() : std::prev(found.base());
+}
+
+}  // namespace
+
 std::optional<ActionPdvAddress> XoAEstado::direccionEstandar(const std::vector<ActionPdvAddress>& rows) {
-    std::optional<ActionPdvAddress> found;
-    for (const auto& r : rows)
-        if (r.standard && *r.standard == u"X")
-            found = r;
-    return found;
+    const auto found = lastStandardAddress(rows);
+    return found == rows.end() ? std::nullopt : std::optional<ActionPdvAddress>(*found);
+}
+
+std::optional<ActionPdvAddress> XoAEstado::direccionEstandar(std::vector<ActionPdvAddress>&& rows) {
+    const auto found = lastStandardAddress(rows);
+    return found == rows.end() ? std::nullopt : std::optional<ActionPdvAddress>(std::move(*found));
 }
 
 std::optional<std::u16string> XoAEstado::valorDireccion(const ActionPdvAddress& a) {

@@ -136,6 +136,7 @@ class XoAEstado : public ui::Screen, public XoAFiltroEstadoDelegate {
     static bool ordenadasPorNombre(const std::vector<ActivationEntry>& rows);
     // The last address row marked "X", or nullopt.
     static std::optional<ActionPdvAddress> direccionEstandar(const std::vector<ActionPdvAddress>& rows);
+    static std::optional<ActionPdvAddress> direccionEstandar(std::vector<ActionPdvAddress>&& rows);
     // "STREET_TYPE STREET ,Nº NUMBER en CITY"; nullopt unless the four are set.
     static std::optional<std::u16string> valorDireccion(const ActionPdvAddress& address);
 

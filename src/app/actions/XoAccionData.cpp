@@ -269,17 +269,32 @@ class PackageActionData final : public ActionData {
     }
     // The heads' names and the standard addresses only (what the standard address is chosen from).
     std::vector<ActionPdvPlace> places(const std::vector<std::u16string>& bpNumbers) override {
-        std::unordered_map<std::u16string, ActionPdvPlace> byNumber;
-        for (const auto& bp : bpNumbers)
-            byNumber.emplace(bp, ActionPdvPlace{});
-        if (byNumber.empty())
-            return std::vector<ActionPdvPlace>(bpNumbers.size());
+        std::vector<ActionPdvPlace> out(bpNumbers.size());
+        // Where each number's place goes: its first position, and from each position the next with that number.
+        constexpr std::size_t kNoMore = static_cast<std::size_t>(-1);
+        std::unordered_map<std::u16string, std::size_t> first;
+        first.reserve(bpNumbers.size());
+        std::vector<std::size_t> next(bpNumbers.size(), kNoMore);
+        for (std::size_t i = bpNumbers.size(); i-- > 0;) {
+            const auto [it, added] = first.try_emplace(bpNumbers[i], i);
+            if (!added) {
+                next[i] = it->second;
+                it->second = i;
+            }
+        }
+        if (first.empty())
+            return out;
+        const auto each = [&](const std::optional<std::u16string>& bp, const auto& give) {
+            const auto it = bp ? first.find(*bp) : first.end();
+            for (std::size_t i = it == first.end() ? kNoMore : it->second; i != kNoMore; i = next[i])
+                give(out[i]);
+        };
         // A few numbers are bound as a list; for many the tables are read whole and the rows picked here.
         constexpr std::size_t kWholeTablesFrom = 64;
         std::shared_ptr<objectlayer::ZYRObjectList> wanted;
-        if (byNumber.size() < kWholeTablesFrom) {
+        if (first.size() < kWholeTablesFrom) {
             wanted = objectlayer::ZYRObjectList::getInstance();
-            for (const auto& entry : byNumber)
+            for (const auto& entry : first)
                 wanted->addObject(platform::box(entry.first));
         }
         auto& kolvaDb = *kolva::ZYR_KOLVAKOLVADB::instance();
@@ -289,9 +304,9 @@ class PackageActionData final : public ActionData {
         if (wanted)
             heads->where(objectlayer::ZYRAttributeTest::in(u"h.PDV_KEY", wanted));
         forEachResultRow(kolvaDb, *heads, [&](objectlayer::ZYRResultSetWrapper& row) {
-            if (const auto it = byNumber.find(row.getNullableString(1, u"PDV_KEY").value_or(u""));
-                it != byNumber.end())
-                it->second.name = row.getNullableString(2, u"NAME");
+            each(row.getNullableString(1, u"PDV_KEY"), [name = row.getNullableString(2, u"NAME")](ActionPdvPlace& p) {
+                p.name = name;
+            });
         });
 
         // In the order of the rows, as the finder by BP_NUMBER gives them: of two standard ones the later counts.
@@ -305,17 +320,12 @@ class PackageActionData final : public ActionData {
             ->where(standard)
             ->orderBy(u"a.surrogateKey", objectlayer::ZYRSortOrder::kAscending);
         forEachResultRow(kolvaDb, *addresses, [&](objectlayer::ZYRResultSetWrapper& row) {
-            if (const auto it = byNumber.find(row.getNullableString(1, u"BP_NUMBER").value_or(u""));
-                it != byNumber.end())
-                it->second.addresses.push_back({u"X", row.getNullableString(2, u"STREET_TYPE"),
-                                                row.getNullableString(3, u"STREET"), row.getNullableString(4, u"NUMBER"),
-                                                row.getNullableString(5, u"CITY")});
+            const ActionPdvAddress address{u"X", row.getNullableString(2, u"STREET_TYPE"),
+                                           row.getNullableString(3, u"STREET"), row.getNullableString(4, u"NUMBER"),
+                                           row.getNullableString(5, u"CITY")};
+            each(row.getNullableString(1, u"BP_NUMBER"),
+                 [&address](ActionPdvPlace& p) { p.addresses.push_back(address); });
         });
-
-        std::vector<ActionPdvPlace> out;
-        out.reserve(bpNumbers.size());
-        for (const auto& bp : bpNumbers)
-            out.push_back(byNumber.at(bp));
         return out;
     }
     std::vector<ActionPdvAddress> addresses(const std::u16string& bpNumber) override {
