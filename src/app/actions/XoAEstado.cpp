@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "app/actions/XoAccionTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoColorSelector.h"
+#include "app/shell/XoSettingController.h"
 #include "platform/core/Format.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/TextOps.h"
@@ -27,6 +29,10 @@ bool containsLower(const std::optional<std::u16string>& text, const std::u16stri
     return platform::toLower(*text).find(lowerPart) != std::u16string::npos;
 }
 
+std::u16string activationSortKeyOf(const ActivationEntry& e) {
+    return e.sortKey ? *e.sortKey : platform::toUpper(e.pdvName.value_or(u""));
+}
+
 std::optional<std::u16string> addressTextOf(const ActivationEntry& e) {
     if (!e.standardAddress)
         return std::nullopt;
@@ -38,13 +44,13 @@ std::optional<std::u16string> addressTextOf(const ActivationEntry& e) {
 // The list ------------------------------------------------------------------------------------------------------------
 
 int XoAListaActivaciones::numberOfRows(int) const {
-    if (estaCalculando_ || listado_.empty())
+    if (estaCalculando_ || listado_->empty())
         return 1;
-    return static_cast<int>(listado_.size());
+    return static_cast<int>(listado_->size());
 }
 
 std::optional<double> XoAListaActivaciones::rowHeight(ui::IndexPath) const {
-    return estaCalculando_ || listado_.empty() ? kWaitingHeight : kRowHeight;
+    return estaCalculando_ || listado_->empty() ? kWaitingHeight : kRowHeight;
 }
 
 std::u16string XoAListaActivaciones::titulo(const ActivationEntry& e) {
@@ -61,15 +67,17 @@ std::u16string XoAListaActivaciones::subtitulo(const ActivationEntry& e) {
 
 ui::CellModel XoAListaActivaciones::cell(ui::IndexPath path) const {
     ui::CellModel c;
-    if (estaCalculando_ || listado_.empty()) {
+    if (estaCalculando_ || listado_->empty()) {
         c.texts = {estaCalculando_ ? at::kObteniendoActivaciones : at::kNoExistenActivaciones};
         c.font = XoColorSelector::fontForTextWithSize(25);
         c.textColor = XoColorSelector::colorForText();
         c.height = kWaitingHeight;
         c.selectable = false;
+        if (XoSettingController::isIOS7())
+            c.textShadow = kPlaceholderShadow;
         return c;
     }
-    const auto& e = listado_.at(static_cast<size_t>(path.row));
+    const auto& e = listado_->at(static_cast<size_t>(path.row));
     c.texts = {titulo(e), subtitulo(e), e.statusText};
     c.style = 3;  // subtitle cell with the state at the right
     c.font = XoColorSelector::fontForTextWithSize(25);
@@ -84,6 +92,17 @@ ui::CellModel XoAListaActivaciones::cell(ui::IndexPath path) const {
 
 void XoAListaActivaciones::setListadoActivaciones(std::vector<ActivationEntry> rows) {
     XoAEstado::ordenarPorNombre(rows);
+    listado_ = std::make_shared<const std::vector<ActivationEntry>>(std::move(rows));
+    notifyChanged();
+}
+
+void XoAListaActivaciones::setListadoActivaciones(ActivationRows rows) {
+    if (!rows)
+        rows = std::make_shared<const std::vector<ActivationEntry>>();
+    if (!XoAEstado::ordenadasPorNombre(*rows)) {
+        setListadoActivaciones(std::vector<ActivationEntry>(*rows));
+        return;
+    }
     listado_ = std::move(rows);
     notifyChanged();
 }
@@ -147,26 +166,27 @@ void XoAEstado::startReading() {
     const std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::performInBackground(
         [weak, generation, data = data_, id = actionId_] {
-            std::vector<ActivationEntry> rows;
+            std::vector<ActivationEntry> read;
             try {
-                rows = leerActivaciones(*data, id);
+                read = leerActivaciones(*data, id);
             } catch (const std::exception&) {
-                rows.clear();
+                read.clear();
             }
-            platform::MainQueue::async([weak, generation, rows = std::move(rows)]() mutable {
+            ActivationRows rows = std::make_shared<const std::vector<ActivationEntry>>(std::move(read));
+            platform::MainQueue::async([weak, generation, rows = std::move(rows)]() {
                 const auto self = std::static_pointer_cast<XoAEstado>(weak.lock());
                 if (!self)
                     return;
                 --self->pending_;
                 self->cache_ = rows;
                 self->cacheRead_ = true;
-                self->controlesHabilitados_ = !self->cache_.empty();
+                self->controlesHabilitados_ = !self->cache_->empty();
                 if (generation != self->generation_) {
                     self->notifyChanged();
                     return;
                 }
                 self->contenedor_->setEstaCalculando(false);
-                self->contenedor_->setListadoActivaciones(std::move(rows));
+                self->contenedor_->setListadoActivaciones(rows);
                 self->notifyChanged();
             });
         },
@@ -177,19 +197,21 @@ std::vector<ActivationEntry> XoAEstado::leerActivaciones(ActionData& data, const
     std::unordered_map<std::u16string, std::u16string> states;
     for (auto& s : data.leadStatuses())
         states.emplace(s.code, s.text);
-    std::vector<ActivationEntry> out;
     auto activations = data.activations(actionId);
     std::vector<std::u16string> numbers;
+    numbers.reserve(activations.size());
     for (const auto& a : activations)
         if (a.bpNumber)
             numbers.push_back(*a.bpNumber);
-    const std::vector<ActionPdvPlace> places = data.places(numbers);
+    std::vector<ActionPdvPlace> places = data.places(numbers);
+    std::vector<ActivationEntry> out;
+    out.reserve(activations.size());
     std::size_t place = 0;
     for (auto& a : activations) {
         ActivationEntry e;
         if (a.bpNumber && place < places.size()) {
-            e.pdvName = places[place].name;
-            e.standardAddress = direccionEstandar(places[place].addresses);
+            e.pdvName = std::move(places[place].name);
+            e.standardAddress = direccionEstandar(std::move(places[place].addresses));
             ++place;
         }
         if (a.status)
@@ -203,24 +225,48 @@ std::vector<ActivationEntry> XoAEstado::leerActivaciones(ActionData& data, const
 }
 
 void XoAEstado::ordenarPorNombre(std::vector<ActivationEntry>& rows) {
-    std::vector<std::pair<std::u16string, size_t>> keys;
-    keys.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        keys.emplace_back(platform::toUpper(rows[i].pdvName.value_or(u"")), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& e : rows)
+        if (!e.sortKey)
+            e.sortKey = platform::toUpper(e.pdvName.value_or(u""));
+    if (ordenadasPorNombre(rows))
+        return;
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rows](size_t a, size_t b) { return *rows[a].sortKey < *rows[b].sortKey; });
     std::vector<ActivationEntry> sorted;
     sorted.reserve(rows.size());
-    for (const auto& k : keys)
-        sorted.push_back(std::move(rows[k.second]));
+    for (const size_t i : order)
+        sorted.push_back(std::move(rows[i]));
     rows = std::move(sorted);
 }
 
+bool XoAEstado::ordenadasPorNombre(const std::vector<ActivationEntry>& rows) {
+    return std::is_sorted(rows.begin(), rows.end(), [](const ActivationEntry& a, const ActivationEntry& b) {
+        return activationSortKeyOf(a) < activationSortKeyOf(b);
+    });
+}
+
+namespace {
+
+// The last row marked "X", or rows.end().
+template <typename Rows>
+auto lastStandardAddress(Rows& rows) {
+    const auto found = std::find_if(rows.rbegin(), rows.rend(),
+                                    [](const ActionPdvAddress& r) { return r.standard && *r.standard == u"X"; });
+    return found == rows.rend() ? rows.end() : std::prev(found.base());
+}
+
+}  // namespace
+
 std::optional<ActionPdvAddress> XoAEstado::direccionEstandar(const std::vector<ActionPdvAddress>& rows) {
-    std::optional<ActionPdvAddress> found;
-    for (const auto& r : rows)
-        if (r.standard && *r.standard == u"X")
-            found = r;
-    return found;
+    const auto found = lastStandardAddress(rows);
+    return found == rows.end() ? std::nullopt : std::optional<ActionPdvAddress>(*found);
+}
+
+std::optional<ActionPdvAddress> XoAEstado::direccionEstandar(std::vector<ActionPdvAddress>&& rows) {
+    const auto found = lastStandardAddress(rows);
+    return found == rows.end() ? std::nullopt : std::optional<ActionPdvAddress>(std::move(*found));
 }
 
 std::optional<std::u16string> XoAEstado::valorDireccion(const ActionPdvAddress& a) {
@@ -282,7 +328,7 @@ void XoAEstado::realizarBusqueda() {
         status = zyrEstado_->code;
     platform::performInBackground(
         [weak, generation, all = cache_, name = nombre_, address = direccion_, status] {
-            auto rows = filtrar(all, name, address, status);
+            auto rows = filtrar(*all, name, address, status);
             platform::MainQueue::async([weak, generation, rows = std::move(rows)]() mutable {
                 const auto self = std::static_pointer_cast<XoAEstado>(weak.lock());
                 if (!self)

@@ -28,7 +28,11 @@ struct ActivationEntry {
     std::optional<std::u16string> pdvName;
     std::optional<ActionPdvAddress> standardAddress;  // the point of sale's standard address
     std::u16string statusText;                        // LEAD_STS_DESC, "" without a row
+    // The upper-cased name the list is sorted by, worked out once (by the first reading or the first sort).
+    std::optional<std::u16string> sortKey;
 };
+
+using ActivationRows = std::shared_ptr<const std::vector<ActivationEntry>>;
 
 // The list under the filter box: a waiting row while the first reading runs, then one row per activation.
 class XoAListaActivaciones : public ui::Screen, public ui::TableSource {
@@ -37,6 +41,8 @@ class XoAListaActivaciones : public ui::Screen, public ui::TableSource {
     static constexpr double kRowHeight = 100;
     static constexpr double kWaitingHeight = 500;
     static constexpr ui::Rect kStatusFrame{450, 20, 200, 40};
+    // Under the texts of the waiting and placeholder rows of the action screens, on the systems that draw it.
+    static constexpr ui::DrawShadow kPlaceholderShadow{{0, 3}, 10, ui::Color::grey(0.5)};
 
     std::u16string className() const override { return kClassName; }
     const ui::TableSource* tableSource() const override { return this; }
@@ -46,15 +52,17 @@ class XoAListaActivaciones : public ui::Screen, public ui::TableSource {
 
     bool estaCalculando() const { return estaCalculando_; }
     void setEstaCalculando(bool value) { estaCalculando_ = value; }
-    const std::vector<ActivationEntry>& listadoActivaciones() const { return listado_; }
-    // Takes the rows of a search, sorted by point-of-sale name.
+    const std::vector<ActivationEntry>& listadoActivaciones() const { return *listado_; }
+    // Takes the rows of a search, sorted by point-of-sale name. Rows already in that order (every reading and
+    // search gives them so) are shared, not copied.
     void setListadoActivaciones(std::vector<ActivationEntry> rows);
+    void setListadoActivaciones(ActivationRows rows);
     // Title, subtitle and state text of an activation row.
     static std::u16string titulo(const ActivationEntry& e);
     static std::u16string subtitulo(const ActivationEntry& e);
 
   private:
-    std::vector<ActivationEntry> listado_;
+    ActivationRows listado_ = std::make_shared<const std::vector<ActivationEntry>>();
     bool estaCalculando_ = false;
 };
 
@@ -125,8 +133,10 @@ class XoAEstado : public ui::Screen, public XoAFiltroEstadoDelegate {
                                                 const std::u16string& address,
                                                 const std::optional<std::u16string>& status);
     static void ordenarPorNombre(std::vector<ActivationEntry>& rows);
+    static bool ordenadasPorNombre(const std::vector<ActivationEntry>& rows);
     // The last address row marked "X", or nullopt.
     static std::optional<ActionPdvAddress> direccionEstandar(const std::vector<ActionPdvAddress>& rows);
+    static std::optional<ActionPdvAddress> direccionEstandar(std::vector<ActionPdvAddress>&& rows);
     // "STREET_TYPE STREET ,Nº NUMBER en CITY"; nullopt unless the four are set.
     static std::optional<std::u16string> valorDireccion(const ActionPdvAddress& address);
 
@@ -137,7 +147,7 @@ class XoAEstado : public ui::Screen, public XoAFiltroEstadoDelegate {
     std::shared_ptr<ActionData> data_;
     std::u16string actionId_;
     std::shared_ptr<XoAListaActivaciones> contenedor_ = std::make_shared<XoAListaActivaciones>();
-    std::vector<ActivationEntry> cache_;
+    ActivationRows cache_ = std::make_shared<const std::vector<ActivationEntry>>();
     bool cacheRead_ = false;
     std::u16string nombre_, direccion_;
     std::optional<ActionCodeText> zyrEstado_;

@@ -8,6 +8,7 @@
 #include "app/shell/XoControlCupo.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
+#include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/metadata/ZYRTestCriteria.h"
 #include "packages/cmkt/ActionCustomizing.h"
@@ -15,10 +16,12 @@
 #include "packages/cmkt/Actions.h"
 #include "packages/cmkt/LeadCustomizing.h"
 #include "packages/cmkt/Leads.h"
+#include "packages/cmkt/ZYR_CMKTCMKTDB.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvCustomizing.h"
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/core/Object.h"
 
 namespace app {
@@ -39,6 +42,19 @@ void forEachActionRow(const objectlayer::generated::ObjectListPtr& list, F&& f) 
     for (int32_t i = 0; i < list->size(); ++i)
         if (const auto row = std::dynamic_pointer_cast<T>(list->objectAtIndex(i)))
             f(*row);
+}
+
+// Runs an object query on a package database and hands over its live cursor on each row, so that the columns are
+// read straight into the caller's rows instead of a boxed copy of the whole answer first.
+template <typename F>
+void forEachResultRow(objectlayer::ZYRAbstractDBRBS& db, objectlayer::ZYRQuery& query, F&& f) {
+    query.setIsConnectedResultSetEnabled(true);
+    const auto answer = std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(db.executeQuery(query));
+    if (!answer || !answer->rs())
+        return;
+    objectlayer::ZYRResultSetWrapper& cursor = *answer->rs();
+    while (answer->next())
+        f(cursor);
 }
 
 ActionRow actionRowOf(ZYR_CMKTACTION& a) {
@@ -231,10 +247,18 @@ class PackageActionData final : public ActionData {
         return out;
     }
 
+    // The activation list reads only the columns its rows show, one statement per table, and binds no entity: at
+    // field size (over 10,000 activations) binding the leads, heads and addresses as generated objects took
+    // seconds. The object queries keep the finders' view of rows with pending changes.
     std::vector<ActionActivation> activations(const std::u16string& actionId) override {
+        auto query = objectlayer::ZYRQuery::getInstance();
+        query->select(u"l.LEAD_ID,l.LEAD_DESC,l.STATUS,l.BP_NUMBER")
+            ->from(u"LEAD", u"l")
+            ->where(objectlayer::ZYRAttributeTest::equal(u"l.OBJ_REF", platform::box(actionId)));
         std::vector<ActionActivation> out;
-        forEachActionRow<cmkt::ZYR_CMKTLEAD>(cmkt::ZYR_CMKTLEAD::findByActionId(actionId), [&](cmkt::ZYR_CMKTLEAD& l) {
-            out.push_back({l.LEAD_ID(), l.LEAD_DESC(), l.STATUS(), l.BP_NUMBER()});
+        forEachResultRow(*cmkt::ZYR_CMKTCMKTDB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
+            out.push_back({row.getNullableString(1, u"LEAD_ID").value_or(u""), row.getNullableString(2, u"LEAD_DESC"),
+                           row.getNullableString(3, u"STATUS"), row.getNullableString(4, u"BP_NUMBER")});
         });
         return out;
     }
@@ -243,30 +267,65 @@ class PackageActionData final : public ActionData {
             return h->NAME();
         return std::nullopt;
     }
+    // The heads' names and the standard addresses only (what the standard address is chosen from).
     std::vector<ActionPdvPlace> places(const std::vector<std::u16string>& bpNumbers) override {
-        // Below this many numbers a read by key each is quicker than reading the point-of-sale tables whole.
+        std::vector<ActionPdvPlace> out(bpNumbers.size());
+        // Where each number's place goes: its first position, and from each position the next with that number.
+        constexpr std::size_t kNoMore = static_cast<std::size_t>(-1);
+        std::unordered_map<std::u16string, std::size_t> first;
+        first.reserve(bpNumbers.size());
+        std::vector<std::size_t> next(bpNumbers.size(), kNoMore);
+        for (std::size_t i = bpNumbers.size(); i-- > 0;) {
+            const auto [it, added] = first.try_emplace(bpNumbers[i], i);
+            if (!added) {
+                next[i] = it->second;
+                it->second = i;
+            }
+        }
+        if (first.empty())
+            return out;
+        const auto each = [&](const std::optional<std::u16string>& bp, const auto& give) {
+            const auto it = bp ? first.find(*bp) : first.end();
+            for (std::size_t i = it == first.end() ? kNoMore : it->second; i != kNoMore; i = next[i])
+                give(out[i]);
+        };
+        // A few numbers are bound as a list; for many the tables are read whole and the rows picked here.
         constexpr std::size_t kWholeTablesFrom = 64;
-        if (bpNumbers.size() < kWholeTablesFrom)
-            return ActionData::places(bpNumbers);
-        std::unordered_map<std::u16string, ActionPdvPlace> byNumber;
-        for (const auto& bp : bpNumbers)
-            byNumber.emplace(bp, ActionPdvPlace{});
-        forEachActionRow<kolva::ZYR_KOLVAPDV_HEAD>(
-            kolva::ZYR_KOLVAPDV_HEAD::findAll(), [&](kolva::ZYR_KOLVAPDV_HEAD& h) {
-                if (const auto it = byNumber.find(h.PDV_KEY()); it != byNumber.end())
-                    it->second.name = h.NAME();
+        std::shared_ptr<objectlayer::ZYRObjectList> wanted;
+        if (first.size() < kWholeTablesFrom) {
+            wanted = objectlayer::ZYRObjectList::getInstance();
+            for (const auto& entry : first)
+                wanted->addObject(platform::box(entry.first));
+        }
+        auto& kolvaDb = *kolva::ZYR_KOLVAKOLVADB::instance();
+
+        auto heads = objectlayer::ZYRQuery::getInstance();
+        heads->select(u"h.PDV_KEY,h.NAME")->from(u"PDV_HEAD", u"h");
+        if (wanted)
+            heads->where(objectlayer::ZYRAttributeTest::in(u"h.PDV_KEY", wanted));
+        forEachResultRow(kolvaDb, *heads, [&](objectlayer::ZYRResultSetWrapper& row) {
+            each(row.getNullableString(1, u"PDV_KEY"), [name = row.getNullableString(2, u"NAME")](ActionPdvPlace& p) {
+                p.name = name;
             });
-        // In table order, as the finder by BP_NUMBER gives them.
-        forEachActionRow<kolva::ZYR_KOLVAPDV_ADDRESS>(
-            kolva::ZYR_KOLVAPDV_ADDRESS::findAll(), [&](kolva::ZYR_KOLVAPDV_ADDRESS& a) {
-                if (const auto it = byNumber.find(a.BP_NUMBER()); it != byNumber.end())
-                    it->second.addresses.push_back(
-                        {a.STANDARDADDRESS(), a.STREET_TYPE(), a.STREET(), a.NUMBER(), a.CITY()});
-            });
-        std::vector<ActionPdvPlace> out;
-        out.reserve(bpNumbers.size());
-        for (const auto& bp : bpNumbers)
-            out.push_back(byNumber.at(bp));
+        });
+
+        // In the order of the rows, as the finder by BP_NUMBER gives them: of two standard ones the later counts.
+        std::shared_ptr<objectlayer::ZYRTestCriteria> standard =
+            objectlayer::ZYRAttributeTest::equal(u"a.STANDARDADDRESS", platform::box(std::u16string(u"X")));
+        if (wanted)
+            standard = standard->and_(objectlayer::ZYRAttributeTest::in(u"a.BP_NUMBER", wanted));
+        auto addresses = objectlayer::ZYRQuery::getInstance();
+        addresses->select(u"a.BP_NUMBER,a.STREET_TYPE,a.STREET,a.NUMBER,a.CITY")
+            ->from(u"PDV_ADDRESS", u"a")
+            ->where(standard)
+            ->orderBy(u"a.surrogateKey", objectlayer::ZYRSortOrder::kAscending);
+        forEachResultRow(kolvaDb, *addresses, [&](objectlayer::ZYRResultSetWrapper& row) {
+            const ActionPdvAddress address{u"X", row.getNullableString(2, u"STREET_TYPE"),
+                                           row.getNullableString(3, u"STREET"), row.getNullableString(4, u"NUMBER"),
+                                           row.getNullableString(5, u"CITY")};
+            each(row.getNullableString(1, u"BP_NUMBER"),
+                 [&address](ActionPdvPlace& p) { p.addresses.push_back(address); });
+        });
         return out;
     }
     std::vector<ActionPdvAddress> addresses(const std::u16string& bpNumber) override {

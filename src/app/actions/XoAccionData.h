@@ -116,8 +116,9 @@ class ActionData {
     virtual std::vector<ActionActivation> activations(const std::u16string& actionId) = 0;
     virtual std::optional<std::u16string> pdvName(const std::u16string& bpNumber) = 0;
     virtual std::vector<ActionPdvAddress> addresses(const std::u16string& bpNumber) = 0;
-    // pdvName() and addresses() of each number, in the order given. This one reads them number by number; the
-    // packages' reads the two tables once for many numbers.
+    // pdvName() and the addresses of each number, in the order given; the addresses hold at least those marked "X",
+    // in their order. This one reads them number by number; the packages' reads the heads' names and the standard
+    // addresses, one statement per table.
     virtual std::vector<ActionPdvPlace> places(const std::vector<std::u16string>& bpNumbers);
 
     // The installed one (the packages' when none is installed).

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/actions/XoAccionData.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
@@ -67,7 +68,10 @@ class XoAgrupAccion : public ui::Screen, public ui::TableSource {
     std::optional<ui::IndexPath> seleccionado_;
 };
 
-class XoAccionDetalle : public ui::Screen, public ui::TableSource, public XoAgrupAccionDelegate {
+class XoAccionDetalle : public ui::Screen,
+                        public ui::TableSource,
+                        public XoAgrupAccionDelegate,
+                        public PdvCuadroDeMandoDelegate {
   public:
     static constexpr char16_t kClassName[] = u"XoAccionDetalle";
     static constexpr double kHeaderHeight = 80;
@@ -146,6 +150,21 @@ class XoAccionDetalle : public ui::Screen, public ui::TableSource, public XoAgru
     // Going back.
     void navegacionAtrasDetalle();
     void navegacionDelMaestro();
+
+    // PdvCuadroDeMandoDelegate: the action detail opens no dashboard, and a dashboard's links lead to no section of
+    // it, so every one of them leaves it as it is.
+    void cancelarCuadroMando() override {}
+    void metodoDelegadoAAEE() override {}
+    void metodoDelegadoCommTerms() override {}
+    void metodoDelegadoCommTermsMain() override {}
+    void metodoDelegadoActividades() override {}
+    void metodoDelegadoInfGeneral() override {}
+    void metodoDelegadoDistribuidor() override {}
+    void metodoDelegadoInformacionVentas() override {}
+    void metodoDelegadoInstalacionesBarril() override {}
+    void metodoDelegadoInstalaciones() override {}
+    void metodoDelegadoCondiciones() override {}
+    void metodoDelegadoDistribuidorMarca() override {}
 
   private:
     void reload();

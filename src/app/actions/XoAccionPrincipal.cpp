@@ -13,6 +13,7 @@
 #include "app/pdv/PdvActivityData.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoColorSelector.h"
+#include "app/shell/XoSettingController.h"
 #include "platform/core/Format.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/TextOps.h"
@@ -163,6 +164,8 @@ ui::CellModel XoAccionPrincipal::cell(ui::IndexPath path) const {
         c.textColor = ui::Color::rgb(255, 255, 255);
         c.height = kPlaceholderHeight;
         c.selectable = false;
+        if (XoSettingController::isIOS6())
+            c.textShadow = XoAListaActivaciones::kPlaceholderShadow;
         return c;
     }
     const Row r = rowFor(acciones_.at(static_cast<size_t>(path.row)));

@@ -19,6 +19,7 @@
 
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/PVHeaderController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/PdvSectionNavigation.h"
@@ -49,29 +50,6 @@ class PVControllerDelegate {
     virtual bool getRoot() { return lastNavigationObject(); }
     // A list for the container's portrait menu popover (a new one each time it is asked), or nullptr.
     virtual ui::ScreenPtr viewForPopOver() { return nullptr; }
-};
-
-// The links of a dashboard's bar, through which it sends the user to another section of its opener.
-class PdvCuadroDeMandoDelegate : public CuadroDeMandoDelegate {
-  public:
-    virtual void metodoDelegadoAAEE() = 0;
-    virtual void metodoDelegadoCommTerms() = 0;
-    virtual void metodoDelegadoCommTermsMain() = 0;
-    virtual void metodoDelegadoActividades() = 0;
-    virtual void metodoDelegadoInfGeneral() = 0;
-    virtual void metodoDelegadoDistribuidor() = 0;
-    virtual void metodoDelegadoInformacionVentas() = 0;
-    virtual void metodoDelegadoInstalacionesBarril() = 0;
-    virtual void metodoDelegadoInstalaciones() = 0;
-    virtual void metodoDelegadoCondiciones() = 0;
-    virtual void metodoDelegadoDistribuidorMarca() = 0;
-};
-
-// A dashboard screen that takes its opener as link delegate.
-class PdvDashboardScreen {
-  public:
-    virtual ~PdvDashboardScreen() = default;
-    virtual void setCuadroDeMandoDelegate(PdvCuadroDeMandoDelegate* d) = 0;
 };
 
 class PVController : public ui::Screen,

@@ -49,6 +49,8 @@ struct CellModel {
     std::optional<Color> background;
     std::optional<FontSpec> font;
     std::optional<FontSpec> detailFont;  // none: defaultDetailFont()
+    // A shadow under every text of the row (its offset and colour; the blur is the platform's to approximate).
+    std::optional<DrawShadow> textShadow;
     ImageName image;
     bool selected = false;   // shown selected (multi-selection while editing)
     bool selectable = true;  // false: the highlight does not show on a tap (the tap still reaches the screen)

@@ -72,6 +72,35 @@ TEST_F(AccionDetailTest, ANewActionFromAnActivationShowsItsTwoGroupsAndOpensTheC
     EXPECT_TRUE(comments->deActivacion());
 }
 
+TEST_F(AccionDetailTest, ADashboardsLinksLeaveTheDetailAsItIs) {
+    oldActionWithTarget();
+    auto d = shown(u"A1");
+    navigator_.push(ui::Pane::detail, d, false);
+    d->marcarAgrupacion(ui::IndexPath{1, 0});
+    PdvCuadroDeMandoDelegate& links = *d;
+    using Link = void (PdvCuadroDeMandoDelegate::*)();
+    const Link all[] = {&PdvCuadroDeMandoDelegate::metodoDelegadoAAEE,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoCommTerms,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoCommTermsMain,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoActividades,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoInfGeneral,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoDistribuidor,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoInformacionVentas,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoInstalacionesBarril,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoInstalaciones,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoCondiciones,
+                        &PdvCuadroDeMandoDelegate::metodoDelegadoDistribuidorMarca,
+                        &PdvCuadroDeMandoDelegate::cancelarCuadroMando};
+    for (const Link link : all)
+        (links.*link)();
+    EXPECT_EQ(navigator_.stack(ui::Pane::detail), (std::vector<ui::ScreenPtr>{d}));
+    EXPECT_TRUE(navigator_.modals().empty());
+    EXPECT_FALSE(navigator_.popover());
+    EXPECT_EQ(d->obtenerClaveAccion(), std::optional<std::u16string>(u"A1"));
+    EXPECT_EQ(d->agrupacion()->numberOfSections(), 3);
+    EXPECT_TRUE(d->esDetalle());
+}
+
 TEST_F(AccionDetailTest, AnOldActionHasThreeGroupsAndTheOpenOneLosesItsIndicator) {
     oldActionWithTarget();
     auto d = shown(u"A1");

@@ -216,6 +216,13 @@ class AccionActivationsTest : public AccionTest {
         data_->addressRows[u"P2"] = {{u"X", u"Calle", u"del Sol", u"12", u"Madrid"}};
         data_->addressRows[u"P3"] = {{u"X", u"Avenida", u"del Puerto", u"3", u"Valencia"}};
     }
+    // The waiting and placeholder rows' text shadow on the device's system (7.1): gray, blur 10, offset (0, 3).
+    static void expectGrayShadow(const ui::CellModel& c) {
+        ASSERT_TRUE(c.textShadow);
+        EXPECT_EQ(c.textShadow->offset, (ui::Size{0, 3}));
+        EXPECT_EQ(c.textShadow->blur, 10);
+        EXPECT_EQ(c.textShadow->color, ui::Color::grey(0.5));
+    }
     std::shared_ptr<XoAccionDetalle> detail_ = std::make_shared<XoAccionDetalle>(data_);
 };
 
@@ -225,6 +232,7 @@ TEST_F(AccionActivationsTest, WithoutActivationsTheControlsStayDisabledAndThePla
     ASSERT_EQ(s->contenedor()->numberOfRows(0), 1);
     EXPECT_EQ(s->contenedor()->cell({0, 0}).texts.at(0), u"No existen Activaciones");
     EXPECT_EQ(s->contenedor()->rowHeight({0, 0}), 500);
+    expectGrayShadow(s->contenedor()->cell({0, 0}));
 }
 
 TEST_F(AccionActivationsTest, TheListWaitsForItsReadingThenShowsTheRowsByName) {
@@ -234,12 +242,14 @@ TEST_F(AccionActivationsTest, TheListWaitsForItsReadingThenShowsTheRowsByName) {
     ASSERT_TRUE(s->contenedor()->estaCalculando());
     EXPECT_EQ(s->contenedor()->cell({0, 0}).texts.at(0), u"Obteniendo Activaciones ... ");
     EXPECT_EQ(s->contenedor()->rowHeight({0, 0}), 500);
+    expectGrayShadow(s->contenedor()->cell({0, 0}));
     waitFor([&] { return !s->busy(); });
     EXPECT_TRUE(s->controlesHabilitados());
     EXPECT_EQ(shownNames(*s), (std::vector<std::u16string>{u"Activación sin nombre", u"BAR SOL", u"Bar Solera",
                                                            u"Cervecería El Grifo"}));
     const auto row = s->contenedor()->cell({0, 1});
     EXPECT_EQ(row.texts, (std::vector<std::u16string>{u"BAR SOL", u"Calle del Sol ,Nº 12 en Madrid", u"Abierta"}));
+    EXPECT_FALSE(row.textShadow);
     EXPECT_EQ(s->contenedor()->rowHeight({0, 1}), 100);
 }
 

@@ -79,6 +79,8 @@ TEST_F(AccionListTest, WithoutActionsThePlaceholderSaysSoAndATapDoesNothing) {
     ASSERT_EQ(list->numberOfRows(0), 1);
     EXPECT_EQ(list->cell({0, 0}).texts.at(0), u"No existen acciones");
     EXPECT_EQ(list->rowHeight({0, 0}), 670);
+    // The device's system (7.1) is not one whose placeholder text has the gray shadow.
+    EXPECT_FALSE(list->cell({0, 0}).textShadow);
     list->tapRow({0, 0});
     EXPECT_FALSE(detail_->obtenerClaveAccion());
 }

@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/ImageCatalogue.h"
@@ -84,9 +85,20 @@ void TableWidget::refresh() {
     if (canvas_) {
         syncSearchField();
         placeChildren();
-        canvas_->relayout(std::max(1, width()));
+        layoutRows();
         canvas_->syncFields(visibleRect());
         canvas_->update();
+    }
+}
+
+void TableWidget::layoutRows() {
+    const int full = std::max(1, width());
+    canvas_->relayout(full);
+    // The bar takes its width from the viewport once the rows are taller than the area; rows laid out at the full
+    // width would lose their right end under it.
+    if (canvas_->height() > scroll_->height()) {
+        const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_->verticalScrollBar());
+        canvas_->relayout(std::max(1, full - bar));
     }
 }
 
@@ -288,15 +300,24 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
         }
         const QColor mainColor = cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black);
         const QColor detailColor = cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120);
-        drawPlacedLines(p,
-                        placeLines(layout.mainBlock, layout.main, layout.mainFont, TextAlignment::left,
-                                   VerticalAlignment::top, metrics),
-                        layout.mainFont, mainColor);
+        // Each text with the row's shadow under it, as the display lists draw theirs.
+        const auto drawLines = [&p, &cell](const std::vector<PlacedLine>& lines, const FontSpec& font,
+                                           const QColor& color) {
+            if (cell.textShadow && cell.textShadow->color.alpha > 0) {
+                p.save();
+                p.translate(cell.textShadow->offset.width, cell.textShadow->offset.height);
+                drawPlacedLines(p, lines, font, toQColor(cell.textShadow->color));
+                p.restore();
+            }
+            drawPlacedLines(p, lines, font, color);
+        };
+        drawLines(placeLines(layout.mainBlock, layout.main, layout.mainFont, TextAlignment::left,
+                             VerticalAlignment::top, metrics),
+                  layout.mainFont, mainColor);
         if (layout.detail) {
-            drawPlacedLines(p,
-                            placeLines(layout.detailBlock, *layout.detail, layout.detailFont, TextAlignment::left,
-                                       VerticalAlignment::top, metrics),
-                            layout.detailFont, detailColor);
+            drawLines(placeLines(layout.detailBlock, *layout.detail, layout.detailFont, TextAlignment::left,
+                                 VerticalAlignment::top, metrics),
+                      layout.detailFont, detailColor);
         }
         for (const auto& t : layout.placed) {
             QColor color = t.index == 0 ? mainColor : detailColor;
@@ -305,8 +326,8 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
             }
             p.save();
             p.setClipRect(toQRect(t.frame), Qt::IntersectClip);
-            drawPlacedLines(p, placeLines(t.block, t.frame, t.font, t.alignment, VerticalAlignment::center, metrics),
-                            t.font, color);
+            drawLines(placeLines(t.block, t.frame, t.font, t.alignment, VerticalAlignment::center, metrics), t.font,
+                      color);
             p.restore();
         }
     }

@@ -52,6 +52,8 @@ class TableWidget : public ScreenView {
   private:
     void placeChildren();
     void syncSearchField();
+    // Lays the rows out at the table's width, or beside the vertical scroll bar when they need one.
+    void layoutRows();
     QRectF visibleRect() const;
 
     QScrollArea* scroll_ = nullptr;

@@ -56,18 +56,24 @@ TEST_F(ActionAddressPackageTest, AddressesComeInTheirOrderAndTheLaterStandardOne
     ASSERT_GE(both.size(), 2u);
     EXPECT_EQ(both.front().street, std::optional<std::u16string>(u"Plaza Mayor"));
 
-    // Many numbers at once (an action's activations at field size) read the tables whole: the same names and
-    // addresses in the same order, numbers not on the device without either.
+    // Several numbers at once, a few (bound as a list) or many (an action's activations at field size, the tables
+    // read whole): the same names and standard addresses in the same order, numbers not on the device without
+    // either.
     std::vector<std::u16string> many(100, u"0000100002");
     many[50] = u"0000100099";
-    const auto places = data->places(many);
-    ASSERT_EQ(places.size(), many.size());
-    EXPECT_EQ(places[0].name, data->pdvName(u"0000100002"));
-    EXPECT_EQ(places[99].addresses.size(), both.size());
-    EXPECT_EQ(XoAEstado::valorDireccion(*XoAEstado::direccionEstandar(places[99].addresses)),
-              std::optional<std::u16string>(u"CL Calle de Toledo ,Nº 10 en Madrid"));
-    EXPECT_FALSE(places[50].name);
-    EXPECT_TRUE(places[50].addresses.empty());
+    const std::vector<std::u16string> few{u"0000100002", u"0000100099", u"0000100002"};
+    for (const auto& numbers : {few, many}) {
+        SCOPED_TRACE(numbers.size());
+        const auto places = data->places(numbers);
+        ASSERT_EQ(places.size(), numbers.size());
+        EXPECT_EQ(places.front().name, std::optional<std::u16string>(u"Cafetería La Plaza"));
+        EXPECT_EQ(places.back().addresses.size(), 2u);  // both marked "X"
+        EXPECT_EQ(XoAEstado::valorDireccion(*XoAEstado::direccionEstandar(places.back().addresses)),
+                  std::optional<std::u16string>(u"CL Calle de Toledo ,Nº 10 en Madrid"));
+        const auto& missing = numbers.size() == few.size() ? places[1] : places[50];
+        EXPECT_FALSE(missing.name);
+        EXPECT_TRUE(missing.addresses.empty());
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // gives its message the height it needs.
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -263,6 +264,34 @@ TEST_F(TextTableWidgetsTest, TenThousandRowsAskAndPaintOnlyTheRowsOnScreen) {
     table->canvas()->repaint();
     EXPECT_LE(screen->cellsAsked, 2 * onScreen);
     EXPECT_GT(screen->cellsAsked, 0);
+}
+
+TEST_F(TextTableWidgetsTest, RowsLieBesideTheVerticalScrollBarWhenTheyNeedOne) {
+    // The menu pane's 320 points: 10,000 rows need the bar, two rows do not.
+    struct Case {
+        ScreenPtr screen;
+        bool scrolls;
+    };
+    const Case cases[] = {{std::make_shared<LongListScreen>(), true}, {std::make_shared<WrappingScreen>(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scrolls ? "long" : "short");
+        QWidget host;
+        host.resize(320, 500);
+        auto* table = new TableWidget(c.screen, &host);
+        table->setGeometry(0, 0, 320, 500);
+        host.show();
+        QCoreApplication::processEvents();
+        const QScrollBar* bar = table->scrollArea()->verticalScrollBar();
+        ASSERT_EQ(bar->isVisible(), c.scrolls);
+        const QRectF row = *table->rectFor({0, 0});
+        EXPECT_EQ(row.width(), table->scrollArea()->viewport()->width());
+        if (c.scrolls) {
+            EXPECT_LT(row.width(), 320);
+            EXPECT_LE(row.right(), bar->mapTo(table->scrollArea(), QPoint(0, 0)).x());
+        } else {
+            EXPECT_EQ(row.width(), 320);
+        }
+    }
 }
 
 TEST_F(TextTableWidgetsTest, ThePainterDrawsWrappedTextOnTheLinesTheLayoutGives) {
