@@ -46,13 +46,6 @@ BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middlewar
     : middleware_(middleware), startScreen_(std::move(startScreen)), hooks_(std::move(hooks)) {
     cBack_ = std::make_shared<CallBackHandler>(this);
     liveDelegate()->store(this);
-    if (!hooks_.sleep) {
-        hooks_.sleep = [this](double seconds) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-            while (!stopping_.load() && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        };
-    }
     static bool hooksAdded = false;
     if (!hooksAdded) {
         hooksAdded = true;
@@ -346,7 +339,8 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
                 if (stopping_.load())
                     return;
                 MBO_LOG(4, u"INFO: Esperando conexión ... ");
-                hooks_.sleep(10);
+                // The line comes every 10 seconds while the connection is down; the start goes on once it is up.
+                sleepFor(10, [this] { return middleware_.connectionStatus() == 103; });
             }
             const auto required = middleware_.custom3();
             if (installedVersionIsLower(XoSettingController::obtenerZYRVersion(), required)) {
@@ -376,7 +370,7 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
                 if (stopping_.load())
                     return;
                 MBO_LOG(4, u"Esperando registro ...");
-                hooks_.sleep(5);
+                sleepFor(5);
             }
             if (const auto v = middleware_.custom3())
                 XoSettingController::grabarZYRVersion(v);
@@ -386,6 +380,16 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
         showAlert(u"Error", kTimeoutError, true);
         errorSincronizacion_ = true;
     }
+}
+
+void BALMORID_NONAMEAppDelegate::sleepFor(double seconds, const std::function<bool()>& woken) {
+    if (hooks_.sleep) {
+        hooks_.sleep(seconds);
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!stopping_.load() && std::chrono::steady_clock::now() < end && !(woken && woken()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 void BALMORID_NONAMEAppDelegate::runStartup() {
