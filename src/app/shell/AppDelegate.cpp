@@ -327,6 +327,8 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
     const auto links = packageLinks();
     try {
         if (middleware_.isRegistered()) {
+            // Read before the connection starts, so that files pushed with its settings are newer.
+            const auto filesBefore = XoSyncController::registrationFilesWritten();
             try {
                 links.kolva->synchronize(std::u16string(u"test"));
                 links.cmkt->synchronize(std::u16string(u"test"));
@@ -335,12 +337,18 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
                 MBO_LOG(4, u"No se puede arrancar la app");
                 middleware_.startConnection(0);
             }
+            // The line comes every 10 seconds while the connection is down. The start goes on before the end of a
+            // sleep once the connection is up and the server has pushed the security files again with its settings
+            // (a synchronisation with the former key fails when the server's keys changed); a server that does not
+            // push them lets the sleep run out.
             while (middleware_.connectionStatus() != 103) {
                 if (stopping_.load())
                     return;
                 MBO_LOG(4, u"INFO: Esperando conexión ... ");
-                // The line comes every 10 seconds while the connection is down; the start goes on once it is up.
-                sleepFor(10, [this] { return middleware_.connectionStatus() == 103; });
+                sleepFor(10, [this, filesBefore] {
+                    return middleware_.connectionStatus() == 103 &&
+                           XoSyncController::registrationFilesWritten() > filesBefore;
+                });
             }
             const auto required = middleware_.custom3();
             if (installedVersionIsLower(XoSettingController::obtenerZYRVersion(), required)) {

@@ -67,7 +67,7 @@ bool BALMORID_NONAMEAppDelegate::sendPreviousUsersWork(const std::u16string& pre
         for (int waited = 0; middleware_.connectionStatus() != 103; ++waited) {
             if (stopping_.load() || waited >= kUserChangeConnectSeconds)
                 return false;
-            sleepFor(1, [this] { return middleware_.connectionStatus() == 103; });
+            sleepFor(1);
         }
         links.kolva->synchronize(std::nullopt);
         links.cmkt->synchronize(std::nullopt);
