@@ -337,18 +337,27 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
                 MBO_LOG(4, u"No se puede arrancar la app");
                 middleware_.startConnection(0);
             }
-            // The line comes every 10 seconds while the connection is down. The start goes on before the end of a
-            // sleep once the connection is up and the server has pushed the security files again with its settings
-            // (a synchronisation with the former key fails when the server's keys changed); a server that does not
-            // push them lets the sleep run out.
+            // The line comes every 10 seconds while the connection is down. Once it is up, the start goes on
+            // before the end of a sleep when the server's settings exchange had its time: the security files
+            // pushed again (a synchronisation with the former key fails when the server's keys changed), or
+            // kSettingsExchangeSeconds of connection without them.
+            std::optional<std::chrono::steady_clock::time_point> upSince;
+            const auto exchanged = [&] {
+                if (middleware_.connectionStatus() != 103) {
+                    upSince.reset();
+                    return false;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (!upSince)
+                    upSince = now;
+                return XoSyncController::registrationFilesWritten() > filesBefore ||
+                       now - *upSince >= std::chrono::duration<double>(kSettingsExchangeSeconds);
+            };
             while (middleware_.connectionStatus() != 103) {
                 if (stopping_.load())
                     return;
                 MBO_LOG(4, u"INFO: Esperando conexión ... ");
-                sleepFor(10, [this, filesBefore] {
-                    return middleware_.connectionStatus() == 103 &&
-                           XoSyncController::registrationFilesWritten() > filesBefore;
-                });
+                sleepFor(10, exchanged);
             }
             const auto required = middleware_.custom3();
             if (installedVersionIsLower(XoSettingController::obtenerZYRVersion(), required)) {

@@ -113,6 +113,9 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     static constexpr char16_t kUserChangeRestart[] =
         u"Se han borrado los datos del usuario anterior. KolvaEt se cerrará: vuelva a abrirlo para empezar con el "
         u"usuario %@.";
+    // How long a later start gives the server's settings exchange once the connection is up, unless the security
+    // files come first, in seconds.
+    static constexpr double kSettingsExchangeSeconds = 2;
     // The longest waits of the sending before a change of user, in seconds.
     static constexpr int kUserChangeConnectSeconds = 60;
     static constexpr int kUserChangeFlushSeconds = 60;
