@@ -1,11 +1,13 @@
 #include "app/main/PlaySequences.h"
 
+#include <QtCore/QAbstractAnimation>
 #include <QtCore/QChar>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -115,10 +117,23 @@ fs::path PlayRun::picture(const std::string& name, QWidget* widget) const {
 
 namespace play {
 
+namespace {
+
+// A slide or fade of a window still moving; a repeating animation (none so far) would never end and is left out.
+bool playWindowAnimating() {
+    for (const QWidget* top : QApplication::topLevelWidgets())
+        for (const QAbstractAnimation* a : top->findChildren<QAbstractAnimation*>())
+            if (a->state() == QAbstractAnimation::Running && a->totalDuration() >= 0)
+                return true;
+    return false;
+}
+
+}  // namespace
+
 bool Settle::operator()() {
     if (from_ < 0)
         from_ = now();
-    if (now() - from_ < kSettleSeconds)
+    if (now() - from_ < kSettleSeconds || playWindowAnimating())
         return false;
     from_ = -1;
     return true;

@@ -102,10 +102,12 @@ class SequencePlayer {
 // Small pieces the sequences share.
 namespace play {
 
-// Long enough for a push's slide (0.3 s) or a popover's or sheet's appearance before a picture.
-inline constexpr double kSettleSeconds = 0.5;
+// The least wait before a picture: a few passes of the event loop for what the last action posted (layouts,
+// main-queue tasks).
+inline constexpr double kSettleSeconds = 0.1;
 
-// Answers true once kSettleSeconds have passed since the first call after the last true.
+// Answers true once kSettleSeconds have passed since the first call after the last true and no slide or fade of
+// the window (a push's slide, a popover's or sheet's appearance) is still running.
 class Settle {
   public:
     bool operator()();

@@ -46,13 +46,6 @@ BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middlewar
     : middleware_(middleware), startScreen_(std::move(startScreen)), hooks_(std::move(hooks)) {
     cBack_ = std::make_shared<CallBackHandler>(this);
     liveDelegate()->store(this);
-    if (!hooks_.sleep) {
-        hooks_.sleep = [this](double seconds) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-            while (!stopping_.load() && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        };
-    }
     static bool hooksAdded = false;
     if (!hooksAdded) {
         hooksAdded = true;
@@ -334,6 +327,8 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
     const auto links = packageLinks();
     try {
         if (middleware_.isRegistered()) {
+            // Read before the connection starts, so that files pushed with its settings are newer.
+            const auto filesBefore = XoSyncController::registrationFilesWritten();
             try {
                 links.kolva->synchronize(std::u16string(u"test"));
                 links.cmkt->synchronize(std::u16string(u"test"));
@@ -342,11 +337,27 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
                 MBO_LOG(4, u"No se puede arrancar la app");
                 middleware_.startConnection(0);
             }
+            // The line comes every 10 seconds while the connection is down. Once it is up, the start goes on
+            // before the end of a sleep when the server's settings exchange had its time: the security files
+            // pushed again (a synchronisation with the former key fails when the server's keys changed), or
+            // kSettingsExchangeSeconds of connection without them.
+            std::optional<std::chrono::steady_clock::time_point> upSince;
+            const auto exchanged = [&] {
+                if (middleware_.connectionStatus() != 103) {
+                    upSince.reset();
+                    return false;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (!upSince)
+                    upSince = now;
+                return XoSyncController::registrationFilesWritten() > filesBefore ||
+                       now - *upSince >= std::chrono::duration<double>(kSettingsExchangeSeconds);
+            };
             while (middleware_.connectionStatus() != 103) {
                 if (stopping_.load())
                     return;
                 MBO_LOG(4, u"INFO: Esperando conexión ... ");
-                hooks_.sleep(10);
+                sleepFor(10, exchanged);
             }
             const auto required = middleware_.custom3();
             if (installedVersionIsLower(XoSettingController::obtenerZYRVersion(), required)) {
@@ -376,7 +387,7 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
                 if (stopping_.load())
                     return;
                 MBO_LOG(4, u"Esperando registro ...");
-                hooks_.sleep(5);
+                sleepFor(5);
             }
             if (const auto v = middleware_.custom3())
                 XoSettingController::grabarZYRVersion(v);
@@ -386,6 +397,16 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
         showAlert(u"Error", kTimeoutError, true);
         errorSincronizacion_ = true;
     }
+}
+
+void BALMORID_NONAMEAppDelegate::sleepFor(double seconds, const std::function<bool()>& woken) {
+    if (hooks_.sleep) {
+        hooks_.sleep(seconds);
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!stopping_.load() && std::chrono::steady_clock::now() < end && !(woken && woken()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 void BALMORID_NONAMEAppDelegate::runStartup() {

@@ -113,6 +113,9 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     static constexpr char16_t kUserChangeRestart[] =
         u"Se han borrado los datos del usuario anterior. KolvaEt se cerrará: vuelva a abrirlo para empezar con el "
         u"usuario %@.";
+    // How long a later start gives the server's settings exchange once the connection is up, unless the security
+    // files come first, in seconds.
+    static constexpr double kSettingsExchangeSeconds = 2;
     // The longest waits of the sending before a change of user, in seconds.
     static constexpr int kUserChangeConnectSeconds = 60;
     static constexpr int kUserChangeFlushSeconds = 60;
@@ -122,7 +125,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     struct Hooks {
         // Replaces the start screen by the split view (main thread).
         std::function<void()> installSplitView;
-        // Sleeps the start-up thread (empty: a sleep that a stop request ends early); tests count.
+        // Sleeps the start-up thread (empty: a sleep that a stop request, or what the start-up waits for once it
+        // has come, ends early); tests count.
         std::function<void(double seconds)> sleep;
         // The start screen's synchronisation (front page's realizarSincronizacion).
         std::function<void()> frontPageSynchronize;
@@ -225,6 +229,9 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void synchronizeHeldNotices();
     bool configurarClienteMensajeria();
     void inicioZYRApplication();
+    // The start-up thread's sleep of `seconds`: the hook's; or one that a stop request ends early, and `woken` once
+    // it answers true (asked every 50 ms), so that a wait for the connection ends when the connection is up.
+    void sleepFor(double seconds, const std::function<bool()>& woken = {});
     void registroManual();
     bool createDatabases();
     void firstStart();

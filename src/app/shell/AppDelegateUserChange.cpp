@@ -67,14 +67,14 @@ bool BALMORID_NONAMEAppDelegate::sendPreviousUsersWork(const std::u16string& pre
         for (int waited = 0; middleware_.connectionStatus() != 103; ++waited) {
             if (stopping_.load() || waited >= kUserChangeConnectSeconds)
                 return false;
-            hooks_.sleep(1);
+            sleepFor(1);
         }
         links.kolva->synchronize(std::nullopt);
         links.cmkt->synchronize(std::nullopt);
         for (int waited = 0; middleware_.hasQueuedMessages().value_or(true); ++waited) {
             if (stopping_.load() || waited >= kUserChangeFlushSeconds)
                 return false;
-            hooks_.sleep(1);
+            sleepFor(1);
         }
         return true;
     } catch (const std::exception& e) {

@@ -295,17 +295,32 @@ void XoSyncController::sincronizacionInicial() {
 }
 
 bool XoSyncController::registrationFilesDelivered() {
+    return registrationFilesWritten() != std::chrono::nanoseconds::zero();
+}
+
+std::chrono::nanoseconds XoSyncController::registrationFilesWritten() {
     namespace fs = std::filesystem;
-    bool key = false;
-    bool certificates = false;
+    std::optional<fs::file_time_type> key;
+    std::optional<fs::file_time_type> certificates;
     std::error_code ec;
     for (auto it = fs::directory_iterator(platform::ApplicationHome::documents(), ec);
          !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        key = key || name.ends_with("_e2eeKey.key");
-        certificates = certificates || name.ends_with("_trustedCertificates.crt");
+        std::optional<fs::file_time_type>* slot = name.ends_with("_e2eeKey.key")               ? &key
+                                                  : name.ends_with("_trustedCertificates.crt") ? &certificates
+                                                                                               : nullptr;
+        if (!slot)
+            continue;
+        std::error_code timeError;
+        const auto written = it->last_write_time(timeError);
+        *slot = timeError ? fs::file_time_type{} : written;
     }
-    return key && certificates;
+    if (!key || !certificates)
+        return std::chrono::nanoseconds::zero();
+    const auto older = std::min(*key, *certificates);
+    // A file whose time cannot be read counts as delivered long ago.
+    const auto count = std::chrono::duration_cast<std::chrono::nanoseconds>(older.time_since_epoch());
+    return count == std::chrono::nanoseconds::zero() ? std::chrono::nanoseconds(1) : count;
 }
 
 void XoSyncController::controlSincronizacion() {

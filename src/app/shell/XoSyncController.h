@@ -107,6 +107,9 @@ class XoSyncController {
     void controlSincronizacion();
     // Whether the messaging registration delivered both security files (the key and the certificates).
     static bool registrationFilesDelivered();
+    // When the older of the two was last written (on the file clock, since its epoch); zero while either is
+    // missing. A server may push them again with the settings of a connection, new keys among them.
+    static std::chrono::nanoseconds registrationFilesWritten();
 
     // Full-synchronisation record.
     void sincronizacionCompletada();

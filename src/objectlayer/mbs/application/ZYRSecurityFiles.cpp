@@ -98,17 +98,21 @@ bool ZYROCHandler::secFileProcess(std::u16string_view fileType, int32_t offset, 
     if (offset < 0 || size < 0 || static_cast<uint32_t>(size) > maxSecFileBytes() || offset > size ||
         length > static_cast<uint32_t>(size - offset))
         return refuse(u"the chunk lies outside the announced file size");
+    // The chunks go to a file beside the security file, which takes its place once the last one has come: a
+    // synchronisation that starts while the server pushes the files again (it does at every connection) reads the
+    // former file whole, never one cut short.
     const std::string file = platform::u8(*path);
+    const std::string part = file + ".part";
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
     try {
         if (offset == 0) {
             // The first chunk starts the file afresh.
-            std::ofstream start(file, std::ios::binary | std::ios::trunc);
+            std::ofstream start(part, std::ios::binary | std::ios::trunc);
             if (!start)
                 return refuse(u"the file cannot be created");
         } else {
-            const auto existing = std::filesystem::file_size(file, ec);
+            const auto existing = std::filesystem::file_size(part, ec);
             if (ec || existing != static_cast<uintmax_t>(offset))
                 return refuse(u"the chunk does not follow the part of the file written so far");
         }
@@ -116,7 +120,7 @@ bool ZYROCHandler::secFileProcess(std::u16string_view fileType, int32_t offset, 
             const std::vector<uint8_t> bytes = content_from_qdbinary(data);
             if (bytes.size() != length)
                 return refuse(u"the chunk holds fewer bytes than its length");
-            std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+            std::fstream out(part, std::ios::binary | std::ios::in | std::ios::out);
             out.seekp(offset);
             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             out.flush();
@@ -129,9 +133,12 @@ bool ZYROCHandler::secFileProcess(std::u16string_view fileType, int32_t offset, 
         return refuse(platform::u16(e.what()));
     }
     if (static_cast<int64_t>(offset) + length == size) {
-        const auto written = std::filesystem::file_size(file, ec);
+        const auto written = std::filesystem::file_size(part, ec);
         if (ec || written != static_cast<uintmax_t>(size))
             return refuse(u"the file is not the announced size");
+        std::filesystem::rename(part, file, ec);
+        if (ec)
+            return refuse(u"the file could not take its place");
         notifySecFileChange(fileType);
     }
     return true;

@@ -7,19 +7,14 @@
 # Checked: the outcome lines and the pictures (only for being PNG files).
 # usage: PlayActivityTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
-src=$1
-build=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
 sequence=activity
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
 outcome() { play_outcome "$sequence" "$1" "$2"; }
 
-home="$work/home"
 play_run "$sequence" "$home" first --today 2015-03-04 || fail "the start ended with status $?"
 play_finished "$sequence" first
 

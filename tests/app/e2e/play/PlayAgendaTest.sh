@@ -7,20 +7,15 @@
 # and back) and the pictures (only for being PNG files).
 # usage: PlayAgendaTest.sh SOURCE_DIR BUILD_DIR WORK_DIR [DAY]
 set -uo pipefail
-src=$1
-build=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
 sequence=agenda
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
 outcome() { play_outcome "$sequence" "$1" "$2"; }
 
 day=${4:-}
-home="$work/home"
 if [[ -n "$day" ]]; then
   # A day that does not exist is refused before anything starts.
   play_run "$sequence" "$work/refused-home" refused --today 2015-02-30

@@ -5,19 +5,14 @@
 # brings from the back end. Checked: the outcome lines and the pictures (only for being PNG files).
 # usage: PlayAlertsTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
-src=$1
-build=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
 sequence=alerts
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
 outcome() { play_outcome "$sequence" "$1" "$2"; }
 
-home="$work/home"
 play_run pdv-list "$home" first || fail "the first start ended with status $?"
 play_finished pdv-list first
 

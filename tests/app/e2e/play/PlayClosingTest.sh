@@ -9,16 +9,11 @@
 # Checked: the outcome lines and the pictures (only for being PNG files).
 # usage: PlayClosingTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
-src=$1
-build=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
-home="$work/home"
 day=2026-07-15
 
 play_run closing "$home" first --today "$day" || fail "the first start ended with status $?"

@@ -7,16 +7,12 @@
 # files).
 # usage: PlayCommTermsTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
-src=$1
-build=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
 sequence=commterms
 day=2026-12-30
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
 outcome() { play_outcome "$sequence" second "$1"; }
 expect() {
@@ -25,7 +21,6 @@ expect() {
   [[ "$line" == $2 ]] || fail "second: ${line:-no line \"$1\"}"
 }
 
-home="$work/home"
 play_run pdv-list "$home" first --today "$day" --variant VOQ/GC || fail "the first start ended with status $?"
 play_finished pdv-list first
 

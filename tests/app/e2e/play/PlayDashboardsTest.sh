@@ -6,16 +6,11 @@
 # for being PNG files).
 # usage: PlayDashboardsTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
-src=$1
-build=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
-home="$work/home"
 # A fixed day, which scripts/run.sh gives the back end and the application: the demo's relative months then end
 # with March 2015.
 day=2015-03-10

@@ -6,16 +6,11 @@
 # (only for being PNG files).
 # usage: PlayDistributorsTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
-src=$1
-build=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
-home="$work/home"
 day=2015-03-10
 pictures=(distributors-list distributors-filter distributor-detail distributor-logistics distributor-contacts
           distributor-activities distributor-history distributor-action-plans distributor-profit distributor-purchases

@@ -1,7 +1,14 @@
-# shellcheck shell=bash disable=SC2154  # src, build and work come from the sourcing script
-# What the play tests share (sourced): runs of the built program through scripts/run.sh on a home, their outcome
-# lines and their pictures. The sourcing script sets src (the source tree), build (the build tree) and work (its
-# own folder, where each run leaves NAME.out and NAME.err).
+# shellcheck shell=bash
+# What the play tests share, sourced with the test's own arguments (SOURCE_DIR BUILD_DIR WORK_DIR ...): runs of the
+# built program through scripts/run.sh on a home, their outcome lines and their pictures. It sets src (the source
+# tree), build (the build tree), work (the test's own folder, emptied, where each run leaves NAME.out and NAME.err)
+# and home (the application home of the test's runs, inside work).
+src=$1
+build=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work"
+home="$work/home"
 
 fail() {
   echo "FAIL: $*" >&2

@@ -6,15 +6,11 @@
 # PNG files).
 # usage: PlayPdvDetailTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
-src=$1
-build=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
 sequence=pdv-detail
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
 outcome() { play_outcome "$sequence" "$1" "$2"; }
 
@@ -59,7 +55,6 @@ check_detail() {
   play_only_own_lines "$name"
 }
 
-home="$work/home"
 play_run pdv-list "$home" first || fail "the first start ended with status $?"
 play_finished pdv-list first
 

@@ -8,16 +8,12 @@
 #                 sale and the channel filter narrows it
 # usage: PlayPdvListTest.sh SOURCE_DIR BUILD_DIR WORK_DIR MODE
 set -uo pipefail
-src=$1
-build=$2
-work=$3
 mode=$4
-rm -rf "$work"
-mkdir -p "$work"
 sequence=pdv-list
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
 # One run of the sequence on home $1 (the run's name $2), with run.sh's further options.
 play() {

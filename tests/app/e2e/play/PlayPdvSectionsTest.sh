@@ -7,15 +7,11 @@
 # the outcome lines and the pictures (only for being PNG files reported by the run).
 # usage: PlayPdvSectionsTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
-src=$1
-build=$2
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
 sequence=pdv-sections
 
+# src, build, work (emptied) and home from the arguments.
 # shellcheck source-path=SCRIPTDIR source=PlayLib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
 # expect SEQUENCE RUN TEXT LINE: run RUN's outcome line that starts with TEXT reads LINE.
 expect() {
@@ -24,7 +20,6 @@ expect() {
   [[ "$got" == "$4" ]] || fail "$2: expected \"$4\", the run said \"${got:-nothing}\""
 }
 
-home="$work/home"
 play_run pdv-list "$home" first || fail "the first start ended with status $?"
 play_finished pdv-list first
 

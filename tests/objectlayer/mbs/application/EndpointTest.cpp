@@ -187,12 +187,19 @@ TEST_F(EndpointTest, SecurityFileChunksAreWrittenAtTheirOffsetAndOnlyTheLastAnno
     EXPECT_TRUE(settings->certificateNotified());
     EXPECT_EQ(settings->getStringFromSettings(u"SyncTrustedCertificates"), path);
 
+    // The file pushed again keeps its former bytes until the last chunk has come: a reader meanwhile (the
+    // synchronisation's stream) reads it whole.
+    EXPECT_TRUE(chunk(u"trustedCertificates", 0, "again-", 12));
+    EXPECT_EQ(fileText(path), "first-secondlast");
+    EXPECT_TRUE(chunk(u"trustedCertificates", 6, "pushed", 12));
+    EXPECT_EQ(fileText(path), "again-pushed");
+
     // A first chunk replaces the file; an empty file is announced too.
     EXPECT_TRUE(chunk(u"trustedCertificates", 0, "new", 3));
     EXPECT_EQ(fileText(path), "new");
     EXPECT_TRUE(chunk(u"e2eeKey", 0, "", 0));
     EXPECT_TRUE(ZYROCHandler::getSyncE2EEEncryptionKey());
-    EXPECT_EQ(callback->settings.size(), 3u);
+    EXPECT_EQ(callback->settings.size(), 4u);
     ZYROCHandler::deleteSecFile();
     EXPECT_FALSE(ZYROCHandler::getSyncTrustedCertificates());
     EXPECT_FALSE(ZYROCHandler::getSyncE2EEEncryptionKey());
