@@ -122,15 +122,18 @@ endfunction()
 # much with clang and the sanitizers).
 set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own files (empty: the configuration's)")
 
-# kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...])
-# One GoogleTest program built from every .cpp of the folder it is called in.
+# kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE])
+# One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
+# tests cannot share a process (the application object and its package databases are process-wide), so its
+# whole runs go one per test suite.
 function(kolvaet_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PER_SUITE" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs AND NOT ARG_SOURCES)
     message(STATUS "${name}: no test sources yet, not built")
     return()
   endif()
+  set(members ${srcs})
   kolvaet_unity_sources(srcs ${name} ${KOLVAET_TEST_BATCH} ${srcs})
   add_executable(${name} ${srcs} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
@@ -147,7 +150,23 @@ function(kolvaet_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
-  if(KOLVAET_WHOLE_RUNS)
+  if(KOLVAET_WHOLE_RUNS AND ARG_WHOLE_PER_SUITE)
+    # Each suite's tests in one process (the suites as the files declare them).
+    set(suites "")
+    foreach(member IN LISTS members)
+      file(STRINGS "${member}" declarations REGEX "^TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+      foreach(declaration IN LISTS declarations)
+        string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+),.*" "\\2" suite "${declaration}")
+        list(APPEND suites ${suite})
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    foreach(suite IN LISTS suites)
+      add_test(NAME whole.${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+      set_tests_properties(whole.${name}.${suite} PROPERTIES LABELS whole
+                           ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp-whole-${suite}")
+    endforeach()
+  elseif(KOLVAET_WHOLE_RUNS)
     # The whole program in one process, beside the one-test-per-process runs: state that one test leaves
     # behind for the next shows here. Its own temporary folder keeps it apart from the runs beside it.
     add_test(NAME whole.${name} COMMAND ${name})
