@@ -119,15 +119,19 @@ endfunction()
 # the same). Both presets compile them at -O0: the code under test is the libraries, built at -O2 as users run
 # them (release) or at -O1 under the sanitizers (dev), while GoogleTest's and GoogleMock's templates in the test
 # files make up most of what a cold build compiles, and cost half as much again at -O1 with g++ (three times as
-# much with clang and the sanitizers).
+# much with clang and the sanitizers). A program whose files instantiate the same templates as the libraries it
+# tests (the JSON library's parser, say) runs the libraries on those copies, since the linker keeps the first
+# copy it meets, the program's own: where that costs more run time than the optimised compile of the program's
+# files, the program is OPTIMIZED (kolvaet_test).
 set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own files (empty: the configuration's)")
 
-# kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE])
+# kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED])
 # One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
 # tests cannot share a process (the application object and its package databases are process-wide), so its
-# whole runs go one per test suite.
+# whole runs go one per test suite. OPTIMIZED: the program's own files compile at the configuration's level, not
+# at KOLVAET_TEST_CODE_OPTIMIZE (see there).
 function(kolvaet_test name)
-  cmake_parse_arguments(ARG "WHOLE_PER_SUITE" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs AND NOT ARG_SOURCES)
     message(STATUS "${name}: no test sources yet, not built")
@@ -143,7 +147,7 @@ function(kolvaet_test name)
     # anonymous namespace; each batch is still one translation unit, so that linkage is what the files mean.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  if(KOLVAET_TEST_CODE_OPTIMIZE)
+  if(KOLVAET_TEST_CODE_OPTIMIZE AND NOT ARG_OPTIMIZED)
     # The libraries under test keep the configuration's optimisation; only the test programs' own files
     # compile at this level (see the option).
     target_compile_options(${name} PRIVATE ${KOLVAET_TEST_CODE_OPTIMIZE})
