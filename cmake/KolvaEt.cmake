@@ -198,6 +198,7 @@ function(kolvaet_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(found "${CMAKE_CURRENT_BINARY_DIR}/${name}-found")
     add_test(NAME fuzz.${name} COMMAND ${name} -runs=0 "${ARG_CORPUS}")
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
     file(MAKE_DIRECTORY "${found}" "${CMAKE_CURRENT_BINARY_DIR}/tmp")
     add_test(NAME fuzz.${name}.run
              COMMAND ${name} -seed=1 -max_total_time=${KOLVAET_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
@@ -208,6 +209,8 @@ function(kolvaet_fuzz name)
   else()
     target_link_libraries(${name} PRIVATE kolvaet_fuzz_driver)
     add_test(NAME fuzz.${name} COMMAND ${name} "${ARG_CORPUS}")
+    file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
   endif()
 endfunction()
 
