@@ -119,18 +119,25 @@ endfunction()
 # the same). Both presets compile them at -O0: the code under test is the libraries, built at -O2 as users run
 # them (release) or at -O1 under the sanitizers (dev), while GoogleTest's and GoogleMock's templates in the test
 # files make up most of what a cold build compiles, and cost half as much again at -O1 with g++ (three times as
-# much with clang and the sanitizers).
+# much with clang and the sanitizers). A program whose files instantiate the same templates as the libraries it
+# tests (the JSON library's parser, say) runs the libraries on those copies, since the linker keeps the first
+# copy it meets, the program's own: where that costs more run time than the optimised compile of the program's
+# files, the program is OPTIMIZED (kolvaet_test).
 set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own files (empty: the configuration's)")
 
-# kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...])
-# One GoogleTest program built from every .cpp of the folder it is called in.
+# kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED])
+# One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
+# tests cannot share a process (the application object and its package databases are process-wide), so its
+# whole runs go one per test suite. OPTIMIZED: the program's own files compile at the configuration's level, not
+# at KOLVAET_TEST_CODE_OPTIMIZE (see there).
 function(kolvaet_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs AND NOT ARG_SOURCES)
     message(STATUS "${name}: no test sources yet, not built")
     return()
   endif()
+  set(members ${srcs})
   kolvaet_unity_sources(srcs ${name} ${KOLVAET_TEST_BATCH} ${srcs})
   add_executable(${name} ${srcs} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
@@ -140,14 +147,30 @@ function(kolvaet_test name)
     # anonymous namespace; each batch is still one translation unit, so that linkage is what the files mean.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  if(KOLVAET_TEST_CODE_OPTIMIZE)
+  if(KOLVAET_TEST_CODE_OPTIMIZE AND NOT ARG_OPTIMIZED)
     # The libraries under test keep the configuration's optimisation; only the test programs' own files
     # compile at this level (see the option).
     target_compile_options(${name} PRIVATE ${KOLVAET_TEST_CODE_OPTIMIZE})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
-  if(KOLVAET_WHOLE_RUNS)
+  if(KOLVAET_WHOLE_RUNS AND ARG_WHOLE_PER_SUITE)
+    # Each suite's tests in one process (the suites as the files declare them).
+    set(suites "")
+    foreach(member IN LISTS members)
+      file(STRINGS "${member}" declarations REGEX "^TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+      foreach(declaration IN LISTS declarations)
+        string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+),.*" "\\2" suite "${declaration}")
+        list(APPEND suites ${suite})
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    foreach(suite IN LISTS suites)
+      add_test(NAME whole.${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+      set_tests_properties(whole.${name}.${suite} PROPERTIES LABELS whole
+                           ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp-whole-${suite}")
+    endforeach()
+  elseif(KOLVAET_WHOLE_RUNS)
     # The whole program in one process, beside the one-test-per-process runs: state that one test leaves
     # behind for the next shows here. Its own temporary folder keeps it apart from the runs beside it.
     add_test(NAME whole.${name} COMMAND ${name})
@@ -175,6 +198,7 @@ function(kolvaet_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(found "${CMAKE_CURRENT_BINARY_DIR}/${name}-found")
     add_test(NAME fuzz.${name} COMMAND ${name} -runs=0 "${ARG_CORPUS}")
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
     file(MAKE_DIRECTORY "${found}" "${CMAKE_CURRENT_BINARY_DIR}/tmp")
     add_test(NAME fuzz.${name}.run
              COMMAND ${name} -seed=1 -max_total_time=${KOLVAET_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
@@ -185,6 +209,8 @@ function(kolvaet_fuzz name)
   else()
     target_link_libraries(${name} PRIVATE kolvaet_fuzz_driver)
     add_test(NAME fuzz.${name} COMMAND ${name} "${ARG_CORPUS}")
+    file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
   endif()
 endfunction()
 

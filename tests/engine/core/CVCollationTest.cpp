@@ -73,11 +73,11 @@ TEST(CVCollationTest, Latin1TellingWeights) {
         EXPECT_EQ(c->weightNoCase[r.byte], r.noCase) << std::hex << int(r.byte);
         EXPECT_EQ(c->weightCase[r.byte], r.withCase) << std::hex << int(r.byte);
     }
-    EXPECT_EQ(c->lower['A'], 'a');
+    EXPECT_EQ(c->lower[static_cast<unsigned char>('A')], 'a');
     EXPECT_EQ(c->upper[0xE9], 0xC9);
     EXPECT_EQ(c->upper[0xFF], 0x9F);  // ÿ -> Ÿ
-    EXPECT_EQ(c->charClass['\t'], kCVClassBlank);
-    EXPECT_EQ(c->charClass['7'], kCVClassDigit);
+    EXPECT_EQ(c->charClass[static_cast<unsigned char>('\t')], kCVClassBlank);
+    EXPECT_EQ(c->charClass[static_cast<unsigned char>('7')], kCVClassDigit);
     EXPECT_TRUE(c->charClass[0xE9] & kCVClassLetter);
     EXPECT_EQ(cvCollationByteOf(c, 0x20AC), 0x80);  // the euro sign
 }
@@ -112,17 +112,17 @@ TEST(CVCollationTest, TailoredAndBinaryCollations) {
               0);
     CVCollationBinding turkish = bind("1254TRK", false);
     const CVCollation* trk = turkish.collation;
-    EXPECT_EQ(trk->upper['i'], 0xDD);  // i -> İ
-    EXPECT_EQ(trk->lower['I'], 0xFD);  // I -> ı
+    EXPECT_EQ(trk->upper[static_cast<unsigned char>('i')], 0xDD);  // i -> İ
+    EXPECT_EQ(trk->lower[static_cast<unsigned char>('I')], 0xFD);  // I -> ı
     EXPECT_LT(compare(turkish, "\xFD", "i", false), 0);
     const CVCollation* bin = cvCollationByName("ISO_BINENG");
     for (int x = 0; x < 256; ++x) {
         EXPECT_EQ(bin->weightCase[x], x);
     }
-    EXPECT_EQ(bin->weightNoCase['A'], 'a');
+    EXPECT_EQ(bin->weightNoCase[static_cast<unsigned char>('A')], 'a');
     EXPECT_EQ(bin->weightNoCase[0xC9], 0xE9);
     const CVCollation* u = cvCollationByName("UTF8BIN");
-    EXPECT_EQ(u->weightNoCase['Q'], 'q');
+    EXPECT_EQ(u->weightNoCase[static_cast<unsigned char>('Q')], 'q');
     EXPECT_EQ(u->weightNoCase[0xC9], 0xC9);
     EXPECT_EQ(u->TrailBytes(0xC3), 1u);
     EXPECT_EQ(u->TrailBytes(0xE2), 2u);

@@ -287,9 +287,9 @@ TEST_F(CVTextTest, LinearMatchAgreesWithTheGeneralOneInEveryTextSetting) {
         {"1252LATIN1", true, true},   {"UTF8BIN", true, false},    {"UTF8BIN", true, true},
         {"932JPN", false, false},     {"932JPN", false, true},
     };
-    const char* const prefixes[] = {"abc", "ABC", "a_c", "\xC3\xA9t", "\xC9t", "\x82\xA0" "a", "a\x82@"};
+    const char* const prefixes[] = {"abc", "ABC", "a_c", "\xC3\xA9t", "\xC9t", ("\x82\xA0" "a"), "a\x82@"};
     const char* const texts[] = {"abc",  "ABCd",         "aBc!",        "abd",     "\xC3\xA9tX", "\xC3\x89tx",
-                                 "\xC9T", "\x82\xA0" "a", "\x82\xA0" "A", "a\x82@", "a\x82@z",     "ab",
+                                 "\xC9T", ("\x82\xA0" "a"), ("\x82\xA0" "A"), "a\x82@", "a\x82@z",     "ab",
                                  "",     "\xC3"};
     for (const Setting& s : settings) {
         useText(s.collation, s.utf8, s.caseSensitive);

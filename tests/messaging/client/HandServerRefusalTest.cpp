@@ -201,8 +201,9 @@ TEST_F(HandServerRefusalTest, TheRequestIdsKeptInTheDataFolderAreReadAndADamaged
         long long reserved = 0;
         in >> reserved;
         EXPECT_GE(reserved, c.reservedAtLeast);
-        if (!c.complaint)
+        if (!c.complaint) {
             EXPECT_EQ(reserved, c.reservedAtLeast);
+        }
         servers_.clear();
     }
 }

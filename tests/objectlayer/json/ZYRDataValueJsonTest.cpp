@@ -46,7 +46,9 @@ TEST(ZYRDataValueJsonTest, EveryTypeRoundTrips) {
         auto back = ZYRDataValueJson::fromJsonObject(object);
         ASSERT_NE(back, nullptr);
         EXPECT_NE(back, value);
-        EXPECT_EQ(typeid(*back), typeid(*value));
+        const auto& backValue = *back;
+        const auto& givenValue = *value;
+        EXPECT_EQ(typeid(backValue), typeid(givenValue));
         EXPECT_EQ(back->toString(), value->toString()) << value->typeCode();
     }
 }

@@ -1,0 +1,299 @@
+// The week agenda as a user meets it after the first start, on a fixed Wednesday (4 March 2015) that the back end
+// and the application's clock share: "Mi Agenda" enabled, the week's header over the day grid with the three
+// overlapping Tuesday visits side by side, an unplanned visit dragged onto Wednesday 11:50, the arrows, and
+// "Terminado", which closes the agenda and asks for the synchronisation that sends the planning; opened again, the
+// visit is dragged to Thursday, and the synchronisation of that move shows its lock until the server confirms it.
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <filesystem>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "app/activity/XoWeekCalendar.h"
+#include "app/activity/qt/AgendaViews.h"
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/shell/RootViewController.h"
+#include "app/shell/ShellConstants.h"
+#include "packages/kolva/Activities.h"
+#include "platform/core/Format.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/text/Utf.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace agenda_end_to_end {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AgendaEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("agenda"); }
+};
+
+// The back end's day and the application's (--today): a Wednesday.
+constexpr testsupport::SyncDate kWednesday{2015, 3, 4};
+
+// Releases the back end's synchronisations however the test ends.
+struct ReleaseOnExit {
+    std::shared_ptr<testsupport::SyncHold> hold;
+    ~ReleaseOnExit() {
+        if (hold)
+            hold->release();
+    }
+};
+
+TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
+    auto backend = startBackend(kWednesday);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.today = AppOptions::Day{kWednesday.year, kWednesday.month, kWednesday.day};
+    // The afternoon, whenever the test runs: the closing's question needs a last synchronisation earlier that day
+    // and over three hours ago.
+    options.secondsIntoToday = 16 * 3600;
+    KolvaetApp app(options);
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    auto menu = std::dynamic_pointer_cast<RootViewController>(navigator.stack(ui::Pane::master).front());
+    ASSERT_TRUE(menu);
+    const auto buttons = menu->menuButtons();
+    const auto entry =
+        std::find_if(buttons.begin(), buttons.end(), [](const MenuButton& b) { return b.caption == u"Mi Agenda"; });
+    ASSERT_NE(entry, buttons.end());
+    ASSERT_TRUE(entry->enabled);
+    menu->pressButton(*entry);
+
+    std::shared_ptr<XoWeekCalendar> agenda;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            for (const auto& m : navigator.modals())
+                if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                    agenda = a;
+            return agenda && !agenda->building();
+        },
+        30));
+    const std::u16string thisWeek = u"Semana 10 (Mar 2 - Mar 6, 2015)";
+    EXPECT_EQ(agenda->header().title, thisWeek);
+    EXPECT_EQ(agenda->header().dayTitles,
+              (std::vector<std::u16string>{u"Lun 2", u"Mar 3", u"Mie 4", u"Jue 5", u"Vie 6"}));
+    // Tuesday holds the three overlapping visits A (08:30-11:00), B (10:00-12:00) and C (11:30-12:30), each in a
+    // third of the column: 0, 45 and 90 points in, past the 2-point inset.
+    const auto blockOf = [&](std::u16string_view id) -> const AgendaBlock* {
+        for (const AgendaBlock& b : agenda->blocks())
+            if (b.activityId == id)
+                return &b;
+        return nullptr;
+    };
+    std::vector<std::u16string> tuesday;
+    for (const AgendaBlock& b : agenda->blocks())
+        if (b.frame.x() >= 140 && b.frame.x() < 280)
+            tuesday.push_back(b.activityId);
+    std::sort(tuesday.begin(), tuesday.end());
+    EXPECT_EQ(tuesday, (std::vector<std::u16string>{u"0004000009", u"0004000010", u"0004000011"}));
+    const struct {
+        const char16_t* id;
+        double x;
+    } overlap[] = {{u"0004000009", 142}, {u"0004000010", 187}, {u"0004000011", 232}};
+    for (const auto& o : overlap) {
+        const AgendaBlock* b = blockOf(o.id);
+        ASSERT_TRUE(b) << platform::u8(o.id);
+        EXPECT_EQ(b->frame.x(), o.x) << platform::u8(o.id);
+        EXPECT_NEAR(b->frame.width(), 136.0 / 3, 1e-9) << platform::u8(o.id);
+    }
+    ASSERT_TRUE(blockOf(u"0004000009") && blockOf(u"0004000010") && blockOf(u"0004000011"));
+    EXPECT_LT(blockOf(u"0004000009")->frame.y(), blockOf(u"0004000010")->frame.y());
+    EXPECT_LT(blockOf(u"0004000010")->frame.y(), blockOf(u"0004000011")->frame.y());
+    ui::qt::testing::processFor(0.5);
+    picture(app, "agenda.png");
+
+    // An unplanned visit without an allowed range dragged from the list onto Wednesday 11:50, and confirmed.
+    auto* view = dynamic_cast<activityqt::WeekCalendarWidget*>(navigator.viewFor(agenda));
+    ASSERT_TRUE(view && view->sourceTable());
+    const auto& rows = agenda->planner().sourceRows();
+    const auto free = std::find_if(rows.begin(), rows.end(), [](const SourceRow& r) {
+        return !r.activity.dateMaxIni && !r.activity.dateMaxFin;
+    });
+    ASSERT_NE(free, rows.end());
+    const std::u16string moved = free->activity.id;
+    const size_t listed = rows.size();
+    const auto rowRect = view->sourceTable()->rectFor({0, static_cast<int>(free - rows.begin())});
+    ASSERT_TRUE(rowRect);
+    QWidget* canvas = view->sourceTable()->canvas();
+    const auto inGrid = [&](QPoint p) { return canvas->mapFrom(view, view->grid()->mapTo(view, p)); };
+    const QPoint pressed = rowRect->center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(canvas, pressed + QPoint(20, 0));
+    // Wednesday's column; the height of 11:50 found from the time bubble, 7 points a 5-minute step.
+    QPoint target(2 * 140 + 20, 11 * 84 + 70);
+    for (int tries = 0; tries < 40; ++tries) {
+        QTest::mouseMove(canvas, inGrid(target));
+        ASSERT_TRUE(agenda->planner().ghost());
+        const std::u16string hour = agenda->planner().ghost()->hour;
+        ASSERT_EQ(hour.size(), 5u);
+        const int shown = ((hour[0] - u'0') * 10 + (hour[1] - u'0')) * 60 + (hour[3] - u'0') * 10 + (hour[4] - u'0');
+        if (shown == 11 * 60 + 50)
+            break;
+        target.ry() += (11 * 60 + 50 - shown) / 5 * 7;
+    }
+    ASSERT_EQ(agenda->planner().ghost()->hour, u"11:50");
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, inGrid(target));
+    const auto confirm = app.window().alerts().visibleButtons();
+    ASSERT_EQ(confirm.size(), 2u) << "the drop asks for its confirmation";
+    QTest::mouseClick(confirm[1], Qt::LeftButton);
+    const auto block = [&]() -> const AgendaBlock* {
+        for (const AgendaBlock& b : agenda->blocks())
+            if (b.activityId == moved)
+                return &b;
+        return nullptr;
+    };
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() != nullptr; }, 60));
+    EXPECT_EQ(block()->frame.x(), 2 * 140 + 2) << "on Wednesday";
+    EXPECT_EQ(agenda->planner().sourceRows().size(), listed - 1) << "no longer in the list";
+    picture(app, "agenda-planned.png");
+
+    ASSERT_TRUE(agenda->nextWeek());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
+    EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 9 - Mar 13, 2015)");
+    ASSERT_TRUE(agenda->previousWeek());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
+    EXPECT_EQ(agenda->header().title, thisWeek);
+    EXPECT_EQ(agenda->header().dayTitles.front(), u"Lun 2");
+
+    // "Terminado" with the planning pending, the last synchronisation and question four hours ago (the application
+    // asks at most every three hours): the question of a synchronisation, which sends it.
+    auto& defaults = AppContext::current().userDefaults();
+    const double fourHoursAgo = AppContext::current().clockOrSystem().now().timeIntervalSince1970() - 4 * 3600;
+    defaults.setDouble(fourHoursAgo, constants::kLastAsk);
+    defaults.setDouble(fourHoursAgo, constants::kLastAllSync);
+    (void)defaults.synchronize();
+    view->closeButton()->click();
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto alert = app.window().alerts().visibleAlert();
+            return alert && alert->title == u"Sincronización";
+        },
+        60))
+        << "closing the agenda with a pending planning asks for a synchronisation";
+    EXPECT_EQ(app.window().alerts().visibleAlert()->message, u"Existen operaciones pendientes, ¿Quieres sincronizar?.");
+    EXPECT_EQ(AppContext::current().userDefaults().stringForKey(kSavedDateKey), u"NODATE");
+    for (const auto& m : navigator.modals())
+        EXPECT_FALSE(std::dynamic_pointer_cast<XoWeekCalendar>(m)) << "the agenda is closed";
+    agenda.reset();
+    const auto answers = app.window().alerts().visibleButtons();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1]->text(), QStringLiteral("Si"));
+    QTest::mouseClick(answers[1], Qt::LeftButton);
+    // "Si" brings the synchronisation sheet, where the user starts it.
+    std::shared_ptr<XoSincronizacion> sheet;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            for (const auto& m : navigator.modals())
+                if (auto s = std::dynamic_pointer_cast<XoSincronizacion>(m))
+                    sheet = s;
+            return sheet != nullptr;
+        },
+        30))
+        << "\"Si\" showed no synchronisation sheet";
+    ui::qt::testing::processFor(0.4);
+    sheet->realizarSincronizacion();
+    ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
+        << "the synchronisation did not end";
+    const auto planSent = [&] {
+        for (const auto& r : backend->replays())
+            if (r.operation == "PLAN_ACTVT")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(ui::qt::testing::processUntil(planSent, 120)) << "the synchronisation sent no PLAN_ACTVT";
+    for (const auto& r : backend->replays()) {
+        if (r.operation == "PLAN_ACTVT") {
+            EXPECT_EQ(r.exception, "") << "the back end took the planning";
+        }
+    }
+    for (const auto& m : navigator.modals())
+        if (m == sheet)
+            navigator.dismiss(sheet);
+
+    // Opened again after the confirmed download: the planned visit stands on Wednesday, unlocked, and can be
+    // dragged.
+    menu->pressButton(*entry);
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            for (const auto& m : navigator.modals())
+                if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                    agenda = a;
+            return agenda && !agenda->building();
+        },
+        30));
+    ASSERT_TRUE(block()) << "the planned visit is in the week";
+    EXPECT_EQ(block()->frame.x(), 2 * 140 + 2);
+    EXPECT_FALSE(block()->locked);
+    ASSERT_TRUE(block()->draggable);
+
+    // Dragged, as a person does, from Wednesday to Thursday at the same height, and confirmed.
+    view = dynamic_cast<activityqt::WeekCalendarWidget*>(navigator.viewFor(agenda));
+    ASSERT_TRUE(view && view->grid());
+    const QPoint from = QPointF(block()->frame.x() + block()->frame.width() / 2, block()->frame.y() + 20).toPoint();
+    const QPoint to = from + QPoint(140, 0);
+    QTest::mousePress(view->grid(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->grid(), from + QPoint(20, 0));
+    QTest::mouseMove(view->grid(), to);
+    QTest::mouseRelease(view->grid(), Qt::LeftButton, {}, to);
+    const auto again = app.window().alerts().visibleButtons();
+    ASSERT_EQ(again.size(), 2u) << "the drop asks for its confirmation";
+    QTest::mouseClick(again[1], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && block()->frame.x() == 3 * 140 + 2; }, 60))
+        << "the visit did not move to Thursday";
+    // The planning is recorded on a background thread; the synchronisation sends it once it is there.
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto entity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(moved);
+            return entity && entity->isPending();
+        },
+        60))
+        << "the move was not recorded";
+
+    // The synchronisation of the move, with the agenda open: while the server has not answered, the change waits
+    // for its replay and the block shows the lock; once the confirmed answer is downloaded it can be dragged again.
+    ReleaseOnExit held{backend->holdSynchronisations()};
+    auto sync = std::make_shared<XoSincronizacion>();
+    navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.viewFor(sync) != nullptr; }, 10));
+    sync->realizarSincronizacion();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && block()->locked; }, 120))
+        << "the block shows no lock while its replay is pending";
+    EXPECT_GT(XoSincronizacion::runsInProgress(), 0) << "the synchronisation waits for the server";
+    view->grid()->grab().save(
+        QString::fromStdString((platform::ApplicationHome::root() / "screens" / "agenda-locked.png").string()));
+    held.hold->release();
+    ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
+        << "the synchronisation did not end";
+    navigator.dismiss(sync);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && !block()->locked; }, 60))
+        << "the confirmed change left the lock";
+    EXPECT_TRUE(block()->draggable);
+    EXPECT_EQ(block()->frame.x(), 3 * 140 + 2);
+    const auto replays = backend->replays();
+    EXPECT_EQ(std::count_if(replays.begin(), replays.end(),
+                            [](const demobackend::ReplayAnswer& r) { return r.operation == "PLAN_ACTVT"; }),
+              2)
+        << "both plannings were sent";
+    agenda->close();
+}
+
+}  // namespace
+}  // namespace agenda_end_to_end
+}  // namespace app

@@ -1,0 +1,170 @@
+// The front page's alert tab as a user meets it after the first start on an empty home: the badge and the four
+// priorities, a critical alert answered and closed (the user's next synchronisation uploads the close and the
+// tab drops it), the Z81 expiry alert saved with an action plan and a commitment date, and a new critical alert from
+// the back end's "alerta" without a restart. Pictures of the front page, the detail sheet, the full list and the
+// history are written under the home for people to look at.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/AlertLists.h"
+#include "app/actions/XoAlertDetail.h"
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/shell/DetailViewController.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace alerts_end_to_end {
+namespace {
+
+using ui::qt::testing::processFor;
+using ui::qt::testing::processUntil;
+
+class AlertsEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("alerts"); }
+
+    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
+        const auto stack = app.window().navigator().stack(ui::Pane::detail);
+        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
+        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
+    }
+    static std::u16string badge(const AlertFrontPageTabs& tabs) {
+        return tabs.buttons().empty() ? u"" : tabs.buttons()[0].badge().value_or(u"");
+    }
+    static int cards(const AlertFrontPageTabs& tabs, int section) {
+        const auto list = tabs.overview()->cardList(section);
+        return list ? list->numberOfCards() : 0;
+    }
+    // The back end's row of the alert has this status.
+    static bool servedStatus(demobackend::DemoBackend& backend, const std::string& id, const std::string& status) {
+        for (const auto& row : backend.rows("kolva_1_0_alert_active")) {
+            if (row.empty() || row[0] != testsupport::SyncValue(id))
+                continue;
+            for (const auto& v : row)
+                if (v == testsupport::SyncValue(status))
+                    return true;
+        }
+        return false;
+    }
+    // The detail of the card, opened as a tap on it does.
+    static std::shared_ptr<XoAlertDetail> openCard(KolvaetApp& app, AlertFrontPageTabs& tabs, int section, int card) {
+        tabs.overview()->cardList(section)->tapCard(card);
+        auto& navigator = app.window().navigator();
+        std::shared_ptr<XoAlertDetail> detail;
+        EXPECT_TRUE(processUntil([&] {
+            const auto modals = navigator.modals();
+            detail = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertDetail>(modals.back());
+            return detail != nullptr;
+        }));
+        processFor(0.6);  // the sheet's fade
+        return detail;
+    }
+};
+
+TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
+    auto backend = startBackend();
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    std::shared_ptr<AlertFrontPageTabs> tabs;
+    ASSERT_TRUE(processUntil(
+        [&] {
+            tabs = tabsOf(app);
+            return tabs && tabs->overview() && badge(*tabs) == u"13";
+        },
+        120))
+        << "the alert tab did not show the data set's open alerts";
+    ASSERT_EQ(tabs->overview()->numberOfSections(), 4);
+    EXPECT_EQ(tabs->overview()->titleForSection(0), u"Prioridad Crítica");
+    EXPECT_EQ((std::vector<int>{cards(*tabs, 0), cards(*tabs, 1), cards(*tabs, 2), cards(*tabs, 3)}),
+              (std::vector<int>{2, 3, 5, 3}));
+    processFor(0.5);
+    picture(app, "alerts-front-page.png");
+
+    // The full list of the critical alerts, and Bar Sol's history from its point of sale's list.
+    tabs->overview()->tapInSection(0);
+    processFor(0.5);
+    picture(app, "alerts-list.png");
+    if (auto list = std::dynamic_pointer_cast<XoAlertExpandList>(app.window().navigator().modals().back()))
+        list->backAction();
+    auto history = std::make_shared<XoAlertHistory>(u"0000100001");
+    app.window().navigator().present(history, ui::Presentation::formSheet({700, 720}));
+    processFor(0.5);
+    picture(app, "alerts-history.png");
+    app.window().navigator().dismiss(history);
+
+    // A critical alert: a result, then "Finalizar".
+    const int critical = cards(*tabs, 0);
+    auto detail = openCard(app, *tabs, 0, 0);
+    ASSERT_TRUE(detail);
+    const std::string closedId = platform::u8(detail->key());
+    ASSERT_TRUE(detail->permiso());
+    detail->showViewForResult();
+    detail->picker()->tapRow({0, 0});
+    processFor(0.3);
+    picture(app, "alerts-detail.png");
+    ASSERT_FALSE(detail->resultContainer()->results().empty());
+    detail->tapFinish();
+    // The send after the sheet has gone marks the close for upload; the user's next synchronisation takes it up.
+    ASSERT_TRUE(processUntil([&] { return detail->sendsStarted() == 1; }));
+    synchronize(app);
+    EXPECT_TRUE(processUntil([&] { return servedStatus(*backend, closedId, "E0003"); }, 120))
+        << "the back end did not receive the close";
+    EXPECT_TRUE(processUntil([&] { return badge(*tabs) == u"12" && cards(*tabs, 0) == critical - 1; }, 120))
+        << "the next synchronisation did not drop the closed alert: badge " << platform::u8(badge(*tabs)) << ", "
+        << cards(*tabs, 0) << " critical cards";
+
+    // The Z81 expiry alert: an action plan and a commitment date, "Grabar"; it stays open.
+    std::optional<int> expiryCard;
+    for (int i = 0; i < cards(*tabs, 1) && !expiryCard; ++i)
+        if (tabs->overview()->cardList(1)->list()[static_cast<size_t>(i)].category == u"Z81")
+            expiryCard = i;
+    ASSERT_TRUE(expiryCard);
+    auto expiry = openCard(app, *tabs, 1, *expiryCard);
+    ASSERT_TRUE(expiry);
+    const std::string expiryId = platform::u8(expiry->key());
+    EXPECT_EQ(expiry->finishButton()->title, u"Grabar");
+    expiry->showViewForResult();
+    expiry->picker()->tapRow({0, 0});
+    expiry->headerContainer()->tapRow({0, XoHDetail::kCommitmentRow});
+    processFor(0.3);
+    app.window().navigator().dismissPopover();
+    ASSERT_TRUE(expiry->headerContainer()->alert().commitmentDate);
+    expiry->tapFinish();
+    EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
+    ASSERT_TRUE(processUntil([&] { return expiry->sendsStarted() == 1; }));
+    synchronize(app);
+    EXPECT_TRUE(processUntil(
+        [&] {
+            for (const auto& r : backend->replays())
+                if (r.component.find("ALERT") != std::string::npos && r.operation.find("FCOMP") != std::string::npos)
+                    return true;
+            return false;
+        },
+        120))
+        << "the commitment date did not reach the back end: " << [&] {
+               std::string all;
+               for (const auto& r : backend->replays())
+                   all += r.component + "/" + r.operation + " ";
+               return all;
+           }();
+    EXPECT_TRUE(servedStatus(*backend, expiryId, "E0001")) << "saved, not closed";
+
+    // The back end's new critical alert reaches the front page without a restart.
+    const int before = cards(*tabs, 0);
+    ASSERT_TRUE(backend->command("alerta"));
+    EXPECT_TRUE(processUntil([&] { return cards(*tabs, 0) == before + 1 && badge(*tabs) == u"13"; }, 120))
+        << "the new alert did not come";
+    picture(app, "alerts-new-alert.png");
+}
+
+}  // namespace
+}  // namespace alerts_end_to_end
+}  // namespace app

@@ -1,0 +1,140 @@
+// The closing of a demo visit over the demo back end, on a fixed day: Bar Sol's Monday visit takes a result that
+// loses the barrel (its front moves from RC to RP), a next-visit date and comment, and the survey its zone
+// carries; after the synchronisations the back end has the closing operations, the follow-up visit, the survey
+// response and the front change, each once, and the next visit is in the agenda's data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/actions/XoEncuesta.h"
+#include "app/activity/ActivityClosing.h"
+#include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityRoot.h"
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/shell/RootViewController.h"
+#include "app/shell/XoActivityControl.h"
+#include "packages/kolva/Activities.h"
+#include "platform/time/Calendar.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace closing_end_to_end {
+namespace {
+
+constexpr char16_t kSolVisit[] = u"0004000001";  // ZP10 at Bar Sol, Monday of the demo week
+constexpr char16_t kSol[] = u"0000100001";
+constexpr testsupport::SyncDate kClosingDay{2026, 7, 15};  // a Wednesday
+
+int replaysOf(const demobackend::DemoBackend& backend, const std::string& operation) {
+    const auto replays = backend.replays();
+    return static_cast<int>(std::count_if(replays.begin(), replays.end(), [&](const demobackend::ReplayAnswer& r) {
+        return r.operation == operation && r.exception.empty();
+    }));
+}
+
+class ClosingEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("closing"); }
+};
+
+TEST_F(ClosingEndToEnd, AVisitClosesWithItsSurveyAndItsNextVisit) {
+    auto backend = startBackend(kClosingDay);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.today = AppOptions::Day{kClosingDay.year, kClosingDay.month, kClosingDay.day};
+    KolvaetApp app(options);
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+
+    auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
+    ASSERT_TRUE(menu);
+    menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, kSolVisit, u"E0002"});
+    ui::qt::testing::processFor(0.5);
+    auto detail = std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
+    ASSERT_TRUE(detail);
+    auto root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->buttonTitle(4), std::optional<std::u16string>(u"Finalizar"));
+
+    // The result that loses the barrel.
+    auto form = detail->actionInsertResu();
+    ASSERT_TRUE(form);
+    ui::qt::testing::processFor(0.3);
+    bool chosen = false;
+    for (std::size_t c = 0; c < form->categs().size() && !chosen; ++c)
+        for (std::size_t r = 0; r < form->categs()[c].elements.size() && !chosen; ++r)
+            if (form->categs()[c].elements[r].code == u"0070" && form->categs()[c].elements[r].group == u"ZR100010") {
+                form->select(c, r);
+                chosen = true;
+            }
+    ASSERT_TRUE(chosen) << "the demo customizing has the result";
+    form->cancelSelection();
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto& rs = detail->resultados();
+            return std::any_of(rs.begin(), rs.end(), [](const DetailResult& r) { return r.code == u"0070"; });
+        },
+        30));
+    const platform::Calendar calendar(AppContext::current().zone());
+    const platform::Date next = *calendar.date(2026, 7, 22, 10, 0);
+    detail->changeDate(next);
+    detail->textChanged(detail_field_ids::kNextComment, u"Volver con la cartelería nueva");
+
+    // "Finalizar": the survey of the zone first.
+    root->tapButton(4);
+    std::shared_ptr<XoEncuesta> survey;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            for (const auto& m : navigator.modals())
+                if (auto s = std::dynamic_pointer_cast<XoEncuesta>(m))
+                    survey = s;
+            return survey && !survey->respuestas().empty();
+        },
+        30))
+        << "the survey opens and its categories in view get their records";
+    EXPECT_EQ(survey->cuestionario()->idSurvey, u"0000000001");
+    survey->cambioSeleccion(0, 0, true);
+    ui::qt::testing::processFor(0.2);
+    picture(app, "closing-survey.png");
+    survey->finalizarActividad();
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([] { return XoActivityControl::estaPendienteCerrar(kSolVisit); }, 60))
+        << "the closing ran after the survey";
+    ui::qt::testing::processFor(0.5);
+    picture(app, "closing-messages.png");
+    EXPECT_FALSE(surveyDone(kSolVisit));
+
+    // The results still wait for the server: planned again, then closed after a synchronisation.
+    synchronize(app);
+    synchronize(app);
+    EXPECT_EQ(replaysOf(*backend, "CLOSE_ACTVT"), 1);
+    EXPECT_EQ(replaysOf(*backend, "PDV_HEAD_CHANGE_FRENTE"), 1);
+    EXPECT_EQ(replaysOf(*backend, "CREATE_ACTVT"), 1) << "the next visit";
+    int responses = 0;
+    for (const auto& r : backend->replays())
+        if (r.component.find("RESPOND_SURVEY") != std::string::npos && r.exception.empty())
+            ++responses;
+    EXPECT_EQ(responses, 1) << "the survey response";
+    EXPECT_FALSE(XoActivityControl::estaPendienteCerrar(kSolVisit));
+
+    // The next visit, in the agenda's data after the download: front RP gives a ZP20.
+    bool nextVisit = false;
+    const auto list = kolva::ZYR_KOLVAACTVT_ACTIVE::findByBuinessPartner(kSol);
+    for (int32_t i = 0; list && i < list->size(); ++i)
+        if (auto a = std::dynamic_pointer_cast<kolva::ZYR_KOLVAACTVT_ACTIVE>(list->getObject(i)))
+            if (a->ACTVT_TYPE() == u"ZP20" && a->DATE_INI() && std::abs(*a->DATE_INI() - next) < 86400 &&
+                a->ACTVT_ID() != kSolVisit)
+                nextVisit = true;
+    EXPECT_TRUE(nextVisit);
+}
+
+}  // namespace
+}  // namespace closing_end_to_end
+}  // namespace app

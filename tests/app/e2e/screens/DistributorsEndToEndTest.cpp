@@ -1,0 +1,269 @@
+// The distributor screens over the device's real database after the first start on an empty home, on a fixed day
+// (10 March 2015) on both sides: "Mis Distribuidores" enabled and listing the demo's distributors, narrowed by
+// type in its filter; "Distribuciones Levante S.L." chosen into the detail, which opens its general information,
+// logistics, contacts, activities, the history and action-plan pages of the back end, the profit and loss and
+// the purchase report; and a comment edited on a distributor without one, sent and confirmed by the back end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "app/dashboards/DSTBRootView.h"
+#include "app/dashboards/DSTRBDetail.h"
+#include "app/dashboards/DSTRBFilter.h"
+#include "app/dashboards/DSTRBSubscreens.h"
+#include "app/dashboards/ProfitLossDashboards.h"
+#include "app/dashboards/PurchaseDashboard.h"
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/pdv/PVActivities.h"
+#include "app/pdv/PVContact.h"
+#include "app/shell/BackendSession.h"
+#include "app/shell/WebScreens.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/ViewRegistry.h"
+#include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace distributors_end_to_end {
+namespace {
+
+constexpr char16_t kLevante[] = u"0000200001";
+constexpr char16_t kMoncayo[] = u"0000200007";
+
+class DistributorsEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("distributors"); }
+
+    template <class S>
+    static std::shared_ptr<S> top(ui::Navigator& n, ui::Pane pane) {
+        const auto stack = n.stack(pane);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+    }
+    template <class S>
+    static std::shared_ptr<S> topModal(ui::Navigator& n) {
+        const auto modals = n.modals();
+        return modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
+    }
+    static std::vector<std::u16string> names(const DSTBRootView& list) {
+        std::vector<std::u16string> out;
+        for (const auto& r : list.dataSource())
+            out.push_back(r.name.value_or(u""));
+        return out;
+    }
+    static bool settled(const std::shared_ptr<DSTBRootView>& list) {
+        return ui::qt::testing::processUntil([&] { return !list->busy(); }, 60);
+    }
+    // The page the web container asks for, fetched on the application's session (a hang ends the test).
+    static std::string fetchPage(XoContenedorWeb& web) {
+        const auto request = web.cargarPeticion();
+        EXPECT_TRUE(request);
+        if (!request)
+            return {};
+        platform::UrlRequest r;
+        r.method = request->method;
+        r.url = request->url;
+        r.headers = request->headers;
+        r.body = request->body;
+        auto done = std::make_shared<std::promise<HttpResult>>();
+        auto result = done->get_future();
+        sharedUrlSession().send(std::move(r), [done](HttpResult h) { done->set_value(std::move(h)); });
+        const bool ready = ui::qt::testing::processUntil(
+            [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 120);
+        EXPECT_TRUE(ready) << "no answer from " << request->url;
+        if (!ready)
+            return {};
+        const HttpResult h = result.get();
+        EXPECT_EQ(h.status(), 200) << request->url;
+        return h.response ? h.response->body : std::string();
+    }
+    template <class D>
+    static std::shared_ptr<D> shownDashboard(ui::Navigator& n) {
+        std::shared_ptr<D> found;
+        ui::qt::testing::processUntil(
+            [&] {
+                found = topModal<D>(n);
+                return found && found->generation() > 0 && !found->loading();
+            },
+            60);
+        return found;
+    }
+    static void closeModal(ui::Navigator& n, const ui::ScreenPtr& modal) {
+        n.dismiss(modal);
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return n.modals().empty(); }, 10));
+    }
+};
+
+TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
+    auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    // The web engine is exercised by the web tests (release preset); here the back end's pages are shown as a
+    // plain screen and fetched on the application's session instead.
+    ui::qt::ViewRegistry::add(
+        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new ui::qt::ScreenView(s, parent); });
+    platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
+    AppContext::current().clock = &clock;
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+
+    // The list.
+    ASSERT_TRUE(pressMenuEntry(app, u"Mis Distribuidores")) << "\"Mis Distribuidores\" is greyed";
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([&] { return top<DSTBRootView>(navigator, ui::Pane::master) != nullptr; }, 10));
+    auto list = top<DSTBRootView>(navigator, ui::Pane::master);
+    ASSERT_TRUE(settled(list));
+    auto shown = names(*list);
+    for (const char16_t* name :
+         {u"Distribuciones Levante S.L.", u"Bebidas del Sur S.A.", u"Hostelería Central Distribución",
+          u"Almacenes Ruiz e Hijos", u"Distribuidora Costa del Sol", u"Suministros Hosteleros del Norte"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << std::string(name, name + 5);
+    EXPECT_EQ(shown.size(), 8u) << "the six and the two of the initials' cases";
+    EXPECT_EQ(list->sectionTitles(), (std::vector<std::u16string>{u"A", u"B", u"C", u"D", u"H", u"S", u"Á"}));
+    ASSERT_TRUE(top<DSTRBDetail>(navigator, ui::Pane::detail)) << "the menu put an empty detail on the detail pane";
+    ui::qt::testing::processFor(0.3);
+    picture(app, "distributors-list.png");
+
+    // Filtered by type: "Mayorista" is the second type of the demo.
+    list->tapFilterButton();
+    auto filter = std::dynamic_pointer_cast<DSTRBFilter>(navigator.popover());
+    ASSERT_TRUE(filter);
+    ui::qt::testing::processFor(0.2);
+    filter->tapRow({0, DSTRBFilter::kRowTipo});
+    ASSERT_TRUE(filter->pickerOpen());
+    EXPECT_EQ(filter->pickerTitles(), (std::vector<std::u16string>{u"Distribuidor", u"Mayorista", u"Subdistribuidor"}));
+    filter->pickRow(1);
+    ui::qt::testing::processFor(0.2);
+    picture(app, "distributors-filter.png");
+    filter->tapRow({0, DSTRBFilter::kRowBuscar});
+    ASSERT_TRUE(settled(list));
+    EXPECT_EQ(names(*list), (std::vector<std::u16string>{u"Almacenes Ruiz e Hijos", u"Hostelería Central Distribución",
+                                                         u"cervezas artesanas del Moncayo"}));
+    list->resetFilters();
+    ASSERT_TRUE(settled(list));
+    EXPECT_EQ(list->dataSource().size(), 8u);
+
+    // The detail of "Distribuciones Levante S.L.".
+    ui::IndexPath levante{};
+    for (int s = 0; s < list->numberOfSections(); ++s)
+        for (int r = 0; r < list->numberOfRows(s); ++r)
+            if (list->rowAt({s, r})->key == kLevante)
+                levante = {s, r};
+    list->tapRow(levante);
+    auto detail = top<DSTRBDetail>(navigator, ui::Pane::detail);
+    ASSERT_TRUE(detail);
+    ASSERT_EQ(detail->key(), kLevante);
+    const auto header = detail->headerController();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->numberOfSections(), 4);
+    EXPECT_EQ(header->numberOfRows(2), 3) << "three managers";
+    EXPECT_EQ(header->cell({2, 2}).texts.at(0), u"N/A") << "the manager without a last name";
+    EXPECT_EQ(header->numberOfRows(3), 2) << "two store addresses";
+    EXPECT_EQ(detail->rowHeight({1, 0}), 750);
+    EXPECT_EQ(header->cell({1, 0}).texts.at(1), u"AV Avenida del Puerto");
+    ui::qt::testing::processFor(0.3);
+    picture(app, "distributor-detail.png");
+
+    // Logistics, mirrored: the master pane shows the distributor's section menu.
+    detail->navigateSelectedPath({DSTRBDAgrup::kLogistica, 0});
+    ui::qt::testing::processFor(0.5);
+    auto logistics = top<DSTRBLogic>(navigator, ui::Pane::detail);
+    ASSERT_TRUE(logistics);
+    EXPECT_EQ(logistics->subcon().size(), 1u);
+    EXPECT_EQ(logistics->distri().size(), 1u);
+    EXPECT_EQ(logistics->cell({0, 0}).texts.at(1), u"Bebidas del Sur S.A.");
+    auto root = top<DSTRBDetail>(navigator, ui::Pane::master);
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->isRoot());
+    picture(app, "distributor-logistics.png");
+
+    // Contacts and activities, from the root detail.
+    root->navigateSelectedPath({DSTRBDAgrup::kContactos, 0});
+    ui::qt::testing::processFor(0.3);
+    auto contacts = top<PVContact>(navigator, ui::Pane::detail);
+    ASSERT_TRUE(contacts);
+    EXPECT_FALSE(contacts->isPdv());
+    EXPECT_FALSE(contacts->contactos().empty());
+    picture(app, "distributor-contacts.png");
+    root->navigateSelectedPath({DSTRBDAgrup::kActividades, 0});
+    ui::qt::testing::processFor(0.3);
+    auto activities = top<PVActivities>(navigator, ui::Pane::detail);
+    ASSERT_TRUE(activities);
+    EXPECT_EQ(activities->bpRol(), u"D");
+    EXPECT_EQ(root->agrup()->numberOfRows(DSTRBDAgrup::kActividades), 2) << "\"Historial\" under it";
+    picture(app, "distributor-activities.png");
+
+    // The history and action-plan pages, on the configured back end.
+    root->navigateSelectedPath({DSTRBDAgrup::kActividades, 1});
+    auto history = topModal<XoContenedorWeb>(navigator);
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->url.rfind(backendBaseUrl(), 0), 0u) << history->url;
+    EXPECT_NE(fetchPage(*history).find("Historial de visitas"), std::string::npos);
+    closeModal(navigator, history);
+    root->navigateSelectedPath({DSTRBDAgrup::kPlanesAccion, 0});
+    auto plans = topModal<XoContenedorWeb>(navigator);
+    ASSERT_TRUE(plans);
+    EXPECT_EQ(plans->url.rfind(backendBaseUrl(), 0), 0u) << plans->url;
+    EXPECT_NE(fetchPage(*plans).find("Planes de acción"), std::string::npos);
+    closeModal(navigator, plans);
+
+    // The profit and loss and the purchase report.
+    root->navigateSelectedPath({DSTRBDAgrup::kCuentaResultados, 0});
+    auto profit = shownDashboard<ProfitLossDashboard>(navigator);
+    ASSERT_TRUE(profit) << "the profit and loss did not open";
+    EXPECT_EQ(profit->title(), u"Cuenta de Resultados: Distribuciones Levante S.L.");
+    EXPECT_EQ(profit->numberOfRows(), 17);
+    EXPECT_TRUE(root->cuadroMando());
+    ui::qt::testing::processFor(0.3);
+    picture(app, "distributor-profit.png");
+    profit->tapLink(ProfitLossDashboard::kInformeVenta);
+    auto purchases = shownDashboard<DISTAgrupacionMarcaViewController>(navigator);
+    ASSERT_TRUE(purchases) << "the purchase report did not open from the link";
+    EXPECT_EQ(purchases->numberOfRows(), 5);
+    EXPECT_TRUE(root->cuadroMando());
+    ui::qt::testing::processFor(0.3);
+    picture(app, "distributor-purchases.png");
+    purchases->closeModal();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
+    EXPECT_FALSE(root->cuadroMando());
+
+    // A comment on a distributor without one: edited, left, sent, and shown as the back end confirmed it.
+    auto comment = std::make_shared<DSTRBComment>(kMoncayo, makeKolvaDstrbStore());
+    navigator.push(ui::Pane::detail, comment, false);
+    ui::qt::testing::processFor(0.3);
+    EXPECT_EQ(comment->shownText(), u"");
+    comment->textChanged(DSTRBComment::kTextField, u"Sirve los lunes; pedido mínimo 10 cajas.");
+    picture(app, "distributor-comment.png");
+    navigator.pop(ui::Pane::detail, false);
+    ui::qt::testing::processFor(0.3);
+    const auto commentsOnServer = [&] { return backend->rows("kolva_1_0_reseller_comments").size(); };
+    const std::size_t before = commentsOnServer();
+    synchronize(app);
+    bool replayed = false;
+    for (const auto& r : backend->replays())
+        if (r.component == "KOLVA.RESELLER_rs") {
+            EXPECT_EQ(r.exception, "");
+            replayed = true;
+        }
+    EXPECT_TRUE(replayed) << "the reseller's pending changes were sent";
+    EXPECT_EQ(commentsOnServer(), before + 1) << "the back end received the new comment row";
+    const auto rows = makeKolvaDstrbStore()->comments(kMoncayo);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ind, u"00");
+    EXPECT_FALSE(rows[0].upsertText) << "confirmed: no pending operation left";
+    auto again = std::make_shared<DSTRBComment>(kMoncayo, makeKolvaDstrbStore());
+    again->viewDidLoad();
+    EXPECT_EQ(again->shownText(), u"Sirve los lunes; pedido mínimo 10 cajas. ");
+}
+
+}  // namespace
+}  // namespace distributors_end_to_end
+}  // namespace app

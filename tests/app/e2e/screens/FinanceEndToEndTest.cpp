@@ -1,0 +1,295 @@
+// The finance screens of the second edition over the device's real database after the first start on an empty
+// home, on a fixed day on both sides: a "ZSRT" point of sale's financial situation queried from its container
+// (the back end answers the credit-limit and debt searches through the synchronisation and the tables show the
+// rows), its commercial conditions with the rappels' page sheet, its payment forms and blocks and its routes; then
+// the query again with the back end stopped: the error alert, and the figures shown before stay. On the way, the
+// check that every navigation entry of each variant resolves to a registered screen.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/dashboards/CondicionesComerciales.h"
+#include "app/dashboards/DashboardFrame.h"
+#include "app/dashboards/PagosBloqueos.h"
+#include "app/dashboards/RappelViewController.h"
+#include "app/dashboards/RutasFrecuencias.h"
+#include "app/dashboards/SituacionFinanciera.h"
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/pdv/PVController.h"
+#include "app/pdv/PdvDetailServices.h"
+#include "app/pdv/PdvSectionNavigation.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/RootViewController.h"
+#include "platform/text/Utf.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/ViewRegistry.h"
+#include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace finance_end_to_end {
+namespace {
+
+constexpr char16_t kFinanceZsrt[] = u"0000100005";
+
+namespace nav_s = pdv_screens;
+
+// The screen class each section target opens (the web page's container for the back-end pages).
+const char16_t* registryClassOf(PdvSectionTarget target) {
+    using T = PdvSectionTarget;
+    switch (target) {
+        case T::generalInformation:
+            return nav_s::kGeneralInformation;
+        case T::activities:
+            return nav_s::kActivities;
+        case T::specialAgreements:
+            return nav_s::kAAEE;
+        case T::commercialTerms:
+            return nav_s::kCommTermsMain;
+        case T::installedBase:
+            return nav_s::kInstalledBase;
+        case T::monthlySales:
+            return nav_s::kMonthlySales;
+        case T::actionsPage:
+            return nav_s::kWeb;
+        case T::activations:
+            return nav_s::kActivations;
+        case T::alerts:
+            return nav_s::kAlertList;
+        case T::dailySales:
+            return nav_s::kDailySales;
+        case T::commercialConditions:
+            return nav_s::kConditions;
+        case T::profitAndLoss:
+            return nav_s::kProfitAndLoss;
+        case T::financialSituation:
+            return nav_s::kFinancialSituation;
+        case T::none:
+            break;
+    }
+    return nullptr;
+}
+
+// The section each link of the dashboards' bar has the container show.
+const char16_t* registryClassOf(DashboardLink link, bool zolt) {
+    switch (link) {
+        case DashboardLink::infGeneral:
+            return nav_s::kGeneralInformation;
+        case DashboardLink::actividades:
+            return nav_s::kActivities;
+        case DashboardLink::aaee:
+            return zolt ? nav_s::kAAEE : nullptr;  // the second edition opens the section menu instead
+        case DashboardLink::condiciones:
+            return nav_s::kMonthlySales;
+        case DashboardLink::instalaciones:
+            return nav_s::kInstalledBase;
+    }
+    return nullptr;
+}
+
+// Every navigation entry of the application, in each company mode and role, resolves to a screen that is
+// registered: the menu's screens in MenuScreens, and each section of the point-of-sale container, each row of its
+// general information and each link of the dashboards' bar to a screen class that the container makes and that
+// has a widget (a view of its own in the view registry, or the generic table of its TableSource). The check runs
+// in a started application, whose package databases the screens' constructors may read.
+void expectEveryEntryResolves() {
+    const BuildVariant started = AppContext::current().variant;
+    struct Variant {
+        const char16_t* mode;
+        const char16_t* role;
+    };
+    const Variant variants[] = {{u"ZOLT", u"GC"}, {u"ZOLT", u"GA"}, {u"VOQ", u"GC"}, {u"VOQ", u"GA"}};
+    const std::pair<MenuScreen, const char*> menu[] = {
+        {MenuScreen::pointOfSaleList, "point-of-sale list"}, {MenuScreen::weekAgenda, "week agenda"},
+        {MenuScreen::distributorList, "distributor list"},   {MenuScreen::actionList, "action list"},
+        {MenuScreen::activityDetail, "activity detail"},     {MenuScreen::activityRoot, "activity menu"}};
+    std::vector<std::string> missing;
+    for (const auto& v : variants) {
+        AppContext::current().variant = BuildVariant::ofThisBuild().with({v.mode, v.role});
+        const bool zolt = AppContext::current().variant.isZolt();
+        const std::string where = platform::u8(v.mode) + "/" + platform::u8(v.role) + " ";
+        for (const auto& [screen, name] : menu)
+            if (!MenuScreens::isRegistered(screen))
+                missing.push_back(where + "menu " + name);
+        std::vector<std::pair<std::string, std::u16string>> entries;
+        for (int section = 0; section <= 10; ++section) {
+            const auto target = sectionTarget(v.mode, AppContext::current().variant.environment, section);
+            if (const char16_t* name = registryClassOf(target))
+                entries.push_back({"section " + std::to_string(section), name});
+        }
+        const std::vector<std::u16string> generalRows = {nav_s::kSegmentacion, nav_s::kVolumePotential,
+                                                         nav_s::kContact,      nav_s::kOrigin,
+                                                         nav_s::kStatus,       nav_s::kOther,
+                                                         nav_s::kComment,      nav_s::kRoutes,
+                                                         nav_s::kPayments,     nav_s::kFinancialSituation};
+        for (std::size_t row = 1; row <= (zolt ? 7u : 10u); ++row)
+            entries.push_back({"general information row " + std::to_string(row), generalRows[row - 1]});
+        for (int tag = 0; tag <= 6; ++tag)
+            if (const auto link = linkForTag(tag))
+                if (const char16_t* name = registryClassOf(*link, zolt))
+                    entries.push_back({"links bar tag " + std::to_string(tag), name});
+        for (const auto& [entry, className] : entries) {
+            const std::string what = where + entry + " (" + platform::u8(className) + ")";
+            if (className == nav_s::kWeb) {
+                if (!ui::qt::ViewRegistry::contains(className))
+                    missing.push_back(what + ": no widget");
+                continue;
+            }
+            const auto screen = PdvDetailServices::current().makeScreen(className, u"0000100005");
+            if (!screen) {
+                missing.push_back(what + ": not registered");
+                continue;
+            }
+            if (!ui::qt::ViewRegistry::contains(className) && !screen->tableSource())
+                missing.push_back(what + ": no widget");
+        }
+    }
+    std::string list;
+    for (const auto& m : missing)
+        list += "\n  " + m;
+    EXPECT_TRUE(list.empty()) << list;
+    AppContext::current().variant = started;
+}
+
+class FinanceEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("finance"); }
+    void TearDown() override {
+        PdvDetailServices::install({});
+        DemoAppTest::TearDown();
+    }
+    // The screen of that class on top of either pane or of the modals, once its reading has ended; null when it
+    // did not come.
+    template <class S>
+    static std::shared_ptr<S> shown(ui::Navigator& navigator) {
+        std::shared_ptr<S> found;
+        ui::qt::testing::processUntil(
+            [&] {
+                found = nullptr;
+                std::vector<ui::ScreenPtr> tops = navigator.modals();
+                for (const auto pane : {ui::Pane::master, ui::Pane::detail})
+                    if (const auto stack = navigator.stack(pane); !stack.empty())
+                        tops.push_back(stack.back());
+                for (const auto& s : tops)
+                    if (auto f = std::dynamic_pointer_cast<S>(s))
+                        found = f;
+                return found && found->generation() > 0 && !found->loading();
+            },
+            60);
+        return found;
+    }
+    static bool queried(SituacionFinancieraViewController& s) {
+        s.doReset();
+        return ui::qt::testing::processUntil([&] { return !s.querying() && !s.loading(); }, 120);
+    }
+};
+
+TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBackEnd) {
+    auto backend = std::make_unique<demobackend::DemoBackend>(
+        demobackend::demoTestOptions(root_ / "backend", testsupport::SyncDate{2015, 3, 10}));
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.variant = BuildVariant::Choice{u"VOQ", u"GC"};
+    KolvaetApp app(options);
+    platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
+    AppContext::current().clock = &clock;
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+
+    auto container = std::make_shared<PVController>(false, kFinanceZsrt);
+    navigator.push(ui::Pane::detail, container, false);
+    ui::qt::testing::processFor(0.3);
+
+    // The financial situation: both partners of the point of sale asked for, the back end's rows shown.
+    container->proxyNavigation({10, 0});
+    auto situation = shown<SituacionFinancieraViewController>(navigator);
+    ASSERT_TRUE(situation) << "the financial situation did not open";
+    EXPECT_EQ(situation->title(), u"Situación Financiera: Hotel Mirador del Puerto");
+    ASSERT_TRUE(queried(*situation)) << "the query did not end";
+    EXPECT_EQ(situation->lastPartners(), (std::vector<std::u16string>{u"0000100005", u"0000100055"}));
+    ASSERT_EQ(situation->numberOfRows(0), 3);
+    EXPECT_EQ(situation->cell({0, 0}).texts, (std::vector<std::u16string>{u"Concedido", u"12.000 EUR"}));
+    EXPECT_EQ(situation->cell({0, 2}).texts, (std::vector<std::u16string>{u"Grado de Agotamiento", u"25,8 %"}));
+    ASSERT_EQ(situation->numberOfRows(1), 2);
+    std::vector<std::u16string> documents;
+    for (int row = 0; row < 2; ++row)
+        documents.push_back(situation->cell({1, row}).texts[0]);
+    std::sort(documents.begin(), documents.end());
+    EXPECT_EQ(documents, (std::vector<std::u16string>{u"1400015501", u"1400015577"}));
+    EXPECT_FALSE(app.window().alerts().visibleAlert()) << "credit and debts: no information alert";
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-situacion.png");
+
+    // The commercial conditions and the rappels' page sheet.
+    container->proxyNavigation({8, 0});
+    auto conditions = shown<CondicionesComercialesViewController>(navigator);
+    ASSERT_TRUE(conditions) << "the commercial conditions did not open";
+    ASSERT_EQ(conditions->numberOfRows(0), 3);
+    bool percent = false;
+    for (const auto& row : conditions->bonificacionesData())
+        percent = percent || CondicionesComercialesViewController::termTexts(row)[2] == u"12,50     %";
+    EXPECT_TRUE(percent) << "the \"%\" condition";
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-condiciones.png");
+    conditions->tapRightButton();
+    auto rappels = shown<RappelViewController>(navigator);
+    ASSERT_TRUE(rappels) << "the rappels did not open";
+    ASSERT_EQ(rappels->numberOfRows(0), 2);
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-rappeles.png");
+    int annual = 0;
+    for (; annual < 2 && rappels->rappelData()[static_cast<std::size_t>(annual)].agreementCod != u"R-5001"; ++annual) {
+    }
+    rappels->tapRow({0, annual});
+    auto detail = shown<RappelDetailViewController>(navigator);
+    ASSERT_TRUE(detail) << "the rappel's detail did not open";
+    EXPECT_EQ(detail->numberOfRows(0), 2);
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-rappel-detalle.png");
+    detail->tapRightButton();
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
+
+    // The payment forms and blocks, and the routes.
+    navigator.push(ui::Pane::detail, std::make_shared<pagosBloqueosViewController>(kFinanceZsrt), false);
+    auto payments = shown<pagosBloqueosViewController>(navigator);
+    ASSERT_TRUE(payments);
+    EXPECT_EQ(payments->formaPago(), u"Contado\nTransferencia\nContado\n7\n");
+    EXPECT_EQ(payments->bloqueos(), u"Bloqueo de entregas");
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-pagos.png");
+    navigator.push(ui::Pane::detail, std::make_shared<rutasFrecuenciasViewController>(kFinanceZsrt), false);
+    auto routes = shown<rutasFrecuenciasViewController>(navigator);
+    ASSERT_TRUE(routes);
+    auto names = routes->lstRutas();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Ruta Costa del Sol", u"Ruta Sur"}));
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-rutas.png");
+
+    // The registry: every entry of the menu, the sections and the links bar, in each variant.
+    expectEveryEntryResolves();
+
+    // Without the back end: the error alert, and the earlier figures stay.
+    backend.reset();
+    ASSERT_TRUE(queried(*situation)) << "the query without the back end did not end";
+    const auto alert = app.window().alerts().visibleAlert();
+    ASSERT_TRUE(alert) << "no alert";
+    EXPECT_EQ(alert->title, u"Error: Situación Financiera");
+    EXPECT_EQ(situation->numberOfRows(1), 2);
+    EXPECT_EQ(situation->cell({0, 0}).texts[1], u"12.000 EUR");
+}
+
+}  // namespace
+}  // namespace finance_end_to_end
+}  // namespace app

@@ -1,0 +1,202 @@
+// The extended search and the on-demand download as a user meets them after the first start on an empty home:
+// "Otros PdV" of "Mis Clientes" opens the extended search; the search for a name finds a point of sale that the
+// server holds, a second search in the same session finds its own rows, its download brings the point of sale with
+// its children, leads and action load controls through the load operations, a point of sale unknown to the server
+// ends with the lost-connection alert, and a download still synchronising when its owner goes (the window closes)
+// lets the program end. Pictures of the search results are written under the home for people to look at.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QPushButton>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <variant>
+
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/pdv/PdvDownload.h"
+#include "app/pdv/PdvExtendedSearch.h"
+#include "app/pdv/PVRootView.h"
+#include "app/pdv/PdvScreens.h"
+#include "app/pdv/qt/PdvExtendedSearchView.h"
+#include "app/shell/RootViewController.h"
+#include "app/shell/SupportServices.h"
+#include "packages/cmkt/ZYR_CMKTCMKTDB.h"
+#include "packages/kolva/PointsOfSale.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/fake/FakeAlertPresenter.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace pdv_download_end_to_end {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PdvDownloadEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("pdvdownload"); }
+    // The extended search's rows for a name, searched over the back end.
+    static std::vector<PdvRow> search(PdvExtendedSearch& s, std::u16string name) {
+        PdvFilterRequest request;
+        request.nombre = std::move(name);
+        s.startSearch(request);
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !s.searching(); }, 120)) << "the search never ended";
+        return s.rows();
+    }
+    // Downloads one point of sale; the outcome, or nullopt when none came within the limit.
+    static std::optional<PdvDownloadOutcome> download(PdvDownload& d, const std::u16string& key) {
+        std::optional<PdvDownloadOutcome> outcome;
+        d.descargarPdV(key, [&outcome](PdvDownloadOutcome o) { outcome = o; });
+        ui::qt::testing::processUntil([&] { return outcome.has_value() && d.running() == 0; }, 150);
+        return outcome;
+    }
+    static int64_t count(const std::u16string& sql) {
+        return testing::countWith(*kolva::ZYR_KOLVAKOLVADB::instance(), sql);
+    }
+    // Whether a committed upload carries the text (the replayed rows' parameters are JSON texts).
+    static bool uploaded(demobackend::DemoBackend& backend, const std::string& text) {
+        for (const auto& row : backend.syncServer().committedUploads())
+            for (const auto& value : row.row)
+                if (const auto* s = std::get_if<std::string>(&value); s && s->find(text) != std::string::npos)
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRows) {
+    auto backend = startBackend();
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [] { return SupportServices::current().connectionStatus() == PdvExtendedSearch::kConnected; }, 120));
+    // The alerts the download and the search show, recorded instead of the window's.
+    ui::fake::FakeAlertPresenter alerts;
+    ui::AlertPresenter* windowAlerts = AppContext::current().alerts;
+    AppContext::current().alerts = &alerts;
+
+    // "Mis Clientes", then its "   Otros PdV   " button, as the application registered them.
+    auto list = openPointOfSaleList(app);
+    ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
+    QPushButton* otros = nullptr;
+    for (auto* b : app.window().findChildren<QPushButton*>(QStringLiteral("rightButton")))
+        if (b->isVisible())
+            otros = b;
+    ASSERT_TRUE(otros);
+    EXPECT_EQ(otros->text(), QStringLiteral("   Otros PdV   "));
+    ASSERT_TRUE(otros->isEnabled()) << "the extended search is registered";
+    otros->click();
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            return std::dynamic_pointer_cast<PdvExtendedSearch>(navigator.stack(ui::Pane::master).back()) != nullptr;
+        },
+        10));
+    auto extended = std::dynamic_pointer_cast<PdvExtendedSearch>(navigator.stack(ui::Pane::master).back());
+    EXPECT_TRUE(list->isExtended());
+    EXPECT_EQ(list->numberOfSections(), 0);
+    ui::qt::testing::processFor(0.2);
+    EXPECT_FALSE(app.window().findChildren<pdvqt::PdvExtendedSearchWidget*>().isEmpty())
+        << "the search shows in its own widget";
+
+    const auto found = search(*extended, u"Bar");
+    std::vector<std::u16string> names;
+    for (const auto& r : found)
+        names.push_back(r.name);
+    EXPECT_NE(std::find(names.begin(), names.end(), u"Bar Alegría"), names.end());
+    for (const auto& r : found)
+        EXPECT_FALSE(r.key.empty());
+    ui::qt::testing::processFor(0.6);
+    picture(app, "pdv-extended-search.png");
+
+    // A second search in the same session: the server's reset removes the first search's rows, and the device
+    // lists the new ones alone.
+    const auto hotels = search(*extended, u"Hotel");
+    std::vector<std::u16string> hotelNames;
+    for (const auto& r : hotels)
+        hotelNames.push_back(r.name);
+    EXPECT_NE(std::find(hotelNames.begin(), hotelNames.end(), u"Hotel Levante"), hotelNames.end());
+    EXPECT_NE(std::find(hotelNames.begin(), hotelNames.end(), u"Hotel Alegría"), hotelNames.end());
+    for (const auto& name : hotelNames)
+        EXPECT_TRUE(name.starts_with(u"Hotel")) << platform::u8(name);
+
+    // More searches, enough for the device to number its replays past its first block of ids: each one's reset
+    // and search reach the server as replays of their own (a request id used again would be taken for the
+    // earlier replay and answered with its rows), and each lists its own rows.
+    for (const char16_t* name : {u"Pub", u"Mesón", u"Taberna", u"Cafetería"}) {
+        const auto rows = search(*extended, name);
+        ASSERT_FALSE(rows.empty()) << platform::u8(name);
+        for (const auto& r : rows)
+            EXPECT_TRUE(r.name.starts_with(name)) << platform::u8(r.name);
+    }
+    EXPECT_EQ(search(*extended, u"Bar").size(), found.size()) << "the first search once more";
+    std::map<std::string, int> answered;
+    for (const auto& r : backend->replays())
+        ++answered[r.operation];
+    EXPECT_EQ(answered["PDV_HEAD_EXT_SEARCH_RESET"], 7) << "one reset per search";
+    EXPECT_EQ(answered["PDV_HEAD_EXT_SEARCH_V2"], 7) << "one search replay per search";
+    ASSERT_FALSE(found.empty());
+    const auto bar = std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Alegría"; });
+    ASSERT_NE(bar, found.end());
+    const std::u16string key = bar->key;
+    EXPECT_EQ(key, u"0000500001");
+    EXPECT_FALSE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key)) << "only its head is known before the download";
+
+    PdvDownload::Options downloadOptions;
+    downloadOptions.showLoading = [list](const std::u16string& text) { list->showLoadingViewWithText(text); };
+    downloadOptions.hideLoading = [list] { list->hideLoadingView(); };
+    auto downloader = std::make_unique<PdvDownload>(downloadOptions);
+    EXPECT_EQ(download(*downloader, key), PdvDownloadOutcome::delivered);
+    const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(key);
+    ASSERT_TRUE(pdv);
+    EXPECT_FALSE(pdv->isCreated());
+    EXPECT_EQ(pdv->GC_FNAME(), u"Javier");
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv where \"a\" = '0000500001'"), 1)
+        << "the device's own pending row went";
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv_comm_cond where \"a\" = '0000500001'"), 3);
+    EXPECT_EQ(testing::countWith(*cmkt::ZYR_CMKTCMKTDB::instance(),
+                                 u"select count(*) from cmkt_1_0_lead where \"j\" = '0000500001'"),
+              2);
+    std::vector<std::string> operations;
+    for (const auto& r : backend->replays())
+        operations.push_back(r.operation);
+    for (const char* op : {"LOAD_PDV_LDCTRL", "LOAD_PDV_GEN_DATA", "LOAD_LEAD_LDCTRL_BY_PDV", "LOAD_LEAD_BY_PDV",
+                           "LOAD_ACTION_LDCTRL_BY_PDV"})
+        EXPECT_NE(std::find(operations.begin(), operations.end(), op), operations.end()) << op;
+    EXPECT_TRUE(uploaded(*backend, "\"CP_NUMBER\":\" \"")) << "the contact persons' load asks with one blank";
+
+    // A point of sale the server does not know: the lost-connection alert, and no row stays pending.
+    const auto unknown =
+        std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Desaparecido"; });
+    ASSERT_NE(unknown, found.end());
+    EXPECT_EQ(download(*downloader, unknown->key), PdvDownloadOutcome::notDelivered);
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].spec.title, u"Error");
+    EXPECT_NE(alerts.shown()[0].spec.message.find(u"Se ha perdido la conexión"), std::u16string::npos);
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv where \"a\" = '" + unknown->key + u"'"), 0);
+
+    // The window closes while a download synchronises: its owner goes first, then the application.
+    const auto other = std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Bahía"; });
+    ASSERT_NE(other, found.end());
+    std::optional<PdvDownloadOutcome> late;
+    downloader->descargarPdV(other->key, [&late](PdvDownloadOutcome o) { late = o; });
+    ui::qt::testing::processFor(0.05);
+    navigator.pop(ui::Pane::master, false);
+    extended.reset();
+    downloader.reset();
+    ui::qt::testing::processFor(0.2);
+    EXPECT_FALSE(late.has_value()) << "nothing is reported to an owner that went";
+    AppContext::current().alerts = windowAlerts;
+}
+
+}  // namespace
+}  // namespace pdv_download_end_to_end
+}  // namespace app

@@ -1,0 +1,115 @@
+// The point-of-sale list as a user meets it after the first start on an empty home: "Mis Clientes" enabled,
+// the demo points of sale in their sections, the name search, a channel filter from the filter popover and the
+// selection handed to the detail pane. Pictures of the list, the search and the popover are written under the
+// home for people to look at.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/pdv/PVFilterContent.h"
+#include "app/pdv/PVRootView.h"
+#include "app/pdv/PdvScreens.h"
+#include "app/shell/RootViewController.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace pdv_list_end_to_end {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingDetail : public ui::Screen {
+  public:
+    explicit RecordingDetail(std::u16string key) : key_(std::move(key)) {}
+    std::u16string className() const override { return u"PVController"; }
+    std::u16string key() const override { return key_; }
+
+  private:
+    std::u16string key_;
+};
+
+class PdvListEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("pdv"); }
+    static bool settled(const std::shared_ptr<PVRootView>& list) {
+        return ui::qt::testing::processUntil([&] { return !list->busy(); }, 60);
+    }
+};
+
+TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
+    auto backend = startBackend();
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    std::vector<std::u16string> details;
+    KolvaetApp app(AppOptions{});
+    PdvScreens::registerDetail([&details](const std::u16string& key) {
+        details.push_back(key);
+        return std::make_shared<RecordingDetail>(key);
+    });
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    auto list = openPointOfSaleList(app);
+    ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
+    ui::qt::testing::processFor(0.5);
+    picture(app, "pdv-list.png");
+
+    // The demo user's own fronts (FA, FC, RF), with the edge names.
+    const auto titles = list->sectionTitles();
+    for (const char16_t* t : {u" ", u"B", u"C", u"H", u"M", u"P", u"R", u"T", u"Á"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), std::u16string(t)), titles.end()) << platform::u8(t);
+    EXPECT_EQ(titles.front(), u" ");
+
+    // The channel "Bar" through the filter popover.
+    list->tapFilterButton();
+    auto form = std::dynamic_pointer_cast<PVFilterContent>(navigator.popover());
+    ASSERT_TRUE(form);
+    ui::qt::testing::processFor(0.3);
+    picture(app, "pdv-filter.png");
+    const auto& channels = form->channels();
+    const auto bar =
+        std::find_if(channels.begin(), channels.end(), [](const PdvChannel& c) { return c.description == u"Bar"; });
+    ASSERT_NE(bar, channels.end());
+    form->addHoreca(*bar);
+    form->updateSelected();
+    const std::size_t before = list->dataSource().size();
+    const auto rows = form->rowKinds();
+    form->tapRow(
+        {0, static_cast<int>(std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar) - rows.begin())});
+    ASSERT_TRUE(settled(list));
+    EXPECT_FALSE(navigator.popover());
+    ASSERT_FALSE(list->dataSource().empty());
+    EXPECT_LT(list->dataSource().size(), before);
+    for (const auto& r : list->dataSource())
+        EXPECT_EQ(r.horecaCod, bar->code) << platform::u8(r.name);
+
+    // "Bar Sol" (a front outside the user's own) is among the filter's bars; "sol" finds it, and selecting it
+    // hands its key to the detail pane.
+    list->textChanged(PVRootView::kSearchField, u"sol");
+    ASSERT_TRUE(settled(list));
+    std::vector<std::u16string> found;
+    for (const auto& r : list->rows())
+        found.push_back(r.name);
+    EXPECT_NE(std::find(found.begin(), found.end(), u"Bar Sol"), found.end());
+    ui::qt::testing::processFor(0.2);
+    picture(app, "pdv-search.png");
+    std::optional<ui::IndexPath> barSol;
+    for (int r = 0; r < list->numberOfRows(0); ++r)
+        if (list->rowAt({0, r})->name == u"Bar Sol")
+            barSol = ui::IndexPath{0, r};
+    ASSERT_TRUE(barSol);
+    list->tapRow(*barSol);
+    EXPECT_EQ(details, std::vector<std::u16string>{u"0000100001"});
+    EXPECT_EQ(navigator.stack(ui::Pane::detail).back()->key(), u"0000100001");
+}
+
+}  // namespace
+}  // namespace pdv_list_end_to_end
+}  // namespace app

@@ -1,0 +1,266 @@
+// The front page's "Tareas" and "Avisos" tabs as a user meets them after the first start on an empty home, on a
+// fixed day: the demo badges on the three tabs, a task done and gone from the list, the questionnaire task answered
+// in its embedded survey screen, its close refused by the back end (the task back in the list, its answers kept on
+// the device) and answered again, the application ended and started again before that close went, then the close
+// taken and one survey response received by the back end, the "ZA3" notice accepted, and after the next
+// synchronisation badges that match the back end's rows. Pictures of the tabs, the sheets and the questionnaire are
+// written under the home for people to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/SurveyAnswers.h"
+#include "app/actions/XoEncuesta.h"
+#include "app/actions/XoAvisoList.h"
+#include "app/actions/XoTareaList.h"
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/shell/DetailViewController.h"
+#include "packages/cmkt/Surveys.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace tasks_end_to_end {
+namespace {
+
+using ui::qt::testing::processFor;
+using ui::qt::testing::processUntil;
+
+// The back end's day and the application's (--today).
+constexpr testsupport::SyncDate kTasksDay{2026, 12, 29};
+
+class TasksEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("tasks"); }
+
+    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
+        const auto stack = app.window().navigator().stack(ui::Pane::detail);
+        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
+        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
+    }
+    static std::vector<std::u16string> badges(const AlertFrontPageTabs& tabs) {
+        std::vector<std::u16string> out;
+        for (const auto& b : tabs.buttons())
+            out.push_back(b.badge().value_or(u""));
+        return out;
+    }
+    // How many of the back end's rows of the table, keyed by the first column, have the status.
+    static int servedWithStatus(demobackend::DemoBackend& backend, const std::string& table, const std::string& status,
+                                const std::string& id = {}) {
+        int n = 0;
+        for (const auto& row : backend.rows(table)) {
+            if (row.empty() || (!id.empty() && row[0] != testsupport::SyncValue(id)))
+                continue;
+            for (const auto& v : row)
+                if (v == testsupport::SyncValue(status)) {
+                    ++n;
+                    break;
+                }
+        }
+        return n;
+    }
+    template <typename Screen>
+    static std::shared_ptr<Screen> presented(KolvaetApp& app) {
+        std::shared_ptr<Screen> sheet;
+        EXPECT_TRUE(processUntil([&] {
+            const auto modals = app.window().navigator().modals();
+            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
+            return sheet != nullptr;
+        }));
+        processFor(1.0);  // the sheet's fade, slow under the sanitizers
+        return sheet;
+    }
+    static int rowOfTask(const XoTareaList& list, const std::u16string& id) {
+        for (size_t i = 0; i < list.tareas().size(); ++i)
+            if (list.tareas()[i].taskId == id)
+                return static_cast<int>(i);
+        return -1;
+    }
+    static int rowOfNotice(const XoAvisoList& list, const std::u16string& id) {
+        for (size_t i = 0; i < list.avisos().size(); ++i)
+            if (list.avisos()[i].notifId == id)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
+    auto backend = startBackend(kTasksDay);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.today = AppOptions::Day{kTasksDay.year, kTasksDay.month, kTasksDay.day};
+    const auto questionnaireSent = [&] {
+        return servedWithStatus(*backend, "cmkt_1_0_eval_headrespond_surveyoperation", "0009000005");
+    };
+    {
+        KolvaetApp app(options);
+        app.start();
+        ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                tabs = tabsOf(app);
+                return tabs && tabs->buttons().size() == 3 &&
+                       badges(*tabs) == std::vector<std::u16string>{u"13", u"6", u"2"};
+            },
+            120))
+            << "the tabs did not show the data set's open alerts, tasks and unread notices";
+        processFor(0.5);
+        picture(app, "tasks-front-page.png");
+
+        // The point of sale's task: "Realizada".
+        tabs->tapTab(1);
+        processFor(0.6);
+        picture(app, "tasks-list.png");
+        auto list = tabs->taskList();
+        const int done = rowOfTask(*list, u"0009000001");
+        ASSERT_GE(done, 0);
+        list->tapRow({0, done});
+        auto sheet = presented<XoTareaDetail>(app);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->title(), u"Tarea en Bar Sol");
+        picture(app, "tasks-task-sheet.png");
+        sheet->cambiarEstadoTarea(XoTareaDetail::kTagDone);
+        EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
+        EXPECT_EQ(rowOfTask(*list, u"0009000001"), -1);
+        EXPECT_EQ(badges(*tabs)[1], u"5");
+        synchronize(app);
+        EXPECT_TRUE(processUntil(
+            [&] { return servedWithStatus(*backend, "kolva_1_0_task", "E0003", "0009000001") == 1; }, 120))
+            << "the back end did not receive the done task";
+        EXPECT_EQ(rowOfTask(*tabs->taskList(), u"0009000001"), -1) << "the list keeps it off after the send";
+
+        // The questionnaire task in its embedded survey screen: every question switched on, then "Enviar Evaluación".
+        // The back end refuses that close at the next synchronisation: the task is back in the list, and the survey
+        // response stays on the device.
+        backend->scriptReplayFailure("TASK_CLOSE", "Tarea bloqueada en el servidor");
+        const auto answerQuestionnaire = [&](bool on, const char* pictureName) {
+            const int row = rowOfTask(*tabs->taskList(), u"0009000005");
+            ASSERT_GE(row, 0) << "the questionnaire task is not listed";
+            tabs->taskList()->tapRow({0, row});
+            auto qsheet = presented<XoTareaDetail>(app);
+            ASSERT_TRUE(qsheet);
+            qsheet->cambiarEstadoTarea(XoTareaDetail::kTagDone);
+            ASSERT_TRUE(qsheet->evaluacion()) << "a survey is valid on the day";
+            auto survey = std::dynamic_pointer_cast<XoEncuesta>(qsheet->surveyScreen());
+            ASSERT_TRUE(survey) << "the questionnaire embeds the survey screen";
+            EXPECT_FALSE(survey->hasOwnBar());
+            ASSERT_FALSE(survey->categorias().empty());
+            for (size_t c = 0; c < survey->categorias().size(); ++c) {
+                survey->categoryShown(c);
+                for (size_t r = 0; r < survey->preguntas()[c].size(); ++r)
+                    survey->cambioSeleccion(c, r, on);
+            }
+            processFor(0.5);
+            if (pictureName)
+                picture(app, pictureName);
+            qsheet->finalizarCuestionario();
+            EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
+            EXPECT_EQ(rowOfTask(*tabs->taskList(), u"0009000005"), -1);
+        };
+        answerQuestionnaire(true, "tasks-questionnaire.png");
+        synchronize(app);
+        const auto replays = backend->replays();
+        EXPECT_TRUE(std::any_of(replays.begin(), replays.end(), [](const demobackend::ReplayAnswer& r) {
+            return r.operation == "TASK_CLOSE" && r.exception == "Tarea bloqueada en el servidor";
+        })) << "the close was not refused";
+        EXPECT_TRUE(processUntil([&] { return rowOfTask(*tabs->taskList(), u"0009000005") >= 0; }))
+            << "the refused task is not back in the list";
+        EXPECT_EQ(badges(*tabs)[1], u"5");
+        EXPECT_EQ(heldSurveyResponseOwners(), std::vector<std::u16string>{u"0009000005"}) << "the answers are kept";
+        synchronize(app);
+        EXPECT_EQ(questionnaireSent(), 0) << "a survey response reached the back end for a task still open";
+        EXPECT_EQ(servedWithStatus(*backend, "kolva_1_0_task", "E0001", "0009000005"), 1);
+
+        // Answered again (every switch off this time) and sent: the close is taken, then the answers go once.
+        answerQuestionnaire(false, nullptr);
+        int rowsOfTask = 0;
+        const auto stored = cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation::findAll();
+        for (int32_t i = 0; stored && i < stored->size(); ++i) {
+            using SurveyResponseRow = cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation;
+            const auto op = std::dynamic_pointer_cast<SurveyResponseRow>(stored->getObject(i));
+            if (!op || op->IM_TASK_ID() != u"0009000005")
+                continue;
+            ++rowsOfTask;
+            const auto answers = op->IM_ZNO_TT_SURVEY_RESP();
+            ASSERT_TRUE(answers && answers->size() > 0);
+            for (int32_t a = 0; a < answers->size(); ++a) {
+                using SurveyAnswerRow = cmkt::ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP;
+                const auto answer = std::dynamic_pointer_cast<SurveyAnswerRow>(answers->getObject(a));
+                ASSERT_TRUE(answer);
+                EXPECT_EQ(answer->RESP_SINO(), u"-") << "the answers given last";
+            }
+        }
+        EXPECT_EQ(rowsOfTask, 1) << "the first answers were not replaced";
+        // The application ends before the close went: the answers wait in the package.
+        ui::AppLifecycle::prepareToTerminate();
+    }
+    resetHome();
+
+    // A second start on the same home: the close goes with the next synchronisation, and the answers held since the
+    // first start go once it is taken.
+    KolvaetApp app(options);
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the second start did not reach the split view";
+    std::shared_ptr<AlertFrontPageTabs> tabs;
+    ASSERT_TRUE(processUntil(
+        [&] {
+            tabs = tabsOf(app);
+            return tabs && tabs->buttons().size() == 3 && badges(*tabs)[1] == u"4";
+        },
+        120))
+        << "the second start does not list the tasks as the first left them";
+    tabs->tapTab(1);
+    synchronize(app);
+    EXPECT_TRUE(processUntil(
+        [&] { return servedWithStatus(*backend, "kolva_1_0_task", "E0003", "0009000005") == 1; }, 120))
+        << "the back end did not receive the close";
+    EXPECT_TRUE(processUntil([] { return heldSurveyResponseOwners().empty(); }))
+        << "the answers were not released after the close was taken";
+    synchronize(app);
+    EXPECT_TRUE(processUntil([&] { return questionnaireSent() == 1; }, 120))
+        << "the back end did not receive the survey response";
+    synchronize(app);
+    EXPECT_EQ(questionnaireSent(), 1) << "the survey response went more than once";
+
+    // The "ZA3" notice: "Aceptar".
+    tabs->tapTab(2);
+    processFor(0.6);
+    const int za3 = rowOfNotice(*tabs->noticeList(), u"0009500003");
+    ASSERT_GE(za3, 0);
+    tabs->noticeList()->tapRow({0, za3});
+    auto notice = presented<XoAvisoDetail>(app);
+    ASSERT_TRUE(notice);
+    ASSERT_EQ(notice->buttons().size(), 2u);
+    picture(app, "tasks-notice-sheet.png");
+    notice->cambiarDecisionAviso(XoAvisoDetail::kTagAccept);
+    EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
+    EXPECT_EQ(badges(*tabs)[2], u"1");
+
+    // After the next synchronisation the badges are the back end's open tasks and unread notices.
+    synchronize(app);
+    EXPECT_TRUE(processUntil(
+        [&] { return servedWithStatus(*backend, "kolva_1_0_notification", "E0003", "0009500003") == 1; }, 120))
+        << "the back end did not receive the decision";
+    const int openTasks = servedWithStatus(*backend, "kolva_1_0_task", "E0001");
+    const int unread = servedWithStatus(*backend, "kolva_1_0_notification", "E0001");
+    EXPECT_EQ(openTasks, 4);
+    EXPECT_EQ(unread, 1);
+    EXPECT_TRUE(processUntil([&] {
+        const auto b = badges(*tabs);
+        return b[1] == platform::u16(std::to_string(openTasks)) && b[2] == platform::u16(std::to_string(unread));
+    }))
+        << "badges " << platform::u8(badges(*tabs)[1]) << ", " << platform::u8(badges(*tabs)[2]);
+    EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::avisos);
+}
+
+}  // namespace
+}  // namespace tasks_end_to_end
+}  // namespace app
