@@ -60,9 +60,13 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   work="$(mktemp -d "${TMPDIR:-/tmp}/kolvaet-app-XXXXXX")"
   backend="$work/backend"
   state="${KOLVAET_DEMO_STATE:-}"
+  # With a home of the caller's, the work folder holds only what this run needs (the back end's pipe, its ports,
+  # the settings it wrote) and goes at exit; without one, the home and the back end live in it and stay.
+  keep_work=1
   if [[ -n "${KOLVAET_HOME:-}" ]]; then
     backend="$KOLVAET_HOME/demo-backend"
     state="${state:-$backend/state.json}"
+    keep_work=0
   fi
   export KOLVAET_HOME="${KOLVAET_HOME:-$work/home}"
   logs="$KOLVAET_HOME/Library/Logs"
@@ -122,6 +126,7 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
     if [[ -n "$reader_pid" ]]; then kill "$reader_pid" 2>/dev/null || true; fi
     exec 3>&- 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
+    if [[ $keep_work == 0 ]]; then rm -rf "$work"; fi
   }
   trap stop_server EXIT
   for _ in $(seq 1 3000); do
