@@ -259,8 +259,9 @@ void CallBackHandler::comprobarCambioVersion(const std::u16string& changesText) 
     if (*order < 0) {
         platform::MainQueue::sync(
             [] { AppContext::current().notificationCenter().post(std::u16string(u"ZYRMODELERRORVERSION")); });
+        // The alert names the version this change brings: the middleware's own value may not be stored yet.
         if (auto* d = delegate_.load())
-            d->versionIncompatible(d->custom3());
+            d->versionIncompatible(server);
     }
 }
 

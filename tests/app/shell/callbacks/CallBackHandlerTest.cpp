@@ -133,7 +133,9 @@ TEST_F(CallBackHandlerTest, PushedCustomValuesAndTheVersionCheck) {
     };
     for (const auto& c : cases) {
         delegate_.calls.clear();
-        delegate_.pushed = c.change.substr(10);
+        // The middleware may not have stored the pushed value yet when it reports the change: the alert names the
+        // version of the change.
+        delegate_.pushed = u"1.0";
         handler_.onApplicationSettingsChanged({c.change});
         const auto seen = delivered();
         EXPECT_EQ(!seen.empty() && seen[0] == "ZYRMODELERRORVERSION", c.incompatible) << platform::u8(c.change);
