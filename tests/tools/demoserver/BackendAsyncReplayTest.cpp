@@ -144,11 +144,14 @@ TEST_F(BackendAsyncReplay, TheRegisteredDeviceReceivesTheCompletionNamingTheGrou
     db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl,SyncGrpPdvData"));
     ASSERT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();
     ASSERT_EQ(backend_->replays().size(), 1u);
-    EXPECT_TRUE(db_->hasPendingOperations()) << "the upload is taken, its result waits";
+    // The upload is taken and its result waits for the completion message, which may already have reached the
+    // database: the background synchronisation it starts is reported before it brings the result.
+    using Context = ZYRSynchronizationContext;
+    EXPECT_TRUE(db_->hasPendingOperations() || reports->groupsOf(Context::SYNC_CONTEXT_REPLAY_COMPLETED).has_value())
+        << "the upload is taken, its result waits";
 
     // The package's database listens on its channel: the completion becomes a background synchronisation of the
     // groups it names, which brings the result.
-    using Context = ZYRSynchronizationContext;
     ASSERT_TRUE(pumpUntil([&] { return reports->groupsOf(Context::SYNC_CONTEXT_REPLAY_COMPLETED).has_value(); }))
         << backendLog();
     EXPECT_EQ(*reports->groupsOf(Context::SYNC_CONTEXT_REPLAY_COMPLETED),
