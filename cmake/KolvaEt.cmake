@@ -123,7 +123,31 @@ endfunction()
 # tests (the JSON library's parser, say) runs the libraries on those copies, since the linker keeps the first
 # copy it meets, the program's own: where that costs more run time than the optimised compile of the program's
 # files, the program is OPTIMIZED (kolvaet_test).
+# How CTest runs a test program's tests: each test in a process of its own (the default), or each suite's tests
+# in one process (ON): the same tests, without a process start and a sanitizer's exit checks for each.
+option(KOLVAET_TESTS_PER_SUITE "Run each test suite's tests in one process instead of each test in its own" OFF)
+
 set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own files (empty: the configuration's)")
+
+# The compiler of the test programs' own files where it is not the configuration's (empty: the same). The release
+# preset builds every library and program with g++, as users run them, and the test programs' and fuzz drivers'
+# own files with clang (which compiles them at -O0 in about 60 % of g++'s time): those files are GoogleTest's and
+# GoogleMock's templates and the tests' own code, which users never run, while the libraries they link and test
+# stay g++'s. Both compilers use the same standard library and calling conventions.
+set(KOLVAET_TEST_COMPILER "" CACHE STRING "Compiler of the test programs' own files, when g++ builds the rest (empty: the configured one)")
+if(KOLVAET_TEST_COMPILER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(KOLVAET_TEST_COMPILER_PATH NAMES "${KOLVAET_TEST_COMPILER}" REQUIRED)
+endif()
+function(_kolvaet_use_test_compiler target)
+  if(KOLVAET_TEST_COMPILER_PATH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(launcher -)
+    if(CMAKE_CXX_COMPILER_LAUNCHER)
+      set(launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
+    endif()
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                          "${PROJECT_SOURCE_DIR}/cmake/test-compiler.sh;${KOLVAET_TEST_COMPILER_PATH};${launcher}")
+  endif()
+endfunction()
 
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED])
 # One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
@@ -142,7 +166,8 @@ function(kolvaet_test name)
   add_executable(${name} ${srcs} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND KOLVAET_TEST_BATCH GREATER 1)
+  _kolvaet_use_test_compiler(${name})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT KOLVAET_TEST_COMPILER_PATH AND KOLVAET_TEST_BATCH GREATER 1)
     # A batch includes its test files, so g++ takes them for headers and warns about fixtures that live in an
     # anonymous namespace; each batch is still one translation unit, so that linkage is what the files mean.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
@@ -152,8 +177,31 @@ function(kolvaet_test name)
     # compile at this level (see the option).
     target_compile_options(${name} PRIVATE ${KOLVAET_TEST_CODE_OPTIMIZE})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  if(KOLVAET_TESTS_PER_SUITE)
+    # One test per suite, listed when CTest runs (as gtest_discover_tests lists its tests; see
+    # KolvaEtSuites.cmake).
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(_kolvaet_name [==[${name}]==])
+set(_kolvaet_exe [==[$<TARGET_FILE:${name}>]==])
+set(_kolvaet_emulator [==[$<TARGET_PROPERTY:${name},CROSSCOMPILING_EMULATOR>]==])
+set(_kolvaet_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(_kolvaet_env [==[KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp]==])
+set(_kolvaet_out [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+if(EXISTS \"\${_kolvaet_exe}\")
+  if(NOT EXISTS \"\${_kolvaet_out}\" OR \"\${_kolvaet_exe}\" IS_NEWER_THAN \"\${_kolvaet_out}\")
+    include([==[${PROJECT_SOURCE_DIR}/cmake/KolvaEtSuites.cmake]==])
+  endif()
+  include(\"\${_kolvaet_out}\")
+else()
+  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  endif()
   if(KOLVAET_WHOLE_RUNS AND ARG_WHOLE_PER_SUITE)
     # Each suite's tests in one process (the suites as the files declare them).
     set(suites "")
@@ -207,6 +255,7 @@ function(kolvaet_fuzz name)
     set_tests_properties(fuzz.${name}.run PROPERTIES LABELS libfuzzer TIMEOUT ${limit}
                          ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
   else()
+    _kolvaet_use_test_compiler(${name})
     target_link_libraries(${name} PRIVATE kolvaet_fuzz_driver)
     add_test(NAME fuzz.${name} COMMAND ${name} "${ARG_CORPUS}")
     file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/tmp")

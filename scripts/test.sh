@@ -162,7 +162,7 @@ stage "tsan build and tests"
 if tsan_probe; then
   cmake --preset tsan
   cmake --build --preset tsan -j "$jobs"
-  "${tsan_run[@]}" ctest --preset tsan -L tsan
+  "${tsan_run[@]}" ctest --preset tsan -L tsan -j "$jobs"
 fi
 
 # Every target fuzzes from its corpus with a fixed seed (label libfuzzer), from the dev build; each run is
