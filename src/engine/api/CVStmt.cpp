@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
@@ -119,6 +120,21 @@ CVLongHostHeader readLongHeader(const void* data) {
 }
 constexpr size_t kLongHeaderBytes = 12;  // three u32 before the text or bytes
 
+// The text of a value that is not long: a text's own bytes, or those of its one conversion into *converted (the
+// width its type converts at, the length TextLength gives).
+std::string_view shortValueText(const CVValue& v, CVValue* converted) {
+    const unsigned t = v.Type();
+    if (t == kCVVarchar || t == kCVBinary)
+        return {reinterpret_cast<const char*>(cvCountedBytes(v.data)), cvCountedLength(v.data)};
+    converted->InitOwned(kCVVarchar, cvTypeTextLength(t));
+    CVValue::ConvertTo(converted, v);
+    return {reinterpret_cast<const char*>(cvCountedBytes(converted->data)), cvCountedLength(converted->data)};
+}
+
+bool isLongValue(const CVValue& v) {
+    return v.Type() == kCVLongVarchar || v.Type() == kCVLongBinary;
+}
+
 // The whole text or bytes of v.
 std::string valueBytes(const CVValue& v, bool text) {
     std::string out(text ? v.TextLength(false) + 1 : v.ByteLength() + 1, '\0');
@@ -132,7 +148,7 @@ std::string valueBytes(const CVValue& v, bool text) {
 }
 
 // 448 and 524: the u16 length and at most length - 2 bytes.
-void toCounted(const std::string& bytes, const CVHostItem* item) {
+void toCounted(std::string_view bytes, const CVHostItem* item) {
     size_t room = item->length >= 2 ? static_cast<size_t>(item->length) - 2 : 0;
     size_t n = std::min(bytes.size(), room);
     auto* out = static_cast<uint8_t*>(item->data);
@@ -170,8 +186,12 @@ void valueToHost(const CVValue& v, const CVHostItem* item) {
     switch (host) {
         case kCVHostNone:
             return;
-        case kCVHostCountedText:
-            return toCounted(valueBytes(v, true), item);
+        case kCVHostCountedText: {
+            if (isLongValue(v))
+                return toCounted(valueBytes(v, true), item);
+            CVValue converted;
+            return toCounted(shortValueText(v, &converted), item);
+        }
         case kCVHostLongText:
             return toLong(valueBytes(v, true), item);
         case kCVHostLongBinary:
@@ -180,10 +200,17 @@ void valueToHost(const CVValue& v, const CVHostItem* item) {
             v.GetNumeric(static_cast<uint8_t*>(item->data), numericPrecision(item), numericScale(item));
             return;
         case kCVHostText: {
-            size_t full = v.TextLength(false);
-            std::string text(full + 1, '\0');
-            size_t length = 0;
-            v.ToText(text.data(), text.size(), &length, true);
+            // The whole text, then as many of its bytes as the buffer holds before its NUL.
+            std::string whole;
+            CVValue converted;
+            std::string_view text;
+            if (isLongValue(v)) {
+                whole = valueBytes(v, true);
+                text = whole;
+            } else {
+                text = shortValueText(v, &converted);
+            }
+            const size_t length = text.size();
             size_t room = item->length > 0 ? static_cast<size_t>(item->length) - 1 : 0;
             size_t n = length < room ? length : room;
             char* out = static_cast<char*>(item->data);
@@ -320,7 +347,8 @@ void hostToValue(const CVHostItem* item, CVValue* v) {
 void selectNodeToHost(CVStatement* st, CVExprNode* node, const CVHostItem* item) {
     if (node == nullptr)
         return;
-    if (isNull(node) || node->ValueAddress(st) == nullptr) {
+    uint8_t* const address = isNull(node) ? nullptr : node->ValueAddress(st);
+    if (address == nullptr) {
         if (item->indicator == nullptr)
             cvSetError(kCVErrNullWithoutIndicator);
         else
@@ -332,7 +360,7 @@ void selectNodeToHost(CVStatement* st, CVExprNode* node, const CVHostItem* item)
         return;
     }
     CVValue v;
-    bindValue(st, node, &v);
+    v.Set(st->tempTableId, address, node->type, node->length);
     valueToHost(v, item);
 }
 

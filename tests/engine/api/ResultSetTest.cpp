@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -731,6 +733,76 @@ TEST_F(ApiTest, ReadTextPartContinuesAndNameCacheIgnoresCase) {
     char parameter[8];
     cvErrorGetParameter(e, 1, parameter, sizeof parameter);
     EXPECT_STREQ(parameter, "0");
+    rs->Close();
+    st->Close();
+    c->Close(nullptr);
+}
+
+// A column read as text gives the text its value converts to (the same as the column cast to a varchar), its
+// length, and as many of its bytes as a smaller buffer holds; a NUMERIC read as a double gives the number its
+// text spells. Kinds: texts with characters of several bytes and trailing blanks, numerics with few and with
+// many digits, doubles, dates, timestamps, integers and NULLs.
+TEST_F(ApiTest, ColumnsReadAsTextAndDoubleGiveTheirConvertedValue) {
+    CVError error;
+    CVConnection* c = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
+    ASSERT_NE(c, nullptr) << error.sqlcode;
+    ASSERT_TRUE(
+        c->ExecuteStatement("CREATE TABLE kinds (id INT PRIMARY KEY, t VARCHAR(12) NULL, n NUMERIC(28,8) NULL, "
+                            "f DOUBLE NULL, d DATE NULL, ts TIMESTAMP NULL, i BIGINT NULL)"))
+        << text(c->GetLastError());
+    const char* const rows[] = {
+        "1, 'Peñalver', 1234.5, 0.25, '2024-10-31', '2024-10-31 08:15:00', -42",
+        "2, 'abc  ', -0.00000001, -1e300, '1999-01-01', '2000-02-29 23:59:59.5', 9223372036854775807",
+        "3, 'ñññññññññññ', 12345678901234567890.12345678, 3.141592653589793, NULL, NULL, 0",
+        "4, '', 99999999999999.99999999, NULL, '2024-02-29', '2024-02-29 00:00:00', NULL",
+        "5, NULL, NULL, 1.5, NULL, NULL, 1",
+    };
+    for (const char* row : rows) {
+        ASSERT_TRUE(c->ExecuteStatement((std::string("INSERT INTO kinds VALUES (") + row + ")").c_str()))
+            << row << ": " << text(c->GetLastError());
+    }
+    ASSERT_TRUE(c->Commit());
+    const char* const columns[] = {"t", "n", "f", "d", "ts", "i"};
+    std::string select = "SELECT ";
+    for (const char* column : columns) {
+        select += std::string(column) + ", CAST(" + column + " AS VARCHAR(200)), ";
+    }
+    select += "id FROM kinds ORDER BY id";
+    CVPreparedStatement* st = c->PrepareStatement(select.c_str());
+    ASSERT_NE(st, nullptr) << text(c->GetLastError());
+    CVResultSet* rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr) << text(c->GetLastError());
+    int rowCount = 0;
+    while (rs->Next()) {
+        ++rowCount;
+        for (size_t k = 0; k < std::size(columns); ++k) {
+            const auto column = static_cast<uint16_t>(2 * k + 1);
+            const std::string where = std::string(columns[k]) + " of row " + std::to_string(rowCount);
+            char cast[256];
+            ASSERT_TRUE(rs->GetString(column + 1, cast, sizeof cast)) << where;
+            const bool null = rs->IsNull(column);
+            EXPECT_EQ(null, rs->IsNull(column + 1)) << where;
+            char whole[256];
+            ASSERT_TRUE(rs->GetString(column, whole, sizeof whole)) << where;
+            EXPECT_STREQ(whole, null ? "" : cast) << where;
+            const size_t length = std::strlen(whole);
+            EXPECT_EQ(rs->GetStringLength(column), length) << where;
+            // Cut to the buffer: exactly its room, one byte short of the text, and nothing but the NUL.
+            for (const size_t size : {length + 1, length, size_t{1}}) {
+                if (size == 0)
+                    continue;
+                char cut[256];
+                std::memset(cut, 'x', sizeof cut);
+                ASSERT_TRUE(rs->GetString(column, cut, static_cast<uint32_t>(size))) << where;
+                EXPECT_EQ(std::string(cut), std::string(whole, std::min(length, size - 1))) << where << " in " << size;
+            }
+            if (!null && (k == 1 || k == 2)) {
+                EXPECT_DOUBLE_EQ(rs->GetDouble(column), std::strtod(whole, nullptr)) << where;
+            }
+        }
+    }
+    EXPECT_EQ(rowCount, 5);
+    EXPECT_EQ(code(c), 100);
     rs->Close();
     st->Close();
     c->Close(nullptr);

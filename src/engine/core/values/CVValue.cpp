@@ -392,6 +392,13 @@ float CVValue::GetFloat() const {
     return GetNumber<float>(*this, kCVFloat);
 }
 double CVValue::GetDouble() const {
+    // A NUMERIC of a declared shape that one exact step turns into a double needs no converted holder: the
+    // conversion takes the same step.
+    if (Type() == kCVNumeric && cvNumericSizePrecision(size) != 0) {
+        double d = 0;
+        if (cvNumericToDoubleDirect(cvNumericLoad(data), static_cast<int>(cvNumericSizeScale(size)), &d))
+            return d;
+    }
     return GetNumber<double>(*this, kCVDouble);
 }
 uint8_t CVValue::GetTinyint() const {
