@@ -129,6 +129,13 @@ option(KOLVAET_TESTS_PER_SUITE "Run each test suite's tests in one process inste
 
 set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own files (empty: the configuration's)")
 
+# The optimisation level of the application's own libraries and program and of the generated packages, where it
+# differs from the configuration's (empty: the same). The dev preset compiles them at -O0: under the sanitizers
+# they were about half of its libraries' compile time at -O1, while the tests spend their time in Qt, the
+# engine, the object layer and the test servers (the whole dev test run took the same CPU time at either level;
+# the object layer, the messaging stack, the platform layer and the tools at -O0 made it about a third slower).
+set(KOLVAET_APP_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the application's libraries and program and the generated packages (empty: the configuration's)")
+
 # The compiler of the test programs' own files where it is not the configuration's (empty: the same). The release
 # preset builds every library and program with g++, as users run them, and the test programs' and fuzz drivers'
 # own files with clang (which compiles them at -O0 in about 60 % of g++'s time): those files are GoogleTest's and
