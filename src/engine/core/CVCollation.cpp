@@ -231,9 +231,20 @@ size_t cvCollationKeyBytes(const CVCollationBinding* binding, const uint8_t* tex
 
 size_t cvCollationKeyUtf8(const CVCollationBinding* binding, const uint8_t* text, size_t length, uint8_t* out,
                           size_t keyLength, bool caseSensitive) {
+    const uint8_t* const weights = binding->collation->Weights(caseSensitive);
     size_t at = 0;
     size_t i = 0;
     while (at < keyLength) {
+        // An ASCII character weighs what its byte weighs in the code page, one key byte where that is at most
+        // 252; past the text's end the blank's weight fills the rest of the key.
+        if (i < length && text[i] < 0x80 && weights[text[i]] <= 252) {
+            out[at++] = weights[text[i++]];
+            continue;
+        }
+        if (i >= length && weights[kBlank] <= 252) {
+            std::memset(out + at, weights[kBlank], keyLength - at);
+            return keyLength;
+        }
         size_t n = 0;
         uint32_t w = cvCollationUtf8Weight(binding, text + i, length - i, caseSensitive, &n);
         appendUtf8Key(w, out, &at, keyLength);

@@ -247,7 +247,8 @@ bool cvStatementCompile(CVStatement* st, CVContext* connection, const char* text
     parse.statement = st;
     // New index keys get the database's max_hash_size (a creation option) unless WITH MAX HASH SIZE says.
     if (st->database != nullptr)
-        parse.defaultHashSize = static_cast<uint8_t>(std::min<uint32_t>(st->database->maxHashSize, kCVMaxHashSize));
+        parse.defaultHashSize =
+            static_cast<uint8_t>(std::min<uint32_t>(st->database->maxHashSize, kCVMaxStoredHashSize));
     bool ok = cvParseStatement(&parse, text, std::strlen(text));
     if (ok) {
         CVStatementCompiler compiler;

@@ -244,6 +244,12 @@ TEST(CVCollationTest, CompareAlwaysAgreesWithTheSortKey) {
                 int byKey = sign(std::memcmp(key(b, x, length, cs).data(), key(b, y, length, cs).data(), length));
                 ASSERT_EQ(byCompare, byKey) << c->name << " utf8=" << utf8 << " cs=" << cs;
                 ASSERT_EQ(sign(compare(b, y, x, cs)), -byCompare);
+                // A key cut short (an index prefix) is the first bytes of the whole key, also where the cut
+                // falls inside a character's weight or before the text ends.
+                const std::vector<uint8_t> whole = key(b, x, length, cs);
+                const size_t cut = random() % (x.size() + 3);
+                ASSERT_EQ(key(b, x, cut, cs), std::vector<uint8_t>(whole.begin(), whole.begin() + cut))
+                    << c->name << " utf8=" << utf8 << " cut=" << cut;
             }
         }
     }

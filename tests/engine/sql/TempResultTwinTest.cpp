@@ -190,6 +190,70 @@ TEST_F(TempResultTwinTest, LongTextsEqualUnderTheCollationPastThePrefixFormOneGr
         << kit_->errorText();
 }
 
+// Keys of two text columns that a temporary table's prefix holds whole (a pair of varchar(40)), beside texts
+// too long for any prefix (their rows decide): values that share their first 32 bytes and differ after them,
+// NULLs in either column, groups with a DISTINCT count of the second column, and sorts in both directions.
+TEST_F(TempResultTwinTest, KeysOfTwoTextColumnsAndTextsPastEveryPrefixMatchThePeer) {
+    Table("tk",
+          {{"id", kCVInteger},
+           {"k", kCVVarchar, 40, true},
+           {"p", kCVVarchar, 40, true},
+           {"w", kCVVarchar, 200, true},
+           {"v", kCVInteger, 0, true}},
+          {KitIndex{{0}, kCVIndexUniqueKey, 8, "tkpk"}});
+    Lite("CREATE TABLE tk (id INTEGER PRIMARY KEY, k VARCHAR(40), p VARCHAR(40), w VARCHAR(200), v INTEGER)");
+    const std::string shared(33, 'x');   // past a stored index's widest prefix
+    const std::string longer(110, 'y');  // past a temporary table's widest prefix too
+    const std::string ks[] = {"'c1'", "'c2'", "'" + shared + "1'", "'" + shared + "2'", "NULL"};
+    Lcg g(53);
+    std::vector<std::string> inserts;
+    for (int id = 1; id <= 4000; ++id) {
+        // Points of sale as 10-digit texts (their first digits shared), one in nine NULL.
+        const std::string p = g.Below(9) == 0 ? "NULL" : "'" + std::to_string(1000000000 + g.Below(700)) + "'";
+        const std::string w = g.Below(8) == 0 ? "NULL" : "'" + longer + std::to_string(g.Below(5)) + "'";
+        inserts.push_back("INSERT INTO tk VALUES (" + std::to_string(id) + ", " + ks[g.Below(5)] + ", " + p + ", " + w +
+                          ", " + std::to_string(g.Below(1000)) + ")");
+    }
+    BothInOneRequest(inserts);
+    for (const char* sql : {
+             "SELECT k, COUNT(DISTINCT p), SUM(v) FROM tk GROUP BY k",
+             "SELECT k, p, COUNT(*), MAX(v) FROM tk GROUP BY k, p",
+             "SELECT w, COUNT(DISTINCT k), MIN(id) FROM tk GROUP BY w",
+             "SELECT p, w, COUNT(*) FROM tk GROUP BY p, w",
+             "SELECT DISTINCT k, p FROM tk",
+             "SELECT COUNT(DISTINCT p) FROM tk WHERE k IS NOT NULL",
+         })
+        Same(sql);
+    Same("SELECT k, p, id FROM tk ORDER BY k DESC, p, id", true);
+    Same("SELECT w, k, id FROM tk ORDER BY w, k DESC, id", true);
+    Same("SELECT p, COUNT(*) FROM tk GROUP BY p ORDER BY p DESC", true);
+}
+
+// Under the database's comparison (which ignores case, and where a text that has ended compares as blanks),
+// spellings of one pair of texts are one key of a two-column grouping and one value of a DISTINCT count.
+TEST_F(TempResultTwinTest, SpellingsOfOneTextPairAreOneKeyOfATwoColumnGrouping) {
+    ASSERT_EQ(Exec("CREATE TABLE sp (id INTEGER PRIMARY KEY, k VARCHAR(40), p VARCHAR(40))"), 0) << kit_->errorText();
+    static const char* const pairs[][2] = {{"'Norte'", "'Caf\xc3\xa9 A'"},
+                                           {"'NORTE'", "'caf\xc3\xa9 a'"},
+                                           {"'norte '", "'CAF\xc3\x89 A'"},
+                                           {"'Norte'", "'Caf\xc3\xa9 B'"},
+                                           {"'Sur'", "'Caf\xc3\xa9 A '"}};
+    std::vector<std::string> inserts;
+    for (int id = 1; id <= 500; ++id)
+        inserts.push_back("INSERT INTO sp VALUES (" + std::to_string(id) + ", " + pairs[(id - 1) % 5][0] + ", " +
+                          pairs[(id - 1) % 5][1] + ")");
+    ASSERT_GE(EngineOnly(inserts), 0) << kit_->errorText();
+    // Rows 1 to 3 bring one key (its first spelling is row 1's), row 4 the same k with another p, row 5 "Sur".
+    EXPECT_EQ(Sorted(Query("SELECT k, COUNT(DISTINCT p), COUNT(*) FROM sp GROUP BY k")),
+              Sorted(SqlKit::Rows{{"Norte", "2", "400"}, {"Sur", "1", "100"}}))
+        << kit_->errorText();
+    EXPECT_EQ(
+        Sorted(Query("SELECT k, p, COUNT(*) FROM sp GROUP BY k, p")),
+        Sorted(SqlKit::Rows{
+            {"Norte", "Caf\xc3\xa9 A", "300"}, {"Norte", "Caf\xc3\xa9 B", "100"}, {"Sur", "Caf\xc3\xa9 A ", "100"}}))
+        << kit_->errorText();
+}
+
 // A grouping that fails part way reports it, and the same grouping over good rows is whole afterwards.
 TEST_F(TempResultTwinTest, FailedGroupingFillLeavesNothingBehind) {
     Fill(3000, 41);

@@ -341,7 +341,7 @@ std::unique_ptr<CVTableDescriptor> cvCatalogReadTable(CVCatalogRecord* r) {
                 x.refIndex = static_cast<uint16_t>(refIndex ? refIndex - 1 : 0);
             }
             r->ExchangeByte(12, &x.hashSize);
-            if (x.hashSize > kCVMaxHashSize || n > 64) {
+            if (x.hashSize > kCVMaxStoredHashSize || n > 64) {
                 return malformed();
             }
             std::vector<uint16_t> ids;

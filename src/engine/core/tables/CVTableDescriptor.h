@@ -78,7 +78,11 @@ constexpr uint16_t kCVIndexReused = 0x0800;
 constexpr uint16_t kCVIndexRealKeys = 0x1000;
 
 constexpr uint16_t kCVKeyColumnMask = 0x3FFF;
-constexpr uint8_t kCVMaxHashSize = 32;
+// A stored index's key prefix is at most kCVMaxStoredHashSize bytes (its catalog row and the file's readers
+// hold it to that); a temporary table's index, whose pages no other build reads, may take up to kCVMaxHashSize,
+// so that a key of two or three text columns fits its prefix whole and its entries order by their bytes.
+constexpr uint8_t kCVMaxStoredHashSize = 32;
+constexpr uint8_t kCVMaxHashSize = 96;
 
 struct CVIndexDescriptor {
     uint16_t number = 0;
