@@ -508,16 +508,20 @@ bool knownType(uint8_t type) {
 // Storage order: the primary key's columns, then the columns of the other indexes' keys, then the rest, each
 // group in column-number order.
 std::vector<int> storageOrder(const SyncTableSchema& t) {
+    const int n = static_cast<int>(t.columns.size());
+    std::vector<uint8_t> group(static_cast<size_t>(n), 2);
+    for (int c : t.indexed)
+        if (c >= 0 && c < n)
+            group[static_cast<size_t>(c)] = 1;
+    for (int c : t.key)
+        if (c >= 0 && c < n)
+            group[static_cast<size_t>(c)] = 0;
     std::vector<int> order;
-    auto in = [](const std::vector<int>& columns, int c) {
-        return std::find(columns.begin(), columns.end(), c) != columns.end();
-    };
-    for (int group = 0; group < 3; ++group)
-        for (int c = 0; c < static_cast<int>(t.columns.size()); ++c) {
-            const int g = in(t.key, c) ? 0 : in(t.indexed, c) ? 1 : 2;
-            if (g == group)
+    order.reserve(static_cast<size_t>(n));
+    for (uint8_t g = 0; g < 3; ++g)
+        for (int c = 0; c < n; ++c)
+            if (group[static_cast<size_t>(c)] == g)
                 order.push_back(c);
-        }
     return order;
 }
 
@@ -527,6 +531,18 @@ size_t bitBytes(const SyncTableSchema& t) {
         bits += (c.nullable ? 1 : 0) + (hasSignBit(c.type) ? 1 : 0);
     return (bits + 7) / 8;
 }
+
+// What every row image of a table needs, worked out once per table and not per row.
+struct SyncRowLayout {
+    explicit SyncRowLayout(const SyncTableSchema& t) : order(storageOrder(t)), bitVectorBytes(bitBytes(t)) {
+        for (int c : order)
+            if (isLong(t.columns[static_cast<size_t>(c)].type))
+                longs.push_back(c);
+    }
+    std::vector<int> order;
+    size_t bitVectorBytes;
+    std::vector<int> longs;  // the long columns, in storage order
+};
 
 void putVarint(std::string& out, uint64_t v) {
     do {
@@ -630,35 +646,56 @@ bool parseDecimal(const std::string& text, DecimalDigits* out) {
     return true;
 }
 
-// The stored NUMERIC form of the digits: digit count, sign and exponent byte, base-100 digits least significant
-// first, normalised (no zero digit byte at either end; zero has no digits and the byte 0x81).
-std::string numericImage(const DecimalDigits& d) {
-    std::string integer = d.integer, fraction = d.fraction;
-    if (fraction.size() % 2)
-        fraction += '0';
-    if (integer.size() % 2)
-        integer.insert(integer.begin(), '0');
-    const std::string all = integer + fraction;
-    std::vector<uint8_t> pairs;  // least significant first
-    for (size_t i = all.size(); i >= 2; i -= 2)
-        pairs.push_back(static_cast<uint8_t>((all[i - 2] - '0') * 10 + (all[i - 1] - '0')));
-    int exponent = 64 - static_cast<int>(fraction.size() / 2);
+// Appends the stored NUMERIC form of a decimal text that parseDecimal() accepts: digit count, sign and exponent
+// byte, base-100 digits least significant first, normalised (no zero digit byte at either end; zero has no digits
+// and the byte 0x81). It reads the digits in place: the download writes one per NUMERIC value of every row.
+void appendNumericImage(std::string& out, const std::string& text) {
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    const size_t point = std::min(text.find('.', at), text.size());
+    size_t intFrom = at;
+    while (intFrom < point && text[intFrom] == '0')
+        ++intFrom;
+    const size_t fracFrom = std::min(point + 1, text.size());
+    size_t fracTo = text.size();
+    while (fracTo > fracFrom && text[fracTo - 1] == '0')
+        --fracTo;
+    const size_t intLen = point - intFrom, fracLen = fracTo - fracFrom;
+    // The integer digits without leading zeros, then the fraction's without trailing zeros, in whole base-100
+    // digits: a '0' before an odd integer part, one after an odd fraction.
+    const size_t intPad = intLen % 2, fracPadded = fracLen + fracLen % 2;
+    const size_t total = intPad + intLen + fracPadded;
+    auto digitAt = [&](size_t k) -> int {
+        if (k < intPad)
+            return 0;
+        k -= intPad;
+        if (k < intLen)
+            return text[intFrom + k] - '0';
+        k -= intLen;
+        return k < fracLen ? text[fracFrom + k] - '0' : 0;
+    };
+    auto pairAt = [&](size_t j) {  // base-100 digit j, least significant first
+        return static_cast<uint8_t>(digitAt(total - 2 - 2 * j) * 10 + digitAt(total - 1 - 2 * j));
+    };
+    const size_t pairs = total / 2;
     size_t low = 0;
-    while (low < pairs.size() && pairs[low] == 0) {
+    while (low < pairs && pairAt(low) == 0)
         ++low;
-        ++exponent;
-    }
-    size_t high = pairs.size();
-    while (high > low && pairs[high - 1] == 0)
+    size_t high = pairs;
+    while (high > low && pairAt(high - 1) == 0)
         --high;
-    std::string out;
-    if (high == low)
-        return std::string{'\0', static_cast<char>(0x81)};
+    if (high == low) {
+        out.push_back('\0');
+        out.push_back(static_cast<char>(0x81));
+        return;
+    }
+    const int exponent = 64 - static_cast<int>(fracPadded / 2) + static_cast<int>(low);
     out.push_back(static_cast<char>(high - low));
-    out.push_back(static_cast<char>((d.negative ? 0 : 0x80) | exponent));
-    for (size_t i = low; i < high; ++i)
-        out.push_back(static_cast<char>(pairs[i]));
-    return out;
+    out.push_back(static_cast<char>((negative ? 0 : 0x80) | exponent));
+    for (size_t j = low; j < high; ++j)
+        out.push_back(static_cast<char>(pairAt(j)));
 }
 
 std::string quoted(const std::string& s) {
@@ -778,19 +815,24 @@ std::string unfit(const SyncColumnSchema& c, const SyncValue& v) {
     }
 }
 
-// The row image of `row` for the first `columns` storage positions. The values were checked by unfit().
-std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t columns) {
-    std::string bits(bitBytes(t), '\0'), values;
+// Appends the row image of `row` for the first `columns` storage positions: the bit vector, then the values. The
+// values were checked by unfit().
+void appendImage(std::string& out, const SyncTableSchema& t, const SyncRowLayout& layout, const SyncRow& row,
+                 size_t columns) {
+    const size_t bitsAt = out.size();
+    out.append(layout.bitVectorBytes, '\0');
+    std::string& values = out;
     size_t bit = 0;
     auto putBit = [&](bool v) {
         if (v)
-            bits[bit / 8] = static_cast<char>(bits[bit / 8] | (1 << (bit % 8)));
+            out[bitsAt + bit / 8] = static_cast<char>(out[bitsAt + bit / 8] | (1 << (bit % 8)));
         ++bit;
     };
-    const auto order = storageOrder(t);
+    static const SyncValue kAbsentValue{};
+    const std::vector<int>& order = layout.order;
     for (size_t p = 0; p < order.size() && p < columns; ++p) {
         const SyncColumnSchema& c = t.columns[order[p]];
-        const SyncValue v = order[p] < static_cast<int>(row.size()) ? row[order[p]] : SyncValue{};
+        const SyncValue& v = order[p] < static_cast<int>(row.size()) ? row[order[p]] : kAbsentValue;
         const bool null = std::holds_alternative<std::monostate>(v);
         if (c.nullable)
             putBit(null);
@@ -818,12 +860,9 @@ std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t col
             continue;
         }
         switch (c.type) {
-            case kNumeric: {
-                DecimalDigits d;
-                parseDecimal(std::get<SyncDecimal>(v).text, &d);
-                values += numericImage(d);
+            case kNumeric:
+                appendNumericImage(values, std::get<SyncDecimal>(v).text);
                 continue;
-            }
             case kFloat: {
                 const float f = static_cast<float>(std::get<double>(v));
                 uint32_t raw = 0;
@@ -872,27 +911,23 @@ std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t col
             }
         }
     }
-    return bits + values;
 }
 
-// The long values of a row after its image: per non-NULL long column in storage order, chunks of a big-endian u16
-// length and the bytes, ended by a length of 0.
-std::string encodeLongs(const SyncTableSchema& t, const SyncRow& row) {
-    std::string out;
-    for (int col : storageOrder(t)) {
-        if (!isLong(t.columns[col].type) || col >= static_cast<int>(row.size()) ||
-            !std::holds_alternative<std::string>(row[col]))
+// Appends the long values of a row after its image: per non-NULL long column in storage order, chunks of a
+// big-endian u16 length and the bytes, ended by a length of 0.
+void appendLongs(std::string& out, const SyncRowLayout& layout, const SyncRow& row) {
+    for (int col : layout.longs) {
+        if (col >= static_cast<int>(row.size()) || !std::holds_alternative<std::string>(row[col]))
             continue;
         const std::string& v = std::get<std::string>(row[col]);
         for (size_t at = 0; at < v.size(); at += 1000) {
             const size_t n = std::min<size_t>(1000, v.size() - at);
             out.push_back(static_cast<char>(n >> 8));
             out.push_back(static_cast<char>(n));
-            out += v.substr(at, n);
+            out.append(v, at, n);
         }
-        out += std::string(2, '\0');
+        out.append(2, '\0');
     }
-    return out;
 }
 
 // Reads a variable-length integer of at most maxBytes bytes into *v; false when the payload ends first or the
@@ -960,8 +995,8 @@ std::string numericText(const std::vector<uint8_t>& digits, uint8_t signExponent
 }
 
 // Decodes one full row image from the payload; "" when it decoded, else what is wrong, naming the column.
-std::string decodeImage(const SyncTableSchema& t, Payload& in, SyncRow& row) {
-    const size_t nb = bitBytes(t);
+std::string decodeImage(const SyncTableSchema& t, const SyncRowLayout& layout, Payload& in, SyncRow& row) {
+    const size_t nb = layout.bitVectorBytes;
     if (!in.need(nb))
         return "the image ends inside its bit vector of " + std::to_string(nb) + " bytes";
     const size_t bitsAt = in.at;
@@ -977,10 +1012,11 @@ std::string decodeImage(const SyncTableSchema& t, Payload& in, SyncRow& row) {
         return v;
     };
     row.assign(t.columns.size(), SyncValue{});
-    for (int col : storageOrder(t)) {
+    for (int col : layout.order) {
         const SyncColumnSchema& c = t.columns[col];
-        const std::string where = "column \"" + c.name + "\" (" + syncTypeName(c) + "): ";
-        auto damaged = [&](const std::string& what) { return where + what; };
+        auto damaged = [&](const std::string& what) {
+            return "column \"" + c.name + "\" (" + syncTypeName(c) + "): " + what;
+        };
         if (c.nullable && getBit())
             continue;
         uint64_t u = 0;
@@ -1984,6 +2020,9 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                     for (const auto& s : schema_)
                         if (s.name == d.name)
                             schema = &s;
+                    std::optional<SyncRowLayout> layout;
+                    if (schema)
+                        layout.emplace(*schema);
                     for (;;) {
                         const uint8_t action = in.u8();
                         if (in.bad) {
@@ -2001,15 +2040,14 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                         SyncUploadedRow row;
                         row.table = d.name;
                         row.action = action;
-                        const std::string why = decodeImage(*schema, in, row.row);
+                        const std::string why = decodeImage(*schema, *layout, in, row.row);
                         if (!why.empty()) {
                             damaged(d.name, why);
                             break;
                         }
                         if (action != 2) {
-                            for (int col : storageOrder(*schema)) {
-                                if (!isLong(schema->columns[col].type) ||
-                                    !std::holds_alternative<std::string>(row.row[col]))
+                            for (int col : layout->longs) {
+                                if (!std::holds_alternative<std::string>(row.row[col]))
                                     continue;
                                 std::string value;
                                 for (;;) {
@@ -2206,6 +2244,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                     for (const auto& s : schema_)
                                         if (s.name == d.name)
                                             schema = &s;
+                                    std::optional<SyncRowLayout> layout;
                                     static const decltype(plan.download) noDownload;
                                     for (const auto& [publication, perTable] : download ? *download : noDownload) {
                                         const bool wanted = publication.empty()
@@ -2215,13 +2254,15 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                         auto it = perTable.find(d.name);
                                         if (!wanted || it == perTable.end() || !schema)
                                             continue;
+                                        if (!layout)
+                                            layout.emplace(*schema);
                                         for (const SyncDownloadOp& op : it->second) {
                                             data.push_back(static_cast<char>(op.kind));
-                                            if (op.kind == SyncDownloadOp::upsert)
-                                                data += encodeImage(*schema, op.row, schema->columns.size()) +
-                                                        encodeLongs(*schema, op.row);
-                                            else if (op.kind == SyncDownloadOp::remove)
-                                                data += encodeImage(*schema, op.row, schema->key.size());
+                                            if (op.kind == SyncDownloadOp::upsert) {
+                                                appendImage(data, *schema, *layout, op.row, schema->columns.size());
+                                                appendLongs(data, *layout, op.row);
+                                            } else if (op.kind == SyncDownloadOp::remove)
+                                                appendImage(data, *schema, *layout, op.row, schema->key.size());
                                             else if (op.kind == SyncDownloadOp::rowBuffer)
                                                 data += u32be(op.size);
                                             else if (op.kind == SyncDownloadOp::tableError) {

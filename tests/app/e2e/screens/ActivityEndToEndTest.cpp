@@ -71,7 +71,8 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     navigator.push(ui::Pane::detail, tab, false);
     ui::qt::testing::processFor(0.3);
     tab->mostrarCreacionActividad();
-    ui::qt::testing::processFor(0.3);
+    ui::qt::testing::processUntil(
+        [&] { return std::dynamic_pointer_cast<XoCreacionActividad>(navigator.popover()) != nullptr; }, 10);
     auto wizard = std::dynamic_pointer_cast<XoCreacionActividad>(navigator.popover());
     ASSERT_TRUE(wizard) << "the tab opens the creation wizard";
     ASSERT_NE(wizard->tipoSeleccionado(), nullptr);
@@ -91,7 +92,7 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     selector->cancelSelection();
     ui::qt::testing::processFor(0.3);
     wizard->accionNuevaActividad();
-    ui::qt::testing::processFor(0.2);
+    ui::qt::testing::processUntil([&] { return !app.window().alerts().visibleButtons().empty(); }, 10);
     // Bar Sol has a visit still to plan: the question, answered "Crear".
     const auto buttons = app.window().alerts().visibleButtons();
     ASSERT_EQ(buttons.size(), 2u);
@@ -110,10 +111,23 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
     ASSERT_TRUE(menu);
     menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, localId, u"E0002"});
-    ui::qt::testing::processFor(0.5);
-    auto detail = std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
+    const auto shownDetail = [&] {
+        return std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
+    };
+    const auto shownRoot = [&] {
+        return std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
+    };
+    // Until the navigation has put up both screens with what the checks below read.
+    ui::qt::testing::processUntil(
+        [&] {
+            const auto d = shownDetail();
+            const auto r = shownRoot();
+            return d && r && d->objetivos().size() == 2 && r->buttonTitle(0).has_value();
+        },
+        10);
+    auto detail = shownDetail();
     ASSERT_TRUE(detail);
-    auto root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
+    auto root = shownRoot();
     ASSERT_TRUE(root);
     EXPECT_EQ(detail->objetivos().size(), 2u);
     EXPECT_EQ(root->buttonTitle(0), std::optional<std::u16string>(u"Detalle del PdV"));

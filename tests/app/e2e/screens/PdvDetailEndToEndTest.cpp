@@ -22,6 +22,7 @@
 #include "app/shell/XoSincronizacion.h"
 #include "packages/kolva/PdvHead.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -48,6 +49,13 @@ class PdvDetailEndToEnd : public testing::DemoAppTest {
             if (label->isVisible() && label->text() == text)
                 return true;
         return false;
+    }
+    // Whether the front change sheet is up, with its fronts.
+    static bool frontSheetShown(ui::Navigator& navigator) {
+        if (navigator.modals().empty())
+            return false;
+        const auto sheet = std::dynamic_pointer_cast<XoCambioFrente>(navigator.modals()[0]);
+        return sheet && !sheet->frentesPosibles().empty();
     }
     // Picks the point of sale from the list (every front shown) and waits for the detail pane to show it.
     static void select(const std::shared_ptr<PVRootView>& list, const std::u16string& key) {
@@ -102,7 +110,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
 
     // RC to FA: a request with approval.
     header->tapButton(PdvHeaderButton::Action::cambioFrente);
-    ui::qt::testing::processFor(0.4);
+    ui::qt::testing::processUntil([&] { return frontSheetShown(navigator); }, 10);
     ASSERT_EQ(navigator.modals().size(), 1u);
     auto sheet = std::dynamic_pointer_cast<XoCambioFrente>(navigator.modals()[0]);
     ASSERT_TRUE(sheet);
@@ -113,7 +121,13 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     EXPECT_EQ(sheet->resumen(), u"Cambio de Frente Recuperación Cliente a Activación");
     picture(app, "pdv-front-change.png");
     sheet->cambiarFrente();
-    ui::qt::testing::processFor(0.4);
+    ui::qt::testing::processUntil(
+        [&] {
+            const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kBarSol);
+            return navigator.modals().empty() && head && head->FLAG_WF() == u"X" &&
+                   head->PDV_HEAD_CHANGE_FRENTE_WFIM_FRENTE_COD() == u"FA";
+        },
+        10);
     EXPECT_TRUE(navigator.modals().empty());
     {
         const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kBarSol);
@@ -151,7 +165,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     ASSERT_TRUE(central);
     ASSERT_EQ(central->key(), kCentral);
     central->headerController()->tapButton(PdvHeaderButton::Action::cambioFrente);
-    ui::qt::testing::processFor(0.4);
+    ui::qt::testing::processUntil([&] { return frontSheetShown(navigator); }, 10);
     auto direct = std::dynamic_pointer_cast<XoCambioFrente>(navigator.modals().at(0));
     ASSERT_TRUE(direct);
     const auto& choices = direct->frentesPosibles();
@@ -159,7 +173,12 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     ASSERT_NE(rp, choices.end());
     direct->tapRow({1, static_cast<int>(rp - choices.begin())});
     direct->cambiarFrente();
-    ui::qt::testing::processFor(0.4);
+    ui::qt::testing::processUntil(
+        [&] {
+            const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCentral);
+            return head && head->FRENTE_COD() == u"RP";
+        },
+        10);
     EXPECT_EQ(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCentral)->FRENTE_COD(), u"RP");
     synchronize(app);
     const QString success =

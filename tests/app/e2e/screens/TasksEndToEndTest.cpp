@@ -232,7 +232,8 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
 
     // The "ZA3" notice: "Aceptar".
     tabs->tapTab(2);
-    processFor(0.6);
+    processUntil([&] { return tabs->noticeList() && rowOfNotice(*tabs->noticeList(), u"0009500003") >= 0; }, 10);
+    ASSERT_TRUE(tabs->noticeList());
     const int za3 = rowOfNotice(*tabs->noticeList(), u"0009500003");
     ASSERT_GE(za3, 0);
     tabs->noticeList()->tapRow({0, za3});
