@@ -545,8 +545,20 @@ TextFit textFit(CVStatement* statement, const CVColumnDescriptor& c, CVExprNode*
 }
 constexpr uint16_t kKeptKeys = CVIndexScanSource::kKeptStartKeys;
 
+// A text column widened to a longer text (a text parameter is typed longer than the column it is compared
+// with): the column itself, whose values and their order the widening keeps; else n.
+CVExprNode* widenedText(CVExprNode* n) {
+    if (n != nullptr && n->kind == kCVNodeUnary && n->op == kCVOpCast && (n->type & 0x1F) == kCVVarchar) {
+        CVExprNode* inner = static_cast<CVUnaryOp*>(n)->first;
+        if (inner != nullptr && inner->kind == kCVNodeColumnRef && (inner->type & 0x1F) == kCVVarchar &&
+            n->length >= inner->length)
+            return inner;
+    }
+    return n;
+}
+
 // Whether every conjunct of the stop test is an equality of one of the first keys->values key columns (a
-// plain column reference of the source) with that key column's start value; the equalities are collected
+// plain column reference of the source, or a text one widened) with that key column's start value; the equalities are collected
 // (at most kKeptKeys). A row the walk of a key copied from those values matches then satisfies them all.
 bool stopHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIndexDescriptor& index,
                    CVIndexScanSource::StartKeys* keys) {
@@ -563,6 +575,7 @@ bool stopHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIn
         return false;
     auto* op = static_cast<CVOperator*>(list);
     auto keyOf = [&](CVExprNode* n) -> int {
+        n = widenedText(n);
         if (n == nullptr || n->kind != kCVNodeColumnRef || static_cast<CVColumnRef*>(n)->source != source)
             return -1;
         for (uint16_t k = 0; k < keys->values; ++k) {
@@ -571,10 +584,11 @@ bool stopHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIn
         }
         return -1;
     };
-    // The value is a column of another table (the only values a key is copied from), fixed while the walk
-    // of this one runs.
+    // The value is fixed while the walk of this table runs: a column of another table, a parameter or a
+    // literal. Whether the key holds it unchanged is told at each seek (see seekStart).
     auto otherColumn = [&](const CVExprNode* n) {
-        return n->kind == kCVNodeColumnRef && static_cast<const CVColumnRef*>(n)->source != source;
+        return (n->kind == kCVNodeColumnRef && static_cast<const CVColumnRef*>(n)->source != source) ||
+               n->kind == kCVNodeHostVariable || n->kind == kCVNodeConstant;
     };
     const int firstKey = keyOf(op->first);
     const int secondKey = firstKey < 0 ? keyOf(op->second) : -1;
@@ -660,7 +674,9 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     const CVIndexDescriptor& index = t->indexes[indexNumber];
     const CVIndexScanSource::StartKeys& keys = startKeysOf(self, index, forward);
     uint16_t set = 0;
-    bool allCopied = true;  // every key value so far copied as an integer of its column's type
+    // Every key value so far is held by the key as it is: copied as an integer of its column's type, or a
+    // text that fits its text column. A walk that matches the key then matches the values.
+    bool allCopied = true;
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
         CVExprNode* value = k < keys.values                        ? keys.value[k]
@@ -678,11 +694,16 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
             ++set;
             continue;
         }
-        allCopied = false;
         if (!cvExprTreeVisit(statement, value))
             return 0;
         if ((value->flags & kCVNodeNull) && !nullPositions)
             return 0;
+        // A text value goes into a text key unchanged where it fits: a longer one is cut (its trailing
+        // blanks, or characters the comparison still sees), and a value of another type is converted.
+        if ((value->flags & kCVNodeNull) || column >= t->ColumnCount() ||
+            t->columns[column].DataType() != kCVVarchar || (value->type & 0x1F) != kCVVarchar ||
+            textFit(statement, t->columns[column], value) != TextFit::kFits)
+            allCopied = false;
         if (column < t->ColumnCount()) {
             const TextFit fit = textFit(statement, t->columns[column], value);
             if (fit == TextFit::kCutShort) {

@@ -367,7 +367,8 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     CVRowBuffer& key = matchKey_;
     walkKey_.reset();
     for (;;) {
-        const uint32_t rowId = index_.StepRow(indexStep, key, keyColumns, row_, stepColumns, skip);
+        const uint32_t rowId = keyOfSeek ? index_.StepSeekRow(indexStep, key, keyColumns, row_, stepColumns, skip)
+                                         : index_.StepRow(indexStep, key, keyColumns, row_, stepColumns, skip);
         if (rowId && SkipRow(rowId)) {
             continue;
         }

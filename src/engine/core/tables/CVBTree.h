@@ -143,6 +143,11 @@ class CVIndexScan {
     // the row id only when the row's first k key columns equal those of key; else 0.
     uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns = 0,
                      uint64_t skip = 0);
+    // StepRow with the key the last SeekKey was given (unchanged in key, with as many key columns): the
+    // prefix the seek built serves every step of the walk instead of being built again from key at each.
+    // Where the scan has been positioned otherwise since, or k differs, it is StepRow.
+    uint32_t StepSeekRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns = 0,
+                         uint64_t skip = 0);
     // Whether the last SeekKey since the scan was positioned otherwise built an exact prefix of k key columns
     // (k capped at the key count): StepSeekKey may then stand in for StepRow with the key the seek was given.
     bool SeekProbeExact(uint16_t k) const {

@@ -201,10 +201,11 @@ struct LeafBudget {
     }
 };
 
-// Key columns of the probe against a fetched row: NULL lowest, descending columns inverted.
-inline int compareKeys(const Op& o, const CVRowBuffer& a, const CVRowBuffer& b) {
-    for (uint16_t i = 0; i < o.keyColumns; ++i) {
-        const CVColumnDescriptor& col = o.t->columns[o.x->KeyColumn(i)];
+// The first keyColumns key columns of two rows of the table: NULL lowest, descending columns inverted.
+inline int compareKeyColumns(const CVTableDescriptor& t, const CVIndexDescriptor& x, uint16_t keyColumns,
+                             const CVRowBuffer& a, const CVRowBuffer& b) {
+    for (uint16_t i = 0; i < keyColumns; ++i) {
+        const CVColumnDescriptor& col = t.columns[x.KeyColumn(i)];
         const bool na = a.IsNull(col.number), nb = b.IsNull(col.number);
         int r;
         if (na || nb) {
@@ -215,7 +216,7 @@ inline int compareKeys(const Op& o, const CVRowBuffer& a, const CVRowBuffer& b) 
             vb.Set(0xFFFF, b.ColumnData(col.number), col.DataType(), col.size);
             r = cvCompareValues(va, vb);
         }
-        if (o.x->KeyDescending(i)) {
+        if (x.KeyDescending(i)) {
             r = -r;
         }
         if (r) {
@@ -223,6 +224,11 @@ inline int compareKeys(const Op& o, const CVRowBuffer& a, const CVRowBuffer& b) 
         }
     }
     return 0;
+}
+
+// Key columns of the probe against a fetched row.
+inline int compareKeys(const Op& o, const CVRowBuffer& a, const CVRowBuffer& b) {
+    return compareKeyColumns(*o.t, *o.x, o.keyColumns, a, b);
 }
 
 inline void noteEqual(Op& o, uint32_t rid, uint8_t owner, uint16_t flags) {

@@ -332,6 +332,28 @@ uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k,
     return o.exact || compareKeys(o, key, *row) == 0 ? rid : 0;
 }
 
+uint32_t CVIndexScan::StepSeekRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row,
+                                  uint16_t columns, uint64_t skip) {
+    if (!table_) {
+        return 0;
+    }
+    const CVIndexDescriptor& x = table_->indexes[link_.index];
+    const uint16_t keyColumns = std::min(k, x.KeyCount());
+    if (!seekProbeKept_ || seekProbeColumns_ != keyColumns) {
+        return StepRow(direction, key, k, row, columns, skip);
+    }
+    // The seek built this key's prefix: every step of its walk compares the entries with that one.
+    if (walkEnd_.known && EndOfWalkKnown(direction)) {
+        return 0;
+    }
+    const uint32_t rid =
+        step(direction, row, std::max(x.keyDecodeCount, columns), seekProbe_, seekProbeLength_, nullptr, skip);
+    if (!rid) {
+        return 0;
+    }
+    return seekProbeExact_ || compareKeyColumns(*table_, x, keyColumns, key, *row) == 0 ? rid : 0;
+}
+
 bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual) {
     return seek(rowId, marks, k, key, skipEqual, nullptr);
 }
