@@ -59,6 +59,26 @@ class ApiTest : public ::testing::Test {
     std::filesystem::path dir_;
 };
 
+// A text as an SQL string literal (quotes doubled).
+inline std::string sqlQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char ch : s) {
+        out += ch;
+        if (ch == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+// Binds the values to the statement's parameters 1, 2, ... as texts; false if one does not bind.
+inline bool bindTexts(CVPreparedStatement* q, const std::vector<std::string>& values) {
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!q->SetParameterString(static_cast<uint16_t>(i + 1), values[i].data(),
+                                   static_cast<int32_t>(values[i].size())))
+            return false;
+    return true;
+}
+
 // The prepared statement's plan text.
 inline std::string planOf(CVPreparedStatement* q) {
     char plan[1024] = {};

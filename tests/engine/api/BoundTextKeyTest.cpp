@@ -25,22 +25,10 @@ const std::vector<std::string> kValues = {
     "abca!", "b",     "ab",    "abE",    "abd\x01", "\xC3\xA9",
 };
 
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char ch : s) {
-        out += ch;
-        if (ch == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
 // The ids a prepared query returns with its parameters bound to the values, sorted, as "1 2 3".
 std::string ids(CVPreparedStatement* q, const std::vector<std::string>& values) {
-    for (size_t i = 0; i < values.size(); ++i)
-        if (!q->SetParameterString(static_cast<uint16_t>(i + 1), values[i].data(),
-                                   static_cast<int32_t>(values[i].size())))
-            return "bind failed";
+    if (!bindTexts(q, values))
+        return "bind failed";
     CVResultSet* rows = q->ExecuteQuery();
     if (rows == nullptr)
         return "no result set";
@@ -75,7 +63,7 @@ class BoundTextKeyTest : public ApiTest {
                 ++id;
                 for (const char* table : {"pdv", "pdv_copy"})
                     ASSERT_TRUE(c_->ExecuteStatement(("INSERT INTO " + std::string(table) + " VALUES (" +
-                                                      std::to_string(id) + ", " + quoted(key) + ")")
+                                                      std::to_string(id) + ", " + sqlQuoted(key) + ")")
                                                          .c_str()))
                         << key << ": " << code(c_);
             }
@@ -87,7 +75,7 @@ class BoundTextKeyTest : public ApiTest {
         int unique = 0;
         for (const char* key : {"abcd", "abc", "ab\xC3\xA9", "zzzz", "a", "abd"})
             ASSERT_TRUE(c_->ExecuteStatement(
-                ("INSERT INTO one VALUES (" + std::to_string(++unique) + ", " + quoted(key) + ")").c_str()));
+                ("INSERT INTO one VALUES (" + std::to_string(++unique) + ", " + sqlQuoted(key) + ")").c_str()));
         ASSERT_TRUE(c_->Commit());
     }
     void TearDown() override {
@@ -313,7 +301,7 @@ TEST_F(BoundTextKeyTest, TwoPartTextKeysSeekBothColumns) {
             ++id;
             for (const char* table : {"mes", "mes_copy"})
                 ASSERT_TRUE(c_->ExecuteStatement(("INSERT INTO " + std::string(table) + " VALUES (" +
-                                                  std::to_string(id) + ", " + quoted(p) + ", " + quoted(m) + ", 0)")
+                                                  std::to_string(id) + ", " + sqlQuoted(p) + ", " + sqlQuoted(m) + ", 0)")
                                                      .c_str()));
         }
     ASSERT_TRUE(c_->Commit());

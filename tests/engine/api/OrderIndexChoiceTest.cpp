@@ -24,10 +24,8 @@ std::string repId(int i) {
 
 // The first column of every row, in the order given, as "a b c".
 std::string firstColumn(CVPreparedStatement* q, const std::vector<std::string>& values) {
-    for (size_t i = 0; i < values.size(); ++i)
-        if (!q->SetParameterString(static_cast<uint16_t>(i + 1), values[i].data(),
-                                   static_cast<int32_t>(values[i].size())))
-            return "bind failed";
+    if (!bindTexts(q, values))
+        return "bind failed";
     CVResultSet* rows = q->ExecuteQuery();
     if (rows == nullptr)
         return "no result set";

@@ -32,23 +32,11 @@ const std::vector<std::string> kSeekWalkValues = {
 const std::vector<std::string> kSeekWalkMonths = {"202601", "202602", "", "2026"};
 constexpr int kSeekWalkManyRows = 700;
 
-std::string seekWalkQuoted(const std::string& s) {
-    std::string out = "'";
-    for (char ch : s) {
-        out += ch;
-        if (ch == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
 // The rows of a prepared query with its text parameters bound, each row's integer columns joined by ":",
 // sorted, as "1:4 2:5 ".
 std::string seekWalkRows(CVPreparedStatement* q, const std::vector<std::string>& values, int columns) {
-    for (size_t i = 0; i < values.size(); ++i)
-        if (!q->SetParameterString(static_cast<uint16_t>(i + 1), values[i].data(),
-                                   static_cast<int32_t>(values[i].size())))
-            return "bind failed";
+    if (!bindTexts(q, values))
+        return "bind failed";
     CVResultSet* rows = q->ExecuteQuery();
     if (rows == nullptr)
         return "no result set";
@@ -112,9 +100,9 @@ class SeekWalkKeyTest : public ApiTest {
         int id = 0;
         for (const std::string& value : kSeekWalkValues)
             for (const char* month : {"'202601'", "'2026'"}) {
-                const std::string fits = value.size() <= 12 ? seekWalkQuoted(value) : "NULL";
+                const std::string fits = value.size() <= 12 ? sqlQuoted(value) : "NULL";
                 EXPECT_TRUE(c->ExecuteStatement(("INSERT INTO p VALUES (" + std::to_string(++id) + ", " +
-                                                 seekWalkQuoted(value) + ", " + fits + ", " + month + ")")
+                                                 sqlQuoted(value) + ", " + fits + ", " + month + ")")
                                                     .c_str()));
             }
         EXPECT_TRUE(c->ExecuteStatement(
@@ -172,7 +160,7 @@ TEST_F(SeekWalkKeyTest, BoundKeysFindWhatTheCopyFinds) {
         for (const std::string& a : kSeekWalkValues) {
             for (const char* where : {"k = %s", "k = %s AND m = '202601'"}) {
                 std::string condition = where;
-                condition.replace(condition.find("%s"), 2, seekWalkQuoted(a));
+                condition.replace(condition.find("%s"), 2, sqlQuoted(a));
                 CVPreparedStatement* indexed = c->PrepareStatement(("SELECT id FROM w WHERE " + condition).c_str());
                 CVPreparedStatement* plain = c->PrepareStatement(("SELECT id FROM w_copy WHERE " + condition).c_str());
                 ASSERT_NE(indexed, nullptr) << condition << ": " << code(c);
