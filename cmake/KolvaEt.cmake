@@ -62,7 +62,8 @@ endfunction()
 # The files of a batch share one translation unit, so their file-local names (static functions, anonymous
 # namespaces, using-directives, macros) meet. A file that must stay alone is listed in KOLVAET_ALONE_SOURCES
 # (cmake/AloneSources.cmake) or carries the source property SKIP_UNITY_BUILD_INCLUSION; generated sources stay
-# alone too.
+# alone too, but for those whose generator keeps their file-local names apart and that carry the source property
+# KOLVAET_BATCHED (the packages' classes, whose shared headers cost more than half of each file's compile).
 set(KOLVAET_TEST_BATCH 16 CACHE STRING "How many test files compile as one translation unit (1: each alone)")
 set(KOLVAET_LIB_BATCH 16 CACHE STRING "How many library files compile as one translation unit (1: each alone)")
 include("${CMAKE_CURRENT_LIST_DIR}/AloneSources.cmake")
@@ -76,6 +77,10 @@ function(kolvaet_unity_sources outvar name size)
     file(RELATIVE_PATH fromRoot "${PROJECT_SOURCE_DIR}" "${file}")
     get_source_file_property(skip "${file}" SKIP_UNITY_BUILD_INCLUSION)
     get_source_file_property(generated "${file}" GENERATED)
+    get_source_file_property(batched "${file}" KOLVAET_BATCHED)
+    if(generated AND batched)
+      set(generated OFF)
+    endif()
     if(skip OR generated OR fromRoot MATCHES "^\\.\\./" OR fromRoot IN_LIST KOLVAET_ALONE_SOURCES)
       list(APPEND alone "${file}")
     else()

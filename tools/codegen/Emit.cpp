@@ -218,7 +218,7 @@ bool hasFinder(const Entity& e, const Operation& op) {
 struct FamilyView {
     const Package& package;
     std::vector<const Entity*> ordered;
-    std::vector<std::string> tags;  // per ordered entity: the suffix of its table names
+    std::vector<std::string> tags;  // per ordered entity: the suffix of its file-local tables' names
 
     const Entity* companion(const Entity& root, const std::string& kind) const {
         for (const Entity* e : ordered) {
@@ -247,8 +247,13 @@ class FamilyWriter {
         }
         std::stable_sort(view_.ordered.begin(), view_.ordered.end(),
                          [](const Entity* a, const Entity* b) { return kindRank(*a) < kindRank(*b); });
+        // The tags name the source's file-local tables; the family's name in them keeps them apart from
+        // another family's where the build compiles several families' sources as one translation unit.
+        std::string prefix;
+        for (char ch : family.name)
+            prefix += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         for (std::size_t i = 0; i < view_.ordered.size(); ++i)
-            view_.tags.push_back(std::to_string(i));
+            view_.tags.push_back(prefix + "_" + std::to_string(i));
     }
 
     std::vector<GeneratedFile> run() {

@@ -228,7 +228,7 @@ TEST(ParameterKindsModel, OperationTailAndLocalCreateAndTheirBadModels) {
     readFamily(p, readCgtest("subscribed.json"), "subscribed.json");
     ASSERT_TRUE(findings(p).empty());
     const std::string quota = emitFamily(p, p.families[0], "packages/cgtest")[1].text;
-    const auto descriptor = quota.find("constexpr ZYRClassDescriptor kDescriptor2{");
+    const auto descriptor = quota.find("constexpr ZYRClassDescriptor kDescriptor" + p.families[0].name + "_2{");
     ASSERT_NE(descriptor, std::string::npos);
     const std::string table = quota.substr(descriptor, quota.find("};", descriptor) - descriptor);
     EXPECT_NE(table.find(".genericOperations = false"), std::string::npos) << table;
