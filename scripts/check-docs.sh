@@ -167,13 +167,10 @@ run_block() {
   return $rc
 }
 
-for page in "$@"; do
-  number=0
-  marker=""
-  block=""
-  in_block=0
-  start=0
-  line_no=0
+# Checks one page's blocks; its counts go to "$scratch/<page>.counts" ("blocks failures").
+check_page() {
+  local page="$1" failures=0 blocks=0 number=0 marker="" block="" in_block=0 start=0 line_no=0 line base runs r
+  local -a started=()
   while IFS= read -r line || [[ -n "$line" ]]; do
     ((line_no++))
     if ((in_block)); then
@@ -186,14 +183,17 @@ for page in "$@"; do
         printf '%s' "$block" >"$base/text"
         runs=1
         [[ "$marker" == twice ]] && runs=2
-        for ((r = 1; r <= runs; r++)); do
-          # A second run keeps the home and starts in a new folder, as a user coming back would.
-          rm -rf "$base/work" && mkdir -p "$base/work"
-          if ! run_block "$base/text" "$base/work" "$base/home" "$page:$start (run $r)"; then
-            ((failures++))
-            break
-          fi
-        done
+        # The blocks run side by side too, each in its own folders; its runs one after the other.
+        (
+          for ((r = 1; r <= runs; r++)); do
+            # A second run keeps the home and starts in a new folder, as a user coming back would.
+            rm -rf "$base/work" && mkdir -p "$base/work"
+            if ! run_block "$base/text" "$base/work" "$base/home" "$page:$start (run $r)"; then
+              exit 1
+            fi
+          done
+        ) >"$base/log" 2>&1 &
+        started+=("$!:$base")
         marker=""
       else
         block+="$line"$'\n'
@@ -212,6 +212,29 @@ for page in "$@"; do
       marker=""
     fi
   done <"$page"
+  local entry
+  for entry in "${started[@]}"; do
+    wait "${entry%%:*}" || ((failures++))
+    cat "${entry#*:}/log"
+  done
+  echo "$blocks $failures" >"$scratch/$(basename "$page").counts"
+}
+
+# The pages run side by side (each block has its own folder and home; the application's examples spend most of
+# their time waiting), each printing into a log of its own, shown in page order.
+for page in "$@"; do
+  check_page "$page" >"$scratch/$(basename "$page").log" 2>&1 &
+done
+wait
+for page in "$@"; do
+  cat "$scratch/$(basename "$page").log"
+  if read -r b f <"$scratch/$(basename "$page").counts"; then
+    ((blocks += b))
+    ((failures += f))
+  else
+    echo "$page: the check of its examples ended early"
+    ((failures++))
+  fi
 done
 
 if ((failures > 0)); then
