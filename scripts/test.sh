@@ -57,17 +57,90 @@ fuzz_seconds=${KOLVAET_FUZZ_SECONDS:-$(( jobs >= 8 ? 20 : (jobs * 20 / 8 > 5 ? j
 # Many tests spend their time waiting (sockets, back-off delays, child processes), so CTest runs two for each
 # core.
 test_jobs=$((jobs * 2))
-for preset in dev release; do
-  stage "$preset build"
-  if [[ $preset == dev ]]; then
-    cmake --preset dev -DKOLVAET_FUZZ_SECONDS="$fuzz_seconds"
-  else
-    cmake --preset "$preset"
+
+# While one build's tests run, the next build compiles in the background at the lowest CPU priority: the tests
+# spend part of their time waiting, and the build takes the cores they leave idle. Its output goes to a log,
+# shown when it fails.
+background_log=$(mktemp)
+background_pid=""
+background_started=0
+start_background_build() {
+  background_started=$SECONDS
+  nice -n 19 cmake --build --preset "$1" -j "$jobs" >"$background_log" 2>&1 &
+  background_pid=$!
+}
+finish_background_build() {
+  local status=0
+  wait "$background_pid" || status=$?
+  background_pid=""
+  if ((status != 0)); then
+    cat "$background_log" >&2
+    echo "the $1 build failed" >&2
+    exit "$status"
   fi
-  cmake --build --preset "$preset" -j "$jobs"
-  stage "$preset tests"
-  ctest --preset "$preset" -j "$test_jobs"
-done
+  tail -n 1 "$background_log"
+  echo "the $1 build took $((SECONDS - background_started)) s, beside the tests before it"
+}
+kill_tree() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do
+    kill_tree "$child"
+  done
+  kill "$1" 2>/dev/null || true
+}
+stop_background_build() {
+  if [[ -n "$background_pid" ]]; then
+    kill_tree "$background_pid"
+  fi
+  rm -f "$background_log"
+}
+trap 'stop_background_build; print_stages' EXIT
+
+stage "dev build"
+cmake --preset dev -DKOLVAET_FUZZ_SECONDS="$fuzz_seconds"
+cmake --build --preset dev -j "$jobs"
+cmake --preset release >/dev/null
+start_background_build release
+stage "dev tests"
+ctest --preset dev -j "$test_jobs"
+stage "release build"
+finish_background_build release
+
+# ThreadSanitizer maps its shadow memory at fixed places; kernels with a high address-randomisation entropy
+# can put the program there first ("unexpected memory mapping"). Running without randomisation
+# (setarch -R) avoids that. The probe tells whether TSan works here at all, and whether it needs setarch.
+tsan_probe() {
+  local dir
+  dir=$(mktemp -d)
+  printf '%s\n' '#include <thread>' 'int shared;' \
+    'int main() { std::thread t([] { shared = 1; }); t.join(); return shared - 1; }' >"$dir/probe.cpp"
+  if ! clang++ -fsanitize=thread -g "$dir/probe.cpp" -o "$dir/probe" >"$dir/log" 2>&1; then
+    echo "ThreadSanitizer tests skipped: the compiler cannot build a -fsanitize=thread program" >&2
+    rm -rf "$dir"
+    return 1
+  fi
+  if "$dir/probe" >"$dir/log" 2>&1; then
+    tsan_run=()
+  elif grep -q "unexpected memory mapping" "$dir/log" && setarch "$(uname -m)" -R "$dir/probe" >"$dir/log" 2>&1; then
+    tsan_run=(setarch "$(uname -m)" -R)
+  else
+    echo "ThreadSanitizer tests skipped: a -fsanitize=thread program does not run here:" >&2
+    head -n 3 "$dir/log" >&2
+    rm -rf "$dir"
+    return 1
+  fi
+  rm -rf "$dir"
+}
+
+# The ThreadSanitizer build compiles beside the release tests (see start_background_build).
+tsan_ok=0
+if tsan_probe; then
+  tsan_ok=1
+  cmake --preset tsan >/dev/null
+  start_background_build tsan
+fi
+stage "release tests"
+ctest --preset release -j "$test_jobs"
 
 # The run command as a new user meets it: an empty home, the demo database filled, a piped query answered.
 check_run_command() {
@@ -132,36 +205,9 @@ check_app_run_command
 stage "documentation examples"
 bash scripts/check-docs.sh
 
-# ThreadSanitizer maps its shadow memory at fixed places; kernels with a high address-randomisation entropy
-# can put the program there first ("unexpected memory mapping"). Running without randomisation
-# (setarch -R) avoids that. The probe tells whether TSan works here at all, and whether it needs setarch.
-tsan_probe() {
-  local dir
-  dir=$(mktemp -d)
-  printf '%s\n' '#include <thread>' 'int shared;' \
-    'int main() { std::thread t([] { shared = 1; }); t.join(); return shared - 1; }' >"$dir/probe.cpp"
-  if ! clang++ -fsanitize=thread -g "$dir/probe.cpp" -o "$dir/probe" >"$dir/log" 2>&1; then
-    echo "ThreadSanitizer tests skipped: the compiler cannot build a -fsanitize=thread program" >&2
-    rm -rf "$dir"
-    return 1
-  fi
-  if "$dir/probe" >"$dir/log" 2>&1; then
-    tsan_run=()
-  elif grep -q "unexpected memory mapping" "$dir/log" && setarch "$(uname -m)" -R "$dir/probe" >"$dir/log" 2>&1; then
-    tsan_run=(setarch "$(uname -m)" -R)
-  else
-    echo "ThreadSanitizer tests skipped: a -fsanitize=thread program does not run here:" >&2
-    head -n 3 "$dir/log" >&2
-    rm -rf "$dir"
-    return 1
-  fi
-  rm -rf "$dir"
-}
-
 stage "tsan build and tests"
-if tsan_probe; then
-  cmake --preset tsan
-  cmake --build --preset tsan -j "$jobs"
+if ((tsan_ok)); then
+  finish_background_build tsan
   "${tsan_run[@]}" ctest --preset tsan -L tsan -j "$jobs"
 fi
 
