@@ -151,14 +151,58 @@ if(KOLVAET_TEST_COMPILER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   find_program(KOLVAET_TEST_COMPILER_PATH NAMES "${KOLVAET_TEST_COMPILER}" REQUIRED)
 endif()
 function(_kolvaet_use_test_compiler target)
+  set(launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
+  get_target_property(pch ${target} KOLVAET_USES_TEST_PCH)
+  if(pch AND launcher)
+    set(launcher "${PROJECT_SOURCE_DIR}/cmake/ccache-pch.sh")
+  endif()
   if(KOLVAET_TEST_COMPILER_PATH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    set(launcher -)
-    if(CMAKE_CXX_COMPILER_LAUNCHER)
-      set(launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
+    if(NOT launcher)
+      set(launcher -)
     endif()
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
                           "${PROJECT_SOURCE_DIR}/cmake/test-compiler.sh;${KOLVAET_TEST_COMPILER_PATH};${launcher}")
+  elseif(pch AND launcher)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
   endif()
+endfunction()
+
+# The test programs' own files take GoogleTest's header from one precompiled header per configuration: reading it
+# was about 1.5 s of each batch's compile, in both presets. GoogleMock's stays out (three files use it, and its
+# macros, ACTION among them, would meet the generated classes' names in every other file). The files that use it
+# compile with -fPIC (as the Qt tests' must, for Qt), so that one header serves every program; a program whose
+# files compile at the configuration's level (OPTIMIZED) goes without, since the header's optimisation level must
+# be the file's. ccache caches these compiles through cmake/ccache-pch.sh.
+option(KOLVAET_TEST_PCH "Precompile GoogleTest's header for the test programs' own files" ON)
+if(KOLVAET_TEST_COMPILER_PATH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  get_filename_component(_kolvaet_test_compiler_name "${KOLVAET_TEST_COMPILER_PATH}" NAME)
+else()
+  get_filename_component(_kolvaet_test_compiler_name "${CMAKE_CXX_COMPILER}" NAME)
+endif()
+function(_kolvaet_test_code_options target)
+  if(KOLVAET_TEST_CODE_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${KOLVAET_TEST_CODE_OPTIMIZE})
+  endif()
+  if(KOLVAET_TEST_PCH)
+    target_compile_options(${target} PRIVATE -fPIC)
+    if(_kolvaet_test_compiler_name MATCHES "clang")
+      # Without it the header's time stamp makes every compile that uses it a new one for ccache.
+      target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+    set_target_properties(${target} PROPERTIES KOLVAET_USES_TEST_PCH ON)
+  endif()
+  _kolvaet_use_test_compiler(${target})
+endfunction()
+function(_kolvaet_test_pch target)
+  if(NOT TARGET kolvaet_test_pch)
+    set(source "${PROJECT_BINARY_DIR}/kolvaet_test_pch.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// The target of the test programs' precompiled header (KOLVAET_TEST_PCH).\n")
+    add_library(kolvaet_test_pch OBJECT "${source}")
+    target_link_libraries(kolvaet_test_pch PRIVATE GTest::gmock GTest::gtest)
+    target_precompile_headers(kolvaet_test_pch PRIVATE <gtest/gtest.h>)
+    _kolvaet_test_code_options(kolvaet_test_pch)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kolvaet_test_pch)
 endfunction()
 
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED])
@@ -178,16 +222,21 @@ function(kolvaet_test name)
   add_executable(${name} ${srcs} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  _kolvaet_use_test_compiler(${name})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT KOLVAET_TEST_COMPILER_PATH AND KOLVAET_TEST_BATCH GREATER 1)
     # A batch includes its test files, so g++ takes them for headers and warns about fixtures that live in an
     # anonymous namespace; each batch is still one translation unit, so that linkage is what the files mean.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  if(KOLVAET_TEST_CODE_OPTIMIZE AND NOT ARG_OPTIMIZED)
-    # The libraries under test keep the configuration's optimisation; only the test programs' own files
-    # compile at this level (see the option).
-    target_compile_options(${name} PRIVATE ${KOLVAET_TEST_CODE_OPTIMIZE})
+  if(ARG_OPTIMIZED OR NOT KOLVAET_TEST_PCH)
+    _kolvaet_use_test_compiler(${name})
+    if(KOLVAET_TEST_CODE_OPTIMIZE AND NOT ARG_OPTIMIZED)
+      # The libraries under test keep the configuration's optimisation; only the test programs' own files
+      # compile at this level (see the option).
+      target_compile_options(${name} PRIVATE ${KOLVAET_TEST_CODE_OPTIMIZE})
+    endif()
+  else()
+    _kolvaet_test_code_options(${name})
+    _kolvaet_test_pch(${name})
   endif()
   if(KOLVAET_TESTS_PER_SUITE)
     # One test per suite, listed when CTest runs (as gtest_discover_tests lists its tests; see

@@ -72,17 +72,6 @@ std::optional<int> activityFieldRow(const XoCreacionActividad& wizard, const cha
     return static_cast<int>(it - fields.begin());
 }
 
-// The next working day after today, at 10:00 in the device's zone.
-platform::Date activityPlayDayAtTen() {
-    const platform::Calendar calendar(AppContext::current().zone());
-    platform::Date day = AppContext::current().clockOrSystem().now();
-    do {
-        day = day + 86400;
-    } while (calendar.components(day)->isoWeekday() > 5);
-    const auto c = *calendar.components(day);
-    return *calendar.date(c.year, c.month, c.day, 10, 0);
-}
-
 std::vector<std::u16string> partnerActivityIds(const std::u16string& partner) {
     std::vector<std::u16string> ids;
     const auto list = kolva::ZYR_KOLVAACTVT_ACTIVE::findByBuinessPartner(partner);
@@ -98,6 +87,16 @@ std::size_t activityObjectiveCount(const std::u16string& id) {
 }
 
 }  // namespace
+
+platform::Date play::nextWorkingDayAtTen() {
+    const platform::Calendar calendar(AppContext::current().zone());
+    platform::Date day = AppContext::current().clockOrSystem().now();
+    do {
+        day = day + 86400;
+    } while (calendar.components(day)->isoWeekday() > 5);
+    const auto c = *calendar.components(day);
+    return *calendar.date(c.year, c.month, c.day, 10, 0);
+}
 
 std::vector<PlayStep> activityPlay() {
     auto state = std::make_shared<ActivityPlayState>();
@@ -145,7 +144,7 @@ std::vector<PlayStep> activityPlay() {
                              return PlayResult::wait();
                          state->next();
                          const auto when =
-                             platform::Calendar(AppContext::current().zone()).components(activityPlayDayAtTen());
+                             platform::Calendar(AppContext::current().zone()).components(play::nextWorkingDayAtTen());
                          picker->calendar()->setSelectedDate(QDate(when->year, when->month, when->day));
                          picker->time()->setTime(QTime(10, 0));
                          std::u16string planned;

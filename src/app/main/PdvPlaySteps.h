@@ -15,6 +15,7 @@
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvDetailViews.h"
+#include "platform/core/Date.h"
 #include "platform/ui/qt/QtNavigator.h"
 
 namespace ui::qt {
@@ -38,6 +39,10 @@ struct PdvPlayState {
 };
 
 std::string quoted(const std::u16string& text);
+
+// The next working day after today, at 10:00 in the device's zone: the day the activity plays and tests plan
+// a visit for.
+platform::Date nextWorkingDayAtTen();
 
 inline ui::qt::QtNavigator& navigatorOf(PlayRun& run) {
     return run.app().window().navigator();

@@ -15,6 +15,7 @@
 #include "app/activity/XoCreacionActividad.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/main/PdvPlaySteps.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/RootViewController.h"
@@ -30,17 +31,6 @@ namespace activity_end_to_end {
 namespace {
 
 constexpr char16_t kSol[] = u"0000100001";
-
-// The next working day at 10:00, in the device's zone.
-platform::Date nextWorkingDayAtTen() {
-    const platform::Calendar calendar(AppContext::current().zone());
-    platform::Date day = AppContext::current().clockOrSystem().now();
-    do {
-        day = day + 86400;
-    } while (calendar.components(day)->isoWeekday() > 5);
-    const auto c = *calendar.components(day);
-    return *calendar.date(c.year, c.month, c.day, 10, 0);
-}
 
 std::shared_ptr<kolva::ZYR_KOLVAACTVT_ACTIVE> deviceMadeFor(const std::u16string& partner) {
     std::shared_ptr<kolva::ZYR_KOLVAACTVT_ACTIVE> found;
@@ -78,7 +68,7 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     ASSERT_NE(wizard->tipoSeleccionado(), nullptr);
     EXPECT_EQ(wizard->tipoSeleccionado()->code, u"ZP10");
     picture(app, "activity-wizard.png");
-    wizard->pickDate(nextWorkingDayAtTen());
+    wizard->pickDate(app::play::nextWorkingDayAtTen());
     const auto objectivesRow = std::find(wizard->camposOtrosDatos().begin(), wizard->camposOtrosDatos().end(),
                                          std::u16string(creation_fields::kObjectives));
     ASSERT_NE(objectivesRow, wizard->camposOtrosDatos().end());

@@ -195,8 +195,7 @@ class FinanceEndToEnd : public testing::DemoAppTest {
 };
 
 TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBackEnd) {
-    auto backend = std::make_unique<demobackend::DemoBackend>(
-        demobackend::demoTestOptions(root_ / "backend", testsupport::SyncDate{2015, 3, 10}));
+    auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
     ASSERT_EQ(importBackendSettings(*backend), "");
     AppOptions options;
     options.variant = BuildVariant::Choice{u"VOQ", u"GC"};
