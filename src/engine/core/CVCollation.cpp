@@ -1,6 +1,7 @@
 #include "engine/core/CVCollation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +12,37 @@ extern const CVCollation kCVBuiltinCollations[kCVBuiltinCollationCount];
 namespace {
 
 constexpr uint8_t kBlank = 0x20;
+
+// Little-endian loads: the first byte in the lowest bits, so that the lowest differing bit marks the first
+// differing byte.
+template <typename T>
+T collationLoadLittle(const uint8_t* p) {
+    T v = 0;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof(T) == sizeof(uint64_t)) {
+            v = __builtin_bswap64(v);
+        } else {
+            v = __builtin_bswap32(v);
+        }
+    }
+    return v;
+}
+
+// The n bytes (1 to 8) at p as a little-endian word, the bytes above them zero, without reading past p + n.
+[[gnu::always_inline]] inline uint64_t collationLoadWord(const uint8_t* p, size_t n) {
+    if (n == sizeof(uint64_t)) {
+        return collationLoadLittle<uint64_t>(p);
+    }
+    if (n >= 4) {
+        // Two loads of four that overlap on the bytes they share: OR keeps each byte where it belongs.
+        return static_cast<uint64_t>(collationLoadLittle<uint32_t>(p)) |
+               static_cast<uint64_t>(collationLoadLittle<uint32_t>(p + n - 4)) << (8 * (n - 4));
+    }
+    // 1 to 3 bytes: the first, the middle and the last cover them all.
+    return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[n / 2]) << (8 * (n / 2)) |
+           static_cast<uint64_t>(p[n - 1]) << (8 * (n - 1));
+}
 
 char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -165,18 +197,32 @@ int cvCollationCompareBytes(const CVCollationBinding* binding, const uint8_t* te
 int cvCollationCompareUtf8(const CVCollationBinding* binding, const uint8_t* text1, size_t length1,
                            const uint8_t* text2, size_t length2, bool caseSensitive) {
     const uint8_t* const weights = binding->collation->Weights(caseSensitive);
-    // A run of the same ASCII bytes at the start weighs the same in both texts (keys that share their first
-    // digits): passed over eight bytes at a time. Within such a run each byte is a character of its own.
+    // Over the length both texts have, eight bytes at a time while they are all ASCII (each byte a character
+    // of its own): equal bytes weigh the same, so only the first byte that differs is weighed, and the walk
+    // goes on past it when its two characters weigh the same (letters that differ only in case). Short keys
+    // (month codes, ids) take one step for the whole text.
     size_t common = 0;
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    for (const size_t shorter = std::min(length1, length2); common + sizeof(uint64_t) <= shorter;
-         common += sizeof(uint64_t)) {
-        uint64_t a, b;
-        std::memcpy(&a, text1 + common, sizeof a);
-        std::memcpy(&b, text2 + common, sizeof b);
-        if (a != b || (a & kHighBits) != 0) {
+    for (const size_t shorter = std::min(length1, length2); common < shorter;) {
+        const size_t n = std::min(shorter - common, sizeof(uint64_t));
+        const uint64_t a = collationLoadWord(text1 + common, n);
+        const uint64_t b = collationLoadWord(text2 + common, n);
+        if (((a | b) & kHighBits) != 0) {
             break;
         }
+        const uint64_t differ = a ^ b;
+        if (differ == 0) {
+            common += n;
+            continue;
+        }
+        // Bytes past n are zero in both words, so the first difference lies within the n bytes.
+        const size_t at = common + static_cast<size_t>(std::countr_zero(differ)) / 8;
+        const uint8_t wa = weights[text1[at]];
+        const uint8_t wb = weights[text2[at]];
+        if (wa != wb) {
+            return wa < wb ? -1 : 1;
+        }
+        common = at + 1;
     }
     size_t i = common;
     size_t j = common;

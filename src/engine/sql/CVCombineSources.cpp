@@ -7,6 +7,7 @@
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVKeyedJoin.h"
 #include "engine/sql/CVPlanInternal.h"
+#include "engine/sql/CVTreeWalk.h"
 
 namespace {
 
@@ -36,25 +37,96 @@ int openEach(CVRowSource* const* inputs, uint16_t count, int direction, F op) {
     return cvStartState(direction);
 }
 
+// The columns of source that condition reads (bit c for column c), where it reads them only as plain column
+// references beside constants, parameters, operators and function calls. False for anything else: a
+// sub-query reads the row through references the walk does not see (the bounds of its own index ranges
+// among them), as do CASE, aliases and kept values.
+bool earlyTestColumns(CVExprNode* condition, const CVRowSource* source, uint64_t* columns) {
+    *columns = 0;
+    if (condition == nullptr)
+        return false;
+    bool plain = true;
+    CVExprWalk walk;
+    cvWalkStart(&walk, condition);
+    // The walk turns links round while it runs: it goes to its end whatever it meets.
+    while (CVExprNode* node = cvWalkNext(&walk)) {
+        switch (node->kind) {
+            case kCVNodeColumnRef: {
+                const auto* ref = static_cast<const CVColumnRef*>(node);
+                if (ref->source != source)
+                    break;
+                if (ref->column >= 63)
+                    plain = false;
+                else
+                    *columns |= cvColumnUsedBit(ref->column);
+                break;
+            }
+            case kCVNodeConstant:
+            case kCVNodeHostVariable:
+            case kCVNodeListItem:
+            case kCVNodeOperator:
+            case kCVNodeFunctionRef:
+                break;
+            default:
+                plain = false;
+                break;
+        }
+    }
+    return plain && *columns != 0;
+}
+
 }  // namespace
 
 // Filter ------------------------------------------------------------------------------------------------------
 
 int CVFilterSource::Open(CVCursor* cursor, int direction) {
-    return input->Open(cursor, direction);
+    const int opened = input->Open(cursor, direction);
+    PrepareEarlyTest(cursor);
+    return opened;
+}
+
+void CVFilterSource::PrepareEarlyTest(CVCursor* cursor) {
+    if (earlyTest_ == 0)
+        earlyTest_ =
+            cvRowSourceKind(input->kind) == kCVRsScan && earlyTestColumns(condition, input, &earlyColumns_) ? 1 : -1;
+    earlyRead_ = CVLeafReadSet{};
+    if (earlyTest_ > 0 && !static_cast<CVTableSourceBase*>(input)->NarrowReadSet(cursor, earlyColumns_, &earlyRead_))
+        earlyRead_ = CVLeafReadSet{};
+}
+
+bool CVFilterSource::EarlyTestWanted() const {
+    // A trial of some rows, then on while at most a quarter of the rows pass: a row that passes is read twice.
+    constexpr uint32_t kTrialRows = 256;
+    if (earlyRead_.table == nullptr)
+        return false;
+    return earlyRows_ < kTrialRows || earlyPassed_ <= earlyRows_ / 4;
 }
 
 int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
+    auto* early = EarlyTestWanted() ? static_cast<CVTableSourceBase*>(input) : nullptr;
     for (;;) {
-        int r = input->Fetch(cursor, direction);
+        int r =
+            early != nullptr ? early->FetchReading(cursor, direction, &earlyRead_) : input->Fetch(cursor, direction);
         if (r != kCVOnRow)
             return r;
         // FALSE and UNKNOWN both skip the row.
         int p = predicateOf(cursor, condition);
         if (p == kCVFetchError && cvErrorPending())
             return kCVFetchError;
-        if (p == 1)
+        if (early != nullptr) {
+            if (earlyRows_ >= (1u << 30)) {
+                earlyRows_ /= 2;
+                earlyPassed_ /= 2;
+            }
+            ++earlyRows_;
+            if (p == 1)
+                ++earlyPassed_;
+        }
+        if (p == 1) {
+            if (early != nullptr && !early->ReadRestOfRow(cursor))
+                return kCVFetchError;
             return CountRow(kCVOnRow);
+        }
         // A filter may pass over every row of a long input: a request to stop is seen here too.
         if (cvInterruptPosted())
             return kCVFetchError;
@@ -62,7 +134,9 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
 }
 
 int CVFilterSource::Reset(CVCursor* cursor, int direction) {
-    return input->Reset(cursor, direction);
+    const int reset = input->Reset(cursor, direction);
+    PrepareEarlyTest(cursor);
+    return reset;
 }
 
 int CVFilterSource::Close(CVCursor* cursor) {

@@ -8,15 +8,28 @@ namespace {
 
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
-constexpr unsigned kFoldShift = 29;  // folds the high bits into those the slot mask keeps
+constexpr unsigned kFoldShift = 29;                          // folds the high bits into those the slot mask keeps
+constexpr uint64_t kWordMultiplier = 0xFF51AFD7ED558CCDull;  // an odd constant with well-spread bits
+constexpr unsigned kWordShift = 32;
 
 }  // namespace
 
 size_t CVGroupRowIds::Hash(const uint8_t* prefix) const {
+    // Eight bytes a step (a text key's prefix is tens of bytes: one multiply per byte cost more than the rest
+    // of the look-up), the few bytes after them one at a time; the words' high bits folded down at each step
+    // and at the end, since the slot mask keeps the low ones. The hash lives only in memory.
     uint64_t h = kFnvOffset;
-    for (size_t i = 0; i < width_; ++i)
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= width_; i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, prefix + i, sizeof word);
+        h = (h ^ word) * kWordMultiplier;
+        h ^= h >> kWordShift;
+    }
+    for (; i < width_; ++i)
         h = (h ^ prefix[i]) * kFnvPrime;
-    return static_cast<size_t>(h ^ (h >> kFoldShift));
+    h = (h ^ (h >> kFoldShift)) * kWordMultiplier;
+    return static_cast<size_t>(h ^ (h >> kWordShift));
 }
 
 size_t CVGroupRowIds::SlotOf(const uint8_t* prefix) const {

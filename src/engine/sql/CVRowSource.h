@@ -223,6 +223,14 @@ constexpr uint64_t cvColumnUsedBit(uint16_t column) {
     return uint64_t{1} << (column < 63 ? column : 63);
 }
 
+// The storage positions a fetch of a table leaf decodes: its table, the count of leading positions and those
+// below it walked past (bit p for position p).
+struct CVLeafReadSet {
+    const CVTableDescriptor* table = nullptr;
+    uint16_t count = 0;
+    uint64_t skip = 0;
+};
+
 class CVTableSourceBase : public CVRowSource {
   public:
     uint32_t rowBufferOffset = 0;
@@ -271,6 +279,15 @@ class CVTableSourceBase : public CVRowSource {
     // for position p below 64), which a fetch walks past without copying their values; 0 when every position is
     // read (any statement that is not read-only).
     uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip = nullptr) const;
+    // Fetch with the positions of reading (for the table it names) in place of those StorageReadCount gives.
+    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
+    // For a plain scan of the open cursor whose fetches decode some of the row's positions: the fewer
+    // positions that hold the columns given (bit c for column c) and the index keys the scan reads, when they
+    // are fewer than those a fetch decodes. False (nothing narrower) otherwise.
+    bool NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeafReadSet* out) const;
+    // After a fetch of fewer positions: the row the scan stands on loaded with every position a fetch reads.
+    // False with the error posted.
+    bool ReadRestOfRow(CVCursor* cursor);
 
   private:
     uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
@@ -439,6 +456,18 @@ class CVFilterSource final : public CVSingleInputSource {
     void SetNullRow(CVCursor* cursor) override;
     void LoadWholeRow(CVCursor* cursor) override;
     void BindExpressions(CVCompiler* compiler) override;
+
+  private:
+    // A condition that reads only columns of a plain scan below it (no sub-query, no kept value) is tested on
+    // the positions that hold those columns, and the rest of the row is read only for a row that passes, while
+    // few rows pass. Worked out when the input opens; the counts are a guide only.
+    bool EarlyTestWanted() const;
+    void PrepareEarlyTest(CVCursor* cursor);
+    mutable int8_t earlyTest_ = 0;       // 0 not worked out, 1 the condition reads plain columns of the scan, -1 not
+    mutable uint64_t earlyColumns_ = 0;  // those columns (bit c for column c)
+    mutable CVLeafReadSet earlyRead_;    // their positions, for the table the scan read at its last opening
+    mutable uint32_t earlyRows_ = 0;     // rows tested on those positions, and how many of them passed
+    mutable uint32_t earlyPassed_ = 0;
 };
 
 // Inner join (kind 7) and left outer join (kind 8): nested loops, `left` the outer input, `right` the inner.

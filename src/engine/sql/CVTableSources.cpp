@@ -338,6 +338,10 @@ uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescrip
 }
 
 int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
+    return FetchReading(cursor, direction, nullptr);
+}
+
+int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
     if (!leaf.Live() || state == kCVClosed)
@@ -351,12 +355,80 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
     }
     const uint8_t before = cvCurrent().errorCount;
     uint64_t skip = 0;
-    const uint16_t columns = StorageReadCount(cursor, scan->Table(), &skip);
+    uint16_t columns = 0;
+    if (reading != nullptr && reading->table == scan->Table() && !scan->KeysFromIndex()) {
+        columns = reading->count;
+        skip = reading->skip;
+    } else {
+        columns = StorageReadCount(cursor, scan->Table(), &skip);
+    }
     if (scan->Fetch(stepArg(scan, direction), columns, skip)) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }
     return endOfMove(leaf, direction, before);
+}
+
+bool CVTableSourceBase::NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeafReadSet* out) const {
+    *out = CVLeafReadSet{};
+    Leaf leaf{cvStateOf(cursor, this)};
+    const CVStatement* statement = cvStatementOf(cursor);
+    if (!leaf.Live() || cvRowSourceKind(kind) != kCVRsScan || (columns & cvColumnUsedBit(63)) != 0 ||
+        statement == nullptr || !(statement->flags & kStmtReadOnly))
+        return false;
+    if (!leaf.Scan()->CanReload())
+        return false;
+    const CVTableDescriptor* t = leaf.Scan()->Table();
+    uint64_t wholeSkip = 0;
+    const uint16_t whole = StorageReadCount(cursor, t, &wholeSkip);
+    // Only where the fetch reads fewer than every position (a read-only statement's) and the columns are
+    // among those it reads.
+    if (t == nullptr || whole == kCVAllColumns || whole == 0)
+        return false;
+    const uint64_t belowWhole = whole < 64 ? (uint64_t{1} << whole) - 1 : ~uint64_t{0};
+    const uint64_t wholeRead = belowWhole & ~wholeSkip;
+    uint16_t count = 0;
+    uint64_t wanted = 0;
+    const auto want = [&](uint16_t c) {
+        if (c >= t->ColumnCount())
+            return false;
+        const uint16_t p = t->columns[c].storagePosition;
+        if (p >= 64)
+            return false;
+        count = std::max<uint16_t>(count, static_cast<uint16_t>(p + 1));
+        wanted |= uint64_t{1} << p;
+        return true;
+    };
+    for (uint64_t used = columns; used != 0; used &= used - 1)
+        if (!want(static_cast<uint16_t>(std::countr_zero(used))))
+            return false;
+    // The scan reads its index keys from the row where it walks an index (as every fetch of it does).
+    if (indexNumber < t->IndexCount()) {
+        const CVIndexDescriptor& index = t->indexes[indexNumber];
+        for (uint16_t k = 0; k < index.KeyCount(); ++k)
+            if (!want(index.KeyColumn(k)))
+                return false;
+    }
+    if ((wanted & ~wholeRead) != 0 || (wanted == wholeRead && whole <= 64))
+        return false;
+    out->table = t;
+    out->count = count;
+    out->skip = ((count < 64 ? (uint64_t{1} << count) - 1 : ~uint64_t{0})) & ~wanted;
+    return true;
+}
+
+bool CVTableSourceBase::ReadRestOfRow(CVCursor* cursor) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    if (!leaf.Live() || leaf.State() != kCVOnRow)
+        return false;
+    CVTableScan* scan = leaf.Scan();
+    uint64_t skip = 0;
+    const uint16_t columns = StorageReadCount(cursor, scan->Table(), &skip);
+    if (scan->ReloadCurrent(columns, skip))
+        return true;
+    if (!cvErrorPending())
+        cvSetError(kCVErrInternal);
+    return false;
 }
 
 int CVTableSourceBase::Reset(CVCursor* cursor, int direction) {

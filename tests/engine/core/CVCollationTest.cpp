@@ -255,4 +255,53 @@ TEST(CVCollationTest, CompareAlwaysAgreesWithTheSortKey) {
     }
 }
 
+// ASCII texts of every length from 0 to 19 (the word-wise walk's short, whole and longer steps), pairs that
+// first differ at each position, in case only (which the walk passes over) or in weight, with blanks after
+// them: the compare's order is the sort key's.
+TEST(CVCollationTest, AsciiTextsOfEveryLengthAgreeWithTheSortKey) {
+    std::mt19937 random(20261230);
+    const char alphabet[] = "aAbBzZ09 _~";
+    for (size_t ci = 0; ci < kCVBuiltinCollationCount; ++ci) {
+        const CVCollation* c = cvBuiltinCollation(ci);
+        CVCollationBinding b;
+        cvCollationBind(&b, c, true);
+        for (size_t length = 0; length < 20; ++length) {
+            for (int round = 0; round < 40; ++round) {
+                std::string x;
+                for (size_t i = 0; i < length; ++i)
+                    x += alphabet[random() % (sizeof alphabet - 1)];
+                std::string y = x;
+                if (length != 0) {
+                    // A change at one position, and sometimes another one after it.
+                    const size_t at = random() % length;
+                    y[at] = alphabet[random() % (sizeof alphabet - 1)];
+                    if (random() % 3 == 0)
+                        y[at + (random() % (length - at))] = alphabet[random() % (sizeof alphabet - 1)];
+                }
+                if (random() % 4 == 0)
+                    y += random() % 2 ? "  " : "a";
+                if (random() % 5 == 0 && !y.empty())
+                    y.pop_back();
+                for (bool cs : {false, true}) {
+                    const size_t keyLength = 4 * (x.size() + y.size()) + 8;
+                    const int byKey =
+                        sign(std::memcmp(key(b, x, keyLength, cs).data(), key(b, y, keyLength, cs).data(), keyLength));
+                    ASSERT_EQ(sign(compare(b, x, y, cs)), byKey)
+                        << c->name << " cs=" << cs << " '" << x << "' '" << y << "'";
+                    ASSERT_EQ(sign(compare(b, y, x, cs)), -byKey) << c->name << " cs=" << cs;
+                }
+            }
+        }
+    }
+    // Case only, in the first and the last byte of a word and past it; a non-ASCII character after an ASCII run.
+    CVCollationBinding latin = bind("1252LATIN1", true);
+    EXPECT_EQ(compare(latin, "abcdefgh", "ABCDEFGH", false), 0);
+    EXPECT_EQ(compare(latin, "abcdefghi", "abcdefghI", false), 0);
+    EXPECT_NE(compare(latin, "abcdefghi", "abcdefghI", true), 0);
+    EXPECT_EQ(compare(latin, "202410", "202410 ", false), 0);
+    EXPECT_LT(compare(latin, "202401", "202410", false), 0);
+    EXPECT_GT(compare(latin, "202410", "20241", false), 0);
+    EXPECT_EQ(compare(latin, "caf\xC3\xA9 real", "CAFE REAL", false), 0);
+}
+
 }  // namespace

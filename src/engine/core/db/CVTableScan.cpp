@@ -84,6 +84,9 @@ void cvTellScansMoved(CVTableDescriptor* table, uint32_t rowId, uint32_t newRowI
 }
 
 void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
+    if (loadedRow_ == rowId) {
+        loadedRow_ = 0;
+    }
     if (currentRow_ == rowId) {
         changed_ = true;
         // The new version must not be met again by this scan.
@@ -291,8 +294,22 @@ bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip) {
         if (!table_->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF))) {
             continue;
         }
+        loadedRow_ = rowId;
+        loadedAddress_ = address;
+        loadedState_ = state;
         return LoadAt(rowId, columns, address, state, skip);
     }
+}
+
+bool CVTableScan::ReloadCurrent(uint16_t columns, uint64_t skip) {
+    if (!open_ || errorSet() || currentRow_ == 0 || isSystemKind(kind_)) {
+        return false;
+    }
+    const uint32_t rowId = currentRow_;
+    if (kind_ != kCVScanIndex && rowId == loadedRow_ && loadedAddress_ != 0) {
+        return LoadAt(rowId, columns, loadedAddress_, loadedState_, skip);
+    }
+    return Load(rowId, columns);
 }
 
 bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
@@ -466,6 +483,7 @@ void CVTableScan::ClearRow() {
 }
 
 bool CVTableScan::InsertRow(CVIndexEntryBatch* batch) {
+    loadedRow_ = 0;  // the row the scan read last may change: ReloadCurrent looks it up
     if (!open_ || errorSet()) {
         return false;
     }
@@ -487,6 +505,7 @@ bool CVTableScan::InsertRow(CVIndexEntryBatch* batch) {
 }
 
 bool CVTableScan::UpdateRow() {
+    loadedRow_ = 0;  // the row the scan read last may change: ReloadCurrent looks it up
     if (!open_ || errorSet()) {
         return false;
     }
@@ -522,6 +541,7 @@ bool CVTableScan::UpdateRow() {
 }
 
 bool CVTableScan::DeleteRow() {
+    loadedRow_ = 0;  // the row the scan read last may change: ReloadCurrent looks it up
     if (!open_ || errorSet()) {
         return false;
     }

@@ -80,6 +80,13 @@ class CVTableScan {
     int EndOrder(int direction) const { return index_.EndOrder(direction); }
 
     uint32_t CurrentRow() const { return currentRow_; }
+    // Loads the current row again with columns and skip as Fetch takes them: a reader that fetched a row with
+    // fewer positions (enough to test it) takes the rest of the row it keeps. Where the row was just read
+    // from the row directory its entry is not looked up again. False (the row buffer then undefined) when the
+    // row cannot be read.
+    bool ReloadCurrent(uint16_t columns, uint64_t skip);
+    // Whether ReloadCurrent can load the scan's rows: a stored or temporary table's, not a system table's.
+    bool CanReload() const { return kind_ < kCVScanSystemFirst || kind_ > kCVScanSystemLast; }
     // Makes rowId, found by the caller by other means and loaded into the row buffer, the current row
     // (for UpdateRow) without moving the walk.
     void StandOn(uint32_t rowId) {
@@ -147,6 +154,10 @@ class CVTableScan {
     bool keysFromIndex_ = false;
     uint32_t currentRow_ = 0;
     uint32_t pendingRow_ = 0;
+    // The row a row-directory step loaded last, with its entry's record address and state word (ReloadCurrent).
+    uint32_t loadedRow_ = 0;
+    uint32_t loadedAddress_ = 0;
+    uint16_t loadedState_ = 0;
     // Row-directory walks run one way; a change of direction starts a new walk from the far end that passes
     // over the rows up to skipThrough_ (the row the old walk last met, dirRow_; 0 after the end: nothing to
     // pass).

@@ -231,6 +231,7 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         uint8_t bytes[512];
         size_t width = 0;
         bool stop = false;
+        bool direct = false;  // the key bytes were written to out already
         switch (col.DataType()) {
             case kCVNumeric: {
                 width = cvTypeStorageSize(kCVNumeric, col.size);
@@ -257,10 +258,13 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
                 CVCollationBinding binding;
                 cvCollationBind(&binding, collation, utf8);
                 const uint16_t length = load<uint16_t>(v);
+                // An ascending column's key that the prefix holds whole goes straight to its place.
+                direct = !index.KeyDescending(i) && col.size <= h - used;
+                uint8_t* const to = direct ? out + used : bytes;
                 if (binding.utf8) {
-                    cvCollationKeyUtf8(&binding, v + 2, length, bytes, width, cs);
+                    cvCollationKeyUtf8(&binding, v + 2, length, to, width, cs);
                 } else {
-                    cvCollationKeyBytes(&binding, v + 2, length, bytes, width, cs);
+                    cvCollationKeyBytes(&binding, v + 2, length, to, width, cs);
                 }
                 if (col.size > h - used) {
                     width = col.size;  // cut below
@@ -289,8 +293,10 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         if (take < width) {
             *exact = false;
         }
-        for (size_t j = 0; j < take; ++j) {
-            out[used + j] = index.KeyDescending(i) ? static_cast<uint8_t>(~bytes[j]) : bytes[j];
+        if (!direct) {
+            for (size_t j = 0; j < take; ++j) {
+                out[used + j] = index.KeyDescending(i) ? static_cast<uint8_t>(~bytes[j]) : bytes[j];
+            }
         }
         if (col.Nullable()) {
             const uint8_t nullByte = nullFill(index, i);

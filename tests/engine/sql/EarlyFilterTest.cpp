@@ -1,0 +1,180 @@
+// A filter over a plain scan whose condition reads a few leading columns tests each row on those and reads
+// the rest of a row only when it passes. These queries read columns stored after the tested ones (texts,
+// NUMERICs, a long text, NULLs among them) through such filters, with few rows passing and then many (where
+// the filter goes back to whole rows), and compare the rows with SQLite's over the same rows and, for the exact
+// NUMERIC sums, with the same query whose condition is wrapped in a CASE (which the early test leaves alone).
+#include "SqlTwinFixture.h"
+
+#ifdef KOLVAET_HAVE_SQLKIT
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVRowCache.h"
+
+namespace {
+
+class EarlyFilterTest : public SqlTwinTest {
+  protected:
+    // m: the month code c stored after the key a, then a name d, two figures, a count n and a note, as the
+    // monthly figures lay them out. Rows 1 to 2000 spread over ten months (one in ten is '202410'); from
+    // 2001 on nearly every row is '202410', so that a filter that passes few rows at first passes most later.
+    void Fill() {
+        const std::string create =
+            "CREATE TABLE m (id INTEGER PRIMARY KEY, a VARCHAR(12), c VARCHAR(8), d VARCHAR(40), "
+            "e DECIMAL(28,8), f DECIMAL(28,8), n INTEGER, note LONG VARCHAR)";
+        EXPECT_EQ(Exec(create), 0) << kit_->errorText();
+        Lite(create);
+        Lcg g(20261230);
+        static const char* const figures[] = {"0.5",  "-12.25",       "99999999999999999999.12345678",  "-0.00000001",
+                                              "7",    "123.45678901", "-99999999999999999999.99999999", "0",
+                                              "1e-8", "4500.1"};
+        std::vector<std::string> inserts;
+        for (int id = 1; id <= 3000; ++id) {
+            const int month = id <= 2000 ? 1 + g.Below(10) : (g.Below(10) == 0 ? 3 : 10);
+            const std::string c = "'2024" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "'";
+            const std::string a = "'P" + std::to_string(g.Below(40)) + "'";
+            const std::string d = g.Below(6) == 0 ? "NULL"
+                                                  : "'Categor\xC3\xAD"
+                                                    "a " +
+                                                        std::to_string(g.Below(9)) + "'";
+            const std::string e = g.Below(8) == 0 ? "NULL" : figures[g.Below(10)];
+            const std::string f = g.Below(8) == 0 ? "NULL" : figures[g.Below(10)];
+            const std::string n = g.Below(5) == 0 ? "NULL" : std::to_string(g.Below(2000) - 1000);
+            const std::string note = g.Below(4) == 0 ? "NULL" : "'nota " + std::string(g.Below(300), 'x') + "'";
+            inserts.push_back("INSERT INTO m VALUES (" + std::to_string(id) + ", " + a + ", " + c + ", " + d + ", " +
+                              e + ", " + f + ", " + n + ", " + note + ")");
+        }
+        BothInOneRequest(inserts);
+    }
+    // Rows read from their pages (with the row cache off, as a table larger than the cache reads them), or
+    // through a cache emptied first, which then holds rows cut after the positions a test read.
+    void EmptyRowCache(bool enabled) {
+        const int32_t code = kit_->run([enabled] {
+            CVDatabase* db = cvCurrentDatabase();
+            db->rows.rowCache->Clear();
+            db->rows.rowCache->SetEnabled(enabled);
+        });
+        ASSERT_EQ(code, 0) << kit_->errorText();
+    }
+    // The engine's rows of sql and of the same query with its condition cond made "CASE WHEN cond THEN 1 ELSE 0
+    // END = 1" (the whole-row path) agree.
+    void SameAsWholeRows(const std::string& head, const std::string& cond, const std::string& tail = "") {
+        const std::string early = head + " WHERE " + cond + tail;
+        const std::string whole = head + " WHERE CASE WHEN " + cond + " THEN 1 ELSE 0 END = 1" + tail;
+        const SqlKit::Rows ours = Query(early);
+        EXPECT_GE(kit_->lastCode(), 0) << early << ": " << kit_->errorText();
+        const SqlKit::Rows reference = Query(whole);
+        EXPECT_GE(kit_->lastCode(), 0) << whole << ": " << kit_->errorText();
+        EXPECT_FALSE(reference.empty()) << whole;
+        EXPECT_EQ(Sorted(ours), Sorted(reference)) << early;
+    }
+};
+
+TEST_F(EarlyFilterTest, RowsThatPassHaveTheirLaterColumns) {
+    Fill();
+    for (const bool cached : {false, true, true}) {
+        EmptyRowCache(cached);
+        for (const char* sql : {
+                 // Few rows pass the month throughout, or at first and most of them later.
+                 "SELECT id, a, d, n FROM m WHERE c = '202401'",
+                 "SELECT id, a, d, n FROM m WHERE c = '202410'",
+                 "SELECT id, d, n, note FROM m WHERE c = '202405' AND a = 'P7'",
+                 "SELECT id, c, note FROM m WHERE a = 'P3' OR a = 'P11'",
+                 // The tested column is NULL in some rows; the test reads a column stored after others it skips.
+                 "SELECT id, a, c FROM m WHERE d LIKE 'Categor_a 3%'",
+                 "SELECT id, a, note FROM m WHERE n > 900",
+                 "SELECT id, d FROM m WHERE n IS NULL AND c = '202402'",
+                 // The condition reads the last column the query reads: nothing left to read afterwards.
+                 "SELECT id, a FROM m WHERE note LIKE 'nota xxxxxxxxxx%' AND c = '202410'",
+             })
+            Same(sql);
+    }
+}
+
+TEST_F(EarlyFilterTest, AggregatesOverTheFilteredRowsMatch) {
+    Fill();
+    for (const bool cached : {false, true}) {
+        EmptyRowCache(cached);
+        for (const char* sql : {
+                 "SELECT c, COUNT(*), SUM(n), MIN(d), MAX(a) FROM m WHERE c >= '202403' AND c <= '202405' GROUP BY c",
+                 "SELECT a, COUNT(n), SUM(n), COUNT(DISTINCT d) FROM m WHERE c = '202410' GROUP BY a",
+                 "SELECT d, COUNT(*), MIN(n), MAX(n) FROM m WHERE c = '202407' AND n > -500 GROUP BY d",
+             })
+            Same(sql);
+        // Exact sums of large, negative and tiny figures with NULLs among them, by month and by key.
+        SameAsWholeRows("SELECT c, SUM(e), SUM(f), COUNT(e) FROM m", "c >= '202403' AND c <= '202408'", " GROUP BY c");
+        SameAsWholeRows("SELECT a, SUM(e), SUM(f), COUNT(*) FROM m", "c = '202410'", " GROUP BY a");
+        SameAsWholeRows("SELECT d, COUNT(DISTINCT a), SUM(e) FROM m", "c = '202406' AND n > 0", " GROUP BY d");
+        SameAsWholeRows("SELECT id, e, f, note FROM m", "c = '202409'");
+    }
+}
+
+TEST_F(EarlyFilterTest, TopListOverTwoGroupedMonthsMatches) {
+    Fill();
+    EmptyRowCache(false);
+    // Two grouped derived tables over the same table, joined, as the "top N" lists read them.
+    const std::string month = "SELECT x.a, SUM(x.n) FROM m x WHERE x.c = ";
+    const std::string lite = "SELECT x.a AS k, SUM(x.n) AS v FROM m x WHERE x.c = ";
+    const SqlKit::Rows ours = Query("SELECT c.k, c.v, p.v FROM (" + month + "'202410' GROUP BY x.a) AS c(k, v) JOIN (" +
+                                    month + "'202409' GROUP BY x.a) AS p(k, v) ON p.k = c.k");
+    EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
+    const SqlKit::Rows theirs = LiteQuery("SELECT c.k, c.v, p.v FROM (" + lite + "'202410' GROUP BY x.a) AS c JOIN (" +
+                                          lite + "'202409' GROUP BY x.a) AS p ON p.k = c.k");
+    EXPECT_FALSE(theirs.empty());
+    EXPECT_EQ(Sorted(ours), Sorted(theirs));
+}
+
+// A scan that keeps an index's order (for the ORDER BY) reads the rest of a passing row by its row id.
+TEST_F(EarlyFilterTest, ScanInIndexOrderReadsTheRestOfARow) {
+    Fill();
+    Both("CREATE INDEX m_a ON m (a)");
+    EmptyRowCache(false);
+    Same("SELECT a, id, d, n, note FROM m WHERE c = '202404' ORDER BY a, id", true);
+    const std::string grouped = "SELECT a, COUNT(*), SUM(n), MIN(d) FROM m WHERE c = '202410' GROUP BY a ORDER BY a";
+    EXPECT_EQ(kit_->plan(grouped), "group-by[filter[scan(m,m_a)]]");
+    Same(grouped, true);
+}
+
+// The pending filter of the generated finders: a sub-query that reads a column of the scanned row (here one
+// that nothing else in the condition reads) beside a LIKE on another.
+TEST_F(EarlyFilterTest, SubqueryOverTheScannedRowSeesItsColumns) {
+    for (const char* sql : {"CREATE TABLE h (id INTEGER PRIMARY KEY, b VARCHAR(20), k INTEGER, d VARCHAR(30), "
+                            "pending INTEGER, note LONG VARCHAR)",
+                            "CREATE TABLE h_os (k INTEGER PRIMARY KEY)"})
+        Both(sql);
+    Lcg g(7);
+    static const char* const kinds[] = {"Bar", "Caf\xC3\xA9", "Pub", "Mes\xC3\xB3n"};
+    std::vector<std::string> inserts;
+    for (int id = 1; id <= 1500; ++id) {
+        const int k = 10000 + g.Below(3000);
+        inserts.push_back("INSERT INTO h VALUES (" + std::to_string(id) + ", '" + kinds[g.Below(4)] + " " +
+                          std::to_string(id) + "', " + std::to_string(k) + ", 'calle " + std::to_string(g.Below(90)) +
+                          "', " + (g.Below(9) == 0 ? "1" : "0") + ", " +
+                          (g.Below(3) == 0 ? "NULL" : "'nota " + std::to_string(id) + "'") + ")");
+        if (g.Below(3) == 0)
+            inserts.push_back("INSERT INTO h_os VALUES (" + std::to_string(k) + ")");
+    }
+    // Keys met twice in h_os are inserted once.
+    std::vector<std::string> unique;
+    for (const std::string& sql : inserts)
+        if (std::find(unique.begin(), unique.end(), sql) == unique.end())
+            unique.push_back(sql);
+    BothInOneRequest(unique);
+    EmptyRowCache(false);
+    for (const char* sql : {
+             "SELECT x.id, x.k, x.d, x.note FROM h x WHERE (x.pending = 1 OR NOT EXISTS (SELECT y.k FROM h_os y "
+             "WHERE y.k = x.k)) AND x.b LIKE 'Bar%'",
+             "SELECT x.id, x.d FROM h x WHERE (x.pending = 1 OR NOT EXISTS (SELECT y.k FROM h_os y WHERE y.k = x.k)) "
+             "AND x.b LIKE '%1%'",
+             "SELECT COUNT(*), SUM(x.k) FROM h x WHERE EXISTS (SELECT y.k FROM h_os y WHERE y.k = x.k + 1) AND "
+             "x.pending = 0",
+         })
+        Same(sql);
+}
+
+}  // namespace
+
+#endif
