@@ -171,7 +171,11 @@ void storeBigEndian(uint8_t* out, uint64_t v, unsigned width) {
 }  // namespace
 
 size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact) {
-    const size_t h = index.hashSize;
+    return cvBuildKeyPrefixOfWidth(index, row, k, index.hashSize, out, exact);
+}
+
+size_t cvBuildKeyPrefixOfWidth(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, size_t h,
+                               uint8_t* out, bool* exact) {
     // The bytes past those written are zeroed on the way out (a prefix of integer keys is mostly all written).
     *exact = true;
     const CVTableDescriptor* t = row.Table();
@@ -231,6 +235,7 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         uint8_t bytes[512];
         size_t width = 0;
         bool stop = false;
+        bool inPlace = false;  // the bytes were built where they go
         switch (col.DataType()) {
             case kCVNumeric: {
                 width = cvTypeStorageSize(kCVNumeric, col.size);
@@ -257,10 +262,15 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
                 CVCollationBinding binding;
                 cvCollationBind(&binding, collation, utf8);
                 const uint16_t length = load<uint16_t>(v);
+                // An ascending column's key goes straight to its place (a wide prefix is mostly text keys).
+                uint8_t* const to = index.KeyDescending(i) ? bytes : out + used;
                 if (binding.utf8) {
-                    cvCollationKeyUtf8(&binding, v + 2, length, bytes, width, cs);
+                    cvCollationKeyUtf8(&binding, v + 2, length, to, width, cs);
                 } else {
-                    cvCollationKeyBytes(&binding, v + 2, length, bytes, width, cs);
+                    cvCollationKeyBytes(&binding, v + 2, length, to, width, cs);
+                }
+                if (to != bytes) {
+                    inPlace = true;
                 }
                 if (col.size > h - used) {
                     width = col.size;  // cut below
@@ -289,8 +299,12 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         if (take < width) {
             *exact = false;
         }
-        for (size_t j = 0; j < take; ++j) {
-            out[used + j] = index.KeyDescending(i) ? static_cast<uint8_t>(~bytes[j]) : bytes[j];
+        if (index.KeyDescending(i)) {
+            for (size_t j = 0; j < take; ++j) {
+                out[used + j] = static_cast<uint8_t>(~bytes[j]);
+            }
+        } else if (!inPlace) {
+            std::memcpy(out + used, bytes, take);
         }
         if (col.Nullable()) {
             const uint8_t nullByte = nullFill(index, i);
