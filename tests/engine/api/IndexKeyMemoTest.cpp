@@ -18,7 +18,7 @@ std::string memoCategory(int i) {
     return std::to_string(5000000000LL + i);
 }
 
-constexpr int kMemoPdvs = 150;
+constexpr int kMemoPdvs = 120;
 constexpr int kMemoCategories = 12;
 
 // The ids a prepared finder returns with its texts bound, as "3 17 " in the order of the statement.
@@ -37,8 +37,30 @@ std::string memoRows(CVPreparedStatement* q, const std::vector<std::string>& val
 
 class IndexKeyMemoTest : public ApiTest {
   protected:
-    // w (indexed on (a, b)) and w_copy hold the same rows: every pdv with every category, plus a second
-    // row per pdv of category "5000000000 " (a trailing blank) and "5000000000x".
+    // Into w and w_copy, ids from firstId + 1: every pdv (from the pdv'th) with every category, plus a row
+    // per pdv of category "50000000000 " (a trailing blank) or "5000000000x".
+    void fillMemoRows(CVConnection* c, int firstId, int pdv) {
+        for (const char* table : {"w", "w_copy"}) {
+            CVPreparedStatement* insert =
+                c->PrepareStatement((std::string("INSERT INTO ") + table + " VALUES (?, ?, ?, 0)").c_str());
+            ASSERT_NE(insert, nullptr) << code(c);
+            int id = firstId;
+            auto add = [&](const std::string& a, const std::string& b) {
+                EXPECT_TRUE(insert->SetParameterInt(1, ++id));
+                EXPECT_TRUE(insert->SetParameterString(2, a.data(), static_cast<int32_t>(a.size())));
+                EXPECT_TRUE(insert->SetParameterString(3, b.data(), static_cast<int32_t>(b.size())));
+                EXPECT_TRUE(insert->ExecuteStatement()) << code(c);
+            };
+            for (int p = pdv; p < pdv + kMemoPdvs; ++p) {
+                for (int k = 0; k < kMemoCategories; ++k)
+                    add(memoPdv(p), memoCategory(k));
+                add(memoPdv(p), p % 2 ? "5000000000x" : "50000000000 ");
+            }
+            insert->Close();
+        }
+    }
+
+    // w (indexed on (a, b)) and w_copy hold the same rows (fillMemoRows).
     CVConnection* createMemoDatabase(const std::string& name, const char* creation) {
         CVError error;
         CVConnection* c = CVDatabaseManager::CreateDatabase(dbf(name).c_str(), creation, &error);
@@ -51,26 +73,7 @@ class IndexKeyMemoTest : public ApiTest {
                  " (id INTEGER NOT NULL PRIMARY KEY, a VARCHAR(40), b VARCHAR(40), v INTEGER)")
                     .c_str()));
         EXPECT_TRUE(c->ExecuteStatement("CREATE INDEX w_ab ON w (a, b)"));
-        for (const char* table : {"w", "w_copy"}) {
-            CVPreparedStatement* insert =
-                c->PrepareStatement((std::string("INSERT INTO ") + table + " VALUES (?, ?, ?, 0)").c_str());
-            EXPECT_NE(insert, nullptr) << code(c);
-            if (insert == nullptr)
-                return c;
-            int id = 0;
-            auto add = [&](const std::string& a, const std::string& b) {
-                EXPECT_TRUE(insert->SetParameterInt(1, ++id));
-                EXPECT_TRUE(insert->SetParameterString(2, a.data(), static_cast<int32_t>(a.size())));
-                EXPECT_TRUE(insert->SetParameterString(3, b.data(), static_cast<int32_t>(b.size())));
-                EXPECT_TRUE(insert->ExecuteStatement()) << code(c);
-            };
-            for (int p = 0; p < kMemoPdvs; ++p) {
-                for (int k = 0; k < kMemoCategories; ++k)
-                    add(memoPdv(p), memoCategory(k));
-                add(memoPdv(p), p % 2 ? "5000000000x" : "50000000000 ");
-            }
-            insert->Close();
-        }
+        fillMemoRows(c, 0, 0);
         EXPECT_TRUE(c->Commit());
         return c;
     }
@@ -88,7 +91,7 @@ class IndexKeyMemoTest : public ApiTest {
         ASSERT_TRUE(indexedBoth && plainBoth && indexedOne && plainOne) << code(c);
         EXPECT_NE(planOf(indexedBoth).find("index-scan(w,w_ab)"), std::string::npos) << planOf(indexedBoth);
         std::vector<std::string> pdvs, categories = {"50000000000", "5000000000x", "5000000000", "9", ""};
-        for (int p = -1; p <= kMemoPdvs; ++p)
+        for (int p = -1; p <= kMemoPdvs + kMemoPdvs / 2; ++p)
             pdvs.push_back(memoPdv(p));
         for (int k = 0; k <= kMemoCategories; ++k)
             categories.push_back(memoCategory(k));
@@ -143,6 +146,14 @@ TEST_F(IndexKeyMemoTest, FindersFollowChangedRowsAndIndexes) {
         onBoth(c, "INSERT INTO %s SELECT id + 200000, a || '9', b, v FROM %s WHERE id % 3 = 0");
         EXPECT_TRUE(c->Commit());
         expectFindersAgree(c, "rows replaced");
+
+        // Every row deleted one by one, and rows of other keys put in: they take the freed row ids, and some
+        // of their entries the separators' places.
+        onBoth(c, "DELETE FROM %s WHERE id > 0");
+        EXPECT_TRUE(c->Commit());
+        fillMemoRows(c, 0, kMemoPdvs / 2);
+        EXPECT_TRUE(c->Commit());
+        expectFindersAgree(c, "rows put in again");
 
         // Changes seen inside their transaction, then rolled back.
         for (const char* table : {"w", "w_copy"})

@@ -56,12 +56,12 @@ struct Op : Walk {
     CVRowBuffer scratch;
     bool failed = false;
     // The probe's prefix built as wide as the index's key columns allow, compared with the wide prefixes
-    // the row cache memoises where the stored ones are equal and do not hold the whole key: of inner pages'
-    // entries, which every search of the index compares (few, their rows all over the table), and of the
-    // entries a leaf's search meets first (the same few of each leaf); the rest of a leaf's entries are
-    // many, each met seldom, and their rows lie together. Built at the first such comparison (wideState 0),
-    // then 1 when the memo serves the index, 2 when not.
-    bool memoEntries = false;  // the entries compared now are of those
+    // the row cache memoises of inner pages' entries where the stored ones are equal and do not hold the
+    // whole key: every search of the index compares the same few separators, whose rows lie all over the
+    // table, while a leaf's entries are many, each met seldom (a memo of them costs more than it saves), and
+    // their rows lie together. Built at the first such comparison (wideState 0), then 1 when the memo serves
+    // the index, 2 when not.
+    bool memoEntries = false;  // the entries compared now are an inner page's
     uint8_t wideState = 0;
     uint8_t wideWidth = 0;   // the bytes of every entry's wide prefix
     uint8_t wideLength = 0;  // the probe's bytes in wide (as prefixLength counts them)
@@ -403,13 +403,9 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
 }
 
 // First entry of the leaf not below the probe.
-// The comparisons of a leaf's search whose entries the memo of wide prefixes holds (see Op::memoEntries).
-constexpr uint32_t kMemoLeafSteps = 2;
-
 inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak) {
     uint32_t lo = 0, hi = count(p);
-    for (uint32_t step = 0; lo < hi && !o.failed; ++step) {
-        o.memoEntries = step < kMemoLeafSteps;
+    while (lo < hi && !o.failed) {
         const uint32_t mid = (lo + hi) / 2;
         if (compareEntry(o, leafEntry(o, p, mid), tieBreak) > 0) {
             lo = mid + 1;
@@ -417,7 +413,6 @@ inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak) {
             hi = mid;
         }
     }
-    o.memoEntries = false;
     return lo;
 }
 
