@@ -954,8 +954,9 @@ uint32_t firstCachedWithRoom(CVStore* store, int file, uint16_t key, uint16_t cu
 }
 
 // Records of three page keys in both files, allocated and freed at random through a cache smaller than the
-// data, with pages leaving and re-entering the cache: whatever the searches remember, a new page is taken only
-// when no page of the file and key takes the record, and every record keeps its bytes.
+// data, with pages leaving and re-entering the cache, turning dirty by a write in place and clean by a commit:
+// whatever the searches remember, a new page is taken only when no page of the file and key takes the record,
+// and every record keeps its bytes.
 TEST_F(PageCacheTest, ANewPageOnlyWhenNoPageOfTheKeyHasRoom) {
     CVStoreParams p = params("keys.db", true);
     p.pageSize = 1024;
@@ -1009,13 +1010,26 @@ TEST_F(PageCacheTest, ANewPageOnlyWhenNoPageOfTheKeyHasRoom) {
                 ASSERT_FALSE(room) << "step " << step << ": a new page while one had room";
             }
             kept.push_back({id, fill, length});
-        } else if (choice < 90) {
+        } else if (choice < 86) {
             const size_t i = next(static_cast<uint32_t>(kept.size()));
             cvPageFree(store.get(), kept[i].id);
             kept[i] = kept.back();
             kept.pop_back();
-        } else if (choice < 95) {
+        } else if (choice < 89) {
             cvStoreReleaseRecordSlots(store.get());
+        } else if (choice < 95) {
+            // A record written again in place: its page turns dirty (taking any record that fits) without a
+            // change of its room.
+            const Kept& k = kept[next(static_cast<uint32_t>(kept.size()))];
+            CVRecordHandle record;
+            uint8_t* data = cvPagePinWrite(store.get(), k.id, &record);
+            ASSERT_TRUE(data) << errorText();
+            std::memset(data, k.fill, record.length);
+            cvPageRelease(store.get(), &record);
+        } else if (choice < 98) {
+            // A commit writes every changed page: each is clean again and asks for more room.
+            cvStoreReleaseRecordSlots(store.get());
+            ASSERT_TRUE(cvStoreCommit(store.get())) << errorText();
         } else {
             // Reading every record moves pages through the cache.
             for (const Kept& k : kept) {
@@ -1161,6 +1175,70 @@ TEST_F(PageCacheTest, RoomGainedAfterAFruitlessSearchIsUsed) {
     ASSERT_NE(0u, id) << errorText();
     cvPageRelease(store.get(), &record);
     EXPECT_EQ(page, pageOf(store.get(), id));
+    EXPECT_EQ(pages, store->maps[kCVMainFile]->inUse);
+    EXPECT_TRUE(cvStoreCheckPages(store.get()));
+    cvStoreClose(std::move(store), false);
+}
+
+// The bytes free of a cached page of the main file, as its frame's tag tells them (0 when not cached).
+uint32_t cachedPageFree(const CVStore* store, uint32_t page) {
+    const CVPageCache& cache = store->cache;
+    for (uint32_t f = 0; f < cache.frames; ++f) {
+        const uint32_t word = cache.frameWord[f];
+        if ((word & kCVFrameValid) && !(word & kCVFrameFile) && (word & kCVNoPage) == page) {
+            return cache.tag[f] & kCVTagFreeMask;
+        }
+    }
+    return 0;
+}
+
+// After a fruitless search, a clean page made dirty by a write in place takes a record that fits it but is
+// too small for a clean page to take: the search remembers no more than what still holds.
+TEST_F(PageCacheTest, APageMadeDirtyAfterAFruitlessSearchTakesWhatFits) {
+    CVStoreParams p = params("dirtied.db", true);
+    p.pageSize = 1024;
+    auto store = create(p);
+    constexpr uint32_t kKind = 0x10001;
+    auto allocate = [&](uint32_t length) {
+        CVRecordHandle record;
+        const uint32_t id = cvPageAllocate(store.get(), kKind, length, &record);
+        EXPECT_NE(0u, id) << errorText();
+        if (id != 0) {
+            cvPageRelease(store.get(), &record);
+        }
+        return id;
+    };
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 6; ++i) {  // two full pages
+        ids.push_back(allocate(300));
+    }
+    const uint32_t first = pageOf(store.get(), ids[0]);
+    ASSERT_EQ(pageOf(store.get(), ids[3]), first + 1);
+    cvStoreReleaseRecordSlots(store.get());
+    ASSERT_TRUE(cvStoreCommit(store.get())) << errorText();
+    // Both clean now; neither takes 300: the search is fruitless and a third page is taken, then filled.
+    const uint32_t third = pageOf(store.get(), allocate(300));
+    ASSERT_NE(third, first);
+    ASSERT_NE(third, first + 1);
+    allocate(300);
+    allocate(300);
+    const uint32_t left = cachedPageFree(store.get(), third);
+    ASSERT_GT(left, 40u);
+    EXPECT_EQ(third, pageOf(store.get(), allocate(left - 40)));
+    cvStoreReleaseRecordSlots(store.get());
+    // A record of half what the first page has free fits it, but a clean page takes it only with 128 free.
+    const uint32_t free = cachedPageFree(store.get(), first);
+    ASSERT_LT(free, 128u);
+    const uint32_t length = free / 2;
+    ASSERT_LT(cachedPageFree(store.get(), third), length);
+    CVRecordHandle record;
+    uint8_t* data = cvPagePinWrite(store.get(), ids[1], &record);
+    ASSERT_TRUE(data) << errorText();
+    data[0] ^= 1;
+    cvPageRelease(store.get(), &record);
+    cvStoreReleaseRecordSlots(store.get());
+    const uint32_t pages = store->maps[kCVMainFile]->inUse;
+    EXPECT_EQ(first, pageOf(store.get(), allocate(length)));
     EXPECT_EQ(pages, store->maps[kCVMainFile]->inUse);
     EXPECT_TRUE(cvStoreCheckPages(store.get()));
     cvStoreClose(std::move(store), false);

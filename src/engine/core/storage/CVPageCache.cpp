@@ -64,17 +64,34 @@ bool inSet(const CVPageCache& cache, const CVRoomSet& set, uint32_t frame) {
            static_cast<uint32_t>(fileOfFrame(cache, frame)) == set.key >> kCVHintFileShift;
 }
 
+// Whether the frame's page is written at the next flush whatever is added to it (dirty, or of the temporary
+// file): it takes a record of any size that fits, where a clean page asks for more (cvRoomWanted).
+bool writtenAnyway(const CVPageCache& cache, uint32_t frame) {
+    return (cache.frameWord[frame] & (kCVFrameDirty | kCVFrameFile)) != 0;
+}
+
 // Whether the frame's page may take a record of bytes (the room cvRoomWanted asks).
 bool hasRoom(const CVPageCache& cache, const CVRoomSet& set, uint32_t frame, uint32_t bytes) {
     if (!inSet(cache, set, frame)) {
         return false;
     }
-    const bool writtenAnyway = (cache.frameWord[frame] & (kCVFrameDirty | kCVFrameFile)) != 0;
-    return (cache.tag[frame] & kCVTagFreeMask) >= cvRoomWanted(bytes, cache.pageSize, writtenAnyway);
+    return (cache.tag[frame] & kCVTagFreeMask) >= cvRoomWanted(bytes, cache.pageSize, writtenAnyway(cache, frame));
 }
 
-// After a tag write of a valid frame: the frame joins the set of its key, and a remembered fruitless search
-// keeps holding (the frame becomes the one candidate, or the memo is forgotten).
+// The bound a remembered fruitless search keeps on the bytes free of a frame like this one.
+uint32_t& roomlessBound(const CVPageCache& cache, CVRoomSet& set, uint32_t frame) {
+    return writtenAnyway(cache, frame) ? set.roomlessWritten : set.roomlessClean;
+}
+
+// Whether a frame within the set's bounds may take bytes: a request they answer needs no scan.
+bool roomBeyondBounds(const CVPageCache& cache, const CVRoomSet& set, uint32_t bytes) {
+    return set.roomlessWritten >= cvRoomWanted(bytes, cache.pageSize, true) ||
+           set.roomlessClean >= cvRoomWanted(bytes, cache.pageSize, false);
+}
+
+// After a tag write of a valid frame, or a change of its dirtiness: the frame joins the set of its key, and a
+// remembered fruitless search keeps holding (a frame with more room than its bound becomes the one candidate
+// where the candidate is within the bounds, else the bound rises to it).
 void noteTag(CVPageCache& cache, uint32_t frame) {
     const uint32_t tag = cache.tag[frame];
     if (!(tag & kCVTagRecordPage)) {
@@ -96,12 +113,15 @@ void noteTag(CVPageCache& cache, uint32_t frame) {
     CVRoomSet& set = cache.roomSets[i];
     set.frames[frame / kSetWordBits] |= uint64_t{1} << (frame % kSetWordBits);
     set.unsynced[frame / kSetWordBits] |= uint64_t{1} << (frame % kSetWordBits);
-    if (set.roomlessBytes != 0 && (tag & kCVTagFreeMask) >= set.roomlessBytes && set.candidate != frame) {
-        if (set.candidate == kNoFrame || !hasRoom(cache, set, set.candidate, set.roomlessBytes)) {
-            set.candidate = static_cast<uint16_t>(frame);
-        } else {
-            set.roomlessBytes = 0;
-        }
+    const uint32_t free = tag & kCVTagFreeMask;
+    if (set.roomlessBytes == 0 || set.candidate == frame || free <= roomlessBound(cache, set, frame)) {
+        return;
+    }
+    if (set.candidate == kNoFrame || !inSet(cache, set, set.candidate) ||
+        (cache.tag[set.candidate] & kCVTagFreeMask) <= roomlessBound(cache, set, set.candidate)) {
+        set.candidate = static_cast<uint16_t>(frame);
+    } else {
+        roomlessBound(cache, set, frame) = free;
     }
 }
 
@@ -118,7 +138,9 @@ void buildSet(CVPageCache& cache, CVRoomSet& set) {
 }
 
 // The first frame of the set in [low, high) with bytes free, or -1; frames that left the set lose their bit.
-int firstWithRoom(CVPageCache& cache, CVRoomSet& set, uint32_t low, uint32_t high, uint32_t bytes) {
+// The bytes free of the frames passed over raise *written and *clean (as roomlessBound sorts them).
+int firstWithRoom(CVPageCache& cache, CVRoomSet& set, uint32_t low, uint32_t high, uint32_t bytes, uint32_t* written,
+                  uint32_t* clean) {
     for (uint32_t w = low / kSetWordBits; w * kSetWordBits < high; ++w) {
         uint64_t bits = set.frames[w];
         if (w == low / kSetWordBits) {
@@ -132,9 +154,15 @@ int firstWithRoom(CVPageCache& cache, CVRoomSet& set, uint32_t low, uint32_t hig
             bits &= bits - 1;
             if (!inSet(cache, set, f)) {
                 set.frames[w] &= ~(uint64_t{1} << (f % kSetWordBits));
-            } else if (hasRoom(cache, set, f, bytes)) {
+                continue;
+            }
+            const uint32_t free = cache.tag[f] & kCVTagFreeMask;
+            const bool anyway = writtenAnyway(cache, f);
+            if (free >= cvRoomWanted(bytes, cache.pageSize, anyway)) {
                 return static_cast<int>(f);
             }
+            uint32_t& most = anyway ? *written : *clean;
+            most = std::max(most, free);
         }
     }
     return -1;
@@ -210,6 +238,8 @@ bool writeBack(CVStore* store, uint32_t frame) {
         !cvPageMapWrite(store->maps[file].get(), word & kCVNoPage, store->scratch.data(), cache.tag[frame])) {
         return false;
     }
+    // A page made clean asks for more room than it did: what a remembered fruitless search knows still holds
+    // (its bytes free are within the bound of the dirty pages, which alone answers any record that fits).
     cache.frameWord[frame] &= ~kCVFrameDirty;
     return true;
 }
@@ -497,14 +527,22 @@ const uint8_t* cvCachePeekLookUp(CVStore* store, int file, uint32_t page, uint16
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
     CVPageCache& cache = store->cache;
     ++cache.changes;  // the bytes may change from here on
+    // A page made dirty takes any record that fits: what a remembered fruitless search knows must hold.
+    const bool wasClean = (cache.frameWord[handle->frame] & kCVFrameDirty) == 0;
     if (handle->writePinned) {
         cache.frameWord[handle->frame] |= kCVFrameDirty;
+        if (wasClean) {
+            noteTag(cache, handle->frame);
+        }
         return;
     }
     if (cache.age[handle->frame] & kCVAgeWritePin) {
         cvInternalError(kCVInternalWritePinned);
     }
     cache.frameWord[handle->frame] |= kCVFrameDirty;
+    if (wasClean) {
+        noteTag(cache, handle->frame);
+    }
     cache.age[handle->frame] |= kCVAgeWritePin;
     handle->writePinned = 1;
 }
@@ -614,19 +652,23 @@ uint32_t cvCacheFindWithRoom(CVStore* store, CVHintEntry* hint, int file, uint32
     if (hasRoom(cache, set, start, bytes)) {
         return cache.frameWord[start] & kCVNoPage;  // the page that had room last time still has
     }
-    if (set.roomlessBytes != 0 && bytes >= set.roomlessBytes) {
+    if (set.roomlessBytes != 0 && !roomBeyondBounds(cache, set, bytes)) {
         // Since the last fruitless search only the candidate can have gained that much room.
         if (set.candidate != kNoFrame && hasRoom(cache, set, set.candidate, bytes)) {
             found = set.candidate;
         }
     } else {
         // In frame order from the cursor, as a scan of every frame would meet them.
-        found = firstWithRoom(cache, set, start, cache.frames, bytes);
+        uint32_t written = 0;
+        uint32_t clean = 0;
+        found = firstWithRoom(cache, set, start, cache.frames, bytes, &written, &clean);
         if (found < 0) {
-            found = firstWithRoom(cache, set, 0, start, bytes);
+            found = firstWithRoom(cache, set, 0, start, bytes, &written, &clean);
         }
         if (found < 0) {
             set.roomlessBytes = bytes;
+            set.roomlessWritten = written;
+            set.roomlessClean = clean;
             set.candidate = kNoFrame;
         }
     }

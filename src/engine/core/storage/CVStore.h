@@ -136,6 +136,12 @@ struct CVRoomSet {
     // A tag write that gives a second frame that much room forgets it.
     uint32_t roomlessBytes = 0;
     uint16_t candidate = 0xFFFF;
+    // With roomlessBytes: the most bytes free on a frame of the set other than candidate, among the frames
+    // written anyway (dirty, or of the temporary file) and among the clean ones, as that search found them
+    // and each change of a frame's tag or dirtiness since keeps them. A request that no frame within these
+    // can take needs no scan, whatever its size.
+    uint32_t roomlessWritten = 0;
+    uint32_t roomlessClean = 0;
 };
 
 struct CVPageCache {

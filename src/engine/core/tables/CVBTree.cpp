@@ -22,9 +22,22 @@ void cvIndexAdjustScans(CVTableDescriptor* t, uint16_t index, uint32_t page, int
     }
 }
 
+namespace {
+
+// The row cache's memo of wide keys holds them by index number: a new, dropped or emptied index leaves
+// none of the table's standing.
+void forgetMemoisedIndexKeys(CVTableDescriptor* t) {
+    if (t->rows && t->rows->rowCache) {
+        t->rows->rowCache->ForgetIndexKeys(t->handle);
+    }
+}
+
+}  // namespace
+
 bool cvIndexCreateHeader(CVTableDescriptor* t, uint16_t index) {
     CVIndexDescriptor& x = t->indexes[index];
     noteEntriesChanged();
+    forgetMemoisedIndexKeys(t);
     CVRecordPin r(t->rows->store);
     const uint32_t id = r.Allocate(cvKindId(CVKind::kObject, t->handle), kCVIndexHeaderRecordSize);
     if (!id) {
@@ -813,6 +826,7 @@ bool cvIndexKeyAboveLast(CVTableDescriptor* t, uint16_t index, const CVRowBuffer
 
 bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {
     noteEntriesChanged();
+    forgetMemoisedIndexKeys(t);
     if (!cvIndexLoadRoot(t, index)) {
         return false;
     }

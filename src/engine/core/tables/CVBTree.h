@@ -50,6 +50,10 @@ struct CVEqualMarks {
 // the prefix with bytes that order it below every value: zeros in an ascending key column, 0xFF in a
 // descending one.
 size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact);
+// The same prefix built h bytes wide (at most kCVMaxHashSize) instead of the index's hash size: prefixes of
+// one width order like their keys, as the stored ones do.
+size_t cvBuildKeyPrefixOfWidth(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, size_t h,
+                               uint8_t* out, bool* exact);
 // The prefix size that holds the index's whole key where its columns allow (at most kCVMaxHashSize): the
 // bytes of its key columns up to the first that has no prefix bytes.
 uint8_t cvKeyPrefixWidth(const CVTableDescriptor& table, const CVIndexDescriptor& index);

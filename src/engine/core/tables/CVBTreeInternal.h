@@ -7,6 +7,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowCache.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/values/CVValue.h"
 
@@ -54,6 +55,17 @@ struct Op : Walk {
     uint32_t besideRowId = 0;      // an insertion: the row the probe's row replaces (0: none)
     CVRowBuffer scratch;
     bool failed = false;
+    // The probe's prefix built as wide as the index's key columns allow, compared with the wide prefixes
+    // the row cache memoises of inner pages' entries where the stored ones are equal and do not hold the
+    // whole key: every search of the index compares the same few separators, whose rows lie all over the
+    // table, while a leaf's entries are many, each met seldom (a memo of them costs more than it saves), and
+    // their rows lie together. Built at the first such comparison (wideState 0), then 1 when the memo serves
+    // the index, 2 when not.
+    bool memoEntries = false;  // the entries compared now are an inner page's
+    uint8_t wideState = 0;
+    uint8_t wideWidth = 0;   // the bytes of every entry's wide prefix
+    uint8_t wideLength = 0;  // the probe's bytes in wide (as prefixLength counts them)
+    uint8_t wide[kCVMaxHashSize] = {};
 
     uint32_t leafCap;   // entries a leaf holds
     uint32_t innerCap;  // entries an inner page holds
@@ -294,6 +306,47 @@ inline int comparePrefix(const uint8_t* a, const uint8_t* b, size_t n) {
     return 0;
 }
 
+// Whether the row cache's memo of wide prefixes serves the probe's index (see Op::wideState).
+inline bool wideKeysServe(Op& o) {
+    if (o.wideState == 0) {
+        o.wideState = 2;
+        const CVRowCache* cache = o.t->rows->rowCache.get();
+        const uint8_t width = std::min(cvKeyPrefixWidth(*o.t, *o.x), kCVMaxHashSize);
+        if (cache && o.key && width > o.h && cache->IndexKeysUsable(o.t->handle)) {
+            bool exact = false;
+            o.wideWidth = width;
+            o.wideLength = static_cast<uint8_t>(cvBuildKeyPrefixOfWidth(*o.x, *o.key, o.keyColumns, width, o.wide, &exact));
+            o.wideState = 1;
+        }
+    }
+    return o.wideState == 1;
+}
+
+// The probe against the entry of row rid by their wide prefixes, where the memo holds the entry's: -1 or 1
+// when their bytes differ, 0 when they do not decide (the rows must).
+inline int compareWideKey(Op& o, uint32_t rid) {
+    if (!wideKeysServe(o)) {
+        return 0;
+    }
+    const uint8_t* bytes = nullptr;
+    uint8_t length = 0;
+    if (!o.t->rows->rowCache->ReadIndexKey(o.t->handle, o.x->number, rid, &bytes, &length)) {
+        return 0;
+    }
+    return comparePrefix(o.wide, bytes, std::min(o.wideLength, length));
+}
+
+// Memoises the wide prefix of the entry of row rid, whose key columns row holds.
+inline void memoiseWideKey(Op& o, uint32_t rid, const CVRowBuffer& row) {
+    if (o.wideState != 1) {
+        return;
+    }
+    uint8_t bytes[kCVMaxHashSize];
+    bool exact = false;
+    cvBuildKeyPrefixOfWidth(*o.x, row, o.x->KeyCount(), o.wideWidth, bytes, &exact);
+    o.t->rows->rowCache->FillIndexKey(o.t->handle, o.x->number, rid, bytes, o.wideWidth);
+}
+
 // Probe against an entry (row id, prefix): -1, 0, 1. With tieBreak equal keys are ordered by row id.
 inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
     if (const int d = comparePrefix(o.prefix, entry + kLinkSize, o.prefixLength)) {
@@ -311,6 +364,9 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
         o.marks.foundEntry = true;
         return 0;
     } else {
+        if (const int w = o.memoEntries ? compareWideKey(o, rid) : 0) {
+            return w;
+        }
         if (!o.scratch.Block()) {
             o.scratch.Bind(o.t);
         }
@@ -323,6 +379,9 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
         }
         owner = static_cast<uint8_t>(o.scratch.OwnerState());
         flags = o.scratch.RowFlags();
+        if (o.memoEntries) {
+            memoiseWideKey(o, rid, o.scratch);
+        }
         const int r = compareKeys(o, *o.key, o.scratch);
         if (r) {
             return r;
@@ -360,6 +419,7 @@ inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak) {
 // The child after the last key not above the probe.
 inline uint32_t childSearch(Op& o, uint8_t* p) {
     uint32_t lo = 0, hi = count(p);
+    o.memoEntries = true;
     while (lo < hi && !o.failed) {
         const uint32_t mid = (lo + hi) / 2;
         if (compareEntry(o, innerKey(o, p, mid), true) >= 0) {
@@ -368,6 +428,7 @@ inline uint32_t childSearch(Op& o, uint8_t* p) {
             hi = mid;
         }
     }
+    o.memoEntries = false;
     return lo;
 }
 

@@ -512,12 +512,76 @@ void CVRowCache::ForgetKey(uint16_t table, uint32_t rowId) {
     if (KeySlot* slot = FindKeySlot(table, rowId)) {
         slot->rowId = 0;
     }
+    ForgetIndexKeysOfRow(table, rowId);
 }
 
 void CVRowCache::ForgetAllKeys() {
     for (KeySlot& slot : keySlots_) {
         slot.rowId = 0;
     }
+    for (IndexKeySlot& slot : indexKeySlots_) {
+        slot.rowId = 0;
+    }
+}
+
+bool CVRowCache::ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t** bytes,
+                              uint8_t* length) {
+    if (indexKeySlots_.empty() || rowId == 0 || !KeyMemoUsable(table)) {
+        return false;
+    }
+    const IndexKeySlot& slot = indexKeySlots_[IndexKeySlotOf(table, index, rowId)];
+    if (slot.rowId != rowId || slot.table != table || slot.index != index || slot.generation != KeyGeneration(table)) {
+        ++indexKeyMisses_;
+        return false;
+    }
+    ++indexKeyHits_;
+    *bytes = slot.bytes;
+    *length = slot.length;
+    return true;
+}
+
+void CVRowCache::FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t* bytes, uint8_t length) {
+    if (rowId == 0 || length > kIndexKeyBytes || !KeyMemoUsable(table)) {
+        return;
+    }
+    if (indexKeySlots_.empty()) {
+        const uint32_t pages = rows_ && rows_->store ? cvStorePageBound(rows_->store) : 0;
+        indexKeySlots_.resize(std::clamp<uint32_t>(std::bit_ceil(std::max<uint32_t>(pages / 4, 1)), kMinIndexKeySlots,
+                                                   kMaxIndexKeySlots));
+    }
+    if (indexKeyIndexes_.size() <= table) {
+        indexKeyIndexes_.resize(table + 1u, 0);
+    }
+    uint16_t& indexes = indexKeyIndexes_[table];
+    indexes = std::max<uint16_t>(indexes, static_cast<uint16_t>(index + 1));
+    IndexKeySlot& slot = indexKeySlots_[IndexKeySlotOf(table, index, rowId)];
+    slot.rowId = rowId;
+    slot.generation = KeyGeneration(table);
+    slot.table = table;
+    slot.index = index;
+    slot.length = length;
+    std::memcpy(slot.bytes, bytes, length);
+}
+
+void CVRowCache::ForgetIndexKeysOfRow(uint16_t table, uint32_t rowId) {
+    if (indexKeySlots_.empty() || table >= indexKeyIndexes_.size()) {
+        return;
+    }
+    for (uint16_t index = 0; index < indexKeyIndexes_[table]; ++index) {
+        IndexKeySlot& slot = indexKeySlots_[IndexKeySlotOf(table, index, rowId)];
+        if (slot.rowId == rowId && slot.table == table && slot.index == index) {
+            slot.rowId = 0;
+        }
+    }
+}
+
+void CVRowCache::ForgetIndexKeys(uint16_t table) {
+    if (++keyGenerationClock_ == 0) {
+        // Generations come round again: no slot may keep one.
+        ForgetAllKeys();
+        ++keyGenerationClock_;
+    }
+    KeyGeneration(table) = keyGenerationClock_;
 }
 
 void CVRowCache::StoreRow(uint16_t table, uint32_t rowId, const CVRowBuffer& buffer) {
@@ -558,12 +622,7 @@ void CVRowCache::DropTable(uint16_t table) {
     if (table == kAllTables) {
         ForgetAllKeys();
     } else {
-        if (++keyGenerationClock_ == 0) {
-            // Generations come round again: no slot may keep one.
-            ForgetAllKeys();
-            ++keyGenerationClock_;
-        }
-        KeyGeneration(table) = keyGenerationClock_;
+        ForgetIndexKeys(table);
     }
     if (table != kAllTables && LiveCount(table) == 0) {
         return;

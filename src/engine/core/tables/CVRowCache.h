@@ -12,6 +12,12 @@
 // compares the same separator and leaf rows again and again, and must not decode each of them every time.
 // It is kept as the entries are: by row id through Remove, StoreRow and UpdateStatus, by table through
 // DropTable, and whole through Clear.
+//
+// An index key memo, kept the same way, holds the key prefixes of stored tables' rows built wider than their
+// indexes store them (a 4-byte prefix of three text columns is the same for most rows): a search compares
+// an entry whose stored prefix equals the probe's by these bytes, and reads the row only where they are
+// equal too or the memo has none. Its slots are made at the first use, a quarter as many as the file has
+// pages (a power of two from kMinIndexKeySlots to kMaxIndexKeySlots).
 #pragma once
 
 #include <cstddef>
@@ -53,6 +59,18 @@ class CVRowCache {
     void Remove(uint16_t table, uint32_t rowId);
     void UpdateStatus(uint16_t table, uint32_t rowId, uint16_t ownerState, uint16_t rowFlags);
     void DropTable(uint16_t table);
+    // The wide key prefix memoised for the row's entry in the table's index (length bytes at *bytes, valid
+    // until the next call that changes the cache), or false.
+    bool ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t** bytes, uint8_t* length);
+    // Memoises it (a prefix of all the index's key columns, at most kCVMaxHashSize bytes).
+    void FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t* bytes, uint8_t length);
+    // Forgets the table's memoised keys (of every index: one was made or dropped, or its entries rebuilt).
+    void ForgetIndexKeys(uint16_t table);
+    // Whether the index key memo serves the table (a stored table, the cache enabled and not bypassed).
+    bool IndexKeysUsable(uint16_t table) const { return KeyMemoUsable(table); }
+    // Searches the index key memo served, and those it could not.
+    uint64_t IndexKeyHits() const { return indexKeyHits_; }
+    uint64_t IndexKeyMisses() const { return indexKeyMisses_; }
     // Drops the table's entries (all with kAllTables) and bypasses the cache for it until EndExclusion.
     void ExcludeTable(uint16_t table);
     void EndExclusion();
@@ -111,6 +129,24 @@ class CVRowCache {
     void FillKeySlot(uint32_t rowId, uint16_t n, const CVRowBuffer& buffer);
     void ForgetKey(uint16_t table, uint32_t rowId);
     void ForgetAllKeys();
+    // The index key memo: one slot per (table, index, row id) hash, valid while its generation is its
+    // table's; the indexes of a table that ever had one (their numbers below indexKeyIndexes_[table]), so
+    // that forgetting a row's keys looks at those only.
+    static constexpr uint32_t kMinIndexKeySlots = 4096;
+    static constexpr uint32_t kMaxIndexKeySlots = 65536;
+    static constexpr uint8_t kIndexKeyBytes = 96;
+    struct IndexKeySlot {
+        uint32_t rowId = 0;  // 0: empty
+        uint32_t generation = 0;
+        uint16_t table = 0;
+        uint16_t index = 0;
+        uint8_t length = 0;
+        uint8_t bytes[kIndexKeyBytes] = {};
+    };
+    uint32_t IndexKeySlotOf(uint16_t table, uint16_t index, uint32_t rowId) const {
+        return ((rowId * 2654435761u) ^ (table * 40503u + index * 977u)) & static_cast<uint32_t>(indexKeySlots_.size() - 1);
+    }
+    void ForgetIndexKeysOfRow(uint16_t table, uint32_t rowId);
     template <typename F>
     void ForEachLive(size_t block, F f);
     // Live entries per table handle (permanent handles and temporary ones counted apart), so that dropping
@@ -126,6 +162,10 @@ class CVRowCache {
     std::vector<uint32_t> keyGenerationPermanent_, keyGenerationTemporary_;
     uint32_t keyGenerationClock_ = 0;
     uint64_t keyHits_ = 0;
+    std::vector<IndexKeySlot> indexKeySlots_;
+    std::vector<uint16_t> indexKeyIndexes_;  // by permanent table handle
+    uint64_t indexKeyHits_ = 0;
+    uint64_t indexKeyMisses_ = 0;
     size_t current_ = 0;
     size_t sweep_ = 0;
     uint64_t entries_ = 0, hits_ = 0, misses_ = 0, hitsRef_ = 0, missesRef_ = 0;
