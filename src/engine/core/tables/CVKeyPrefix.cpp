@@ -171,7 +171,11 @@ void storeBigEndian(uint8_t* out, uint64_t v, unsigned width) {
 }  // namespace
 
 size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact) {
-    const size_t h = index.hashSize;
+    return cvBuildKeyPrefixOfWidth(index, row, k, index.hashSize, out, exact);
+}
+
+size_t cvBuildKeyPrefixOfWidth(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, size_t h,
+                               uint8_t* out, bool* exact) {
     // The bytes past those written are zeroed on the way out (a prefix of integer keys is mostly all written).
     *exact = true;
     const CVTableDescriptor* t = row.Table();
