@@ -54,6 +54,4 @@ set(KOLVAET_ALONE_SOURCES
   src/objectlayer/query/ZYRStatementBuilderSearch.cpp
   src/objectlayer/util/ZYRDateUtil.cpp
   src/objectlayer/vault/ZYRLoginCredentials.cpp
-  src/platform/crypto/AesGcm.cpp
-  src/platform/text/Redaction.cpp
 )
