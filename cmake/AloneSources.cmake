@@ -19,22 +19,6 @@ set(KOLVAET_ALONE_SOURCES
   src/engine/sql/CVParserDdl.cpp
   src/engine/sql/CVRowOps.cpp
   src/engine/sync/CVSyncUpload.cpp
-  src/messaging/client/ClientConfigModified.cpp
-  src/messaging/client/queues/ServerQueueDispatch.cpp
-  src/messaging/client/transport/HttpCookieStore.cpp
-  src/messaging/client/transport/HttpResponseParser.cpp
-  src/messaging/client/transport/TMPacket.cpp
-  src/messaging/pim/records/RepeatingField.cpp
-  src/messaging/pim/records/XMLRecord.cpp
-  src/messaging/pim/store/Attachments.cpp
-  src/messaging/pim/store/ClientQueueTable.cpp
-  src/messaging/pim/store/EmailItems.cpp
-  src/messaging/pim/store/SettingsTable.cpp
-  src/messaging/pim/store/apps/UpgradeSpinner.cpp
-  src/messaging/pim/store/apps/WidgetRecords.cpp
-  src/messaging/pim/store/apps/WidgetStatus.cpp
-  src/messaging/pim/store/apps/Workflows.cpp
-  src/messaging/pim/xml/WBXMLTokenizer.cpp
   src/objectlayer/db/ZYRDatabaseDelegateIndexes.cpp
   src/objectlayer/db/sync/ZYRDatabaseDelegateLogin.cpp
   src/objectlayer/db/sync/ZYRDatabaseDelegateSync.cpp
