@@ -19,41 +19,4 @@ set(KOLVAET_ALONE_SOURCES
   src/engine/sql/CVParserDdl.cpp
   src/engine/sql/CVRowOps.cpp
   src/engine/sync/CVSyncUpload.cpp
-  src/messaging/client/ClientConfigModified.cpp
-  src/messaging/client/queues/ServerQueueDispatch.cpp
-  src/messaging/client/transport/HttpCookieStore.cpp
-  src/messaging/client/transport/HttpResponseParser.cpp
-  src/messaging/client/transport/TMPacket.cpp
-  src/messaging/pim/records/RepeatingField.cpp
-  src/messaging/pim/records/XMLRecord.cpp
-  src/messaging/pim/store/Attachments.cpp
-  src/messaging/pim/store/ClientQueueTable.cpp
-  src/messaging/pim/store/EmailItems.cpp
-  src/messaging/pim/store/SettingsTable.cpp
-  src/messaging/pim/store/apps/UpgradeSpinner.cpp
-  src/messaging/pim/store/apps/WidgetRecords.cpp
-  src/messaging/pim/store/apps/WidgetStatus.cpp
-  src/messaging/pim/store/apps/Workflows.cpp
-  src/messaging/pim/xml/WBXMLTokenizer.cpp
-  src/objectlayer/db/ZYRDatabaseDelegateIndexes.cpp
-  src/objectlayer/db/sync/ZYRDatabaseDelegateLogin.cpp
-  src/objectlayer/db/sync/ZYRDatabaseDelegateSync.cpp
-  src/objectlayer/db/sync/ZYRSynchronizationGroupImpl.cpp
-  src/objectlayer/db/sync/zyr_qk_db_DatabaseManagerSync.cpp
-  src/objectlayer/db/zyr_qk_db_BigDataUtil.cpp
-  src/objectlayer/db/zyr_qk_db_BigStringImpl.cpp
-  src/objectlayer/json/ZYRJsonStreamParser.cpp
-  src/objectlayer/persistence/ZYRAbstractLocalEntity.cpp
-  src/objectlayer/persistence/ZYRAbstractLocalEntityCascade.cpp
-  src/objectlayer/persistence/ZYRAbstractStructure.cpp
-  src/objectlayer/persistence/ZYREntityDelegate.cpp
-  src/objectlayer/persistence/ZYRLocalEntityDelegate.cpp
-  src/objectlayer/persistence/ZYRLocalKeyGenerator.cpp
-  src/objectlayer/query/ZYRStatementBuilderConditions.cpp
-  src/objectlayer/query/ZYRStatementBuilderRBS.cpp
-  src/objectlayer/query/ZYRStatementBuilderSearch.cpp
-  src/objectlayer/util/ZYRDateUtil.cpp
-  src/objectlayer/vault/ZYRLoginCredentials.cpp
-  src/platform/crypto/AesGcm.cpp
-  src/platform/text/Redaction.cpp
 )

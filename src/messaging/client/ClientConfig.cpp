@@ -8,6 +8,7 @@
 
 #include "messaging/client/ClientPlatform.h"
 #include "messaging/client/ConfigChange.h"
+#include "messaging/client/StoreMemory.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/CriticalSection.h"
 #include "messaging/common/MessagingLog.h"
@@ -39,9 +40,7 @@ bool isWellFormed(const CONFIG_PROPERTY& p) {
 }
 
 // Owns a malloc'd text handed out by the store.
-struct MallocFree {
-    void operator()(void* p) const { std::free(p); }
-};
+using messaging_detail::MallocFree;
 using StoreText = std::unique_ptr<char, MallocFree>;
 using StoreIds = std::unique_ptr<ETINT32, MallocFree>;
 

@@ -10,6 +10,7 @@
 #include "messaging/client/ClientConfig.h"
 #include "messaging/client/ClientPlatform.h"
 #include "messaging/client/ConfigChange.h"
+#include "messaging/client/StoreMemory.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/MessagingLog.h"
 #include "messaging/pim/store/MessageStore.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-
-struct MallocFree {
-    void operator()(void* p) const { std::free(p); }
-};
+using messaging_detail::MallocFree;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRDatabaseManager.h"
 #include "objectlayer/db/ZYRDatabaseManagerFactory.h"
+#include "objectlayer/db/ZYRDatabaseShared.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
 #include "objectlayer/db/ZYROnlineLoginStatus.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
@@ -26,10 +27,7 @@ namespace objectlayer {
 namespace {
 
 // "<name>: <reason>" of the exception being handled.
-std::u16string describeCurrent() {
-    const auto [name, reason] = platform::describeCurrentException();
-    return platform::format(u"%@: %@", name, reason);
-}
+using db_shared::describeCurrent;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRDatabaseManager.h"
+#include "objectlayer/db/ZYRDatabaseShared.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
@@ -20,7 +21,7 @@ namespace objectlayer {
 
 namespace {
 
-constexpr std::size_t kIndexStatementCapacity = 80;
+using db_shared::kIndexStatementCapacity;
 
 // The index's name in the database: "<table>_<index>" between quotation marks.
 std::u16string databaseIndexName(const ZYREntityMetaDataRBS& entity, std::u16string_view indexName) {
@@ -30,10 +31,7 @@ std::u16string databaseIndexName(const ZYREntityMetaDataRBS& entity, std::u16str
 }
 
 // "<name>: <reason>" of the exception being handled.
-std::u16string describeCurrent() {
-    const auto [name, reason] = platform::describeCurrentException();
-    return platform::format(u"%@: %@", name, reason);
-}
+using db_shared::describeCurrent;
 
 }  // namespace
 

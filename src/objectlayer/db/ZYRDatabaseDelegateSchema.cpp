@@ -8,6 +8,7 @@
 #include "objectlayer/db/ZYRClassDelegate.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRDatabaseManager.h"
+#include "objectlayer/db/ZYRDatabaseShared.h"
 #include "objectlayer/db/ZYRLocalStorage.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
@@ -23,7 +24,7 @@ namespace {
 
 // Typical lengths, so that building a statement rarely reallocates.
 constexpr std::size_t kTableStatementCapacity = 512;
-constexpr std::size_t kIndexStatementCapacity = 80;
+using db_shared::kIndexStatementCapacity;
 
 constexpr std::u16string_view kSynchronizeOff = u", SYNCHRONIZE OFF";
 constexpr std::u16string_view kSynchronizeOn = u", SYNCHRONIZE ON";

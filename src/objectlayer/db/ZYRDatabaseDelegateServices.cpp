@@ -6,6 +6,7 @@
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/ZYRDatabaseShared.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -24,7 +25,7 @@ namespace objectlayer {
 namespace {
 
 constexpr int32_t kErrNoKey = 21999;
-constexpr std::u16string_view kNoRemoteId = u".";
+using db_shared::kNoRemoteId;
 
 std::u16string dotsToUnderscores(std::u16string text) {
     for (char16_t& c : text) {

@@ -25,7 +25,7 @@ std::shared_ptr<ZYREntityMetaDataRBS> metaDataOf(const ZYRBigDataOwner& owner) {
     return entity;
 }
 
-std::u16string quoted(const std::optional<std::u16string>& identifier) {
+std::u16string quotedIdentifier(const std::optional<std::u16string>& identifier) {
     return u"\"" + identifier.value_or(u"") + u"\"";
 }
 
@@ -102,10 +102,10 @@ std::u16string zyr_qk_db_BigDataUtil::whereClause(const ZYREntityMetaDataRBS& en
         const auto key = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(i));
         if (i > 0)
             clause += u" and ";
-        clause += quoted(key ? key->column() : std::nullopt) + u"=?";
+        clause += quotedIdentifier(key ? key->column() : std::nullopt) + u"=?";
     }
     if (const auto pending = entity.tryGetAttribute(kPendingAttribute))
-        clause += u" and " + quoted(pending->column()) + u"=?";
+        clause += u" and " + quotedIdentifier(pending->column()) + u"=?";
     return clause;
 }
 
@@ -126,9 +126,10 @@ std::u16string zyr_qk_db_BigDataUtil::constructUpdateQuery(bool lengthColumn, st
                                                            std::u16string_view attributeName) {
     std::u16string sql = u"update " + entity.table().value_or(u"") + u" set ";
     if (lengthColumn)
-        sql += quoted(lengthColumnOf(attributeName)) + u"=" + std::u16string(value);
+        sql += quotedIdentifier(lengthColumnOf(attributeName)) + u"=" + std::u16string(value);
     else
-        sql += entity.getAttribute(attributeName)->column().value_or(u"") + u"=" + quoted(std::u16string(value));
+        sql +=
+            entity.getAttribute(attributeName)->column().value_or(u"") + u"=" + quotedIdentifier(std::u16string(value));
     sql += whereClause(entity);
     return platform::toLower(sql);
 }
@@ -136,7 +137,8 @@ std::u16string zyr_qk_db_BigDataUtil::constructUpdateQuery(bool lengthColumn, st
 std::u16string zyr_qk_db_BigDataUtil::constructValueUpdateQuery(const ZYREntityMetaDataRBS& entity,
                                                                 std::u16string_view attributeName) {
     return platform::toLower(u"update " + entity.table().value_or(u"") + u" set " +
-                             quoted(entity.getAttribute(attributeName)->column()) + u"=?" + whereClause(entity));
+                             quotedIdentifier(entity.getAttribute(attributeName)->column()) + u"=?" +
+                             whereClause(entity));
 }
 
 void zyr_qk_db_BigDataUtil::bindValueToStatement(ZYRStatementWrapper& statement, int32_t offset,

@@ -10,12 +10,12 @@
 namespace objectlayer {
 namespace {
 
-constexpr ZYRBigStreamTexts kTexts{u"BigString",
-                                   zyr_qk_db_BigStringImpl::kErrNullValue,
-                                   u"ZYRBigString attempt to read a null value",
-                                   u"ZYRBigString attempt to get position for a null value",
-                                   u"exception at closing bigstring",
-                                   true};
+constexpr ZYRBigStreamTexts kBigStringTexts{u"BigString",
+                                            zyr_qk_db_BigStringImpl::kErrNullValue,
+                                            u"ZYRBigString attempt to read a null value",
+                                            u"ZYRBigString attempt to get position for a null value",
+                                            u"exception at closing bigstring",
+                                            true};
 
 [[noreturn]] void throwBadUtf8() {
     throw ZYRPersistenceException(3220, u"Get exception when reading a UTF-8 string");
@@ -23,13 +23,14 @@ constexpr ZYRBigStreamTexts kTexts{u"BigString",
 
 }  // namespace
 
-zyr_qk_db_BigStringImpl::zyr_qk_db_BigStringImpl() : zyr_qk_db_BigStreamCore(kTexts), readbuf_(kReadBufferSize) {}
+zyr_qk_db_BigStringImpl::zyr_qk_db_BigStringImpl()
+    : zyr_qk_db_BigStreamCore(kBigStringTexts), readbuf_(kReadBufferSize) {}
 zyr_qk_db_BigStringImpl::zyr_qk_db_BigStringImpl(std::shared_ptr<ZYRConnectionWrapper> connection,
                                                  std::shared_ptr<ZYRStatementWrapper> statement)
-    : zyr_qk_db_BigStreamCore(kTexts, std::move(connection), std::move(statement)) {}
+    : zyr_qk_db_BigStreamCore(kBigStringTexts, std::move(connection), std::move(statement)) {}
 zyr_qk_db_BigStringImpl::zyr_qk_db_BigStringImpl(std::shared_ptr<ZYRConnectionWrapper> connection,
                                                  std::shared_ptr<ZYRResultSetWrapper> rs)
-    : zyr_qk_db_BigStreamCore(kTexts, std::move(connection), std::move(rs)) {}
+    : zyr_qk_db_BigStreamCore(kBigStringTexts, std::move(connection), std::move(rs)) {}
 
 std::shared_ptr<zyr_qk_db_BigStringImpl> zyr_qk_db_BigStringImpl::getInstance() {
     return std::make_shared<zyr_qk_db_BigStringImpl>();

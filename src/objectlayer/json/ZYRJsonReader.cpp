@@ -11,6 +11,7 @@
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonParsedTree.h"
 #include "objectlayer/json/ZYRJsonPrimitives.h"
+#include "objectlayer/json/ZYRJsonScan.h"
 #include "objectlayer/json/ZYRJsonStringDecoding.h"
 #include "objectlayer/json/ZYRJsonValueArena.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
@@ -25,13 +26,8 @@ using Kind = ZYRJsonToken::Kind;
 
 namespace {
 
-[[noreturn]] void fail(std::u16string message) {
-    throw ZYRJsonException(0, std::move(message));
-}
-
-bool isNumberChar(char16_t c) {
-    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E';
-}
+using json_scan::fail;
+using json_scan::isNumberChar;
 
 // From i, the position of the first byte of s[i, n) that a string scan must look at: a quote, a backslash, a control
 // character, DEL or a byte of a multi-byte character. Eight bytes at a time; in a word, the lowest byte the tests

@@ -10,6 +10,7 @@
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonParsedTree.h"
 #include "objectlayer/json/ZYRJsonPrimitives.h"
+#include "objectlayer/json/ZYRJsonScan.h"
 #include "objectlayer/json/ZYRJsonStringDecoding.h"
 #include "objectlayer/json/ZYRJsonValue.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
@@ -21,17 +22,13 @@ namespace objectlayer {
 
 namespace {
 
-[[noreturn]] void fail(std::u16string message) {
-    throw ZYRJsonException(0, std::move(message));
-}
+using json_scan::fail;
 
 [[noreturn]] void failEndInString() {
     fail(u"end of stream reached inside a JSON string");
 }
 
-bool isNumberChar(char16_t c) {
-    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E';
-}
+using json_scan::isNumberChar;
 
 // The texts of the fixed tokens, which the token points at rather than copying them.
 constexpr char16_t kStructural[] = u"[]{}:,";

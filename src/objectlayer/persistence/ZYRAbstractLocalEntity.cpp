@@ -16,6 +16,7 @@
 #include "objectlayer/json/ZYRJsonWriter.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
 #include "objectlayer/persistence/ZYRPersistenceFrames.h"
+#include "objectlayer/persistence/ZYRPersistenceShared.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
@@ -35,8 +36,7 @@ namespace {
 
 // Initial capacity of the update and delete statement buffers.
 constexpr std::size_t kStatementCapacity = 80;
-// The attribute that makes a replicated row's pending copy part of its identity.
-constexpr std::u16string_view kPending = u"pending";
+using persistence_shared::kPending;
 
 // One statement text per generated class, built once and kept for the process.
 class StatementCache {
@@ -81,9 +81,7 @@ std::vector<std::shared_ptr<ZYRAttributeMetaDataRBS>> attributesOf(const ZYRClas
     return list;
 }
 
-int32_t codeOf(const ZYRAttributeMetaDataRBS& attribute) {
-    return attribute.dataType() ? attribute.dataType()->code() : -1;
-}
+using persistence_shared::codeOf;
 
 bool isPending(const ZYRAttributeMetaDataRBS& attribute) {
     return attribute.name() == kPending;

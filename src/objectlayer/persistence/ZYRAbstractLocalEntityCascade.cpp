@@ -12,6 +12,7 @@
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
+#include "objectlayer/persistence/ZYRPersistenceShared.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
@@ -28,7 +29,7 @@ namespace objectlayer {
 
 namespace {
 
-constexpr std::u16string_view kPending = u"pending";
+using persistence_shared::kPending;
 
 const ZYRRelationshipMetaData* asRelationship(const ZYRAttributeMetaDataRBS* attribute) {
     return dynamic_cast<const ZYRRelationshipMetaData*>(attribute);

@@ -10,6 +10,7 @@
 #include "objectlayer/json/ZYRJsonWriter.h"
 #include "objectlayer/json/ZYRListJson.h"
 #include "objectlayer/persistence/ZYRJsonBigValues.h"
+#include "objectlayer/persistence/ZYRPersistenceShared.h"
 #include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRMetaDataExceptions.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
@@ -39,9 +40,7 @@ bool isNullObject(const ObjectPtr& value) {
     return !value || platform::NullBox::isNull(value);
 }
 
-int32_t codeOf(const ZYRAttributeMetaDataRBS& attribute) {
-    return attribute.dataType() ? attribute.dataType()->code() : -1;
-}
+using persistence_shared::codeOf;
 
 bool typeNullable(const ZYRAttributeMetaDataRBS& attribute) {
     return attribute.dataType() && attribute.dataType()->nullable();
@@ -62,7 +61,7 @@ bool boolOf(const ObjectPtr& value) {
     return false;
 }
 
-Text textOf(const ObjectPtr& value) {
+Text structureTextOf(const ObjectPtr& value) {
     if (isNullObject(value))
         return std::nullopt;
     if (const auto* text = dynamic_cast<const platform::StringBox*>(value.get()))
@@ -532,9 +531,9 @@ void ZYRAbstractStructure::setAttributeValue(const platform::ObjectPtr& value,
             return;
         case ZYRDataType::STRING:
             if (viaNullable)
-                setAttributeNullableString(id, textOf(value));
+                setAttributeNullableString(id, structureTextOf(value));
             else
-                setAttributeString(id, *textOf(value));
+                setAttributeString(id, *structureTextOf(value));
             return;
         case ZYRDataType::BINARY:
             if (viaNullable)

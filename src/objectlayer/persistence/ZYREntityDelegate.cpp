@@ -15,6 +15,7 @@
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/persistence/ZYRAbstractEntityRBS.h"
 #include "objectlayer/persistence/ZYRPersistenceFrames.h"
+#include "objectlayer/persistence/ZYRPersistenceShared.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
@@ -37,14 +38,12 @@ namespace {
 
 using AttributePtr = std::shared_ptr<ZYRAttributeMetaDataRBS>;
 
-constexpr std::u16string_view kPending = u"pending";
+using persistence_shared::kPending;
 constexpr std::u16string_view kPullQuerySuffix = u"_pq";
 // What the pending-object lists read at most.
 constexpr int32_t kAllPending = 100000;
 
-AttributePtr attributeAt(const ZYRObjectList& list, int32_t i) {
-    return std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(list.item(i));
-}
+using persistence_shared::attributeAt;
 
 std::u16string quoted(const ZYRAttributeMetaDataRBS& attribute) {
     return ZYRDatabaseDelegate::quotedStringFor(attribute.column().value_or(u""));
@@ -73,12 +72,7 @@ bool isIdentifierChar(char16_t c) {
     rethrowForeignAs(code);
 }
 
-std::shared_ptr<ZYRAbstractDBRBS> requireDatabase(const ZYRClassDelegate& delegate) {
-    auto database = delegate.database();
-    if (!database)
-        throw ZYRPersistenceException(0, platform::format(u"%@ has no package database", delegate.name()));
-    return database;
-}
+using persistence_shared::requireDatabase;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "objectlayer/db/ZYRTransactionInterval.h"
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
 #include "objectlayer/persistence/ZYRPersistenceFrames.h"
+#include "objectlayer/persistence/ZYRPersistenceShared.h"
 #include "objectlayer/query/ZYRQueryModel.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/ZYRStatementBuilderRBS.h"
@@ -35,9 +36,8 @@ namespace {
 
 using AttributePtr = std::shared_ptr<ZYRAttributeMetaDataRBS>;
 
-AttributePtr attributeAt(const ZYRObjectList& list, int32_t i) {
-    return std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(list.item(i));
-}
+using persistence_shared::attributeAt;
+using persistence_shared::requireDatabase;
 
 // Runs a finder and replaces whatever it raises by 21012 with the failure as cause. The finder's guards have
 // released the lock, the connection and the statements by the time the replacement is raised.
@@ -104,7 +104,7 @@ void bindDataValue(ZYRStatementWrapper& s, int32_t n, int32_t code, const platfo
     }
 }
 
-int32_t sizeOf(const std::shared_ptr<ZYRObjectList>& list) {
+int32_t sizeOfList(const std::shared_ptr<ZYRObjectList>& list) {
     return list ? list->size() : 0;
 }
 
@@ -123,13 +123,6 @@ std::shared_ptr<ZYREntityMetaDataRBS> ZYRLocalEntityDelegate::entityMetaData() c
     if (!entity)
         throw ZYRPersistenceException(0, platform::format(u"%@ has no entity metadata", name()));
     return entity;
-}
-
-static std::shared_ptr<ZYRAbstractDBRBS> requireDatabase(const ZYRLocalEntityDelegate& delegate) {
-    auto database = delegate.database();
-    if (!database)
-        throw ZYRPersistenceException(0, platform::format(u"%@ has no package database", delegate.name()));
-    return database;
 }
 
 // Finders.
@@ -321,8 +314,8 @@ ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findEntitiesWithPa
 std::shared_ptr<ZYRAbstractLocalEntity> ZYRLocalEntityDelegate::findEntityWithKeys(const ObjectListPtr& values) {
     const auto entity = entityMetaData();
     const auto& keys = entity->keyList();
-    const int32_t keyCount = sizeOf(keys);
-    const int32_t given = sizeOf(values);
+    const int32_t keyCount = sizeOfList(keys);
+    const int32_t given = sizeOfList(values);
     if (given != keyCount) {
         throw ZYRPersistenceException(kErrKeyCount,
                                       platform::format(u"wrong number of key values (%d - %d).", given, keyCount));
@@ -514,8 +507,8 @@ std::u16string ZYRLocalEntityDelegate::constructQueryString(const ZYRObjectList&
 
 void ZYRLocalEntityDelegate::bindParameterInStmtWrapper(ZYRStatementWrapper& statement, const ObjectListPtr& types,
                                                         const ObjectListPtr& values) {
-    for (int32_t i = 0; i < sizeOf(types); ++i) {
-        if (i >= sizeOf(values))
+    for (int32_t i = 0; i < sizeOfList(types); ++i) {
+        if (i >= sizeOfList(values))
             return;
         const auto type = std::dynamic_pointer_cast<ZYRDataType>(types->item(i));
         if (!type)

@@ -18,7 +18,7 @@ namespace {
 constexpr char16_t kCounterRemoteId[] = u"*";
 constexpr int64_t kCounterBatchId = 1;
 
-ZYRPackageInstances<ZYRLocalKeyGenerator>& registry() {
+ZYRPackageInstances<ZYRLocalKeyGenerator>& localRegistry() {
     static ZYRPackageInstances<ZYRLocalKeyGenerator> one;
     return one;
 }
@@ -31,15 +31,15 @@ double systemSeconds() {
 }  // namespace
 
 ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::registeredInstance(const std::u16string& packageName) {
-    return registry().find(packageName);
+    return localRegistry().find(packageName);
 }
 
 ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::getObjectInstance(const std::u16string& packageName) {
-    return registry().findOrMake(packageName, kClassSuffix);
+    return localRegistry().findOrMake(packageName, kClassSuffix);
 }
 
 void ZYRLocalKeyGenerator::setObjectInstance(const std::u16string& packageName, Ptr generator) {
-    registry().set(packageName, std::move(generator));
+    localRegistry().set(packageName, std::move(generator));
 }
 
 ZYRKeyGeneratorRow::Ptr ZYRLocalKeyGenerator::makeSibling() const {

@@ -4,6 +4,7 @@
 
 #include "objectlayer/query/ZYRQueryText.h"
 #include "objectlayer/query/ZYRStatementBuilderRBS.h"
+#include "objectlayer/query/ZYRStatementBuilderShared.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaData.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -19,14 +20,11 @@ using query_text::quoted;
 using query_text::requireIdentifier;
 
 // Error codes of the condition side.
-constexpr int32_t kUnexpectedTypeCode = 21013;
+constexpr int32_t kUnexpectedConditionType = 21013;
 constexpr int32_t kMultipleKeys = 21043;
-constexpr int32_t kUndefinedAlias = 21045;
 constexpr int32_t kExistsValue = 21049;
 constexpr int32_t kInValue = 21052;
-constexpr int32_t kUnsupported = 21999;
 
-constexpr std::u16string_view kHasLogRecords = u"hasLogRecords";
 constexpr std::u16string_view kLogRecordEntity = u"LogRecordImpl";
 constexpr std::u16string_view kPendingChange = u"pendingChange";
 
@@ -41,13 +39,12 @@ constexpr FilterBit kFilterBits[] = {
     {16, true, u'U'}, {32, false, u'U'}, {64, true, u'D'}, {128, false, u'D'},
 };
 
-ZYRBaseException::Arguments argument(const std::u16string& text) {
-    return ZYRBaseException::Arguments{platform::box(text)};
-}
-
-[[noreturn]] void throwUndefinedAlias(const std::u16string& alias) {
-    throw ZYRPersistenceException(kUndefinedAlias, u"undefined alias: " + alias, argument(alias));
-}
+using statement_builder::argument;
+using statement_builder::isAggregateNamed;
+using statement_builder::kHasLogRecords;
+using statement_builder::kUndefinedAlias;
+using statement_builder::kUnsupported;
+using statement_builder::throwUndefinedAlias;
 
 [[noreturn]] void throwUnexpectedOperator(int32_t op) {
     throw ZYRPersistenceException(kUnsupported, platform::format(u"unexpected operator: %d", op));
@@ -58,10 +55,6 @@ std::shared_ptr<ZYRAttributeMetaData> newAttribute(std::u16string column, const 
     attribute->setColumn(std::move(column));
     attribute->setDataType(type);
     return attribute;
-}
-
-bool isAggregateNamed(const ZYRSelectItem& item, std::u16string_view name) {
-    return item.aggregate() && query_text::equalsIgnoringCase(*item.aggregate(), name);
 }
 
 // The SQL written after the column for the comparison operators.
@@ -584,7 +577,7 @@ void ZYRStatementBuilderRBS::addParameters(ZYRStatementWrapper& statement) const
                 statement.setDateTime(n, name, ZYRDataValue::getDateTime(value));
                 break;
             default:
-                throw ZYRPersistenceException(kUnexpectedTypeCode,
+                throw ZYRPersistenceException(kUnexpectedConditionType,
                                               platform::format(u"unexpected typeCode: %d", parameters_[i]->typeCode()));
         }
     }

@@ -6,6 +6,7 @@
 
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/query/ZYRQueryText.h"
+#include "objectlayer/query/ZYRStatementBuilderShared.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRSqlTrace.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -22,27 +23,23 @@ using query_text::requireIdentifier;
 // Error codes of the translation.
 constexpr int32_t kUnexpectedOperator = 21035;
 constexpr int32_t kInvalidJoin = 21044;
-constexpr int32_t kUndefinedAlias = 21045;
 constexpr int32_t kUnexpectedEntity = 21048;
 constexpr int32_t kAggregateType = 21053;
 constexpr int32_t kDeleteNotLocal = 21058;
 constexpr int32_t kNullQuery = 21998;
-constexpr int32_t kUnsupported = 21999;
 
 // The alias of a query that names neither entity alias nor join aliases.
 constexpr std::u16string_view kDefaultAlias = u"x";
 // The operation-record attribute that "x.*" leaves out.
 constexpr std::u16string_view kOperationLobs = u"cvpOperationLobs";
-constexpr std::u16string_view kHasLogRecords = u"hasLogRecords";
 constexpr std::u16string_view kPending = u"pending";
 
-ZYRBaseException::Arguments argument(const std::u16string& text) {
-    return ZYRBaseException::Arguments{platform::box(text)};
-}
-
-[[noreturn]] void throwUndefinedAlias(const std::u16string& alias) {
-    throw ZYRPersistenceException(kUndefinedAlias, u"undefined alias: " + alias, argument(alias));
-}
+using statement_builder::argument;
+using statement_builder::isAggregateNamed;
+using statement_builder::kHasLogRecords;
+using statement_builder::kUndefinedAlias;
+using statement_builder::kUnsupported;
+using statement_builder::throwUndefinedAlias;
 
 std::u16string describeCurrent() {
     const auto [name, reason] = platform::describeCurrentException();
@@ -55,10 +52,6 @@ std::u16string traceFailure(std::u16string_view operation) {
         platform::format(u"ZYRPersistenceException from %@: -- %@", std::u16string(operation), describeCurrent());
     ZYRCFSCTrace::logError(text);
     return text;
-}
-
-bool isAggregateNamed(const ZYRSelectItem& item, std::u16string_view name) {
-    return item.aggregate() && query_text::equalsIgnoringCase(*item.aggregate(), name);
 }
 
 std::shared_ptr<ZYRSelectItem> selectItemAt(const ZYRQuery& query, int32_t index) {

@@ -17,6 +17,7 @@
 
 #include "objectlayer/query/ZYRQueryText.h"
 #include "objectlayer/query/ZYRStatementBuilderRBS.h"
+#include "objectlayer/query/ZYRStatementBuilderShared.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/util/ZYRExceptions.h"
 
@@ -25,7 +26,7 @@ namespace objectlayer {
 namespace {
 
 // A search text this layer cannot read.
-constexpr int32_t kUnsupported = 21999;
+using statement_builder::kUnsupported;
 // Ranges within ranges ("1..2..3") recurse once per level.
 constexpr int32_t kMaxRangeDepth = 32;
 

@@ -10,7 +10,7 @@
 namespace objectlayer {
 
 namespace {
-constexpr std::u16string_view kWritePattern = u"yyyy-MM-dd HH:mm:ss.SSS";
+constexpr std::u16string_view kDateTimeWritePattern = u"yyyy-MM-dd HH:mm:ss.SSS";
 }
 
 bool ZYRDateTimeUtil::equal(const OptionalDate& a, const OptionalDate& b) {
@@ -41,7 +41,7 @@ ZYRDateTimeUtil::OptionalDate ZYRDateTimeUtil::getNullableDateTime_s(const Optio
 }
 
 std::u16string ZYRDateTimeUtil::toString(platform::Date value) {
-    return detail::gmtFormatter(kWritePattern).format(value);
+    return detail::gmtFormatter(kDateTimeWritePattern).format(value);
 }
 
 platform::Date ZYRDateTimeUtil::now() {

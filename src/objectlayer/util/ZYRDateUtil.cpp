@@ -11,11 +11,11 @@ namespace objectlayer {
 
 namespace {
 
-constexpr std::u16string_view kWritePattern = u"yyyy-MM-dd";
+constexpr std::u16string_view kDateWritePattern = u"yyyy-MM-dd";
 // The text is completed with a midnight time; "hh" is the 12-hour field, in which "00" reads as midnight.
 constexpr std::u16string_view kReadPattern = u"yyyy-MM-dd hh:mm:ss";
 
-platform::DateComponents fieldsOf(platform::Date value) {
+platform::DateComponents dateFieldsOf(platform::Date value) {
     return platform::Calendar::gmt().components(value).value_or(platform::DateComponents{0, 0, 0});
 }
 
@@ -48,7 +48,7 @@ ZYRDateUtil::OptionalDate ZYRDateUtil::getNullableDate_s(const OptionalText& tex
 }
 
 std::u16string ZYRDateUtil::toString(platform::Date value) {
-    return detail::gmtFormatter(kWritePattern).format(value);
+    return detail::gmtFormatter(kDateWritePattern).format(value);
 }
 
 platform::Date ZYRDateUtil::now() {
@@ -62,13 +62,13 @@ platform::Date ZYRDateUtil::getDate3(int32_t year, int32_t month, int32_t day) {
 }
 
 int32_t ZYRDateUtil::year(platform::Date value) {
-    return fieldsOf(value).year;
+    return dateFieldsOf(value).year;
 }
 int32_t ZYRDateUtil::month(platform::Date value) {
-    return fieldsOf(value).month;
+    return dateFieldsOf(value).month;
 }
 int32_t ZYRDateUtil::day(platform::Date value) {
-    return fieldsOf(value).day;
+    return dateFieldsOf(value).day;
 }
 
 int32_t ZYRDateUtil::dayOfWeek(platform::Date value) {

@@ -9,10 +9,10 @@ namespace objectlayer {
 
 namespace {
 
-constexpr std::u16string_view kWritePattern = u"HH:mm:ss.SSS";
+constexpr std::u16string_view kTimeWritePattern = u"HH:mm:ss.SSS";
 constexpr std::u16string_view kDayPrefix = u"2000-01-01 ";
 
-platform::DateComponents fieldsOf(platform::Date value) {
+platform::DateComponents timeFieldsOf(platform::Date value) {
     return platform::Calendar::gmt().components(value).value_or(platform::DateComponents{});
 }
 
@@ -47,7 +47,7 @@ ZYRTimeUtil::OptionalDate ZYRTimeUtil::getNullableTime_s(const OptionalText& tex
 }
 
 std::u16string ZYRTimeUtil::toString(platform::Date value) {
-    return detail::gmtFormatter(kWritePattern).format(value);
+    return detail::gmtFormatter(kTimeWritePattern).format(value);
 }
 
 platform::Date ZYRTimeUtil::now() {
@@ -61,13 +61,13 @@ platform::Date ZYRTimeUtil::getTime3(int32_t hour, int32_t minute, int32_t secon
 }
 
 int32_t ZYRTimeUtil::hour(platform::Date value) {
-    return fieldsOf(value).hour;
+    return timeFieldsOf(value).hour;
 }
 int32_t ZYRTimeUtil::minute(platform::Date value) {
-    return fieldsOf(value).minute;
+    return timeFieldsOf(value).minute;
 }
 int32_t ZYRTimeUtil::second(platform::Date value) {
-    return fieldsOf(value).second;
+    return timeFieldsOf(value).second;
 }
 
 }  // namespace objectlayer

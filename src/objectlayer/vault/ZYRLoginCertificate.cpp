@@ -1,6 +1,7 @@
 #include "objectlayer/vault/ZYRLoginCertificate.h"
 
 #include "objectlayer/vault/DataVault.h"
+#include "objectlayer/vault/ZYRVaultValueNames.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/text/Utf.h"
 
@@ -8,12 +9,7 @@ namespace objectlayer {
 
 namespace {
 
-std::u16string valueName(std::u16string_view name, std::u16string_view part) {
-    std::u16string out(name);
-    out += u'.';
-    out += part;
-    return out;
-}
+using vault_names::valueName;
 
 }  // namespace
 

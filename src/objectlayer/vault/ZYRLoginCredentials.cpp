@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "objectlayer/vault/DataVault.h"
+#include "objectlayer/vault/ZYRVaultValueNames.h"
 
 namespace objectlayer {
 
@@ -18,12 +19,7 @@ void wipe(std::optional<std::u16string>& text) {
     text.reset();
 }
 
-std::u16string valueName(std::u16string_view name, std::u16string_view part) {
-    std::u16string out(name);
-    out += u'.';
-    out += part;
-    return out;
-}
+using vault_names::valueName;
 
 void saveText(DataVault& vault, const std::u16string& valueName, const std::optional<std::u16string>& text) {
     if (text) {

@@ -17,7 +17,7 @@ struct CipherContextFree {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
-bool fail(CryptoError* error, CryptoError code) {
+bool gcmFail(CryptoError* error, CryptoError code) {
     if (error)
         *error = code;
     return false;
@@ -35,11 +35,11 @@ std::optional<std::vector<uint8_t>> aesGcmSeal(std::span<const uint8_t> key, std
     if (error)
         *error = CryptoError::None;
     if (key.size() != kAesGcmKeySize) {
-        fail(error, CryptoError::InvalidKeySize);
+        gcmFail(error, CryptoError::InvalidKeySize);
         return std::nullopt;
     }
     if (!fitsInt(plaintext.size()) || !fitsInt(associatedData.size())) {
-        fail(error, CryptoError::InvalidDataLength);
+        gcmFail(error, CryptoError::InvalidDataLength);
         return std::nullopt;
     }
     std::vector<uint8_t> out(kAesGcmNonceSize + plaintext.size() + kAesGcmTagSize);
@@ -64,7 +64,7 @@ std::optional<std::vector<uint8_t>> aesGcmSeal(std::span<const uint8_t> key, std
     ok = ok && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kAesGcmTagSize),
                                    body + plaintext.size()) == 1;
     if (!ok) {
-        fail(error, CryptoError::Internal);
+        gcmFail(error, CryptoError::Internal);
         return std::nullopt;
     }
     return out;
@@ -75,11 +75,11 @@ std::optional<std::vector<uint8_t>> aesGcmOpen(std::span<const uint8_t> key, std
     if (error)
         *error = CryptoError::None;
     if (key.size() != kAesGcmKeySize) {
-        fail(error, CryptoError::InvalidKeySize);
+        gcmFail(error, CryptoError::InvalidKeySize);
         return std::nullopt;
     }
     if (sealed.size() < kAesGcmOverhead || !fitsInt(sealed.size()) || !fitsInt(associatedData.size())) {
-        fail(error, CryptoError::InvalidDataLength);
+        gcmFail(error, CryptoError::InvalidDataLength);
         return std::nullopt;
     }
     const std::size_t bodySize = sealed.size() - kAesGcmOverhead;
@@ -105,12 +105,12 @@ std::optional<std::vector<uint8_t>> aesGcmOpen(std::span<const uint8_t> key, std
     ok = ok && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kAesGcmTagSize), tag) == 1;
     if (!ok) {
         secureWipe(out);
-        fail(error, CryptoError::Internal);
+        gcmFail(error, CryptoError::Internal);
         return std::nullopt;
     }
     if (EVP_DecryptFinal_ex(context.get(), out.data() + written, &finalWritten) != 1) {
         secureWipe(out);
-        fail(error, CryptoError::BadDecrypt);
+        gcmFail(error, CryptoError::BadDecrypt);
         return std::nullopt;
     }
     return out;

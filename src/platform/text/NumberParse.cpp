@@ -10,10 +10,6 @@
 namespace platform {
 namespace {
 
-bool isDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
 std::size_t skipSpace(std::u16string_view t) {
     std::size_t i = 0;
     while (i < t.size() && isWhiteSpaceOrLineEnd(t[i]))
@@ -30,13 +26,13 @@ NumberParse<T> parseInteger(std::u16string_view text) {
         negative = text[i] == u'-';
         ++i;
     }
-    if (i >= text.size() || !isDigit(text[i]))
+    if (i >= text.size() || !isAsciiDigit(text[i]))
         return r;
     // Accumulate as a negative number: its range is one larger.
     constexpr T kMin = std::numeric_limits<T>::min();
     T acc = 0;
     bool overflow = false;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
+    for (; i < text.size() && isAsciiDigit(text[i]); ++i) {
         T d = static_cast<T>(text[i] - u'0');
         if (!overflow) {
             if (acc < (kMin + d) / 10) {
@@ -85,7 +81,7 @@ NumberParse<double> parseDouble(std::u16string_view text) {
     long leadingIntDigits = 0;  // significant digits before the point, for the overflow/underflow guess
     long leadingZerosAfterPoint = 0;
     bool seenNonZero = false;
-    for (; i < text.size() && isDigit(text[i]); ++i, ++digits) {
+    for (; i < text.size() && isAsciiDigit(text[i]); ++i, ++digits) {
         ascii.push_back(static_cast<char>(text[i]));
         if (text[i] != u'0')
             seenNonZero = true;
@@ -95,7 +91,7 @@ NumberParse<double> parseDouble(std::u16string_view text) {
     if (i < text.size() && text[i] == u'.') {
         std::size_t j = i + 1;
         std::string frac;
-        for (; j < text.size() && isDigit(text[j]); ++j) {
+        for (; j < text.size() && isAsciiDigit(text[j]); ++j) {
             frac.push_back(static_cast<char>(text[j]));
             if (!seenNonZero) {
                 if (text[j] == u'0') {
@@ -122,11 +118,11 @@ NumberParse<double> parseDouble(std::u16string_view text) {
             expNegative = text[j] == u'-';
             ++j;
         }
-        if (j < text.size() && isDigit(text[j])) {
+        if (j < text.size() && isAsciiDigit(text[j])) {
             std::string e = "e";
             if (expNegative)
                 e.push_back('-');
-            for (; j < text.size() && isDigit(text[j]); ++j) {
+            for (; j < text.size() && isAsciiDigit(text[j]); ++j) {
                 e.push_back(static_cast<char>(text[j]));
                 if (exponent < 100000)
                     exponent = exponent * 10 + (text[j] - u'0');

@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 
+#include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 
 namespace platform {
@@ -25,13 +26,9 @@ bool isAsciiLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool isDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
 // Characters of a name in a name=value pair ("Set-Cookie", "http_password", "x.api.key").
 bool isNameChar(char16_t c) {
-    return isAsciiLetter(c) || isDigit(c) || c == u'_' || c == u'-';
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_' || c == u'-';
 }
 
 bool isSpace(char16_t c) {
@@ -60,7 +57,7 @@ bool isPlaceholderAt(std::u16string_view text, std::size_t pos) {
     if (text[pos] != u'?')
         return false;
     std::size_t end = pos + 1;
-    while (end < text.size() && isDigit(text[end]))
+    while (end < text.size() && isAsciiDigit(text[end]))
         ++end;
     return end == text.size() || !isNameChar(text[end]);
 }
@@ -263,7 +260,7 @@ struct Token {
 };
 
 bool isSqlNameChar(char16_t c) {
-    return isAsciiLetter(c) || isDigit(c) || c == u'_' || c == u'$' || c == u'#' || c > 0x7f;
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_' || c == u'$' || c == u'#' || c > 0x7f;
 }
 
 bool keywordIs(const Token& token, std::u16string_view keyword) {
@@ -320,14 +317,14 @@ std::vector<Token> tokenize(std::u16string_view sql) {
             token.kind = TokenKind::Identifier;
             token.text = std::u16string(sql.substr(i, end - i));
             i = end;
-        } else if (isDigit(c)) {
-            while (i < sql.size() && (isDigit(sql[i]) || sql[i] == u'.'))
+        } else if (isAsciiDigit(c)) {
+            while (i < sql.size() && (isAsciiDigit(sql[i]) || sql[i] == u'.'))
                 ++i;
             token.kind = TokenKind::Literal;
         } else if (c == u'?') {
             std::size_t end = i + 1;
             std::size_t number = 0;
-            while (end < sql.size() && isDigit(sql[end])) {
+            while (end < sql.size() && isAsciiDigit(sql[end])) {
                 number = std::min<std::size_t>(number * 10 + static_cast<std::size_t>(sql[end] - u'0'),
                                                kMaxTrackedPlaceholders + 1);
                 ++end;
@@ -336,7 +333,8 @@ std::vector<Token> tokenize(std::u16string_view sql) {
             token.placeholder = end > i + 1 ? number : next;
             next = std::max(next, token.placeholder + 1);
             i = end;
-        } else if ((c == u':' || c == u'@') && i + 1 < sql.size() && (isAsciiLetter(sql[i + 1]) || sql[i + 1] == u'_')) {
+        } else if ((c == u':' || c == u'@') && i + 1 < sql.size() &&
+                   (isAsciiLetter(sql[i + 1]) || sql[i + 1] == u'_')) {
             std::size_t end = i + 1;
             while (end < sql.size() && isSqlNameChar(sql[end]))
                 ++end;
@@ -523,10 +521,10 @@ std::u16string redactShowing(std::u16string_view text, std::span<const std::u16s
         const char16_t c = text[i];
 
         // A positional bind "?N = value".
-        if (c == u'?' && i + 1 < text.size() && isDigit(text[i + 1])) {
+        if (c == u'?' && i + 1 < text.size() && isAsciiDigit(text[i + 1])) {
             std::size_t p = i + 1;
             std::size_t number = 0;
-            while (p < text.size() && isDigit(text[p])) {
+            while (p < text.size() && isAsciiDigit(text[p])) {
                 number = std::min<std::size_t>(number * 10 + static_cast<std::size_t>(text[p] - u'0'),
                                                kMaxTrackedPlaceholders + 1);
                 ++p;

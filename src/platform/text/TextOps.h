@@ -28,6 +28,11 @@ int compareCodeUnits(std::u16string_view a, std::u16string_view b);
 // Zs separators ...): ICU's White_Space property.
 bool isWhiteSpaceOrLineEnd(char16_t c);
 
+// True for the ASCII digits '0' to '9' only.
+inline bool isAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
 // The text without white space and line ends at both ends.
 std::u16string trim(std::u16string_view text);
 

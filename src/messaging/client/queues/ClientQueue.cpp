@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "messaging/client/queues/QueueErrors.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/CqdBinary.h"
 #include "messaging/common/CqdParam.h"
@@ -22,9 +23,7 @@ using wire::QdPassType;
 constexpr ETINT32 kStoreNoRow = -3;
 constexpr long kNoDelay = -1;
 
-bool lastErrorSet() {
-    return GetLastErr()->ErrorCode() != 0;
-}
+using queue_detail::lastErrorSet;
 
 void logError(I32 code, I32 native, const std::string& text) {
     if (CqdCALog* log = CqdCALog::global())

@@ -125,7 +125,6 @@ class CqdcaProcessServerQueue final : public CqdcaProcessQueue {
     std::unique_ptr<CqdParamList> handOffList_;  // under workMutex_
     bool workersStop_ = false;              // under workMutex_
     int busyWorkers_ = 0;                   // under workMutex_
-    int doneSincePoll_ = 0;                 // under workMutex_
     std::vector<std::thread> workers_;
 };
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "messaging/client/queues/QueueErrors.h"
 #include "messaging/client/queues/ServerQueue.h"
 #include "messaging/common/CqdBinary.h"
 #include "messaging/common/CqdParam.h"
@@ -21,24 +22,22 @@ using wire::QdPassType;
 constexpr const char* kInvalidRequest = "The QDCA request delivered to the client was invalid.";
 constexpr I32 kStoredResultsFlag = 1;
 
-bool lastErrorSet() {
-    return GetLastErr()->ErrorCode() != 0;
-}
+using queue_detail::lastErrorSet;
 
-void logRequestLine(I32 code, I32 native, const char* text) {
+void logDispatchLine(I32 code, I32 native, const char* text) {
     if (CqdCALog* log = CqdCALog::global())
         (void)log->WriteRequest(code, native, text, CqdCALog::eLevel1);
 }
 
-void logLastError(const char* failure) {
+void logDispatchFailure(const char* failure) {
     QdLogf(CqdCALog::eLevel1, "%s", failure);
     CqdError* err = GetLastErr();
-    logRequestLine(err->ErrorCode(), err->NativeErrorCode(), err->Detail() != nullptr ? err->Detail() : "");
+    logDispatchLine(err->ErrorCode(), err->NativeErrorCode(), err->Detail() != nullptr ? err->Detail() : "");
 }
 
 void invalidRequest(I32 code) {
     QD_SET_LAST_ERR(code, kInvalidRequest, 0, nullptr);
-    logRequestLine(code, 0, kInvalidRequest);
+    logDispatchLine(code, 0, kInvalidRequest);
 }
 
 std::string paramText(CqdParam* p) {
@@ -194,7 +193,7 @@ void CqdcaProcessServerQueue::InvokeObject(const Request& request, CqdParamList*
         QD_SET_LAST_ERR(kQdcaErrObjectNotRegistered, nullptr, 0, message.c_str());
         const std::string line = std::string(GetLastErr()->Detail()) + "  " + message +
                                  ". This may not be an error since all clients do not register all objects";
-        logRequestLine(kQdcaErrObjectNotRegistered, 0, line.c_str());
+        logDispatchLine(kQdcaErrObjectNotRegistered, 0, line.c_str());
         SetErrorParams(list);
     } else {
         GetLastErr()->Clear();
@@ -252,14 +251,14 @@ void CqdcaProcessServerQueue::StoreQDCAResponse(long id, CqdParamList* list) {
     }
     CqdBinary bytes;
     if (list->WriteToByteArray(bytes, kStoredResultsFlag) != 0) {
-        logLastError("StoreQDCAResponse failure.");
+        logDispatchFailure("StoreQDCAResponse failure.");
         return;
     }
     std::vector<uint8_t> content(bytes.GetSize());
     bytes.Rewind();
     UI32 size = static_cast<UI32>(content.size());
     if (size != 0 && bytes.Read(content.data(), &size) != 0) {
-        logLastError("StoreQDCAResponse failure.");
+        logDispatchFailure("StoreQDCAResponse failure.");
         return;
     }
     QDCAResponseItem item;
@@ -270,7 +269,7 @@ void CqdcaProcessServerQueue::StoreQDCAResponse(long id, CqdParamList* list) {
     if (const ETINT32 rc = AddQDCAResponseToDB(&item); rc != 0) {
         QD_SET_LAST_ERR(kQdcaErrDatabase, nullptr, rc, nullptr);
         QdLogf(CqdCALog::eLevel1, "StoreQDCAResponse failure.");
-        logRequestLine(rc, 0, "StoreQDCAResponse failure.");
+        logDispatchLine(rc, 0, "StoreQDCAResponse failure.");
     }
 }
 
@@ -281,7 +280,7 @@ void CqdcaProcessServerQueue::GetQDCAResponse(long id) {
     if (const ETINT32 rc = ReadQDCAResponseFromDB(static_cast<ETINT32>(id), &item); rc != 0) {
         QD_SET_LAST_ERR(kQdcaErrStoredResultsMissing, nullptr, 0, nullptr);
         QdLogf(CqdCALog::eLevel1, "GetQDCAResponse failure.");
-        logRequestLine(kQdcaErrStoredResultsMissing, rc, "GetQDCAResponse failure.");
+        logDispatchLine(kQdcaErrStoredResultsMissing, rc, "GetQDCAResponse failure.");
         return;
     }
     CqdParamList& list = *GetParamList();
@@ -291,7 +290,7 @@ void CqdcaProcessServerQueue::GetQDCAResponse(long id) {
                                      kResponseStoredResults);
     FreeQDCAResponseRecord(item, 1);
     if (lastErrorSet() && GetLastErr()->ErrorCode() != kQdcaErrStoredResultsMissing)
-        logLastError("GetQDCAResponse failure.");
+        logDispatchFailure("GetQDCAResponse failure.");
 }
 
 void CqdcaProcessServerQueue::DeleteAllQDCAResponses() {
@@ -300,7 +299,7 @@ void CqdcaProcessServerQueue::DeleteAllQDCAResponses() {
     if (const ETINT32 rc = DeleteAllQDCAResponsesFromDB(); rc != 0) {
         QD_SET_LAST_ERR(kQdcaErrDatabase, nullptr, rc, nullptr);
         QdLogf(CqdCALog::eLevel1, "DeleteAllQDCAResponses failure.");
-        logRequestLine(rc, 0, "DeleteAllQDCAResponses failure.");
+        logDispatchLine(rc, 0, "DeleteAllQDCAResponses failure.");
     }
 }
 
@@ -337,7 +336,7 @@ UI32 CqdcaProcessServerQueue::CountBatchedParameters() {
         pollIds_.push_back(id);
     }
     if (lastErrorSet())
-        logLastError("CountBatchedParameters failure.");
+        logDispatchFailure("CountBatchedParameters failure.");
     return total;
 }
 

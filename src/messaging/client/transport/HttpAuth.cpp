@@ -1,7 +1,6 @@
 #include "messaging/client/transport/HttpAuth.h"
 
 #include <openssl/crypto.h>
-#include <strings.h>
 
 #include <span>
 
@@ -12,10 +11,6 @@
 namespace {
 
 constexpr size_t kClientNonceBytes = 16;
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 }  // namespace
 
@@ -72,7 +67,7 @@ bool HttpParseChallenge(std::string_view value, std::string* scheme, HttpAuthPar
 
 const std::string* HttpAuthParam(const HttpAuthParams& params, std::string_view name) {
     for (const auto& [n, v] : params)
-        if (equalsNoCase(n, name))
+        if (HttpEqualsNoCase(n, name))
             return &v;
     return nullptr;
 }
@@ -92,9 +87,9 @@ bool HttpCredentialStore::Accept(const std::string& hostPort, std::string_view c
         return false;
     HttpAuthEntry entry;
     entry.credential = std::move(credential);
-    if (equalsNoCase(scheme, "Basic")) {
+    if (HttpEqualsNoCase(scheme, "Basic")) {
         entry.digest = false;
-    } else if (equalsNoCase(scheme, "Digest")) {
+    } else if (HttpEqualsNoCase(scheme, "Digest")) {
         const std::string* nonce = HttpAuthParam(params, "nonce");
         if (nonce == nullptr || nonce->empty() || HttpHasControl(*nonce))
             return false;
@@ -107,9 +102,9 @@ bool HttpCredentialStore::Accept(const std::string& hostPort, std::string_view c
             entry.hasOpaque = true;
         }
         if (const std::string* algorithm = HttpAuthParam(params, "algorithm")) {
-            if (equalsNoCase(*algorithm, "MD5-sess"))
+            if (HttpEqualsNoCase(*algorithm, "MD5-sess"))
                 entry.md5Sess = true;
-            else if (!equalsNoCase(*algorithm, "MD5"))
+            else if (!HttpEqualsNoCase(*algorithm, "MD5"))
                 return false;
         }
         if (const std::string* qop = HttpAuthParam(params, "qop")) {
@@ -123,7 +118,7 @@ bool HttpCredentialStore::Accept(const std::string& hostPort, std::string_view c
                     item.remove_prefix(1);
                 while (!item.empty() && item.back() == ' ')
                     item.remove_suffix(1);
-                if (equalsNoCase(item, "auth"))
+                if (HttpEqualsNoCase(item, "auth"))
                     entry.qopAuth = true;
                 if (e == std::string_view::npos)
                     break;

@@ -1,7 +1,5 @@
 #include "messaging/client/transport/HttpCookieStore.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -15,14 +13,6 @@ std::string lower(std::string_view s) {
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 bool isIpLiteral(const std::string& host) {
@@ -86,12 +76,12 @@ bool HttpCookieStore::SetFromHeader(std::string_view value, const std::string& h
         return false;
     HttpCookie cookie;
     size_t semi = value.find(';');
-    const std::string_view pair = trim(value.substr(0, semi));
+    const std::string_view pair = HttpTrimBlanks(value.substr(0, semi));
     const size_t eq = pair.find('=');
     if (eq == std::string_view::npos || eq == 0)
         return false;
-    cookie.name = std::string(trim(pair.substr(0, eq)));
-    std::string_view v = trim(pair.substr(eq + 1));
+    cookie.name = std::string(HttpTrimBlanks(pair.substr(0, eq)));
+    std::string_view v = HttpTrimBlanks(pair.substr(eq + 1));
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
         v = v.substr(1, v.size() - 2);
     cookie.value = std::string(v);
@@ -101,10 +91,12 @@ bool HttpCookieStore::SetFromHeader(std::string_view value, const std::string& h
     while (semi != std::string_view::npos) {
         const size_t start = semi + 1;
         semi = value.find(';', start);
-        const std::string_view attr = trim(value.substr(start, semi == std::string_view::npos ? semi : semi - start));
+        const std::string_view attr =
+            HttpTrimBlanks(value.substr(start, semi == std::string_view::npos ? semi : semi - start));
         const size_t aeq = attr.find('=');
-        const std::string key = lower(trim(attr.substr(0, aeq)));
-        const std::string_view aval = aeq == std::string_view::npos ? std::string_view() : trim(attr.substr(aeq + 1));
+        const std::string key = lower(HttpTrimBlanks(attr.substr(0, aeq)));
+        const std::string_view aval =
+            aeq == std::string_view::npos ? std::string_view() : HttpTrimBlanks(attr.substr(aeq + 1));
         if (key == "domain" && !aval.empty()) {
             std::string d = lower(aval);
             if (d.front() == '.')

@@ -9,18 +9,6 @@ namespace {
 constexpr size_t kMaxChunkDigits = 15;  // hexadecimal digits of a chunk size: below 2^60, no overflow
 constexpr uint64_t kMaxContentLength = 1ull << 53;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 bool parseDecimal(std::string_view text, uint64_t& value) {
     if (text.empty() || text.size() > 16)
         return false;
@@ -47,6 +35,18 @@ bool HttpHasControl(std::string_view text) {
     });
 }
 
+std::string_view HttpTrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool HttpEqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
 bool HttpResponseParser::fail(std::string reason) {
     state_ = State::failed;
     error_ = std::move(reason);
@@ -55,7 +55,7 @@ bool HttpResponseParser::fail(std::string reason) {
 
 std::optional<std::string> HttpResponseParser::header(std::string_view name) const {
     for (const auto& [n, v] : headers_)
-        if (equalsNoCase(n, name))
+        if (HttpEqualsNoCase(n, name))
             return v;
     return std::nullopt;
 }
@@ -63,7 +63,7 @@ std::optional<std::string> HttpResponseParser::header(std::string_view name) con
 std::vector<std::string> HttpResponseParser::headerValues(std::string_view name) const {
     std::vector<std::string> out;
     for (const auto& [n, v] : headers_)
-        if (equalsNoCase(n, name))
+        if (HttpEqualsNoCase(n, name))
             out.push_back(v);
     return out;
 }
@@ -80,18 +80,18 @@ bool HttpResponseParser::startBody() {
         // Both framings at once is how answers are smuggled past a reader: refuse it.
         if (!lengths.empty())
             return fail("both Transfer-Encoding and Content-Length");
-        if (!equalsNoCase(trim(*coding), "chunked"))
+        if (!HttpEqualsNoCase(HttpTrimBlanks(*coding), "chunked"))
             return fail("unsupported transfer coding");
         state_ = State::chunkSize;
         return true;
     }
     if (!lengths.empty()) {
         uint64_t length = 0;
-        if (!parseDecimal(trim(lengths[0]), length))
+        if (!parseDecimal(HttpTrimBlanks(lengths[0]), length))
             return fail("bad Content-Length");
         for (const auto& other : lengths) {
             uint64_t again = 0;
-            if (!parseDecimal(trim(other), again) || again != length)
+            if (!parseDecimal(HttpTrimBlanks(other), again) || again != length)
                 return fail("conflicting Content-Length");
         }
         remaining_ = length;
@@ -145,7 +145,7 @@ bool HttpResponseParser::line(std::string_view text) {
             const std::string_view name = text.substr(0, colon);
             if (!std::all_of(name.begin(), name.end(), isTokenChar))
                 return fail("bad header name");
-            const std::string_view value = trim(text.substr(colon + 1));
+            const std::string_view value = HttpTrimBlanks(text.substr(colon + 1));
             if (HttpHasControl(value))
                 return fail("control character in header");
             if (state_ == State::headers) {
@@ -157,7 +157,7 @@ bool HttpResponseParser::line(std::string_view text) {
         }
         case State::chunkSize: {
             std::string_view digits = text.substr(0, text.find(';'));  // chunk extensions are ignored
-            digits = trim(digits);
+            digits = HttpTrimBlanks(digits);
             if (digits.empty() || digits.size() > kMaxChunkDigits)
                 return fail("bad chunk size");
             uint64_t size = 0;

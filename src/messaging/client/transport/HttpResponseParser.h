@@ -69,3 +69,7 @@ class HttpResponseParser {
 
 // True when the text holds a control character (CR, LF, NUL...) other than tab: never put into a header.
 bool HttpHasControl(std::string_view text);
+// The text without its leading and trailing blanks (spaces and tabs).
+std::string_view HttpTrimBlanks(std::string_view text);
+// Equal but for ASCII letter case (header names, authentication schemes and parameters).
+bool HttpEqualsNoCase(std::string_view a, std::string_view b);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr UI32 kDebugLevel = 4;
 constexpr size_t kKeyResponseDrain = 50;  // payload bytes read and dropped after a key response
 
 void wipeText(std::string& text) {
@@ -122,13 +121,13 @@ I32 TLSetSetting(TLSession* session, I32 id, const char* text) {
     const std::string value = text != nullptr ? text : "";
     switch (id) {
         case TLSET_PublicKey:
-            TMDebugPrintf(kDebugLevel, "TLSetSetting pszPublicKey\n");
-            TMDebugPrintf(kDebugLevel, "%s\n", value.c_str());
+            TMDebugPrintf(kTMDebugLevel, "TLSetSetting pszPublicKey\n");
+            TMDebugPrintf(kTMDebugLevel, "%s\n", value.c_str());
             session->publicKey = value;
             return TL_Success;
         case TLSET_AuthKey:
-            TMDebugPrintf(kDebugLevel, "TLSetSetting pszAuthKey\n");
-            TMDebugPrintf(kDebugLevel, "%s\n", value.c_str());
+            TMDebugPrintf(kTMDebugLevel, "TLSetSetting pszAuthKey\n");
+            TMDebugPrintf(kTMDebugLevel, "%s\n", value.c_str());
             session->authKey = value;
             return TL_Success;
         case TLSET_UserName:
@@ -320,29 +319,29 @@ I32 TLCheckSettings(TLSession* session, bool needCredential) {
 }
 
 I32 TLStartSession(TLSession* session, I32, I32* state) {
-    TMDebugPrintf(kDebugLevel, "TLStartSession - may get keys?\n");
+    TMDebugPrintf(kTMDebugLevel, "TLStartSession - may get keys?\n");
     if (session == nullptr)
         return TLERR_BadArgument;
     if (state != nullptr)
         *state = kTLStateReady;
     if (session->channel == nullptr) {
-        TMDebugPrintf(kDebugLevel, "TLStartSession - 0\n");
+        TMDebugPrintf(kTMDebugLevel, "TLStartSession - 0\n");
         return TLERR_BadArgument;
     }
-    TMDebugPrintf(kDebugLevel, "TLStartSession - 1\n");
+    TMDebugPrintf(kTMDebugLevel, "TLStartSession - 1\n");
     TLForgetContinuation(session);
     const I32 r = TLCheckSettings(session, false);
     if (r != 0)
         return r;
     readyCompression(session);
     session->tlStatus = kTLStatusOk;
-    TMDebugPrintf(kDebugLevel, "TLStartSession - Look at key\n");
+    TMDebugPrintf(kTMDebugLevel, "TLStartSession - Look at key\n");
     if (!session->publicKey.empty())
-        TMDebugPrintf(kDebugLevel, "TLStartSession - pszPublicKey %s\n", session->publicKey.c_str());
+        TMDebugPrintf(kTMDebugLevel, "TLStartSession - pszPublicKey %s\n", session->publicKey.c_str());
     if (!session->authKey.empty())
-        TMDebugPrintf(kDebugLevel, "TLStartSession - pszAuthKey %s\n", session->authKey.c_str());
+        TMDebugPrintf(kTMDebugLevel, "TLStartSession - pszAuthKey %s\n", session->authKey.c_str());
     if (session->publicKey.empty() || session->authKey.empty()) {
-        TMDebugPrintf(kDebugLevel, "TLStartSession - Get keys\n");
+        TMDebugPrintf(kTMDebugLevel, "TLStartSession - Get keys\n");
         if (session->provider != nullptr) {
             session->state = kTLStateKeysPending;
             if (state != nullptr)
@@ -350,7 +349,7 @@ I32 TLStartSession(TLSession* session, I32, I32* state) {
             return SendTMPublicKeyRequest(session);
         }
     }
-    TMDebugPrintf(kDebugLevel, "TLStartSession - Happy path\n");
+    TMDebugPrintf(kTMDebugLevel, "TLStartSession - Happy path\n");
     session->state = kTLStateReady;
     return TL_Success;
 }

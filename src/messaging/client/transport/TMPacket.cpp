@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr size_t kDebugLineMax = 499;  // characters of one debug line's text
-constexpr UI32 kDebugLevel = 4;
+constexpr size_t kDebugLineMax = 499;                 // characters of one debug line's text
 constexpr const char* kDebugIndent = "            ";  // twelve blanks
 
 void wipe(CryptBytes& bytes) {
@@ -149,7 +148,7 @@ class TMResponseReader final : public TMReadFunction {
         if (buffer == nullptr) {
             if (size == kTMReleaseSize)
                 return TL_Success;
-            TMDebugPrintf(kDebugLevel, "TMResponseReadFunction - return -1\n");
+            TMDebugPrintf(kTMDebugLevel, "TMResponseReadFunction - return -1\n");
             return TLERR_BadArgument;
         }
         if (size <= 0)
@@ -166,7 +165,7 @@ class TMResponseReader final : public TMReadFunction {
         if (r == kHttpEndOfBody)
             ended = true;
         else if (r != 0) {
-            TMDebugPrintf(kDebugLevel, "TMResponseReadFunction - returning TLERR_Fail\n");
+            TMDebugPrintf(kTMDebugLevel, "TMResponseReadFunction - returning TLERR_Fail\n");
             return TLERR_Fail;
         }
         return done + count;
@@ -310,7 +309,7 @@ void TMDebugPrintf(UI32, const char* format, ...) {
     va_end(args);
     std::string line = kDebugIndent;
     line += text;
-    TMDebugLog(kDebugLevel, line.c_str());
+    TMDebugLog(kTMDebugLevel, line.c_str());
 }
 
 const char* TMDeviceTypeName(I32 index) {
@@ -349,7 +348,7 @@ I32 GetTLStatusFromTMResp(UI8 type) {
         default:
             break;
     }
-    TMDebugPrintf(kDebugLevel, "GetTLStatusFromTMResp - status = %d\n", status);
+    TMDebugPrintf(kTMDebugLevel, "GetTLStatusFromTMResp - status = %d\n", status);
     return status;
 }
 
@@ -519,7 +518,7 @@ std::string TMRestoreAddress(const std::string& address) {
 }
 
 I32 SendTMPublicKeyRequest(TLSession* session) {
-    TMDebugPrintf(kDebugLevel, "SendTMPublicKeyRequest sending\n");
+    TMDebugPrintf(kTMDebugLevel, "SendTMPublicKeyRequest sending\n");
     auto packet = CreateTMPacket(kTMVersion, session->provider);
     if (!packet)
         return TLERR_NoMemory;
@@ -610,17 +609,17 @@ I32 CreateTMParseContext(CryptContext context, TMReadFunctionPtr reader, TMPacke
         return TLERR_Fail;
     }
     if (version != kTMVersion) {
-        TMDebugPrintf(kDebugLevel, "CreateTMParseContext failed: code- %d\n", kTMParseVersion);
+        TMDebugPrintf(kTMDebugLevel, "CreateTMParseContext failed: code- %d\n", kTMParseVersion);
         return TLERR_Fail;
     }
     UI32 total = 0;
     UI32 used = 0;
     if (readUInt(parse->reader.get(), nullptr, nullptr, &total, &used) != 0) {
-        TMDebugPrintf(kDebugLevel, "CreateTMParseContext failed: code- %d\n", kTMParseShortRead);
+        TMDebugPrintf(kTMDebugLevel, "CreateTMParseContext failed: code- %d\n", kTMParseShortRead);
         return TLERR_Fail;
     }
     if (total < kTMMinTotalLength || total >= kTMMaxTotalLength) {
-        TMDebugPrintf(kDebugLevel, "CreateTMParseContext failed: code- %d\n", kTMParseTotalLength);
+        TMDebugPrintf(kTMDebugLevel, "CreateTMParseContext failed: code- %d\n", kTMParseTotalLength);
         return TLERR_Fail;
     }
     packet->version = version;
@@ -633,7 +632,7 @@ I32 CreateTMParseContext(CryptContext context, TMReadFunctionPtr reader, TMPacke
 I32 ParseTMPublicHeader(TMParseContext* parse, TMPacket* packet) {
     auto failed = [&](I32 code) {
         parse->parseCode = code;
-        TMDebugPrintf(kDebugLevel, "ParseTMPublicHeader failed: code- %d\n", code);
+        TMDebugPrintf(kTMDebugLevel, "ParseTMPublicHeader failed: code- %d\n", code);
         return TLERR_Fail;
     };
     TMReadFunction* reader = parse->reader.get();
@@ -664,7 +663,7 @@ I32 ParseTMPublicHeader(TMParseContext* parse, TMPacket* packet) {
     parse->headerBytes += used;
     if (parse->headerBytes >= packet->totalLength)
         return failed(kTMParseTotalLength);
-    TMDebugPrintf(kDebugLevel, "ParseTMPublicHeader succeeded \n");
+    TMDebugPrintf(kTMDebugLevel, "ParseTMPublicHeader succeeded \n");
     return TL_Success;
 }
 
@@ -674,7 +673,7 @@ I32 ParseTMPacket(std::unique_ptr<TMParseContext> parse, TMPacket* packet, const
     I32 code = 0;
     auto failed = [&](I32 c) {
         code = c;
-        TMDebugPrintf(kDebugLevel, "ParseTMPacket failed: code- %d\n", c);
+        TMDebugPrintf(kTMDebugLevel, "ParseTMPacket failed: code- %d\n", c);
         return TLERR_Fail;
     };
     if (!parse)
@@ -721,7 +720,7 @@ I32 ParseTMPacket(std::unique_ptr<TMParseContext> parse, TMPacket* packet, const
         packet->authFlag = (kind & kTMAuthFlagBit) != 0;
         packet->authKind = kind & kTMAuthKindMask;
         if (packet->errorCode != 0)
-            TMDebugPrintf(kDebugLevel, "ParseTMPacket - TM Error Code: %d\n", static_cast<int>(packet->errorCode));
+            TMDebugPrintf(kTMDebugLevel, "ParseTMPacket - TM Error Code: %d\n", static_cast<int>(packet->errorCode));
         if ((packet->compression & kTMCompressMask) != 0) {
             std::unique_ptr<CompressStream> inflater;
             if (CreateCompressStream(CompressMode::inflate, packet->compression, std::move(reader), &inflater) != 0)
@@ -737,7 +736,7 @@ I32 ParseTMPacket(std::unique_ptr<TMParseContext> parse, TMPacket* packet, const
 }
 
 void AbandonTMParseContext(std::unique_ptr<TMParseContext> parse) {
-    TMDebugPrintf(kDebugLevel, "AbandonTMParseContext\n");
+    TMDebugPrintf(kTMDebugLevel, "AbandonTMParseContext\n");
     parse.reset();
 }
 
@@ -752,7 +751,7 @@ I32 ReadTMHeader(TLSession* session, std::unique_ptr<TMPacket>* packetOut, TMRea
         const I32 r = CMARead(session->channel, channelReader->lookAhead + got, static_cast<I32>(kTMLookAhead - got),
                               &count);
         if (count < 0 || static_cast<size_t>(count) > kTMLookAhead - got) {
-            TMDebugPrintf(kDebugLevel, "ReadTMHeader failed - error %ld\n", static_cast<long>(TLERR_Fail));
+            TMDebugPrintf(kTMDebugLevel, "ReadTMHeader failed - error %ld\n", static_cast<long>(TLERR_Fail));
             return TLERR_Fail;
         }
         got += static_cast<size_t>(count);
@@ -762,7 +761,7 @@ I32 ReadTMHeader(TLSession* session, std::unique_ptr<TMPacket>* packetOut, TMRea
             channelReader->ended = true;
             break;
         }
-        TMDebugPrintf(kDebugLevel, "ReadTMHeader failed - error %ld\n", static_cast<long>(r));
+        TMDebugPrintf(kTMDebugLevel, "ReadTMHeader failed - error %ld\n", static_cast<long>(r));
         return r == TLERR_Timeout ? TLERR_Timeout : TLERR_Fail;
     }
     channelReader->lookAheadPos = 0;
@@ -775,7 +774,8 @@ I32 ReadTMHeader(TLSession* session, std::unique_ptr<TMPacket>* packetOut, TMRea
         return TLERR_Fail;
     I32 r = ParseTMPublicHeader(parse.get(), packet.get());
     if (r != 0) {
-        TMDebugPrintf(kDebugLevel, "ReadTMHeader failed after ParseTMPublicHeader - rc = %ld\n", static_cast<long>(r));
+        TMDebugPrintf(kTMDebugLevel, "ReadTMHeader failed after ParseTMPublicHeader - rc = %ld\n",
+                      static_cast<long>(r));
         AbandonTMParseContext(std::move(parse));
         return TLERR_Fail;
     }
@@ -790,7 +790,7 @@ I32 ReadTMHeader(TLSession* session, std::unique_ptr<TMPacket>* packetOut, TMRea
             // An answer in the clear to a request we encrypted could have been written by anyone on the way.
             if (session->lastRequestEncrypted && !packet->encrypted) {
                 session->tlStatus = kTLStatusInsecureResponse;
-                TMDebugPrintf(kDebugLevel, "ReadTMHeader - unencrypted response to an encrypted request\n");
+                TMDebugPrintf(kTMDebugLevel, "ReadTMHeader - unencrypted response to an encrypted request\n");
                 AbandonTMParseContext(std::move(parse));
                 TLForgetContinuation(session);
                 return TLERR_Fail;
@@ -825,11 +825,11 @@ I32 ReadTMHeader(TLSession* session, std::unique_ptr<TMPacket>* packetOut, TMRea
         const CryptBytes key = packet->encrypted ? session->responseKey : CryptBytes{};
         if (ParseTMPacket(std::move(parse), packet.get(), key, &ignored) == 0) {
             const UI32 code = packet->errorCode;
-            TMDebugPrintf(kDebugLevel, "ReadTMHeader - error code = %ld\n", static_cast<long>(code));
+            TMDebugPrintf(kTMDebugLevel, "ReadTMHeader - error code = %ld\n", static_cast<long>(code));
             // A wipe request is obeyed only when it came encrypted under this session's key: anyone on the path
             // can forge a plain one.
             if (code == kTMErrorWipe && !packet->encrypted)
-                TMDebugPrintf(kDebugLevel, "ReadTMHeader - unencrypted wipe request ignored\n");
+                TMDebugPrintf(kTMDebugLevel, "ReadTMHeader - unencrypted wipe request ignored\n");
             else if ((code >= 32 && code <= 41) || code == kTMErrorWipe)
                 session->tlStatus = static_cast<I32>(code);
             if (code == static_cast<UI32>(kTLStatusEndsContinuation))

@@ -139,5 +139,8 @@ void AbandonTMParseContext(std::unique_ptr<TMParseContext> parse);
 // kept addresses, error packets). 0, -9, or -11 when the channel timed out before the look-ahead arrived.
 [[nodiscard]] I32 ReadTMHeader(TLSession* session, std::unique_ptr<TMPacket>* packet, TMReadFunctionPtr* reader);
 
+// The level the transport writes its debug lines at.
+inline constexpr UI32 kTMDebugLevel = 4;
+
 // Debug lines: twelve blanks and the text (at most 499 characters) to the sink at level 4.
 void TMDebugPrintf(UI32 level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -21,12 +21,12 @@ constexpr const char* kListElement = "Attachments";
 constexpr const char* kAttachElement = "Attach";
 constexpr const char* kTempPrefix = "XATT";
 
-bool hasName(const TCHAR* name) {
+bool attachHasName(const TCHAR* name) {
     return qdipAssert(name != nullptr && std::strlen(name) > 0, "ps != NULL && _tcslen( ps ) > 0",
                       __PRETTY_FUNCTION__, __FILE__, __LINE__);
 }
 
-void reportFalse(const char* function, int line) {
+void attachReportFalse(const char* function, int line) {
     (void)qdipAssert(false, "EVFALSE", function, __FILE__, line);
 }
 
@@ -93,7 +93,7 @@ ETINT32 ECAttachments::Generate(ECXMLGenerator* generator) {
         if (result != ERR_Success)
             break;
         if (!attachment) {
-            reportFalse(__PRETTY_FUNCTION__, __LINE__);
+            attachReportFalse(__PRETTY_FUNCTION__, __LINE__);
             result = ERR_Failure;
             break;
         }
@@ -111,7 +111,7 @@ ETINT32 ECAttachments::Generate(ECXMLGenerator* generator) {
 
         (void)attachment->fData.Close();
         if (ETINT32 rc = attachment->fData.Open(attachment->csFileName.GetString(), "rb"); rc != ERR_Success) {
-            reportFalse(__PRETTY_FUNCTION__, __LINE__);
+            attachReportFalse(__PRETTY_FUNCTION__, __LINE__);
             result = rc;
         }
         if (attachment->fData.IsOpen()) {
@@ -140,7 +140,7 @@ ETINT32 ECAttachments::Generate(ECXMLGenerator* generator) {
 }
 
 ETINT32 ECAttachments::StartElement(const TCHAR* name, ECMap<ECString, ECString>& attributes) {
-    if (!hasName(name))
+    if (!attachHasName(name))
         return ERR_UnknownElement;
     ECString element(name);
     if (element.CompareNoCase(kListElement) == 0) {
@@ -149,7 +149,7 @@ ETINT32 ECAttachments::StartElement(const TCHAR* name, ECMap<ECString, ECString>
     }
     if (element.CompareNoCase(kAttachElement) == 0) {
         if (m_pCurAttachment) {
-            reportFalse(__PRETTY_FUNCTION__, __LINE__);  // the previous element never ended
+            attachReportFalse(__PRETTY_FUNCTION__, __LINE__);  // the previous element never ended
             m_pCurAttachment.reset();
         }
         m_pCurAttachment = std::make_unique<ECAttachment>();
@@ -164,7 +164,7 @@ ETINT32 ECAttachments::StartElement(const TCHAR* name, ECMap<ECString, ECString>
             m_pCurAttachment->bBase64 = *v == "Y";
         return ERR_Success;
     }
-    reportFalse(__PRETTY_FUNCTION__, __LINE__);
+    attachReportFalse(__PRETTY_FUNCTION__, __LINE__);
     return ERR_UnknownElement;
 }
 
@@ -177,7 +177,7 @@ ETINT32 ECAttachments::openTempFile() {
     ECAttachment& current = *m_pCurAttachment;
     ECString path;
     if (!MakeTempFileName(m_csTempDir.GetString(), kTempPrefix, path)) {
-        reportFalse(__PRETTY_FUNCTION__, __LINE__);
+        attachReportFalse(__PRETTY_FUNCTION__, __LINE__);
         return ERR_Failure;
     }
     // The file is ours from here on, whatever the document named before.
@@ -186,7 +186,7 @@ ETINT32 ECAttachments::openTempFile() {
     (void)qdipAssert(!current.csFileName.IsEmpty(), "!m_pCurAttachment->csFileName.IsEmpty()", __PRETTY_FUNCTION__,
                      __FILE__, __LINE__);
     if (ETINT32 rc = current.fData.Open(current.csFileName.GetString(), "wb"); rc != ERR_Success) {
-        reportFalse(__PRETTY_FUNCTION__, __LINE__);
+        attachReportFalse(__PRETTY_FUNCTION__, __LINE__);
         return rc;
     }
     return ERR_Success;
@@ -197,7 +197,7 @@ namespace {
 ETINT32 reopenForReading(ECAttachment& attachment, const char* function, int line) {
     (void)attachment.fData.Close();
     if (ETINT32 rc = attachment.fData.Open(attachment.csFileName.GetString(), "rb"); rc != ERR_Success) {
-        reportFalse(function, line);
+        attachReportFalse(function, line);
         return rc;
     }
     return ERR_Success;
@@ -223,7 +223,7 @@ ETINT32 ECAttachments::Characters(std::unique_ptr<ECStream> data) {
 }
 
 ETINT32 ECAttachments::EndElement(const TCHAR* name) {
-    if (!hasName(name))
+    if (!attachHasName(name))
         return ERR_UnknownElement;
     ECString element(name);
     if (element.CompareNoCase(kAttachElement) == 0) {
@@ -238,7 +238,7 @@ ETINT32 ECAttachments::EndElement(const TCHAR* name) {
                                  m_csData.GetLength());
                 // Text that is not Base64 would leave an empty file that looks like good data.
                 if (ETINT32 rc = Base64Decode(text, decoded); rc != ERR_Success) {
-                    reportFalse(__PRETTY_FUNCTION__, __LINE__);
+                    attachReportFalse(__PRETTY_FUNCTION__, __LINE__);
                     return rc;
                 }
             }
@@ -253,7 +253,7 @@ ETINT32 ECAttachments::EndElement(const TCHAR* name) {
             (void)m_csData.Empty();
         }
         if (!current.bDeleteFile && !insideHome(current.csFileName.GetString())) {
-            reportFalse(__PRETTY_FUNCTION__, __LINE__);
+            attachReportFalse(__PRETTY_FUNCTION__, __LINE__);
             return ERR_NotFound;  // as for a file that cannot be opened
         }
         if (ETINT32 rc = reopenForReading(current, __PRETTY_FUNCTION__, __LINE__); rc != ERR_Success)
@@ -267,6 +267,6 @@ ETINT32 ECAttachments::EndElement(const TCHAR* name) {
         ReturnToParent();
         return ERR_Success;
     }
-    reportFalse(__PRETTY_FUNCTION__, __LINE__);
+    attachReportFalse(__PRETTY_FUNCTION__, __LINE__);
     return ERR_UnknownElement;
 }

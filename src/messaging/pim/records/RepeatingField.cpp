@@ -18,12 +18,12 @@ constexpr const char* kModified = "RModEx";
 // The cooperative yield hook of long copies; nothing to yield to on this platform.
 void PSSuspend() {}
 
-bool hasName(const TCHAR* name) {
+bool repeatHasName(const TCHAR* name) {
     return qdipAssert(name != nullptr && std::strlen(name) > 0, "ps != NULL && _tcslen( ps ) > 0",
                       __PRETTY_FUNCTION__, __FILE__, __LINE__);
 }
 
-void reportFalse(const char* function, int line) {
+void repeatReportFalse(const char* function, int line) {
     (void)qdipAssert(false, "EVFALSE", function, __FILE__, line);
 }
 
@@ -171,7 +171,7 @@ ETINT32 EDSRepeatingField::ReadModException(EXMLRecord* record) {
     }
     record->RemoveAll();
     if (ETINT32 rc = record->ECXMLObjBase::Parse(&temp); rc != ERR_Success) {
-        reportFalse(__PRETTY_FUNCTION__, __LINE__);
+        repeatReportFalse(__PRETTY_FUNCTION__, __LINE__);
         return rc;
     }
     return ERR_Success;
@@ -181,7 +181,7 @@ ETINT32 EDSRepeatingField::modExceptionResult(ECDateTime& date, EDSRecord*& reco
                                               int line) {
     EDSField* field = nullptr;
     if (m_pCurModEx->GetField(kFieldModExDate, &field) != ERR_Success || field == nullptr) {
-        reportFalse(function, line);
+        repeatReportFalse(function, line);
         return ERR_Failure;
     }
     date = static_cast<ECDateTime>(field->data);
@@ -195,11 +195,11 @@ ETINT32 EDSRepeatingField::GetFirstModException(ECDateTime& date, EDSRecord*& re
     if (ETINT32 rc = ensureModRecord(); rc != ERR_Success)
         return rc;
     if (ETINT32 rc = m_ModExStore.Seek(0); rc != ERR_Success) {
-        reportFalse(__PRETTY_FUNCTION__, __LINE__);
+        repeatReportFalse(__PRETTY_FUNCTION__, __LINE__);
         return rc;
     }
     if (ETINT32 rc = ReadModException(m_pCurModEx.get()); rc != ERR_Success) {
-        reportFalse(__PRETTY_FUNCTION__, __LINE__);
+        repeatReportFalse(__PRETTY_FUNCTION__, __LINE__);
         return rc;
     }
     return modExceptionResult(date, record, __PRETTY_FUNCTION__, __LINE__);
@@ -211,14 +211,14 @@ ETINT32 EDSRepeatingField::GetNextModException(ECDateTime& date, EDSRecord*& rec
     if (!qdipAssert(m_pCurModEx != nullptr, "m_pCurModEx != NULL", __PRETTY_FUNCTION__, __FILE__, __LINE__))
         return ERR_Failure;
     if (ETINT32 rc = ReadModException(m_pCurModEx.get()); rc != ERR_Success) {
-        reportFalse(__PRETTY_FUNCTION__, __LINE__);
+        repeatReportFalse(__PRETTY_FUNCTION__, __LINE__);
         return rc;
     }
     return modExceptionResult(date, record, __PRETTY_FUNCTION__, __LINE__);
 }
 
 ETINT32 EDSRepeatingField::StartElement(const TCHAR* name, ECMap<ECString, ECString>&) {
-    if (!hasName(name))
+    if (!repeatHasName(name))
         return ERR_Success;
     if (std::strcmp(name, kModified) == 0) {
         if (ETINT32 rc = ensureModRecord(); rc != ERR_Success)
@@ -254,7 +254,7 @@ ETINT32 EDSRepeatingField::Characters(ECString& text) {
 }
 
 ETINT32 EDSRepeatingField::EndElement(const TCHAR* name) {
-    if (!hasName(name))
+    if (!repeatHasName(name))
         return ERR_Success;
     if (ECString(name).CompareNoCase(kRepeat) == 0) {
         ReturnToParent();

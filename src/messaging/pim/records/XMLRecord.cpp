@@ -19,7 +19,7 @@ constexpr const char* kNullValue = "Y";
 constexpr char kEntryMark = '~';    // ends an id (null field) or a length in the compact list
 constexpr size_t kIdDigits = 8;     // hex digits of an id
 
-void reportFalse(const char* function, int line) {
+void recordReportFalse(const char* function, int line) {
     (void)qdipAssert(false, "EVFALSE", function, __FILE__, line);
 }
 
@@ -108,7 +108,7 @@ ETINT32 EXMLRecord::valueText(const EDSField& field, ECString& out) const {
 
 ETINT32 EXMLRecord::Generate(ECXMLGenerator* generator) {
     if (generator == nullptr) {
-        reportFalse(__PRETTY_FUNCTION__, __LINE__);
+        recordReportFalse(__PRETTY_FUNCTION__, __LINE__);
         return ERR_NotFound;
     }
     long version = std::strtol(m_csVersion.GetString(), nullptr, 10);
@@ -143,7 +143,7 @@ ETINT32 EXMLRecord::Generate(ECXMLGenerator* generator) {
         ECString value;
         if (FieldTypeOfId(id) == eFTNONE || FieldTypeOfId(id) == eFTECByteArray ||
             (hasValue && valueText(field, value) != ERR_Success)) {
-            reportFalse(__PRETTY_FUNCTION__, __LINE__);
+            recordReportFalse(__PRETTY_FUNCTION__, __LINE__);
             return ERR_TypeMismatch;  // the document stays unfinished
         }
         if (version != 2) {
@@ -212,7 +212,7 @@ ETINT32 EXMLRecord::SetActiveField(ETINT32 signedId, ETBOOLEAN null) {
     if (!null) {
         type = FieldTypeOfId(id);
         if (type == eFTNONE)
-            reportFalse(__PRETTY_FUNCTION__, __LINE__);
+            recordReportFalse(__PRETTY_FUNCTION__, __LINE__);
     }
     if (EDSField* existing = m_Fields.Get(id)) {
         m_pCurrentField = existing;
@@ -225,7 +225,7 @@ ETINT32 EXMLRecord::SetActiveField(ETINT32 signedId, ETBOOLEAN null) {
     EDSField* stored = nullptr;
     ETINT32 rc = SetField(id, m_dsNewField, &stored);
     if (rc != ERR_Success || stored == nullptr) {
-        reportFalse(__PRETTY_FUNCTION__, __LINE__);
+        recordReportFalse(__PRETTY_FUNCTION__, __LINE__);
         return rc != ERR_Success ? rc : ERR_Failure;
     }
     m_pCurrentField = stored;
@@ -257,7 +257,7 @@ ETINT32 EXMLRecord::SetFieldData(ECString& text) {
         data = span;
         break;
     }
-    default: reportFalse(__PRETTY_FUNCTION__, __LINE__); return ERR_TypeMismatch;
+    default: recordReportFalse(__PRETTY_FUNCTION__, __LINE__); return ERR_TypeMismatch;
     }
     return ERR_Success;
 }
@@ -321,14 +321,14 @@ ETINT32 EXMLRecord::Characters(ECString& text) {
 ETINT32 EXMLRecord::StartElement(const TCHAR* name, ECMap<ECString, ECString>& attributes) {
     m_bInFields = false;
     if (name == nullptr) {
-        reportFalse(__PRETTY_FUNCTION__, __LINE__);
+        recordReportFalse(__PRETTY_FUNCTION__, __LINE__);
         return ERR_NotFound;
     }
     ECString element(name);
     if (element.CompareNoCase(kFieldElement) == 0) {
         const ECString* idText = attributes.Get(m_csIdAttribute);
         if (idText == nullptr) {
-            reportFalse(__PRETTY_FUNCTION__, __LINE__);
+            recordReportFalse(__PRETTY_FUNCTION__, __LINE__);
             return ERR_NotFound;
         }
         ETUINT32 id = hexId(idText->view());
@@ -359,7 +359,7 @@ ETINT32 EXMLRecord::StartElement(const TCHAR* name, ECMap<ECString, ECString>& a
     if (element.CompareNoCase(kRecordElement) == 0) {
         const ECString* version = attributes.Get(ECString(kVersionAttribute));
         if (version == nullptr || !(*version == "2" || *version == "1")) {
-            reportFalse(__PRETTY_FUNCTION__, __LINE__);
+            recordReportFalse(__PRETTY_FUNCTION__, __LINE__);
             return ERR_BadVersion;
         }
         // A field named by an earlier document may have been removed since: text before this document's first
@@ -370,7 +370,7 @@ ETINT32 EXMLRecord::StartElement(const TCHAR* name, ECMap<ECString, ECString>& a
         m_RepeatingField.Clear();
         return ERR_Success;
     }
-    reportFalse(__PRETTY_FUNCTION__, __LINE__);
+    recordReportFalse(__PRETTY_FUNCTION__, __LINE__);
     return ERR_Success;
 }
 

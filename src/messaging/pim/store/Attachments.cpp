@@ -24,6 +24,7 @@
 #include "messaging/common/KeyVault.h"
 #include "messaging/common/Paths.h"
 #include "messaging/common/StreamCipher.h"
+#include "messaging/pim/store/EmailItems.h"
 #include "messaging/pim/store/MessageStore.h"
 #include "messaging/pim/store/SqlHelpers.h"
 #include "messaging/pim/store/StoreReport.h"
@@ -40,11 +41,6 @@ constexpr const char* kAttachmentsFolder = "/Attachments";
 constexpr const char* kAttachmentExtension = "att";
 constexpr const char* kTempSuffix = ".tmp";  // a file being written, renamed over the attachment file when whole
 
-// Mail folders and their datastore types.
-constexpr ETINT32 kInboxType = 4;
-constexpr ETINT32 kOutboxType = 5;
-constexpr ETINT32 kSentMailType = 6;
-
 sqlite3_stmt* g_pFindAttachmentStatement = nullptr;
 sqlite3_stmt* g_pSetAttachmentStatusStatement = nullptr;
 sqlite3_stmt* g_pInsertFilteredAttachmentStatement = nullptr;
@@ -55,11 +51,11 @@ sqlite3_stmt* g_pSetAttachmentFileIvStatement = nullptr;
 sqlite3_stmt* g_pClearStoredAttachmentStatement = nullptr;
 sqlite3_stmt* g_pReadAttachmentFileStatement = nullptr;
 
-void registerFinalizer() {
+void registerAttachmentFinalizer() {
     RegisterStoreStatementFinalizerOnce<&FinalizeAttachmentStatements>();
 }
 
-void assertLocked() {
+void assertAttachmentsLocked() {
     QDAssertFunc(DbCriticalSection().lockCount() > 0);
 }
 
@@ -236,7 +232,7 @@ ETINT32 setFileIv(ETINT32 attachmentId, const UI8* iv) {
     csLock lock(&DbCriticalSection(), "SetAttachmentFileIv");
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerAttachmentFinalizer();
     const char* name = "SetAttachmentFileIv";
     int rc = PrepareCached(g_pSetAttachmentFileIvStatement, "UPDATE attachments SET FileIv = ? WHERE Id = ?");
     if (rc != SQLITE_OK) {
@@ -269,7 +265,7 @@ ETINT32 forgetStoredContent(ETINT32 attachmentId) {
     csLock lock(&DbCriticalSection(), "ForgetStoredAttachment");
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerAttachmentFinalizer();
     return runIntStatement(g_pClearStoredAttachmentStatement,
                            "UPDATE attachments SET AttachmentStatus = 0, FileIv = NULL WHERE Id = ? AND "
                            "AttachmentStatus = 3",
@@ -431,7 +427,7 @@ ETINT32 FindAttachmentByName(ETINT32 dsType, ETINT32 itemRowId, const char* disp
     csLock lock(&DbCriticalSection(), "FindAttachmentByName");
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerAttachmentFinalizer();
     ClientLogPrintf(kClientLogStoreMask, "FindAttachmentByName, row=%d, name=%s", itemRowId, LogText(displayName));
     if (!QDAssertFunc(attachmentId != NULL))
         return kStoreFailure;
@@ -475,7 +471,7 @@ ETINT32 SetAttachmentStatus(ETINT32 attachmentId, ETINT32 status) {
     ClientLogPrintf(kClientLogStoreMask, "SetAttachmentStatus");
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerAttachmentFinalizer();
     const ETINT32 rc =
         runIntStatement(g_pSetAttachmentStatusStatement, "UPDATE attachments SET AttachmentStatus = ? WHERE Id = ?",
                         {status, attachmentId}, "SetAttachmentStatus");
@@ -489,7 +485,7 @@ ETINT32 InsertFilteredAttachmentIntoDb(ETINT32 emailRowId, ETINT32 dsType, const
                     dsType, LogText(displayName), size);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerAttachmentFinalizer();
     const ETINT32 lEmailRowId = emailRowId;
     const ETINT32 lDsType = dsType;
     const char* pcDispFileName = displayName;
@@ -540,7 +536,7 @@ ETINT32 GetRequestedAttachmentsFromDb(ETINT32 itemRowId, ETINT32 dsType, Attachm
     ClientLogPrintf(kClientLogStoreMask, "GetRequestedAttachmentsFromDb");
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerAttachmentFinalizer();
     AttachmentInformation** ppAttachments = attachments;
     int* piNumAttachments = count;
     bool valid = QDAssertFunc(piNumAttachments != NULL);
@@ -619,7 +615,7 @@ ETINT32 ReadAttachmentContent(ETINT32 attachmentId, std::vector<UI8>& content) {
         csLock lock(&DbCriticalSection(), "ReadAttachmentContent");
         if (OpenDb() != kStoreSuccess)
             return kStoreFailure;
-        registerFinalizer();
+        registerAttachmentFinalizer();
         int rc = PrepareCached(g_pReadAttachmentFileStatement,
                                "SELECT DSType, AttachmentStatus, FileIv FROM attachments WHERE Id = ?");
         if (rc != SQLITE_OK || SqlBindInt(g_pReadAttachmentFileStatement, 1, attachmentId) != kStoreSuccess) {
@@ -691,8 +687,8 @@ ETINT32 ReadAttachmentContent(ETINT32 attachmentId, std::vector<UI8>& content) {
 }
 
 ETINT32 DeleteAttachments(ETINT32 itemRowId) {
-    assertLocked();
-    registerFinalizer();
+    assertAttachmentsLocked();
+    registerAttachmentFinalizer();
     const char* prepareLine = "DeleteAttachments sqlite3_prepare_v2 unexpected db error %d with message '%s'";
     const char* bindLine = "DeleteAttachments bind unexpected db error %d with message '%s'";
     const char* stepLine = "DeleteAttachments step unexpected db error %d with message '%s'";
@@ -739,7 +735,7 @@ ETINT32 DeleteAttachments(ETINT32 itemRowId) {
 }
 
 ETINT32 CleanAttachements(const char* folder) {
-    assertLocked();
+    assertAttachmentsLocked();
     const ETINT32 dsType = folderType(folder);
     if (dsType == 0) {
         QDAssertFunc(0);
@@ -770,7 +766,7 @@ ETINT32 CleanAttachements(const char* folder) {
 }
 
 ETINT32 CleanAllAttachments() {
-    assertLocked();
+    assertAttachmentsLocked();
     const char* sql = "DELETE FROM attachments WHERE 1";
     char* message = nullptr;
     const int rc = sqlite3_exec(MsgDb(), sql, nullptr, nullptr, &message);

@@ -36,7 +36,7 @@ sqlite3_stmt* g_pReadQDCAResponseStatement = nullptr;
 sqlite3_stmt* g_pAddQDCAResponseStatement = nullptr;
 sqlite3_stmt* g_pDeleteAllQDCAResponsesStatement = nullptr;
 
-void registerFinalizer() {
+void registerClientQueueFinalizer() {
     RegisterStoreStatementFinalizerOnce<&FinalizeClientQueueStatements>();
 }
 
@@ -47,7 +47,7 @@ ETINT32 openAndPrepare(sqlite3_stmt*& slot, const char* sql, const char* openTex
         LogExecutionCode(openText, rc);
         return rc;
     }
-    registerFinalizer();
+    registerClientQueueFinalizer();
     const int sqlRc = PrepareCached(slot, sql);
     if (sqlRc != SQLITE_OK) {
         LogSqliteError(prepareText, sqlRc);
@@ -199,7 +199,7 @@ ETINT32 InsertQDCARequest(const QDCARequestItem* request, ETINT32* requestId) {
         LogExecutionCode("InsertQDCARequest - OpenQDCARequestDb error.", rc);
         return rc;
     }
-    registerFinalizer();
+    registerClientQueueFinalizer();
     int sqlRc = PrepareCached(g_pInsertQDCARequestStatement,
                               "INSERT INTO qdcarequests(Version, Timeout, ObjectName, MethodName, ParamCount, "
                               "RetryCounter, Response, ReqData) values(?, ?, ?, ?, ?, ?, ?, ?)");
@@ -259,7 +259,7 @@ ETINT32 IncrementRetryCounterForQDCARequest(ETINT32 requestId) {
     ClientLogPrintf(kClientLogStoreMask, "IncrementRetryCounterForQDCARequest, lRequestId=%d", requestId);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerClientQueueFinalizer();
     int sqlRc = PrepareCached(g_pIncrementRetryCounterStatement,
                               "UPDATE qdcarequests SET Version=(Version + 1), RetryCounter=(RetryCounter + 1) WHERE "
                               "QDCARequestId = ?");
@@ -326,8 +326,8 @@ ETINT32 DeleteQDCARequest(ETINT32 requestId) {
 
 namespace {
 
-ETINT32 deleteAll(sqlite3_stmt*& slot, const char* sql, const char* name, const char* openText, const char* prepareText,
-                  const char* stepText) {
+ETINT32 deleteAllQueueRows(sqlite3_stmt*& slot, const char* sql, const char* name, const char* openText,
+                           const char* prepareText, const char* stepText) {
     ClientLogPrintf(kClientLogStoreMask, "%s", name);
     ETINT32 rc = openAndPrepare(slot, sql, openText, prepareText);
     if (rc != SQLITE_OK)
@@ -347,9 +347,10 @@ ETINT32 deleteAll(sqlite3_stmt*& slot, const char* sql, const char* name, const 
 
 ETINT32 DeleteAllQDCARequests() {
     csLock lock(&DbCriticalSection(), "DeleteAllQDCARequests");
-    return deleteAll(g_pDeleteAllQDCARequestsStatement, "DELETE FROM qdcarequests\r\n", "DeleteAllQDCARequests",
-                     "DeleteAllQDCARequests - OpenDb error.", "DeleteAllQDCARequests - sqlite3_prepare_v2 error.",
-                     "DeleteAllQDCARequests - sqlite3_step error.");
+    return deleteAllQueueRows(g_pDeleteAllQDCARequestsStatement, "DELETE FROM qdcarequests\r\n",
+                              "DeleteAllQDCARequests", "DeleteAllQDCARequests - OpenDb error.",
+                              "DeleteAllQDCARequests - sqlite3_prepare_v2 error.",
+                              "DeleteAllQDCARequests - sqlite3_step error.");
 }
 
 void FreeQDCARequestRecord(QDCARequestItem* request, int freeMembers) {
@@ -377,7 +378,7 @@ bool IsQDCAResponseInDB(ETINT32 requestId) {
                         "IsQDCAResponseInDB - OpenDb error. Execution return code: %d, expected: %d", rc, 0);
         return false;
     }
-    registerFinalizer();
+    registerClientQueueFinalizer();
     int sqlRc = PrepareCached(g_pIsQDCAResponseInDBStatement,
                               "SELECT ParamCount FROM qdcaresponses WHERE QDCAReqIdForResp = ?");
     if (sqlRc != SQLITE_OK) {
@@ -472,7 +473,7 @@ ETINT32 AddQDCAResponseToDB(const QDCAResponseItem* response) {
     ClientLogPrintf(kClientLogStoreMask, "AddQDCAResponseToDB, lRequestId=%d", response->lRequestId);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerClientQueueFinalizer();
     int sqlRc = PrepareCached(g_pAddQDCAResponseStatement,
                               "INSERT INTO qdcaresponses(Version, QDCAReqIdForResp, ParamCount, RespData) values(?, "
                               "?, ?, ?)");
@@ -521,10 +522,10 @@ ETINT32 AddQDCAResponseToDB(const QDCAResponseItem* response) {
 
 ETINT32 DeleteAllQDCAResponsesFromDB() {
     csLock lock(&DbCriticalSection(), "DeleteAllQDCAResponsesFromDB");
-    return deleteAll(g_pDeleteAllQDCAResponsesStatement, "DELETE FROM qdcaresponses\r\n",
-                     "DeleteAllQDCAResponsesFromDB", "DeleteAllQDCAResponsesFromDB - OpenDb error.",
-                     "DeleteAllQDCAResponsesFromDB - sqlite3_prepare_v2 error.",
-                     "DeleteAllQDCAResponsesFromDB - sqlite3_step error.");
+    return deleteAllQueueRows(g_pDeleteAllQDCAResponsesStatement, "DELETE FROM qdcaresponses\r\n",
+                              "DeleteAllQDCAResponsesFromDB", "DeleteAllQDCAResponsesFromDB - OpenDb error.",
+                              "DeleteAllQDCAResponsesFromDB - sqlite3_prepare_v2 error.",
+                              "DeleteAllQDCAResponsesFromDB - sqlite3_step error.");
 }
 
 void FreeQDCAResponseRecord(QDCAResponseItem* response, int freeMembers) {

@@ -15,10 +15,6 @@
 
 namespace {
 
-// Datastore types of the mail folders.
-constexpr ETINT32 kInboxType = 4;
-constexpr ETINT32 kOutboxType = 5;
-constexpr ETINT32 kSentMailType = 6;
 constexpr ETUINT32 kNoChangeKind = 0;  // the change reported after injected messages were deleted
 
 // Column positions of "SELECT * FROM emailitems" (table order).
@@ -101,7 +97,7 @@ sqlite3_stmt* g_pDeleteWorkflowMessagesStatement = nullptr;
 
 std::atomic<PimChangeNotifier> g_pimChangeNotifier{nullptr};
 
-void registerFinalizer() {
+void registerEmailFinalizer() {
     RegisterStoreStatementFinalizerOnce<&FinalizeEmailStatements>();
 }
 
@@ -347,7 +343,7 @@ ETINT32 GetEmailFromDb(EmailItem** item, ETINT32 id, int full) {
     ClientLogPrintf(kClientLogStoreMask, "GetEmailFromDb, row=%d", id);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     if (!QDAssertFunc(item != NULL))
         return kStoreFailure;
     int rc = PrepareCached(g_pFullReadStatement, "SELECT * FROM emailitems WHERE Id = ?");
@@ -410,7 +406,7 @@ ETINT32 InsertEmailIntoDb(const EmailItem* pEmailItem, ETINT32* rowId, const cha
     ClientLogPrintf(kClientLogStoreMask, "InsertEmailIntoDb");
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     if (!QDAssertFunc(pEmailItem != NULL) || !QDAssertFunc(rowId != NULL))
         return kStoreFailure;
     int rc = PrepareCached(g_pInsertEmailStatement, kInsertSql);
@@ -468,7 +464,7 @@ ETINT32 UpdateEmailIntoDb(const EmailItem* pEmailItem, ETINT32 id) {
     ClientLogPrintf(kClientLogStoreMask, "UpdateEmailIntoDb, row=%d", id);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     if (!QDAssertFunc(pEmailItem != NULL))
         return kStoreFailure;
     const EmailItem& e = *pEmailItem;
@@ -521,7 +517,7 @@ ETINT32 DeleteEmailFromDb(ETINT32 id) {
     ClientLogPrintf(kClientLogStoreMask, "DeleteEmailFromDb, row=%d", id);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     int rc = PrepareCached(g_pDeleteEmailStatement, "DELETE FROM emailitems WHERE Id = ?");
     ETINT32 result = kStoreSuccess;
     if (rc != SQLITE_OK) {
@@ -582,7 +578,7 @@ ETINT32 SetBodyStatus(ETINT32 id, ETINT32 status) {
     csLock lock(&DbCriticalSection(), "SetBodyStatus");
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     static constexpr SimpleTexts kTexts{"SetBodyStatus sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                                         "SetBodyStatus bind unexpected db error %d and message '%s'",
                                         "SetBodyStatus step unexpected db error %d and message '%s'"};
@@ -597,7 +593,7 @@ ETINT32 IncreaseEmailVersion(ETINT32 id) {
     ClientLogPrintf(kClientLogStoreMask, "IncreaseEmailVersion, row=%d", id);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     static constexpr SimpleTexts kTexts{
         "IncreaseEmailVersion sqlite3_prepare_v2 unexpected db error %d with message '%s'",
         "IncreaseEmailVersion bind unexpected db error %d and message '%s'",
@@ -613,7 +609,7 @@ ETINT32 DeleteInjectedWidgetMessages(ETINT32 credentialId) {
     ClientLogPrintf(kClientLogStoreMask, "DeleteInjectedWidgetMessages, cred ID = %d", credentialId);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     static constexpr SimpleTexts kTexts{
         "DeleteInjectedWidgetMessages sqlite3_prepare_v2 unexpected db error %d with message '%s'",
         "DeleteInjectedWidgetMessages bind unexpected db error %d and message '%s'",
@@ -633,7 +629,7 @@ ETINT32 SetWidgetCredentialId(ETINT32 id, ETINT32 credentialId) {
     ClientLogPrintf(kClientLogStoreMask, "SetWidgetCredentialId, row = %d, cred ID = %d", id, credentialId);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     static constexpr SimpleTexts kTexts{
         "SetWidgetCredentialId sqlite3_prepare_v2 unexpected db error %d with message '%s'",
         "SetWidgetCredentialId bind unexpected db error %d and message '%s'",
@@ -651,7 +647,7 @@ ETINT32 SetIsAmpMessage(ETINT32 moduleId, ETINT32 moduleVersion, ETINT32 isAmp) 
                     moduleId, moduleVersion, isAmp);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     static constexpr SimpleTexts kTexts{
         "g_pSetIsAmpMessageStatement sqlite3_prepare_v2 unexpected db error %d with message '%s'",
         "SetIsAmpMessage bind unexpected db error %d and message '%s'",
@@ -744,7 +740,7 @@ ETINT32 DeleteWorkflowMessages(ETINT32 moduleId, ETINT32 version, ECList<ETINT32
     ClientLogPrintf(kClientLogStoreMask, "DeleteWorkflowMessages, iModuleId=%d, iVersion=%d", moduleId, version);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerEmailFinalizer();
     int rc = PrepareCached(g_pGetWorkflowMessagesStatement,
                            "SELECT Id FROM emailitems WHERE IsAmpMessage = 1 AND ModuleId = ? AND ModuleVersion = ?");
     if (rc != SQLITE_OK) {

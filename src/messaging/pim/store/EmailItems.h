@@ -10,6 +10,11 @@
 #include "messaging/common/ECList.h"
 #include "messaging/common/MessagingTypes.h"
 
+// Datastore types of the mail folders.
+inline constexpr ETINT32 kInboxType = 4;
+inline constexpr ETINT32 kOutboxType = 5;
+inline constexpr ETINT32 kSentMailType = 6;
+
 // Mail types.
 inline constexpr ETINT32 DONT_KNOW = 0;
 inline constexpr ETINT32 FORWARD = 4;

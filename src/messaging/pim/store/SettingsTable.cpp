@@ -38,7 +38,7 @@ sqlite3_stmt* g_pPopulateModSettingsStatement = nullptr;
 sqlite3_stmt* g_pReadModSettingStatement = nullptr;
 sqlite3_stmt* g_pDeleteAllModSettingsStatement = nullptr;
 
-void registerFinalizer() {
+void registerSettingFinalizer() {
     RegisterStoreStatementFinalizerOnce<&FinalizeSettingStatements>();
 }
 
@@ -48,15 +48,15 @@ const char* traceValue(const char* propIdPath, const char* value) {
 }
 
 // Runs a cached delete of a whole table (SQLite-error reporting).
-ETINT32 deleteAll(sqlite3_stmt*& slot, const char* sql, const char* name, const char* openText, const char* prepareText,
-                  const char* stepText) {
+ETINT32 deleteAllSettings(sqlite3_stmt*& slot, const char* sql, const char* name, const char* openText,
+                          const char* prepareText, const char* stepText) {
     ClientLogPrintf(kClientLogStoreMask, "%s", name);
     ETINT32 rc = OpenDb();
     if (rc != kStoreSuccess) {
         LogExecutionCode(openText, rc);
         return rc;
     }
-    registerFinalizer();
+    registerSettingFinalizer();
     int sqlRc = PrepareCached(slot, sql);
     if (sqlRc != SQLITE_OK) {
         LogSqliteError(prepareText, sqlRc);
@@ -171,7 +171,7 @@ int stepReadSetting(const char* propIdPath, const char* openText, const char* pr
         *failure = rc;
         return -1;
     }
-    registerFinalizer();
+    registerSettingFinalizer();
     int sqlRc = PrepareCached(g_pReadSettingStatement, "SELECT * FROM settings WHERE PropIdPath = ?");
     if (sqlRc != SQLITE_OK) {
         LogSqliteError(prepareText, sqlRc);
@@ -270,9 +270,9 @@ ETINT32 UpdateSetting(const char* propIdPath, const char* value, ETINT32 display
 
 ETINT32 DeleteAllSettings() {
     csLock lock(&DbCriticalSection(), "DeleteAllSettings");
-    return deleteAll(g_pDeleteAllSettingsStatement, "DELETE FROM settings\r\n", "DeleteAllSettings",
-                     "DeleteAllSettings - OpenDb error.", "DeleteAllSettings - sqlite3_prepare_v2 error.",
-                     "DeleteAllSettings - sqlite3_step error.");
+    return deleteAllSettings(g_pDeleteAllSettingsStatement, "DELETE FROM settings\r\n", "DeleteAllSettings",
+                             "DeleteAllSettings - OpenDb error.", "DeleteAllSettings - sqlite3_prepare_v2 error.",
+                             "DeleteAllSettings - sqlite3_step error.");
 }
 
 bool IsModSettingInDB(const char* propIdPath) {
@@ -286,7 +286,7 @@ bool IsModSettingInDB(const char* propIdPath) {
         LogExecutionCode("IsModSettingInDB - OpenSettingDb error.", rc);
         return true;
     }
-    registerFinalizer();
+    registerSettingFinalizer();
     int sqlRc = PrepareCached(g_pModSettingExistsStatement, "SELECT * FROM modsettings WHERE ModPropIdPath = ?");
     if (sqlRc != SQLITE_OK) {
         LogSqliteError("IsModSettingInDB - sqlite3_prepare_v2 error.", sqlRc);
@@ -342,7 +342,7 @@ ETINT32 PopulateModifiedSettings(ETINT32** ids, ETINT32* count) {
     *ids = nullptr;
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
-    registerFinalizer();
+    registerSettingFinalizer();
     int sqlRc = PrepareCached(g_pPopulateModSettingsStatement, "SELECT ModSettingId FROM modsettings\r\n");
     if (sqlRc != SQLITE_OK) {
         ClientLogPrintf(kClientLogStoreMask,
@@ -384,7 +384,7 @@ ETINT32 ReadModSetting(ETINT32 settingId, char** propIdPath, char** value) {
         LogExecutionCode("ReadModSetting - OpenSettingDb error.", rc);
         return rc;
     }
-    registerFinalizer();
+    registerSettingFinalizer();
     int sqlRc = PrepareCached(g_pReadModSettingStatement, "SELECT * FROM modsettings WHERE ModSettingId = ?");
     if (sqlRc != SQLITE_OK) {
         LogSqliteError("ReadModSetting - sqlite3_prepare_v2 error.", sqlRc);
@@ -424,9 +424,9 @@ ETINT32 ReadModSetting(ETINT32 settingId, char** propIdPath, char** value) {
 
 ETINT32 DeleteAllModSettings() {
     csLock lock(&DbCriticalSection(), "DeleteAllModSettings");
-    return deleteAll(g_pDeleteAllModSettingsStatement, "DELETE FROM modsettings\r\n", "DeleteAllModSettings",
-                     "DeleteAllModSettings - OpenDb error.", "DeleteAllModSettings - sqlite3_prepare_v2 error.",
-                     "DeleteAllModSettings - sqlite3_step error.");
+    return deleteAllSettings(g_pDeleteAllModSettingsStatement, "DELETE FROM modsettings\r\n", "DeleteAllModSettings",
+                             "DeleteAllModSettings - OpenDb error.", "DeleteAllModSettings - sqlite3_prepare_v2 error.",
+                             "DeleteAllModSettings - sqlite3_step error.");
 }
 
 void FinalizeSettingStatements() {

@@ -19,7 +19,7 @@ struct WbxmlAttachmentState {
 
 namespace {
 
-constexpr ETINT32 kReadSize = 2048;
+constexpr ETINT32 kWbxmlReadSize = 2048;
 constexpr ETUINT8 kMaxTagNames = 59;        // tokens 5 to 63
 constexpr ETUINT8 kMaxAttributeNames = 123;  // attribute start tokens 5 to 127
 constexpr ETUINT8 kLastAttributeStart = 0x80;
@@ -42,11 +42,11 @@ std::string unknownName(ETUINT8 page, ETUINT8 token) {
 
 // Reads and drops what the state still has to deliver from its source.
 void drain(WbxmlAttachmentState& state) {
-    std::array<uint8_t, kReadSize> sink{};
+    std::array<uint8_t, kWbxmlReadSize> sink{};
     state.remaining -= static_cast<ETINT64>(state.buffered.size() - state.bufferedPosition);  // not in the source
     state.bufferedPosition = state.buffered.size();
     while (state.remaining > 0 && state.source != nullptr) {
-        ETINT32 n = static_cast<ETINT32>(std::min<ETINT64>(state.remaining, kReadSize));
+        ETINT32 n = static_cast<ETINT32>(std::min<ETINT64>(state.remaining, kWbxmlReadSize));
         ETINT32 got = state.source->Read(sink.data(), n);
         if (got <= 0)
             break;
@@ -146,7 +146,7 @@ std::string CWBXMLTokenizer::attributeName(ETUINT8 number) const {
 ETINT32 CWBXMLTokenizer::ReadMore(ETINT32 size) {
     if (input_ == nullptr)
         return 1;
-    size_t want = static_cast<size_t>(std::max(size, kReadSize));
+    size_t want = static_cast<size_t>(std::max(size, kWbxmlReadSize));
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(position_));
     position_ = 0;
     if (buffer_.size() + want > limit()) {
@@ -176,7 +176,7 @@ ETINT32 CWBXMLTokenizer::Init(const ECArray<ETUINT8>& data, ECStream* input) {
     bool atEnd = false;
     for (int attempt = 0; attempt < kMaxHeaderAttempts; ++attempt) {
         (void)qdipAssert(!headerRead_, "m_State == BIN_INITIALIZED", __PRETTY_FUNCTION__, __FILE__, __LINE__);
-        ETINT32 more = atEnd ? 1 : ReadMore(kReadSize);
+        ETINT32 more = atEnd ? 1 : ReadMore(kWbxmlReadSize);
         if (more == -1)
             return ERR_Failure;
         atEnd = more == 1;
@@ -400,7 +400,7 @@ ETINT32 CWBXMLTokenizer::GetToken(ETINT32& kind, ECString& value, TokenExtra& ex
     if (!headerRead_)
         return ERR_Success;
     for (;;) {
-        if (available() == 0 && ReadMore(kReadSize) != 0)
+        if (available() == 0 && ReadMore(kWbxmlReadSize) != 0)
             return overLimit_ ? ERR_Failure : ERR_Success;
         Step step = Step::kNothing;
         if (ETINT32 rc = PrivGetTokenFromBinary(kind, value, extra, step); rc != ERR_Success) {
@@ -409,7 +409,7 @@ ETINT32 CWBXMLTokenizer::GetToken(ETINT32& kind, ECString& value, TokenExtra& ex
         }
         if (step == Step::kToken)
             return ERR_Success;
-        if (step == Step::kIncomplete && ReadMore(kReadSize) != 0)
+        if (step == Step::kIncomplete && ReadMore(kWbxmlReadSize) != 0)
             return overLimit_ ? ERR_Failure : ERR_Success;
     }
 }
@@ -444,7 +444,7 @@ ETINT32 CWBXMLTokenizer::GetAttributes(ECMap<ECString, ECString>& attributes) {
     // Makes a byte available; false at the end of the input.
     auto need = [&](size_t n) {
         while (available() < n)
-            if (ReadMore(kReadSize) != 0)
+            if (ReadMore(kWbxmlReadSize) != 0)
                 return false;
         return true;
     };
@@ -477,7 +477,7 @@ ETINT32 CWBXMLTokenizer::GetAttributes(ECMap<ECString, ECString>& attributes) {
                     return fail();
                 if (step == Step::kToken)
                     break;
-                if (ReadMore(kReadSize) != 0)
+                if (ReadMore(kWbxmlReadSize) != 0)
                     return fail();
             }
             value += part;

@@ -5,6 +5,7 @@
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/ZYRDatabaseShared.h"
 #include "objectlayer/db/ZYRLocalStorage.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
@@ -33,10 +34,7 @@ constexpr std::u16string_view kSystemGroup = u"system";
 // The class delegate's component ends with "_rs" after the entity name.
 constexpr size_t kComponentSuffixLength = 3;
 
-std::u16string describeCurrent() {
-    const auto [name, reason] = platform::describeCurrentException();
-    return platform::format(u"%@: %@", name, reason);
-}
+using db_shared::describeCurrent;
 
 // At most this much of the server's text goes into an error.
 constexpr size_t kServerTextShown = 200;

@@ -12,6 +12,7 @@
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRDatabaseManager.h"
+#include "objectlayer/db/ZYRDatabaseShared.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/db/ZYRPersonalizationSource.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
@@ -46,7 +47,7 @@ namespace objectlayer {
 
 namespace {
 
-constexpr std::u16string_view kCancelledMessage = u"sync has been canceled by the client application";
+using db_shared::kCancelledMessage;
 constexpr std::u16string_view kProtocolVersionKey = u"protocol_version";
 constexpr std::u16string_view kMask = u"***";
 // The return codes the end-to-end trace message records for the exchange.
@@ -84,10 +85,7 @@ int32_t parseDecimal(const std::u16string& text) {
     }
 }
 
-std::u16string describeCurrent() {
-    const auto [name, reason] = platform::describeCurrentException();
-    return platform::format(u"%@: %@", name, reason);
-}
+using db_shared::describeCurrent;
 
 std::u16string persistenceTrace(std::u16string_view operation, const std::u16string& text) {
     return platform::format(u"ZYRPersistenceException from %@: -- %@", std::u16string(operation), text);

@@ -7,6 +7,7 @@
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/ZYRDatabaseShared.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
@@ -28,7 +29,7 @@ using package_guards::Closer;
 using package_guards::PooledConnection;
 using package_guards::WriteTransaction;
 
-constexpr std::u16string_view kDefaultAppname = u"zyr";
+using db_shared::kDefaultAppname;
 constexpr std::u16string_view kDefaultProtocol = u"TCN";
 constexpr char16_t kOpCreate = u'C';
 constexpr char16_t kOpUpdate = u'U';

@@ -3,6 +3,7 @@
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/ZYRDatabaseShared.h"
 #include "objectlayer/mbs/ZYRApplication.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
@@ -12,9 +13,9 @@ namespace objectlayer {
 
 namespace {
 
-constexpr std::u16string_view kNoRemoteId = u".";
+using db_shared::kNoRemoteId;
 constexpr std::u16string_view kProtocol = u"TCN";
-constexpr std::u16string_view kDefaultAppname = u"zyr";
+using db_shared::kDefaultAppname;
 
 // The device's messaging address: "qdca://" and the application's connection id.
 std::u16string deviceAddress() {

@@ -15,6 +15,7 @@
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/ZYRConnectionSyncParams.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRDatabaseShared.h"
 #include "objectlayer/db/ZYREntityMessageListener.h"
 #include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "objectlayer/db/sync/zyr_qk_db_SyncObserver.h"
@@ -43,7 +44,7 @@ constexpr std::u16string_view kSentBytes = u"sentBytes";
 constexpr std::u16string_view kReceivedBytes = u"receivedBytes";
 constexpr std::u16string_view kRoundTrips = u"roundTrips";
 constexpr std::u16string_view kNetworkTime = u"networkTime";
-constexpr std::u16string_view kCancelledMessage = u"sync has been canceled by the client application";
+using db_shared::kCancelledMessage;
 constexpr std::u16string_view kSystemPublications = u"system";
 // Authentication values that the server sends with a refused login.
 constexpr int32_t kAuthValueLoginFailed = 3006;

@@ -11,7 +11,7 @@ struct PresenterSlot {
     std::shared_ptr<UpgradeSpinnerPresenter> presenter;
 };
 
-PresenterSlot& slot() {
+PresenterSlot& presenterSlot() {
     static PresenterSlot s;
     return s;
 }
@@ -27,15 +27,15 @@ void onMainThread(std::function<void()> task) {
 }  // namespace
 
 void SetUpgradeSpinnerPresenter(std::shared_ptr<UpgradeSpinnerPresenter> presenter) {
-    std::lock_guard<std::mutex> guard(slot().mutex);
-    slot().presenter = std::move(presenter);
+    std::lock_guard<std::mutex> guard(presenterSlot().mutex);
+    presenterSlot().presenter = std::move(presenter);
 }
 
 std::unique_ptr<UpgradeSpinner> ShowUpgradeSpinner() {
     std::shared_ptr<UpgradeSpinnerPresenter> presenter;
     {
-        std::lock_guard<std::mutex> guard(slot().mutex);
-        presenter = slot().presenter;
+        std::lock_guard<std::mutex> guard(presenterSlot().mutex);
+        presenter = presenterSlot().presenter;
     }
     if (presenter == nullptr)
         return nullptr;

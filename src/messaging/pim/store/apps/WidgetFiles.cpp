@@ -14,10 +14,8 @@
 
 namespace {
 
-constexpr UI32 kLog = kClientLogStoreMask;
-
 // Column numbers of "SELECT * FROM widgetfiles".
-enum FileColumn : int { kColModuleId = 0, kColModuleVersion = 1, kColFileName = 2, kColFileData = 3 };
+enum FileColumn : int { kFileColModuleId = 0, kFileColModuleVersion = 1, kFileColName = 2, kFileColData = 3 };
 
 // A statement run for one operation that deletes the rows of one version from one table.
 struct VersionDelete {
@@ -50,14 +48,14 @@ int runVersionDelete(const VersionDelete& d, I32 moduleId, I32 moduleVersion) {
                 LogWidgetSqlite(d.stepContext, step);
                 result = step;
             } else {
-                ClientLogPrintf(kLog, "%s step unexpected db error %d and message '%s'", d.name, step,
+                ClientLogPrintf(kWidgetLog, "%s step unexpected db error %d and message '%s'", d.name, step,
                                 WidgetDbMessage());
                 statement.drop();
                 result = kStoreFailure;
             }
         }
     }
-    ClientLogPrintf(kLog, "%s, returning %d", d.name, result);
+    ClientLogPrintf(kWidgetLog, "%s, returning %d", d.name, result);
     return result;
 }
 
@@ -82,10 +80,11 @@ int InsertWidgetFileToDB(const WidgetFileItem* item) {
     if (!QDAssertFunc(item != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "InsertWidgetFileToDB");
-    ClientLogPrintf(kLog, "InsertWidgetFileToDB, file=%s, lModuleId=%d, lModuleVersion=%d",
+    ClientLogPrintf(kWidgetLog, "InsertWidgetFileToDB, file=%s, lModuleId=%d, lModuleVersion=%d",
                     item->FileName != nullptr ? item->FileName : "(null)", item->ModuleId, item->ModuleVersion);
     if (!IsSafeWidgetFileName(item->FileName)) {
-        ClientLogPrintf(kLog, "InsertWidgetFileToDB: refused, the file name would leave the application's folder");
+        ClientLogPrintf(kWidgetLog,
+                        "InsertWidgetFileToDB: refused, the file name would leave the application's folder");
         MLogCString("InsertWidgetFileToDB: refused a file name that would leave the application's folder");
         return kStoreFailure;
     }
@@ -97,7 +96,8 @@ int InsertWidgetFileToDB(const WidgetFileItem* item) {
         if (!statement.ok()) {
             MLogWidgetPrintf("InsertWidgetFileToDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                              statement.prepareCode(), WidgetDbMessage());
-            ClientLogPrintf(kLog, "InsertWidgetFileToDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kWidgetLog,
+                            "InsertWidgetFileToDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
@@ -110,7 +110,7 @@ int InsertWidgetFileToDB(const WidgetFileItem* item) {
             result = kStoreSuccess;
         }
     }
-    ClientLogPrintf(kLog, "InsertWidgetFileToDB, returning %d", result);
+    ClientLogPrintf(kWidgetLog, "InsertWidgetFileToDB, returning %d", result);
     return result;
 }
 
@@ -120,11 +120,13 @@ int UpdateWidgetFileNameInDB(I32 moduleId, I32 moduleVersion, const char* curren
         return kStoreFailure;
     *changed = 0;
     csLock lock(&DbCriticalSection(), "UpdateWidgetFileNameInDB");
-    ClientLogPrintf(kLog, "UpdateWidgetFileNameInDB, updating file %s for mod id=%d, mod version=%d, new name = %s",
+    ClientLogPrintf(kWidgetLog,
+                    "UpdateWidgetFileNameInDB, updating file %s for mod id=%d, mod version=%d, new name = %s",
                     currentName != nullptr ? currentName : "(null)", moduleId, moduleVersion,
                     newName != nullptr ? newName : "(null)");
     if (!IsSafeWidgetFileName(newName)) {
-        ClientLogPrintf(kLog, "UpdateWidgetFileNameInDB: refused, the new name would leave the application's folder");
+        ClientLogPrintf(kWidgetLog,
+                        "UpdateWidgetFileNameInDB: refused, the new name would leave the application's folder");
         return kStoreFailure;
     }
     if (OpenDb() != kStoreSuccess)
@@ -135,7 +137,7 @@ int UpdateWidgetFileNameInDB(I32 moduleId, I32 moduleVersion, const char* curren
         if (!statement.ok()) {
             MLogWidgetPrintf("UpdateWidgetFileNameInDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                              statement.prepareCode(), WidgetDbMessage());
-            ClientLogPrintf(kLog,
+            ClientLogPrintf(kWidgetLog,
                             "UpdateWidgetFileNameInDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
@@ -144,11 +146,11 @@ int UpdateWidgetFileNameInDB(I32 moduleId, I32 moduleVersion, const char* curren
         bind.text(newName).integer(moduleId).integer(moduleVersion).text(currentName);
         if (RunWidgetWrite(statement, bind, "UpdateWidgetFileNameInDB")) {
             *changed = sqlite3_changes(MsgDb());
-            ClientLogPrintf(kLog, "File name migration changed %d records", *changed);
+            ClientLogPrintf(kWidgetLog, "File name migration changed %d records", *changed);
             result = kStoreSuccess;
         }
     }
-    ClientLogPrintf(kLog, "UpdateWidgetFileNameInDB, returning %d", result);
+    ClientLogPrintf(kWidgetLog, "UpdateWidgetFileNameInDB, returning %d", result);
     return result;
 }
 
@@ -163,10 +165,10 @@ int CopyWidgetFile(sqlite3_stmt* statement, WidgetFileItem** item) {
         return kStoreNoMemory;
     }
     WidgetFileItem* file = std::construct_at(static_cast<WidgetFileItem*>(raw));
-    file->ModuleId = sqlite3_column_int(statement, kColModuleId);
-    file->ModuleVersion = sqlite3_column_int(statement, kColModuleVersion);
-    file->FileName = CopyColumnText(statement, kColFileName, 0);
-    file->FileData = static_cast<UI8*>(CopyColumnBlob(statement, kColFileData, &file->FileDataLength));
+    file->ModuleId = sqlite3_column_int(statement, kFileColModuleId);
+    file->ModuleVersion = sqlite3_column_int(statement, kFileColModuleVersion);
+    file->FileName = CopyColumnText(statement, kFileColName, 0);
+    file->FileData = static_cast<UI8*>(CopyColumnBlob(statement, kFileColData, &file->FileDataLength));
     if (file->FileName == nullptr || (file->FileData == nullptr && file->FileDataLength > 0)) {
         FreeWidgetFile(file, 1);
         QDAssertFunc(0);
@@ -192,7 +194,7 @@ int ReadWidgetFileFromDb(WidgetFileItem** item, I32 moduleId, I32 moduleVersion,
         return kStoreFailure;
     *item = nullptr;
     csLock lock(&DbCriticalSection(), "ReadWidgetFileFromDb");
-    ClientLogPrintf(kLog, "ReadWidgetFileFromDb");
+    ClientLogPrintf(kWidgetLog, "ReadWidgetFileFromDb");
     int rc = OpenWidgetDb("ReadWidgetFileFromDb - OpenDb error.");
     if (rc != kStoreSuccess)
         return rc;
@@ -215,7 +217,7 @@ int ReadWidgetFileFromDb(WidgetFileItem** item, I32 moduleId, I32 moduleVersion,
         return step;
     }
     rc = CopyWidgetFile(statement.get(), item);
-    ClientLogPrintf(kLog, "ReadWidgetFileFromDb, returning %d", rc);
+    ClientLogPrintf(kWidgetLog, "ReadWidgetFileFromDb, returning %d", rc);
     return rc;
 }
 
@@ -223,7 +225,7 @@ int ReadWidgetFileNamesFromDb(char*** names, I32* count, I32 moduleId, I32 modul
     if (!QDAssertFunc(names != nullptr && count != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "ReadWidgetFileNamesFromDb");
-    ClientLogPrintf(kLog, "ReadWidgetFileNamesFromDb");
+    ClientLogPrintf(kWidgetLog, "ReadWidgetFileNamesFromDb");
     int rc = OpenWidgetDb("ReadWidgetFileNamesFromDb - OpenDb error.");
     if (rc != kStoreSuccess)
         return rc;
@@ -254,7 +256,7 @@ int ReadWidgetFileNamesFromDb(char*** names, I32* count, I32 moduleId, I32 modul
             collected.list.push_back(name);
         }
         if (step != SQLITE_DONE) {
-            ClientLogPrintf(kLog, "ReadWidgetFileNamesFromDb step unexpected db error %d with message '%s'", step,
+            ClientLogPrintf(kWidgetLog, "ReadWidgetFileNamesFromDb step unexpected db error %d with message '%s'", step,
                             WidgetDbMessage());
             statement.drop();
             return kStoreFailure;
@@ -271,14 +273,14 @@ int ReadWidgetFileNamesFromDb(char*** names, I32* count, I32 moduleId, I32 modul
             }
         }
     }
-    ClientLogPrintf(kLog, "ReadWidgetFileNamesFromDb, returning %d", result);
+    ClientLogPrintf(kWidgetLog, "ReadWidgetFileNamesFromDb, returning %d", result);
     return result;
 }
 
 int DeleteFileForWidget(I32 moduleId, I32 moduleVersion, const char* fileName) {
     csLock lock(&DbCriticalSection(), "DeleteFileForWidget");
-    ClientLogPrintf(kLog, "DeleteFileForWidget, lModuleId=%d, lModuleVersion=%d, file=%s", moduleId, moduleVersion,
-                    fileName != nullptr ? fileName : "(null)");
+    ClientLogPrintf(kWidgetLog, "DeleteFileForWidget, lModuleId=%d, lModuleVersion=%d, file=%s", moduleId,
+                    moduleVersion, fileName != nullptr ? fileName : "(null)");
     int rc = OpenWidgetDb("DeleteFileForWidget - OpenDb error.");
     if (rc != kStoreSuccess)
         return rc;
@@ -297,19 +299,19 @@ int DeleteFileForWidget(I32 moduleId, I32 moduleVersion, const char* fileName) {
         }
         const int step = sqlite3_step(statement.get());
         if (step != SQLITE_DONE) {
-            ClientLogPrintf(kLog, "DeleteFileForWidget step unexpected db error %d and message '%s'", step,
+            ClientLogPrintf(kWidgetLog, "DeleteFileForWidget step unexpected db error %d and message '%s'", step,
                             WidgetDbMessage());
             statement.drop();
             result = kStoreFailure;
         }
     }
-    ClientLogPrintf(kLog, "DeleteFileForWidget, returning %d", result);
+    ClientLogPrintf(kWidgetLog, "DeleteFileForWidget, returning %d", result);
     return result;
 }
 
 int DeleteAllFilesForWidget(I32 moduleId, I32 moduleVersion) {
     csLock lock(&DbCriticalSection(), "DeleteAllFilesForWidget");
-    ClientLogPrintf(kLog, "DeleteAllFilesForWidget, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "DeleteAllFilesForWidget, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
     static constexpr VersionDelete kDelete{"DeleteAllFilesForWidget", WidgetSql::DeleteAllFilesForWidget,
                                            "g_pDeleteAllFilesForWidgetStatement - SqlBindInt error.", nullptr};
     return runVersionDelete(kDelete, moduleId, moduleVersion);
@@ -317,7 +319,7 @@ int DeleteAllFilesForWidget(I32 moduleId, I32 moduleVersion) {
 
 int DeleteAllWidgetFiles(I32 keepModuleId, I32 keepModuleVersion) {
     csLock lock(&DbCriticalSection(), "DeleteAllWidgetFiles");
-    ClientLogPrintf(kLog, "DeleteAllWidgetFiles");
+    ClientLogPrintf(kWidgetLog, "DeleteAllWidgetFiles");
     static constexpr VersionDelete kDelete{"DeleteAllWidgetFiles", WidgetSql::DeleteAllWidgetFiles,
                                            "g_pDeleteAllWidgetFilesStatement - SqlBindInt error.",
                                            "DeleteAllWidgetFiles - sqlite3_step error."};
@@ -326,7 +328,7 @@ int DeleteAllWidgetFiles(I32 keepModuleId, I32 keepModuleVersion) {
 
 int RemoveAllRMICacheForWorkflow(I32 moduleId, I32 moduleVersion) {
     csLock lock(&DbCriticalSection(), "RemoveAllRMICacheForWorkflow");
-    ClientLogPrintf(kLog, "RemoveAllRMICacheForWorkflow");
+    ClientLogPrintf(kWidgetLog, "RemoveAllRMICacheForWorkflow");
     static constexpr VersionDelete kDelete{"RemoveAllRMICacheForWorkflow", WidgetSql::RemoveAllRMICache,
                                            "g_pRemoveAllRMICacheStatement - SqlBindInt error.", nullptr};
     return runVersionDelete(kDelete, moduleId, moduleVersion);
@@ -334,7 +336,7 @@ int RemoveAllRMICacheForWorkflow(I32 moduleId, I32 moduleVersion) {
 
 int ClearLocalPersistenceItems(I32 moduleId, I32 moduleVersion) {
     csLock lock(&DbCriticalSection(), "ClearLocalPersistenceItems");
-    ClientLogPrintf(kLog, "ClearLocalPersistenceItems, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "ClearLocalPersistenceItems, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
     static constexpr VersionDelete kDelete{"ClearLocalPersistenceItems", WidgetSql::ClearLocalPersistence,
                                            "g_pClearLocalPersistenceItemsStatement - SqlBindInt error.",
                                            "g_pClearLocalPersistenceItemsStatement - sqlite3_step error."};
@@ -343,7 +345,7 @@ int ClearLocalPersistenceItems(I32 moduleId, I32 moduleVersion) {
 
 int DeleteMediaCacheInfo(I32 moduleId, I32 moduleVersion) {
     csLock lock(&DbCriticalSection(), "DeleteMediaCacheInfo");
-    ClientLogPrintf(kLog, "DeleteMediaCacheInfo, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "DeleteMediaCacheInfo, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
     static constexpr VersionDelete kDelete{"DeleteMediaCacheInfo", WidgetSql::DeleteMediaCacheInfo,
                                            "g_pDeleteMediaCacheInfoStatement - SqlBindInt error.", nullptr};
     return runVersionDelete(kDelete, moduleId, moduleVersion);
@@ -351,8 +353,8 @@ int DeleteMediaCacheInfo(I32 moduleId, I32 moduleVersion) {
 
 int SetAppFileStreamIndex(I32 moduleId, I32 moduleVersion, I32 fileStreamIndex) {
     csLock lock(&DbCriticalSection(), "SetAppFileStreamIndex");
-    ClientLogPrintf(kLog, "SetAppFileStreamIndex, lModuleId=%d, lModuleVersion=%d, lFileStreamIndex = %d", moduleId,
-                    moduleVersion, fileStreamIndex);
+    ClientLogPrintf(kWidgetLog, "SetAppFileStreamIndex, lModuleId=%d, lModuleVersion=%d, lFileStreamIndex = %d",
+                    moduleId, moduleVersion, fileStreamIndex);
     int rc = OpenWidgetDb("SetAppFileStreamIndex - OpenDb error.");
     if (rc != kStoreSuccess)
         return rc;
@@ -360,7 +362,8 @@ int SetAppFileStreamIndex(I32 moduleId, I32 moduleVersion, I32 fileStreamIndex) 
     {
         WidgetStatement statement(WidgetSql::SetFileStreamIndex);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog, "SetAppFileStreamIndex sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kWidgetLog,
+                            "SetAppFileStreamIndex sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
@@ -371,13 +374,13 @@ int SetAppFileStreamIndex(I32 moduleId, I32 moduleVersion, I32 fileStreamIndex) 
         }
         const int step = sqlite3_step(statement.get());
         if (step != SQLITE_DONE) {
-            ClientLogPrintf(kLog, "SetAppFileStreamIndex step unexpected db error %d and message '%s'", step,
+            ClientLogPrintf(kWidgetLog, "SetAppFileStreamIndex step unexpected db error %d and message '%s'", step,
                             WidgetDbMessage());
             statement.drop();
             result = kStoreFailure;
         }
     }
-    ClientLogPrintf(kLog, "SetAppFileStreamIndex, returning %d", result);
+    ClientLogPrintf(kWidgetLog, "SetAppFileStreamIndex, returning %d", result);
     return result;
 }
 
@@ -385,14 +388,15 @@ int GetAppFileStreamIndex(I32 moduleId, I32 moduleVersion, I32* fileStreamIndex)
     if (!QDAssertFunc(fileStreamIndex != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "GetAppFileStreamIndex");
-    ClientLogPrintf(kLog, "GetAppFileStreamIndex, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "GetAppFileStreamIndex, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     int result = kStoreNoSuchRow;
     {
         WidgetStatement statement(WidgetSql::GetFileStreamIndex);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog, "GetAppFileStreamIndex sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kWidgetLog,
+                            "GetAppFileStreamIndex sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
@@ -406,13 +410,13 @@ int GetAppFileStreamIndex(I32 moduleId, I32 moduleVersion, I32* fileStreamIndex)
             *fileStreamIndex = sqlite3_column_int(statement.get(), 0);
             result = kStoreSuccess;
         } else if (step != SQLITE_DONE) {
-            ClientLogPrintf(kLog, "GetAppFileStreamIndex step unexpected db error %d with message '%s'", step,
+            ClientLogPrintf(kWidgetLog, "GetAppFileStreamIndex step unexpected db error %d with message '%s'", step,
                             WidgetDbMessage());
             statement.drop();
             return kStoreFailure;
         }
     }
-    ClientLogPrintf(kLog, "GetAppFileStreamIndex, returning %d, file stream index = %d", result,
+    ClientLogPrintf(kWidgetLog, "GetAppFileStreamIndex, returning %d, file stream index = %d", result,
                     result == kStoreSuccess ? *fileStreamIndex : 0);
     return result;
 }

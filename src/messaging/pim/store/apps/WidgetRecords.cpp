@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr UI32 kLog = kClientLogStoreMask;
-
 // Records live in malloc'd memory (their texts are malloc'd too, as the store's column copies are).
 template <class T>
 T* allocRecord() {
@@ -129,7 +127,7 @@ int collectModules(WidgetStatement& statement, const char* name, I32** moduleIds
         versions.push_back(sqlite3_column_int(statement.get(), 1));
     }
     if (step != SQLITE_DONE) {
-        ClientLogPrintf(kLog, "%s step unexpected db error %d with message '%s'", name, step, WidgetDbMessage());
+        ClientLogPrintf(kWidgetLog, "%s step unexpected db error %d with message '%s'", name, step, WidgetDbMessage());
         statement.drop();
         return kStoreFailure;
     }
@@ -265,7 +263,7 @@ bool ComponentExists(I32 moduleId, I32 moduleVersion, I32 iconIndex, const char*
         I32 rowId = -1;
         (void)InsertWidgetRecordToDB(&placeholder, &rowId);
     }
-    ClientLogPrintf(kLog,
+    ClientLogPrintf(kWidgetLog,
                     "Widget ComponentExists, ModuleId=%d , ModuleVersion=%d, IconIndex-%d, ModuleName=%s, "
                     "UserInvocable=%d, exists=%d",
                     moduleId, moduleVersion, iconIndex, moduleName, userInvocable ? 1 : 0, exists ? 1 : 0);
@@ -276,7 +274,7 @@ int ReadWidgetRecordFromDB(I32 moduleId, I32 moduleVersion, WidgetItem** item) {
     if (!QDAssertFunc(item != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "ReadWidgetRecordFromDB");
-    ClientLogPrintf(kLog, "ReadWidgetRecordFromDB, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "ReadWidgetRecordFromDB, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
     int rc = OpenWidgetDb("ReadWidgetRecordFromDB - OpenWidgetDb error.");
     if (rc != kStoreSuccess)
         return rc;
@@ -298,7 +296,7 @@ int ReadWidgetRecordFromDB(I32 moduleId, I32 moduleVersion, WidgetItem** item) {
         return step;
     }
     rc = CopyWidget(statement.get(), item);
-    ClientLogPrintf(kLog, "ReadWidgetRecordFromDB, returning %d", rc);
+    ClientLogPrintf(kWidgetLog, "ReadWidgetRecordFromDB, returning %d", rc);
     return rc;
 }
 
@@ -311,7 +309,7 @@ int InsertWidgetRecordToDB(WidgetItem* item, I32* rowId) {
     MLogWidgetPrintf("Inserting Widget %d version %d, status = %s", item->ModuleId, item->ModuleVersion,
                      item->Status != nullptr ? item->Status : "(null)");
     csLock lock(&DbCriticalSection(), "InsertWidgetRecordToDB");
-    ClientLogPrintf(kLog, "InsertWidgetRecordToDB");
+    ClientLogPrintf(kWidgetLog, "InsertWidgetRecordToDB");
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     int result = kStoreFailure;
@@ -320,7 +318,8 @@ int InsertWidgetRecordToDB(WidgetItem* item, I32* rowId) {
         if (!statement.ok()) {
             MLogWidgetPrintf("InsertWidgetRecordToDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                              statement.prepareCode(), WidgetDbMessage());
-            ClientLogPrintf(kLog, "InsertWidgetRecordToDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kWidgetLog,
+                            "InsertWidgetRecordToDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
@@ -333,13 +332,13 @@ int InsertWidgetRecordToDB(WidgetItem* item, I32* rowId) {
             result = kStoreSuccess;
         }
     }
-    ClientLogPrintf(kLog, "InsertWidgetRecordToDB, returning %d, row=%d", result, *rowId);
+    ClientLogPrintf(kWidgetLog, "InsertWidgetRecordToDB, returning %d, row=%d", result, *rowId);
     return result;
 }
 
 int UpdateWidgetRecordToDB(I32 moduleId, I32 moduleVersion, WidgetItem* item) {
     csLock lock(&DbCriticalSection(), "UpdateWidgetRecordToDB");
-    ClientLogPrintf(kLog, "UpdateWidgetRecordToDB, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "UpdateWidgetRecordToDB, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     if (!QDAssertFunc(item != nullptr))
@@ -348,7 +347,8 @@ int UpdateWidgetRecordToDB(I32 moduleId, I32 moduleVersion, WidgetItem* item) {
     {
         WidgetStatement statement(WidgetSql::UpdateWidget);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog, "UpdateWidgetRecordToDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kWidgetLog,
+                            "UpdateWidgetRecordToDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
@@ -359,7 +359,7 @@ int UpdateWidgetRecordToDB(I32 moduleId, I32 moduleVersion, WidgetItem* item) {
             result = sqlite3_changes(MsgDb()) < 1 ? kStoreNoSuchRow : kStoreSuccess;
         }
     }
-    ClientLogPrintf(kLog, "UpdateWidgetRecordToDB, ModuleId=%d, Version=%d returning %d", moduleId, moduleVersion,
+    ClientLogPrintf(kWidgetLog, "UpdateWidgetRecordToDB, ModuleId=%d, Version=%d returning %d", moduleId, moduleVersion,
                     result);
     return result;
 }
@@ -391,14 +391,14 @@ int InstallWidget(I32 moduleId, I32 moduleVersion, I32 appType, const char* disp
             }
         }
     }
-    ClientLogPrintf(kLog, "InstallWidget, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "InstallWidget, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     int result = kStoreFailure;
     {
         WidgetStatement statement(WidgetSql::InstallWidget);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog, "InstallWidget sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kWidgetLog, "InstallWidget sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
@@ -438,20 +438,21 @@ int InstallWidget(I32 moduleId, I32 moduleVersion, I32 appType, const char* disp
             result = sqlite3_changes(MsgDb()) < 1 ? kStoreNoSuchRow : kStoreSuccess;
         }
     }
-    ClientLogPrintf(kLog, "InstallWidget, ModuleId=%d, ModuleVersion=%d returning %d", moduleId, moduleVersion, result);
+    ClientLogPrintf(kWidgetLog, "InstallWidget, ModuleId=%d, ModuleVersion=%d returning %d", moduleId, moduleVersion,
+                    result);
     return result;
 }
 
 int DeleteWidgetRecordFromDB(I32 moduleId, I32 moduleVersion) {
     csLock lock(&DbCriticalSection(), "DeleteWidgetRecordFromDB");
-    ClientLogPrintf(kLog, "DeleteWidgetRecordFromDB, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "DeleteWidgetRecordFromDB, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     int result = kStoreFailure;
     {
         WidgetStatement statement(WidgetSql::DeleteWidget);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog,
+            ClientLogPrintf(kWidgetLog,
                             "DeleteWidgetRecordFromDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
@@ -465,19 +466,19 @@ int DeleteWidgetRecordFromDB(I32 moduleId, I32 moduleVersion) {
         if (step == SQLITE_DONE) {
             result = kStoreSuccess;
         } else {
-            ClientLogPrintf(kLog, "DeleteWidgetRecordFromDB step unexpected db error %d and message '%s'", step,
+            ClientLogPrintf(kWidgetLog, "DeleteWidgetRecordFromDB step unexpected db error %d and message '%s'", step,
                             WidgetDbMessage());
             statement.drop();
         }
     }
-    ClientLogPrintf(kLog, "DeleteWidgetRecordFromDB,  ModuleId=%d , ModuleVersion=%d , returning %d", moduleId,
+    ClientLogPrintf(kWidgetLog, "DeleteWidgetRecordFromDB,  ModuleId=%d , ModuleVersion=%d , returning %d", moduleId,
                     moduleVersion, result);
     return result;
 }
 
 int DeleteAllWidgetsFromDB() {
     csLock lock(&DbCriticalSection(), "DeleteAllWidgetsFromDB");
-    ClientLogPrintf(kLog, "DeleteAllWidgetsFromDB");
+    ClientLogPrintf(kWidgetLog, "DeleteAllWidgetsFromDB");
     int rc = OpenWidgetDb("DeleteAllWidgetsFromDB - OpenDb error.");
     if (rc != kStoreSuccess)
         return rc;
@@ -513,7 +514,7 @@ int DeleteAllWidgetsFromDB() {
         LogWidgetExecution("DeleteAllWidgetsFromDB - commit transaction error.", rc);
         return rc;
     }
-    ClientLogPrintf(kLog, "DeleteAllWidgetsFromDB, returning %d", kStoreSuccess);
+    ClientLogPrintf(kWidgetLog, "DeleteAllWidgetsFromDB, returning %d", kStoreSuccess);
     return kStoreSuccess;
 }
 
@@ -521,7 +522,7 @@ int GetAllModules(I32** moduleIds, I32** moduleVersions, int* count) {
     if (!QDAssertFunc(moduleIds != nullptr && moduleVersions != nullptr && count != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "GetAllModules");
-    ClientLogPrintf(kLog, "GetAllModules");
+    ClientLogPrintf(kWidgetLog, "GetAllModules");
     *count = 0;
     *moduleIds = nullptr;
     *moduleVersions = nullptr;
@@ -531,13 +532,13 @@ int GetAllModules(I32** moduleIds, I32** moduleVersions, int* count) {
     {
         WidgetStatement statement(WidgetSql::AllModules);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog, "GetAllModules sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kWidgetLog, "GetAllModules sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
         result = collectModules(statement, "GetAllModules", moduleIds, moduleVersions, count);
     }
-    ClientLogPrintf(kLog, "GetAllModules, returning %d, count=%d", result, *count);
+    ClientLogPrintf(kWidgetLog, "GetAllModules, returning %d, count=%d", result, *count);
     return result;
 }
 
@@ -545,7 +546,7 @@ int GetInstalledModulesPrivate(I32** moduleIds, I32** moduleVersions, int* count
     if (!QDAssertFunc(moduleIds != nullptr && moduleVersions != nullptr && count != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "GetInstalledModulesPrivate");
-    ClientLogPrintf(kLog, "GetInstalledModulesPrivate");
+    ClientLogPrintf(kWidgetLog, "GetInstalledModulesPrivate");
     *count = 0;
     *moduleIds = nullptr;
     *moduleVersions = nullptr;
@@ -555,21 +556,21 @@ int GetInstalledModulesPrivate(I32** moduleIds, I32** moduleVersions, int* count
     {
         WidgetStatement statement(invocableOnly ? WidgetSql::InvokableModules : WidgetSql::InstalledModules);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog,
+            ClientLogPrintf(kWidgetLog,
                             "GetInstalledModulesPrivate sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
         const int bound = WidgetBinder(statement.get()).text(kWidgetStatusInstalled).rc;
         if (bound != 0) {
-            ClientLogPrintf(kLog, "GetInstalledModulesPrivate bind unexpected db error %d with message '%s'", bound,
-                            WidgetDbMessage());
+            ClientLogPrintf(kWidgetLog, "GetInstalledModulesPrivate bind unexpected db error %d with message '%s'",
+                            bound, WidgetDbMessage());
             statement.drop();
         } else {
             result = collectModules(statement, "GetInstalledModulesPrivate", moduleIds, moduleVersions, count);
         }
     }
-    ClientLogPrintf(kLog, "GetInstalledModulesPrivate, returning %d, count=%d", result, *count);
+    ClientLogPrintf(kWidgetLog, "GetInstalledModulesPrivate, returning %d, count=%d", result, *count);
     return result;
 }
 
@@ -585,7 +586,7 @@ int GetComponentByRequestHandle(I32 requestHandle, I32* moduleId, I32* moduleVer
     if (!QDAssertFunc(moduleId != nullptr && moduleVersion != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "GetComponentByRequestHandle");
-    ClientLogPrintf(kLog, "GetComponentByRequestHandle, RequestHandle=%d", requestHandle);
+    ClientLogPrintf(kWidgetLog, "GetComponentByRequestHandle, RequestHandle=%d", requestHandle);
     int rc = OpenWidgetDb("GetComponentByRequestHandle - OpenWidgetDb error.");
     if (rc != kStoreSuccess)
         return rc;
@@ -608,7 +609,7 @@ int GetComponentByRequestHandle(I32 requestHandle, I32* moduleId, I32* moduleVer
     }
     *moduleId = sqlite3_column_int(statement.get(), 0);
     *moduleVersion = sqlite3_column_int(statement.get(), 1);
-    ClientLogPrintf(kLog, "GetComponentByRequestHandle,  ModuleId=%d , ModuleVersion=%d, returning %d", *moduleId,
+    ClientLogPrintf(kWidgetLog, "GetComponentByRequestHandle,  ModuleId=%d , ModuleVersion=%d, returning %d", *moduleId,
                     *moduleVersion, kStoreSuccess);
     return kStoreSuccess;
 }
@@ -617,7 +618,7 @@ int GetModuleIdByNameAndVersion(const char* moduleName, I32 moduleVersion, I32* 
     if (!QDAssertFunc(moduleId != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "GetModuleIdByNameAndVersion");
-    ClientLogPrintf(kLog, "GetModuleIdByNameAndVersion, ModuleName=%s, ModuleVersion=%d",
+    ClientLogPrintf(kWidgetLog, "GetModuleIdByNameAndVersion, ModuleName=%s, ModuleVersion=%d",
                     moduleName != nullptr ? moduleName : "(null)", moduleVersion);
     int rc = OpenWidgetDb("GetModuleIdByNameAndVersion - OpenWidgetDb error.");
     if (rc != kStoreSuccess)
@@ -644,14 +645,14 @@ int GetModuleIdByNameAndVersion(const char* moduleName, I32 moduleVersion, I32* 
         return step;
     }
     *moduleId = sqlite3_column_int(statement.get(), 0);
-    ClientLogPrintf(kLog, "GetModuleIdByNameAndVersion,  ModuleId=%d , returning %d", *moduleId, kStoreSuccess);
+    ClientLogPrintf(kWidgetLog, "GetModuleIdByNameAndVersion,  ModuleId=%d , returning %d", *moduleId, kStoreSuccess);
     return kStoreSuccess;
 }
 
 int GetWidgetCredentialInfoForKey(const char* credentialsKey, bool* exists, I32* credentialId) {
     if (!QDAssertFunc(exists != nullptr && credentialId != nullptr))
         return kStoreFailure;
-    ClientLogPrintf(kLog, "GetWidgetCredentialInfoForKey, CredentialsKey=%s",
+    ClientLogPrintf(kWidgetLog, "GetWidgetCredentialInfoForKey, CredentialsKey=%s",
                     credentialsKey != nullptr ? credentialsKey : "(null)");
     csLock lock(&DbCriticalSection(), "GetWidgetCredentialInfoForKey");
     *credentialId = 0;
@@ -659,7 +660,7 @@ int GetWidgetCredentialInfoForKey(const char* credentialsKey, bool* exists, I32*
         return kStoreFailure;
     WidgetStatement statement(WidgetSql::CredentialsForKey);
     if (!statement.ok()) {
-        ClientLogPrintf(kLog,
+        ClientLogPrintf(kWidgetLog,
                         "GetWidgetCredentialInfoForKey sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                         statement.prepareCode(), WidgetDbMessage());
         return kStoreFailure;
@@ -671,11 +672,11 @@ int GetWidgetCredentialInfoForKey(const char* credentialsKey, bool* exists, I32*
         *exists = step == SQLITE_ROW;
         if (*exists)
             *credentialId = sqlite3_column_int(statement.get(), kColCredId);
-        ClientLogPrintf(kLog, "GetWidgetCredentialInfoForKey, returning Exists=%d , WidgetCredentialId=%d",
+        ClientLogPrintf(kWidgetLog, "GetWidgetCredentialInfoForKey, returning Exists=%d , WidgetCredentialId=%d",
                         *exists ? 1 : 0, *credentialId);
         return kStoreSuccess;
     }
-    ClientLogPrintf(kLog, "GetWidgetCredentialInfoForKey step unexpected db error %d with message '%s'", step,
+    ClientLogPrintf(kWidgetLog, "GetWidgetCredentialInfoForKey step unexpected db error %d with message '%s'", step,
                     WidgetDbMessage());
     MLogWidgetPrintf("GetWidgetCredentialInfoForKey step unexpected db error %d with message '%s'", step,
                      WidgetDbMessage());
@@ -684,7 +685,7 @@ int GetWidgetCredentialInfoForKey(const char* credentialsKey, bool* exists, I32*
 }
 
 int InsertWidgetCredentialsToDB(WidgetCredentialItem* item, I32* rowId) {
-    ClientLogPrintf(kLog, "InsertWidgetCredentialsToDB");
+    ClientLogPrintf(kWidgetLog, "InsertWidgetCredentialsToDB");
     if (!QDAssertFunc(item != nullptr) || !QDAssertFunc(rowId != nullptr))
         return kStoreFailure;
     // Sealed before the lock is taken: the keychain is a file of its own.
@@ -694,7 +695,7 @@ int InsertWidgetCredentialsToDB(WidgetCredentialItem* item, I32* rowId) {
         auto result =
             SealWidgetPassword({item->Password, length}, item->CredentialsKey != nullptr ? item->CredentialsKey : "");
         if (!result) {
-            ClientLogPrintf(kLog, "InsertWidgetCredentialsToDB: the password could not be sealed");
+            ClientLogPrintf(kWidgetLog, "InsertWidgetCredentialsToDB: the password could not be sealed");
             return kStoreFailure;
         }
         sealed = std::move(*result);
@@ -706,7 +707,7 @@ int InsertWidgetCredentialsToDB(WidgetCredentialItem* item, I32* rowId) {
     {
         WidgetStatement statement(WidgetSql::InsertCredentials);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog,
+            ClientLogPrintf(kWidgetLog,
                             "InsertWidgetCredentialsToDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
@@ -722,7 +723,7 @@ int InsertWidgetCredentialsToDB(WidgetCredentialItem* item, I32* rowId) {
             result = kStoreSuccess;
         }
     }
-    ClientLogPrintf(kLog, "InsertWidgetCredentialsToDB, returning %d, row=%d", result, result == 0 ? *rowId : 0);
+    ClientLogPrintf(kWidgetLog, "InsertWidgetCredentialsToDB, returning %d, row=%d", result, result == 0 ? *rowId : 0);
     return result;
 }
 
@@ -730,7 +731,7 @@ int GetWidgetCredentialsForKey(const char* credentialsKey, WidgetCredentialItem*
     if (!QDAssertFunc(credentialsKey != nullptr && item != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "GetWidgetCredentialsForKey");
-    ClientLogPrintf(kLog, "GetWidgetCredentialsForKey, CredentialsKey=%s", credentialsKey);
+    ClientLogPrintf(kWidgetLog, "GetWidgetCredentialsForKey, CredentialsKey=%s", credentialsKey);
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     WidgetStatement statement(WidgetSql::CredentialsForKey);
@@ -767,7 +768,7 @@ int GetWidgetCredentialsForKey(const char* credentialsKey, WidgetCredentialItem*
         const auto length = static_cast<size_t>(sqlite3_column_bytes(row, kColCredPassword));
         auto password = OpenWidgetPassword({bytes, length}, credentialsKey);
         if (!password) {
-            ClientLogPrintf(kLog, "GetWidgetCredentialsForKey: the stored password does not open");
+            ClientLogPrintf(kWidgetLog, "GetWidgetCredentialsForKey: the stored password does not open");
             return kStoreFailure;
         }
         // malloc'd for the record; at least one byte so that an empty password is not a missing one.
@@ -782,6 +783,6 @@ int GetWidgetCredentialsForKey(const char* credentialsKey, WidgetCredentialItem*
         OPENSSL_cleanse(password->data(), password->size());
     }
     *item = record.release();
-    ClientLogPrintf(kLog, "GetWidgetCredentialsForKey, returning %d", kStoreSuccess);
+    ClientLogPrintf(kWidgetLog, "GetWidgetCredentialsForKey, returning %d", kStoreSuccess);
     return kStoreSuccess;
 }

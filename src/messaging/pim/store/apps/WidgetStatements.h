@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "messaging/common/Assert.h"
 #include "messaging/common/MessagingTypes.h"
 #include "messaging/pim/store/StoreSqlite.h"
 
@@ -58,6 +59,9 @@ enum class WidgetSql : size_t {
     MigrateWorkflowStorage,
     Count,  // number of slots
 };
+
+// The trace mask of the application tables' log lines.
+inline constexpr UI32 kWidgetLog = kClientLogStoreMask;
 
 // The SQL text of a slot.
 const char* WidgetSqlText(WidgetSql which);

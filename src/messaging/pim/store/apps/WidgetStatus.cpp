@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr UI32 kLog = kClientLogStoreMask;
-
 // The row read for one field operation, released with its texts on every way out.
 class RowRead {
   public:
@@ -67,7 +65,7 @@ int guardedDelete(const GuardedDelete& d, Bind bind) {
     {
         WidgetStatement check(d.check);
         if (!check.ok()) {
-            ClientLogPrintf(kLog, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", d.name,
+            ClientLogPrintf(kWidgetLog, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", d.name,
                             check.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
@@ -78,12 +76,12 @@ int guardedDelete(const GuardedDelete& d, Bind bind) {
         }
         const int step = sqlite3_step(check.get());
         if (step == SQLITE_ROW) {
-            ClientLogPrintf(kLog, "%s", d.refusalLine);
+            ClientLogPrintf(kWidgetLog, "%s", d.refusalLine);
             return kStoreFailure;
         }
         // A check that could not run proves nothing: refuse rather than delete what may still be in use.
         if (step != SQLITE_DONE) {
-            ClientLogPrintf(kLog, "%s check step unexpected db error %d and message '%s'", d.name, step,
+            ClientLogPrintf(kWidgetLog, "%s check step unexpected db error %d and message '%s'", d.name, step,
                             WidgetDbMessage());
             check.drop();
             return kStoreFailure;
@@ -91,7 +89,7 @@ int guardedDelete(const GuardedDelete& d, Bind bind) {
     }
     WidgetStatement remove(d.remove);
     if (!remove.ok()) {
-        ClientLogPrintf(kLog, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", d.name,
+        ClientLogPrintf(kWidgetLog, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", d.name,
                         remove.prepareCode(), WidgetDbMessage());
         return kStoreFailure;
     }
@@ -103,7 +101,7 @@ int guardedDelete(const GuardedDelete& d, Bind bind) {
     const int step = sqlite3_step(remove.get());
     if (step == SQLITE_DONE)
         return kStoreSuccess;
-    ClientLogPrintf(kLog, "%s step unexpected db error %d and message '%s'", d.name, step, WidgetDbMessage());
+    ClientLogPrintf(kWidgetLog, "%s step unexpected db error %d and message '%s'", d.name, step, WidgetDbMessage());
     remove.drop();
     return kStoreFailure;
 }
@@ -144,8 +142,8 @@ int SetAmpComponentStatus(I32 moduleId, I32 moduleVersion, const char* status) {
         return kStoreFailure;
     const int result = changeRow("SetAmpComponentStatus", moduleId, moduleVersion,
                                  [status](WidgetItem& w) { return SetWidgetText(w.Status, status); });
-    ClientLogPrintf(kLog, "SetAmpComponentStatus, ModuleId=%d, ModuleVersion=%d, Status=%s, returning %d", moduleId,
-                    moduleVersion, status, result);
+    ClientLogPrintf(kWidgetLog, "SetAmpComponentStatus, ModuleId=%d, ModuleVersion=%d, Status=%s, returning %d",
+                    moduleId, moduleVersion, status, result);
     return result;
 }
 
@@ -157,7 +155,8 @@ int SetAmpComponentClientVariables(I32 moduleId, I32 moduleVersion, const char* 
     if (row.rc() != kStoreSuccess)
         return row.rc();
     if (row.item() == nullptr) {
-        ClientLogPrintf(kLog, "SetAmpComponentClientVariables failed to load workflow, ModuleId=%d, ModuleVersion=%d",
+        ClientLogPrintf(kWidgetLog,
+                        "SetAmpComponentClientVariables failed to load workflow, ModuleId=%d, ModuleVersion=%d",
                         moduleId, moduleVersion);
         return kStoreFailure;
     }
@@ -165,7 +164,7 @@ int SetAmpComponentClientVariables(I32 moduleId, I32 moduleVersion, const char* 
         return kStoreFailure;
     const int result = UpdateWidgetRecordToDB(moduleId, moduleVersion, row.item());
     if (result != kStoreSuccess)
-        ClientLogPrintf(kLog,
+        ClientLogPrintf(kWidgetLog,
                         "SetAmpComponentClientVariables failed, ModuleId=%d, ModuleVersion=%d, pcClientVariables=%s, "
                         "returning %d",
                         moduleId, moduleVersion, clientVariables, result);
@@ -224,7 +223,7 @@ bool IsActivationKeyActivated(const char* activationKey) {
     csLock lock(&DbCriticalSection(), "IsActivationKeyActivated");
     if (!QDAssertFunc(activationKey != nullptr))
         return false;
-    ClientLogPrintf(kLog, "IsActivationKeyActivated, pcActivationKey=%s", activationKey);
+    ClientLogPrintf(kWidgetLog, "IsActivationKeyActivated, pcActivationKey=%s", activationKey);
     bool activated = false;
     if (*activationKey != '\0') {
         if (OpenWidgetDb("IsActivationKeyActivated - OpenWidgetDb error.") != kStoreSuccess)
@@ -246,14 +245,14 @@ bool IsActivationKeyActivated(const char* activationKey) {
         if (!activated && step != SQLITE_DONE)
             LogWidgetSqlite("g_pIsActivationKeyActivatedStatement - sqlite3_step error.", step);
     }
-    ClientLogPrintf(kLog, "g_pIsActivationKeyActivatedStatement, pcActivationKey=%s, returning %d", activationKey,
+    ClientLogPrintf(kWidgetLog, "g_pIsActivationKeyActivatedStatement, pcActivationKey=%s, returning %d", activationKey,
                     activated ? 1 : 0);
     return activated;
 }
 
 int SetCredentialsExpired(I32 moduleId, I32 moduleVersion) {
     csLock lock(&DbCriticalSection(), "SetCredentialsExpired");
-    ClientLogPrintf(kLog, "SetCredentialsExpired, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "SetCredentialsExpired, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
     I32 credentialId = 0;
     {
         RowRead row(moduleId, moduleVersion);
@@ -271,13 +270,14 @@ int SetCredentialsExpired(I32 moduleId, I32 moduleVersion) {
     {
         WidgetStatement statement(WidgetSql::SetCredentialsExpired);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog, "SetCredentialsExpired sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kWidgetLog,
+                            "SetCredentialsExpired sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
         const int bound = WidgetBinder(statement.get()).integer(1).integer(credentialId).rc;
         if (bound != 0) {
-            ClientLogPrintf(kLog, "SetCredentialsExpired bind unexpected db error %d and message '%s'", bound,
+            ClientLogPrintf(kWidgetLog, "SetCredentialsExpired bind unexpected db error %d and message '%s'", bound,
                             WidgetDbMessage());
             statement.drop();
             return kStoreFailure;
@@ -286,19 +286,19 @@ int SetCredentialsExpired(I32 moduleId, I32 moduleVersion) {
         if (step == SQLITE_DONE) {
             result = sqlite3_changes(MsgDb()) < 1 ? kStoreNoSuchRow : kStoreSuccess;
         } else {
-            ClientLogPrintf(kLog, "SetCredentialsExpired step unexpected db error %d and message '%s'", step,
+            ClientLogPrintf(kWidgetLog, "SetCredentialsExpired step unexpected db error %d and message '%s'", step,
                             WidgetDbMessage());
             statement.drop();
         }
     }
-    ClientLogPrintf(kLog, "SetCredentialsExpired, ModuleId=%d ModuleVersion=%d returning %d", moduleId, moduleVersion,
-                    result);
+    ClientLogPrintf(kWidgetLog, "SetCredentialsExpired, ModuleId=%d ModuleVersion=%d returning %d", moduleId,
+                    moduleVersion, result);
     return result;
 }
 
 int DeleteWidgetCredentialsFromDB(I32 credentialId) {
     csLock lock(&DbCriticalSection(), "DeleteWidgetCredentialsFromDB");
-    ClientLogPrintf(kLog, "DeleteWidgetCredentialsFromDB, WidgetCredentialId=%d", credentialId);
+    ClientLogPrintf(kWidgetLog, "DeleteWidgetCredentialsFromDB, WidgetCredentialId=%d", credentialId);
     static constexpr GuardedDelete kCredentials{
         "DeleteWidgetCredentialsFromDB",
         WidgetSql::CheckWidgetForCredential,
@@ -311,7 +311,8 @@ int DeleteWidgetCredentialsFromDB(I32 credentialId) {
     const int result = guardedDelete(kCredentials, [credentialId](sqlite3_stmt* statement) {
         return WidgetBinder(statement).integer(credentialId).rc;
     });
-    ClientLogPrintf(kLog, "DeleteWidgetCredentialsFromDB,  WidgetCredentialId=%d returning %d", credentialId, result);
+    ClientLogPrintf(kWidgetLog, "DeleteWidgetCredentialsFromDB,  WidgetCredentialId=%d returning %d", credentialId,
+                    result);
     return result;
 }
 
@@ -319,7 +320,7 @@ int DeleteWidgetSharedStorageFromDB(const char* storeKey) {
     csLock lock(&DbCriticalSection(), "DeleteWidgetSharedStorageFromDB");
     if (!QDAssertFunc(storeKey != nullptr))
         return kStoreFailure;
-    ClientLogPrintf(kLog, "DeleteWidgetSharedStorageFromDB, WidgetSharedStorageKey=%s", storeKey);
+    ClientLogPrintf(kWidgetLog, "DeleteWidgetSharedStorageFromDB, WidgetSharedStorageKey=%s", storeKey);
     static constexpr GuardedDelete kSharedStorage{
         "DeleteWidgetSharedStorageFromDB",
         WidgetSql::CheckWidgetForSharedStorage,
@@ -331,6 +332,7 @@ int DeleteWidgetSharedStorageFromDB(const char* storeKey) {
     };
     const int result = guardedDelete(
         kSharedStorage, [storeKey](sqlite3_stmt* statement) { return WidgetBinder(statement).text(storeKey).rc; });
-    ClientLogPrintf(kLog, "DeleteWidgetSharedStorageFromDB,  WidgetSharedStorageKey=%s returning %d", storeKey, result);
+    ClientLogPrintf(kWidgetLog, "DeleteWidgetSharedStorageFromDB,  WidgetSharedStorageKey=%s returning %d", storeKey,
+                    result);
     return result;
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr UI32 kLog = kClientLogStoreMask;
-
 // Steps an update that binds only integers; 0 or the failing code, with the lines of `context`.
 int runIntegerUpdate(WidgetSql sql, const char* context, std::initializer_list<I32> values) {
     const std::string prefix(context);
@@ -40,7 +38,7 @@ int runIntegerUpdate(WidgetSql sql, const char* context, std::initializer_list<I
 
 int SetDefaultWorkflow(I32 moduleId, I32 moduleVersion) {
     csLock lock(&DbCriticalSection(), "SetDefaultWorkflow");
-    ClientLogPrintf(kLog, "SetDefaultWorkflow, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
+    ClientLogPrintf(kWidgetLog, "SetDefaultWorkflow, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
     int rc = OpenWidgetDb("SetDefaultWorkflow - OpenDb error.");
     if (rc != kStoreSuccess)
         return rc;
@@ -65,7 +63,7 @@ int SetDefaultWorkflow(I32 moduleId, I32 moduleVersion) {
         LogWidgetExecution("SetDefaultWorkflow - commit transaction error.", rc);
         return rc;
     }
-    ClientLogPrintf(kLog, "SetDefaultWorkflow, returning %d", kStoreSuccess);
+    ClientLogPrintf(kWidgetLog, "SetDefaultWorkflow, returning %d", kStoreSuccess);
     return kStoreSuccess;
 }
 
@@ -73,14 +71,15 @@ int GetDefaultWorkflow(I32* moduleId, I32* moduleVersion) {
     if (!QDAssertFunc(moduleId != nullptr && moduleVersion != nullptr))
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "GetDefaultWorkflow");
-    ClientLogPrintf(kLog, "GetDefaultWorkflow");
+    ClientLogPrintf(kWidgetLog, "GetDefaultWorkflow");
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     int result = kStoreNoSuchRow;
     {
         WidgetStatement statement(WidgetSql::GetDefaultWorkflow);
         if (!statement.ok()) {
-            ClientLogPrintf(kLog, "GetDefaultWorkflow sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kWidgetLog,
+                            "GetDefaultWorkflow sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }
@@ -95,13 +94,13 @@ int GetDefaultWorkflow(I32* moduleId, I32* moduleVersion) {
             *moduleVersion = sqlite3_column_int(statement.get(), 1);
             result = kStoreSuccess;
         } else if (step != SQLITE_DONE) {
-            ClientLogPrintf(kLog, "GetDefaultWorkflow step unexpected db error %d with message '%s'", step,
+            ClientLogPrintf(kWidgetLog, "GetDefaultWorkflow step unexpected db error %d with message '%s'", step,
                             WidgetDbMessage());
             statement.drop();
             return kStoreFailure;
         }
     }
-    ClientLogPrintf(kLog, "GetDefaultWorkflow, returning %d, module id = %d, module version = %d", result,
+    ClientLogPrintf(kWidgetLog, "GetDefaultWorkflow, returning %d, module id = %d, module version = %d", result,
                     result == kStoreSuccess ? *moduleId : 0, result == kStoreSuccess ? *moduleVersion : 0);
     return result;
 }
@@ -120,7 +119,7 @@ int GetPrepackagedWorkflowInfo(bool* isPrepackaged, I32* moduleId, I32* moduleVe
         return kStoreFailure;
     *isPrepackaged = false;
     csLock lock(&DbCriticalSection(), "GetPrepackagedWorkflowInfo");
-    ClientLogPrintf(kLog, "GetPrepackagedWorkflowInfo");
+    ClientLogPrintf(kWidgetLog, "GetPrepackagedWorkflowInfo");
     *moduleId = 0;
     *moduleVersion = 0;
     int rc = OpenWidgetDb("GetPrepackagedWorkflowInfo - OpenWidgetDb error.");
@@ -143,12 +142,12 @@ int GetPrepackagedWorkflowInfo(bool* isPrepackaged, I32* moduleId, I32* moduleVe
                 *isPrepackaged = true;
             }
         } else if (step != SQLITE_DONE) {
-            ClientLogPrintf(kLog, "GetPrepackagedWorkflowInfo step unexpected db error %d with message '%s'", step,
-                            WidgetDbMessage());
+            ClientLogPrintf(kWidgetLog, "GetPrepackagedWorkflowInfo step unexpected db error %d with message '%s'",
+                            step, WidgetDbMessage());
             result = kStoreFailure;
         }
     }
-    ClientLogPrintf(kLog,
+    ClientLogPrintf(kWidgetLog,
                     "g_pIsPrepackagedWorkflowStatement, pbIsPrepackaged=%d, moduleId=%d, moduleVer=%d returning %d",
                     *isPrepackaged ? 1 : 0, *moduleId, *moduleVersion, result);
     return result;
@@ -156,7 +155,7 @@ int GetPrepackagedWorkflowInfo(bool* isPrepackaged, I32* moduleId, I32* moduleVe
 
 int MigrateModuleId(I32 fromModuleId, I32 toModuleId) {
     csLock lock(&DbCriticalSection(), "MigrateModuleId");
-    ClientLogPrintf(kLog, "MigrateModuleId, lFromModuleId=%d, lToModuleId=%d", fromModuleId, toModuleId);
+    ClientLogPrintf(kWidgetLog, "MigrateModuleId, lFromModuleId=%d, lToModuleId=%d", fromModuleId, toModuleId);
     int rc = OpenWidgetDb("MigrateModuleId - OpenDb error.");
     if (rc != kStoreSuccess)
         return rc;
@@ -176,6 +175,6 @@ int MigrateModuleId(I32 fromModuleId, I32 toModuleId) {
         if (rc != 0)
             return rc;
     }
-    ClientLogPrintf(kLog, "MigrateModuleId, returning %d", kStoreSuccess);
+    ClientLogPrintf(kWidgetLog, "MigrateModuleId, returning %d", kStoreSuccess);
     return kStoreSuccess;
 }
