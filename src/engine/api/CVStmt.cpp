@@ -974,13 +974,14 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
         CVStmtRowColumns::Cell& cell = columns->cells[c];
         if (cell.row == row)
             continue;
+        cell.row = row;
+        cell.form = CVStmtRowColumns::kNotCopied;
         // Only a column read in place from a table's row: reading it posts nothing and changes nothing.
         CVExprNode* node = columns->nodes[c];
         if (node == nullptr || !reader.IsRowColumn(st, node))
             continue;
         auto* ref = static_cast<CVColumnRef*>(node);
         reader.Look(st, ref->source);
-        cell.row = row;
         // As its ValueAddress: a leaf without a row, or a column past its table's, has no value.
         if (isNull(node) || ref->column >= reader.columnCount) {
             cell.form = CVStmtRowColumns::kNull;
