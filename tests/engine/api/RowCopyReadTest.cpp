@@ -36,7 +36,7 @@ std::string wideCreateSql() {
         const char* type = wideKind(column) == 'n'   ? "NUMERIC(12,2)"
                            : wideKind(column) == 't' ? "VARCHAR(20)"
                            : wideKind(column) == 'd' ? "DOUBLE"
-                                                   : "INTEGER";
+                                                     : "INTEGER";
         sql += ", c" + std::to_string(column) + " " + type + " NULL";
     }
     return sql + ")";
@@ -130,8 +130,8 @@ TEST_F(RowCopyReadTest, ColumnsReadInAnyPatternGiveTheirRowsValues) {
         twice.push_back(column);
         twice.push_back(column);
     }
-    const std::vector<std::vector<int>> patterns = {all,       reversed,      twice, {1}, {kWideColumns},
-                                                    {1, 2, 3}, {40, 2, 45, 1}, {36, 35, 34, 33, 1, 49}};
+    const std::vector<std::vector<int>> patterns = {
+        all, reversed, twice, {1}, {kWideColumns}, {1, 2, 3}, {40, 2, 45, 1}, {36, 35, 34, 33, 1, 49}};
     for (int execution = 0; execution < 2; ++execution) {
         for (const std::vector<int>& pattern : patterns) {
             const int32_t first = 1 + execution;
