@@ -296,6 +296,8 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
     bool move(int kind, int32_t offset);
     // Reads a column into one host item; true when it holds a value (false for null or an error).
     bool read(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t* indicatorOut = nullptr);
+    // One column of the current row into an item.
+    void getData(uint16_t column, CVHostItem* item);
     bool write(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t indicator = 0);
     uint16_t byName(const char* name);
     bool keyCheck();
@@ -316,6 +318,7 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
     std::shared_ptr<SchemaImpl> schema_;  // a statement's result sets share its description
     CVColumnStreamTable streams_;
     std::vector<std::string> nameCache_;
+    CVStmtRowColumns rowColumns_;  // a query's columns as its cursor's current opening has them
 };
 
 class PreparedStatementImpl final : public CVPreparedStatement, public CVConnectionChild {

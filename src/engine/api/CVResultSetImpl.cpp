@@ -336,12 +336,19 @@ bool ResultSetImpl::find(int kind, int direction, uint16_t n) {
     return ctx()->sqlcode == 0;
 }
 
+void ResultSetImpl::getData(uint16_t column, CVHostItem* item) {
+    if (table_)
+        cvStmtGetData(ctx(), number_, column, item);
+    else if (!cvStmtRowDataFromCopy(ctx(), &rowColumns_, column, item))
+        cvStmtGetRowData(ctx(), number_, &rowColumns_, column, item);
+}
+
 bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t* indicatorOut) {
     if (!schema_->CheckBeforeRead(column))
         return false;
     int16_t indicator = 0;
     CVHostItem item{hostType, length, data, &indicator};
-    cvStmtGetData(ctx(), number_, column, &item);
+    getData(column, &item);
     if (indicatorOut != nullptr)
         *indicatorOut = indicator;
     return ctx()->sqlcode >= 0 && indicator >= 0;
@@ -352,7 +359,7 @@ bool ResultSetImpl::IsNull(uint16_t column) {
         return true;
     int16_t indicator = 0;
     CVHostItem item{kCVHostNone, 0, nullptr, &indicator};
-    cvStmtGetData(ctx(), number_, column, &item);
+    getData(column, &item);
     return indicator < 0;
 }
 

@@ -17,8 +17,10 @@
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/schema/CVBulkDelete.h"
 #include "engine/core/values/CVCounted.h"
+#include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVPlanText.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatementApi.h"
@@ -923,20 +925,178 @@ void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDe
     });
 }
 
+namespace {
+
+// cvStmtGetData's work inside its request.
+void getDataInRequest(uint16_t number, uint16_t column, CVHostItem* item) {
+    if (TableCursor* t = findTable(number); t != nullptr)
+        tableColumnToHost(t, column, item);
+    else if (CVStatementListEntry* e = findNumber(number); e == nullptr)
+        cvSetError(kCVErrNoStatement);
+    else if (CVStatement* st = e->statement.get(); st->cursor == nullptr)
+        cvSetError(kCVErrNoCursor);
+    else if (CVListItem* listed = cvStatementSelectListItem(st, column); listed == nullptr)
+        cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
+    else
+        selectNodeToHost(st, listed->first, item);
+}
+
+// The select-list nodes of st's open cursor into *columns, in one walk of the list.
+void learnRowColumns(CVStatement* st, CVStmtRowColumns* columns) {
+    columns->nodes.clear();
+    for (CVListItem* listed = cvStatementSelectList(st); listed != nullptr; listed = listed->Next())
+        columns->nodes.push_back(listed->first);
+    columns->cells.assign(columns->nodes.size(), CVStmtRowColumns::Cell{});
+    columns->rows = 0;
+    columns->copied = 0;
+    columns->statement = st;
+    columns->opening = st->openings;
+}
+
+// Columns copied by one read, from the one it reads: a screen's row of short values in one request.
+constexpr size_t kCopiedRun = 32;
+
+// Copies the values of columns first.. (from 0) of st's current row into columns' cells, as selectNodeToHost would
+// read them; a value any other way stays to be read by a request.
+void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
+    const uint64_t entries = cvEngineEntries();
+    if (columns->copied != entries) {
+        if (++columns->rows == 0)
+            ++columns->rows;  // 0 marks a cell never copied
+        columns->texts.clear();
+        columns->copied = entries;
+        columns->served = 0;
+    }
+    const uint32_t row = columns->rows;
+    const size_t end = std::min(columns->nodes.size(), first + kCopiedRun);
+    CVLeafRowReader reader;
+    for (size_t c = first; c < end; ++c) {
+        CVStmtRowColumns::Cell& cell = columns->cells[c];
+        if (cell.row == row)
+            continue;
+        cell.row = row;
+        cell.form = CVStmtRowColumns::kNotCopied;
+        // Only a column read in place from a table's row: reading it posts nothing and changes nothing.
+        CVExprNode* node = columns->nodes[c];
+        if (node == nullptr || !reader.IsRowColumn(st, node))
+            continue;
+        auto* ref = static_cast<CVColumnRef*>(node);
+        reader.Look(st, ref->source);
+        // As its ValueAddress: a leaf without a row, or a column past its table's, has no value.
+        if (isNull(node) || ref->column >= reader.columnCount) {
+            cell.form = CVStmtRowColumns::kNull;
+            continue;
+        }
+        const uint8_t* data = reader.row->ColumnData(ref->column);
+        const unsigned type = node->type & kCVTypeMask;
+        cell.form = CVStmtRowColumns::kOtherValue;
+        if (type == kCVNumeric && cvNumericSizePrecision(node->length) != 0) {
+            // CVValue::GetDouble's exact step, or the request's conversion.
+            double d = 0;
+            if (cvNumericToDoubleDirect(cvNumericLoad(data), static_cast<int>(cvNumericSizeScale(node->length)), &d)) {
+                cell.number = d;
+                cell.form = CVStmtRowColumns::kNumber;
+            }
+        } else if (type == kCVDouble) {
+            std::memcpy(&cell.number, data, sizeof cell.number);
+            cell.form = CVStmtRowColumns::kNumber;
+        } else if (type == kCVVarchar) {
+            cell.offset = static_cast<uint32_t>(columns->texts.size());
+            cell.length = cvCountedLength(data);
+            columns->texts.append(reinterpret_cast<const char*>(cvCountedBytes(data)), cell.length);
+            cell.form = CVStmtRowColumns::kText;
+        }
+    }
+}
+
+}  // namespace
+
+bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t column, CVHostItem* item) {
+    if (columns->copied != cvEngineEntries() || column < 1 || column > columns->cells.size())
+        return false;
+    const CVStmtRowColumns::Cell& cell = columns->cells[column - 1];
+    if (cell.row != columns->rows)
+        return false;
+    const int host = item->type & ~1;
+    switch (cell.form) {
+        case CVStmtRowColumns::kNotCopied:
+            return false;
+        case CVStmtRowColumns::kNull:
+            if (item->indicator == nullptr)
+                return false;  // the request posts the error
+            *item->indicator = -1;
+            break;
+        case CVStmtRowColumns::kNumber:
+            if (host == kCVHostNone)
+                setIndicator(item, 0);
+            else if (host == kCVHostDouble) {
+                setIndicator(item, 0);
+                *static_cast<double*>(item->data) = cell.number;
+            } else
+                return false;
+            break;
+        case CVStmtRowColumns::kText:
+            if (host == kCVHostNone) {
+                setIndicator(item, 0);
+            } else if (host == kCVHostText) {
+                // As valueToHost: as many bytes as the buffer holds before its NUL, the full length when cut.
+                setIndicator(item, 0);
+                const size_t length = cell.length;
+                const size_t room = item->length > 0 ? static_cast<size_t>(item->length) - 1 : 0;
+                const size_t n = length < room ? length : room;
+                char* out = static_cast<char*>(item->data);
+                if (item->length > 0) {
+                    std::memcpy(out, columns->texts.data() + cell.offset, n);
+                    out[n] = '\0';
+                }
+                if (length > room)
+                    setIndicator(item, clampLength(length));
+            } else {
+                return false;
+            }
+            break;
+        case CVStmtRowColumns::kOtherValue:
+            if (host != kCVHostNone)
+                return false;
+            setIndicator(item, 0);
+            break;
+    }
+    ctx->ClearError();  // what the request's entry would have left
+    ++columns->served;
+    return true;
+}
+
 void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem* item) {
     // A read of the current row changes none, so it has no statement to end.
     cvEngineEnter(ctx);
+    if (cvCheckConnection())
+        getDataInRequest(number, column, item);
+    cvEngineLeave();
+}
+
+void cvStmtGetRowData(CVContext* ctx, uint16_t number, CVStmtRowColumns* columns, uint16_t column,
+                      CVHostItem* item) {
+    cvEngineEnter(ctx);
     if (cvCheckConnection()) {
-        if (TableCursor* t = findTable(number); t != nullptr)
-            tableColumnToHost(t, column, item);
-        else if (CVStatementListEntry* e = findNumber(number); e == nullptr)
-            cvSetError(kCVErrNoStatement);
-        else if (CVStatement* st = e->statement.get(); st->cursor == nullptr)
-            cvSetError(kCVErrNoCursor);
-        else if (CVListItem* listed = cvStatementSelectListItem(st, column); listed == nullptr)
-            cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
-        else
-            selectNodeToHost(st, listed->first, item);
+        // The statement is still found by its number: what was learnt is used only for the same statement in
+        // the same opening of its cursor. A table cursor's number is never a statement's.
+        CVStatementListEntry* e = findNumber(number);
+        CVStatement* st = e != nullptr ? e->statement.get() : nullptr;
+        if (st != nullptr && st->cursor != nullptr &&
+            (columns->statement != st || columns->opening != st->openings))
+            learnRowColumns(st, columns);
+        if (st != nullptr && st->cursor != nullptr && column >= 1 && column <= columns->nodes.size()) {
+            // This request enters the engine once and changes nothing: a copy valid before it stays valid.
+            const uint64_t entries = cvEngineEntries();
+            if (columns->copied == entries - 1)
+                columns->copied = entries;
+            if (columns->seen == entries - 1 || columns->copied == entries || columns->served != 0)
+                copyRowCells(st, columns, column - 1);
+            columns->seen = entries;
+            selectNodeToHost(st, columns->nodes[column - 1], item);
+        } else {
+            getDataInRequest(number, column, item);
+        }
     }
     cvEngineLeave();
 }

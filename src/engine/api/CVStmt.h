@@ -12,6 +12,7 @@
 #include "engine/core/CVError.h"
 
 struct CVStatement;
+class CVExprNode;
 
 // Host types of a host item (the representation at its data pointer). The low bit is ignored.
 constexpr int16_t kCVHostNone = 0;         // no value is moved: only the indicator is set (-1 null, else 0)
@@ -149,6 +150,42 @@ void cvStmtClose(CVContext* ctx, uint16_t number);
 // row and an output area, column i goes into item i.
 void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDescriptorArea* outputs = nullptr);
 void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem* item);
+// What a result set learns of its query's open cursor at its first read: the statement and the select-list
+// node of each column, valid while the statement has the same cursor opening. A read of the current row then
+// goes to its column's node without finding the statement's list item again.
+//
+// From a row's second read on (its first when the copy of the row before answered a read), a read also copies
+// the values of a run of columns from the one it reads, those of columns read in place from a table's row: a
+// null, a NUMERIC that one exact step makes a double, a double, a short text. While no thread has entered the
+// engine since, the copy is the row the engine holds: a null test, a double or a text of a copied column is
+// answered from it without a request.
+struct CVStmtRowColumns {
+    CVStatement* statement = nullptr;
+    uint32_t opening = 0;
+    std::vector<CVExprNode*> nodes;
+
+    enum Form : uint8_t { kNotCopied, kNull, kNumber, kText, kOtherValue };
+    struct Cell {
+        double number = 0;
+        uint32_t offset = 0;  // a text's bytes in texts
+        uint32_t length = 0;
+        uint32_t row = 0;     // the copy it belongs to: not copied unless rows
+        Form form = kNotCopied;
+    };
+    std::vector<Cell> cells;  // one a column, from the learning on
+    std::string texts;
+    uint32_t rows = 0;    // copies begun
+    uint64_t copied = 0;  // the engine's entry count the copy is valid at (0: none)
+    uint64_t seen = 0;    // the entry count of the row's first read
+    uint32_t served = 0;  // reads the copy answered: one at least, and the next row is copied at its first read
+};
+// cvStmtGetData for a query cursor's current row, through (and learning into) *columns; any other case takes
+// cvStmtGetData's own path with its answers.
+void cvStmtGetRowData(CVContext* ctx, uint16_t number, CVStmtRowColumns* columns, uint16_t column,
+                      CVHostItem* item);
+// Answers a null test (kCVHostNone), a double or a text (kCVHostText) read of a column from the copy of the current
+// row, without entering the engine: false when the copy cannot answer it (the caller then makes the request).
+bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t column, CVHostItem* item);
 // Table cursor: item into column `parameter` of the row buffer. Statement: in update mode into the base
 // column behind select item `parameter`, else into host variable `parameter` (negative indicator: null).
 void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CVHostItem* item);

@@ -19,6 +19,15 @@ void unlockEngineMutex(CVSharedMutex* mutex) KOLVAET_RELEASE(gCVEngineMutex) KOL
 }
 }  // namespace
 
+std::atomic<uint64_t> gCVEngineEntries{0};
+
+namespace {
+// The mutex is held: no other thread changes the count.
+void countEngineEntry() {
+    gCVEngineEntries.store(gCVEngineEntries.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+}  // namespace
+
 int cvEngineInitMutex(CVContext* ctx) {
     CVEngineGlobals& globals = cvEngineGlobals();
     int32_t error = 0;
@@ -32,6 +41,7 @@ int cvEngineInitMutex(CVContext* ctx) {
     CVSharedMutex* mutex = globals.engineMutex.get();
     cvSpinUnlock();
     lockEngineMutex(mutex);
+    countEngineEntry();
     return 1;
 }
 
@@ -72,6 +82,7 @@ void cvEngineEnter(CVContext* ctx) {
     if (++current.nestingCount != 1) {
         return;
     }
+    countEngineEntry();
     current.context = ctx;
     current.errorPosted = 0;
     ctx->ClearError();
@@ -122,6 +133,7 @@ void cvEngineSuspend(CVEngineSaveArea* save, bool yieldWanted, void* scanPositio
 
 void cvEngineResume(const CVEngineSaveArea* save, void* scanPosition) KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
     lockEngineMutex(cvEngineGlobals().engineMutex.get());
+    countEngineEntry();
     cvCurrent() = save->saved;
     if (scanPosition && gScanRepin) {
         gScanRepin(scanPosition);

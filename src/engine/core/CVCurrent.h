@@ -150,6 +150,13 @@ void cvUnregisterContext() KOLVAET_RELEASE(gCVEngineMutex);
 // Locks the engine mutex (recursively). The outermost entry makes ctx current, clears its error and the
 // error-posted flag and takes the connection slot from result word 5 (254: no transaction slot, no database).
 // The engine mutex must exist (a context was registered).
+// How many times a thread has taken the engine (an outermost entry, or a resumption after a suspension), counted
+// under its mutex; read without it, a copy of engine state taken at count n is still what the engine holds while
+// the count is n.
+extern std::atomic<uint64_t> gCVEngineEntries;
+inline uint64_t cvEngineEntries() {
+    return gCVEngineEntries.load(std::memory_order_relaxed);
+}
 void cvEngineEnter(CVContext* ctx) KOLVAET_ACQUIRE(gCVEngineMutex);
 void cvEngineLeave() KOLVAET_RELEASE(gCVEngineMutex);
 

@@ -218,3 +218,66 @@ TEST_F(SeekWalkKeyTest, JoinedKeysFindWhatTheCopyFinds) {
         c->Close(nullptr);
     }
 }
+
+// A finder's rows walked to the end, then back and forth: each turn meets the rows the forward walk met, in the
+// reverse order, each with its own key and month (the walk's end reads only the keys of the row past the last
+// one, under a 4-byte prefix that the keys share).
+TEST_F(SeekWalkKeyTest, RowsOfAKeyWalkedBackAfterTheEndAreTheForwardRowsReversed) {
+    CVConnection* c = createWalkDatabase("scroll.db", "");
+    ASSERT_NE(c, nullptr);
+    auto rowText = [](CVResultSet* rs) {
+        char k[16] = "", m[8] = "";
+        rs->GetString(2, k, sizeof k);
+        rs->GetString(3, m, sizeof m);
+        return std::to_string(rs->GetInt(1)) + ":" + k + ":" + m;
+    };
+    for (const char* where : {"k = ?", "k = ? AND m = ?"}) {
+        CVPreparedStatement* indexed = c->PrepareStatement((std::string("SELECT id, k, m FROM w WHERE ") + where).c_str());
+        CVPreparedStatement* plain =
+            c->PrepareStatement((std::string("SELECT id, k, m FROM w_copy WHERE ") + where).c_str());
+        ASSERT_NE(indexed, nullptr) << code(c);
+        ASSERT_NE(plain, nullptr) << code(c);
+        EXPECT_NE(planOf(indexed).find("index-scan(w,w_km)"), std::string::npos) << planOf(indexed);
+        const bool byMonth = std::string(where).find('m') != std::string::npos;
+        for (const std::string& a : kSeekWalkValues) {
+            for (const std::string& month : kSeekWalkMonths) {
+                SCOPED_TRACE(std::string(where) + " with '" + a + "', '" + month + "'");
+                const std::vector<std::string> values =
+                    byMonth ? std::vector<std::string>{a, month} : std::vector<std::string>{a};
+                ASSERT_TRUE(bindTexts(plain, values));
+                CVResultSet* expected = plain->ExecuteQuery();
+                ASSERT_NE(expected, nullptr);
+                std::vector<std::string> copyRows;
+                while (expected->Next())
+                    copyRows.push_back(rowText(expected));
+                expected->Close();
+                ASSERT_TRUE(bindTexts(indexed, values));
+                CVResultSet* rs = indexed->ExecuteQuery();
+                ASSERT_NE(rs, nullptr);
+                std::vector<std::string> forward;
+                while (rs->Next())
+                    forward.push_back(rowText(rs));
+                std::vector<std::string> sortedForward = forward, sortedCopy = copyRows;
+                std::sort(sortedForward.begin(), sortedForward.end());
+                std::sort(sortedCopy.begin(), sortedCopy.end());
+                EXPECT_EQ(sortedForward, sortedCopy);
+                for (int turn = 0; turn < 2; ++turn) {
+                    std::vector<std::string> backward;
+                    while (rs->Previous())
+                        backward.push_back(rowText(rs));
+                    EXPECT_EQ(backward, std::vector<std::string>(forward.rbegin(), forward.rend())) << "turn " << turn;
+                    std::vector<std::string> again;
+                    while (rs->Next())
+                        again.push_back(rowText(rs));
+                    EXPECT_EQ(again, forward) << "turn " << turn;
+                }
+                rs->Close();
+                if (!byMonth)
+                    break;  // the month is not bound
+            }
+        }
+        indexed->Close();
+        plain->Close();
+    }
+    c->Close(nullptr);
+}

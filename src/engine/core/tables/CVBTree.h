@@ -196,9 +196,12 @@ class CVIndexScan {
     bool EndOfWalkKnown(int direction);
     // Step, and with a probe prefix (probeLength bytes) stops with 0 on the first entry whose prefix differs.
     // held: the pinned leaf the scan stands on, taken over (and released) instead of pinning it again; the
-    // guard is left empty.
+    // guard is left empty. With keysFirst, the row's key columns are read and compared with its first
+    // keysFirstColumns key columns before the row is read: a row of another key sets stepKeyDiffered_, its
+    // key columns alone read into row.
     uint32_t step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe, size_t probeLength,
-                  CVPagePin* held = nullptr, uint64_t skip = 0);
+                  CVPagePin* held = nullptr, uint64_t skip = 0, const CVRowBuffer* keysFirst = nullptr,
+                  uint16_t keysFirstColumns = 0);
     // SeekKey; with keep (and no skip), the leaf the seek ends on stays pinned in *keep.
     bool seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual, CVPagePin* keep);
 
@@ -233,6 +236,10 @@ class CVIndexScan {
     // The probe prefix of the last SeekKey (until the scan is positioned otherwise), for StepSeekKey.
     bool seekProbeKept_ = false;
     bool seekProbeExact_ = false;
+    // Steps of StepSeekRow since the seek: the one after the walk's first row reads its keys first, since a
+    // finder's walk of one key mostly ends there, on a row of another key with the same prefix.
+    uint32_t seekWalkSteps_ = 0;
+    bool stepKeyDiffered_ = false;
     uint16_t seekProbeColumns_ = 0;
     uint8_t seekProbeLength_ = 0;
     uint8_t seekProbe_[kCVMaxHashSize] = {};

@@ -106,7 +106,7 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns, ui
 }
 
 uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe, size_t probeLength,
-                           CVPagePin* held, uint64_t skip) {
+                           CVPagePin* held, uint64_t skip, const CVRowBuffer* keysFirst, uint16_t keysFirstColumns) {
     if (!table_) {
         return 0;  // a held leaf comes only from a seek, which needs the table
     }
@@ -284,6 +284,15 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             return rowId;
         }
         haveLastKey_ = false;  // a prefix that does not tell its key (NULL or not) is never skipped over
+        if (keysFirst != nullptr) {
+            if (!cvRowFetchKeys(row, rowId, o.x->keyDecodeCount)) {
+                return 0;
+            }
+            if (compareKeyColumns(*table_, *o.x, keysFirstColumns, *keysFirst, *row) != 0) {
+                stepKeyDiffered_ = true;
+                return rowId;
+            }
+        }
         if (!cvRowFetchAt(row, rowId, columns, address, owner, flags, skip)) {
             return 0;
         }
@@ -346,12 +355,15 @@ uint32_t CVIndexScan::StepSeekRow(int direction, const CVRowBuffer& key, uint16_
     if (walkEnd_.known && EndOfWalkKnown(direction)) {
         return 0;
     }
-    const uint32_t rid =
-        step(direction, row, std::max(x.keyDecodeCount, columns), seekProbe_, seekProbeLength_, nullptr, skip);
-    if (!rid) {
+    const bool keysFirst = !seekProbeExact_ && row != nullptr && seekWalkSteps_++ == 1;
+    stepKeyDiffered_ = false;
+    const uint32_t rid = step(direction, row, std::max(x.keyDecodeCount, columns), seekProbe_, seekProbeLength_,
+                              nullptr, skip, keysFirst ? &key : nullptr, keyColumns);
+    if (!rid || stepKeyDiffered_) {
         return 0;
     }
-    return seekProbeExact_ || compareKeyColumns(*table_, x, keyColumns, key, *row) == 0 ? rid : 0;
+    // Keys read first were equal: the row read after them is that row.
+    return keysFirst || seekProbeExact_ || compareKeyColumns(*table_, x, keyColumns, key, *row) == 0 ? rid : 0;
 }
 
 bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual) {
@@ -386,6 +398,7 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
     walkEnd_.known = false;
     seekProbeKept_ = true;
     seekProbeExact_ = o.exact;
+    seekWalkSteps_ = 0;
     seekProbeColumns_ = o.keyColumns;
     seekProbeLength_ = static_cast<uint8_t>(o.prefixLength);
     std::memcpy(seekProbe_, o.prefix, o.prefixLength);

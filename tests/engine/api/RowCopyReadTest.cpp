@@ -1,0 +1,270 @@
+// Reads of a query's current row, whichever way they are answered (a request, or the copy of the row a result set
+// keeps between requests), give the row's own values: in any order, over rows wider than one copied run, between
+// reads of other result sets and after other statements have changed the rows.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/api/ApiFixture.h"
+#include "engine/api/CVStmt.h"
+
+namespace {
+
+// A wide table: id, then groups of a NUMERIC(12,2), a VARCHAR(20), a DOUBLE and an INTEGER, every seventh value
+// null. Values follow from the row and the column, so that each read has its expected value.
+constexpr int kWideGroups = 12;  // 48 value columns: more than one copied run
+constexpr int kWideRows = 5;
+constexpr uint16_t kWideColumns = 1 + 4 * kWideGroups;
+
+bool wideIsNull(int row, int column) {
+    return (row * 31 + column) % 7 == 0;
+}
+double wideNumber(int row, int column) {
+    return row * 100 + column + 0.25 * (column % 4);  // exact in two decimals and in a double
+}
+std::string wideText(int row, int column) {
+    return "r" + std::to_string(row) + "c" + std::to_string(column) + std::string(static_cast<size_t>(column % 5), 'x');
+}
+char wideKind(int column) {
+    return column == 1 ? 'i' : "ntdi"[(column - 2) % 4];
+}
+
+std::string wideCreateSql() {
+    std::string sql = "CREATE TABLE wide (c1 INTEGER PRIMARY KEY";
+    for (int column = 2; column <= kWideColumns; ++column) {
+        const char* type = wideKind(column) == 'n'   ? "NUMERIC(12,2)"
+                           : wideKind(column) == 't' ? "VARCHAR(20)"
+                           : wideKind(column) == 'd' ? "DOUBLE"
+                                                     : "INTEGER";
+        sql += ", c" + std::to_string(column) + " " + type + " NULL";
+    }
+    return sql + ")";
+}
+
+std::string wideInsertSql(int row) {
+    std::string sql = "INSERT INTO wide VALUES (" + std::to_string(row);
+    for (int column = 2; column <= kWideColumns; ++column) {
+        sql += ", ";
+        if (wideIsNull(row, column)) {
+            sql += "NULL";
+        } else if (wideKind(column) == 't') {
+            sql += sqlQuoted(wideText(row, column));
+        } else if (wideKind(column) == 'i') {
+            sql += std::to_string(row * 1000 + column);
+        } else {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.2f", wideNumber(row, column));
+            sql += number;
+        }
+    }
+    return sql + ")";
+}
+
+class RowCopyReadTest : public ApiTest {
+  protected:
+    CVConnection* createWideTable() {
+        CVError error;
+        CVConnection* c = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
+        EXPECT_NE(c, nullptr) << error.sqlcode;
+        if (c == nullptr)
+            return nullptr;
+        EXPECT_TRUE(c->ExecuteStatement(wideCreateSql().c_str())) << code(c);
+        for (int row = 1; row <= kWideRows; ++row)
+            EXPECT_TRUE(c->ExecuteStatement(wideInsertSql(row).c_str())) << code(c);
+        EXPECT_TRUE(c->Commit());
+        return c;
+    }
+
+    // Reads one column of the row the way the application's finders do (a null test, then the value) and checks
+    // it against the row's own value.
+    static void expectColumn(CVConnection* c, CVResultSet* rs, int row, int column) {
+        const auto n = static_cast<uint16_t>(column);
+        SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
+        const bool null = column != 1 && wideIsNull(row, column);
+        EXPECT_EQ(rs->IsNull(n), null);
+        EXPECT_EQ(code(c), 0);
+        if (null) {
+            char text[8] = "?";
+            EXPECT_TRUE(rs->GetString(n, text, sizeof text));
+            EXPECT_STREQ(text, "");
+            return;
+        }
+        switch (wideKind(column)) {
+            case 'i':
+                EXPECT_EQ(rs->GetInt(n), column == 1 ? row : row * 1000 + column);
+                break;
+            case 't': {
+                char text[32] = "";
+                EXPECT_TRUE(rs->GetString(n, text, sizeof text));
+                EXPECT_EQ(std::string(text), wideText(row, column));
+                EXPECT_EQ(rs->GetStringLength(n), wideText(row, column).size());
+                // A buffer too small for the text gets its first bytes, as many as fit before the NUL.
+                char cut[4] = "";
+                EXPECT_TRUE(rs->GetString(n, cut, sizeof cut));
+                EXPECT_EQ(std::string(cut), wideText(row, column).substr(0, 3));
+                break;
+            }
+            default:
+                EXPECT_EQ(rs->GetDouble(n), wideNumber(row, column));
+                break;
+        }
+        EXPECT_EQ(code(c), 0);
+    }
+};
+
+TEST_F(RowCopyReadTest, ColumnsReadInAnyPatternGiveTheirRowsValues) {
+    CVConnection* c = createWideTable();
+    ASSERT_NE(c, nullptr);
+    std::string select = "SELECT c1";
+    for (int column = 2; column <= kWideColumns; ++column)
+        select += ", c" + std::to_string(column);
+    CVPreparedStatement* st = c->PrepareStatement((select + " FROM wide WHERE c1 >= ? ORDER BY c1").c_str());
+    ASSERT_NE(st, nullptr) << code(c);
+    std::vector<int> all;
+    for (int column = 1; column <= kWideColumns; ++column)
+        all.push_back(column);
+    const std::vector<int> reversed(all.rbegin(), all.rend());
+    std::vector<int> twice;
+    for (int column : all) {
+        twice.push_back(column);
+        twice.push_back(column);
+    }
+    const std::vector<std::vector<int>> patterns = {
+        all, reversed, twice, {1}, {kWideColumns}, {1, 2, 3}, {40, 2, 45, 1}, {36, 35, 34, 33, 1, 49}};
+    for (int execution = 0; execution < 2; ++execution) {
+        for (const std::vector<int>& pattern : patterns) {
+            const int32_t first = 1 + execution;
+            ASSERT_TRUE(st->SetParameterIntegerOfType(1, first, kCVValueInt32));
+            CVResultSet* rs = st->ExecuteQuery();
+            ASSERT_NE(rs, nullptr) << code(c);
+            for (int row = first; row <= kWideRows; ++row) {
+                ASSERT_TRUE(rs->Next()) << row;
+                for (const int column : pattern)
+                    expectColumn(c, rs, row, column);
+            }
+            EXPECT_FALSE(rs->Next());
+            rs->Close();
+        }
+    }
+    st->Close();
+    c->Close(nullptr);
+}
+
+// Two result sets read column by column in turn, and statements run between the reads of one row, each read
+// giving the row's own values.
+TEST_F(RowCopyReadTest, ReadsInTurnWithOtherResultSetsAndStatementsGiveTheirRowsValues) {
+    CVConnection* c = createWideTable();
+    ASSERT_NE(c, nullptr);
+    std::string list = "c1";
+    for (int column = 2; column <= kWideColumns; ++column)
+        list += ", c" + std::to_string(column);
+    CVPreparedStatement* up = c->PrepareStatement(("SELECT " + list + " FROM wide ORDER BY c1").c_str());
+    CVPreparedStatement* down = c->PrepareStatement(("SELECT " + list + " FROM wide ORDER BY c1 DESC").c_str());
+    CVPreparedStatement* count = c->PrepareStatement("SELECT COUNT(*) FROM wide WHERE c1 = ?");
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(count, nullptr);
+    CVResultSet* a = up->ExecuteQuery();
+    CVResultSet* b = down->ExecuteQuery();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (int i = 1; i <= kWideRows; ++i) {
+        ASSERT_TRUE(a->Next());
+        ASSERT_TRUE(b->Next());
+        for (int column = 1; column <= kWideColumns; ++column) {
+            expectColumn(c, a, i, column);
+            expectColumn(c, b, kWideRows + 1 - i, column);
+            expectColumn(c, a, i, column);
+            if (column % 10 == 0) {
+                // Another statement's request between two reads of the row.
+                ASSERT_TRUE(count->SetParameterIntegerOfType(1, i, kCVValueInt32));
+                CVResultSet* counted = count->ExecuteQuery();
+                ASSERT_NE(counted, nullptr);
+                ASSERT_TRUE(counted->Next());
+                EXPECT_EQ(counted->GetInt(1), 1);
+                counted->Close();
+            }
+        }
+    }
+    a->Close();
+    b->Close();
+    up->Close();
+    down->Close();
+    count->Close();
+    c->Close(nullptr);
+}
+
+// A read of the current row after another statement has changed that row gives what the statement layer's own
+// read gives then: a copy of the row made before the change is not used.
+TEST_F(RowCopyReadTest, ARowChangedBetweenReadsIsReadAsTheStatementLayerReadsIt) {
+    CVConnection* c = createWideTable();
+    ASSERT_NE(c, nullptr);
+    CVContext* ctx = c->GetEngineConnection();
+    uint16_t n = 0;
+    cvStmtPrepare(ctx, &n, "SELECT c1, c2, c3, c4 FROM wide WHERE c1 = 2", kCVStmtCompilePrepared);
+    ASSERT_EQ(ctx->sqlcode, 0);
+    cvStmtOpen(ctx, n);
+    cvStmtFetch(ctx, n, 2, 1);
+    ASSERT_EQ(ctx->sqlcode, 0);
+    CVStmtRowColumns columns;
+    // Each column as the result set reads it, against the statement layer's read of it.
+    auto expectSameReads = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (uint16_t column = 1; column <= 4; ++column) {
+                char viaCopy[32] = "";
+                char direct[32] = "";
+                int16_t copyIndicator = 0, directIndicator = 0;
+                CVHostItem copyItem{kCVHostText, sizeof viaCopy, viaCopy, &copyIndicator};
+                CVHostItem directItem{kCVHostText, sizeof direct, direct, &directIndicator};
+                if (!cvStmtRowDataFromCopy(ctx, &columns, column, &copyItem))
+                    cvStmtGetRowData(ctx, n, &columns, column, &copyItem);
+                const int32_t copyCode = ctx->sqlcode;
+                cvStmtGetData(ctx, n, column, &directItem);
+                EXPECT_EQ(copyCode, ctx->sqlcode) << "column " << column;
+                EXPECT_STREQ(viaCopy, direct) << "column " << column;
+                EXPECT_EQ(copyIndicator, directIndicator) << "column " << column;
+                double copyNumber = -1, directNumber = -2;
+                CVHostItem copyDouble{kCVHostDouble, 8, &copyNumber, &copyIndicator};
+                CVHostItem directDouble{kCVHostDouble, 8, &directNumber, &directIndicator};
+                if (column != 3) {
+                    if (!cvStmtRowDataFromCopy(ctx, &columns, column, &copyDouble))
+                        cvStmtGetRowData(ctx, n, &columns, column, &copyDouble);
+                    const int32_t doubleCode = ctx->sqlcode;
+                    cvStmtGetData(ctx, n, column, &directDouble);
+                    EXPECT_EQ(doubleCode, ctx->sqlcode) << "column " << column;
+                    EXPECT_EQ(copyNumber, directNumber) << "column " << column;
+                    EXPECT_EQ(copyIndicator, directIndicator) << "column " << column;
+                }
+            }
+        }
+    };
+    expectSameReads("before the change");
+    // The copy answers reads now: after the change it must not.
+    char text[32] = "";
+    int16_t indicator = 0;
+    CVHostItem item{kCVHostText, sizeof text, text, &indicator};
+    // Two reads of the row in turn: the second copies it.
+    cvStmtGetRowData(ctx, n, &columns, 1, &item);
+    cvStmtGetRowData(ctx, n, &columns, 2, &item);
+    EXPECT_TRUE(cvStmtRowDataFromCopy(ctx, &columns, 3, &item));
+    EXPECT_STREQ(text, wideText(2, 3).c_str());
+    EXPECT_TRUE(c->ExecuteStatement("UPDATE wide SET c2 = 7.5, c3 = 'changed', c4 = NULL WHERE c1 = 2")) << code(c);
+    EXPECT_FALSE(cvStmtRowDataFromCopy(ctx, &columns, 3, &item));
+    expectSameReads("after an update");
+    EXPECT_TRUE(c->ExecuteStatement("DELETE FROM wide WHERE c1 = 2")) << code(c);
+    expectSameReads("after a delete");
+    cvStmtClose(ctx, n);
+    // No cursor: the copy answers nothing, and the read reports what the statement layer reports.
+    EXPECT_FALSE(cvStmtRowDataFromCopy(ctx, &columns, 1, &item));
+    cvStmtGetRowData(ctx, n, &columns, 1, &item);
+    const int32_t rowDataCode = ctx->sqlcode;
+    cvStmtGetData(ctx, n, 1, &item);
+    EXPECT_EQ(rowDataCode, ctx->sqlcode);
+    EXPECT_LT(rowDataCode, 0);
+    cvStmtDrop(ctx, &n);
+    c->Close(nullptr);
+}
+
+}  // namespace
