@@ -198,7 +198,7 @@ function(_kolvaet_test_pch target)
     set(source "${PROJECT_BINARY_DIR}/kolvaet_test_pch.cpp")
     file(CONFIGURE OUTPUT "${source}" CONTENT "// The target of the test programs' precompiled header (KOLVAET_TEST_PCH).\n")
     add_library(kolvaet_test_pch OBJECT "${source}")
-    target_link_libraries(kolvaet_test_pch PRIVATE GTest::gmock GTest::gtest)
+    target_link_libraries(kolvaet_test_pch PRIVATE GTest::gtest)
     target_precompile_headers(kolvaet_test_pch PRIVATE <gtest/gtest.h>)
     _kolvaet_test_code_options(kolvaet_test_pch)
   endif()
@@ -227,16 +227,15 @@ function(kolvaet_test name)
     # anonymous namespace; each batch is still one translation unit, so that linkage is what the files mean.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  if(ARG_OPTIMIZED OR NOT KOLVAET_TEST_PCH)
+  if(ARG_OPTIMIZED)
     _kolvaet_use_test_compiler(${name})
-    if(KOLVAET_TEST_CODE_OPTIMIZE AND NOT ARG_OPTIMIZED)
-      # The libraries under test keep the configuration's optimisation; only the test programs' own files
-      # compile at this level (see the option).
-      target_compile_options(${name} PRIVATE ${KOLVAET_TEST_CODE_OPTIMIZE})
-    endif()
   else()
+    # The libraries under test keep the configuration's optimisation; only the test programs' own files
+    # compile at KOLVAET_TEST_CODE_OPTIMIZE (see the option), with the precompiled header where it is on.
     _kolvaet_test_code_options(${name})
-    _kolvaet_test_pch(${name})
+    if(KOLVAET_TEST_PCH)
+      _kolvaet_test_pch(${name})
+    endif()
   endif()
   if(KOLVAET_TESTS_PER_SUITE)
     # One test per suite, listed when CTest runs (as gtest_discover_tests lists its tests; see
