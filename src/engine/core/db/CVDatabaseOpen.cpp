@@ -2,7 +2,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/CVDigest.h"
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/CVSystem.h"
 #include "engine/core/db/CVCatalog.h"
@@ -22,17 +21,9 @@ constexpr size_t kMapAreaOffset = 20;
 constexpr int kCatalogMapSlot = 2;
 constexpr int kCatalogIndexSlot = 3;
 
-void mapDigest(const uint8_t* area, uint8_t out[16]) {
-    CVMd5Context md5;
-    cvMd5Init(&md5);
-    cvMd5Update(&md5, area, kCVMapAreaSize);
-    cvMd5Final(&md5, out);
-}
-
 bool writeMapRecord(CVDatabase* db, CVTableDescriptor* t) {
-    uint8_t digest[16];
-    mapDigest(t->mapArea, digest);
-    if (t->mapRecord && std::memcmp(digest, t->mapDigest, 16) == 0) {
+    // A checkpoint visits every table: one whose area is as last written costs a comparison of its bytes.
+    if (t->mapRecord && std::memcmp(t->mapArea, t->mapWritten, kCVMapAreaSize) == 0) {
         return true;
     }
     CVRecordHandle h;
@@ -45,7 +36,7 @@ bool writeMapRecord(CVDatabase* db, CVTableDescriptor* t) {
         cvRecordMarkDirty(db->store.get(), &h);
     }
     cvPageRelease(db->store.get(), &h);
-    std::memcpy(t->mapDigest, digest, 16);
+    std::memcpy(t->mapWritten, t->mapArea, kCVMapAreaSize);
     return true;
 }
 
@@ -171,7 +162,7 @@ bool cvTableLoadStorage(CVDatabase* db, CVTableDescriptor* t) {
         std::memcpy(h.data + kMapAreaOffset, t->mapArea, kCVMapAreaSize);
         cvPageRelease(db->store.get(), &h);
         t->mapRecord = id;
-        mapDigest(t->mapArea, t->mapDigest);
+        std::memcpy(t->mapWritten, t->mapArea, kCVMapAreaSize);
     } else {
         CVRecordHandle h;
         const uint8_t* p = cvPagePinRead(db->store.get(), t->mapRecord, &h);
@@ -185,7 +176,7 @@ bool cvTableLoadStorage(CVDatabase* db, CVTableDescriptor* t) {
         }
         std::memcpy(t->mapArea, p + kMapAreaOffset, kCVMapAreaSize);
         cvPageRelease(db->store.get(), &h);
-        mapDigest(t->mapArea, t->mapDigest);
+        std::memcpy(t->mapWritten, t->mapArea, kCVMapAreaSize);
     }
     for (uint16_t k = 0; k < t->IndexCount(); ++k) {
         if (t->indexes[k].headerRecord == 0) {

@@ -240,7 +240,7 @@ bool CVTableRebuild::Convert() {
     }
     new_->mapRecord = old_->mapRecord;
     std::memcpy(new_->mapArea, old_->mapArea, kCVMapAreaSize);
-    std::memcpy(new_->mapDigest, old_->mapDigest, sizeof new_->mapDigest);
+    std::memcpy(new_->mapWritten, old_->mapWritten, kCVMapAreaSize);
     new_->freeEntryHint = old_->freeEntryHint;
     // Both descriptors now name one directory: neither keeps what it knew of it.
     cvRowDirForget(new_);

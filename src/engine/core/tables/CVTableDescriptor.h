@@ -157,7 +157,7 @@ struct CVTableDescriptor {
     uint16_t handle = kCVNoTable;
     uint32_t mapRecord = 0;
     uint8_t mapArea[kCVMapAreaSize] = {};
-    uint8_t mapDigest[16] = {};
+    uint8_t mapWritten[kCVMapAreaSize] = {};  // mapArea as its map record holds it
     std::vector<std::pair<uint16_t, uint16_t>> referencingKeys;  // (table, index) of foreign keys to this table
     uint16_t freeEntryHint = 0;                                  // row directory search hint
     CVRowDirTally dirTally;
