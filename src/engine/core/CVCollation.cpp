@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/CVUtf.h"
+#include "engine/core/CVWordLoad.h"
 
 extern const CVCollation kCVBuiltinCollations[kCVBuiltinCollationCount];
 
@@ -13,31 +14,15 @@ namespace {
 
 constexpr uint8_t kBlank = 0x20;
 
-// Little-endian loads: the first byte in the lowest bits, so that the lowest differing bit marks the first
-// differing byte.
-template <typename T>
-T collationLoadLittle(const uint8_t* p) {
-    T v = 0;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) {
-        if constexpr (sizeof(T) == sizeof(uint64_t)) {
-            v = __builtin_bswap64(v);
-        } else {
-            v = __builtin_bswap32(v);
-        }
-    }
-    return v;
-}
-
 // The n bytes (1 to 8) at p as a little-endian word, the bytes above them zero, without reading past p + n.
 [[gnu::always_inline]] inline uint64_t collationLoadWord(const uint8_t* p, size_t n) {
     if (n == sizeof(uint64_t)) {
-        return collationLoadLittle<uint64_t>(p);
+        return cvLoadWord<uint64_t, std::endian::little>(p);
     }
     if (n >= 4) {
         // Two loads of four that overlap on the bytes they share: OR keeps each byte where it belongs.
-        return static_cast<uint64_t>(collationLoadLittle<uint32_t>(p)) |
-               static_cast<uint64_t>(collationLoadLittle<uint32_t>(p + n - 4)) << (8 * (n - 4));
+        return static_cast<uint64_t>(cvLoadWord<uint32_t, std::endian::little>(p)) |
+               static_cast<uint64_t>(cvLoadWord<uint32_t, std::endian::little>(p + n - 4)) << (8 * (n - 4));
     }
     // 1 to 3 bytes: the first, the middle and the last cover them all.
     return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[n / 2]) << (8 * (n / 2)) |

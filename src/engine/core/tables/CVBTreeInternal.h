@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/CVWordLoad.h"
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVRowCache.h"
 #include "engine/core/tables/CVRowDirectory.h"
@@ -265,34 +266,18 @@ inline void noteEqual(Op& o, uint32_t rid, uint8_t owner, uint16_t flags) {
     }
 }
 
-// A word read from memory as the number its bytes spell in big-endian order, so that words compare as
-// their bytes do.
-template <typename T>
-inline T bigEndianWord(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) {
-        if constexpr (sizeof(T) == sizeof(uint64_t)) {
-            v = __builtin_bswap64(v);
-        } else {
-            v = __builtin_bswap32(v);
-        }
-    }
-    return v;
-}
-
 // Unsigned byte order of two prefixes of n bytes (-1, 0, 1), as memcmp gives it. Prefixes are a few bytes
 // (an integer key is 2 to 8), so words read big-endian beat a call that first dispatches on the length.
 inline int comparePrefix(const uint8_t* a, const uint8_t* b, size_t n) {
     size_t i = 0;
     for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
-        const uint64_t x = bigEndianWord<uint64_t>(a + i), y = bigEndianWord<uint64_t>(b + i);
+        const uint64_t x = cvLoadWord<uint64_t, std::endian::big>(a + i), y = cvLoadWord<uint64_t, std::endian::big>(b + i);
         if (x != y) {
             return x < y ? -1 : 1;
         }
     }
     if (i + sizeof(uint32_t) <= n) {
-        const uint32_t x = bigEndianWord<uint32_t>(a + i), y = bigEndianWord<uint32_t>(b + i);
+        const uint32_t x = cvLoadWord<uint32_t, std::endian::big>(a + i), y = cvLoadWord<uint32_t, std::endian::big>(b + i);
         if (x != y) {
             return x < y ? -1 : 1;
         }
