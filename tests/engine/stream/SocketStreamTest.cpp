@@ -10,6 +10,7 @@
 #include "support/httpserver/TempDir.h"
 #include "support/httpserver/TestPki.h"
 
+using testsupport::ClosedPort;
 using testsupport::LoopbackServer;
 using testsupport::ServerConnection;
 
@@ -30,13 +31,6 @@ struct SocketStreams : ::testing::Test {
     }
     CVSocketStream* socket(CVSyncStream& s) { return static_cast<CVSocketStream*>(s.top.get()); }
 };
-
-uint16_t closedPort() {
-    LoopbackServer server([](ServerConnection&) {});
-    uint16_t port = server.port();
-    server.stop();
-    return port;
-}
 
 std::string readSome(CVStream& s, size_t n) {
     std::string out(n, '\0');
@@ -90,7 +84,8 @@ TEST_F(SocketStreams, DataPeerCloseAndRefusal) {
     EXPECT_EQ(error.Parameters()[0], "1");
     s->top->Disconnect();
 
-    CVStreamParams refused{{"host", "127.0.0.1"}, {"port", std::to_string(closedPort())}};
+    const ClosedPort closed;
+    CVStreamParams refused{{"host", "127.0.0.1"}, {"port", std::to_string(closed.port())}};
     s = open("tcpip", refused);
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(s->top->Connect());

@@ -15,6 +15,7 @@
 
 using platform::NetStatus;
 using platform::TcpSocket;
+using testsupport::ClosedPort;
 using testsupport::LoopbackServer;
 using testsupport::ServerConnection;
 
@@ -22,14 +23,6 @@ namespace {
 
 std::vector<uint8_t> bytes(const std::string& s) {
     return {s.begin(), s.end()};
-}
-
-// A port on which nobody listens: bound once, then released.
-uint16_t closedPort() {
-    LoopbackServer server([](ServerConnection&) {});
-    uint16_t port = server.port();
-    server.stop();
-    return port;
 }
 
 std::string readAll(TcpSocket& s) {
@@ -60,7 +53,7 @@ TEST(TcpSocket, EchoesAndSeesPeerClose) {
 
 TEST(TcpSocket, RefusedConnectionCarriesErrno) {
     TcpSocket s;
-    EXPECT_FALSE(s.connect("127.0.0.1", closedPort()));
+    EXPECT_FALSE(s.connect("127.0.0.1", ClosedPort().port()));
     EXPECT_EQ(s.lastError().status, NetStatus::refused);
     EXPECT_EQ(s.lastError().code, ECONNREFUSED);
 }
@@ -257,6 +250,6 @@ TEST_F(TlsSocketTest, CertificateListsAndRsaKey) {
 TEST(Reachability, ConnectsOnlyWhereSomeoneListens) {
     LoopbackServer server([](ServerConnection&) {});
     EXPECT_TRUE(platform::canConnect("127.0.0.1", server.port(), 2));
-    EXPECT_FALSE(platform::canConnect("127.0.0.1", closedPort(), 2));
+    EXPECT_FALSE(platform::canConnect("127.0.0.1", ClosedPort().port(), 2));
     (void)platform::hasNetworkInterface();  // machine-dependent; must simply answer
 }

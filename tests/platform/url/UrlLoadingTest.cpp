@@ -37,13 +37,6 @@ UrlRequest makeRequest(std::string url, std::string method = "GET", double timeo
     return request;
 }
 
-uint16_t closedPort() {
-    testsupport::LoopbackServer server([](testsupport::ServerConnection&) {});
-    uint16_t port = server.port();
-    server.stop();
-    return port;
-}
-
 }  // namespace
 
 TEST(UrlLoading, PostSendsHeadersAndExactBodyAndReadsTheAnswer) {
@@ -98,7 +91,7 @@ TEST(UrlLoading, ErrorStatusesAreResponsesAndGetSendsNoBody) {
 
 TEST(UrlLoading, TransportFailuresGiveAnError) {
     UrlError error;
-    EXPECT_FALSE(sendSynchronousRequest(makeRequest("http://127.0.0.1:" + std::to_string(closedPort()) + "/"), &error));
+    EXPECT_FALSE(sendSynchronousRequest(makeRequest("http://127.0.0.1:" + std::to_string(testsupport::ClosedPort().port()) + "/"), &error));
     EXPECT_NE(error.code, 0);
     EXPECT_FALSE(error.message.empty());
 
@@ -218,7 +211,7 @@ TEST(UrlLoading, ARefusedServerCertificateSaysWhy) {
     }
     // Other failures carry no certificate reason.
     UrlError refused;
-    EXPECT_FALSE(sendSynchronousRequest(makeRequest("http://127.0.0.1:" + std::to_string(closedPort()) + "/"), &refused));
+    EXPECT_FALSE(sendSynchronousRequest(makeRequest("http://127.0.0.1:" + std::to_string(testsupport::ClosedPort().port()) + "/"), &refused));
     EXPECT_TRUE(refused.certificateProblem.empty());
 }
 

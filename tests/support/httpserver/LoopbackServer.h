@@ -81,4 +81,21 @@ class LoopbackServer {
     std::vector<int> openFds_;
 };
 
+// A port on 127.0.0.1 on which nothing listens, for as long as the object lives: the port is bound without a
+// listener, so a connection to it is refused and no other server (of this process or another) can take it meanwhile.
+// Throws std::runtime_error when no port can be had.
+class ClosedPort {
+  public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    uint16_t port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
 }  // namespace testsupport

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/httpserver/LoopbackServer.h"
 #include "support/httpserver/TempDir.h"
 
 extern char** environ;
@@ -152,21 +151,6 @@ class Program {
     std::vector<std::string> err_;  // guarded by mutex_
 };
 
-// A loopback port on which nothing listens: one the system just gave out and took back.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 class MsgDeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -204,8 +188,8 @@ TEST_F(MsgDeviceTest, AStartThatCannotGoOnSaysWhyInOneSentence) {
     const fs::path damaged = dir_.path() / "damaged";
     fs::create_directories(damaged / "Library");
     testsupport::writeFile((damaged / "Library" / "keychain.kc").string(), "not a keychain");
-    const int closed = closedPort();
-    ASSERT_NE(closed, 0);
+    const testsupport::ClosedPort closedPort;
+    const int closed = closedPort.port();
 
     struct Case {
         std::vector<std::string> args;
