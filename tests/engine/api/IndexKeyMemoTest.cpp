@@ -79,35 +79,67 @@ class IndexKeyMemoTest : public ApiTest {
     }
 
     // Every finder by both columns and by the first, over w and over w_copy, for keys of every pdv (and
-    // some between them) and of categories: the same ids.
+    // some between them) and of categories: the same ids. Over w_copy, which has no index to use, the finder by
+    // both columns finds the ids that the finders by each column both find (each scan once per key, not once per
+    // pair of keys).
     void expectFindersAgree(CVConnection* c, const char* step, const char* first = "a", const char* second = "b") {
         SCOPED_TRACE(step);
         const std::string both = std::string(" WHERE ") + first + " = ? AND " + second + " = ? ORDER BY id";
         const std::string one = std::string(" WHERE ") + first + " = ? ORDER BY id";
         CVPreparedStatement* indexedBoth = c->PrepareStatement(("SELECT id FROM w" + both).c_str());
-        CVPreparedStatement* plainBoth = c->PrepareStatement(("SELECT id FROM w_copy" + both).c_str());
         CVPreparedStatement* indexedOne = c->PrepareStatement(("SELECT id FROM w" + one).c_str());
-        CVPreparedStatement* plainOne = c->PrepareStatement(("SELECT id FROM w_copy" + one).c_str());
-        ASSERT_TRUE(indexedBoth && plainBoth && indexedOne && plainOne) << code(c);
+        CVPreparedStatement* plainFirst = c->PrepareStatement(("SELECT id FROM w_copy" + one).c_str());
+        CVPreparedStatement* plainSecond =
+            c->PrepareStatement(("SELECT id FROM w_copy WHERE " + std::string(second) + " = ? ORDER BY id").c_str());
+        ASSERT_TRUE(indexedBoth && indexedOne && plainFirst && plainSecond) << code(c);
         EXPECT_NE(planOf(indexedBoth).find("index-scan(w,w_ab)"), std::string::npos) << planOf(indexedBoth);
+        EXPECT_EQ(planOf(plainFirst).find("index-scan"), std::string::npos) << planOf(plainFirst);
         std::vector<std::string> pdvs, categories = {"50000000000", "5000000000x", "5000000000", "9", ""};
         for (int p = -1; p <= kMemoPdvs + kMemoPdvs / 2; ++p)
             pdvs.push_back(memoPdv(p));
         for (int k = 0; k <= kMemoCategories; ++k)
             categories.push_back(memoCategory(k));
         const bool byPdv = std::string(first) == "a";
-        std::vector<std::string> seconds;
-        for (size_t i = 0; i < (byPdv ? categories : pdvs).size(); i += byPdv ? 4 : 9)
+        std::vector<std::string> seconds, secondIds;
+        for (size_t i = 0; i < (byPdv ? categories : pdvs).size(); i += byPdv ? 4 : 9) {
             seconds.push_back((byPdv ? categories : pdvs)[i]);
+            secondIds.push_back(memoRows(plainSecond, {seconds.back()}));
+        }
         for (const std::string& x : byPdv ? pdvs : categories) {
-            EXPECT_EQ(memoRows(indexedOne, {x}), memoRows(plainOne, {x})) << "'" << x << "'";
-            for (const std::string& y : seconds)
-                EXPECT_EQ(memoRows(indexedBoth, {x, y}), memoRows(plainBoth, {x, y})) << "'" << x << "', '" << y << "'";
+            const std::string firstIds = memoRows(plainFirst, {x});
+            EXPECT_EQ(memoRows(indexedOne, {x}), firstIds) << "'" << x << "'";
+            for (size_t i = 0; i < seconds.size(); ++i)
+                EXPECT_EQ(memoRows(indexedBoth, {x, seconds[i]}), commonIds(firstIds, secondIds[i]))
+                    << "'" << x << "', '" << seconds[i] << "'";
         }
         indexedBoth->Close();
-        plainBoth->Close();
         indexedOne->Close();
-        plainOne->Close();
+        plainFirst->Close();
+        plainSecond->Close();
+    }
+
+    // The ids of both lists ("3 17 ", each in increasing order), in that order.
+    static std::string commonIds(const std::string& left, const std::string& right) {
+        auto parse = [](const std::string& list) {
+            std::vector<long long> ids;
+            for (size_t at = 0, end; (end = list.find(' ', at)) != std::string::npos; at = end + 1)
+                ids.push_back(std::stoll(list.substr(at, end - at)));
+            return ids;
+        };
+        const std::vector<long long> a = parse(left), b = parse(right);
+        std::string out;
+        for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            if (a[i] < b[j]) {
+                ++i;
+            } else if (b[j] < a[i]) {
+                ++j;
+            } else {
+                out += std::to_string(a[i]) + " ";
+                ++i;
+                ++j;
+            }
+        }
+        return out;
     }
 
     // The statement run on both tables (%s stands for the table's name).
