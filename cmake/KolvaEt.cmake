@@ -205,6 +205,26 @@ function(_kolvaet_test_pch target)
   target_precompile_headers(${target} REUSE_FROM kolvaet_test_pch)
 endfunction()
 
+# Where the tests write their files (their databases, homes, logs): beside each test program in the build tree
+# (empty), or under this folder in the build tree's layout. scripts/test.sh points it at a memory-backed file
+# system where the machine has one with room: the tests' commits, checkpoints and first starts sync their files
+# many thousand times, and on a disk that is about a tenth of the test run's processor time.
+set(KOLVAET_TEST_SCRATCH "" CACHE PATH "Folder for the tests' files, in the build tree's layout (empty: the build tree)")
+
+# kolvaet_test_scratch(<var> <name>): the folder <name> for the files of the tests of the current directory ("."
+# for the directory's own folder).
+function(kolvaet_test_scratch var name)
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}")
+  if(KOLVAET_TEST_SCRATCH)
+    file(RELATIVE_PATH relative "${PROJECT_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    set(folder "${KOLVAET_TEST_SCRATCH}/${relative}")
+  endif()
+  if(NOT name STREQUAL ".")
+    set(folder "${folder}/${name}")
+  endif()
+  set(${var} "${folder}" PARENT_SCOPE)
+endfunction()
+
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED])
 # One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
 # tests cannot share a process (the application object and its package databases are process-wide), so its
@@ -218,6 +238,7 @@ function(kolvaet_test name)
     return()
   endif()
   set(members ${srcs})
+  kolvaet_test_scratch(tmp tmp)
   kolvaet_unity_sources(srcs ${name} ${KOLVAET_TEST_BATCH} ${srcs})
   add_executable(${name} ${srcs} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
@@ -246,10 +267,11 @@ function(kolvaet_test name)
 set(_kolvaet_exe [==[$<TARGET_FILE:${name}>]==])
 set(_kolvaet_emulator [==[$<TARGET_PROPERTY:${name},CROSSCOMPILING_EMULATOR>]==])
 set(_kolvaet_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
-set(_kolvaet_env [==[KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp]==])
+set(_kolvaet_env [==[KOLVAET_TEST_TMP=${tmp}]==])
 set(_kolvaet_out [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 if(EXISTS \"\${_kolvaet_exe}\")
-  if(NOT EXISTS \"\${_kolvaet_out}\" OR \"\${_kolvaet_exe}\" IS_NEWER_THAN \"\${_kolvaet_out}\")
+  if(NOT EXISTS \"\${_kolvaet_out}\" OR \"\${_kolvaet_exe}\" IS_NEWER_THAN \"\${_kolvaet_out}\" OR
+     \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${_kolvaet_out}\")
     include([==[${PROJECT_SOURCE_DIR}/cmake/KolvaEtSuites.cmake]==])
   endif()
   include(\"\${_kolvaet_out}\")
@@ -260,7 +282,7 @@ endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+                         PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
   endif()
   if(KOLVAET_WHOLE_RUNS AND ARG_WHOLE_PER_SUITE)
     # Each suite's tests in one process (the suites as the files declare them).
@@ -276,14 +298,14 @@ endif()
     foreach(suite IN LISTS suites)
       add_test(NAME whole.${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
       set_tests_properties(whole.${name}.${suite} PROPERTIES LABELS whole
-                           ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp-whole-${suite}")
+                           ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}-whole-${suite}")
     endforeach()
   elseif(KOLVAET_WHOLE_RUNS)
     # The whole program in one process, beside the one-test-per-process runs: state that one test leaves
     # behind for the next shows here. Its own temporary folder keeps it apart from the runs beside it.
     add_test(NAME whole.${name} COMMAND ${name})
     set_tests_properties(whole.${name} PROPERTIES LABELS whole
-                         ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp-whole")
+                         ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}-whole")
   endif()
 endfunction()
 
@@ -302,24 +324,25 @@ function(kolvaet_fuzz name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   kolvaet_fuzz_coverage(${name})
   set_property(GLOBAL APPEND PROPERTY KOLVAET_FUZZ_TARGETS ${name})
+  kolvaet_test_scratch(tmp tmp)
   if(KOLVAET_LIBFUZZER)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(found "${CMAKE_CURRENT_BINARY_DIR}/${name}-found")
     add_test(NAME fuzz.${name} COMMAND ${name} -runs=0 "${ARG_CORPUS}")
-    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
-    file(MAKE_DIRECTORY "${found}" "${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
+    file(MAKE_DIRECTORY "${found}" "${tmp}")
     add_test(NAME fuzz.${name}.run
              COMMAND ${name} -seed=1 -max_total_time=${KOLVAET_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
                      -print_final_stats=1 "${found}" "${ARG_CORPUS}")
     math(EXPR limit "${KOLVAET_FUZZ_SECONDS} * 2 + 120")
     set_tests_properties(fuzz.${name}.run PROPERTIES LABELS libfuzzer TIMEOUT ${limit}
-                         ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+                         ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
   else()
     _kolvaet_use_test_compiler(${name})
     target_link_libraries(${name} PRIVATE kolvaet_fuzz_driver)
     add_test(NAME fuzz.${name} COMMAND ${name} "${ARG_CORPUS}")
-    file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/tmp")
-    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    file(MAKE_DIRECTORY "${tmp}")
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
   endif()
 endfunction()
 

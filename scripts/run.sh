@@ -8,7 +8,8 @@
 # keeps its folder, its state and its ports in that home, so a later run meets the same server (a kept port that
 # another program took is replaced, with a warning); KOLVAET_DEMO_STATE names another state file. --scale N
 # gives the back end N times the demo set's points of sale with their children, activities, alerts and figures
-# (KOLVAET_DEMO_SCALE=N does the same; --scale wins).
+# (KOLVAET_DEMO_SCALE=N does the same; --scale wins). KOLVAET_DEMO_CACHE names a folder where the back end keeps
+# what its start reads of the model and the data set, and its keys, for the next start with the same inputs.
 # Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the application runs offscreen and writes a
 # screenshot of its front page into the home, printing its path. The terminal shows the ports, that path and the
 # warnings and errors; the application's log goes to $KOLVAET_HOME/Library/Logs/kolvaet-app.log and the back
@@ -114,6 +115,7 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   fi
   [[ -n "$state" ]] && server_args+=(--state "$state")
   [[ -n "$scale" ]] && server_args+=(--scale "$scale")
+  [[ -n "${KOLVAET_DEMO_CACHE:-}" ]] && server_args+=(--cache "$KOLVAET_DEMO_CACHE")
   # The back end reads its commands from a pipe that this script holds open; it ends with the application.
   mkfifo "$work/commands"
   "$server" "${server_args[@]}" <"$work/commands" >"$work/ports" 2> >(server_errors >&2) &

@@ -54,6 +54,27 @@ jobs=$(nproc)
 # target fuzzes for a share of that (5 seconds at least), so that the stage takes about the same wall time
 # everywhere. KOLVAET_FUZZ_SECONDS, when set, gives the time itself.
 fuzz_seconds=${KOLVAET_FUZZ_SECONDS:-$(( jobs >= 8 ? 20 : (jobs * 20 / 8 > 5 ? jobs * 20 / 8 : 5) ))}
+# The tests' files (their databases, application homes and logs) go to a memory-backed file system where the
+# machine has one with room, a folder per checkout and preset, emptied at each run; otherwise, or with
+# KOLVAET_TEST_SCRATCH set to an empty text, into the build tree (KOLVAET_TEST_SCRATCH in cmake/KolvaEt.cmake).
+scratch_root=""
+if [[ -n "${KOLVAET_TEST_SCRATCH+set}" ]]; then
+  scratch_root=$KOLVAET_TEST_SCRATCH
+elif [[ -d /dev/shm && -w /dev/shm && "$(stat -f -c %T /dev/shm 2>/dev/null)" == tmpfs ]] &&
+  (($(df -Pk /dev/shm | awk 'NR == 2 { print $4 }') >= 3 * 1024 * 1024)); then
+  scratch_root="/dev/shm/kolvaet-tests-$(id -u)-$(printf '%s' "$PWD" | cksum | cut -d ' ' -f 1)"
+fi
+# The folder of a preset's test files (empty: the build tree), emptied.
+scratch_for() {
+  [[ -n "$scratch_root" ]] || return 0
+  rm -rf "${scratch_root:?}/$1"
+  mkdir -p "$scratch_root/$1"
+  printf '%s' "$scratch_root/$1"
+}
+if [[ -n "$scratch_root" ]]; then
+  echo "the tests' files go to $scratch_root"
+fi
+
 # Many tests spend their time waiting (sockets, back-off delays, child processes), so CTest runs two for each
 # core.
 test_jobs=$((jobs * 2))
@@ -97,9 +118,9 @@ stop_background_build() {
 trap 'stop_background_build; print_stages' EXIT
 
 stage "dev build"
-cmake --preset dev -DKOLVAET_FUZZ_SECONDS="$fuzz_seconds"
+cmake --preset dev -DKOLVAET_FUZZ_SECONDS="$fuzz_seconds" -DKOLVAET_TEST_SCRATCH="$(scratch_for dev)"
 cmake --build --preset dev -j "$jobs"
-cmake --preset release >/dev/null
+cmake --preset release -DKOLVAET_TEST_SCRATCH="$(scratch_for release)" >/dev/null
 start_background_build release
 stage "dev tests"
 ctest --preset dev -j "$test_jobs"
@@ -136,7 +157,7 @@ tsan_probe() {
 tsan_ok=0
 if tsan_probe; then
   tsan_ok=1
-  cmake --preset tsan >/dev/null
+  cmake --preset tsan -DKOLVAET_TEST_SCRATCH="$(scratch_for tsan)" >/dev/null
   start_background_build tsan
 fi
 stage "release tests"

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 const char* const kUsage =
     "usage: kolvaet-demo-server [--data DIR] [--today YYYY-MM-DD] [--state FILE] [--settings-out FILE]\n"
-    "                           [--folder DIR] [--model DIR] [--async-replay] [--scale N]\n"
+    "                           [--folder DIR] [--model DIR] [--async-replay] [--scale N] [--cache DIR]\n"
     "  --data DIR           the data set (default: the data folder beside the sources)\n"
     "  --today YYYY-MM-DD   the day relative dates resolve against (default: today)\n"
     "  --state FILE         keep the server's state and its ports in FILE across runs (default: in memory\n"
@@ -32,6 +32,8 @@ const char* const kUsage =
     "  --async-replay       answer replays in the synchronisation that \"asyncReplayCompleted\" starts\n"
     "  --scale N            N times the data set's points of sale, each copy with its children, load controls,\n"
     "                       activities, alerts and figures (1 to 999; default 1)\n"
+    "  --cache DIR          keep what a start reads of the model and the data set, and the keys of its CA and\n"
+    "                       server, in DIR for the next start with the same inputs (default: none)\n"
     "  --help, --version\n"
     "commands on standard input:\n"
     "  alerta               a new critical alert, and the device is told to synchronise\n"
@@ -96,6 +98,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.scale = static_cast<int>(n);
+        } else if (arg == "--cache") {
+            options.inputsCache = value("a folder");
         } else if (arg == "--async-replay") {
             options.asyncReplay = true;
         } else {

@@ -49,6 +49,7 @@ World* world() {
         cvCurrent().database = &w->db;
         const char* base = std::getenv("KOLVAET_TEST_TMP");
         std::filesystem::path dir = base ? base : std::filesystem::temp_directory_path();
+        std::filesystem::create_directories(dir);
         const std::string path = (dir / ("tables-fuzz-" + std::to_string(getpid()) + ".db")).string();
         std::filesystem::remove(path);
         CVStoreParams p;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ constexpr int kMaxParams = 64;  // parameters read from one input
 std::string scratchPath() {
     const char* base = std::getenv("KOLVAET_TEST_TMP");
     std::string dir = base && *base ? base : "/tmp";
+    std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
+    std::filesystem::create_directories(dir, ignored);
     return dir + "/param-file-fuzz-" + std::to_string(::getpid());
 }
 

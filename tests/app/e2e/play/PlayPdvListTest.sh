@@ -62,7 +62,8 @@ case "$mode" in
   scale)
     play "$work/home-1" demo || fail "the demo-size start ended with status $?"
     check_played demo
-    KOLVAET_DEMO_SCALE=250 play "$work/home-250" large || fail "the large start ended with status $?"
+    # Its one start at that size keeps nothing for another.
+    KOLVAET_DEMO_SCALE=250 KOLVAET_DEMO_CACHE="" play "$work/home-250" large || fail "the large start ended with status $?"
     check_played large
     [[ "$(listed large)" -eq $((250 * $(listed demo))) ]] ||
       fail "the large list holds $(listed large), not 250 times $(listed demo)"

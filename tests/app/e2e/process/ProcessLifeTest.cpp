@@ -185,10 +185,12 @@ class ProcessLife : public ::testing::Test {
     // The demo back end as scripts/run.sh starts it: its folder and state in the home, its commands on a pipe.
     std::unique_ptr<Process> startBackend(const fs::path& home) {
         fs::create_directories(home / "demo-backend");
+        // The back ends of the program's tests share what their starts read and their keys.
         auto server = std::make_unique<Process>(
             std::vector<std::string>{KOLVAET_E2E_SERVER, "--folder", (home / "demo-backend").string(),
                                      "--settings-out", settingsFile(home).string(), "--state",
-                                     (home / "demo-backend" / "state.json").string()},
+                                     (home / "demo-backend" / "state.json").string(), "--cache",
+                                     (root_.parent_path() / "demo-cache").string()},
             std::map<std::string, std::string>{}, logs("backend"), true);
         EXPECT_TRUE(server->waitFor([&] { return server->outHas("settings "); }, 300)) << tail(server->err());
         return server;
