@@ -734,7 +734,9 @@ void BALMORID_NONAMEAppDelegate::operacionesReset(PackageId package) {
         postNotification(u"initChargeInit");
     }
     try {
-        (void)link.recordResetOperations(XoSettingController::upperCaseSyncUser());
+        // A first start killed after recording them must not send them twice.
+        (void)link.recordResetOperations(XoSettingController::upperCaseSyncUser(),
+                                         PackageLink::ResetRecording::unlessRecorded);
     } catch (const std::exception& e) {
         // The reset request could not be recorded: the first start cannot be completed.
         MBO_LOG(2, u"Error en las operaciones de reset: %@", textOf(e));

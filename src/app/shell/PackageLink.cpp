@@ -189,32 +189,44 @@ class RealLink final : public PackageLink {
         it->second(user);
         return true;
     }
-    std::vector<std::u16string> recordResetOperations(const std::u16string& user) override {
+    std::vector<std::u16string> recordResetOperations(const std::u16string& user, ResetRecording recording) override {
         std::vector<std::u16string> done;
+        // Whether the reset of a load control of class Row is to be recorded now.
+        const auto wanted = [&]<typename Row>(std::u16string (Row::*number)()) {
+            return recording == ResetRecording::everyTime || !resetRecorded<Row>(user, number);
+        };
         if (id_ == PackageId::kolva) {
-            auto head = kolva::ZYR_KOLVAPDV_HEAD_LDCTRL::getInstance();
-            head->setUSERID(user);
-            head->setPDV_NUMBER(u"");
-            head->PDV_HEAD_LDCTRL_RESET();
-            head->submitPending();
-            done.push_back(u"PDV_HEAD_LDCTRL_RESET");
-            auto pdv = kolva::ZYR_KOLVAPDV_LDCTRL::getInstance();
-            pdv->setUSERID(user);
-            pdv->setPDV_NUMBER(u"");
-            pdv->PDV_LDCTRL_RESET();
-            pdv->submitPending();
-            done.push_back(u"PDV_LDCTRL_RESET");
+            if (wanted(&kolva::ZYR_KOLVAPDV_HEAD_LDCTRL::PDV_NUMBER)) {
+                auto head = kolva::ZYR_KOLVAPDV_HEAD_LDCTRL::getInstance();
+                head->setUSERID(user);
+                head->setPDV_NUMBER(u"");
+                head->PDV_HEAD_LDCTRL_RESET();
+                head->submitPending();
+                done.push_back(u"PDV_HEAD_LDCTRL_RESET");
+            }
+            if (wanted(&kolva::ZYR_KOLVAPDV_LDCTRL::PDV_NUMBER)) {
+                auto pdv = kolva::ZYR_KOLVAPDV_LDCTRL::getInstance();
+                pdv->setUSERID(user);
+                pdv->setPDV_NUMBER(u"");
+                pdv->PDV_LDCTRL_RESET();
+                pdv->submitPending();
+                done.push_back(u"PDV_LDCTRL_RESET");
+            }
         } else {
-            auto action = cmkt::ZYR_CMKTACTION_LDCTRL::getInstance();
-            action->setUSERID(user);
-            action->RESET_ACTION_LDCTRL();
-            action->submitPending();
-            done.push_back(u"RESET_ACTION_LDCTRL");
-            auto lead = cmkt::ZYR_CMKTLEAD_LDCTRL::getInstance();
-            lead->setUSERID(user);
-            lead->RESET_LEAD_LDCTRL();
-            lead->submitPending();
-            done.push_back(u"RESET_LEAD_LDCTRL");
+            if (wanted(&cmkt::ZYR_CMKTACTION_LDCTRL::ACTION_ID)) {
+                auto action = cmkt::ZYR_CMKTACTION_LDCTRL::getInstance();
+                action->setUSERID(user);
+                action->RESET_ACTION_LDCTRL();
+                action->submitPending();
+                done.push_back(u"RESET_ACTION_LDCTRL");
+            }
+            if (wanted(&cmkt::ZYR_CMKTLEAD_LDCTRL::LEAD_ID)) {
+                auto lead = cmkt::ZYR_CMKTLEAD_LDCTRL::getInstance();
+                lead->setUSERID(user);
+                lead->RESET_LEAD_LDCTRL();
+                lead->submitPending();
+                done.push_back(u"RESET_LEAD_LDCTRL");
+            }
         }
         return done;
     }
@@ -226,6 +238,16 @@ class RealLink final : public PackageLink {
     }
 
   private:
+    // Whether the user's reset of the load control of class Row is in the package: its row with the empty number.
+    template <typename Row>
+    static bool resetRecorded(const std::u16string& user, std::u16string (Row::*number)()) {
+        const auto rows = Row::findAll();
+        for (int32_t i = 0; rows && i < rows->size(); ++i)
+            if (const auto row = std::dynamic_pointer_cast<Row>(rows->getObject(i));
+                row && row->USERID() == user && ((*row).*number)().empty())
+                return true;
+        return false;
+    }
     std::shared_ptr<packages::PackageDatabase> db() const {
         if (id_ == PackageId::kolva)
             return kolva::ZYR_KOLVAKOLVADB::instance();

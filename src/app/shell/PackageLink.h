@@ -55,10 +55,15 @@ class PackageLink {
     // Sets and saves the synchronisation user of the generated class of that name. Returns false when the class
     // is not generated in this build (its family waits), so nothing was set.
     virtual bool setSyncUser(const std::u16string& className, const std::u16string& user) = 0;
+    // How a reset of a load control is recorded: every time (the daily synchronisation's), or only where none of
+    // the user's is in the package yet (the first start's, which a start killed after recording them repeats).
+    enum class ResetRecording { everyTime, unlessRecorded };
     // Records the package's reset operations of its load controls for the user, submitted for the next
     // synchronisation (KOLVA: point-of-sale head and point of sale with the empty number; CMKT: actions and leads).
+    // A recorded reset is the user's row with the empty number, waiting to be sent or as the server confirmed it.
     // Returns the operation names recorded, in order.
-    virtual std::vector<std::u16string> recordResetOperations(const std::u16string& user) = 0;
+    virtual std::vector<std::u16string> recordResetOperations(const std::u16string& user,
+                                                              ResetRecording recording = ResetRecording::everyTime) = 0;
     // The package reports every later event to the handler.
     virtual void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) = 0;
     // Whether any row of the package has a pending change (KOLVA: the shell's check of the classes it submits,

@@ -129,7 +129,7 @@ class RecordingLink final : public PackageLink {
         call("syncUser " + platform::u8(className) + " '" + platform::u8(user) + "'");
         return true;
     }
-    std::vector<std::u16string> recordResetOperations(const std::u16string& user) override {
+    std::vector<std::u16string> recordResetOperations(const std::u16string& user, ResetRecording) override {
         call("resets " + platform::u8(user));
         return {};
     }

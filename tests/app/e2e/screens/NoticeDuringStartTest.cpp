@@ -61,8 +61,8 @@ class NoticeBeforeSubscribing final : public PackageLink {
     bool setSyncUser(const std::u16string& className, const std::u16string& user) override {
         return real_.setSyncUser(className, user);
     }
-    std::vector<std::u16string> recordResetOperations(const std::u16string& user) override {
-        return real_.recordResetOperations(user);
+    std::vector<std::u16string> recordResetOperations(const std::u16string& user, ResetRecording recording) override {
+        return real_.recordResetOperations(user, recording);
     }
     void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) override {
         real_.registerCallbackHandler(handler);

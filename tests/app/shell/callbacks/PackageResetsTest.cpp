@@ -29,5 +29,21 @@ TEST_F(CmktResetsTest, TheActionThenTheLeadLoadControlIsResetForTheUser) {
     EXPECT_NE(lead->replayPending(), 0) << "submitted for the next synchronisation";
 }
 
+// The first start records its resets only where none of the user's is in the package yet, so that a start killed
+// after recording them (before it marked them done) does not send them twice; the daily one records them again.
+TEST_F(CmktResetsTest, TheFirstStartRecordsTheResetsOnceTheDailySynchronisationEachTime) {
+    using Recording = app::PackageLink::ResetRecording;
+    auto& link = *app::realPackageLinks().cmkt;
+    const std::vector<std::u16string> both{u"RESET_ACTION_LDCTRL", u"RESET_LEAD_LDCTRL"};
+    EXPECT_EQ(link.recordResetOperations(u"JGARCIA", Recording::unlessRecorded), both);
+    EXPECT_EQ(link.recordResetOperations(u"JGARCIA", Recording::unlessRecorded), std::vector<std::u16string>{});
+    EXPECT_EQ(ZYR_CMKTACTION_LDCTRL::getPendingObjects()->size(), 1);
+    EXPECT_EQ(ZYR_CMKTLEAD_LDCTRL::getPendingObjects()->size(), 1);
+    EXPECT_EQ(link.recordResetOperations(u"OTRO", Recording::unlessRecorded), both) << "another user's are its own";
+    EXPECT_EQ(link.recordResetOperations(u"JGARCIA", Recording::everyTime), both);
+    EXPECT_EQ(ZYR_CMKTACTION_LDCTRL::getPendingObjects()->size(), 3);
+    EXPECT_EQ(ZYR_CMKTLEAD_LDCTRL::getPendingObjects()->size(), 3);
+}
+
 }  // namespace
 }  // namespace cmkt::testing
