@@ -109,11 +109,16 @@ kill_tree() {
   done
   kill "$1" 2>/dev/null || true
 }
+docs_pid=""
+docs_log=""
 stop_background_build() {
   if [[ -n "$background_pid" ]]; then
     kill_tree "$background_pid"
   fi
-  rm -f "$background_log"
+  if [[ -n "$docs_pid" ]]; then
+    kill_tree "$docs_pid"
+  fi
+  rm -f "$background_log" "$docs_log"
 }
 trap 'stop_background_build; print_stages' EXIT
 
@@ -222,9 +227,12 @@ check_app_run_command() {
 }
 check_app_run_command
 
-# Every example of README.md and docs/ that is marked runnable, on fresh homes, as the page says it prints.
-stage "documentation examples"
-bash scripts/check-docs.sh
+# Every example of README.md and docs/ that is marked runnable, on fresh homes, as the page says it prints. The
+# examples spend most of their time waiting (a start that runs until its --quit-after), so they run beside the
+# tsan tests and the fuzzing; their stage is the wait for them at the end.
+docs_log=$(mktemp)
+bash scripts/check-docs.sh >"$docs_log" 2>&1 &
+docs_pid=$!
 
 stage "tsan build and tests"
 if ((tsan_ok)); then
@@ -236,3 +244,13 @@ fi
 # CPU-bound, so one a core.
 stage "fuzzing"
 ctest --preset fuzz -j "$jobs"
+
+stage "documentation examples"
+docs_status=0
+wait "$docs_pid" || docs_status=$?
+docs_pid=""
+cat "$docs_log"
+if ((docs_status != 0)); then
+  echo "the pages' examples failed" >&2
+  exit "$docs_status"
+fi
