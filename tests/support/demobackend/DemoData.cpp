@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -305,20 +306,35 @@ class Loader {
                 }
             rows = std::move(next);
         }
+        // The random values' ranges, read once for all the rows.
+        struct Range {
+            std::string name;
+            double lo = 0, hi = 0, scale = 1;
+            int decimals = 0;
+        };
+        std::vector<Range> ranges;
+        for (const auto& [name, range] : random.items()) {
+            Range r{name, range.value("min", 0.0), range.value("max", 0.0), 1, range.value("decimals", 0)};
+            if (r.hi < r.lo || r.decimals < 0 || r.decimals > 8)
+                throw fail("\"random\" of \"" + name + "\" needs min <= max and 0..8 decimals");
+            r.scale = std::pow(10.0, r.decimals);
+            ranges.push_back(std::move(r));
+        }
         for (json& r : rows) {
             for (const auto& [name, value] : fixed.items())
                 r[name] = value;
-            for (const auto& [name, range] : random.items()) {
-                const double lo = range.value("min", 0.0), hi = range.value("max", 0.0);
-                const int decimals = range.value("decimals", 0);
-                if (hi < lo || decimals < 0 || decimals > 8)
-                    throw fail("\"random\" of \"" + name + "\" needs min <= max and 0..8 decimals");
+            for (const Range& range : ranges) {
                 const double unit = static_cast<double>(next(state) >> 11) / 9007199254740992.0;
-                const double scale = std::pow(10.0, decimals);
-                const double drawn = std::round((lo + (hi - lo) * unit) * scale) / scale;
-                char buffer[64];
-                std::snprintf(buffer, sizeof buffer, "%.*f", decimals, drawn);
-                r[name] = decimals == 0 ? json(static_cast<int64_t>(drawn)) : json(std::string(buffer));
+                const double drawn = std::round((range.lo + (range.hi - range.lo) * unit) * range.scale) / range.scale;
+                if (range.decimals == 0) {
+                    r[range.name] = static_cast<int64_t>(drawn);
+                    continue;
+                }
+                // As printf's "%.*f" writes it.
+                char buffer[400];
+                const auto written =
+                    std::to_chars(buffer, buffer + sizeof buffer, drawn, std::chars_format::fixed, range.decimals);
+                r[range.name] = std::string(buffer, written.ptr);
             }
         }
         return rows;
