@@ -191,42 +191,33 @@ class RealLink final : public PackageLink {
     }
     std::vector<std::u16string> recordResetOperations(const std::u16string& user, ResetRecording recording) override {
         std::vector<std::u16string> done;
-        // Whether the reset of a load control of class Row is to be recorded now.
-        const auto wanted = [&]<typename Row>(std::u16string (Row::*number)()) {
-            return recording == ResetRecording::everyTime || !resetRecorded<Row>(user, number);
+        // The reset of the load control of class Row for the user, unless it is recorded and only a missing one
+        // is wanted. setNumber, where given, sets the empty number the row is reset with.
+        const auto reset = [&]<typename Row>(std::u16string (Row::*number)(),
+                                             void (Row::*setNumber)(const std::u16string&), void (Row::*operation)(),
+                                             const char16_t* name) {
+            if (recording == ResetRecording::unlessRecorded && resetRecorded<Row>(user, number))
+                return;
+            auto row = Row::getInstance();
+            row->setUSERID(user);
+            if (setNumber)
+                ((*row).*setNumber)(u"");
+            ((*row).*operation)();
+            row->submitPending();
+            done.push_back(name);
         };
         if (id_ == PackageId::kolva) {
-            if (wanted(&kolva::ZYR_KOLVAPDV_HEAD_LDCTRL::PDV_NUMBER)) {
-                auto head = kolva::ZYR_KOLVAPDV_HEAD_LDCTRL::getInstance();
-                head->setUSERID(user);
-                head->setPDV_NUMBER(u"");
-                head->PDV_HEAD_LDCTRL_RESET();
-                head->submitPending();
-                done.push_back(u"PDV_HEAD_LDCTRL_RESET");
-            }
-            if (wanted(&kolva::ZYR_KOLVAPDV_LDCTRL::PDV_NUMBER)) {
-                auto pdv = kolva::ZYR_KOLVAPDV_LDCTRL::getInstance();
-                pdv->setUSERID(user);
-                pdv->setPDV_NUMBER(u"");
-                pdv->PDV_LDCTRL_RESET();
-                pdv->submitPending();
-                done.push_back(u"PDV_LDCTRL_RESET");
-            }
+            using Head = kolva::ZYR_KOLVAPDV_HEAD_LDCTRL;
+            using Pdv = kolva::ZYR_KOLVAPDV_LDCTRL;
+            reset(&Head::PDV_NUMBER, &Head::setPDV_NUMBER, &Head::PDV_HEAD_LDCTRL_RESET, u"PDV_HEAD_LDCTRL_RESET");
+            reset(&Pdv::PDV_NUMBER, &Pdv::setPDV_NUMBER, &Pdv::PDV_LDCTRL_RESET, u"PDV_LDCTRL_RESET");
         } else {
-            if (wanted(&cmkt::ZYR_CMKTACTION_LDCTRL::ACTION_ID)) {
-                auto action = cmkt::ZYR_CMKTACTION_LDCTRL::getInstance();
-                action->setUSERID(user);
-                action->RESET_ACTION_LDCTRL();
-                action->submitPending();
-                done.push_back(u"RESET_ACTION_LDCTRL");
-            }
-            if (wanted(&cmkt::ZYR_CMKTLEAD_LDCTRL::LEAD_ID)) {
-                auto lead = cmkt::ZYR_CMKTLEAD_LDCTRL::getInstance();
-                lead->setUSERID(user);
-                lead->RESET_LEAD_LDCTRL();
-                lead->submitPending();
-                done.push_back(u"RESET_LEAD_LDCTRL");
-            }
+            using Action = cmkt::ZYR_CMKTACTION_LDCTRL;
+            using Lead = cmkt::ZYR_CMKTLEAD_LDCTRL;
+            reset(&Action::ACTION_ID, static_cast<void (Action::*)(const std::u16string&)>(nullptr),
+                  &Action::RESET_ACTION_LDCTRL, u"RESET_ACTION_LDCTRL");
+            reset(&Lead::LEAD_ID, static_cast<void (Lead::*)(const std::u16string&)>(nullptr),
+                  &Lead::RESET_LEAD_LDCTRL, u"RESET_LEAD_LDCTRL");
         }
         return done;
     }
