@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -133,31 +134,45 @@ std::string ServerConnection::peerCommonName() const {
 LoopbackServer::LoopbackServer(Handler handler, const ServerTls* tls, uint16_t port) : handler_(std::move(handler)) {
     // The server's TLS writes go through write(2); a client that hangs up must not end the test program.
     ::signal(SIGPIPE, SIG_IGN);
+    // What the constructor made goes again when it throws (a port that is taken, say, which a caller may try
+    // again with another): the destructor does not run then.
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(nullptr, &SSL_CTX_free);
     if (tls != nullptr) {
-        ctx_ = SSL_CTX_new(TLS_server_method());
-        if (SSL_CTX_use_certificate_chain_file(ctx_, tls->certFile.c_str()) != 1 ||
-            SSL_CTX_use_PrivateKey_file(ctx_, tls->keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        ctx.reset(SSL_CTX_new(TLS_server_method()));
+        if (!ctx || SSL_CTX_use_certificate_chain_file(ctx.get(), tls->certFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(ctx.get(), tls->keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
             throw std::runtime_error("server certificate not usable");
         if (!tls->clientCaFile.empty()) {
-            SSL_CTX_load_verify_locations(ctx_, tls->clientCaFile.c_str(), nullptr);
-            SSL_CTX_set_client_CA_list(ctx_, SSL_load_client_CA_file(tls->clientCaFile.c_str()));
-            SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+            SSL_CTX_load_verify_locations(ctx.get(), tls->clientCaFile.c_str(), nullptr);
+            SSL_CTX_set_client_CA_list(ctx.get(), SSL_load_client_CA_file(tls->clientCaFile.c_str()));
+            SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
         }
     }
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
     // A fixed port given by a person may still be in TIME_WAIT from the previous run.
     int reuse = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(listenFd_, 16) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
     socklen_t len = sizeof(addr);
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    listenFd_ = fd;
     port_ = ntohs(addr.sin_port);
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    ctx_ = ctx.release();
+    try {
+        acceptThread_ = std::thread([this] { acceptLoop(); });
+    } catch (...) {
+        ::close(listenFd_);
+        SSL_CTX_free(ctx_);
+        throw;
+    }
 }
 
 LoopbackServer::~LoopbackServer() {

@@ -7,13 +7,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
 #include "support/httpserver/HttpTestServer.h"
+#include "support/httpserver/LoopbackServer.h"
 #include "support/httpserver/TempDir.h"
+#include "support/httpserver/TestPki.h"
 
 namespace testsupport {
 namespace {
@@ -92,6 +95,30 @@ TEST(ManyConnectionsTest, EachOfThousandsOfConnectionsIsAnsweredAndNoneIsHeldAft
     EXPECT_EQ(requests.back().body, std::to_string(kWarmUp + kConnections - 1));
     EXPECT_EQ(requests.back().connectionIndex, kWarmUp + kConnections);
     EXPECT_EQ(server.connections(), kWarmUp + kConnections);
+}
+
+// The open file descriptors of this process.
+size_t openFiles() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// A TLS server asked for a port that is taken does not start, and keeps nothing of the attempt (its socket, its
+// context with the certificate): the demo back end tries one port after another until one is free. (A context
+// that stayed would fail the sanitized build's leak check at the program's end.)
+TEST(ManyConnectionsTest, AServerThatCannotListenHoldsNothing) {
+    TempDir folder("taken-port");
+    const TestPki pki(folder.path().string(), 2048, TestPki::Parts::caAndServer);
+    const ServerTls tls{pki.serverCertFile, pki.serverKeyFile, ""};
+    const ClosedPort taken;
+    const size_t before = openFiles();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_THROW(LoopbackServer([](ServerConnection&) {}, &tls, taken.port()), std::runtime_error);
+    EXPECT_EQ(openFiles(), before);
+    LoopbackServer elsewhere([](ServerConnection&) {}, &tls);
+    EXPECT_NE(elsewhere.port(), taken.port());
 }
 
 // The de-duplication service of one demo back end, called again and again as a device would over a long run, with
