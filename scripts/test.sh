@@ -254,3 +254,8 @@ if ((docs_status != 0)); then
   echo "the pages' examples failed" >&2
   exit "$docs_status"
 fi
+
+# Everything passed: the tests' files in memory go (after a failure they stay, to be looked at, until the next run).
+if [[ -n "$scratch_root" && -z "${KOLVAET_TEST_SCRATCH+set}" ]]; then
+  rm -rf "$scratch_root"
+fi
