@@ -28,6 +28,8 @@ cd "$(dirname "$0")/.."
 # otherwise the release configuration is set up and built.
 build="${KOLVAET_BUILD_DIR:-}"
 if [[ -z "$build" ]]; then
+  # shellcheck source-path=SCRIPTDIR source=ccache-env.sh
+  source scripts/ccache-env.sh
   bash scripts/setup.sh >&2
   cmake --preset release >/dev/null
 fi

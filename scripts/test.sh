@@ -9,17 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-
-# The compiler cache keys on paths relative to the checkout, so a clone in another folder reuses its entries.
-# Every preset's objects must fit in it at once, so that a second run finds them all: a configured size below
-# 20 GB is raised to that for this run.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-if command -v ccache >/dev/null 2>&1; then
-  configured=$(ccache -k max_size 2>/dev/null || true)
-  if ! awk -v m="$configured" 'BEGIN { exit !(m ~ /^[0-9.]+T$/ || (m ~ /^[0-9.]+G$/ && m + 0 >= 20)) }'; then
-    export CCACHE_MAXSIZE=20G
-  fi
-fi
+# shellcheck source-path=SCRIPTDIR source=ccache-env.sh
+source scripts/ccache-env.sh
 
 # Each stage's wall time, printed at the end (also when a stage fails).
 stage_names=()
