@@ -3,13 +3,16 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 #include "app/shell/XoMBOController.h"
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/sync/ZYRSynchronizationGroup.h"
 #include "objectlayer/mbs/ZYRApplication.h"
+#include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/ZYRQuery.h"
+#include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/util/MBOLogger.h"
-#include "platform/text/Utf.h"
 #include "packages/cmkt/ActionLdCtrl.h"
 #include "packages/cmkt/ActionQuotas.h"
 #include "packages/cmkt/Actions.h"
@@ -33,6 +36,8 @@
 #include "packages/kolva/TaskLoadControl.h"
 #include "packages/kolva/Tasks.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "platform/core/Object.h"
+#include "platform/text/Utf.h"
 
 namespace app {
 namespace {
@@ -191,16 +196,15 @@ class RealLink final : public PackageLink {
     }
     std::vector<std::u16string> recordResetOperations(const std::u16string& user, ResetRecording recording) override {
         std::vector<std::u16string> done;
-        // The reset of the load control of class Row for the user, unless it is recorded and only a missing one
-        // is wanted. setNumber, where given, sets the empty number the row is reset with.
-        const auto reset = [&]<typename Row>(std::u16string (Row::*number)(),
-                                             void (Row::*setNumber)(const std::u16string&), void (Row::*operation)(),
+        // The reset of the load control of class Row for the user (its attribute `number` empty), unless it is
+        // recorded and only a missing one is wanted. setNumber, unless nullptr, sets that number to the empty text.
+        const auto reset = [&]<typename Row>(const char16_t* number, auto setNumber, void (Row::*operation)(),
                                              const char16_t* name) {
             if (recording == ResetRecording::unlessRecorded && resetRecorded<Row>(user, number))
                 return;
             auto row = Row::getInstance();
             row->setUSERID(user);
-            if (setNumber)
+            if constexpr (!std::is_null_pointer_v<decltype(setNumber)>)
                 ((*row).*setNumber)(u"");
             ((*row).*operation)();
             row->submitPending();
@@ -209,15 +213,13 @@ class RealLink final : public PackageLink {
         if (id_ == PackageId::kolva) {
             using Head = kolva::ZYR_KOLVAPDV_HEAD_LDCTRL;
             using Pdv = kolva::ZYR_KOLVAPDV_LDCTRL;
-            reset(&Head::PDV_NUMBER, &Head::setPDV_NUMBER, &Head::PDV_HEAD_LDCTRL_RESET, u"PDV_HEAD_LDCTRL_RESET");
-            reset(&Pdv::PDV_NUMBER, &Pdv::setPDV_NUMBER, &Pdv::PDV_LDCTRL_RESET, u"PDV_LDCTRL_RESET");
+            reset(u"PDV_NUMBER", &Head::setPDV_NUMBER, &Head::PDV_HEAD_LDCTRL_RESET, u"PDV_HEAD_LDCTRL_RESET");
+            reset(u"PDV_NUMBER", &Pdv::setPDV_NUMBER, &Pdv::PDV_LDCTRL_RESET, u"PDV_LDCTRL_RESET");
         } else {
             using Action = cmkt::ZYR_CMKTACTION_LDCTRL;
             using Lead = cmkt::ZYR_CMKTLEAD_LDCTRL;
-            reset(&Action::ACTION_ID, static_cast<void (Action::*)(const std::u16string&)>(nullptr),
-                  &Action::RESET_ACTION_LDCTRL, u"RESET_ACTION_LDCTRL");
-            reset(&Lead::LEAD_ID, static_cast<void (Lead::*)(const std::u16string&)>(nullptr),
-                  &Lead::RESET_LEAD_LDCTRL, u"RESET_LEAD_LDCTRL");
+            reset(u"ACTION_ID", nullptr, &Action::RESET_ACTION_LDCTRL, u"RESET_ACTION_LDCTRL");
+            reset(u"LEAD_ID", nullptr, &Lead::RESET_LEAD_LDCTRL, u"RESET_LEAD_LDCTRL");
         }
         return done;
     }
@@ -229,15 +231,16 @@ class RealLink final : public PackageLink {
     }
 
   private:
-    // Whether the user's reset of the load control of class Row is in the package: its row with the empty number.
+    // Whether the user's reset of the load control of class Row is in the package: its row with the attribute
+    // `number` empty (NULL or the empty text), counted by the database, not read.
     template <typename Row>
-    static bool resetRecorded(const std::u16string& user, std::u16string (Row::*number)()) {
-        const auto rows = Row::findAll();
-        for (int32_t i = 0; rows && i < rows->size(); ++i)
-            if (const auto row = std::dynamic_pointer_cast<Row>(rows->getObject(i));
-                row && row->USERID() == user && ((*row).*number)().empty())
-                return true;
-        return false;
+    static bool resetRecorded(const std::u16string& user, const char16_t* number) {
+        using objectlayer::ZYRAttributeTest;
+        const auto empty =
+            ZYRAttributeTest::isNull(number)->or_(ZYRAttributeTest::equal(number, platform::box(std::u16string())));
+        auto query = objectlayer::ZYRQuery::getInstance();
+        query->setTestCriteria(ZYRAttributeTest::equal(u"USERID", platform::box(user))->and_(empty));
+        return Row::getSize(query) > 0;
     }
     std::shared_ptr<packages::PackageDatabase> db() const {
         if (id_ == PackageId::kolva)

@@ -3,6 +3,8 @@
 // must follow every change of the rows and of the index. Each step seeks many keys first (so that the memo holds the rows the searches
 // compare), then changes keys, reuses row ids, rolls back, rebuilds the index on other columns; after each,
 // every finder finds what the same finder over an unindexed copy with the same changes finds.
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,18 +129,11 @@ class IndexKeyMemoTest : public ApiTest {
             return ids;
         };
         const std::vector<long long> a = parse(left), b = parse(right);
+        std::vector<long long> both;
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
         std::string out;
-        for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-            if (a[i] < b[j]) {
-                ++i;
-            } else if (b[j] < a[i]) {
-                ++j;
-            } else {
-                out += std::to_string(a[i]) + " ";
-                ++i;
-                ++j;
-            }
-        }
+        for (const long long id : both)
+            out += std::to_string(id) + " ";
         return out;
     }
 

@@ -91,7 +91,8 @@ TEST(UrlLoading, ErrorStatusesAreResponsesAndGetSendsNoBody) {
 
 TEST(UrlLoading, TransportFailuresGiveAnError) {
     UrlError error;
-    EXPECT_FALSE(sendSynchronousRequest(makeRequest("http://127.0.0.1:" + std::to_string(testsupport::ClosedPort().port()) + "/"), &error));
+    EXPECT_FALSE(sendSynchronousRequest(
+        makeRequest("http://127.0.0.1:" + std::to_string(testsupport::ClosedPort().port()) + "/"), &error));
     EXPECT_NE(error.code, 0);
     EXPECT_FALSE(error.message.empty());
 
@@ -211,7 +212,8 @@ TEST(UrlLoading, ARefusedServerCertificateSaysWhy) {
     }
     // Other failures carry no certificate reason.
     UrlError refused;
-    EXPECT_FALSE(sendSynchronousRequest(makeRequest("http://127.0.0.1:" + std::to_string(testsupport::ClosedPort().port()) + "/"), &refused));
+    EXPECT_FALSE(sendSynchronousRequest(
+        makeRequest("http://127.0.0.1:" + std::to_string(testsupport::ClosedPort().port()) + "/"), &refused));
     EXPECT_TRUE(refused.certificateProblem.empty());
 }
 

@@ -271,13 +271,15 @@ inline void noteEqual(Op& o, uint32_t rid, uint8_t owner, uint16_t flags) {
 inline int comparePrefix(const uint8_t* a, const uint8_t* b, size_t n) {
     size_t i = 0;
     for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
-        const uint64_t x = cvLoadWord<uint64_t, std::endian::big>(a + i), y = cvLoadWord<uint64_t, std::endian::big>(b + i);
+        const uint64_t x = cvLoadWord<uint64_t, std::endian::big>(a + i),
+                       y = cvLoadWord<uint64_t, std::endian::big>(b + i);
         if (x != y) {
             return x < y ? -1 : 1;
         }
     }
     if (i + sizeof(uint32_t) <= n) {
-        const uint32_t x = cvLoadWord<uint32_t, std::endian::big>(a + i), y = cvLoadWord<uint32_t, std::endian::big>(b + i);
+        const uint32_t x = cvLoadWord<uint32_t, std::endian::big>(a + i),
+                       y = cvLoadWord<uint32_t, std::endian::big>(b + i);
         if (x != y) {
             return x < y ? -1 : 1;
         }
