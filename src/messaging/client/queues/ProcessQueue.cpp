@@ -39,6 +39,7 @@ void CqdcaProcessQueue::JoinFinishedThread() {
 }
 
 void CqdcaProcessQueue::Start() {
+    std::lock_guard<std::recursive_mutex> lifecycle(lifecycleMutex_);
     if (state_.load() != kStateStopped) {
         QD_SET_LAST_ERR(kQdcaErrAlreadyStarted, nullptr, 0, nullptr);
         return;
@@ -79,6 +80,7 @@ void CqdcaProcessQueue::RunQueueThread() {
 }
 
 void CqdcaProcessQueue::Stop() {
+    std::lock_guard<std::recursive_mutex> lifecycle(lifecycleMutex_);
     if (state_.load() != kStateRunning) {
         JoinFinishedThread();  // a thread that has just left its loop may still be in its last callback
         QD_SET_LAST_ERR(kQdcaErrNotStarted, nullptr, 0, nullptr);

@@ -13,7 +13,8 @@
 //   4. g_ConnectedEvent is set exactly while the server queue serves, and by every Stop (so waiters wake).
 //
 // Threads: Start, Stop, SignalStop and the registration calls may come from any thread; the loop runs on the
-// queue thread. The stop flag, the state and the in-callback flag are atomics shared by the two.
+// queue thread. The stop flag, the state and the in-callback flag are atomics shared by the two. Start and Stop
+// take turns (two starts from two threads would both see a stopped queue and start two threads).
 #pragma once
 
 #include <atomic>
@@ -78,6 +79,7 @@ class CqdcaProcessQueue : public CqdObject {
     void RequestStop() { stopFlag_.store(true); }
     CqdRequestOptions& Options() { return *options_; }
     CqdEvent& SleepEvent() { return sleepEvent_; }
+    std::recursive_mutex& LifecycleMutex() { return lifecycleMutex_; }
 
   private:
     std::unique_ptr<CqdRequestOptions> options_;
@@ -90,6 +92,7 @@ class CqdcaProcessQueue : public CqdObject {
     CqdEvent stoppedEvent_{true, true};  // set while state_ is stopped: Stop wakes at the thread's end
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> inStatusCallback_{false};
+    std::recursive_mutex lifecycleMutex_;  // held by Start and Stop (and a subclass's Stop around its own)
     std::mutex threadMutex_;  // guards thread_ and threadId_
     std::thread thread_;
     std::atomic<std::thread::id> threadId_{};

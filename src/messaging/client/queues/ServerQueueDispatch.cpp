@@ -424,7 +424,9 @@ void CqdcaProcessServerQueue::StopWorkerThreads() {
 }
 
 void CqdcaProcessServerQueue::Stop() {
-    // The workers end once the loop has ended (it may still hand off a request until then).
+    // The workers end once the loop has ended (it may still hand off a request until then); a start from another
+    // thread waits until they have (its loop starts workers of its own).
+    std::lock_guard<std::recursive_mutex> lifecycle(LifecycleMutex());
     CqdcaProcessQueue::Stop();
     if (GetLastErr()->ErrorCode() == kQdcaErrNotStarted)
         GetLastErr()->Clear();

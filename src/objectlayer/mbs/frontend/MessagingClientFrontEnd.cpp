@@ -250,6 +250,7 @@ void MessagingClientFrontEnd::suspendConnection() {
     std::lock_guard<std::recursive_mutex> lock(instanceMutex_);
     qdLog("MessagingClientLib: suspendConnection.");
     checkClientState(kStarted);
+    ZYREngine::getZYREngine().waitForStartToSettle();
     if (CVelkoQdcaClient* client = GetClientApp()->GetQdcaClient(); client != nullptr && !client->IsStopped())
         client->Stop();
 }
@@ -258,6 +259,7 @@ void MessagingClientFrontEnd::resumeConnection() {
     std::lock_guard<std::recursive_mutex> lock(instanceMutex_);
     qdLog("MessagingClientLib: resumeConnection.");
     checkClientState(kStarted);
+    ZYREngine::getZYREngine().waitForStartToSettle();
     if (CVelkoQdcaClient* client = GetClientApp()->GetQdcaClient(); client != nullptr && client->IsStopped())
         client->Start();
 }

@@ -89,6 +89,11 @@ void ZYREngine::myThreadMethod() {
     isItDeadYet_.store(true);
 }
 
+void ZYREngine::waitForStartToSettle() {
+    while (!engineRunning_.load() && !isItDeadYet_.load())
+        platform::RunLoop::current().runFor(kLoopSlice);
+}
+
 int32_t ZYREngine::BRNFNstopEngine() {
     MLog::log("ZYREngine -stopEngine");
     while (!isItDeadYet_.load()) {

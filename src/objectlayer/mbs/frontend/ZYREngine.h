@@ -9,6 +9,7 @@
 //   the next stop, also when the device client failed to start in the thread) a start does nothing and answers 0.
 //   The thread: StartClientEngine; when it answered 0, loops every 10 ms (passing wake-ups on) until told to end;
 //   then CleanupClientEngine.
+//   waitForStartToSettle: lets the suspend and the resume act on the client the thread starts, not beside it.
 //   BRNFNstopEngine: tells the thread to end and waits for it, turning the calling thread's run loop (the main
 //   queue on the main thread) in 0.1-second slices; then runs the wipe check and closes the message store.
 //
@@ -34,6 +35,9 @@ class ZYREngine {
 
     [[nodiscard]] int32_t BRNFNstartEngine();
     int32_t BRNFNstopEngine();
+    // Returns once a start in progress has reached its end (the device client started, or failed to), turning
+    // the calling thread's run loop meanwhile; at once when no engine thread is starting.
+    void waitForStartToSettle();
 
     bool keepThreadRunning() const { return keepThreadRunning_.load(); }
     void setKeepThreadRunning(bool value) { keepThreadRunning_.store(value); }

@@ -170,6 +170,17 @@ TEST_F(FrontEndTest, StateErrorsAre14810WithTheStatesMessage) {
     EXPECT_EQ(MessagingClientFrontEnd::clientState(), MessagingClientFrontEnd::kStarted);
 }
 
+// The start returns before the engine thread has made and started the device client: a suspend and a resume
+// right after it act on that client, not beside its start.
+TEST_F(FrontEndTest, ASuspendRightAfterTheStartStopsTheClientTheEngineStarts) {
+    frontEnd_->startClient();
+    frontEnd_->suspendConnection();
+    ASSERT_NE(GetClientApp()->GetQdcaClient(), nullptr);
+    EXPECT_TRUE(GetClientApp()->GetQdcaClient()->IsStopped());
+    frontEnd_->resumeConnection();
+    EXPECT_FALSE(GetClientApp()->GetQdcaClient()->IsStopped());
+}
+
 TEST_F(FrontEndTest, IncompleteSettingsRaise14802AndLeaveTheClientShutDown) {
     configure(false);
     EXPECT_FALSE(frontEnd_->isConfigured());
