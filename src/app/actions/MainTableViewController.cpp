@@ -62,12 +62,14 @@ ui::CardModel MultipleListViewController::card(int index, ui::Size size) const {
     const auto f = framesFor(size);
     auto& d = model.drawing;
     d.fillRect(f.stripe, c->stripe);
+    // Labels: each text centred in its frame's height, so that a name of two lines fills its frame and stays
+    // above the category (the frames overlap by 5 points).
     d.wrappedText(f.name, c->name, ui::FontSpec::system(kNameFont), ui::Color::black(), ui::TextAlignment::left,
-                  ui::kUnlimitedLines);
+                  ui::kUnlimitedLines, ui::VerticalAlignment::center);
     d.wrappedText(f.category, c->category, ui::FontSpec::system(kOtherFont), ui::Color::black(),
-                  ui::TextAlignment::left, ui::kUnlimitedLines);
+                  ui::TextAlignment::left, ui::kUnlimitedLines, ui::VerticalAlignment::center);
     d.wrappedText(f.date, c->date, ui::FontSpec::system(kOtherFont), ui::Color::black(), ui::TextAlignment::center,
-                  ui::kUnlimitedLines);
+                  ui::kUnlimitedLines, ui::VerticalAlignment::center);
     ui::Path border;
     border.addRect(f.container);
     d.stroke(std::move(border), ui::Color::black(), 1);

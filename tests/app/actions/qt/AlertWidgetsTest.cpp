@@ -18,6 +18,7 @@
 #include "app/shell/qt/FrontPageViews.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/CardListWidget.h"
+#include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -215,6 +216,18 @@ TEST_F(AlertWidgetsTest, CardAndHeaderTextsFitTheirFrames) {
                              frames.category, true));
             EXPECT_TRUE(
                 fits(card.date, ui::FontSpec::system(MultipleListViewController::kOtherFont), frames.date, false));
+            // As drawn: the name (of two lines for the hotel), the category and the date one below the other.
+            std::vector<std::pair<double, double>> spans;  // each text's top and bottom
+            for (const auto& text : source.card(i, {200, 100}).drawing.all<ui::DrawText>()) {
+                const auto& metrics = ui::qt::qtTextMetrics();
+                const auto block = ui::layoutText(text.text, text.font, text.rect.width(), text.lines, metrics);
+                const auto lines =
+                    ui::placeLines(block, text.rect, text.font, text.alignment, text.vertical, metrics);
+                spans.emplace_back(lines.front().box.origin.y, lines.back().box.origin.y + lines.back().box.size.height);
+            }
+            ASSERT_EQ(spans.size(), 3u);
+            EXPECT_LE(spans[0].second, spans[1].first) << platform::u8(card.name) << " runs into its category";
+            EXPECT_LE(spans[1].second, spans[2].first) << platform::u8(card.category) << " runs into the date";
         }
     }
     ASSERT_FALSE(overview->headers().empty());
