@@ -10,6 +10,7 @@ struct Table {
     std::mutex mutex;
     std::map<std::u16string, ImageRecipe, std::less<>> recipes;
     std::map<std::u16string, std::u16string, std::less<>> pressed;  // pressed name -> base name
+    std::uint64_t generation = 0;
 };
 
 Table& table() {
@@ -23,12 +24,20 @@ void ImageTable::add(std::u16string name, ImageRecipe recipe) {
     auto& t = table();
     std::lock_guard lock(t.mutex);
     t.recipes.insert_or_assign(std::move(name), std::move(recipe));
+    ++t.generation;
 }
 
 void ImageTable::addPressed(std::u16string name, std::u16string base) {
     auto& t = table();
     std::lock_guard lock(t.mutex);
     t.pressed.insert_or_assign(std::move(name), std::move(base));
+    ++t.generation;
+}
+
+std::uint64_t ImageTable::generation() {
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    return t.generation;
 }
 
 std::optional<ImageRecipe> ImageTable::find(std::u16string_view name) {

@@ -7,6 +7,7 @@
 // without an extension finds the ".png" image of that name, as the platform's image loading does ("3gris").
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ class ImageTable {
     static bool resolves(std::u16string_view name);
     // The names with a recipe of their own, then the registered pressed names.
     static std::vector<std::u16string> names();
+    // Goes up with every add and addPressed: what was made from the table before is stale once it changed.
+    static std::uint64_t generation();
 };
 
 }  // namespace ui

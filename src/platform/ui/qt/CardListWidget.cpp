@@ -24,7 +24,16 @@ CardListLayout CardListWidget::layout() const {
     return l;
 }
 
+const CardModel& CardListWidget::cardAt(int index, Size size) {
+    auto it = cards_.find(index);
+    if (it == cards_.end() || it->second.first != size) {
+        it = cards_.insert_or_assign(index, std::make_pair(size, source_->card(index, size))).first;
+    }
+    return it->second.second;
+}
+
 void CardListWidget::reload() {
+    cards_.clear();
     offset_ = layout().clampOffset(offset_);
     pressedCard_.reset();
     update();
@@ -52,7 +61,7 @@ void CardListWidget::paintEvent(QPaintEvent*) {
     const auto [first, last] = l.visibleRange(offset_);
     for (int i = first; i < last; ++i) {
         const Rect frame = l.cardFrame(i, height(), offset_);
-        const CardModel card = source_->card(i, frame.size);
+        const CardModel& card = cardAt(i, frame.size);
         p.save();
         p.translate(frame.x(), frame.y());
         p.setClipRect(QRectF(0, 0, frame.width(), frame.height()));

@@ -4,6 +4,12 @@
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
 #include "platform/ui/ImageTable.h"
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/QtConvert.h"
@@ -66,13 +72,7 @@ void renderPlaceholder(QPainter& p, const std::u16string& name, const QRectF& ta
     p.restore();
 }
 
-}  // namespace
-
-bool ImageCatalogue::isPlaceholder(const ImageName& name) {
-    return !ImageTable::resolves(name.name);
-}
-
-QImage ImageCatalogue::image(const ImageName& name, QSize size) {
+QImage renderImage(const ImageName& name, QSize size) {
     auto recipe = ImageTable::find(name.name);
     const auto base = recipe ? std::nullopt : ImageTable::pressedBase(name.name);
     if (!recipe && base) {
@@ -95,6 +95,58 @@ QImage ImageCatalogue::image(const ImageName& name, QSize size) {
         // The pressed state: the base image darkened where it is drawn.
         p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
         p.fillRect(target, QColor(0, 0, 0, 90));
+    }
+    return out;
+}
+
+// The rendered images by name and asked size. Every paint of a screen draws its backgrounds, buttons and icons
+// again; rendering them (an SVG parsed and drawn, a display list replayed) each time cost more than the rest of
+// the paint. Emptied when the table changes, and when it would hold more than kCacheBytes.
+constexpr qsizetype kCacheBytes = 48 * 1024 * 1024;
+
+struct Cache {
+    std::mutex mutex;
+    std::uint64_t generation = 0;
+    qsizetype bytes = 0;
+    std::map<std::tuple<std::u16string, int, int>, QImage> images;
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+}  // namespace
+
+bool ImageCatalogue::isPlaceholder(const ImageName& name) {
+    return !ImageTable::resolves(name.name);
+}
+
+QImage ImageCatalogue::image(const ImageName& name, QSize size) {
+    auto key = std::make_tuple(name.name, size.width(), size.height());
+    Cache& c = cache();
+    const std::uint64_t generation = ImageTable::generation();
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.generation != generation) {
+            c.images.clear();
+            c.bytes = 0;
+            c.generation = generation;
+        }
+        if (const auto it = c.images.find(key); it != c.images.end()) {
+            return it->second;
+        }
+    }
+    QImage out = renderImage(name, size);
+    std::lock_guard lock(c.mutex);
+    if (c.generation == generation) {
+        if (c.bytes + out.sizeInBytes() > kCacheBytes) {
+            c.images.clear();
+            c.bytes = 0;
+        }
+        if (out.sizeInBytes() <= kCacheBytes && c.images.emplace(std::move(key), out).second) {
+            c.bytes += out.sizeInBytes();
+        }
     }
     return out;
 }

@@ -14,7 +14,8 @@ namespace ui::qt {
 
 class ImageCatalogue {
   public:
-    // The image at the pixel size (the recipe's natural size when empty).
+    // The image at the pixel size (the recipe's natural size when empty). Each name and size is rendered once
+    // and kept (a few dozen megabytes at most) until the image table changes; any thread.
     static QImage image(const ImageName& name, QSize size = {});
     // Draws the image into the rectangle, stretched or repeated.
     static void draw(QPainter& painter, const ImageName& name, const QRectF& rect, ImageFill fill);

@@ -193,6 +193,24 @@ TEST_F(WidgetsTest, UnknownImagesDrawThePlaceholderAndPressedStatesTintTheirBase
     EXPECT_NE(QColor::fromRgba(placeholder.pixel(20, 20)).alpha(), 0);  // never empty
 }
 
+// The catalogue keeps what it rendered; a recipe registered again under the same name is what is drawn next.
+TEST_F(WidgetsTest, AnImageRegisteredAgainIsDrawnAnew) {
+    ImageRecipe recipe;
+    recipe.kind = ImageRecipe::Kind::gradient;
+    recipe.size = {20, 20};
+    recipe.top = recipe.bottom = Color::rgb(200, 0, 0);
+    ImageTable::add(u"B_Again.png", recipe);
+    EXPECT_EQ(QColor(ImageCatalogue::image({u"B_Again.png"}).pixel(10, 10)), QColor(200, 0, 0));
+    EXPECT_EQ(QColor(ImageCatalogue::image({u"B_Again.png"}, QSize(30, 30)).pixel(15, 15)), QColor(200, 0, 0));
+    recipe.top = recipe.bottom = Color::rgb(0, 0, 200);
+    ImageTable::add(u"B_Again.png", recipe);
+    EXPECT_EQ(QColor(ImageCatalogue::image({u"B_Again.png"}).pixel(10, 10)), QColor(0, 0, 200));
+    EXPECT_EQ(QColor(ImageCatalogue::image({u"B_Again.png"}, QSize(30, 30)).pixel(15, 15)), QColor(0, 0, 200));
+    // The pressed state follows its base.
+    EXPECT_GT(QColor(ImageCatalogue::image({u"B_Again_press.png"}).pixel(10, 10)).blue(), 0);
+    EXPECT_EQ(QColor(ImageCatalogue::image({u"B_Again_press.png"}).pixel(10, 10)).red(), 0);
+}
+
 TEST_F(WidgetsTest, DisplayListPainterFillsArcsAndGradients) {
     DisplayList list;
     Path arc;
