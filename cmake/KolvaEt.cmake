@@ -121,7 +121,8 @@ function(kolvaet_unity_sources outvar name size)
 endfunction()
 
 # The optimisation level of the test programs' own files, where it differs from the configuration's (empty:
-# the same). Both presets compile them at -O0: the code under test is the libraries, built at -O2 as users run
+# the same); release also drops their line tables (-g0, a tenth of their compile time: a failed check names its
+# file and line by itself, and the libraries under test keep theirs). Both presets compile them at -O0: the code under test is the libraries, built at -O2 as users run
 # them (release) or at -O1 under the sanitizers (dev), while GoogleTest's and GoogleMock's templates in the test
 # files make up most of what a cold build compiles, and cost half as much again at -O1 with g++ (three times as
 # much with clang and the sanitizers). A program whose files instantiate the same templates as the libraries it
@@ -132,7 +133,7 @@ endfunction()
 # in one process (ON): the same tests, without a process start and a sanitizer's exit checks for each.
 option(KOLVAET_TESTS_PER_SUITE "Run each test suite's tests in one process instead of each test in its own" OFF)
 
-set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own files (empty: the configuration's)")
+set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation and debug-information flags (a list) for the test programs' own files (empty: the configuration's)")
 
 # The optimisation level of the application's own libraries and program and of the generated packages, where it
 # differs from the configuration's (empty: the same). The dev preset compiles them at -O0: under the sanitizers

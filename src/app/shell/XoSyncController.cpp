@@ -294,8 +294,15 @@ void XoSyncController::sincronizacionInicial() {
     links.cmkt->synchronize(std::nullopt);
 }
 
-bool XoSyncController::registrationFilesDelivered() {
-    return registrationFilesWritten() != std::chrono::nanoseconds::zero();
+bool XoSyncController::aRegistrationFileDelivered() {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(platform::ApplicationHome::documents(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.ends_with("_e2eeKey.key") || name.ends_with("_trustedCertificates.crt"))
+            return true;
+    }
+    return false;
 }
 
 std::chrono::nanoseconds XoSyncController::registrationFilesWritten() {
@@ -328,7 +335,9 @@ void XoSyncController::controlSincronizacion() {
     // The user is recorded when the first full synchronisation completes: none recorded and none completed is a
     // first start that did not finish.
     const bool neverCompleted = last == 0 && !syncDefaults().stringForKey(u"old_syn_user");
-    if (neverCompleted && registrationFilesDelivered()) {
+    // Either file counts: the server sends each once, so a start that wiped the one it had would wait for its
+    // registration for ever.
+    if (neverCompleted && aRegistrationFileDelivered()) {
         MBO_LOG(4, u"Primer arranque sin terminar: se conserva el registro del dispositivo");
         XoSettingController::eliminarZYRVERSION();
         const auto docs = platform::ApplicationHome::documents();

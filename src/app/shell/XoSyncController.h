@@ -100,13 +100,13 @@ class XoSyncController {
     bool suscripcion();
     void sincronizacionInicial();  // raises
     // Starts the device over when the user, the server or the data-model version changed, or no full
-    // synchronisation was ever completed. A first start that was cut short after the device's registration
-    // completed (both security files delivered, no user recorded yet) keeps that registration: only the package
-    // databases go, and the next start synchronises again without registering (the server counts the files as
-    // delivered and sends them once).
+    // synchronisation was ever completed. A first start that was cut short once its registration had delivered a
+    // security file (no user recorded yet) keeps that registration: only the package databases go, and the next
+    // start goes on without registering again (the server counts a file it was told of as delivered and sends it
+    // once; one still on its way comes with the next connection).
     void controlSincronizacion();
-    // Whether the messaging registration delivered both security files (the key and the certificates).
-    static bool registrationFilesDelivered();
+    // Whether the messaging registration delivered either of its two security files (the key, the certificates).
+    static bool aRegistrationFileDelivered();
     // When the older of the two was last written (on the file clock, since its epoch); zero while either is
     // missing. A server may push them again with the settings of a connection, new keys among them.
     static std::chrono::nanoseconds registrationFilesWritten();

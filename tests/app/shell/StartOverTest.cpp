@@ -1,5 +1,6 @@
 // When the start-up starts the device over: what goes and what stays of the home's Documents for a change of
-// user, a device that never completed a start, and a first start cut short after its registration completed.
+// user, a device that never completed a start, and a first start cut short once its registration had delivered
+// a security file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,14 +25,15 @@ TEST_F(StartOverTest, AFirstStartCutShortAfterItsRegistrationKeepsTheRegistratio
     struct Case {
         const char* name;
         bool completedBefore;   // a full synchronisation and its user recorded
-        bool filesDelivered;    // both security files in Documents
+        size_t filesDelivered;  // how many of the security files are in Documents (the key first)
         const char* user;       // the settings' user now
         bool registrationKept;  // the messaging store, the device id, the channel ids and the security files
     };
     const Case cases[] = {
-        {"first start killed after the registration", false, true, "jgarcia", true},
-        {"first start killed before the security files", false, false, "jgarcia", false},
-        {"another user after a completed start", true, true, "plopez", false},
+        {"first start killed after the registration", false, 2, "jgarcia", true},
+        {"first start killed between the two security files", false, 1, "jgarcia", true},
+        {"first start killed before the security files", false, 0, "jgarcia", false},
+        {"another user after a completed start", true, 2, "plopez", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,8 +48,8 @@ TEST_F(StartOverTest, AFirstStartCutShortAfterItsRegistrationKeepsTheRegistratio
         const auto docs = platform::ApplicationHome::documents();
         std::vector<std::string> all = packages;
         all.insert(all.end(), registration.begin(), registration.end());
-        if (c.filesDelivered)
-            all.insert(all.end(), securityFiles.begin(), securityFiles.end());
+        all.insert(all.end(), securityFiles.begin(),
+                   securityFiles.begin() + static_cast<std::ptrdiff_t>(c.filesDelivered));
         for (const auto& name : all)
             writeFile(docs / name, "x");
 
@@ -57,10 +59,8 @@ TEST_F(StartOverTest, AFirstStartCutShortAfterItsRegistrationKeepsTheRegistratio
             EXPECT_FALSE(fs::exists(docs / name)) << name << ": a start over synchronises the packages again";
         for (const auto& name : registration)
             EXPECT_EQ(fs::exists(docs / name), c.registrationKept) << name;
-        if (c.filesDelivered) {
-            for (const auto& name : securityFiles)
-                EXPECT_EQ(fs::exists(docs / name), c.registrationKept) << name;
-        }
+        for (size_t i = 0; i < c.filesDelivered; ++i)
+            EXPECT_EQ(fs::exists(docs / securityFiles[i]), c.registrationKept) << securityFiles[i];
     }
 }
 
