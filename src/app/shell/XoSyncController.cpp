@@ -294,27 +294,24 @@ void XoSyncController::sincronizacionInicial() {
     links.cmkt->synchronize(std::nullopt);
 }
 
-bool XoSyncController::aRegistrationFileDelivered() {
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(platform::ApplicationHome::documents(), ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.ends_with("_e2eeKey.key") || name.ends_with("_trustedCertificates.crt"))
-            return true;
-    }
-    return false;
-}
+namespace {
 
-std::chrono::nanoseconds XoSyncController::registrationFilesWritten() {
+// The last write of each registration file in Documents, nullopt for a missing one (a file whose time cannot be
+// read: the file clock's epoch).
+struct RegistrationFileTimes {
+    std::optional<std::filesystem::file_time_type> key;
+    std::optional<std::filesystem::file_time_type> certificates;
+};
+
+RegistrationFileTimes registrationFileTimes() {
     namespace fs = std::filesystem;
-    std::optional<fs::file_time_type> key;
-    std::optional<fs::file_time_type> certificates;
+    RegistrationFileTimes times;
     std::error_code ec;
     for (auto it = fs::directory_iterator(platform::ApplicationHome::documents(), ec);
          !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        std::optional<fs::file_time_type>* slot = name.ends_with("_e2eeKey.key")               ? &key
-                                                  : name.ends_with("_trustedCertificates.crt") ? &certificates
+        std::optional<fs::file_time_type>* slot = name.ends_with("_e2eeKey.key")               ? &times.key
+                                                  : name.ends_with("_trustedCertificates.crt") ? &times.certificates
                                                                                                : nullptr;
         if (!slot)
             continue;
@@ -322,6 +319,18 @@ std::chrono::nanoseconds XoSyncController::registrationFilesWritten() {
         const auto written = it->last_write_time(timeError);
         *slot = timeError ? fs::file_time_type{} : written;
     }
+    return times;
+}
+
+}  // namespace
+
+bool XoSyncController::aRegistrationFileDelivered() {
+    const auto times = registrationFileTimes();
+    return times.key || times.certificates;
+}
+
+std::chrono::nanoseconds XoSyncController::registrationFilesWritten() {
+    const auto [key, certificates] = registrationFileTimes();
     if (!key || !certificates)
         return std::chrono::nanoseconds::zero();
     const auto older = std::min(*key, *certificates);
