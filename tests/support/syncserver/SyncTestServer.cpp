@@ -2179,6 +2179,12 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                         plan.hold->arrive();
                         plan.hold.reset();
                     }
+                    // An upload that this answer acknowledges is committed before any of the answer goes out, as
+                    // a server does: a device whose line is cut in the answer asks again at once, and must then
+                    // learn that it was committed.
+                    if (wantUploadAck && !authFailed && !passwordBad && !plan.reject && !refusal &&
+                        (plan.fault == SyncFault::garbleAnswer || !plan.errorRecord))
+                        commitUpload();
                     counting = true;
                     const int answers = plan.fault == SyncFault::repeatAnswer ? 2 : 1;
                     for (int answer = 0; answer < answers; ++answer) {
@@ -2191,8 +2197,6 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                             sendRecord(34, kAuto, "");
                         } else if (plan.fault == SyncFault::garbleAnswer && wantUploadAck && !refusal) {
                             // Committed, but what comes back is no record of the protocol.
-                            if (answer == 0)
-                                commitUpload();
                             sendRecord(37, kAuto, std::string(3, '\x7f'));
                         } else if (refusal) {
                             // The engine's own codes with the table's name or what differs; id 3 tells the client that
@@ -2213,8 +2217,6 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                             sendRecord(1, plan.errorRecordId, p + u16(static_cast<uint16_t>(text.size())) + text);
                         } else {
                             if (wantUploadAck) {
-                                if (answer == 0)
-                                    commitUpload();
                                 sendRecord(9, 3, std::string(1, static_cast<char>(plan.uploadAckFlags)));
                             }
                             if (wantDownload && !dropped) {
