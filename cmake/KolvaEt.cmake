@@ -226,6 +226,29 @@ function(kolvaet_test_scratch var name)
   set(${var} "${folder}" PARENT_SCOPE)
 endfunction()
 
+# kolvaet_test_paths(<target> <name> <path> [<name> <path>]...): the checkout's folders and this build's programs
+# that <target> reads at run time, as the constants testpaths::<name> (tests/support/TestPaths.h), defined in a
+# generated file of the target's own. As compile definitions they would make each of the target's files differ from
+# one checkout to another, and a clone in another folder would miss the compiler cache for all of them.
+function(kolvaet_test_paths target)
+  set(content "// Made by kolvaet_test_paths() for ${target}.\n")
+  string(APPEND content "#include \"support/TestPaths.h\"\n\nnamespace testpaths {\n")
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    string(REPLACE "\\" "\\\\" path "${path}")
+    string(REPLACE "\"" "\\\"" path "${path}")
+    string(APPEND content "const char* const ${name} = \"${path}\";\n")
+  endwhile()
+  string(APPEND content "}  // namespace testpaths\n")
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp")
+  file(GENERATE OUTPUT "${file}" CONTENT "${content}")
+  target_sources(${target} PRIVATE "${file}")
+  set_source_files_properties("${file}" PROPERTIES GENERATED ON SKIP_PRECOMPILE_HEADERS ON
+                              SKIP_UNITY_BUILD_INCLUSION ON)
+  target_include_directories(${target} PRIVATE "${KOLVAET_TESTS_DIR}")
+endfunction()
+
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED])
 # One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
 # tests cannot share a process (the application object and its package databases are process-wide), so its

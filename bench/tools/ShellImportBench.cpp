@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ double importOnce(const std::filesystem::path& dir, bool ours) {
             std::filesystem::remove(entry.path());
     std::string csv = (dir / "rows.csv").string();
     const char* create = "CREATE TABLE p (id INTEGER PRIMARY KEY, name VARCHAR(40), x DOUBLE)";
-    std::vector<std::string> setup = {ours ? KOLVAET_SQL_SHELL : kSqlite, db.string(), create};
+    std::vector<std::string> setup = {ours ? testpaths::sqlShellProgram : kSqlite, db.string(), create};
     std::vector<std::string> load =
-        ours ? std::vector<std::string>{KOLVAET_SQL_SHELL, db.string(), ".import " + csv + " p"}
+        ours ? std::vector<std::string>{testpaths::sqlShellProgram, db.string(), ".import " + csv + " p"}
              : std::vector<std::string>{kSqlite, db.string(), ".import --csv " + csv + " p"};
     if (!runQuiet(setup))
         return -1;

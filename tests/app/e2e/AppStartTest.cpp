@@ -23,6 +23,7 @@
 #include "platform/time/Clock.h"
 #include "platform/time/TimeZone.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "support/TestPaths.h"
 
 namespace app {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(AppStartTest, EmptyHomeShowsTheStartScreenThenTheSplitView) {
 
 TEST_F(AppStartTest, ImportedSettingsAreReadBackOnTheNextStart) {
     std::ostringstream out, err;
-    ASSERT_EQ(importSettings(KOLVAET_E2E_SETTINGS, out, err), 0) << err.str();
+    ASSERT_EQ(importSettings(testpaths::demoSettingsFile, out, err), 0) << err.str();
     const fs::path settings = home_ / "Library" / "Preferences" / "settings.json";
     const std::string json = read(settings);
     EXPECT_NE(json.find("JGARCIA"), std::string::npos);

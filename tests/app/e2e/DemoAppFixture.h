@@ -1,7 +1,7 @@
 // The in-process end-to-end tests over the demo back end: a new home with the back end's folder beside it, the
 // back end started on the day of the machine (or a fixed one), its settings imported as a user imports them, the first
 // start waited for until the split view, and pictures of the window written under the home for people to look at. The
-// test program defines KOLVAET_DEMO_MODEL_DIR and KOLVAET_DEMO_DATA_DIR.
+// test program gives testpaths::demoModelDir and testpaths::demoDataDir (kolvaet_test_paths).
 #pragma once
 
 #include <QtCore/QString>
@@ -21,6 +21,7 @@
 #include "app/shell/XoSincronizacion.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "support/TestPaths.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
 #include "support/syncserver/SyncTestServer.h"

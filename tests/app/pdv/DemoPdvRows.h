@@ -1,6 +1,6 @@
 // The demo data set's points of sale as the list reads them from the device: the served head rows of pdv.json
 // with the manager and "full" marks of their point-of-sale rows, at any scale (DemoScale's copies of the file, the
-// same rows `kolvaet-demo-server --scale N` serves). Needs KOLVAET_DEMO_DATA_DIR.
+// same rows `kolvaet-demo-server --scale N` serves). Needs testpaths::demoDataDir.
 #pragma once
 
 #include <fstream>
@@ -12,13 +12,14 @@
 
 #include "app/pdv/PdvRows.h"
 #include "platform/text/Utf.h"
+#include "support/TestPaths.h"
 #include "support/demobackend/DemoScale.h"
 
 namespace app::testing {
 
 inline std::vector<PdvRow> demoPdvRows(int scale) {
     const std::string file = "pdv.json";
-    std::ifstream in(std::string(KOLVAET_DEMO_DATA_DIR) + "/" + file);
+    std::ifstream in(std::string(testpaths::demoDataDir) + "/" + file);
     const nlohmann::json shipped = nlohmann::json::parse(in);
     const auto identifiers = demobackend::scaledIdentifiers({{file, shipped}});
     const nlohmann::json content = demobackend::scaledContent(file, shipped, scale, identifiers);

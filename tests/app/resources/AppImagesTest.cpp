@@ -11,6 +11,7 @@
 #include "app/resources/AppImages.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/ImageTable.h"
+#include "support/TestPaths.h"
 
 namespace app::testing {
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 // The image names written as UTF-16 literals (u"....png") in the sources under src/app, except the image table
 // itself; a name in a comment or a plain "..." literal (a file the program writes) does not count.
 std::set<std::string> imageNamesInSources() {
-    const fs::path root = KOLVAET_APP_SOURCE_DIR;
+    const fs::path root = testpaths::appSourceDir;
     const std::regex literal(R"re(u"([A-Za-z0-9_@~.+-]+\.png)")re");
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

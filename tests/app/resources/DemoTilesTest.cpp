@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/ui/MapModel.h"
+#include "support/TestPaths.h"
 
 namespace app::testing {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DemoTilesTest, EveryDemoPointOfSaleLiesOnServedTiles) {
-    const fs::path data = KOLVAET_DEMO_DATA_DIR;
+    const fs::path data = testpaths::demoDataDir;
     const std::regex coordinates(R"re("LATITUDE": "([-0-9.]+)",\s*"LONGITUDE": "([-0-9.]+)")re");
     int points = 0;
     for (const char* file : {"pdv.json", "pdv_on_demand.json"}) {

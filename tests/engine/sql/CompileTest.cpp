@@ -14,6 +14,7 @@
 #include "engine/sql/CVCompileStatement.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sqlkit/SqlKit.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ TEST_F(CompileTest, LoadTableRecordsItsColumnsAndTable) {
 // text, and a failed compile leaves nothing behind.
 TEST_F(CompileTest, CorpusStatementsCompileOrFailCleanly) {
     size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(ENGINE_SQL_CORPUS_DIR)) {
+    for (const auto& entry : std::filesystem::directory_iterator(testpaths::sqlCorpusDir)) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (int option : {kCVCompileNormal, kCVCompileForUpdate}) {

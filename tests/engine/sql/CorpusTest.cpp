@@ -6,12 +6,13 @@
 #include <string>
 
 #include "engine/sql/SqlParseFixture.h"
+#include "support/TestPaths.h"
 
 namespace {
 
 TEST(CorpusTest, GrammarExamples) {
     size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(ENGINE_SQL_CORPUS_DIR)) {
+    for (const auto& entry : std::filesystem::directory_iterator(testpaths::sqlCorpusDir)) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string name = entry.path().filename().string();

@@ -8,13 +8,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/TestPaths.h"
 #include "support/demobackend/DemoModel.h"
 #include "support/demobackend/DemoState.h"
 
 namespace {
 
 const demobackend::Model& model() {
-    static const demobackend::Model loaded = demobackend::Model::load(KOLVAET_DEMO_MODEL_DIR);
+    static const demobackend::Model loaded = demobackend::Model::load(testpaths::demoModelDir);
     return loaded;
 }
 

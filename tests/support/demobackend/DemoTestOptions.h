@@ -1,7 +1,7 @@
 // The options of a demo back end in a test: this checkout's packages and data set, the back end's own files in
 // `folder`, the day it serves (the tests' fixed Monday, 2 March 2015, unless given), and what a start reads of the
 // model and data set kept beside the tests' homes (KOLVAET_TEST_TMP) for the program's other one-test processes.
-// The including target defines KOLVAET_DEMO_MODEL_DIR and KOLVAET_DEMO_DATA_DIR.
+// The including target gives testpaths::demoModelDir and testpaths::demoDataDir (kolvaet_test_paths).
 #pragma once
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "support/TestPaths.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoInputs.h"
 
@@ -17,8 +18,8 @@ namespace demobackend {
 inline BackendOptions demoTestOptions(std::filesystem::path folder,
                                       testsupport::SyncDate today = testsupport::SyncDate{2015, 3, 2}) {
     BackendOptions options;
-    options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
-    options.dataDir = KOLVAET_DEMO_DATA_DIR;
+    options.packagesDir = testpaths::demoModelDir;
+    options.dataDir = testpaths::demoDataDir;
     options.folder = std::move(folder);
     options.today = today;
     if (const char* base = std::getenv("KOLVAET_TEST_TMP"); base && *base)
@@ -32,7 +33,7 @@ struct KeptTestInputs {
     Model model;
     DataSet data;
     explicit KeptTestInputs(int scale = 1, testsupport::SyncDate today = testsupport::SyncDate{2015, 3, 2}) {
-        loadKeptInputs(KOLVAET_DEMO_MODEL_DIR, KOLVAET_DEMO_DATA_DIR, today, scale, demoTestOptions({}).inputsCache,
+        loadKeptInputs(testpaths::demoModelDir, testpaths::demoDataDir, today, scale, demoTestOptions({}).inputsCache,
                        model, data);
     }
 };

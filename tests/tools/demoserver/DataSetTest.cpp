@@ -15,6 +15,7 @@
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
 #include "packages/kolva/KolvaTestPackage.h"
 #include "packages/support/PackageSyncSupport.h"
+#include "support/TestPaths.h"
 #include "support/demobackend/DemoData.h"
 #include "support/demobackend/DemoModel.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -106,7 +107,7 @@ TEST_F(ModelAgainstTheFile, EveryServedTableHasTheLayoutOfTheCreatedFile) {
 }
 
 TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
-    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const DataSet data = DataSet::load(model(), testpaths::demoDataDir, kToday);
     const auto& rows = data.rows();
     ASSERT_TRUE(rows.count("kolva_1_0_pdv_ldctrl"));
     const auto& table = *model().table("kolva_1_0_pdv_ldctrl");

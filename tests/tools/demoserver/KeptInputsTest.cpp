@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/TestPaths.h"
 #include "support/demobackend/DemoInputs.h"
 #include "support/demobackend/DemoTestOptions.h"
 #include "support/httpserver/TempDir.h"
@@ -160,7 +161,7 @@ TEST_F(KeptInputs, ASecondLoadReadsTheKeptFileAndAChangedDataFileIsLoadedAgain) 
     writeLoads("JGARCIA");
     Model model;
     DataSet set;
-    demobackend::loadKeptInputs(KOLVAET_DEMO_MODEL_DIR, data, kKeptDay, 1, cache, model, set);
+    demobackend::loadKeptInputs(testpaths::demoModelDir, data, kKeptDay, 1, cache, model, set);
     EXPECT_EQ(userOf(model, set), "JGARCIA");
     const std::vector<std::string> kept = filesIn(cache);
     ASSERT_EQ(kept.size(), 1u);
@@ -168,21 +169,21 @@ TEST_F(KeptInputs, ASecondLoadReadsTheKeptFileAndAChangedDataFileIsLoadedAgain) 
 
     Model again;
     DataSet againSet;
-    demobackend::loadKeptInputs(KOLVAET_DEMO_MODEL_DIR, data, kKeptDay, 1, cache, again, againSet);
+    demobackend::loadKeptInputs(testpaths::demoModelDir, data, kKeptDay, 1, cache, again, againSet);
     EXPECT_EQ(againSet.rows(), set.rows());
     EXPECT_EQ(filesIn(cache), kept);
     EXPECT_EQ(fs::last_write_time(cache / kept[0]), written) << "read, not loaded and written again";
 
     // Another user (a text of another length: another size as well as another time of change).
     writeLoads("MLOPEZ1");
-    demobackend::loadKeptInputs(KOLVAET_DEMO_MODEL_DIR, data, kKeptDay, 1, cache, again, againSet);
+    demobackend::loadKeptInputs(testpaths::demoModelDir, data, kKeptDay, 1, cache, again, againSet);
     EXPECT_EQ(userOf(again, againSet), "MLOPEZ1");
     EXPECT_EQ(filesIn(cache).size(), 2u);
     // Another day or scale is another key as well.
-    EXPECT_NE(demobackend::inputsKey(KOLVAET_DEMO_MODEL_DIR, data, kKeptDay, 1),
-              demobackend::inputsKey(KOLVAET_DEMO_MODEL_DIR, data, testsupport::SyncDate{2015, 3, 3}, 1));
-    EXPECT_NE(demobackend::inputsKey(KOLVAET_DEMO_MODEL_DIR, data, kKeptDay, 1),
-              demobackend::inputsKey(KOLVAET_DEMO_MODEL_DIR, data, kKeptDay, 2));
+    EXPECT_NE(demobackend::inputsKey(testpaths::demoModelDir, data, kKeptDay, 1),
+              demobackend::inputsKey(testpaths::demoModelDir, data, testsupport::SyncDate{2015, 3, 3}, 1));
+    EXPECT_NE(demobackend::inputsKey(testpaths::demoModelDir, data, kKeptDay, 1),
+              demobackend::inputsKey(testpaths::demoModelDir, data, kKeptDay, 2));
 }
 
 // Each start of a process keeps the keys of its CA and server under its number; a later process's start of that

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sys/wait.h>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct ProgramRun {
 // Runs the program with standard input from /dev/null, both outputs collected.
 ProgramRun run(const std::string& arguments) {
     ProgramRun r;
-    const std::string command = std::string(KOLVAET_DEMO_PROGRAM) + " " + arguments + " </dev/null 2>&1";
+    const std::string command = std::string(testpaths::demoServerProgram) + " " + arguments + " </dev/null 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return r;

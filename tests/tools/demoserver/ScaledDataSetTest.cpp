@@ -13,6 +13,7 @@
 
 #include "packages/kolva/KolvaTestPackage.h"
 #include "platform/text/Utf.h"
+#include "support/TestPaths.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoData.h"
 #include "support/demobackend/DemoModel.h"
@@ -248,7 +249,7 @@ TEST_F(ScaledDataSet, EveryReferenceOfACopyStaysWithinTheSetAndItsKeysAreUnique)
 TEST(ScaledDataSetBounds, AScaleOutsideItsRangeIsRefusedWithTheRange) {
     for (int scale : {0, -1, demobackend::kMaxScale + 1}) {
         try {
-            DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday, scale);
+            DataSet::load(model(), testpaths::demoDataDir, kToday, scale);
             ADD_FAILURE() << scale << " was taken";
         } catch (const DataError& e) {
             EXPECT_NE(std::string(e.what()).find("1 to " + std::to_string(demobackend::kMaxScale)), std::string::npos)
@@ -307,7 +308,7 @@ TEST(ScaledDistributors, ATenthOfTheScaleInHeadsWithTheirLoadControls) {
     EXPECT_EQ(entries[1]["entity"], "RESELLER_LDCTRL");
     EXPECT_EQ(entries[1]["rows"][1]["RESLLER_NUM"], "9000000002");
     // They load with the shipped files, validated against the model like them.
-    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday, 10);
+    const DataSet data = DataSet::load(model(), testpaths::demoDataDir, kToday, 10);
     EXPECT_EQ(tableOf(data, "RESELLER").rows->size(), 9u) << "the eight shipped and one of the scale";
 }
 

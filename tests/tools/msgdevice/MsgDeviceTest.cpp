@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/TestPaths.h"
 #include "support/httpserver/LoopbackServer.h"
 #include "support/httpserver/TempDir.h"
 
@@ -163,14 +164,14 @@ class MsgDeviceTest : public ::testing::Test {
     }
     // Starts msgserver on a free port; its port, or 0.
     int startServer(Program& server) {
-        if (!server.start({KOLVAET_MSGSERVER_PROGRAM, "--accounts", (dir_.path() / "accounts").string(), "--key",
+        if (!server.start({testpaths::msgServerProgram, "--accounts", (dir_.path() / "accounts").string(), "--key",
                            (dir_.path() / "server.pem").string(), "--data", data_.string()}))
             return 0;
         const auto listening = server.waitFor("listening on 127.0.0.1:");
         return listening ? std::stoi(listening->substr(listening->find("127.0.0.1:") + 10)) : 0;
     }
     std::vector<std::string> device(int port, const fs::path& home, std::vector<std::string> credentials) {
-        std::vector<std::string> args{KOLVAET_MSGDEVICE_PROGRAM, "--server", "127.0.0.1:" + std::to_string(port),
+        std::vector<std::string> args{testpaths::msgDeviceProgram, "--server", "127.0.0.1:" + std::to_string(port),
                                       "--home", home.string()};
         args.insert(args.end(), credentials.begin(), credentials.end());
         return args;
@@ -199,11 +200,11 @@ TEST_F(MsgDeviceTest, AStartThatCannotGoOnSaysWhyInOneSentence) {
     };
     const fs::path home = dir_.path() / "home";
     const Case cases[] = {
-        {{KOLVAET_MSGDEVICE_PROGRAM, "--help"},
+        {{testpaths::msgDeviceProgram, "--help"},
          0,
          false,
          "usage: msgdevice --server HOST:PORT --user USER [--password P | --activation-code C] --home DIR"},
-        {{KOLVAET_MSGDEVICE_PROGRAM, "--version"}, 0, false, "msgdevice "},
+        {{testpaths::msgDeviceProgram, "--version"}, 0, false, "msgdevice "},
         {device(port, home / "1", {"--user", "other", "--password", "wrong"}), 1, true,
          "msgdevice: the server refused the registration of user \"other\": "},
         {device(port, home / "2", {"--user", "nobody", "--activation-code", "ACT-7"}), 1, true,
@@ -285,7 +286,7 @@ TEST_F(MsgDeviceTest, ADeviceRegistersIsListedGetsAPushAndARequestUploadsItsLogs
 
     // The kept home: the same device, without a credential, whose object answers the server again.
     Program again;
-    ASSERT_TRUE(again.start({KOLVAET_MSGDEVICE_PROGRAM, "--server", "127.0.0.1:" + std::to_string(port), "--user",
+    ASSERT_TRUE(again.start({testpaths::msgDeviceProgram, "--server", "127.0.0.1:" + std::to_string(port), "--user",
                              "rep", "--home", home.string()}));
     ASSERT_TRUE(again.waitFor("reconnected as device " + id)) << again.transcript();
     server.send("request " + id + " MsgDevice Again");

@@ -12,12 +12,13 @@
 #include "codegen/Emit.h"
 #include "codegen/ModelCheck.h"
 #include "codegen/ModelReader.h"
+#include "support/TestPaths.h"
 
 namespace codegen {
 namespace {
 
 std::string readCmkt(const std::string& name) {
-    std::ifstream in(std::string(KOLVAET_CMKT_MODEL_DIR) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(testpaths::cmktModelDir) + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "codegen/ModelReader.h"
+#include "support/TestPaths.h"
 
 namespace codegen {
 
 inline std::string readModel(const std::string& name) {
-    std::ifstream in(std::string(KOLVAET_KOLVA_MODEL_DIR) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(testpaths::kolvaModelDir) + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -11,6 +11,7 @@
 #include "codegen/Emit.h"
 #include "codegen/ModelCheck.h"
 #include "codegen/ModelReader.h"
+#include "support/TestPaths.h"
 
 namespace codegen {
 namespace {
@@ -121,7 +122,7 @@ TEST(ParameterKindsModel, EachBadModelIsFoundWithWhatItConcerns) {
 // The generator's test package, whose composite-key entity has the shape of a client-only quota copy; the case's
 // text is replaced in the first family file that holds it.
 std::string readCgtest(const std::string& name) {
-    std::ifstream in(std::string(KOLVAET_CGTEST_MODEL_DIR) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(testpaths::codegenTestModelDir) + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

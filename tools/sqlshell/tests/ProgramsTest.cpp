@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ShellProcess.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -25,23 +26,23 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         const char* firstOut;  // the first line on standard output ("" when it must be empty)
         const char* firstErr;  // the first line on standard error (nullptr: not checked)
     } cases[] = {
-        {KOLVAET_SQL_SHELL, {"--help"}, 0, "usage: kolvaet-sql [OPTIONS] DATABASE-FILE [SQL...]", ""},
-        {KOLVAET_SQL_SHELL, {"--version"}, 0, "kolvaet-sql 1.0", ""},
-        {KOLVAET_SYNC_SERVER, {"--help"}, 0, "usage: syncserver ", ""},
-        {KOLVAET_SYNC_SERVER, {"--version"}, 0, "syncserver 1.0", ""},
-        {KOLVAET_MSG_SERVER, {"--help"}, 0, "usage: msgserver ", ""},
-        {KOLVAET_MSG_SERVER, {"--version"}, 0, "msgserver 1.", ""},
-        {KOLVAET_DBDUMP, {"--help"}, 0, "usage: dbdump ", ""},
-        {KOLVAET_DBDUMP, {"--version"}, 0, "dbdump 1.0", ""},
-        {KOLVAET_DBDUMP, {}, 2, "", "usage: dbdump "},
-        {KOLVAET_CODEGEN, {"--help"}, 0, "usage: kolvaet-codegen --package ", ""},
-        {KOLVAET_CODEGEN, {"--version"}, 0, "kolvaet-codegen 1.0", ""},
-        {KOLVAET_CODEGEN, {"--bogus"}, 2, "", "usage: kolvaet-codegen --package "},
-        {KOLVAET_DEMO, {"--help"}, 0, "usage: kolvaet-demo", ""},
-        {KOLVAET_DEMO, {"--version"}, 0, "kolvaet-demo 1.0", ""},
-        {KOLVAET_DEMO, {"--bogus"}, 2, "", "kolvaet-demo: unknown option --bogus (--help)"},
-        {KOLVAET_DEMO_SERVER, {"--help"}, 0, "usage: kolvaet-demo-server ", ""},
-        {KOLVAET_DEMO_SERVER, {"--version"}, 0, "kolvaet-demo-server 1.0", ""},
+        {testpaths::sqlShellProgram, {"--help"}, 0, "usage: kolvaet-sql [OPTIONS] DATABASE-FILE [SQL...]", ""},
+        {testpaths::sqlShellProgram, {"--version"}, 0, "kolvaet-sql 1.0", ""},
+        {testpaths::syncServerProgram, {"--help"}, 0, "usage: syncserver ", ""},
+        {testpaths::syncServerProgram, {"--version"}, 0, "syncserver 1.0", ""},
+        {testpaths::msgServerProgram, {"--help"}, 0, "usage: msgserver ", ""},
+        {testpaths::msgServerProgram, {"--version"}, 0, "msgserver 1.", ""},
+        {testpaths::dbdumpProgram, {"--help"}, 0, "usage: dbdump ", ""},
+        {testpaths::dbdumpProgram, {"--version"}, 0, "dbdump 1.0", ""},
+        {testpaths::dbdumpProgram, {}, 2, "", "usage: dbdump "},
+        {testpaths::codegenProgram, {"--help"}, 0, "usage: kolvaet-codegen --package ", ""},
+        {testpaths::codegenProgram, {"--version"}, 0, "kolvaet-codegen 1.0", ""},
+        {testpaths::codegenProgram, {"--bogus"}, 2, "", "usage: kolvaet-codegen --package "},
+        {testpaths::demoProgram, {"--help"}, 0, "usage: kolvaet-demo", ""},
+        {testpaths::demoProgram, {"--version"}, 0, "kolvaet-demo 1.0", ""},
+        {testpaths::demoProgram, {"--bogus"}, 2, "", "kolvaet-demo: unknown option --bogus (--help)"},
+        {testpaths::demoServerProgram, {"--help"}, 0, "usage: kolvaet-demo-server ", ""},
+        {testpaths::demoServerProgram, {"--version"}, 0, "kolvaet-demo-server 1.0", ""},
     };
     for (const Case& c : cases) {
         const ShellRun run = runProgram(c.program, c.arguments, "");
@@ -73,41 +74,49 @@ TEST(ToolPrograms, EngineErrorsAreSentences) {
         int status;
         std::string line;  // printed on standard output or error
     } cases[] = {
-        {KOLVAET_SQL_SHELL,
+        {testpaths::sqlShellProgram,
          {db},
          "SELECT 2147483647 + 1 FROM dummy;\n",
          1,
          "Error near line 1, column 8: the result does not fit type 'integer' (arithmetic overflow) (SQLCODE -158)"},
-        {KOLVAET_SQL_SHELL,
+        {testpaths::sqlShellProgram,
          {db},
          "SELECT 1 FROM dummy WHERE 1;\n",
          1,
          "Error near line 1, column 27: a condition stands where a value is needed, or a value where a condition is "
          "needed (or a type's size is out of range) (SQLCODE -156)"},
-        {KOLVAET_SQL_SHELL,
+        {testpaths::sqlShellProgram,
          {db},
          "CREATE TABLE t (a INTEGER PRIMARY KEY, b INTEGER);\n"
          "SELECT count(DISTINCT a), count(DISTINCT b) FROM t;\n",
          1,
          "Error near line 2, column 27: only one DISTINCT aggregate is allowed in a query block (SQLCODE -863)"},
-        {KOLVAET_SQL_SHELL, {db}, chain.str(), 1, ": a limit of the engine was reached: parse stack (SQLCODE -685)"},
-        {KOLVAET_SQL_SHELL,
+        {testpaths::sqlShellProgram,
+         {db},
+         chain.str(),
+         1,
+         ": a limit of the engine was reached: parse stack (SQLCODE -685)"},
+        {testpaths::sqlShellProgram,
          {db},
          "CREATE TABLE p (id INTEGER PRIMARY KEY, c INTEGER);\n"
          "CREATE TABLE ch (id INTEGER PRIMARY KEY, pc INTEGER, FOREIGN KEY (pc) REFERENCES p (c));\n",
          1,
          "no primary key or unique constraint of 'p' matches the foreign key (SQLCODE -113)"},
-        {KOLVAET_SQL_SHELL,
+        {testpaths::sqlShellProgram,
          {db},
          "SELECT nope(1) FROM dummy;\n",
          1,
          "Error near line 1, column 8: no function named 'nope' (SQLCODE -148)"},
-        {KOLVAET_DBDUMP,
+        {testpaths::dbdumpProgram,
          {(dir / "nope.db").string()},
          "",
          1,
          "open: database file '" + (dir / "nope.db").string() + "' not found (SQLCODE -954)"},
-        {KOLVAET_DEMO, {}, "", 0, "  opened with a wrong key: the encryption key is missing or wrong (SQLCODE -840)"},
+        {testpaths::demoProgram,
+         {},
+         "",
+         0,
+         "  opened with a wrong key: the encryption key is missing or wrong (SQLCODE -840)"},
     };
     for (const Case& c : cases) {
         const ShellRun run = runProgram(c.program, c.arguments, c.input);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "ShellProcess.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ TEST(ShellTerminalTest, HistoryRecallsAndCtrlCClearsTheLine) {
     std::string db = (dir / "t.db").string();
     std::vector<std::string> env = {"KOLVAET_HOME=" + (dir / "home").string(), "TERM=dumb"};
     {
-        PtyProcess p(KOLVAET_SQL_SHELL, {db}, env);
+        PtyProcess p(testpaths::sqlShellProgram, {db}, env);
         ASSERT_TRUE(p.expect("kolvaet-sql> "));
         p.type("SELECT 40 + 2 AS answer FROM dummy;\r");
         ASSERT_TRUE(p.expect("| 42     |"));
@@ -34,7 +35,7 @@ TEST(ShellTerminalTest, HistoryRecallsAndCtrlCClearsTheLine) {
     EXPECT_EQ(std::filesystem::status(history).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     {
-        PtyProcess p(KOLVAET_SQL_SHELL, {db}, env);
+        PtyProcess p(testpaths::sqlShellProgram, {db}, env);
         ASSERT_TRUE(p.expect("kolvaet-sql> "));
         p.type("\x1b[A\x1b[A\r");
         ASSERT_TRUE(p.expect("| 42     |")) << p.seen();
@@ -49,7 +50,7 @@ TEST(ShellTerminalTest, TheHistoryKeepsPasswordsMasked) {
     std::string db = (dir / "t.db").string();
     std::vector<std::string> env = {"KOLVAET_HOME=" + (dir / "home").string(), "TERM=dumb"};
     {
-        PtyProcess p(KOLVAET_SQL_SHELL, {db}, env);
+        PtyProcess p(testpaths::sqlShellProgram, {db}, env);
         ASSERT_TRUE(p.expect("kolvaet-sql> "));
         // Port 9 on loopback refuses at once: the statement fails, but it is still remembered.
         p.type("SYNCHRONIZE USING 'TessaroUid=rep;TessaroPwd=s3cretPw;NewTessaroPwd=n3wPw;"
@@ -81,7 +82,7 @@ TEST(ShellTerminalTest, CtrlCStopsARunningQueryAndTheShellGoesOn) {
     std::filesystem::path dir = freshFolder("pty-interrupt");
     std::string db = (dir / "t.db").string();
     std::vector<std::string> env = {"KOLVAET_HOME=" + (dir / "home").string(), "TERM=dumb"};
-    PtyProcess p(KOLVAET_SQL_SHELL, {"-list", db}, env);
+    PtyProcess p(testpaths::sqlShellProgram, {"-list", db}, env);
     ASSERT_TRUE(p.expect("kolvaet-sql> "));
     p.type("CREATE TABLE n (i INTEGER PRIMARY KEY);\r");
     ASSERT_TRUE(p.expect("kolvaet-sql> "));

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ShellProcess.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class ShellTest : public ::testing::Test {
                    const std::vector<std::string>& sql = {}, const std::string& db = "") {
         options.push_back(db.empty() ? db_ : db);
         options.insert(options.end(), sql.begin(), sql.end());
-        return runProgram(KOLVAET_SQL_SHELL, options, input);
+        return runProgram(testpaths::sqlShellProgram, options, input);
     }
     std::string count(const std::string& table) {
         return shell("", {"-list", "-noheader"}, {"SELECT count(*) FROM " + table}).out;
@@ -435,7 +436,8 @@ TEST_F(ShellTest, CtrlCEndsAPipedScriptAndTheDatabaseClosesCleanly) {
         FILE* o = std::freopen(out.c_str(), "w", stdout);
         FILE* e = std::freopen(err.c_str(), "w", stderr);
         (void)i, (void)o, (void)e;
-        execl(KOLVAET_SQL_SHELL, KOLVAET_SQL_SHELL, "-list", db_.c_str(), static_cast<char*>(nullptr));
+        execl(testpaths::sqlShellProgram, testpaths::sqlShellProgram, "-list", db_.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     // Wait until rows are coming, then press Ctrl-C.
@@ -473,7 +475,8 @@ TEST_F(ShellTest, CtrlCStopsAStatementBeforeItsFirstRow) {
         FILE* o = std::freopen(out.c_str(), "w", stdout);
         FILE* e = std::freopen(err.c_str(), "w", stderr);
         (void)i, (void)o, (void)e;
-        execl(KOLVAET_SQL_SHELL, KOLVAET_SQL_SHELL, "-list", "-noheader", db_.c_str(), static_cast<char*>(nullptr));
+        execl(testpaths::sqlShellProgram, testpaths::sqlShellProgram, "-list", "-noheader", db_.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     for (int i = 0; i < 1000 && (!std::filesystem::exists(err) || std::filesystem::file_size(err) == 0); ++i)

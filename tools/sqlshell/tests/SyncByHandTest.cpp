@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ShellProcess.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class ServerProcess {
         if (pid_ == 0) {
             FILE* out = std::freopen(log.c_str(), "w", stdout);
             (void)out;
-            std::vector<char*> v{const_cast<char*>(KOLVAET_SYNC_SERVER)};
+            std::vector<char*> v{const_cast<char*>(testpaths::syncServerProgram)};
             for (const auto& a : args)
                 v.push_back(const_cast<char*>(a.c_str()));
             v.push_back(nullptr);
@@ -34,7 +35,7 @@ class ServerProcess {
             int p[2];
             if (pipe(p) == 0)
                 dup2(p[0], 0);
-            execv(KOLVAET_SYNC_SERVER, v.data());
+            execv(testpaths::syncServerProgram, v.data());
             _exit(127);
         }
     }
@@ -88,7 +89,7 @@ TEST_P(SyncByHand, RowsGoUpAndComeDown) {
     ASSERT_NE(port, 0) << server.output();
 
     std::string db = (dir / "shop.db").string();
-    ShellRun run = runProgram(KOLVAET_SQL_SHELL, {"-list", "-noheader", db},
+    ShellRun run = runProgram(testpaths::sqlShellProgram, {"-list", "-noheader", db},
                               "CREATE TABLE sale (id INTEGER PRIMARY KEY, memo VARCHAR(30));\n"
                               "INSERT INTO sale VALUES (1, 'it''s up');\nINSERT INTO sale VALUES (2, NULL);\n"
                               "SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=" +
@@ -113,7 +114,7 @@ TEST(SyncByHandRefusal, AnUploadForATableTheServerDoesNotKnowStaysPending) {
     uint16_t port = server.port();
     ASSERT_NE(port, 0) << server.output();
     std::string db = (dir / "shop.db").string();
-    ShellRun run = runProgram(KOLVAET_SQL_SHELL, {"-list", "-noheader", db},
+    ShellRun run = runProgram(testpaths::sqlShellProgram, {"-list", "-noheader", db},
                               "CREATE TABLE sale (id INTEGER PRIMARY KEY);\nINSERT INTO sale VALUES (1);\n"
                               "SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=tcpip{host=127.0.0.1;port=" +
                                   std::to_string(port) + "}';\nSELECT count_upload_rows('', 0) FROM dummy;\n");
@@ -134,7 +135,7 @@ TEST(SyncByHandRefusal, ATableKeyedOtherwiseIsRefusedWithTheWholeReason) {
     ASSERT_NE(port, 0) << server.output();
     std::string db = (dir / "shop.db").string();
     ShellRun run =
-        runProgram(KOLVAET_SQL_SHELL, {"-list", "-noheader", db},
+        runProgram(testpaths::sqlShellProgram, {"-list", "-noheader", db},
                    "CREATE TABLE sale (id INTEGER NOT NULL, memo VARCHAR(30) NOT NULL, PRIMARY KEY (memo));\n"
                    "INSERT INTO sale VALUES (1, 'a');\n"
                    "SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=tcpip{host=127.0.0.1;port=" +
@@ -159,11 +160,11 @@ TEST(SyncServerArguments, BadArgumentsAreRefused) {
                                                {"--table", "t:id:2", "--download", "/tmp"},
                                                {},
                                                {"--http"}}) {
-        ShellRun run = runProgram(KOLVAET_SYNC_SERVER, args, "");
+        ShellRun run = runProgram(testpaths::syncServerProgram, args, "");
         EXPECT_EQ(run.status, 2) << (args.empty() ? "(no arguments)" : args[0]) << run.err;
         EXPECT_FALSE(run.err.empty());
     }
-    EXPECT_EQ(runProgram(KOLVAET_SYNC_SERVER, {"--help"}, "").status, 0);
+    EXPECT_EQ(runProgram(testpaths::syncServerProgram, {"--help"}, "").status, 0);
 }
 
 }  // namespace

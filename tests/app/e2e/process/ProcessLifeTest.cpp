@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/TestPaths.h"
 
 extern char** environ;
 
@@ -187,7 +188,7 @@ class ProcessLife : public ::testing::Test {
         fs::create_directories(home / "demo-backend");
         // The back ends of the program's tests share what their starts read and their keys.
         auto server = std::make_unique<Process>(
-            std::vector<std::string>{KOLVAET_E2E_SERVER, "--folder", (home / "demo-backend").string(),
+            std::vector<std::string>{testpaths::demoServerProgram, "--folder", (home / "demo-backend").string(),
                                      "--settings-out", settingsFile(home).string(), "--state",
                                      (home / "demo-backend" / "state.json").string(), "--cache",
                                      (root_.parent_path() / "demo-cache").string()},
@@ -202,12 +203,13 @@ class ProcessLife : public ::testing::Test {
     }
     fs::path settingsFile(const fs::path& home) const { return root_ / (home.filename().string() + "-settings.json"); }
     std::map<std::string, std::string> appEnv(const fs::path& home) const {
-        return {{"KOLVAET_HOME", home.string()},
-                {"QT_QPA_PLATFORM", "offscreen"},
-                {"LSAN_OPTIONS", std::string("suppressions=") + KOLVAET_E2E_LSAN_SUPP + ":print_suppressions=0"}};
+        return {
+            {"KOLVAET_HOME", home.string()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"LSAN_OPTIONS", std::string("suppressions=") + testpaths::lsanQtSuppressions + ":print_suppressions=0"}};
     }
     void importSettings(const fs::path& home) {
-        Process import({KOLVAET_E2E_APP, "--import-settings", settingsFile(home).string()}, appEnv(home),
+        Process import({testpaths::appProgram, "--import-settings", settingsFile(home).string()}, appEnv(home),
                        logs("import"));
         EXPECT_EQ(import.waitExit(300), std::optional<int>(0)) << tail(import.err());
     }
@@ -215,14 +217,14 @@ class ProcessLife : public ::testing::Test {
                                       std::map<std::string, std::string> extraEnv = {}) {
         auto env = appEnv(home);
         env.insert(extraEnv.begin(), extraEnv.end());
-        args.insert(args.begin(), KOLVAET_E2E_APP);
+        args.insert(args.begin(), testpaths::appProgram);
         return std::make_unique<Process>(args, env, logs("app"));
     }
     std::unique_ptr<Process> startScenario(const fs::path& home, const std::string& scenario,
                                            std::map<std::string, std::string> extraEnv = {}) {
         auto env = appEnv(home);
         env.insert(extraEnv.begin(), extraEnv.end());
-        return std::make_unique<Process>(std::vector<std::string>{KOLVAET_E2E_SCENARIO_APP, scenario}, env,
+        return std::make_unique<Process>(std::vector<std::string>{testpaths::scenarioAppProgram, scenario}, env,
                                          logs(scenario));
     }
     // The process ends with status 0 within the quit limit of now.

@@ -24,6 +24,7 @@
 #include "messaging/client/provisioning/LogUploader.h"
 #include "objectlayer/json/ZYRJsonMessage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "support/TestPaths.h"
 
 extern char** environ;
 
@@ -183,7 +184,7 @@ class MsgServerToolTest : public ApplicationTest {
                   CFGERR_VELKO_SUCCESS);
     }
     std::vector<std::string> args(uint16_t port) const {
-        return {KOLVAET_MSGSERVER_PROGRAM,
+        return {testpaths::msgServerProgram,
                 "--accounts",
                 (home_ / "accounts").string(),
                 "--key",
@@ -416,15 +417,15 @@ TEST_F(MsgServerToolTest, APasswordRegistrationIsCheckedAndBadStartsExitWithARea
         const char* says;
     };
     const Case cases[] = {
-        {"no accounts", {KOLVAET_MSGSERVER_PROGRAM}, 2, "--accounts FILE is needed"},
-        {"missing accounts file", {KOLVAET_MSGSERVER_PROGRAM, "--accounts", "/no/such/file"}, 1, "cannot be read"},
-        {"bad port", {KOLVAET_MSGSERVER_PROGRAM, "--port", "70000"}, 2, "is not a number from 0 to 65535"},
+        {"no accounts", {testpaths::msgServerProgram}, 2, "--accounts FILE is needed"},
+        {"missing accounts file", {testpaths::msgServerProgram, "--accounts", "/no/such/file"}, 1, "cannot be read"},
+        {"bad port", {testpaths::msgServerProgram, "--port", "70000"}, 2, "is not a number from 0 to 65535"},
         {"missing data folder",
-         {KOLVAET_MSGSERVER_PROGRAM, "--accounts", (home_ / "accounts").string(), "--data", "/no/such/dir"},
+         {testpaths::msgServerProgram, "--accounts", (home_ / "accounts").string(), "--data", "/no/such/dir"},
          1,
          "does not exist"},
-        {"version", {KOLVAET_MSGSERVER_PROGRAM, "--version"}, 0, "msgserver "},
-        {"help", {KOLVAET_MSGSERVER_PROGRAM, "--help"}, 0, "usage: msgserver"},
+        {"version", {testpaths::msgServerProgram, "--version"}, 0, "msgserver "},
+        {"help", {testpaths::msgServerProgram, "--help"}, 0, "usage: msgserver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
