@@ -308,7 +308,9 @@ endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
   endif()
-  if(KOLVAET_WHOLE_RUNS AND ARG_WHOLE_PER_SUITE)
+  if(KOLVAET_WHOLE_RUNS AND ARG_WHOLE_PER_SUITE AND KOLVAET_TESTS_PER_SUITE)
+    # The program's whole runs are its suites' runs above.
+  elseif(KOLVAET_WHOLE_RUNS AND ARG_WHOLE_PER_SUITE)
     # Each suite's tests in one process (the suites as the files declare them).
     set(suites "")
     foreach(member IN LISTS members)
