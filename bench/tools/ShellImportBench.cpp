@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
 #include "support/TestPaths.h"
 
 namespace {

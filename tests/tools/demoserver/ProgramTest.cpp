@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+
 #include "support/TestPaths.h"
 
 namespace {

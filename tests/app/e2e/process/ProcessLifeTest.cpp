@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+
 #include "support/TestPaths.h"
 
 extern char** environ;
