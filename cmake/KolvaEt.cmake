@@ -121,8 +121,9 @@ function(kolvaet_unity_sources outvar name size)
 endfunction()
 
 # The optimisation level of the test programs' own files, where it differs from the configuration's (empty:
-# the same); release also drops their line tables (-g0, a tenth of their compile time: a failed check names its
-# file and line by itself, and the libraries under test keep theirs). Both presets compile them at -O0: the code under test is the libraries, built at -O2 as users run
+# the same); both presets also drop their line tables (-g0: a tenth of their compile time in release, a sixth
+# in dev; a failed check names its file and line by itself, a sanitizer's report names the test's functions, and
+# the libraries under test keep their lines). Both presets compile them at -O0: the code under test is the libraries, built at -O2 as users run
 # them (release) or at -O1 under the sanitizers (dev), while GoogleTest's and GoogleMock's templates in the test
 # files make up most of what a cold build compiles, and cost half as much again at -O1 with g++ (three times as
 # much with clang and the sanitizers). A program whose files instantiate the same templates as the libraries it
