@@ -357,7 +357,9 @@ endif()
     # The whole program in one process, beside the one-test-per-process runs: state that one test leaves
     # behind for the next shows here. Its own temporary folder keeps it apart from the runs beside it.
     add_test(NAME whole.${name} COMMAND ${name})
-    set_tests_properties(whole.${name} PROPERTIES LABELS whole
+    # A whole run takes as long as the program's entries together: where CTest has no times of an earlier run
+    # (a fresh clone), COST starts these first, so that the last of them does not run alone at the end.
+    set_tests_properties(whole.${name} PROPERTIES LABELS whole COST 10
                          ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}-whole")
   endif()
 endfunction()

@@ -66,9 +66,10 @@ if [[ -n "$scratch_root" ]]; then
   echo "the tests' files go to $scratch_root"
 fi
 
-# Many tests spend their time waiting (sockets, back-off delays, child processes), so CTest runs two for each
-# core.
-test_jobs=$((jobs * 2))
+# Many tests spend their time waiting (sockets, back-off delays, child processes), so CTest runs three for each
+# core: on 2 cores the dev tests kept both busy at two a core but for the waits of the end-to-end tests (604 s,
+# 569 s at three), and the release tests used 1.6 of them (314 s, 269 s at three).
+test_jobs=$((jobs * 3))
 
 # While one build's tests run, the next build compiles in the background at the lowest CPU priority: the tests
 # spend part of their time waiting, and the build takes the cores they leave idle. Its output goes to a log,
