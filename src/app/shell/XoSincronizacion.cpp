@@ -162,10 +162,7 @@ void XoSincronizacion::updateProgressBar() {
 
 void XoSincronizacion::updateProgressBarB(double value) {
     onMain(
-        [value](XoSincronizacion& s) {
-            s.progress_ = value;
-            s.notifyChanged();
-        },
+        [value](XoSincronizacion& s) { s.progress_ = value; },
         false);
 }
 
@@ -181,11 +178,38 @@ void XoSincronizacion::cerrarVista() {
 
 void XoSincronizacion::onMain(std::function<void(XoSincronizacion&)> change, bool wait) {
     auto self = std::static_pointer_cast<XoSincronizacion>(shared_from_this());
-    auto task = [self, change = std::move(change)] { change(*self); };
-    if (wait)
-        platform::MainQueue::sync(task);
-    else
-        platform::MainQueue::async(task);
+    if (wait) {
+        platform::MainQueue::sync([self, change = std::move(change)] { change(*self); });
+        return;
+    }
+    // A synchronisation reports its progress thousands of times (several changes a report): the changes queue up,
+    // and one main-queue task applies, in order, all that came before it runs. The sheet is told of each new status
+    // text (an entity's name, shown as its turn comes) and once of the rest (bytes, progress), at the end.
+    {
+        std::lock_guard<std::mutex> lock(queuedMutex_);
+        queued_.push_back(std::move(change));
+        if (drainPosted_)
+            return;
+        drainPosted_ = true;
+    }
+    platform::MainQueue::async([self] {
+        std::vector<std::function<void(XoSincronizacion&)>> changes;
+        {
+            std::lock_guard<std::mutex> lock(self->queuedMutex_);
+            changes.swap(self->queued_);
+            self->drainPosted_ = false;
+        }
+        bool untold = false;
+        for (const auto& apply : changes) {
+            const std::u16string status = self->statusText_;
+            apply(*self);
+            untold = self->statusText_ == status;
+            if (!untold)
+                self->notifyChanged();
+        }
+        if (untold)
+            self->notifyChanged();
+    });
 }
 
 void XoSincronizacion::setStatus(std::u16string text, std::optional<bool> spin) {
@@ -195,7 +219,6 @@ void XoSincronizacion::setStatus(std::u16string text, std::optional<bool> spin) 
             s.statusText_ = text;
             if (spin)
                 s.spinning_ = *spin;
-            s.notifyChanged();
         },
         false);
 }
@@ -207,19 +230,13 @@ void XoSincronizacion::tratandoMBO(const std::u16string& entity) {
 
 void XoSincronizacion::actualizarRecibidos(int64_t bytes) {
     onMain(
-        [bytes](XoSincronizacion& s) {
-            s.recibidos_ += bytes;
-            s.notifyChanged();
-        },
+        [bytes](XoSincronizacion& s) { s.recibidos_ += bytes; },
         false);
 }
 
 void XoSincronizacion::actualizarEnviados(int64_t bytes) {
     onMain(
-        [bytes](XoSincronizacion& s) {
-            s.enviados_ += bytes;
-            s.notifyChanged();
-        },
+        [bytes](XoSincronizacion& s) { s.enviados_ += bytes; },
         false);
 }
 

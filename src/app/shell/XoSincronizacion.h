@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/shell/PackageLink.h"
 #include "app/shell/XoStatusControlView.h"
@@ -185,6 +187,7 @@ class XoSincronizacion : public ui::Screen, public ui::TableSource, public XoSin
 
   private:
     bool packageStep(PackageId id, bool daily);
+    // Runs `change` on the main thread: waited for, or queued with the other changes not waited for (see there).
     void onMain(std::function<void(XoSincronizacion&)> change, bool wait);
     void setStatus(std::u16string text, std::optional<bool> spin);
 
@@ -204,6 +207,10 @@ class XoSincronizacion : public ui::Screen, public ui::TableSource, public XoSin
     std::atomic<bool> running_{false};
     std::shared_ptr<platform::Timer> refresco_;
     platform::ScopedObserver progressObserver_;
+    // The queued changes and whether a task to apply them is on the main queue.
+    std::mutex queuedMutex_;
+    std::vector<std::function<void(XoSincronizacion&)>> queued_;
+    bool drainPosted_ = false;
 };
 
 }  // namespace app

@@ -547,6 +547,39 @@ TEST_F(ManualSyncTest, AProgressReportLeavesTheEngineLockWithoutWaitingForTheMai
     EXPECT_EQ(s->recibidos(), 300);
 }
 
+// A synchronisation reports its progress thousands of times while the main thread is busy: the sheet takes in every
+// report, and is told of each new status text but not once a report.
+TEST_F(ManualSyncTest, ABurstOfProgressReportsIsTakenInWholeWithoutARedrawForEachReport) {
+    constexpr int kReports = 1000;
+    std::atomic<bool> started{false};
+    std::atomic<bool> sent{false};
+    backend_.feed = [&](PackageId id, objectlayer::ZYRSyncStatusListener& l) {
+        if (id != PackageId::cmkt)
+            return;
+        started = true;
+        for (int i = 1; i <= kReports; ++i)
+            l.onGetSyncStatusChange(syncStep(5, i <= kReports / 2 ? u"ACTION" : u"PDV_HEAD", 10 * i, 0));
+        sent = true;
+    };
+    auto s = present();
+    int notifications = 0;
+    s->setChangedObserver([&] {
+        ++notifications;
+        if (statuses_.empty() || statuses_.back() != s->statusText())
+            statuses_.push_back(s->statusText());
+    });
+    s->realizarSincronizacion();
+    ASSERT_TRUE(waitFor([&] { return started.load(); }));
+    // The main thread does not run its queue while the reports come.
+    while (!sent.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitFor([&] { return !s->running(); }));
+    EXPECT_EQ(s->recibidos(), 10 * kReports);
+    EXPECT_TRUE(sawStatus(u"ACTION"));
+    EXPECT_TRUE(sawStatus(u"PDV_HEAD"));
+    EXPECT_LT(notifications, 100) << "the sheet was told of each report";
+}
+
 TEST_F(ManualSyncTest, AReplayResultMovesTheProgressBar) {
     auto s = present();
     EXPECT_EQ(s->progressAlpha(), 0.0);
