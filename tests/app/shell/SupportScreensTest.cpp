@@ -552,11 +552,14 @@ TEST_F(ManualSyncTest, AProgressReportLeavesTheEngineLockWithoutWaitingForTheMai
 TEST_F(ManualSyncTest, ABurstOfProgressReportsIsTakenInWholeWithoutARedrawForEachReport) {
     constexpr int kReports = 1000;
     std::atomic<bool> started{false};
+    std::atomic<bool> go{false};
     std::atomic<bool> sent{false};
     backend_.feed = [&](PackageId id, objectlayer::ZYRSyncStatusListener& l) {
         if (id != PackageId::cmkt)
             return;
         started = true;
+        while (!go.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (int i = 1; i <= kReports; ++i)
             l.onGetSyncStatusChange(syncStep(5, i <= kReports / 2 ? u"ACTION" : u"PDV_HEAD", 10 * i, 0));
         sent = true;
@@ -570,7 +573,8 @@ TEST_F(ManualSyncTest, ABurstOfProgressReportsIsTakenInWholeWithoutARedrawForEac
     });
     s->realizarSincronizacion();
     ASSERT_TRUE(waitFor([&] { return started.load(); }));
-    // The main thread does not run its queue while the reports come.
+    // From here the main thread does not run its queue until the reports are in.
+    go = true;
     while (!sent.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitFor([&] { return !s->running(); }));
