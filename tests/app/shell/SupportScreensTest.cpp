@@ -295,6 +295,7 @@ class ManualSyncTest : public SupportScreensTest {
         s->setDelegado(&front_);
         s->setPauses({0.0, 0.05});
         s->setChangedObserver([this, raw = s.get()] {
+            ++notifications_;
             if (statuses_.empty() || statuses_.back() != raw->statusText())
                 statuses_.push_back(raw->statusText());
         });
@@ -315,6 +316,7 @@ class ManualSyncTest : public SupportScreensTest {
         return std::find(statuses_.begin(), statuses_.end(), text) != statuses_.end();
     }
     std::vector<std::u16string> statuses_;
+    int notifications_ = 0;
 };
 
 TEST_F(ManualSyncTest, PendingOperationsAreSentOnlyWhenConnectedThenCmktAndKolvaSynchronise) {
@@ -565,12 +567,6 @@ TEST_F(ManualSyncTest, ABurstOfProgressReportsIsTakenInWholeWithoutARedrawForEac
         sent = true;
     };
     auto s = present();
-    int notifications = 0;
-    s->setChangedObserver([&] {
-        ++notifications;
-        if (statuses_.empty() || statuses_.back() != s->statusText())
-            statuses_.push_back(s->statusText());
-    });
     s->realizarSincronizacion();
     ASSERT_TRUE(waitFor([&] { return started.load(); }));
     // From here the main thread does not run its queue until the reports are in.
@@ -581,7 +577,7 @@ TEST_F(ManualSyncTest, ABurstOfProgressReportsIsTakenInWholeWithoutARedrawForEac
     EXPECT_EQ(s->recibidos(), 10 * kReports);
     EXPECT_TRUE(sawStatus(u"ACTION"));
     EXPECT_TRUE(sawStatus(u"PDV_HEAD"));
-    EXPECT_LT(notifications, 100) << "the sheet was told of each report";
+    EXPECT_LT(notifications_, 100) << "the sheet was told of each report";
 }
 
 TEST_F(ManualSyncTest, AReplayResultMovesTheProgressBar) {
