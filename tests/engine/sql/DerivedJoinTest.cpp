@@ -56,7 +56,7 @@ int largestScanCount(const std::string& plan) {
     return largest;
 }
 
-constexpr DerivedCase kCases[] = {
+constexpr DerivedCase kDerivedCases[] = {
     {"SELECT y.id, d.k, d.n FROM t y JOIN (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) ON y.b = d.k", true,
      "SELECT y.id, d.k, d.n FROM t y JOIN (SELECT a AS k, count(*) AS n FROM t GROUP BY a) AS d ON y.b = d.k"},
     {"SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT a FROM t) AS d(k) ON y.b = d.k", true,
@@ -100,7 +100,7 @@ constexpr DerivedCase kCases[] = {
 };
 
 TEST_F(DerivedJoinTest, AnUncorrelatedGroupedInnerSideIsComputedOnceAndKeyed) {
-    for (const DerivedCase& c : kCases) {
+    for (const DerivedCase& c : kDerivedCases) {
         const std::string plan = kit_->plan(c.sql, 8000);
         EXPECT_EQ(plan.find("keyed[") != std::string::npos, c.keyed) << c.sql << ": " << plan;
         Same(c);
@@ -162,7 +162,7 @@ TEST_F(DerivedJoinTest, AnInnerSidePastTheRowLimitIsReadRowByRow) {
         uint32_t saved = cvSetKeyedJoinRowLimit(3);
         ~LimitGuard() { cvSetKeyedJoinRowLimit(saved); }
     } guard;
-    for (const DerivedCase& c : kCases)
+    for (const DerivedCase& c : kDerivedCases)
         Same(c);
     std::string plan;
     const char* sql = "SELECT count(*) FROM (SELECT a, count(*) FROM t GROUP BY a) AS d(k, n) JOIN t y ON y.b = d.k";

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Case {
+struct KeyedCase {
     const char* sql;
     bool keyed;                  // the plan reads the inner side through a keyed copy
     const char* lite = nullptr;  // SQLite's text where its dialect differs (derived-table column names)
@@ -22,7 +22,7 @@ struct Case {
 // NULLs on both sides and the extreme values of their types.
 class KeyedJoinTest : public SqlTwinTest {
   protected:
-    void Same(const Case& c) {
+    void Same(const KeyedCase& c) {
         if (c.lite == nullptr) {
             SqlTwinTest::Same(c.sql);
             return;
@@ -51,7 +51,7 @@ class KeyedJoinTest : public SqlTwinTest {
     }
 };
 
-constexpr Case kCases[] = {
+constexpr KeyedCase kKeyedCases[] = {
     {"SELECT o.id, i.id FROM o, i WHERE o.x = i.y", true},
     {"SELECT count(*) FROM o JOIN i ON i.y = o.x", true},
     {"SELECT o.id, i.id FROM o, i WHERE o.x = i.y AND o.s = i.w", true},
@@ -89,7 +89,7 @@ constexpr Case kCases[] = {
 };
 
 TEST_F(KeyedJoinTest, AnUnindexedEqualityJoinLooksItsOuterRowsUp) {
-    for (const Case& c : kCases) {
+    for (const KeyedCase& c : kKeyedCases) {
         const bool keyed = kit_->plan(c.sql, 4000).find("keyed[") != std::string::npos;
         EXPECT_EQ(keyed, c.keyed) << c.sql << ": " << kit_->plan(c.sql, 4000);
         Same(c);
@@ -170,7 +170,7 @@ TEST_F(KeyedJoinTest, AnInnerSidePastTheRowLimitIsReadRowByRow) {
         uint32_t saved = cvSetKeyedJoinRowLimit(3);
         ~LimitGuard() { cvSetKeyedJoinRowLimit(saved); }
     } guard;
-    for (const Case& c : kCases)
+    for (const KeyedCase& c : kKeyedCases)
         Same(c);
     // An inner side within the limit still takes the copy.
     Both("CREATE TABLE few (id INTEGER NOT NULL PRIMARY KEY, y INTEGER)");
