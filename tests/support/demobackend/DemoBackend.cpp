@@ -853,9 +853,12 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
 void DemoBackend::loadState() {
     SavedState saved = readState(options_.stateFile, model_);
     for (auto& [table, rows] : saved.tables) {
-        state_[table].clear();
-        for (const SyncRow& row : rows)
-            putRow(table, row);
+        auto& served = state_[table];
+        served.clear();
+        for (SyncRow& row : rows) {
+            std::string key = keyOf(table, row);
+            served[std::move(key)] = std::move(row);
+        }
     }
     ranges_ = std::move(saved.ranges);
     rangeNext_ = std::move(saved.rangeProgress);
@@ -867,20 +870,22 @@ void DemoBackend::loadState() {
 void DemoBackend::saveState() const {
     if (options_.stateFile.empty())
         return;
-    SavedState saved;
+    std::vector<HeldRows> tables;  // the served rows as they stand, not copied
     for (const auto& [table, rows] : state_) {
-        std::vector<SyncRow> list;
+        HeldRows& named = tables.emplace_back();
+        named.table = &table;
+        named.rows.reserve(rows.size());
         for (const auto& [key, row] : rows)
-            list.push_back(row);
-        saved.tables.emplace_back(table, std::move(list));
+            named.rows.push_back(&row);
     }
+    SavedState saved;
     saved.ranges = ranges_;
     saved.rangeProgress = rangeNext_;
     for (const auto& [id, result] : answered_)
         saved.answered.push_back(id);
     saved.ports = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
-    writeOwnerOnly(temporary, stateText(saved));
+    writeOwnerOnly(temporary, stateText(saved, tables));
     std::error_code ec;
     fs::rename(temporary, options_.stateFile, ec);
 }

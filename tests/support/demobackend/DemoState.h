@@ -46,5 +46,12 @@ SavedState parseState(const std::string& text, const Model& model, const std::st
 SavedState readState(const std::filesystem::path& file, const Model& model);
 // The state file's text for `state` (what parseState reads back as the same state).
 std::string stateText(const SavedState& state);
+// A table's rows as the back end holds them, named for stateText without a copy of them.
+struct HeldRows {
+    const std::string* table = nullptr;
+    std::vector<const testsupport::SyncRow*> rows;
+};
+// The same text for `state` with the rows of `tables` in place of its own (state.tables is not read).
+std::string stateText(const SavedState& state, const std::vector<HeldRows>& tables);
 
 }  // namespace demobackend
