@@ -224,10 +224,8 @@ inline int compareKeyColumns(const CVTableDescriptor& t, const CVIndexDescriptor
         if (na || nb) {
             r = cvCompareNulls(na, nb);
         } else {
-            CVValue va, vb;
-            va.Set(0xFFFF, a.ColumnData(col.number), col.DataType(), col.size);
-            vb.Set(0xFFFF, b.ColumnData(col.number), col.DataType(), col.size);
-            r = cvCompareValues(va, vb);
+            // The stored values compared in place, as cvCompareValues compares two holders of them.
+            r = cvCompareStoredValues(col.DataType(), a.ColumnData(col.number), b.ColumnData(col.number));
         }
         if (x.KeyDescending(i)) {
             r = -r;

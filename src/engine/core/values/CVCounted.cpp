@@ -158,6 +158,11 @@ int64_t cvParseDecimalInt(const char* text) {
 }
 
 int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB, bool caseSensitive) {
+    // Equal bytes weigh the same under every collation and case rule: the equal keys of index searches and
+    // walks are told without the weights.
+    if (lengthA == lengthB && std::memcmp(a, b, lengthA) == 0) {
+        return 0;
+    }
     // A database's texts compare by its own collation and character set: the order its index keys are
     // built in. The options' compare serves work outside any database.
     if (cvCurrent().database != nullptr) {
