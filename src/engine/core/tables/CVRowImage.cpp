@@ -495,6 +495,24 @@ struct RowWalk {
     }
 };
 
+// Copies a text's length bytes from the image into its slot. Most texts are codes and keys of a few bytes:
+// where both the slot (room bytes) and the image (available bytes) hold 16 bytes, those are copied in two
+// fixed moves instead of a call; the slot's bytes past the length carry no meaning.
+[[gnu::always_inline]] inline void copyText(uint8_t* slot, size_t room, const uint8_t* from, size_t available,
+                                            size_t length) {
+    constexpr size_t kShort = 2 * sizeof(uint64_t);
+    if (length <= kShort && room >= kShort && available >= kShort) {
+        uint64_t low = 0;
+        uint64_t high = 0;
+        std::memcpy(&low, from, sizeof low);
+        std::memcpy(&high, from + sizeof low, sizeof high);
+        std::memcpy(slot, &low, sizeof low);
+        std::memcpy(slot + sizeof low, &high, sizeof high);
+        return;
+    }
+    std::memcpy(slot, from, length);
+}
+
 // One column read the direct way (Store) or walked past without storing its value (its NULL bit is set all the
 // same), or false with nothing stored (the walk then goes back to where the column started and reads it through
 // the cursor, storing it: for a skipped column harmless, only slower). Both make the same checks, so that a
@@ -595,7 +613,7 @@ template <bool Store>
             }
             if constexpr (Store) {
                 store<uint16_t>(slot, static_cast<uint16_t>(length));
-                std::memcpy(slot + 2, w->pos, static_cast<size_t>(length));
+                copyText(slot + 2, s.size, w->pos, static_cast<size_t>(w->end - w->pos), static_cast<size_t>(length));
             }
             w->pos += length;
             return true;
