@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "engine/core/CVCollation.h"
 #include "engine/core/CVParmList.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVUuid.h"
@@ -71,6 +72,59 @@ TEST_F(ValuesCountedTest, TextComparisons) {
     EXPECT_EQ(cvCompareBytesDb(U("ABC"), U("abc "), 3, 4), 0);
     options_.caseSensitive = true;
     EXPECT_LT(cvCompareBytesDb(U("ABC"), U("abc"), 3, 3), 0);
+}
+
+// A database's texts of one length take a shorter way than the collation's walk: whatever way they take,
+// the order must be the walk's, for every collation and case rule, over well-formed and damaged UTF-8.
+TEST_F(ValuesCountedTest, DatabaseTextsCompareAsTheirCollationWalks) {
+    const std::string pairs[][2] = {
+        {"202410", "202410"},
+        {"202410", "202409"},
+        {"3100000007", "3100000014"},
+        {"abc", "ABC"},
+        {"abcdefghijKLMNOP", "ABCDEFGHIJklmnoq"},
+        {"Peña", "Pena"},
+        {"Núñez 1", "Nuñez 1"},
+        {"Ñandú", "ñandú"},
+        {"ab\xC3""A", "ab\xC3""B"},       // a lead byte with an ASCII byte where its continuation belongs
+        {"ab\xC3""A", "ab\xC3?"},         // ... whose order as a character is not the ASCII bytes' order
+        {"\xF0""abc", "\xF0""abd"},       // a four-byte lead swallows the bytes that differ
+        {"x\x80""a", "x\x80""b"},         // a stray continuation byte
+        {"abc", "abc  "},                // trailing blanks
+        {"", ""},
+        {"a-b", "a_b"},
+        {"12345678Z", "12345678a"},      // the difference past the first word
+    };
+    struct Setting {
+        const char* collation;
+        uint8_t utf8;
+    };
+    const Setting settings[] = {{"1252LATIN1", 1}, {"UTF8BIN", 1}, {"1252LATIN1", 0}, {"950ZHO_HK", 0}};
+    for (const Setting& setting : settings) {
+        const CVCollation* collation = cvCollationByName(setting.collation);
+        ASSERT_NE(collation, nullptr) << setting.collation;
+        CVDbState db{};
+        db.collation = collation;
+        db.utf8 = setting.utf8;
+        CVCollationBinding binding{};
+        cvCollationBind(&binding, collation, setting.utf8 != 0);
+        cvCurrent().database = &db;
+        for (const bool caseSensitive : {false, true}) {
+            for (const auto& pair : pairs) {
+                for (const bool swapped : {false, true}) {
+                    const std::string& a = swapped ? pair[1] : pair[0];
+                    const std::string& b = swapped ? pair[0] : pair[1];
+                    const int walk = cvCompareWithBinding(&binding, U(a.c_str()), a.size(), U(b.c_str()), b.size(),
+                                                          caseSensitive);
+                    const int got = cvCompareText(U(a.c_str()), U(b.c_str()), a.size(), b.size(), caseSensitive);
+                    EXPECT_EQ(got < 0 ? -1 : got > 0 ? 1 : 0, walk < 0 ? -1 : walk > 0 ? 1 : 0)
+                        << setting.collation << " utf8 " << int{setting.utf8} << " case " << caseSensitive << ": \""
+                        << a << "\" against \"" << b << "\"";
+                }
+            }
+        }
+        cvCurrent().database = nullptr;
+    }
 }
 
 TEST_F(ValuesCountedTest, Reporters) {

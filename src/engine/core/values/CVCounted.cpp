@@ -157,15 +157,58 @@ int64_t cvParseDecimalInt(const char* text) {
     return static_cast<int64_t>(neg ? 0 - v : v);
 }
 
+namespace {
+
+// The first position where two texts of n bytes differ, n when they are equal: eight bytes at a time.
+// *ascii tells whether every byte before it is an ASCII character.
+size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n, bool* ascii) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y) {
+            break;
+        }
+        seen |= x;
+    }
+    for (; i < n && a[i] == b[i]; ++i) {
+        seen |= a[i];
+    }
+    *ascii = (seen & kHighBits) == 0;
+    return i;
+}
+
+}  // namespace
+
 int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB, bool caseSensitive) {
-    // Equal bytes weigh the same under every collation and case rule: the equal keys of index searches and
-    // walks are told without the weights.
-    if (lengthA == lengthB && std::memcmp(a, b, lengthA) == 0) {
-        return 0;
+    const CVDbState* db = cvCurrent().database;
+    // Texts of one length, the usual keys and codes: equal bytes weigh the same under every collation and
+    // case rule. In UTF-8 text whose equal bytes are all ASCII, the collation's walk weighs them one by one
+    // and decides at the first differing bytes when both are ASCII characters that weigh differently.
+    // Anything else is left to that walk.
+    if (lengthA == lengthB) {
+        bool ascii = false;
+        const size_t at = firstDifference(a, b, lengthA, &ascii);
+        if (at == lengthA) {
+            return 0;
+        }
+        if (ascii && db != nullptr && db->utf8 != 0 && a[at] < 0x80 && b[at] < 0x80) {
+            const CVCollation* collation = db->collation != nullptr ? db->collation : cvDefaultTextCollation();
+            if (collation != nullptr && !collation->IsUtf8Bin()) {
+                const uint8_t* const weights = collation->Weights(caseSensitive);
+                if (weights[a[at]] != weights[b[at]]) {
+                    return weights[a[at]] < weights[b[at]] ? -1 : 1;
+                }
+            }
+        }
     }
     // A database's texts compare by its own collation and character set: the order its index keys are
     // built in. The options' compare serves work outside any database.
-    if (cvCurrent().database != nullptr) {
+    if (db != nullptr) {
         const CVTextEnv env = cvTextEnv();
         return cvCompareWithBinding(&env.binding, a, lengthA, b, lengthB, caseSensitive);
     }
