@@ -191,19 +191,20 @@ bool sharesIndexEntries(CVTableDescriptor* t, CVDatabase* db, uint8_t slot, uint
     }
     for (uint16_t k = 0; k < t->IndexCount(); ++k) {
         const CVIndexDescriptor& x = t->indexes[k];
+        // Key columns stored alike build alike prefixes: the usual update, of columns outside every key, is
+        // told without building them.
+        if (sameKeyValues(x, old, row)) {
+            continue;
+        }
         uint8_t a[kCVMaxHashSize];
         uint8_t b[kCVMaxHashSize];
         bool exactA = false;
         bool exactB = false;
         const size_t na = cvBuildKeyPrefix(x, old, x.KeyCount(), a, &exactA);
         const size_t nb = cvBuildKeyPrefix(x, row, x.KeyCount(), b, &exactB);
-        // Only prefixes that hold their whole keys tell equal keys apart from keys that merely start alike; a
-        // prefix that does not (a text under its collation) leaves it to the key columns' stored values.
-        if (exactA && exactB) {
-            if (na != nb || std::memcmp(a, b, na) != 0) {
-                return false;
-            }
-        } else if (!sameKeyValues(x, old, row)) {
+        // Values stored apart can still be equal keys, which only prefixes that hold their whole keys tell
+        // from keys that merely start alike; a prefix that does not (a text under its collation) cannot.
+        if (!exactA || !exactB || na != nb || std::memcmp(a, b, na) != 0) {
             return false;
         }
     }
