@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -95,6 +96,19 @@ TEST_F(ValuesCountedTest, DatabaseTextsCompareAsTheirCollationWalks) {
         {"a-b", "a_b"},
         {"12345678Z", "12345678a"},      // the difference past the first word
     };
+    // Every length across the word steps, with the difference at every position, after ASCII or not.
+    std::vector<std::array<std::string, 2>> generated;
+    for (size_t length = 1; length <= 19; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const char* lead : {"", "\xC3\xA9"}) {
+                std::string a = lead + std::string(length, 'k');
+                std::string b = a;
+                a[std::strlen(lead) + at] = 'M';
+                b[std::strlen(lead) + at] = 'c';
+                generated.push_back({a, b});
+            }
+        }
+    }
     struct Setting {
         const char* collation;
         uint8_t utf8;
@@ -110,7 +124,11 @@ TEST_F(ValuesCountedTest, DatabaseTextsCompareAsTheirCollationWalks) {
         cvCollationBind(&binding, collation, setting.utf8 != 0);
         cvCurrent().database = &db;
         for (const bool caseSensitive : {false, true}) {
+            std::vector<std::array<std::string, 2>> all(generated);
             for (const auto& pair : pairs) {
+                all.push_back({pair[0], pair[1]});
+            }
+            for (const auto& pair : all) {
                 for (const bool swapped : {false, true}) {
                     const std::string& a = swapped ? pair[1] : pair[0];
                     const std::string& b = swapped ? pair[0] : pair[1];
