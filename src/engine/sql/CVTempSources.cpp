@@ -4,6 +4,7 @@
 // only while the operator's scan is open (closing the last scan of a temporary table frees its rows).
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -551,10 +552,11 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         std::optional<CVIndexEntryBatch> batch;
         if (fill == cvTempRowInsert && scan->Table() != nullptr && CVIndexEntryBatch::Suits(*scan->Table()))
             batch.emplace(scan->Table());
-        // Such rows are stored in runs (the batch outlives the runs that feed it).
-        std::optional<CVTempRowAppend> append;
+        // Such rows are stored in runs (the batch outlives the runs that feed it). The run's state is some
+        // kilobytes: made only for a fill that uses it, not for every fill of a statement executed again.
+        std::unique_ptr<CVTempRowAppend> append;
         if (batch && CVTempRowAppend::Suits(*scan->Table()))
-            append.emplace(scan->Table(), &*batch);
+            append = std::make_unique<CVTempRowAppend>(scan->Table(), &*batch);
         // An accumulated grouping remembers its groups' row ids for the fill (a fill started inside this one,
         // by a subquery, keeps its own).
         std::optional<CVGroupRowIds> groupRowIds;
@@ -567,7 +569,7 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
                          (groupRowIds == std::nullopt || writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
                 break;
             }
-            stored = r == kCVOnRow && !cvInterruptPosted() && (append  ? appendRow(this, cursor, &*append)
+            stored = r == kCVOnRow && !cvInterruptPosted() && (append  ? appendRow(this, cursor, append.get())
                                        : batch ? insertRow(this, cursor, &*batch)
                                                : fill(this, cursor));
             if (!stored)
