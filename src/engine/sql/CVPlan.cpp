@@ -5,9 +5,11 @@
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanInternal.h"
 
 namespace {
@@ -357,6 +359,64 @@ namespace {
     return equal ? 1 : -1;
 }
 
+// A comparison of a text column of a table's row with a text constant or a parameter bound to one (the usual
+// filter of a finder, a dashboard or a range of codes), both operands not NULL: the value layer compares the
+// column's slot with the constant in place, and the flags are left as the general evaluation (compare in
+// CVEvaluate.cpp) leaves them. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide.
+[[gnu::always_inline]] inline int compareTextColumn(CVStatement* statement, CVExprNode* node) {
+    if (node->kind != kCVNodeOperator)
+        return 0;
+    auto* op = static_cast<CVOperator*>(node);
+    CVExprNode* const column = op->first;
+    CVExprNode* const value = op->second;
+    if (op->runOpcode != kCVRunCompare || column == nullptr || value == nullptr ||
+        column->kind != kCVNodeColumnRef || (column->type & kCVTypeMask) != kCVVarchar ||
+        !cvIsRowColumn(statement, column))
+        return 0;
+    const CVExprNode* constant = value;
+    if (value->kind == kCVNodeHostVariable)
+        constant = static_cast<const CVHostVariable*>(value)->bound;
+    if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
+        (constant->flags & kCVNodeNull) != 0 || static_cast<const CVConstant*>(constant)->value == nullptr)
+        return 0;
+    auto* ref = static_cast<CVColumnRef*>(column);
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(ref->source));
+    if (row == nullptr || row->Table() == nullptr || ref->column >= row->Table()->ColumnCount() ||
+        row->NullBit(ref->column))
+        return 0;
+    constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+    column->flags = static_cast<uint8_t>(column->flags & ~kResultFlags);
+    if (value != constant)
+        value->flags = static_cast<uint8_t>((value->flags & ~kResultFlags) | (constant->flags & kResultFlags));
+    const int c = cvCompareStoredValues(kCVVarchar, row->ColumnData(ref->column),
+                                        static_cast<const CVConstant*>(constant)->value);
+    if (cvCurrent().errorPosted != 0)
+        return 0;
+    bool yes = false;
+    switch (op->op) {
+        case kCVOpGreater:
+            yes = c > 0;
+            break;
+        case kCVOpLess:
+            yes = c < 0;
+            break;
+        case kCVOpGreaterEqual:
+            yes = c >= 0;
+            break;
+        case kCVOpLessEqual:
+            yes = c <= 0;
+            break;
+        case kCVOpEqual:
+            yes = c == 0;
+            break;
+        default:
+            yes = c != 0;
+            break;
+    }
+    node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (yes ? kCVNodeTrue : 0));
+    return yes ? 1 : -1;
+}
+
 }  // namespace
 
 namespace {
@@ -381,6 +441,8 @@ namespace {
     }
     if (int fast = equalIntegerColumns(statement, node); fast != 0)
         return fast < 0 ? -1 : running;
+    if (int fast = compareTextColumn(statement, node); fast != 0)
+        return fast < 0 ? -1 : running;
     if (!cvExprTreeVisit(statement, node))
         return 0;
     if (node->flags & kCVNodeNull)
@@ -396,6 +458,8 @@ int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
     if (list == nullptr)
         return 1;
     if (int fast = equalIntegerColumns(statement, list); fast != 0)
+        return fast;
+    if (int fast = compareTextColumn(statement, list); fast != 0)
         return fast;
     return evalConjunction(statement, list);
 }

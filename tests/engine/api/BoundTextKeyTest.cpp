@@ -144,6 +144,34 @@ TEST_F(BoundTextKeyTest, ComparisonsWithATextParameterSeekTheIndex) {
     }
 }
 
+// A text column compared with a text parameter or literal is compared in place, without the expression walk:
+// the rows must be those of the walked form (the column under a concatenation with the empty text, which reads
+// NULL as the empty text: its rows are left out there), for every comparison, value, case and accent variant,
+// and trailing blanks on either side.
+TEST_F(BoundTextKeyTest, TextColumnComparisonsAgreeWithTheWalkedForm) {
+    for (const char* op : {"=", "<>", "<", "<=", ">", ">="}) {
+        const std::string o = std::string(" ") + op + " ";
+        CVPreparedStatement* direct = prepare("SELECT id FROM pdv_copy WHERE k" + o + "?");
+        CVPreparedStatement* walked = prepare("SELECT id FROM pdv_copy WHERE k IS NOT NULL AND k || ''" + o + "?");
+        CVPreparedStatement* both = prepare("SELECT id FROM pdv_copy WHERE k" + o + "? AND k" + o + "?");
+        ASSERT_NE(direct, nullptr);
+        ASSERT_NE(walked, nullptr);
+        ASSERT_NE(both, nullptr);
+        for (const std::string& v : kValues) {
+            const std::string expected = ids(walked, {v});
+            EXPECT_EQ(ids(direct, {v}), expected) << op << " '" << v << "'";
+            EXPECT_EQ(ids(both, {v, v}), expected) << op << " twice '" << v << "'";
+            CVPreparedStatement* literal = prepare("SELECT id FROM pdv_copy WHERE k" + o + sqlQuoted(v));
+            ASSERT_NE(literal, nullptr);
+            EXPECT_EQ(ids(literal, {}), expected) << op << " literal '" << v << "'";
+            literal->Close();
+        }
+        direct->Close();
+        walked->Close();
+        both->Close();
+    }
+}
+
 // A NULL bound to the marker: no comparison with it holds, so no row is found, whether the marker bounds the
 // index walk or not.
 TEST_F(BoundTextKeyTest, ANullParameterFindsNoRow) {
