@@ -363,14 +363,12 @@ namespace {
 // filter of a finder, a dashboard or a range of codes), both operands not NULL: the value layer compares the
 // column's slot with the constant in place, and the flags are left as the general evaluation (compare in
 // CVEvaluate.cpp) leaves them. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide.
-[[gnu::always_inline]] inline int compareTextColumn(CVStatement* statement, CVExprNode* node) {
-    if (node->kind != kCVNodeOperator)
-        return 0;
-    auto* op = static_cast<CVOperator*>(node);
+// Out of line, behind the inline test of its operands' kinds and first type below: the other predicates keep
+// the lean entry they had.
+[[gnu::noinline]] int compareTextColumnSlot(CVStatement* statement, CVOperator* op) {
     CVExprNode* const column = op->first;
     CVExprNode* const value = op->second;
-    if (op->runOpcode != kCVRunCompare || column == nullptr || value == nullptr ||
-        column->kind != kCVNodeColumnRef || (column->type & kCVTypeMask) != kCVVarchar ||
+    if (op->runOpcode != kCVRunCompare || value == nullptr || column->kind != kCVNodeColumnRef ||
         !cvIsRowColumn(statement, column))
         return 0;
     const CVExprNode* constant = value;
@@ -413,8 +411,18 @@ namespace {
             yes = c != 0;
             break;
     }
-    node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (yes ? kCVNodeTrue : 0));
+    op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | (yes ? kCVNodeTrue : 0));
     return yes ? 1 : -1;
+}
+
+[[gnu::always_inline]] inline int compareTextColumn(CVStatement* statement, CVExprNode* node) {
+    if (node->kind != kCVNodeOperator)
+        return 0;
+    auto* op = static_cast<CVOperator*>(node);
+    if (op->first == nullptr || (op->first->type & kCVTypeMask) != kCVVarchar || op->second == nullptr ||
+        (op->second->kind != kCVNodeConstant && op->second->kind != kCVNodeHostVariable))
+        return 0;
+    return compareTextColumnSlot(statement, op);
 }
 
 }  // namespace
