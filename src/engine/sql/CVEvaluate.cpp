@@ -293,27 +293,7 @@ bool compare(CVEvalFrame* f) {
         c = cvCompareStoredValues(node->first->type, f->left, f->right);
     if (errorPending())
         return false;
-    bool yes = false;
-    switch (node->op) {
-        case kCVOpGreater:
-            yes = c > 0;
-            break;
-        case kCVOpLess:
-            yes = c < 0;
-            break;
-        case kCVOpGreaterEqual:
-            yes = c >= 0;
-            break;
-        case kCVOpLessEqual:
-            yes = c <= 0;
-            break;
-        case kCVOpEqual:
-            yes = c == 0;
-            break;
-        default:
-            yes = c != 0;
-            break;
-    }
+    const bool yes = cvComparisonHolds(node->op, c);
     setTruth(node, yes ? 1 : -1);
     return true;
 }

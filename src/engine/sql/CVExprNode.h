@@ -80,6 +80,25 @@ enum CVOpCode : uint8_t {
     kCVOpSequence = 43,  // '+'
 };
 
+// Whether the outcome c of comparing two values (below, at or above zero) satisfies the comparison operator op;
+// any other operator is taken as "not equal".
+inline bool cvComparisonHolds(uint8_t op, int c) {
+    switch (op) {
+        case kCVOpGreater:
+            return c > 0;
+        case kCVOpLess:
+            return c < 0;
+        case kCVOpGreaterEqual:
+            return c >= 0;
+        case kCVOpLessEqual:
+            return c <= 0;
+        case kCVOpEqual:
+            return c == 0;
+        default:
+            return c != 0;
+    }
+}
+
 // Flag bits.
 constexpr uint8_t kCVNodeWalkMark = 0x01;
 constexpr uint8_t kCVNodeNull = 0x02;

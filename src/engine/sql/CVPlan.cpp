@@ -390,27 +390,7 @@ namespace {
                                         static_cast<const CVConstant*>(constant)->value);
     if (cvCurrent().errorPosted != 0)
         return 0;
-    bool yes = false;
-    switch (op->op) {
-        case kCVOpGreater:
-            yes = c > 0;
-            break;
-        case kCVOpLess:
-            yes = c < 0;
-            break;
-        case kCVOpGreaterEqual:
-            yes = c >= 0;
-            break;
-        case kCVOpLessEqual:
-            yes = c <= 0;
-            break;
-        case kCVOpEqual:
-            yes = c == 0;
-            break;
-        default:
-            yes = c != 0;
-            break;
-    }
+    const bool yes = cvComparisonHolds(op->op, c);
     op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | (yes ? kCVNodeTrue : 0));
     return yes ? 1 : -1;
 }
