@@ -789,11 +789,22 @@ void ZYRApplicationImpl::stopConnectionAction() {
         notifyConnection(kConnectionDisconnecting, 0, std::nullopt);
         MessagingClientFrontEnd::getInstance()->shutdownClient();
         messageClientStatus_.store(kStopped);
+        settleDisconnected();
     } catch (const MessagingClientException&) {
         // Nothing was running.
+        settleDisconnected();
     } catch (const std::exception& e) {
         connectionFailed(u"stopConnection", kErrStopFailure, e);
     }
+}
+
+// The client is shut down and its listeners gone: the report of its disconnection, posted to the main queue, may
+// come after them (or, for a client already shut down, never), and the stop would wait for it in vain. A stop
+// that got this far has disconnected; the status says so once.
+void ZYRApplicationImpl::settleDisconnected() {
+    int32_t disconnecting = kConnectionDisconnecting;
+    if (connectionStatus_.compare_exchange_strong(disconnecting, kConnectionDisconnected))
+        notifyConnection(kConnectionDisconnected, 0, std::nullopt);
 }
 
 // ---- unregistration ------------------------------------------------------------------------------------------

@@ -108,6 +108,7 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     void addConnectionObject(qd::CqdcaObject* object);
     void stopConnection(int32_t timeoutSeconds = 0);
     void stopConnectionAction();
+    void settleDisconnected();
     void unregisterApplication(int32_t timeoutSeconds = 0);
     void unregistrationAndDisconnect(int32_t timeoutSeconds);
     void unregisterAction(int32_t timeoutSeconds);

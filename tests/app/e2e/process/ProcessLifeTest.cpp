@@ -134,6 +134,17 @@ class Process {
         return status_;
     }
     double secondsSinceStart() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+    // Every thread's stack of a process still running, from the debugger where one is installed: what a quit that
+    // passed its limit waits for.
+    std::string stacks(const fs::path& file) const {
+        if (!running() || ::access("/usr/bin/gdb", X_OK) != 0)
+            return {};
+        const std::string command = "/usr/bin/gdb -p " + std::to_string(pid_) +
+                                    " -batch -nx -ex 'thread apply all bt' > '" + file.string() + "' 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return {};
+        return fileText(file);
+    }
 
   private:
     // False once the process has ended (its status kept).
@@ -229,9 +240,10 @@ class ProcessLife : public ::testing::Test {
                                          logs(scenario));
     }
     // The process ends with status 0 within the quit limit of now.
-    static void expectQuitsCleanly(Process& app, const std::string& what) {
+    void expectQuitsCleanly(Process& app, const std::string& what) {
         const auto exit = app.waitExit(kQuitLimit);
-        EXPECT_EQ(exit, std::optional<int>(0)) << what << "\n" << tail(app.err());
+        EXPECT_EQ(exit, std::optional<int>(0))
+            << what << "\n" << tail(app.err()) << "\n" << app.stacks(logs("stacks"));
     }
     static std::string httpsPortOf(const fs::path& settings) {
         std::smatch m;

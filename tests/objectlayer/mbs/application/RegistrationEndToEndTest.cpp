@@ -289,7 +289,8 @@ TEST_F(RegistrationEndToEndTest, AStopEndsARegistrationThatWaitsForTheServer) {
 }
 
 // A stop without waiting ends the messaging engine thread whatever the connection's state: connected, retrying
-// a server that went away, and after the connection was already stopped.
+// a server that went away, and after the connection was already stopped; each leaves the connection
+// disconnected, and a waiting stop of a client already stopped has nothing to wait for.
 TEST_F(RegistrationEndToEndTest, AStopEndsTheEngineThreadInEveryConnectionState) {
     properties->setActivationCode(u"ACT-1");
     queueServerSideOfRegistration();
@@ -302,15 +303,20 @@ TEST_F(RegistrationEndToEndTest, AStopEndsTheEngineThreadInEveryConnectionState)
 
     app->stopConnection(0);  // connected
     EXPECT_TRUE(engineEnded());
+    EXPECT_EQ(app->connectionStatus(), kConnectionDisconnected);
 
     server_->stop();  // retrying: the client keeps trying a server that is gone
     app->startConnection(0);
     ASSERT_FALSE(engineEnded());
     app->stopConnection(0);
     EXPECT_TRUE(engineEnded());
+    EXPECT_EQ(app->connectionStatus(), kConnectionDisconnected);
 
     app->stopConnection(0);  // nothing running any more
     EXPECT_TRUE(engineEnded());
+    EXPECT_EQ(app->connectionStatus(), kConnectionDisconnected);
+    EXPECT_NO_THROW(app->stopConnection(5));
+    EXPECT_EQ(app->connectionStatus(), kConnectionDisconnected);
 }
 
 }  // namespace
