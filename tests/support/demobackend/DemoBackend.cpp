@@ -470,8 +470,9 @@ std::string DemoBackend::keyOf(const std::string& table, const SyncRow& row) con
     return key;
 }
 
-void DemoBackend::putRow(const std::string& table, const SyncRow& row) {
-    state_[table][keyOf(table, row)] = row;
+void DemoBackend::putRow(const std::string& table, SyncRow row) {
+    std::string key = keyOf(table, row);
+    state_[table][std::move(key)] = std::move(row);
 }
 
 void DemoBackend::removeRow(const std::string& table, const SyncRow& row) {
@@ -853,12 +854,9 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
 void DemoBackend::loadState() {
     SavedState saved = readState(options_.stateFile, model_);
     for (auto& [table, rows] : saved.tables) {
-        auto& served = state_[table];
-        served.clear();
-        for (SyncRow& row : rows) {
-            std::string key = keyOf(table, row);
-            served[std::move(key)] = std::move(row);
-        }
+        state_[table].clear();
+        for (SyncRow& row : rows)
+            putRow(table, std::move(row));
     }
     ranges_ = std::move(saved.ranges);
     rangeNext_ = std::move(saved.rangeProgress);
@@ -870,13 +868,12 @@ void DemoBackend::loadState() {
 void DemoBackend::saveState() const {
     if (options_.stateFile.empty())
         return;
-    std::vector<HeldRows> tables;  // the served rows as they stand, not copied
+    HeldTables tables;  // the served rows as they stand, not copied
     for (const auto& [table, rows] : state_) {
-        HeldRows& named = tables.emplace_back();
-        named.table = &table;
-        named.rows.reserve(rows.size());
+        auto& held = tables[table];
+        held.reserve(rows.size());
         for (const auto& [key, row] : rows)
-            named.rows.push_back(&row);
+            held.push_back(&row);
     }
     SavedState saved;
     saved.ranges = ranges_;

@@ -181,7 +181,7 @@ class DemoBackend {
     // change) applied to the served rows, and their rows added to `out`.
     void applyChildren(const ModelEntity& parent, const nlohmann::json& source, const std::string& where,
                        std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out, const std::function<void(const ModelEntity&, testsupport::SyncRow&)>& rekey = {});
-    void putRow(const std::string& table, const testsupport::SyncRow& row);
+    void putRow(const std::string& table, testsupport::SyncRow row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);
     std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;
 

@@ -757,17 +757,17 @@ void appendValue(std::string& out, const SyncValue& v) {
 // The rows are most of a state: they are written straight into the text rather than built as one JSON value
 // first, with the same text as the value's dump ("tables" is the last member of the sorted object).
 std::string stateText(const SavedState& state) {
-    std::vector<HeldRows> tables;
+    HeldTables tables;
     for (const auto& [table, rows] : state.tables) {
-        HeldRows& named = tables.emplace_back();
-        named.table = &table;
+        auto& held = tables[table];
+        held.clear();
         for (const SyncRow& row : rows)
-            named.rows.push_back(&row);
+            held.push_back(&row);
     }
     return stateText(state, tables);
 }
 
-std::string stateText(const SavedState& state, const std::vector<HeldRows>& tables) {
+std::string stateText(const SavedState& state, const HeldTables& tables) {
     json out = {{"packageRanges", json::object()}, {"answered", json::array()}};
     for (const auto& [owner, first] : state.ranges)
         out["packageRanges"][owner.first][owner.second] = first;
@@ -777,20 +777,17 @@ std::string stateText(const SavedState& state, const std::vector<HeldRows>& tabl
     for (const std::string& id : state.answered)
         out["answered"].push_back(id);
     out["ports"] = state.ports;
-    std::map<std::string, const std::vector<const SyncRow*>*> byName;  // as the object sorts them
-    for (const HeldRows& named : tables)
-        byName[*named.table] = &named.rows;
     std::string rowsText = ",\"tables\":{";
     bool firstTable = true;
-    for (const auto& [table, rows] : byName) {
+    for (const auto& [table, rows] : tables) {  // by name, as the object sorts them
         if (!firstTable)
             rowsText += ',';
         firstTable = false;
         appendText(rowsText, table);
         rowsText += ":[";
-        for (size_t r = 0; r < rows->size(); ++r) {
+        for (size_t r = 0; r < rows.size(); ++r) {
             rowsText += r == 0 ? "[" : ",[";
-            const SyncRow& row = *(*rows)[r];
+            const SyncRow& row = *rows[r];
             for (size_t c = 0; c < row.size(); ++c) {
                 if (c > 0)
                     rowsText += ',';

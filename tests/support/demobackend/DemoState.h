@@ -46,12 +46,9 @@ SavedState parseState(const std::string& text, const Model& model, const std::st
 SavedState readState(const std::filesystem::path& file, const Model& model);
 // The state file's text for `state` (what parseState reads back as the same state).
 std::string stateText(const SavedState& state);
-// A table's rows as the back end holds them, named for stateText without a copy of them.
-struct HeldRows {
-    const std::string* table = nullptr;
-    std::vector<const testsupport::SyncRow*> rows;
-};
+// Each table's rows by its name, held elsewhere (the back end's served rows), for stateText without a copy.
+using HeldTables = std::map<std::string, std::vector<const testsupport::SyncRow*>>;
 // The same text for `state` with the rows of `tables` in place of its own (state.tables is not read).
-std::string stateText(const SavedState& state, const std::vector<HeldRows>& tables);
+std::string stateText(const SavedState& state, const HeldTables& tables);
 
 }  // namespace demobackend

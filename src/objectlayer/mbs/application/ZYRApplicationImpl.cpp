@@ -789,13 +789,12 @@ void ZYRApplicationImpl::stopConnectionAction() {
         notifyConnection(kConnectionDisconnecting, 0, std::nullopt);
         MessagingClientFrontEnd::getInstance()->shutdownClient();
         messageClientStatus_.store(kStopped);
-        settleDisconnected();
     } catch (const MessagingClientException&) {
         // Nothing was running.
-        settleDisconnected();
     } catch (const std::exception& e) {
-        connectionFailed(u"stopConnection", kErrStopFailure, e);
+        connectionFailed(u"stopConnection", kErrStopFailure, e);  // leaves "failed", which the settling keeps
     }
+    settleDisconnected();
 }
 
 // The client is shut down and its listeners gone: the report of its disconnection, posted to the main queue, may
