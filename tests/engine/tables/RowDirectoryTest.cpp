@@ -770,6 +770,52 @@ TEST_F(RowDirectoryTest, KeyMemoServesKeyReadsAndFollowsEveryChangeOfTheRow) {
     EXPECT_EQ(hits, cache.KeyHits());
 }
 
+// The index key memo is sized by the file when it is first filled, which may be while a first
+// synchronisation has only begun to fill an empty database: it takes more slots as the file grows, and the
+// prefixes it held before are still served from the larger memo.
+TEST_F(RowDirectoryTest, IndexKeyMemoGrowsWithTheFileAndKeepsWhatItHeld) {
+    openStore(4096, 1);
+    auto* t = makeTable("t", {{"k", kCVVarchar, 40}}, {{{0}, kCVIndexUniqueKey}});
+    CVRowCache& cache = *rows_.rowCache;
+    auto prefixOf = [](uint32_t rowId) {
+        std::string bytes = "3100" + std::to_string(rowId);
+        bytes.resize(24, ' ');
+        return bytes;
+    };
+    auto fill = [&](uint32_t from, uint32_t to) {
+        for (uint32_t rowId = from; rowId <= to; ++rowId) {
+            const std::string bytes = prefixOf(rowId);
+            cache.FillIndexKey(t->handle, 0, rowId, reinterpret_cast<const uint8_t*>(bytes.data()),
+                               static_cast<uint8_t>(bytes.size()));
+        }
+    };
+    auto served = [&](uint32_t from, uint32_t to) {
+        uint32_t count = 0;
+        for (uint32_t rowId = from; rowId <= to; ++rowId) {
+            const uint8_t* bytes = nullptr;
+            uint8_t length = 0;
+            if (cache.ReadIndexKey(t->handle, 0, rowId, &bytes, &length)) {
+                EXPECT_EQ(prefixOf(rowId), std::string(reinterpret_cast<const char*>(bytes), length)) << rowId;
+                ++count;
+            }
+        }
+        return count;
+    };
+    fill(1, 3000);  // the file has a few pages: the fewest slots
+    ASSERT_EQ(3000u, served(1, 3000));
+    // The file as large as one that needs the most slots (its map's page count only, put back before the store
+    // closes).
+    CVPageMap& map = *store_->maps[0];
+    const uint32_t high = map.logicalHigh;
+    map.logicalHigh = high + 4 * 65536;
+    fill(3001, 40000);
+    const uint32_t kept = served(1, 3000);
+    const uint32_t later = served(3001, 40000);
+    map.logicalHigh = high;
+    EXPECT_EQ(3000u, kept);
+    EXPECT_EQ(37000u, later);  // far more than the memo first made room for
+}
+
 // A fetch that walks past some positions caches only those before the first one it skipped: a later fetch of
 // more columns reads the record again and gets every value, and a fetch that skips the first position caches
 // nothing. A whole cached row serves a skipping fetch.
@@ -797,10 +843,9 @@ TEST_F(RowDirectoryTest, RowCacheHoldsNoPositionAFetchWalkedPast) {
         uint16_t cached;  // columns the entry claims afterwards
     };
     const Case cases[] = {
-        {kCVAllColumns, 0b0010, 1},  // n skipped: only id is held
-        {kCVAllColumns, 0b0100, 2},
-        {3, 0b1000, 3},               // a skip past n changes nothing
-        {kCVAllColumns, 0b0001, 0},  // nothing before the first skipped position
+        {kCVAllColumns, 0b0010, 1},                  // n skipped: only id is held
+        {kCVAllColumns, 0b0100, 2}, {3, 0b1000, 3},  // a skip past n changes nothing
+        {kCVAllColumns, 0b0001, 0},                  // nothing before the first skipped position
         {kCVAllColumns, 0b1110, 1},
     };
     for (const Case& c : cases) {

@@ -524,8 +524,7 @@ void CVRowCache::ForgetAllKeys() {
     }
 }
 
-bool CVRowCache::ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t** bytes,
-                              uint8_t* length) {
+bool CVRowCache::ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t** bytes, uint8_t* length) {
     if (indexKeySlots_.empty() || rowId == 0 || !KeyMemoUsable(table)) {
         return false;
     }
@@ -544,10 +543,22 @@ void CVRowCache::FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, co
     if (rowId == 0 || length > kIndexKeyBytes || !KeyMemoUsable(table)) {
         return;
     }
-    if (indexKeySlots_.empty()) {
+    // Sized by the file at the first fill, and again every so many fills while the file grows past it (a
+    // first synchronisation fills a database made empty): the entries kept move to their new slots.
+    if (indexKeySlots_.empty() ||
+        (++indexKeyFills_ % kIndexKeyResizeFills == 0 && indexKeySlots_.size() < kMaxIndexKeySlots)) {
         const uint32_t pages = rows_ && rows_->store ? cvStorePageBound(rows_->store) : 0;
-        indexKeySlots_.resize(std::clamp<uint32_t>(std::bit_ceil(std::max<uint32_t>(pages / 4, 1)), kMinIndexKeySlots,
-                                                   kMaxIndexKeySlots));
+        const uint32_t wanted =
+            std::clamp<uint32_t>(std::bit_ceil(std::max<uint32_t>(pages / 4, 1)), kMinIndexKeySlots, kMaxIndexKeySlots);
+        if (wanted > indexKeySlots_.size()) {
+            std::vector<IndexKeySlot> kept(wanted);
+            kept.swap(indexKeySlots_);
+            for (const IndexKeySlot& old : kept) {
+                if (old.rowId != 0) {
+                    indexKeySlots_[IndexKeySlotOf(old.table, old.index, old.rowId)] = old;
+                }
+            }
+        }
     }
     if (indexKeyIndexes_.size() <= table) {
         indexKeyIndexes_.resize(table + 1u, 0);

@@ -17,7 +17,7 @@
 // indexes store them (a 4-byte prefix of three text columns is the same for most rows): a search compares
 // an entry whose stored prefix equals the probe's by these bytes, and reads the row only where they are
 // equal too or the memo has none. Its slots are made at the first use, a quarter as many as the file has
-// pages (a power of two from kMinIndexKeySlots to kMaxIndexKeySlots).
+// pages (a power of two from kMinIndexKeySlots to kMaxIndexKeySlots), and made more as the file grows.
 #pragma once
 
 #include <cstddef>
@@ -134,6 +134,7 @@ class CVRowCache {
     // that forgetting a row's keys looks at those only.
     static constexpr uint32_t kMinIndexKeySlots = 4096;
     static constexpr uint32_t kMaxIndexKeySlots = 65536;
+    static constexpr uint32_t kIndexKeyResizeFills = 4096;
     static constexpr uint8_t kIndexKeyBytes = 96;
     struct IndexKeySlot {
         uint32_t rowId = 0;  // 0: empty
@@ -144,7 +145,8 @@ class CVRowCache {
         uint8_t bytes[kIndexKeyBytes] = {};
     };
     uint32_t IndexKeySlotOf(uint16_t table, uint16_t index, uint32_t rowId) const {
-        return ((rowId * 2654435761u) ^ (table * 40503u + index * 977u)) & static_cast<uint32_t>(indexKeySlots_.size() - 1);
+        return ((rowId * 2654435761u) ^ (table * 40503u + index * 977u)) &
+               static_cast<uint32_t>(indexKeySlots_.size() - 1);
     }
     void ForgetIndexKeysOfRow(uint16_t table, uint32_t rowId);
     template <typename F>
@@ -166,6 +168,7 @@ class CVRowCache {
     std::vector<uint16_t> indexKeyIndexes_;  // by permanent table handle
     uint64_t indexKeyHits_ = 0;
     uint64_t indexKeyMisses_ = 0;
+    uint32_t indexKeyFills_ = 0;
     size_t current_ = 0;
     size_t sweep_ = 0;
     uint64_t entries_ = 0, hits_ = 0, misses_ = 0, hitsRef_ = 0, missesRef_ = 0;
