@@ -10,19 +10,22 @@
 // transaction and each in its own) and a delete of a date range.
 //
 // Each side runs in a process of its own, one after the other (see AnalyticBench.cpp): it creates the schema
-// and its indexes, loads the rows in one transaction of prepared INSERTs, runs every query case --repeat
-// times (the median counts), then the writes, and reports times, rows, checksums (the rows folded in any
-// order), its peak memory and its files' sizes. For the upserts each in its own transaction it also reports
-// what one commit costs the file: flushes (SQLite's counted by a VFS over its own, the engine's two per
-// checkpoint), write calls and KiB written (from /proc/self/io). A finder case runs its statement once per bound key
-// (200 keys), so that its time is what a screen opening that many rows spends in the finder (ten times over, so that
-// the time is long enough to measure; its rows count each round).
+// and its indexes, loads the rows in one transaction of prepared INSERTs, runs every query case once untimed
+// (the caches then hold what it reads, as when a screen runs its finder again) and then --repeat times, then
+// the writes, and reports times, rows, checksums (the rows folded in any order), its peak memory and its files'
+// sizes. A case's time is its fastest execution: on a shared machine another tenant's work only ever adds time,
+// for spans of a tenth of a second and more, so that a median of a few executions still moved by half from one
+// run to the next. For the upserts each in its own transaction it also reports what one commit costs the file:
+// flushes (SQLite's counted by a VFS over its own, the engine's two per checkpoint), write calls and KiB written
+// (from /proc/self/io). A finder case runs its statement once per bound key (200 keys), so that its time is what
+// a screen opening that many rows spends in the finder (ten times over, so that the time is long enough to
+// measure; its rows count each round).
 //
 // Settings as in engine_sql_bench (SqlSides.h): pages of 4 KiB, a 16 MiB cache, every commit flushed, one
 // connection each. Run on one core for figures that compare:
 //   taskset -c 2 build/release/bench/engine/engine_fieldsales_bench --scale=1
 // --scale=F multiplies the points of sale (20,000 at 1, each with 100 monthly rows: 2,000,000), --repeat=R the
-// executions of each query (3), --cases=a,b runs only the named cases (the load always runs; a case whose cost
+// timed executions of each case (5), --cases=a,b runs only the named cases (the load always runs; a case whose cost
 // grows as the square of the rows on both sides, activities_by_pdv_name, runs only when named), --skip=a,b runs
 // all but those. Built by the default build, run by hand; never part of a test.
 #include <algorithm>
@@ -980,7 +983,7 @@ uint64_t flushes(EngineSide& side) {
 
 struct Options {
     double scale = 1;
-    int repeat = 3;
+    int repeat = 5;
     std::set<std::string> cases;  // empty: all
     std::set<std::string> skip;
     bool plans = false;  // the engine's plan text of each query case, on stderr
@@ -1046,7 +1049,8 @@ int runSide(const Options& o, const char* file, FILE* out) {
         const std::string& sql = kEngine || q.liteSql.empty() ? q.sql : q.liteSql;
         Outcome r;
         std::vector<double> times;
-        for (int i = 0; i < o.repeat && r.error.empty(); ++i) {
+        // The first execution is not timed: both sides' timings are of warm runs.
+        for (int i = -1; i < o.repeat && r.error.empty(); ++i) {
             RowChecksum sum;
             int64_t rows = 0;
             const double t0 = o.timer();
@@ -1062,11 +1066,14 @@ int runSide(const Options& o, const char* file, FILE* out) {
                 r.rows = -1;
                 break;
             }
+            if (i < 0) {
+                continue;
+            }
             times.push_back(o.timer() - t0);
             r.rows = rows;
             r.checksum = sum;
         }
-        r.seconds = median(times);
+        r.seconds = fastest(times);
         report(q.name, r);
         if constexpr (kEngine) {
             if (o.plans) {
@@ -1095,7 +1102,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
             times.push_back(o.timer() - t0);
             r.rows = rows;
         }
-        r.seconds = median(times);
+        r.seconds = fastest(times);
         report(c.name, r);
         if (perCommit && r.error.empty()) {
             // What each commit of its own costs the file: flushes, write calls and bytes written.
@@ -1155,7 +1162,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->cpuTime = true;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--scale=F (1)] [--repeat=R (3)] [--cases=NAME,...] [--skip=NAME,...] [--plans] "
+                         "usage: %s [--scale=F (1)] [--repeat=R (5)] [--cases=NAME,...] [--skip=NAME,...] [--plans] "
                          "[--cpu-time]\n",
                          argv[0]);
             return false;
@@ -1177,7 +1184,7 @@ int main(int argc, char** argv) {
     }
     const Scale s = scaleOf(o.scale);
     std::printf(
-        "%lld points of sale, %lld monthly rows, median of %d executions per case, each side in its own "
+        "%lld points of sale, %lld monthly rows, fastest of %d executions per case, each side in its own "
         "process%s\n",
         static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths), o.repeat,
         o.cpuTime ? ", timed by each process's CPU time" : "");

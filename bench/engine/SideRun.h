@@ -42,6 +42,10 @@ inline double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+inline double fastest(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
 // Writes one case's outcome as its line.
 inline void reportOutcome(FILE* out, const std::string& name, const Outcome& r) {
     if (r.rows < 0) {
