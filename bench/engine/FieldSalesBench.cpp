@@ -25,9 +25,11 @@
 // connection each. Run on one core for figures that compare:
 //   taskset -c 2 build/release/bench/engine/engine_fieldsales_bench --scale=1
 // --scale=F multiplies the points of sale (20,000 at 1, each with 100 monthly rows: 2,000,000), --repeat=R the
-// timed executions of each case (5), --cases=a,b runs only the named cases (the load always runs; a case whose cost
-// grows as the square of the rows on both sides, activities_by_pdv_name, runs only when named), --skip=a,b runs
-// all but those. Built by the default build, run by hand; never part of a test.
+// timed executions of each case (5), --runs=N the processes of each side, taking turns (1; a case's fastest
+// time over all of them counts, and every run must give the same rows), --cases=a,b runs only the named cases
+// (the load always runs; a case whose cost grows as the square of the rows on both sides,
+// activities_by_pdv_name, runs only when named), --skip=a,b runs all but those. Built by the default build, run
+// by hand; never part of a test.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -984,6 +986,7 @@ uint64_t flushes(EngineSide& side) {
 struct Options {
     double scale = 1;
     int repeat = 5;
+    int runs = 1;                 // processes of each side, taking turns; each case's fastest over all of them counts
     std::set<std::string> cases;  // empty: all
     std::set<std::string> skip;
     bool plans = false;  // the engine's plan text of each query case, on stderr
@@ -1152,6 +1155,8 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->scale = std::atof(a.c_str() + 8);
         } else if (a.rfind("--repeat=", 0) == 0) {
             o->repeat = std::atoi(a.c_str() + 9);
+        } else if (a.rfind("--runs=", 0) == 0) {
+            o->runs = std::atoi(a.c_str() + 7);
         } else if (a.rfind("--cases=", 0) == 0) {
             o->cases = listOf(a.substr(8));
         } else if (a.rfind("--skip=", 0) == 0) {
@@ -1162,14 +1167,15 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->cpuTime = true;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--scale=F (1)] [--repeat=R (5)] [--cases=NAME,...] [--skip=NAME,...] [--plans] "
+                         "usage: %s [--scale=F (1)] [--repeat=R (5)] [--runs=N (1)] [--cases=NAME,...] "
+                         "[--skip=NAME,...] [--plans] "
                          "[--cpu-time]\n",
                          argv[0]);
             return false;
         }
     }
-    if (!(o->scale > 0) || o->repeat < 1) {
-        std::fprintf(stderr, "--scale must be above 0 and --repeat at least 1\n");
+    if (!(o->scale > 0) || o->repeat < 1 || o->runs < 1) {
+        std::fprintf(stderr, "--scale must be above 0, --repeat and --runs at least 1\n");
         return false;
     }
     return true;
@@ -1184,25 +1190,30 @@ int main(int argc, char** argv) {
     }
     const Scale s = scaleOf(o.scale);
     std::printf(
-        "%lld points of sale, %lld monthly rows, fastest of %d executions per case, each side in its own "
-        "process%s\n",
-        static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths), o.repeat,
-        o.cpuTime ? ", timed by each process's CPU time" : "");
-    const SideResults engine = runChild([&o](FILE* out) {
-        if (CVDatabaseManager::Init() != 1) {
-            std::fprintf(out, "E setup the engine could not be initialised\n");
-            return 1;
-        }
-        const int rc = runSide<EngineSide>(o, "fieldsales.db", out);
-        CVDatabaseManager::Fini();
-        return rc;
-    });
-    const SideResults sqlite = runChild([&o](FILE* out) {
-        if (!syncvfs::install()) {
-            std::fprintf(out, "E setup the counting VFS could not be installed\n");
-            return 1;
-        }
-        return runSide<SqliteSide>(o, "fieldsales.sqlite", out);
-    });
+        "%lld points of sale, %lld monthly rows, fastest of %d executions per case in %d run%s of each side, each "
+        "run in its own process%s\n",
+        static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths), o.repeat, o.runs,
+        o.runs == 1 ? "" : "s", o.cpuTime ? ", timed by each process's CPU time" : "");
+    // The sides take turns, run after run: on a shared machine one process's times can be half as long again as
+    // the next process's, while the executions within a process agree with each other.
+    SideResults engine, sqlite;
+    for (int run = 0; run < o.runs; ++run) {
+        keepFastest(&engine, runChild([&o](FILE* out) {
+            if (CVDatabaseManager::Init() != 1) {
+                std::fprintf(out, "E setup the engine could not be initialised\n");
+                return 1;
+            }
+            const int rc = runSide<EngineSide>(o, "fieldsales.db", out);
+            CVDatabaseManager::Fini();
+            return rc;
+        }));
+        keepFastest(&sqlite, runChild([&o](FILE* out) {
+            if (!syncvfs::install()) {
+                std::fprintf(out, "E setup the counting VFS could not be installed\n");
+                return 1;
+            }
+            return runSide<SqliteSide>(o, "fieldsales.sqlite", out);
+        }));
+    }
     return printComparison(engine, sqlite) ? 0 : 1;
 }

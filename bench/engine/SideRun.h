@@ -174,6 +174,37 @@ inline SideResults runChild(const std::function<int(FILE*)>& body) {
     return results;
 }
 
+// Folds a later run of the same side into best: each case keeps its fastest time; a case that failed in
+// either run, or whose rows differ between the runs, is reported as failed; the counters and the order stay
+// the first run's. A run whose process failed makes the whole failed.
+inline void keepFastest(SideResults* best, const SideResults& next) {
+    if (best->order.empty() && best->failure.empty()) {
+        *best = next;
+        return;
+    }
+    if (!next.failure.empty() && best->failure.empty()) {
+        best->failure = next.failure;
+    }
+    for (const auto& [name, r] : next.outcomes) {
+        const auto found = best->outcomes.find(name);
+        if (found == best->outcomes.end()) {
+            continue;
+        }
+        Outcome& b = found->second;
+        if (b.rows < 0) {
+            continue;
+        }
+        if (r.rows < 0) {
+            b = r;
+        } else if (r.rows != b.rows || !r.checksum.Agrees(b.checksum)) {
+            b.rows = -1;
+            b.error = "the runs gave different rows";
+        } else {
+            b.seconds = std::min(b.seconds, r.seconds);
+        }
+    }
+}
+
 // Prints the comparison of both sides; true when every case gave the same rows on both. A case named in
 // unratioed (a check of the rows left, no time of its own) prints only whether the rows agree.
 inline bool printComparison(const SideResults& engine, const SideResults& sqlite,
