@@ -620,15 +620,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%lld order lines, median of %d executions per case, each side in its own process\n",
                 static_cast<long long>(o.lines), o.repeat);
-    const SideResults engine = runChild([&o](FILE* out) {
-        if (CVDatabaseManager::Init() != 1) {
-            std::fprintf(out, "E setup the engine could not be initialised\n");
-            return 1;
-        }
-        const int rc = runSide<EngineSide>(o, "analytic.db", out);
-        CVDatabaseManager::Fini();
-        return rc;
-    });
+    const SideResults engine = runEngineChild([&o](FILE* out) { return runSide<EngineSide>(o, "analytic.db", out); });
     const SideResults sqlite = runChild([&o](FILE* out) { return runSide<SqliteSide>(o, "analytic.sqlite", out); });
 
     const bool allAgree = printComparison(engine, sqlite);

@@ -1198,15 +1198,7 @@ int main(int argc, char** argv) {
     // the next process's, while the executions within a process agree with each other.
     SideResults engine, sqlite;
     for (int run = 0; run < o.runs; ++run) {
-        keepFastest(&engine, runChild([&o](FILE* out) {
-            if (CVDatabaseManager::Init() != 1) {
-                std::fprintf(out, "E setup the engine could not be initialised\n");
-                return 1;
-            }
-            const int rc = runSide<EngineSide>(o, "fieldsales.db", out);
-            CVDatabaseManager::Fini();
-            return rc;
-        }));
+        keepFastest(&engine, runEngineChild([&o](FILE* out) { return runSide<EngineSide>(o, "fieldsales.db", out); }));
         keepFastest(&sqlite, runChild([&o](FILE* out) {
             if (!syncvfs::install()) {
                 std::fprintf(out, "E setup the counting VFS could not be installed\n");

@@ -174,6 +174,19 @@ inline SideResults runChild(const std::function<int(FILE*)>& body) {
     return results;
 }
 
+// runChild for the engine's side: the engine set up around the side's body and shut down after it.
+inline SideResults runEngineChild(const std::function<int(FILE*)>& body) {
+    return runChild([&body](FILE* out) {
+        if (CVDatabaseManager::Init() != 1) {
+            std::fprintf(out, "E setup the engine could not be initialised\n");
+            return 1;
+        }
+        const int rc = body(out);
+        CVDatabaseManager::Fini();
+        return rc;
+    });
+}
+
 // Folds a later run of the same side into best: each case keeps its fastest time; a case that failed in
 // either run, or whose rows differ between the runs, is reported as failed; the counters and the order stay
 // the first run's. A run whose process failed makes the whole failed.
