@@ -843,9 +843,10 @@ TEST_F(RowDirectoryTest, RowCacheHoldsNoPositionAFetchWalkedPast) {
         uint16_t cached;  // columns the entry claims afterwards
     };
     const Case cases[] = {
-        {kCVAllColumns, 0b0010, 1},                  // n skipped: only id is held
-        {kCVAllColumns, 0b0100, 2}, {3, 0b1000, 3},  // a skip past n changes nothing
-        {kCVAllColumns, 0b0001, 0},                  // nothing before the first skipped position
+        {kCVAllColumns, 0b0010, 1},  // n skipped: only id is held
+        {kCVAllColumns, 0b0100, 2},
+        {3, 0b1000, 3},               // a skip past n changes nothing
+        {kCVAllColumns, 0b0001, 0},  // nothing before the first skipped position
         {kCVAllColumns, 0b1110, 1},
     };
     for (const Case& c : cases) {

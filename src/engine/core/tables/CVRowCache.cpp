@@ -524,7 +524,8 @@ void CVRowCache::ForgetAllKeys() {
     }
 }
 
-bool CVRowCache::ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t** bytes, uint8_t* length) {
+bool CVRowCache::ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t** bytes,
+                              uint8_t* length) {
     if (indexKeySlots_.empty() || rowId == 0 || !KeyMemoUsable(table)) {
         return false;
     }
