@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -250,8 +251,14 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     static std::atomic<int> starts{0};
     const int start = starts++;
     std::vector<std::string> keys;
-    if (!options_.inputsCache.empty())
+    std::optional<KeptFileLock> keysLock;  // held while this start's keys are made and kept
+    if (!options_.inputsCache.empty()) {
         keys = keptStartKeys(options_.inputsCache, start);
+        if (keys.empty()) {
+            keysLock.emplace(startKeysFile(options_.inputsCache, start));
+            keys = keptStartKeys(options_.inputsCache, start);
+        }
+    }
     const auto makePki = [&](const std::vector<std::string>& given) {
         return std::make_unique<testsupport::TestPki>((options_.folder / "pki").string(), 2048,
                                                       testsupport::TestPki::Parts::caAndServer, given);
@@ -266,6 +273,7 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     }
     if (keys.empty() && !options_.inputsCache.empty())
         keepStartKeys(options_.inputsCache, start, pki_->caKeyPem, pki_->serverKeyPem);
+    keysLock.reset();
     caFile_ = fs::path(pki_->caCertFile);
 
     sync_ = listen(kSyncPortName, portToTake(kSyncPortName, 0), [&](uint16_t port) {

@@ -1,8 +1,11 @@
 #include "support/demobackend/DemoInputs.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -493,6 +496,9 @@ void loadKeptInputs(const fs::path& packagesDir, const fs::path& dataDir, const 
         const fs::path file = keptInputsFile(cache, key);
         if (readKeptInputs(file, key, model, data))
             return;
+        const KeptFileLock lock(file);
+        if (readKeptInputs(file, key, model, data))
+            return;  // kept by the process that held the lock before
         model = Model::load(packagesDir);
         data = DataSet::load(model, dataDir, today, scale);
         keepInputs(file, key, model, data);
@@ -515,6 +521,30 @@ void keepInputs(const fs::path& file, const std::string& key, const Model& model
     bytes += inputsBytes(model, data);
     // Each process writes its own file; the rename puts one of them in place whole.
     writeWhole(file, bytes);
+}
+
+KeptFileLock::KeptFileLock(const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    fd_ = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+KeptFileLock::~KeptFileLock() {
+    if (fd_ >= 0)
+        ::close(fd_);  // releases the lock
+}
+
+fs::path startKeysFile(const fs::path& cache, int start) {
+    return startKeyFile(cache, start, "ca");
 }
 
 std::vector<std::string> keptStartKeys(const fs::path& cache, int start) {

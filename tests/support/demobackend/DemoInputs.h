@@ -37,6 +37,23 @@ std::vector<std::string> keptStartKeys(const std::filesystem::path& cache, int s
 void keepStartKeys(const std::filesystem::path& cache, int start, const std::string& caKeyPem,
                    const std::string& serverKeyPem);
 
+// An exclusive lock on the file `path`.lock, held from construction to destruction (released by the system when
+// the process ends in between). The processes of one test program start together: the first that finds nothing
+// kept makes it while the others wait, instead of each of them making it at once, which took the memory and the
+// cores of a loaded machine for minutes. A lock file that cannot be opened locks nothing.
+class KeptFileLock {
+  public:
+    explicit KeptFileLock(const std::filesystem::path& path);
+    ~KeptFileLock();
+    KeptFileLock(const KeptFileLock&) = delete;
+    KeptFileLock& operator=(const KeptFileLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+// The file that keeps the CA's key of start `start`: what KeptFileLock locks while a start's keys are made.
+std::filesystem::path startKeysFile(const std::filesystem::path& cache, int start);
+
 // The model and the data set as bytes that readInputsBytes reads back as the same.
 std::string inputsBytes(const Model& model, const DataSet& data);
 // false when the bytes are not whole bytes of inputsBytes (the outputs are then unspecified).

@@ -2,6 +2,8 @@
 // same model and data set, a file is taken only for its own key and whole, a second load of the same folders reads
 // the kept file instead of the folders, and a changed data file is loaded again; and the keys each start keeps.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,8 +38,11 @@ const demobackend::KeptTestInputs& shippedInputs() {
 std::vector<std::string> filesIn(const fs::path& dir) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-        out.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".lock"))  // the kept files' locks stay
+            out.push_back(name);
+    }
     return out;
 }
 
@@ -184,6 +189,56 @@ TEST_F(KeptInputs, ASecondLoadReadsTheKeptFileAndAChangedDataFileIsLoadedAgain) 
               demobackend::inputsKey(testpaths::demoModelDir, data, testsupport::SyncDate{2015, 3, 3}, 1));
     EXPECT_NE(demobackend::inputsKey(testpaths::demoModelDir, data, kKeptDay, 1),
               demobackend::inputsKey(testpaths::demoModelDir, data, kKeptDay, 2));
+}
+
+// A process that finds nothing kept while another makes it waits for it and reads what it kept.
+TEST_F(KeptInputs, ALoadWaitsForTheProcessThatMakesTheFileAndReadsIt) {
+    const fs::path data = dir_ / "data";
+    const fs::path cache = dir_ / "cache";
+    std::ofstream(data / "load.json") << R"([{"entity": "PDV_LDCTRL", "rows": [{"PDV_NUMBER": "0000100001"}]}])";
+    Model model;
+    DataSet set;
+    demobackend::loadKeptInputs(testpaths::demoModelDir, data, kKeptDay, 1, cache, model, set);
+    const std::vector<std::string> kept = filesIn(cache);
+    ASSERT_EQ(kept.size(), 1u);
+    const fs::path file = cache / kept[0];
+    const std::string bytes = testsupport::readFile(file.string());
+    fs::remove(file);
+
+    // The other process: takes the lock, says so, makes the file a while later, says so and ends (which lets go
+    // of the lock).
+    int locked[2];
+    int made[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(made), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const demobackend::KeptFileLock making(file);
+        bool ok = ::write(locked[1], "L", 1) == 1;
+        ::usleep(1000 * 1000);
+        std::ofstream(file, std::ios::binary) << bytes;
+        ok = ::write(made[1], "M", 1) == 1 && ok;
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(locked[1]);
+    ::close(made[1]);
+    char c = 0;
+    ASSERT_EQ(::read(locked[0], &c, 1), 1);
+    const auto before = filesIn(cache);
+    Model m;
+    DataSet d;
+    demobackend::loadKeptInputs(testpaths::demoModelDir, data, kKeptDay, 1, cache, m, d);
+    ::fcntl(made[0], F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(::read(made[0], &c, 1), 1) << "the load went on before the other process had made the file";
+    EXPECT_EQ(d.rows(), set.rows());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(before.empty());
+    EXPECT_EQ(filesIn(cache), kept);
+    ::close(locked[0]);
+    ::close(made[0]);
 }
 
 // Each start of a process keeps the keys of its CA and server under its number; a later process's start of that
