@@ -279,8 +279,25 @@ endfunction()
 # tests cannot share a process (the application object and its package databases are process-wide), so its
 # whole runs go one per test suite. OPTIMIZED: the program's own files compile at the configuration's level, not
 # at KOLVAET_TEST_CODE_OPTIMIZE (see there).
+# A test that starts the application (its window, its package databases, a demo back end; under the sanitizers
+# half a GiB to three quarters of one) takes a slot of the "memory" resource: scripts/test.sh gives CTest as many
+# slots as the machine's memory holds beside the build that compiles during the tests, so that a many-core
+# machine does not start more of them at once than fit. A plain `ctest` has no slots and runs them as any other.
+set(KOLVAET_MEMORY_HEAVY_RESOURCES "memory:1")
+# Marks every test this folder has added so far as one that takes a memory slot.
+function(kolvaet_memory_heavy_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS "${KOLVAET_MEMORY_HEAVY_RESOURCES}")
+  endif()
+endfunction()
+
 function(kolvaet_test name)
-  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "" "LIBS;SOURCES" ${ARGN})
+  set(resources "")
+  if(ARG_MEMORY_HEAVY)
+    set(resources "${KOLVAET_MEMORY_HEAVY_RESOURCES}")
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs AND NOT ARG_SOURCES)
     message(STATUS "${name}: no test sources yet, not built")
@@ -317,6 +334,7 @@ set(_kolvaet_exe [==[$<TARGET_FILE:${name}>]==])
 set(_kolvaet_emulator [==[$<TARGET_PROPERTY:${name},CROSSCOMPILING_EMULATOR>]==])
 set(_kolvaet_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(_kolvaet_env [==[KOLVAET_TEST_TMP=${tmp}]==])
+set(_kolvaet_resources [==[${resources}]==])
 set(_kolvaet_out [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 if(EXISTS \"\${_kolvaet_exe}\")
   if(NOT EXISTS \"\${_kolvaet_out}\" OR \"\${_kolvaet_exe}\" IS_NEWER_THAN \"\${_kolvaet_out}\" OR
@@ -330,8 +348,11 @@ endif()
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
+    set(properties ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
+    if(resources)
+      list(APPEND properties RESOURCE_GROUPS "${resources}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endif()
   if(KOLVAET_WHOLE_RUNS AND ARG_WHOLE_PER_SUITE AND KOLVAET_TESTS_PER_SUITE)
     # The program's whole runs are its suites' runs above.
@@ -350,6 +371,9 @@ endif()
       add_test(NAME whole.${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
       set_tests_properties(whole.${name}.${suite} PROPERTIES LABELS whole
                            ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}-whole-${suite}")
+      if(resources)
+        set_tests_properties(whole.${name}.${suite} PROPERTIES RESOURCE_GROUPS "${resources}")
+      endif()
     endforeach()
   elseif(KOLVAET_WHOLE_RUNS)
     # The whole program in one process, beside the one-test-per-process runs: state that one test leaves
@@ -359,6 +383,9 @@ endif()
     # (a fresh clone), COST starts these first, so that the last of them does not run alone at the end.
     set_tests_properties(whole.${name} PROPERTIES LABELS whole COST 10
                          ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}-whole")
+    if(resources)
+      set_tests_properties(whole.${name} PROPERTIES RESOURCE_GROUPS "${resources}")
+    endif()
   endif()
 endfunction()
 

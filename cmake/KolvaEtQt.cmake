@@ -21,14 +21,14 @@ endfunction()
 
 # kolvaet_qt_test(<name> LIBS ... [WHOLE_PER_SUITE] [OPTIMIZED]): a widget test program on the offscreen platform.
 function(kolvaet_qt_test name)
-  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "" "LIBS" ${ARGN})
   # The offscreen platform, and the leak suppressions for what fontconfig and Qt's plugin loading keep until
   # exit, for the test runs and for the listing of the tests: the program runs through this "emulator", which
   # gtest_discover_tests takes from the target when the target is made.
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-qt.supp:print_suppressions=0")
   set(flags "")
-  foreach(flag WHOLE_PER_SUITE OPTIMIZED)
+  foreach(flag WHOLE_PER_SUITE OPTIMIZED MEMORY_HEAVY)
     if(ARG_${flag})
       list(APPEND flags ${flag})
     endif()

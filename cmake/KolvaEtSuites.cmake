@@ -3,7 +3,8 @@
 # listing is made again whenever the program is newer than it.
 #
 # Expects: _kolvaet_name (the program's target name), _kolvaet_exe, _kolvaet_emulator (a list, may be empty),
-# _kolvaet_dir (the working folder), _kolvaet_env (the tests' ENVIRONMENT), _kolvaet_out (the file to write).
+# _kolvaet_dir (the working folder), _kolvaet_env (the tests' ENVIRONMENT), _kolvaet_resources (their
+# RESOURCE_GROUPS, may be empty), _kolvaet_out (the file to write).
 execute_process(COMMAND ${_kolvaet_emulator} "${_kolvaet_exe}" --gtest_list_tests
                 WORKING_DIRECTORY "${_kolvaet_dir}"
                 OUTPUT_VARIABLE _kolvaet_listing ERROR_VARIABLE _kolvaet_listing_errors
@@ -37,6 +38,10 @@ else()
     string(APPEND _kolvaet_script
            "add_test([==[${_kolvaet_test}]==] ${_kolvaet_run} [==[--gtest_filter=${_kolvaet_suite}.*]==])\n"
            "set_tests_properties([==[${_kolvaet_test}]==] PROPERTIES WORKING_DIRECTORY [==[${_kolvaet_dir}]==] ENVIRONMENT [==[${_kolvaet_env_escaped}]==])\n")
+    if(_kolvaet_resources)
+      string(APPEND _kolvaet_script
+             "set_tests_properties([==[${_kolvaet_test}]==] PROPERTIES RESOURCE_GROUPS [==[${_kolvaet_resources}]==])\n")
+    endif()
   endforeach()
   if(NOT _kolvaet_suites)
     string(APPEND _kolvaet_script

@@ -70,6 +70,21 @@ fi
 # core: on 2 cores the dev tests kept both busy at two a core but for the waits of the end-to-end tests (604 s,
 # 569 s at three), and the release tests used 1.6 of them (314 s, 269 s at three).
 test_jobs=$((jobs * 3))
+# The tests that start the application (a window, its package databases, a demo back end) take up to three
+# quarters of a GiB each under the sanitizers: CTest starts only as many of them at once as the memory available
+# now holds beside the build that compiles during the tests (three quarters of a GiB a compile job, two GiB kept
+# for the rest), one slot of its "memory" resource each (KOLVAET_MEMORY_HEAVY_RESOURCES in cmake/KolvaEt.cmake).
+# On 15 cores and 24 GiB, 45 tests at once beside a cold build of 15 jobs ran out of memory (a start killed,
+# others stalled for minutes).
+memory_mib=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo 2>/dev/null || echo 0)
+memory_slots=$(( (memory_mib - jobs * 768 - 2048) / 768 ))
+if ((memory_slots < 2)); then
+  memory_slots=2
+fi
+echo "at most $memory_slots tests that start the application at once (${memory_mib} MiB available)"
+resource_spec=$(mktemp)
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"memory": [{"id": "0", "slots": %d}]}]}\n' \
+  "$memory_slots" >"$resource_spec"
 
 # While one build's tests run, the next build compiles in the background at the lowest CPU priority: the tests
 # spend part of their time waiting, and the build takes the cores they leave idle. Its output goes to a log,
@@ -110,7 +125,7 @@ stop_background_build() {
   if [[ -n "$docs_pid" ]]; then
     kill_tree "$docs_pid"
   fi
-  rm -f "$background_log" "$docs_log"
+  rm -f "$background_log" "$docs_log" "$resource_spec"
 }
 trap 'stop_background_build; print_stages' EXIT
 
@@ -120,7 +135,7 @@ cmake --build --preset dev -j "$jobs"
 cmake --preset release -DKOLVAET_TEST_SCRATCH="$(scratch_for release)" >/dev/null
 start_background_build release
 stage "dev tests"
-ctest --preset dev -j "$test_jobs"
+ctest --preset dev -j "$test_jobs" --resource-spec-file "$resource_spec"
 stage "release build"
 finish_background_build release
 
@@ -158,7 +173,7 @@ if tsan_probe; then
   start_background_build tsan
 fi
 stage "release tests"
-ctest --preset release -j "$test_jobs"
+ctest --preset release -j "$test_jobs" --resource-spec-file "$resource_spec"
 
 # The run command as a new user meets it: an empty home, the demo database filled, a piped query answered.
 check_run_command() {
