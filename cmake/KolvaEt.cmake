@@ -274,11 +274,6 @@ function(kolvaet_test_paths target)
   target_include_directories(${target} PRIVATE "${KOLVAET_TESTS_DIR}")
 endfunction()
 
-# kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED])
-# One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
-# tests cannot share a process (the application object and its package databases are process-wide), so its
-# whole runs go one per test suite. OPTIMIZED: the program's own files compile at the configuration's level, not
-# at KOLVAET_TEST_CODE_OPTIMIZE (see there).
 # A test that starts the application (its window, its package databases, a demo back end; under the sanitizers
 # half a GiB to three quarters of one) takes a slot of the "memory" resource: scripts/test.sh gives CTest as many
 # slots as the machine's memory holds beside the build that compiles during the tests, so that a many-core
@@ -292,6 +287,13 @@ function(kolvaet_memory_heavy_tests)
   endif()
 endfunction()
 
+# kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED]
+#              [MEMORY_HEAVY])
+# One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
+# tests cannot share a process (the application object and its package databases are process-wide), so its
+# whole runs go one per test suite. OPTIMIZED: the program's own files compile at the configuration's level, not
+# at KOLVAET_TEST_CODE_OPTIMIZE (see there). MEMORY_HEAVY: its tests start the application, each taking a memory
+# slot (above).
 function(kolvaet_test name)
   cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "" "LIBS;SOURCES" ${ARGN})
   set(resources "")

@@ -19,7 +19,8 @@ function(kolvaet_qt_library name)
   _kolvaet_qt_common(${name})
 endfunction()
 
-# kolvaet_qt_test(<name> LIBS ... [WHOLE_PER_SUITE] [OPTIMIZED]): a widget test program on the offscreen platform.
+# kolvaet_qt_test(<name> LIBS ... [WHOLE_PER_SUITE] [OPTIMIZED] [MEMORY_HEAVY]): a widget test program on the
+# offscreen platform.
 function(kolvaet_qt_test name)
   cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "" "LIBS" ${ARGN})
   # The offscreen platform, and the leak suppressions for what fontconfig and Qt's plugin loading keep until
