@@ -145,8 +145,7 @@ class CVRowCache {
         uint8_t bytes[kIndexKeyBytes] = {};
     };
     uint32_t IndexKeySlotOf(uint16_t table, uint16_t index, uint32_t rowId) const {
-        return ((rowId * 2654435761u) ^ (table * 40503u + index * 977u)) &
-               static_cast<uint32_t>(indexKeySlots_.size() - 1);
+        return ((rowId * 2654435761u) ^ (table * 40503u + index * 977u)) & static_cast<uint32_t>(indexKeySlots_.size() - 1);
     }
     void ForgetIndexKeysOfRow(uint16_t table, uint32_t rowId);
     template <typename F>
