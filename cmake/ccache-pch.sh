@@ -21,7 +21,9 @@ for argument in "$@"; do
 done
 root=${CCACHE_BASEDIR:-}
 case "$output" in
-  *.pch) ;;
+  # The header's own compile: clang's .pch, or the .gch that CMake names it where g++ is the configured compiler
+  # and clang compiles the test files (KOLVAET_TEST_COMPILER).
+  *.pch | *.gch) ;;
   *)
     CCACHE_PCH_EXTSUM=true
     export CCACHE_PCH_EXTSUM
@@ -40,7 +42,10 @@ case "$output" in
     ;;
 esac
 rm -f "$output.sum"
-ccache "$@" || exit $?
+# The header's build names the header by its absolute path: another checkout's build of it is not this one's, so
+# its compile is cached without the base folder (clang's own -Xclang -include keeps that path in the hash anyway,
+# the GNU-style -include that CMake writes where g++ is the configured compiler would not).
+env -u CCACHE_BASEDIR ccache "$@" || exit $?
 # Without a dependency file there is nothing to vouch for the header's inputs: the compiles hash the header.
 [ -n "$depfile" ] && [ -f "$depfile" ] || exit 0
 {
