@@ -816,6 +816,50 @@ TEST_F(RowDirectoryTest, IndexKeyMemoGrowsWithTheFileAndKeepsWhatItHeld) {
     EXPECT_EQ(37000u, later);  // far more than the memo first made room for
 }
 
+// Every search of an index compares its inner pages' separators; a seek also memoises the entries of the
+// first steps of its leaf's search, which only the searches that end in that leaf compare: those take the
+// slots that no separator holds and never one that does.
+TEST_F(RowDirectoryTest, IndexKeyMemoKeepsSeparatorsOverLeafEntries) {
+    openStore(4096, 1);
+    auto* t = makeTable("t", {{"k", kCVVarchar, 40}}, {{{0}, kCVIndexUniqueKey}});
+    CVRowCache& cache = *rows_.rowCache;
+    auto prefixOf = [](uint32_t rowId) {
+        std::string bytes = "3100" + std::to_string(rowId);
+        bytes.resize(24, ' ');
+        return bytes;
+    };
+    auto fill = [&](uint32_t from, uint32_t to, bool separator) {
+        for (uint32_t rowId = from; rowId <= to; ++rowId) {
+            const std::string bytes = prefixOf(rowId);
+            cache.FillIndexKey(t->handle, 0, rowId, reinterpret_cast<const uint8_t*>(bytes.data()),
+                               static_cast<uint8_t>(bytes.size()), separator);
+        }
+    };
+    auto served = [&](uint32_t from, uint32_t to) {
+        uint32_t count = 0;
+        for (uint32_t rowId = from; rowId <= to; ++rowId) {
+            const uint8_t* bytes = nullptr;
+            uint8_t length = 0;
+            if (cache.ReadIndexKey(t->handle, 0, rowId, &bytes, &length)) {
+                EXPECT_EQ(prefixOf(rowId), std::string(reinterpret_cast<const char*>(bytes), length)) << rowId;
+                ++count;
+            }
+        }
+        return count;
+    };
+    fill(1, 2000, true);
+    const uint32_t separators = served(1, 2000);
+    ASSERT_GT(separators, 1000u);
+    fill(2001, 40000, false);  // every slot met many times over
+    EXPECT_EQ(separators, served(1, 2000));
+    const uint32_t leafEntries = served(2001, 40000);
+    EXPECT_GT(leafEntries, 1000u);  // the slots the separators left
+    EXPECT_LE(separators + leafEntries, 4096u);
+    // A separator still takes any slot.
+    fill(40001, 80000, true);
+    EXPECT_LT(served(1, 2000), separators / 2);
+}
+
 // A fetch that walks past some positions caches only those before the first one it skipped: a later fetch of
 // more columns reads the record again and gets every value, and a fetch that skips the first position caches
 // nothing. A whole cached row serves a skipping fetch.

@@ -95,6 +95,8 @@ TEST_F(ValuesCountedTest, DatabaseTextsCompareAsTheirCollationWalks) {
         {"", ""},
         {"a-b", "a_b"},
         {"12345678Z", "12345678a"},      // the difference past the first word
+        {"k\xA4@z", "k\xA4~z"},           // in a multibyte code page, trail bytes that differ
+        {"k\xA4\xA1", "k\xA5\xA1"},        // ... and first bytes
     };
     // Every length across the word steps, with the difference at every position, after ASCII or not.
     std::vector<std::array<std::string, 2>> generated;

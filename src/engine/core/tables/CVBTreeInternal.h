@@ -59,10 +59,13 @@ struct Op : Walk {
     // The probe's prefix built as wide as the index's key columns allow, compared with the wide prefixes
     // the row cache memoises of inner pages' entries where the stored ones are equal and do not hold the
     // whole key: every search of the index compares the same few separators, whose rows lie all over the
-    // table, while a leaf's entries are many, each met seldom (a memo of them costs more than it saves), and
-    // their rows lie together. Built at the first such comparison (wideState 0), then 1 when the memo serves
-    // the index, 2 when not.
-    bool memoEntries = false;  // the entries compared now are an inner page's
+    // table. A leaf's entries are many, each met seldom (a memo of them all costs more than it saves), but
+    // the first steps of a seek's search of a leaf compare the same few whichever key it seeks there: a
+    // seek memoises those too, in the slots that no separator holds. Built at the first such comparison
+    // (wideState 0), then 1 when the memo serves the index, 2 when not.
+    bool memoEntries = false;    // the entries compared now are an inner page's
+    bool memoLeaf = false;       // ... or a leaf's, at the first steps of its search
+    uint32_t leafMemoSteps = 0;  // the steps of a leaf's search that use the memo (a seek's: kLeafMemoSteps)
     uint8_t wideState = 0;
     uint8_t wideWidth = 0;   // the bytes of every entry's wide prefix
     uint8_t wideLength = 0;  // the probe's bytes in wide (as prefixLength counts them)
@@ -329,7 +332,7 @@ inline void memoiseWideKey(Op& o, uint32_t rid, const CVRowBuffer& row) {
     uint8_t bytes[kCVMaxHashSize];
     bool exact = false;
     cvBuildKeyPrefixOfWidth(*o.x, row, o.x->KeyCount(), o.wideWidth, bytes, &exact);
-    o.t->rows->rowCache->FillIndexKey(o.t->handle, o.x->number, rid, bytes, o.wideWidth);
+    o.t->rows->rowCache->FillIndexKey(o.t->handle, o.x->number, rid, bytes, o.wideWidth, !o.memoLeaf);
 }
 
 // Probe against an entry (row id, prefix): -1, 0, 1. With tieBreak equal keys are ordered by row id.
@@ -390,14 +393,16 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
 // First entry of the leaf not below the probe.
 inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak) {
     uint32_t lo = 0, hi = count(p);
-    while (lo < hi && !o.failed) {
+    for (uint32_t step = 0; lo < hi && !o.failed; ++step) {
         const uint32_t mid = (lo + hi) / 2;
+        o.memoEntries = o.memoLeaf = step < o.leafMemoSteps;
         if (compareEntry(o, leafEntry(o, p, mid), tieBreak) > 0) {
             lo = mid + 1;
         } else {
             hi = mid;
         }
     }
+    o.memoEntries = o.memoLeaf = false;
     return lo;
 }
 

@@ -387,6 +387,13 @@ bool CVIndexScan::SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer&
     return true;
 }
 
+namespace {
+// The first steps of a seek's search of a leaf compare the same few entries whichever key it seeks there:
+// their wide prefixes are memoised as the separators' are. An insertion's search is not a seek (a load
+// would fill the memo with entries of rows that no search compares again).
+constexpr uint32_t kLeafMemoSteps = 4;
+}  // namespace
+
 bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual,
                        CVPagePin* keep) {
     if (!table_ || !cvIndexLoadRoot(table_, link_.index)) {
@@ -429,6 +436,7 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
         ph.Release();
         page = child;
     }
+    o.leafMemoSteps = kLeafMemoSteps;
     uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true);
     o.marks.foundEntry = false;
     // An exact probe without marks meets its very entry where prefix and row id are equal.

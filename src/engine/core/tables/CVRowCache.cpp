@@ -540,7 +540,8 @@ bool CVRowCache::ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, co
     return true;
 }
 
-void CVRowCache::FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t* bytes, uint8_t length) {
+void CVRowCache::FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t* bytes, uint8_t length,
+                              bool separator) {
     if (rowId == 0 || length > kIndexKeyBytes || !KeyMemoUsable(table)) {
         return;
     }
@@ -567,6 +568,11 @@ void CVRowCache::FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, co
     uint16_t& indexes = indexKeyIndexes_[table];
     indexes = std::max<uint16_t>(indexes, static_cast<uint16_t>(index + 1));
     IndexKeySlot& slot = indexKeySlots_[IndexKeySlotOf(table, index, rowId)];
+    const bool same = slot.rowId == rowId && slot.table == table && slot.index == index;
+    if (!separator && slot.separator && !same && slot.rowId != 0 && slot.generation == KeyGeneration(slot.table)) {
+        return;
+    }
+    slot.separator = separator || (same && slot.separator);
     slot.rowId = rowId;
     slot.generation = KeyGeneration(table);
     slot.table = table;

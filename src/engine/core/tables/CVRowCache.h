@@ -62,8 +62,11 @@ class CVRowCache {
     // The wide key prefix memoised for the row's entry in the table's index (length bytes at *bytes, valid
     // until the next call that changes the cache), or false.
     bool ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t** bytes, uint8_t* length);
-    // Memoises it (a prefix of all the index's key columns, at most kCVMaxHashSize bytes).
-    void FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t* bytes, uint8_t length);
+    // Memoises it (a prefix of all the index's key columns, at most kCVMaxHashSize bytes). A leaf's entry
+    // (separator false) never takes the slot of another row's inner-page entry: every search of the index
+    // compares the separators, a leaf's entries only the searches that end in that leaf.
+    void FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t* bytes, uint8_t length,
+                      bool separator = true);
     // Forgets the table's memoised keys (of every index: one was made or dropped, or its entries rebuilt).
     void ForgetIndexKeys(uint16_t table);
     // Whether the index key memo serves the table (a stored table, the cache enabled and not bypassed).
@@ -142,6 +145,7 @@ class CVRowCache {
         uint16_t table = 0;
         uint16_t index = 0;
         uint8_t length = 0;
+        bool separator = false;  // filled by an inner page's comparison
         uint8_t bytes[kIndexKeyBytes] = {};
     };
     uint32_t IndexKeySlotOf(uint16_t table, uint16_t index, uint32_t rowId) const {

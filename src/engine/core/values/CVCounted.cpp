@@ -196,13 +196,29 @@ int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t len
         if (at == lengthA) {
             return 0;
         }
-        if (ascii && db != nullptr && db->utf8 != 0 && a[at] < 0x80 && b[at] < 0x80) {
-            const CVCollation* collation = db->collation != nullptr ? db->collation : cvDefaultTextCollation();
-            if (collation != nullptr && !collation->IsUtf8Bin()) {
+        const CVCollation* collation =
+            db == nullptr ? nullptr : db->collation != nullptr ? db->collation : cvDefaultTextCollation();
+        if (collation != nullptr && db->utf8 != 0 && !collation->IsUtf8Bin()) {
+            if (ascii && a[at] < 0x80 && b[at] < 0x80) {
                 const uint8_t* const weights = collation->Weights(caseSensitive);
                 if (weights[a[at]] != weights[b[at]]) {
                     return weights[a[at]] < weights[b[at]] ? -1 : 1;
                 }
+            }
+        } else if (collation != nullptr) {
+            // Code-page bytes (or UTF8BIN's), compared as a stream of the weights of the characters' first
+            // bytes and the values of their trail bytes: equal bytes leave both streams in one state, so the
+            // first differing bytes decide where they are trail bytes, or first bytes that weigh differently.
+            size_t head = 0;
+            while (head < at) {
+                head += 1 + collation->TrailBytes(a[head]);
+            }
+            if (head > at) {
+                return a[at] < b[at] ? -1 : 1;
+            }
+            const uint8_t* const weights = collation->Weights(caseSensitive);
+            if (weights[a[at]] != weights[b[at]]) {
+                return weights[a[at]] < weights[b[at]] ? -1 : 1;
             }
         }
     }
