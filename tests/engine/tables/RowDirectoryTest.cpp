@@ -770,47 +770,55 @@ TEST_F(RowDirectoryTest, KeyMemoServesKeyReadsAndFollowsEveryChangeOfTheRow) {
     EXPECT_EQ(hits, cache.KeyHits());
 }
 
+// Fills and reads the index key memo of index 0 of a table for ranges of row ids, each row's prefix made
+// from its id.
+struct IndexKeyMemoRows {
+    CVRowCache& cache;
+    uint16_t table;
+
+    static std::string PrefixOf(uint32_t rowId) {
+        std::string bytes = "3100" + std::to_string(rowId);
+        bytes.resize(24, ' ');
+        return bytes;
+    }
+    void Fill(uint32_t from, uint32_t to, bool separator = true) {
+        for (uint32_t rowId = from; rowId <= to; ++rowId) {
+            const std::string bytes = PrefixOf(rowId);
+            cache.FillIndexKey(table, 0, rowId, reinterpret_cast<const uint8_t*>(bytes.data()),
+                               static_cast<uint8_t>(bytes.size()), separator);
+        }
+    }
+    uint32_t Served(uint32_t from, uint32_t to) {
+        uint32_t count = 0;
+        for (uint32_t rowId = from; rowId <= to; ++rowId) {
+            const uint8_t* bytes = nullptr;
+            uint8_t length = 0;
+            if (cache.ReadIndexKey(table, 0, rowId, &bytes, &length)) {
+                EXPECT_EQ(PrefixOf(rowId), std::string(reinterpret_cast<const char*>(bytes), length)) << rowId;
+                ++count;
+            }
+        }
+        return count;
+    }
+};
+
 // The index key memo is sized by the file when it is first filled, which may be while a first
 // synchronisation has only begun to fill an empty database: it takes more slots as the file grows, and the
 // prefixes it held before are still served from the larger memo.
 TEST_F(RowDirectoryTest, IndexKeyMemoGrowsWithTheFileAndKeepsWhatItHeld) {
     openStore(4096, 1);
     auto* t = makeTable("t", {{"k", kCVVarchar, 40}}, {{{0}, kCVIndexUniqueKey}});
-    CVRowCache& cache = *rows_.rowCache;
-    auto prefixOf = [](uint32_t rowId) {
-        std::string bytes = "3100" + std::to_string(rowId);
-        bytes.resize(24, ' ');
-        return bytes;
-    };
-    auto fill = [&](uint32_t from, uint32_t to) {
-        for (uint32_t rowId = from; rowId <= to; ++rowId) {
-            const std::string bytes = prefixOf(rowId);
-            cache.FillIndexKey(t->handle, 0, rowId, reinterpret_cast<const uint8_t*>(bytes.data()),
-                               static_cast<uint8_t>(bytes.size()));
-        }
-    };
-    auto served = [&](uint32_t from, uint32_t to) {
-        uint32_t count = 0;
-        for (uint32_t rowId = from; rowId <= to; ++rowId) {
-            const uint8_t* bytes = nullptr;
-            uint8_t length = 0;
-            if (cache.ReadIndexKey(t->handle, 0, rowId, &bytes, &length)) {
-                EXPECT_EQ(prefixOf(rowId), std::string(reinterpret_cast<const char*>(bytes), length)) << rowId;
-                ++count;
-            }
-        }
-        return count;
-    };
-    fill(1, 3000);  // the file has a few pages: the fewest slots
-    ASSERT_EQ(3000u, served(1, 3000));
+    IndexKeyMemoRows memo{*rows_.rowCache, t->handle};
+    memo.Fill(1, 3000);  // the file has a few pages: the fewest slots
+    ASSERT_EQ(3000u, memo.Served(1, 3000));
     // The file as large as one that needs the most slots (its map's page count only, put back before the store
     // closes).
     CVPageMap& map = *store_->maps[0];
     const uint32_t high = map.logicalHigh;
     map.logicalHigh = high + 4 * 65536;
-    fill(3001, 40000);
-    const uint32_t kept = served(1, 3000);
-    const uint32_t later = served(3001, 40000);
+    memo.Fill(3001, 40000);
+    const uint32_t kept = memo.Served(1, 3000);
+    const uint32_t later = memo.Served(3001, 40000);
     map.logicalHigh = high;
     EXPECT_EQ(3000u, kept);
     EXPECT_EQ(37000u, later);  // far more than the memo first made room for
@@ -822,42 +830,18 @@ TEST_F(RowDirectoryTest, IndexKeyMemoGrowsWithTheFileAndKeepsWhatItHeld) {
 TEST_F(RowDirectoryTest, IndexKeyMemoKeepsSeparatorsOverLeafEntries) {
     openStore(4096, 1);
     auto* t = makeTable("t", {{"k", kCVVarchar, 40}}, {{{0}, kCVIndexUniqueKey}});
-    CVRowCache& cache = *rows_.rowCache;
-    auto prefixOf = [](uint32_t rowId) {
-        std::string bytes = "3100" + std::to_string(rowId);
-        bytes.resize(24, ' ');
-        return bytes;
-    };
-    auto fill = [&](uint32_t from, uint32_t to, bool separator) {
-        for (uint32_t rowId = from; rowId <= to; ++rowId) {
-            const std::string bytes = prefixOf(rowId);
-            cache.FillIndexKey(t->handle, 0, rowId, reinterpret_cast<const uint8_t*>(bytes.data()),
-                               static_cast<uint8_t>(bytes.size()), separator);
-        }
-    };
-    auto served = [&](uint32_t from, uint32_t to) {
-        uint32_t count = 0;
-        for (uint32_t rowId = from; rowId <= to; ++rowId) {
-            const uint8_t* bytes = nullptr;
-            uint8_t length = 0;
-            if (cache.ReadIndexKey(t->handle, 0, rowId, &bytes, &length)) {
-                EXPECT_EQ(prefixOf(rowId), std::string(reinterpret_cast<const char*>(bytes), length)) << rowId;
-                ++count;
-            }
-        }
-        return count;
-    };
-    fill(1, 2000, true);
-    const uint32_t separators = served(1, 2000);
+    IndexKeyMemoRows memo{*rows_.rowCache, t->handle};
+    memo.Fill(1, 2000);
+    const uint32_t separators = memo.Served(1, 2000);
     ASSERT_GT(separators, 1000u);
-    fill(2001, 40000, false);  // every slot met many times over
-    EXPECT_EQ(separators, served(1, 2000));
-    const uint32_t leafEntries = served(2001, 40000);
+    memo.Fill(2001, 40000, false);  // every slot met many times over
+    EXPECT_EQ(separators, memo.Served(1, 2000));
+    const uint32_t leafEntries = memo.Served(2001, 40000);
     EXPECT_GT(leafEntries, 1000u);  // the slots the separators left
     EXPECT_LE(separators + leafEntries, 4096u);
     // A separator still takes any slot.
-    fill(40001, 80000, true);
-    EXPECT_LT(served(1, 2000), separators / 2);
+    memo.Fill(40001, 80000);
+    EXPECT_LT(memo.Served(1, 2000), separators / 2);
 }
 
 // A fetch that walks past some positions caches only those before the first one it skipped: a later fetch of
