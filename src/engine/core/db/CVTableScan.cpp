@@ -1,6 +1,7 @@
 // Table scans over an index or the row directory.
 #include "engine/core/db/CVTableScan.h"
 
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -19,11 +20,16 @@ CVScanLists& scanLists() {
     return lists;
 }
 
-// The entry of the last table whose scans all closed, kept for the next table to get its first scan: a
-// statement opened and closed again and again would otherwise allocate and free an entry each time.
-CVScanLists::node_type& spareScanEntry() {
-    static CVScanLists::node_type spare;
-    return spare;
+// The entries of the last tables whose scans all closed, kept for the next tables to get their first scans: a
+// statement opened and closed again and again (with a sub-query's table beside its own) would otherwise allocate
+// and free entries each time.
+struct SpareScanEntries {
+    std::array<CVScanLists::node_type, 8> entries;
+    size_t count = 0;
+};
+SpareScanEntries& spareScanEntries() {
+    static SpareScanEntries spares;
+    return spares;
 }
 
 // The head of the table's list of open scans, its entry made when it has none.
@@ -32,10 +38,11 @@ CVTableScan*& scanListHead(const CVTableDescriptor* table) {
     if (auto it = lists.find(table); it != lists.end()) {
         return it->second;
     }
-    CVScanLists::node_type& spare = spareScanEntry();
-    if (spare.empty()) {
+    SpareScanEntries& spares = spareScanEntries();
+    if (spares.count == 0) {
         return lists[table];
     }
+    CVScanLists::node_type spare = std::move(spares.entries[--spares.count]);
     spare.key() = table;
     spare.mapped() = nullptr;
     return lists.insert(std::move(spare)).position->second;
@@ -186,7 +193,12 @@ void CVTableScan::Close() {
             }
         }
         if (!it->second) {
-            spareScanEntry() = scanLists().extract(it);
+            SpareScanEntries& spares = spareScanEntries();
+            if (spares.count < spares.entries.size()) {
+                spares.entries[spares.count++] = scanLists().extract(it);
+            } else {
+                scanLists().erase(it);
+            }
         }
     }
     nextOfTable = nullptr;
