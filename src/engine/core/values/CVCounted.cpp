@@ -1,6 +1,7 @@
 #include "engine/core/values/CVCounted.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
@@ -182,50 +183,55 @@ size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n, bool* ascii
     return i;
 }
 
+// Two texts of one length under the binding, equal before byte `at` and different there: -1 or 1 where those
+// bytes decide the collation's walk, 0 where the walk must go on. In UTF-8 text whose equal bytes are all ASCII
+// the walk weighs them one by one and decides at two ASCII characters that weigh differently. Code-page bytes
+// (or UTF8BIN's) walk as a stream of the weights of the characters' first bytes and the values of their trail
+// bytes: equal bytes leave both streams in one state, so trail bytes decide by value, and first bytes that
+// weigh differently decide.
+int decidedAtDifference(const CVCollationBinding& binding, const uint8_t* a, const uint8_t* b, size_t at,
+                        bool ascii, bool caseSensitive) {
+    const CVCollation* collation = binding.collation;
+    if (binding.utf8) {
+        if (!ascii || a[at] >= 0x80 || b[at] >= 0x80) {
+            return 0;
+        }
+    } else {
+        size_t head = 0;
+        while (head < at) {
+            head += 1 + collation->TrailBytes(a[head]);
+        }
+        if (head > at) {
+            return a[at] < b[at] ? -1 : 1;
+        }
+    }
+    const uint8_t* const weights = collation->Weights(caseSensitive);
+    return weights[a[at]] == weights[b[at]] ? 0 : weights[a[at]] < weights[b[at]] ? -1 : 1;
+}
+
 }  // namespace
 
 int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB, bool caseSensitive) {
-    const CVDbState* db = cvCurrent().database;
     // Texts of one length, the usual keys and codes: equal bytes weigh the same under every collation and
-    // case rule. In UTF-8 text whose equal bytes are all ASCII, the collation's walk weighs them one by one
-    // and decides at the first differing bytes when both are ASCII characters that weigh differently.
-    // Anything else is left to that walk.
+    // case rule, and the first differing bytes often decide (decidedAtDifference). Anything else is left to
+    // the collation's walk.
+    std::optional<size_t> at;
+    bool ascii = false;
     if (lengthA == lengthB) {
-        bool ascii = false;
-        const size_t at = firstDifference(a, b, lengthA, &ascii);
-        if (at == lengthA) {
+        at = firstDifference(a, b, lengthA, &ascii);
+        if (*at == lengthA) {
             return 0;
-        }
-        const CVCollation* collation =
-            db == nullptr ? nullptr : db->collation != nullptr ? db->collation : cvDefaultTextCollation();
-        if (collation != nullptr && db->utf8 != 0 && !collation->IsUtf8Bin()) {
-            if (ascii && a[at] < 0x80 && b[at] < 0x80) {
-                const uint8_t* const weights = collation->Weights(caseSensitive);
-                if (weights[a[at]] != weights[b[at]]) {
-                    return weights[a[at]] < weights[b[at]] ? -1 : 1;
-                }
-            }
-        } else if (collation != nullptr) {
-            // Code-page bytes (or UTF8BIN's), compared as a stream of the weights of the characters' first
-            // bytes and the values of their trail bytes: equal bytes leave both streams in one state, so the
-            // first differing bytes decide where they are trail bytes, or first bytes that weigh differently.
-            size_t head = 0;
-            while (head < at) {
-                head += 1 + collation->TrailBytes(a[head]);
-            }
-            if (head > at) {
-                return a[at] < b[at] ? -1 : 1;
-            }
-            const uint8_t* const weights = collation->Weights(caseSensitive);
-            if (weights[a[at]] != weights[b[at]]) {
-                return weights[a[at]] < weights[b[at]] ? -1 : 1;
-            }
         }
     }
     // A database's texts compare by its own collation and character set: the order its index keys are
     // built in. The options' compare serves work outside any database.
-    if (db != nullptr) {
+    if (cvCurrent().database != nullptr) {
         const CVTextEnv env = cvTextEnv();
+        if (at) {
+            if (const int decided = decidedAtDifference(env.binding, a, b, *at, ascii, caseSensitive)) {
+                return decided;
+            }
+        }
         return cvCompareWithBinding(&env.binding, a, lengthA, b, lengthB, caseSensitive);
     }
     const CVValueOptions& options = cvValueOptions();
