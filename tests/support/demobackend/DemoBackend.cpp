@@ -366,8 +366,12 @@ auto DemoBackend::listen(const char* name, uint16_t port, Start start) -> declty
     const auto fresh = [&] {
         if (!options_.stateFile.empty()) {
             for (int attempt = 0; attempt < 32; ++attempt) {
+                // A port that another home keeps while its back end is stopped is passed over as a taken one.
+                const uint16_t candidate = keepablePortCandidate();
+                if (!claimPort(options_.portClaims, candidate, options_.stateFile))
+                    continue;
                 try {
-                    return start(keepablePortCandidate());
+                    return start(candidate);
                 } catch (const std::exception&) {
                     // taken: another one
                 }
@@ -378,7 +382,9 @@ auto DemoBackend::listen(const char* name, uint16_t port, Start start) -> declty
     if (port == 0)
         return fresh();
     try {
-        return start(port);
+        auto server = start(port);
+        claimPort(options_.portClaims, port, options_.stateFile);  // again, should the claims have gone meanwhile
+        return server;
     } catch (const std::exception& e) {
         const auto kept = keptPorts_.find(name);
         if (kept == keptPorts_.end() || kept->second != port)

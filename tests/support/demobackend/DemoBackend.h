@@ -59,6 +59,7 @@
 #include "support/demobackend/DemoData.h"
 #include "support/demobackend/DemoHandlers.h"
 #include "support/demobackend/DemoModel.h"
+#include "support/demobackend/DemoPortClaims.h"
 #include "support/httpserver/HttpTestServer.h"
 #include "support/syncserver/SyncTestServer.h"
 
@@ -76,6 +77,8 @@ struct BackendOptions {
     std::filesystem::path dataDir;      // the data set
     std::filesystem::path folder;       // the back end's own files: CA, key, messaging data (created)
     std::filesystem::path stateFile;    // empty: state in memory only
+    // Where the ports that state files keep are claimed (DemoPortClaims.h); with a state file only.
+    std::filesystem::path portClaims = defaultPortClaims();
     // Where a start keeps what it read of the model and the data set, and the keys of its CA and server, for the
     // later processes of the same program (DemoInputs.h); empty: nowhere, each process reads the folders and
     // makes its keys.

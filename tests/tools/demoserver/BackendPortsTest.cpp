@@ -1,11 +1,13 @@
 // The demo back end's ports across runs: with a state file, a second start listens on the ports of the first
 // (a registered device keeps the messaging and synchronisation ports it was given), a kept port that another
-// program holds is replaced by a free one with a warning that names it, and the new port is kept from then on.
+// program holds is replaced by a free one with a warning that names it, and the new port is kept from then on; the
+// kept ports are claimed, so that another home's first start does not take them while the back end is stopped.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoPortClaims.h"
 #include "support/demobackend/DemoState.h"
 #include "support/demobackend/DemoTestOptions.h"
 
@@ -57,6 +60,7 @@ class BackendPorts : public ::testing::Test {
     std::unique_ptr<demobackend::DemoBackend> start() {
         auto options = demobackend::demoTestOptions(folder_);
         options.stateFile = folder_ / "state.json";
+        options.portClaims = folder_ / "claims";
         options.warn = [this](const std::string& line) { warnings_.push_back(line); };
         return std::make_unique<demobackend::DemoBackend>(options);
     }
@@ -111,6 +115,42 @@ TEST_F(BackendPorts, AKeptPortThatIsTakenIsReplacedWithAWarningAndTheNewOneIsKep
     const auto third = start();
     EXPECT_EQ(portsOf(*third), moved);
     EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(BackendPorts, TheKeptPortsAreClaimedForTheStateFile) {
+    const auto first = start();
+    for (const uint16_t port : portsOf(*first)) {
+        std::ifstream claim(folder_ / "claims" / std::to_string(port));
+        std::string holder;
+        std::getline(claim, holder);
+        EXPECT_EQ(fs::path(holder), fs::absolute(folder_ / "state.json")) << "port " << port;
+    }
+}
+
+// A port's claim holds while its state file exists, passes to another home when that file is gone, and a home's
+// own claim is its own again.
+TEST_F(BackendPorts, AClaimHoldsWhileItsStateFileExists) {
+    const fs::path claims = folder_ / "claims";
+    const fs::path a = folder_ / "a" / "state.json";
+    const fs::path b = folder_ / "b" / "state.json";
+    for (const fs::path& state : {a, b}) {
+        fs::create_directories(state.parent_path());
+        std::ofstream(state) << "{}";
+    }
+    const uint16_t port = 20001;
+    EXPECT_TRUE(demobackend::claimPort(claims, port, a));
+    EXPECT_TRUE(demobackend::claimPort(claims, port, a));
+    EXPECT_FALSE(demobackend::claimPort(claims, port, b));
+    EXPECT_TRUE(demobackend::claimPort(claims, port + 1, b));  // another port is free
+    fs::remove(a);
+    EXPECT_TRUE(demobackend::claimPort(claims, port, b));
+    EXPECT_FALSE(demobackend::claimPort(claims, port, a));  // b's now, and b's state file exists
+    // Only the claims are left in the folder, no drafts.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(claims))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{std::to_string(port), std::to_string(port + 1)}));
 }
 
 }  // namespace
