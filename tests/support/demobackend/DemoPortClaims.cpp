@@ -30,25 +30,25 @@ bool claimPort(const fs::path& folder, uint16_t port, const fs::path& stateFile)
     ::chmod(folder.c_str(), 0700);
     const std::string owner = fs::absolute(stateFile, ec).lexically_normal().string();
     const fs::path claim = folder / std::to_string(port);
-    // Written whole beside the claim, then linked (a new claim) or renamed (a stale one replaced) into place: a
-    // reader never meets a claim half written.
+    std::ifstream in(claim, std::ios::binary);
+    const std::string held{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (held == owner)
+        return true;
+    const bool stale = held.empty() || !fs::exists(held, ec);  // no claim, an unreadable one, or its home gone
+    if (!stale)
+        return false;
+    // Written whole beside the claim, then linked (no claim yet) or renamed (a stale one replaced) into place: a
+    // reader never meets a claim half written, and of two homes making a new claim at once one is refused.
     const fs::path draft = folder / (std::to_string(port) + "." + std::to_string(::getpid()) + ".new");
-    const auto writeDraft = [&] {
+    bool written = false;
+    {
         std::ofstream out(draft, std::ios::binary | std::ios::trunc);
         out << owner;
-        return static_cast<bool>(out.flush());
-    };
-    if (!writeDraft())
-        return true;
-    bool ours = ::link(draft.c_str(), claim.c_str()) == 0;
-    if (!ours) {
-        std::ifstream in(claim, std::ios::binary);
-        const std::string holder{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (holder == owner)
-            ours = true;
-        else if (holder.empty() || !fs::exists(holder, ec))
-            ours = ::rename(draft.c_str(), claim.c_str()) == 0;  // stale, or unreadable: taken over
+        written = static_cast<bool>(out.flush());
     }
+    // A failed write claims nothing and refuses nothing (see the header).
+    const bool ours = !written || (fs::exists(claim, ec) ? ::rename(draft.c_str(), claim.c_str())
+                                                        : ::link(draft.c_str(), claim.c_str())) == 0;
     ::unlink(draft.c_str());
     return ours;
 }
