@@ -85,10 +85,50 @@ int CVFilterSource::Open(CVCursor* cursor, int direction) {
     return opened;
 }
 
+bool CVFilterSource::WorkOutEarlyTest() const {
+    earlyTermCount_ = 0;
+    if (condition == nullptr || cvRowSourceKind(input->kind) != kCVRsScan)
+        return false;
+    if (earlyTestColumns(condition, input, &earlyColumns_))
+        return true;
+    // The plain terms that lead the conjunction (AND nodes and sequences, walked in the order the predicate
+    // tests them): they are tested in that order before any other term, so a row that one of them finds FALSE
+    // ends where the whole condition's test would end, with nothing else tested.
+    uint64_t all = 0;
+    CVExprNode* node = condition;
+    while (earlyTermCount_ < kMaxEarlyTerms &&
+           ((node->kind == kCVNodeOperator && node->op == kCVOpAnd) ||
+            (node->kind == kCVNodeListItem && node->op == kCVOpSequence))) {
+        auto* op = static_cast<CVOperator*>(node);
+        uint64_t columns = 0;
+        if (!earlyTestColumns(op->first, input, &columns))
+            break;
+        earlyTerms_[earlyTermCount_++] = op->first;
+        all |= columns;
+        node = op->second;
+        if (node == nullptr)
+            break;
+    }
+    earlyColumns_ = all;
+    return earlyTermCount_ > 0;
+}
+
+int CVFilterSource::EarlyTerms(CVCursor* cursor) const {
+    if (earlyTermCount_ == 0)
+        return predicateOf(cursor, condition);
+    for (uint8_t i = 0; i < earlyTermCount_; ++i) {
+        // FALSE (or an error: the caller tells them apart) ends the test. UNKNOWN does not: the terms after
+        // it are still tested, on the whole row.
+        const int p = predicateOf(cursor, earlyTerms_[i]);
+        if (p < 0)
+            return p;
+    }
+    return 1;
+}
+
 void CVFilterSource::PrepareEarlyTest(CVCursor* cursor) {
     if (earlyTest_ == 0)
-        earlyTest_ =
-            cvRowSourceKind(input->kind) == kCVRsScan && earlyTestColumns(condition, input, &earlyColumns_) ? 1 : -1;
+        earlyTest_ = WorkOutEarlyTest() ? 1 : -1;
     earlyRead_ = CVLeafReadSet{};
     if (earlyTest_ > 0 && !static_cast<CVTableSourceBase*>(input)->NarrowReadSet(cursor, earlyColumns_, &earlyRead_))
         earlyRead_ = CVLeafReadSet{};
@@ -110,7 +150,7 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
         if (r != kCVOnRow)
             return r;
         // FALSE and UNKNOWN both skip the row.
-        int p = predicateOf(cursor, condition);
+        int p = early != nullptr ? EarlyTerms(cursor) : predicateOf(cursor, condition);
         if (p == kCVFetchError && cvErrorPending())
             return kCVFetchError;
         if (early != nullptr) {
@@ -121,12 +161,17 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
             ++earlyRows_;
             if (p == 1)
                 ++earlyPassed_;
-        }
-        if (p == 1) {
-            if (early != nullptr && !early->ReadRestOfRow(cursor))
+            if (p == 1 && !early->ReadRestOfRow(cursor))
                 return kCVFetchError;
-            return CountRow(kCVOnRow);
+            // Only some terms were tested: the whole condition decides on the whole row.
+            if (p == 1 && earlyTermCount_ != 0) {
+                p = predicateOf(cursor, condition);
+                if (p == kCVFetchError && cvErrorPending())
+                    return kCVFetchError;
+            }
         }
+        if (p == 1)
+            return CountRow(kCVOnRow);
         // A filter may pass over every row of a long input: a request to stop is seen here too.
         if (cvInterruptPosted())
             return kCVFetchError;

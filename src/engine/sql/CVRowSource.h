@@ -460,10 +460,17 @@ class CVFilterSource final : public CVSingleInputSource {
   private:
     // A condition that reads only columns of a plain scan below it (no sub-query, no kept value) is tested on
     // the positions that hold those columns, and the rest of the row is read only for a row that passes, while
-    // few rows pass. Worked out when the input opens; the counts are a guide only.
+    // few rows pass. Where only the terms that lead its conjunction are plain (a sub-query after them), those
+    // are tested that way, and the whole condition once the row is read whole. Worked out when the input opens;
+    // the counts are a guide only.
+    static constexpr uint8_t kMaxEarlyTerms = 8;
     bool EarlyTestWanted() const;
     void PrepareEarlyTest(CVCursor* cursor);
+    bool WorkOutEarlyTest() const;
+    int EarlyTerms(CVCursor* cursor) const;
     mutable int8_t earlyTest_ = 0;       // 0 not worked out, 1 the condition reads plain columns of the scan, -1 not
+    mutable uint8_t earlyTermCount_ = 0;  // 0: the whole condition is plain; else its plain terms in earlyTerms_
+    mutable CVExprNode* earlyTerms_[kMaxEarlyTerms] = {};
     mutable uint64_t earlyColumns_ = 0;  // those columns (bit c for column c)
     mutable CVLeafReadSet earlyRead_;    // their positions, for the table the scan read at its last opening
     mutable uint32_t earlyRows_ = 0;     // rows tested on those positions, and how many of them passed

@@ -380,11 +380,15 @@ bool CVTableSourceBase::NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeaf
         return false;
     const CVTableDescriptor* t = leaf.Scan()->Table();
     uint64_t wholeSkip = 0;
-    const uint16_t whole = StorageReadCount(cursor, t, &wholeSkip);
-    // Only where the fetch reads fewer than every position (a read-only statement's) and the columns are
-    // among those it reads.
-    if (t == nullptr || whole == kCVAllColumns || whole == 0)
+    uint16_t whole = StorageReadCount(cursor, t, &wholeSkip);
+    // Only where the columns are among those the fetch reads, and fewer: every position where it reads them
+    // all.
+    if (t == nullptr || whole == 0)
         return false;
+    if (whole == kCVAllColumns) {
+        whole = static_cast<uint16_t>(std::min<size_t>(t->storageSlots.size(), kCVAllColumns - 1));
+        wholeSkip = 0;
+    }
     const uint64_t belowWhole = whole < 64 ? (uint64_t{1} << whole) - 1 : ~uint64_t{0};
     const uint64_t wholeRead = belowWhole & ~wholeSkip;
     uint16_t count = 0;

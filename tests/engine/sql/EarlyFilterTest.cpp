@@ -139,7 +139,8 @@ TEST_F(EarlyFilterTest, ScanInIndexOrderReadsTheRestOfARow) {
 }
 
 // The pending filter of the generated finders: a sub-query that reads a column of the scanned row (here one
-// that nothing else in the condition reads) beside a LIKE on another.
+// that nothing else in the condition reads) beside a LIKE on another. The plain terms are tested on their
+// columns first, the whole condition on the whole row.
 TEST_F(EarlyFilterTest, SubqueryOverTheScannedRowSeesItsColumns) {
     for (const char* sql : {"CREATE TABLE h (id INTEGER PRIMARY KEY, b VARCHAR(20), k INTEGER, d VARCHAR(30), "
                             "pending INTEGER, note LONG VARCHAR)",
@@ -163,16 +164,43 @@ TEST_F(EarlyFilterTest, SubqueryOverTheScannedRowSeesItsColumns) {
         if (std::find(unique.begin(), unique.end(), sql) == unique.end())
             unique.push_back(sql);
     BothInOneRequest(unique);
-    EmptyRowCache(false);
-    for (const char* sql : {
-             "SELECT x.id, x.k, x.d, x.note FROM h x WHERE (x.pending = 1 OR NOT EXISTS (SELECT y.k FROM h_os y "
-             "WHERE y.k = x.k)) AND x.b LIKE 'Bar%'",
-             "SELECT x.id, x.d FROM h x WHERE (x.pending = 1 OR NOT EXISTS (SELECT y.k FROM h_os y WHERE y.k = x.k)) "
-             "AND x.b LIKE '%1%'",
-             "SELECT COUNT(*), SUM(x.k) FROM h x WHERE EXISTS (SELECT y.k FROM h_os y WHERE y.k = x.k + 1) AND "
-             "x.pending = 0",
-         })
-        Same(sql);
+    for (const bool cached : {false, true}) {
+        EmptyRowCache(cached);
+        for (const char* sql : {
+                 "SELECT x.id, x.k, x.d, x.note FROM h x WHERE (x.pending = 1 OR NOT EXISTS (SELECT y.k FROM h_os y "
+                 "WHERE y.k = x.k)) AND x.b LIKE 'Bar%'",
+                 "SELECT x.id, x.d FROM h x WHERE (x.pending = 1 OR NOT EXISTS (SELECT y.k FROM h_os y WHERE y.k = "
+                 "x.k)) AND x.b LIKE '%1%'",
+                 "SELECT COUNT(*), SUM(x.k) FROM h x WHERE EXISTS (SELECT y.k FROM h_os y WHERE y.k = x.k + 1) AND "
+                 "x.pending = 0",
+                 // Every column, the long text among them, as a finder reads them; the sub-query first.
+                 "SELECT * FROM h x WHERE (x.pending = 1 OR NOT EXISTS (SELECT y.k FROM h_os y WHERE y.k = x.k)) "
+                 "AND x.b LIKE 'Caf%'",
+                 // A term that is UNKNOWN where the note is NULL, and one on a column the sub-query reads.
+                 "SELECT * FROM h x WHERE NOT EXISTS (SELECT y.k FROM h_os y WHERE y.k = x.k) AND x.note LIKE "
+                 "'nota 1%' AND x.k > 11000",
+                 "SELECT x.id, x.b FROM h x WHERE x.k < 12000 AND (x.pending = 1 OR NOT EXISTS (SELECT y.k FROM h_os "
+                 "y WHERE y.k = x.k)) AND x.d LIKE 'calle 1%'",
+             })
+            Same(sql);
+    }
+}
+
+// Terms tested on their columns end a row's test only where they find it FALSE, as the whole condition's test
+// would: a row they find UNKNOWN still runs the sub-query after them, here one that divides by zero.
+TEST_F(EarlyFilterTest, UnknownTermLeavesTheLaterSubqueryToRun) {
+    for (const char* sql : {"CREATE TABLE u (id INTEGER PRIMARY KEY, n INTEGER, a INTEGER, note VARCHAR(20))",
+                            "CREATE TABLE v (k INTEGER PRIMARY KEY)", "INSERT INTO v VALUES (12)",
+                            "INSERT INTO u VALUES (1, 5, 4, 'uno')", "INSERT INTO u VALUES (2, 0, 3, 'dos')"})
+        EXPECT_EQ(Exec(sql), 0) << sql << ": " << kit_->errorText();
+    const std::string sql = "SELECT id, note FROM u WHERE u.n > 1 AND EXISTS (SELECT v.k FROM v WHERE v.k = 12 / "
+                            "(u.a - 3))";
+    // Row 2 is FALSE before the division: no error.
+    EXPECT_EQ(Query(sql), (SqlKit::Rows{{"1", "uno"}}));
+    EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
+    EXPECT_EQ(Exec("INSERT INTO u VALUES (3, NULL, 3, 'tres')"), 0) << kit_->errorText();
+    Query(sql);
+    EXPECT_LT(kit_->lastCode(), 0);
 }
 
 }  // namespace
