@@ -794,9 +794,11 @@ bool CVLikeMatcher::MatchesKeyed(const uint8_t* text, size_t length, const CVTex
     *decided = false;
     uint32_t keys[kKeyedTextCharacters];
     size_t count = 0;
+    // A pattern that is one part and a "%" after it reads no more of the text than the part's characters.
+    const size_t wanted = keyParts_ == 1 && !keyLed_ && keyEnded_ ? keyPartEnds_[0] : kKeyedTextCharacters + 1;
     CVTextCursor cursor;
     cursor.Set(text, length);
-    while (cursor.offset < cursor.length) {
+    while (cursor.offset < cursor.length && count < wanted) {
         if (count == kKeyedTextCharacters)
             return false;
         const uint8_t b = *cursor.position;
