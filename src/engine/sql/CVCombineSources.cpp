@@ -40,8 +40,9 @@ int openEach(CVRowSource* const* inputs, uint16_t count, int direction, F op) {
 // The columns of source that condition reads (bit c for column c), where it reads them only as plain column
 // references beside constants, parameters, operators and function calls. False for anything else: a
 // sub-query reads the row through references the walk does not see (the bounds of its own index ranges
-// among them), as do CASE, aliases and kept values.
-bool earlyTestColumns(CVExprNode* condition, const CVRowSource* source, uint64_t* columns) {
+// among them), as do CASE, aliases and kept values. With ownOnly, also false where it reads another source's
+// column.
+bool earlyTestColumns(CVExprNode* condition, const CVRowSource* source, uint64_t* columns, bool ownOnly = false) {
     *columns = 0;
     if (condition == nullptr)
         return false;
@@ -53,8 +54,10 @@ bool earlyTestColumns(CVExprNode* condition, const CVRowSource* source, uint64_t
         switch (node->kind) {
             case kCVNodeColumnRef: {
                 const auto* ref = static_cast<const CVColumnRef*>(node);
-                if (ref->source != source)
+                if (ref->source != source) {
+                    plain = plain && !ownOnly;
                     break;
+                }
                 if (ref->column >= 63)
                     plain = false;
                 else
@@ -93,7 +96,9 @@ bool CVFilterSource::WorkOutEarlyTest() const {
         return true;
     // The plain terms that lead the conjunction (AND nodes and sequences, walked in the order the predicate
     // tests them): they are tested in that order before any other term, so a row that one of them finds FALSE
-    // ends where the whole condition's test would end, with nothing else tested.
+    // ends where the whole condition's test would end, with nothing else tested. Only terms of the scan's own
+    // columns: one that reads an outer row is mostly the join's key, which the index the scan walks holds to
+    // already, so that every row would pass and be read twice.
     uint64_t all = 0;
     CVExprNode* node = condition;
     while (earlyTermCount_ < kMaxEarlyTerms &&
@@ -101,7 +106,7 @@ bool CVFilterSource::WorkOutEarlyTest() const {
             (node->kind == kCVNodeListItem && node->op == kCVOpSequence))) {
         auto* op = static_cast<CVOperator*>(node);
         uint64_t columns = 0;
-        if (!earlyTestColumns(op->first, input, &columns))
+        if (!earlyTestColumns(op->first, input, &columns, true))
             break;
         earlyTerms_[earlyTermCount_++] = op->first;
         all |= columns;
