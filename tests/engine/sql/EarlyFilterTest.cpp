@@ -91,6 +91,8 @@ TEST_F(EarlyFilterTest, RowsThatPassHaveTheirLaterColumns) {
                  "SELECT id, a FROM m WHERE note LIKE 'nota xxxxxxxxxx%' AND c = '202410'",
              })
             Same(sql);
+        // Every column, the NUMERICs and the long text among them.
+        SameAsWholeRows("SELECT * FROM m", "c = '202402' AND n < 0");
     }
 }
 
