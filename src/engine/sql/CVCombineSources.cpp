@@ -101,9 +101,7 @@ bool CVFilterSource::WorkOutEarlyTest() const {
     // already, so that every row would pass and be read twice.
     uint64_t all = 0;
     CVExprNode* node = condition;
-    while (earlyTermCount_ < kMaxEarlyTerms &&
-           ((node->kind == kCVNodeOperator && node->op == kCVOpAnd) ||
-            (node->kind == kCVNodeListItem && node->op == kCVOpSequence))) {
+    while (earlyTermCount_ < kMaxEarlyTerms && cvIsConjunctionLink(node)) {
         auto* op = static_cast<CVOperator*>(node);
         uint64_t columns = 0;
         if (!earlyTestColumns(op->first, input, &columns, true))
@@ -111,8 +109,6 @@ bool CVFilterSource::WorkOutEarlyTest() const {
         earlyTerms_[earlyTermCount_++] = op->first;
         all |= columns;
         node = op->second;
-        if (node == nullptr)
-            break;
     }
     earlyColumns_ = all;
     return earlyTermCount_ > 0;
@@ -166,11 +162,12 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
             ++earlyRows_;
             if (p == 1)
                 ++earlyPassed_;
-            if (p == 1 && !early->ReadRestOfRow(cursor))
-                return kCVFetchError;
-            // Only some terms were tested: the whole condition decides on the whole row.
-            if (p == 1 && earlyTermCount_ != 0) {
-                p = predicateOf(cursor, condition);
+            if (p == 1) {
+                if (!early->ReadRestOfRow(cursor))
+                    return kCVFetchError;
+                // Only some terms were tested: the whole condition decides on the whole row.
+                if (earlyTermCount_ != 0)
+                    p = predicateOf(cursor, condition);
                 if (p == kCVFetchError && cvErrorPending())
                     return kCVFetchError;
             }

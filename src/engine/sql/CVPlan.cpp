@@ -61,14 +61,6 @@ void layoutTree(CVStatement* statement, CVRowSource* source) {
     forEachInput(source, [&](CVRowSource* input) { layoutTree(statement, input); });
 }
 
-bool isAnd(const CVExprNode* node) {
-    return node != nullptr && node->kind == kCVNodeOperator && node->op == kCVOpAnd;
-}
-
-bool isSequence(const CVExprNode* node) {
-    return node != nullptr && node->kind == kCVNodeListItem && node->op == kCVOpSequence;
-}
-
 }  // namespace
 
 size_t cvLeafStateAt() {
@@ -414,7 +406,7 @@ namespace {
 [[gnu::noinline]] int evalConjunction(CVStatement* statement, CVExprNode* list) {
     int running = 1;
     CVExprNode* node = list;
-    while (isAnd(node) || isSequence(node)) {
+    while (cvIsConjunctionLink(node)) {
         auto* op = static_cast<CVOperator*>(node);
         int left = cvEvalPredicate(statement, op->first);
         if (cvErrorPending())

@@ -77,6 +77,13 @@ inline CVRowBuffer* cvLiveLeafRow(CVStatement* statement, const CVTableSourceBas
     return row->Block() != nullptr ? row : nullptr;
 }
 
+// Whether node links a conjunction's terms (an AND, or an item of a sequence of conditions): its first is a
+// term, its second the rest of the conjunction.
+inline bool cvIsConjunctionLink(const CVExprNode* node) {
+    return node != nullptr && ((node->kind == kCVNodeOperator && node->op == kCVOpAnd) ||
+                               (node->kind == kCVNodeListItem && node->op == kCVOpSequence));
+}
+
 // Whether the leaf is a column of a table's row, read in place.
 inline bool cvIsRowColumn(const CVStatement* statement, const CVExprNode* leaf) {
     if (leaf->kind != kCVNodeColumnRef)
