@@ -79,6 +79,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/files/HomeLock.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/AppLifecycle.h"
@@ -191,12 +192,31 @@ AppOptions parseArguments(int argc, char** argv) {
     return o;
 }
 
-int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+// The home made and claimed for this process: one program works on a home at a time, so that a second start
+// never opens (nor, taking them for damaged, deletes) the databases a running one holds. Empty with the reason
+// written to `err` when the home cannot be made or another process holds it.
+static std::optional<platform::HomeLock> claimHome(std::ostream& err) {
+    const auto home = platform::ApplicationHome::root();
     if (auto ec = platform::ApplicationHome::ensureCreated()) {
-        err << "kolvaet-app: cannot create the application home " << platform::ApplicationHome::root().string()
-            << ": " << ec.message() << "\n";
-        return 1;
+        err << "kolvaet-app: cannot create the application home " << home.string() << ": " << ec.message() << "\n";
+        return std::nullopt;
     }
+    auto claim = platform::HomeLock::take(home);
+    if (claim.heldElsewhere) {
+        err << "kolvaet-app: KolvaEt is already running on the application home " << home.string();
+        if (claim.holderPid > 0)
+            err << " (process " << claim.holderPid << ")";
+        err << ": close it before starting another; nothing was changed\n";
+    } else if (!claim.lock) {
+        err << "kolvaet-app: " << claim.error << "\n";
+    }
+    return std::move(claim.lock);
+}
+
+int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+    const auto claim = claimHome(err);
+    if (!claim)
+        return 1;
     SettingsStore store;
     if (const auto error = store.importFile(file); !error.empty()) {
         err << "kolvaet-app: " << error << "\n";
@@ -575,11 +595,9 @@ int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>&
     if (options.importFile) {
         return importSettings(*options.importFile, std::cout, std::cerr);
     }
-    if (auto ec = platform::ApplicationHome::ensureCreated()) {
-        std::cerr << "kolvaet-app: cannot create the application home " << platform::ApplicationHome::root().string()
-                  << ": " << ec.message() << "\n";
+    const auto claim = claimHome(std::cerr);
+    if (!claim)
         return 1;
-    }
     QApplication qtApp(argc, argv);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(14);

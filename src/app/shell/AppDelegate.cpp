@@ -39,6 +39,9 @@ std::shared_ptr<std::atomic<BALMORID_NONAMEAppDelegate*>>& liveDelegate() {
 
 std::u16string textOf(const std::exception& e) { return platform::u16(e.what()); }
 
+// The engine's code for a database file that another process holds open, as its error texts carry it.
+constexpr char kFileInUseCode[] = "-816";
+
 }  // namespace
 
 BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware,
@@ -560,6 +563,11 @@ void BALMORID_NONAMEAppDelegate::runStartupSteps() {
             const std::u16string name = link->id() == PackageId::kolva ? u"KOLVA1_0.cvl" : u"CMKT1_0.cvl";
             MBO_LOG(2, u"No se puede leer la base de datos %@: %@", name, platform::u16(*problem));
             screen([](InitializingView& v) { v.setSyncError(); }, false);
+            errorSincronizacion_ = true;
+            if (problem->find(kFileInUseCode) != std::string::npos) {
+                showAlert(u"Error", platform::format(kPackageDatabaseInUse, name), false);
+                return;
+            }
             const std::u16string message = platform::format(kPackageDatabaseDamaged, name);
             auto restart = hooks_.restartWithReset ? hooks_.restartWithReset : [] { XoSoporte::reinicioEnFondo(); };
             onMain(
@@ -571,7 +579,6 @@ void BALMORID_NONAMEAppDelegate::runStartupSteps() {
                         });
                 },
                 true);
-            errorSincronizacion_ = true;
             return;
         }
         // A later start showed the front page before the packages were open: its lists were empty until now.
@@ -685,11 +692,24 @@ void BALMORID_NONAMEAppDelegate::firstStart() {
                 textOf(e));
         errorSincronizacion_ = true;
     }
+    // A stop (the window's close) ends a synchronisation early without an error: what it downloaded is partial,
+    // so the round is not recorded, and the next start runs the first start again.
+    const auto cutShort = [this] {
+        if (!stopping_.load())
+            return false;
+        MBO_LOG(4, u"INFO: Primer arranque interrumpido: se completará en el próximo inicio");
+        errorSincronizacion_ = true;
+        return true;
+    };
+    if (cutShort())
+        return;
     activarControlCambios();
     XoSettingController::desactivarAsync();
     operacionesReset(PackageId::cmkt);
     operacionesReset(PackageId::kolva);
     XoSettingController::activarAsync();
+    if (cutShort())
+        return;
     if (!errorSincronizacion_.load()) {
         synStatus->setResetCMKT(true);
         synStatus->setResetKZ01(true);

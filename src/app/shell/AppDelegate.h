@@ -97,6 +97,11 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         u"La base de datos %@ de la aplicación está dañada y no se puede leer. Reinicie la aplicación para "
         u"recuperar los datos del servidor (las operaciones no enviadas se perderán).";
     static constexpr char16_t kRestart[] = u"Reiniciar";
+    // A stored package database that another program holds open: it is not damaged, and nothing is offered that
+    // would delete it.
+    static constexpr char16_t kPackageDatabaseInUse[] =
+        u"La base de datos %@ de la aplicación está abierta en otro programa. Cierre ese programa y vuelva a abrir "
+        u"KolvaEt. No se ha borrado ningún dato guardado.";
     static constexpr char16_t kCancel[] = u"Cancelar";
     // A change of user while the previous user's operations could not be sent (previous user, new user).
     static constexpr char16_t kUserChangeTitle[] = u"Importante";

@@ -655,22 +655,32 @@ TEST_F(StartupTest, AChangeOfUserDeletesOnlyWhatWasSentOrGivenUp) {
     }
 }
 
-// A stored package database that cannot be read: the start tells the user which one and offers the support
-// screen's restart (which restores it from the server); it neither subscribes nor synchronises over it.
-TEST_F(StartupTest, ADamagedPackageDatabaseIsToldAndTheRestartOffered) {
+// A stored package database that cannot be read: the start tells the user which one and, when the engine calls it
+// damaged, offers the support screen's restart (which restores it from the server); a database that another
+// program holds open is not damaged, and nothing that would delete it is offered. It neither subscribes nor
+// synchronises over it.
+TEST_F(StartupTest, AnUnreadablePackageDatabaseIsToldAndTheRestartOfferedOnlyForDamage) {
     struct Case {
-        PackageId damaged;
+        PackageId unreadable;
         const char16_t* file;
+        const char* problem;
+        const char16_t* says;
+        bool restartOffered;
     };
-    for (const Case c : {Case{PackageId::kolva, u"KOLVA1_0.cvl"}, Case{PackageId::cmkt, u"CMKT1_0.cvl"}}) {
-        SCOPED_TRACE(platform::u8(c.file));
+    const Case cases[] = {
+        {PackageId::kolva, u"KOLVA1_0.cvl", "-1006", u"dañada", true},
+        {PackageId::cmkt, u"CMKT1_0.cvl", "-1006", u"dañada", true},
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -816 (ERROR)", u"abierta en otro programa", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::u8(c.file) + " " + c.problem);
         delegate_.reset();
         log_.clear();
         alerts_.clear();
         completedEarlierStart();
         kolva_.problem = std::nullopt;
         cmkt_.problem = std::nullopt;
-        (c.damaged == PackageId::kolva ? kolva_ : cmkt_).problem = "-1006";
+        (c.unreadable == PackageId::kolva ? kolva_ : cmkt_).problem = c.problem;
         int restarts = 0;
         BALMORID_NONAMEAppDelegate::Hooks hooks;
         hooks.sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
@@ -684,13 +694,19 @@ TEST_F(StartupTest, ADamagedPackageDatabaseIsToldAndTheRestartOffered) {
         ASSERT_EQ(alerts_.shown().size(), 1u);
         const auto& spec = alerts_.shown()[0].spec;
         EXPECT_NE(spec.message.find(c.file), std::u16string::npos) << platform::u8(spec.message);
-        EXPECT_NE(spec.message.find(u"dañada"), std::u16string::npos);
+        EXPECT_NE(spec.message.find(c.says), std::u16string::npos) << platform::u8(spec.message);
         EXPECT_EQ(log_.count("kolva.subscribe") + log_.count("cmkt.subscribe"), 0);
         EXPECT_EQ(log_.with("app.startConnection").size(), 0u);
         EXPECT_FALSE(posted("XoStoredPackagesOpen"));
         EXPECT_EQ(restarts, 0);
-        ASSERT_TRUE(alerts_.answer(1));  // "Reiniciar"
-        EXPECT_EQ(restarts, 1);
+        if (c.restartOffered) {
+            ASSERT_TRUE(alerts_.answer(1));  // "Reiniciar"
+            EXPECT_EQ(restarts, 1);
+        } else {
+            EXPECT_EQ(spec.buttons, (std::vector<std::u16string>{u"Aceptar"}));
+            ASSERT_TRUE(alerts_.answer(0));
+            EXPECT_EQ(restarts, 0);
+        }
     }
 }
 

@@ -417,22 +417,34 @@ TEST_F(ProcessLife, AStartKilledMidWayIsBroughtBackByTheNextStart) {
         stopBackend(backend);
     }
     ASSERT_EQ(uninterruptedRows_.size(), 6u);
-    const char* const killPoints[] = {
-        "onRegistrationStatusChanged: status = 202",  // registering
-        "INFO: Conectado",                            // connected, before the subscriptions
-        "INFO: Inicio control de cambios",            // after the first full synchronisation
+    // A kill ends the program wherever it is; a SIGTERM (the window's close) lets it stop, and a round of the
+    // first synchronisation that the stop cut short must not be recorded as complete.
+    struct KillPoint {
+        const char* line;
+        int signal;
+    };
+    const KillPoint killPoints[] = {
+        {"onRegistrationStatusChanged: status = 202", SIGKILL},  // registering
+        {"INFO: Conectado", SIGKILL},                            // connected, before the subscriptions
+        {"CMKT.isSubscribed: 1", SIGTERM},                       // the first full synchronisation starts
+        {"INFO: Inicio control de cambios", SIGKILL},            // after the first full synchronisation
     };
     int n = 0;
-    for (const char* point : killPoints) {
-        SCOPED_TRACE(point);
+    for (const auto& killPoint : killPoints) {
+        const char* const point = killPoint.line;
+        const int signal = killPoint.signal;
+        SCOPED_TRACE(std::string(point) + (signal == SIGTERM ? " (SIGTERM)" : " (SIGKILL)"));
         const fs::path home = root_ / ("killed-" + std::to_string(++n));
         auto backend = startBackend(home);
         importSettings(home);
         {
             auto app = startApp(home, {});
             ASSERT_TRUE(app->waitFor([&] { return app->errHas(point); }, kStartLimit)) << tail(app->err());
-            app->signal(SIGKILL);
-            EXPECT_EQ(app->waitExit(kQuitLimit), std::optional<int>(128 + SIGKILL));
+            app->signal(signal);
+            if (signal == SIGTERM)
+                expectQuitsCleanly(*app, "the window closed during the first synchronisation");
+            else
+                EXPECT_EQ(app->waitExit(kQuitLimit), std::optional<int>(128 + SIGKILL));
         }
         auto again = startScenario(home, "rows");
         EXPECT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
@@ -441,6 +453,45 @@ TEST_F(ProcessLife, AStartKilledMidWayIsBroughtBackByTheNextStart) {
         expectQuitsCleanly(*again, "the window closed after the rows were read");
         stopBackend(backend);
     }
+}
+
+// A second program on a home that a running one uses is refused in a sentence and touches nothing: the running
+// program goes on, and its stored rows are all there at the next start.
+TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
+    const fs::path home = root_ / "shared-home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    auto first = startApp(home, {});
+    ASSERT_TRUE(first->waitFor([&] { return frontPageConnected(*first); }, kStartLimit)) << tail(first->err());
+    const std::string refusal = "already running on the application home " + home.string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"a second start", {"--quit-after", "30"}},
+        {"a settings import", {"--import-settings", settingsFile(home).string()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto second = startApp(home, c.args);
+        const auto exit = second->waitExit(kStartLimit);
+        ASSERT_TRUE(exit.has_value()) << "the second program did not end\n" << tail(second->err());
+        EXPECT_NE(*exit, 0);
+        EXPECT_TRUE(second->errHas(refusal)) << second->err();
+        EXPECT_TRUE(first->running()) << "the first program ended\n" << tail(first->err());
+    }
+    first->signal(SIGTERM);
+    expectQuitsCleanly(*first, "the first program closed");
+    auto again = startScenario(home, "rows");
+    ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+        << tail(again->err());
+    expectQuitsCleanly(*again, "the window closed after the rows were read");
+    const auto rows = rowsOf(*again);
+    EXPECT_EQ(rows.size(), 6u);
+    for (const auto& [table, count] : rows)
+        EXPECT_NE(count, "0") << table;
+    stopBackend(backend);
 }
 
 // What the program refuses at its start, with a reason that names what is wrong and a status that is not 0.
