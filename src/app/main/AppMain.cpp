@@ -28,6 +28,7 @@
 #include "app/shell/PackageLink.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/SettingsSheet.h"
+#include "app/shell/ShellConstants.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoMBOController.h"
@@ -80,6 +81,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/files/HomeLock.h"
+#include "platform/time/TimeZone.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/AppLifecycle.h"
@@ -290,6 +292,11 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
 #endif
     bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
     window_ = std::make_unique<ui::qt::AppWindow>();
+    // Every conversion of a stored day or time (the object layer's, the screens', the formatters') takes the
+    // process's zone: one zone for all of them, the business's, so that a machine set elsewhere shows and stores
+    // what one in Spain does.
+    if (const auto zone = platform::TimeZone::named(constants::kBusinessZone))
+        platform::TimeZone::setCurrent(*zone);
     AppContext context;
     if (options_.variant)
         context.variant = context.variant.with(*options_.variant);

@@ -8,6 +8,9 @@ namespace app::constants {
 // Posted on the main thread once a start has opened the stored packages: the front page came up before that on a
 // later start, and reads its lists again.
 inline constexpr char16_t kStoredPackagesOpen[] = u"XoStoredPackagesOpen";
+// The zone of the business, in which the back end's days and times of day are meant and every screen shows them,
+// whatever zone the machine is set to.
+inline constexpr char kBusinessZone[] = "Europe/Madrid";
 inline constexpr char16_t kSyncGrpPdvLoadCtrl[] = u"SyncGrpPdvLoadCtrl";
 inline constexpr char16_t kSyncGrpPdvData[] = u"SyncGrpPdvData";
 inline constexpr char16_t kSyncGrpCustData[] = u"SyncGrpCustData";
