@@ -24,6 +24,53 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+  cat <<'EOF'
+usage: scripts/run.sh [--app] [--scale N] [--today YYYY-MM-DD] [--verbose] [APPLICATION OPTIONS]
+       scripts/run.sh --sql [SHELL OPTIONS] [SQL...]
+       scripts/run.sh --demo [TOUR OPTIONS]
+Starts the demo back end and the application on it (KOLVAET_HOME: the home to use and keep; default a new one).
+  --scale N              N times the demo set's points of sale, with their children (KOLVAET_DEMO_SCALE)
+  --today YYYY-MM-DD     the back end's and the application's day (KOLVAET_DEMO_TODAY; default today)
+  --verbose              the application's and the back end's logs on the terminal too
+The application's options:
+  --settings             opens the settings sheet first
+  --quit-after SECONDS   quits by itself after that many seconds
+  --variant MODE/ROLE    the edition and role (ZOLT/GC, ZOLT/GA, VOQ/GC, VOQ/GA)
+  --play NAME            runs a sequence of taps (kolvaet-app --help lists them)
+--sql opens the SQL shell on a demo database (kolvaet-sql --help lists its options); --demo tours the engine.
+EOF
+}
+
+if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
+  [[ "${1:-}" == "--app" ]] && shift
+  # The run command's own options and the application's, read before anything is set up or started: an option
+  # that neither knows is refused here, not after the back end has started.
+  verbose=0
+  scale=${KOLVAET_DEMO_SCALE:-}
+  today=${KOLVAET_DEMO_TODAY:-}
+  app_args=()
+  while [[ $# -gt 0 ]]; do
+    case "$1" in
+      --help|-h) usage; exit 0 ;;
+      --verbose) verbose=1; shift ;;
+      --scale)
+        [[ $# -ge 2 ]] || { echo "run.sh: --scale needs a number" >&2; exit 2; }
+        scale=$2; shift 2 ;;
+      --scale=*) scale=${1#*=}; shift ;;
+      --today)
+        [[ $# -ge 2 ]] || { echo "run.sh: --today needs a day YYYY-MM-DD" >&2; exit 2; }
+        today=$2; shift 2 ;;
+      --today=*) today=${1#*=}; shift ;;
+      --variant|--quit-after|--play)
+        [[ $# -ge 2 ]] || { echo "run.sh: $1 needs a value (--help lists the options)" >&2; exit 2; }
+        app_args+=("$1" "$2"); shift 2 ;;
+      --settings) app_args+=("$1"); shift ;;
+      *) echo "run.sh: unknown option $1 (--help lists the options)" >&2; exit 2 ;;
+    esac
+  done
+fi
+
 # KOLVAET_BUILD_DIR names a build folder whose programs are run as they are (the tests use their own build);
 # otherwise the release configuration is set up and built.
 build="${KOLVAET_BUILD_DIR:-}"
@@ -34,29 +81,6 @@ if [[ -z "$build" ]]; then
   cmake --preset release >/dev/null
 fi
 if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
-  [[ "${1:-}" == "--app" ]] && shift
-  # The run command's own options; the others go to kolvaet-app.
-  verbose=0
-  scale=${KOLVAET_DEMO_SCALE:-}
-  today=${KOLVAET_DEMO_TODAY:-}
-  app_args=()
-  while [[ $# -gt 0 ]]; do
-    case "$1" in
-      --verbose) verbose=1; shift ;;
-      --scale)
-        [[ $# -ge 2 ]] || { echo "run.sh: --scale needs a number" >&2; exit 2; }
-        scale=$2; shift 2 ;;
-      --scale=*) scale=${1#*=}; shift ;;
-      --today)
-        [[ $# -ge 2 ]] || { echo "run.sh: --today needs a day YYYY-MM-DD" >&2; exit 2; }
-        today=$2; shift 2 ;;
-      --today=*) today=${1#*=}; shift ;;
-      --variant)
-        [[ $# -ge 2 ]] || { echo "run.sh: --variant needs MODE/ROLE" >&2; exit 2; }
-        app_args+=(--variant "$2"); shift 2 ;;
-      *) app_args+=("$1"); shift ;;
-    esac
-  done
   [[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target kolvaet-app kolvaet-demo-server >/dev/null
   app=${build:-build/release}/src/app/main/kolvaet-app/kolvaet-app
   server=${build:-build/release}/tools/demoserver/kolvaet-demo-server

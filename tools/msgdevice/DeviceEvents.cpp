@@ -45,11 +45,17 @@ void ApplicationEvents::onRegistrationStatusChanged(int32_t status, int32_t code
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     failure_ = message && !message->empty() ? platform::u8(*message) : "error " + std::to_string(code);
+    failureCode_ = code;
 }
 
 std::string ApplicationEvents::failure() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return failure_;
+}
+
+int32_t ApplicationEvents::failureCode() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failureCode_;
 }
 
 void SettingsEvents::onConfigurationChange(int32_t propertyId, const platform::ObjectPtr& /*value*/) {

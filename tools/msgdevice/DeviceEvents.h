@@ -39,12 +39,14 @@ class ApplicationEvents final : public objectlayer::ZYRApplicationCallback {
   public:
     void onRegistrationStatusChanged(int32_t status, int32_t code,
                                      const std::optional<std::u16string>& message) override;
-    // The reason of the last failed registration ("" when none failed).
+    // The reason of the last failed registration ("" when none failed), and its code (0 when none failed).
     std::string failure() const;
+    int32_t failureCode() const;
 
   private:
     mutable std::mutex mutex_;
-    std::string failure_;  // guarded by mutex_
+    std::string failure_;      // guarded by mutex_
+    int32_t failureCode_ = 0;  // guarded by mutex_
 };
 
 // The listener of one package channel.

@@ -73,6 +73,20 @@ void onStop(int) {
 // file once the home exists, so that a person sees only what the device does and, on an error, one sentence.
 int gErrorOut = STDERR_FILENO;
 
+// Why the server refused a registration, by the code of its refusal.
+std::string refusalReason(int32_t code) {
+    constexpr int32_t kUnknownUser = 563;
+    constexpr int32_t kWrongActivationCode = 580;
+    switch (code) {
+        case kUnknownUser:
+            return "it does not know the user";
+        case kWrongActivationCode:
+            return "the activation code is not the one it holds for the user";
+        default:
+            return "it gave no reason (code " + std::to_string(code) + ")";
+    }
+}
+
 [[nodiscard]] int fail(const std::string& sentence) {
     ::dprintf(gErrorOut, "msgdevice: %s\n", sentence.c_str());
     return kFailureStatus;
@@ -300,6 +314,9 @@ int main(int argc, char** argv) {
     // every start of the connection. A new home registers first; the registration leaves a connection of its own
     // running, which is stopped, so that the device's connection starts from a client that is shut down.
     const bool known = application->isRegistered();
+    if (!known && !password && !activationCode)
+        endProcess(fail("the home " + root.string() + " has not registered yet: give --password or --activation-code "
+                        "to register user \"" + user + "\""));
     const auto deviceId = [] { return platform::u8(ol::MessagingClientFrontEnd::getInstance()->getDeviceID()); };
     try {
         application->addConnectionObject(&deviceObject);
@@ -318,12 +335,11 @@ int main(int argc, char** argv) {
             application->stopConnection(0);
         } catch (const std::exception&) {
         }
-        // A refusal without a message of the server's comes with only the name of the unknown error.
+        // A refusal without a message of the server's comes with only the name of the error: its code says which.
         if (!refusal.empty())
             endProcess(fail("the server refused the registration of user \"" + user + "\": " +
-                            (refusal.starts_with("ZYRApplicationError_")
-                                 ? "it gave no reason (an unknown user, or a wrong activation code)"
-                                 : refusal)));
+                            (refusal.starts_with("ZYRApplicationError_") ? refusalReason(events->failureCode())
+                                                                         : refusal)));
         endProcess(fail(std::string(known ? "the device could not connect again" : "the device could not register") +
                         " as user \"" + user + "\": " + e.what()));
     }

@@ -93,7 +93,7 @@ std::string usage() {
     for (const auto& n : PlaySequences::names())
         names += (names.empty() ? "" : ", ") + n;
     return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS] [--variant MODE/ROLE]\n"
-           "                   [--today YYYY-MM-DD] [--play NAME]   (sequences: " +
+           "                   [--today YYYY-MM-DD] [--play NAME] [--help] [--version]   (sequences: " +
            names + ")\n";
 }
 
@@ -186,6 +186,8 @@ AppOptions parseArguments(int argc, char** argv) {
             o.play = name;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
             o.error = "unknown option " + arg;
             return o;
@@ -597,6 +599,10 @@ int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>&
     }
     if (options.help) {
         std::cout << usage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "kolvaet-app 1.0\n";
         return 0;
     }
     if (options.importFile) {

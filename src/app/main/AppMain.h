@@ -76,6 +76,7 @@ struct AppOptions {
     // the test runs. Not a command-line option.
     std::optional<double> secondsIntoToday;
     bool help = false;
+    bool version = false;
     std::string error;  // a bad command line
 };
 

@@ -208,7 +208,13 @@ TEST_F(MsgDeviceTest, AStartThatCannotGoOnSaysWhyInOneSentence) {
         {device(port, home / "1", {"--user", "other", "--password", "wrong"}), 1, true,
          "msgdevice: the server refused the registration of user \"other\": "},
         {device(port, home / "2", {"--user", "nobody", "--activation-code", "ACT-7"}), 1, true,
-         "msgdevice: the server refused the registration of user \"nobody\": "},
+         "msgdevice: the server refused the registration of user \"nobody\": it does not know the user"},
+        {device(port, home / "4", {"--user", "rep", "--activation-code", "ACT-8"}), 1, true,
+         "msgdevice: the server refused the registration of user \"rep\": the activation code is not the one it "
+         "holds for the user"},
+        {device(port, home / "5", {"--user", "rep"}), 1, true,
+         "msgdevice: the home " + (home / "5").string() + " has not registered yet: give --password or "
+         "--activation-code to register user \"rep\""},
         {device(closed, home / "3", {"--user", "rep", "--activation-code", "ACT-7"}), 1, true,
          "msgdevice: the server 127.0.0.1:" + std::to_string(closed) + " cannot be reached: "},
         {device(port, damaged, {"--user", "rep", "--activation-code", "ACT-7"}), 1, true,

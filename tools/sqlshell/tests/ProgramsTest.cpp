@@ -43,6 +43,13 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         {testpaths::demoProgram, {"--bogus"}, 2, "", "kolvaet-demo: unknown option --bogus (--help)"},
         {testpaths::demoServerProgram, {"--help"}, 0, "usage: kolvaet-demo-server ", ""},
         {testpaths::demoServerProgram, {"--version"}, 0, "kolvaet-demo-server 1.0", ""},
+        {testpaths::appProgram, {"--help"}, 0, "usage: kolvaet-app ", ""},
+        {testpaths::appProgram, {"--version"}, 0, "kolvaet-app 1.0", ""},
+        {testpaths::appProgram, {"--bogus"}, 2, "", "kolvaet-app: unknown option --bogus"},
+        // The run command answers its own options before it sets up, builds or starts anything.
+        {testpaths::runScript, {"--help"}, 0, "usage: scripts/run.sh ", ""},
+        {testpaths::runScript, {"--bogus"}, 2, "", "run.sh: unknown option --bogus (--help lists the options)"},
+        {testpaths::runScript, {"--quit-after"}, 2, "", "run.sh: --quit-after needs a value"},
     };
     for (const Case& c : cases) {
         const ShellRun run = runProgram(c.program, c.arguments, "");
