@@ -84,9 +84,11 @@ class DashboardWidgetsTest : public testing::ShellTest {
         ui::qt::testing::processFor(0.4);
         return dynamic_cast<dashboardsqt::DashboardView*>(window_->navigator().viewFor(screen));
     }
+    // Beside the test program, in the build folder, wherever the program was started from.
     static void saveGrab(QWidget* view, const char* name) {
-        QDir().mkpath(QStringLiteral("dashboard-grabs"));
-        view->grab().save(QStringLiteral("dashboard-grabs/") + QString::fromLatin1(name));
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/dashboard-grabs");
+        QDir().mkpath(folder);
+        view->grab().save(folder + QStringLiteral("/") + QString::fromLatin1(name));
     }
 
     std::shared_ptr<testing::TableDashboardData> data_;
