@@ -198,18 +198,19 @@ bool SqlShell::fail(const std::string& text) {
 }
 
 bool SqlShell::failStatement(const CVError& error, const std::string& sql, size_t firstLine) {
-    std::string sentence = shellErrorSentence(error);
+    std::string whole;
     if (error.sqlcode == kCVErrServerMessage && connection_ != nullptr) {
-        // The error area holds only the beginning of the server's text: the sentence gets the whole of it.
-        std::string whole(cvApiSyncServerMessage(connection_, nullptr, 0), '\0');
+        // The error area holds only the beginning of the server's text: the sentence gets the whole of it, when
+        // it is the text the area was cut from.
+        whole.assign(cvApiSyncServerMessage(connection_, nullptr, 0), '\0');
         cvApiSyncServerMessage(connection_, whole.data(), whole.size());
         whole.pop_back();
         char cut[kCVParmAreaSize + 1] = {};
         cvErrorGetParameter(&error, 1, cut, sizeof cut);
-        const size_t at = *cut != '\0' && whole.starts_with(cut) ? sentence.find(cut) : std::string::npos;
-        if (at != std::string::npos)
-            sentence.replace(at, std::strlen(cut), whole);
+        if (*cut == '\0' || !whole.starts_with(cut))
+            whole.clear();
     }
+    const std::string sentence = shellErrorSentence(error, whole);
     std::string where;
     std::string caret;
     const Source* source = sources_.empty() ? nullptr : &sources_.back();
@@ -269,8 +270,8 @@ bool SqlShell::feedLine(const std::string& rawLine) {
     if (line.find('\0') != std::string::npos) {
         // The engine reads statements as C strings: a NUL would cut the statement short without a word.
         pending_.clear();
-        return fail((source.name.empty() ? std::string() : source.name + " ") + "line " +
-                    std::to_string(source.line) + " holds a NUL byte: the statement on it was not run");
+        return fail((source.name.empty() ? std::string() : source.name + " ") + "line " + std::to_string(source.line) +
+                    " holds a NUL byte: the statement on it was not run");
     }
     if (cvApiStatementIsBlank(pending_.data(), pending_.size())) {
         pending_.clear();
@@ -765,8 +766,8 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
             continue;
         }
         if (blanks != 0)
-            return abandonAt(firstBlank, "blank line: expected " + std::to_string(table->columns.size()) +
-                                             " fields, found 1");
+            return abandonAt(firstBlank,
+                             "blank line: expected " + std::to_string(table->columns.size()) + " fields, found 1");
         if (fields.size() != table->columns.size())
             return abandon("expected " + std::to_string(table->columns.size()) + " fields, found " +
                            std::to_string(fields.size()));
@@ -778,9 +779,10 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
                 decimalsOf(fields[i]) > static_cast<long>(column.size >> 8))
                 return abandon("column " + std::to_string(i + 1) + " (" + column.name + "): '" + fields[i] +
                                "' has more decimals than " + sqlTypeName(column) + " keeps");
-            const bool bound = fields[i].empty() && !text[i]
-                                   ? st->SetParameterNull(n)
-                                   : st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
+            const bool bound =
+                fields[i].empty() && !text[i]
+                    ? st->SetParameterNull(n)
+                    : st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
             // A field that does not convert to its column's type stops the import: binding nothing would
             // store the previous record's value.
             if (!bound) {
