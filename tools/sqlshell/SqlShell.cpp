@@ -270,8 +270,8 @@ bool SqlShell::feedLine(const std::string& rawLine) {
     if (line.find('\0') != std::string::npos) {
         // The engine reads statements as C strings: a NUL would cut the statement short without a word.
         pending_.clear();
-        return fail((source.name.empty() ? std::string() : source.name + " ") + "line " + std::to_string(source.line) +
-                    " holds a NUL byte: the statement on it was not run");
+        return fail((source.name.empty() ? std::string() : source.name + " ") + "line " +
+                    std::to_string(source.line) + " holds a NUL byte: the statement on it was not run");
     }
     if (cvApiStatementIsBlank(pending_.data(), pending_.size())) {
         pending_.clear();
@@ -766,8 +766,8 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
             continue;
         }
         if (blanks != 0)
-            return abandonAt(firstBlank,
-                             "blank line: expected " + std::to_string(table->columns.size()) + " fields, found 1");
+            return abandonAt(firstBlank, "blank line: expected " + std::to_string(table->columns.size()) +
+                                             " fields, found 1");
         if (fields.size() != table->columns.size())
             return abandon("expected " + std::to_string(table->columns.size()) + " fields, found " +
                            std::to_string(fields.size()));
@@ -779,10 +779,9 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
                 decimalsOf(fields[i]) > static_cast<long>(column.size >> 8))
                 return abandon("column " + std::to_string(i + 1) + " (" + column.name + "): '" + fields[i] +
                                "' has more decimals than " + sqlTypeName(column) + " keeps");
-            const bool bound =
-                fields[i].empty() && !text[i]
-                    ? st->SetParameterNull(n)
-                    : st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
+            const bool bound = fields[i].empty() && !text[i]
+                                   ? st->SetParameterNull(n)
+                                   : st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
             // A field that does not convert to its column's type stops the import: binding nothing would
             // store the previous record's value.
             if (!bound) {
