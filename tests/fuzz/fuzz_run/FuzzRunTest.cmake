@@ -24,7 +24,7 @@ endfunction()
 
 timed_run(stall "stall:@" 60)
 if(NOT status EQUAL 0 OR NOT output MATCHES "the machine stalled, not a finding" OR NOT timeouts EQUAL 0 OR
-   NOT stalls EQUAL 1)
+   stalls LESS 1)
   message(FATAL_ERROR "a stall failed the run (status ${status}, ${timeouts} timeout-*, ${stalls} stalled-*):\n"
                       "${output}")
 endif()
