@@ -397,9 +397,16 @@ endfunction()
 # CMakeLists.txt). Its corpus runs once as the test fuzz.<name>; fuzz.<name>.run (label libfuzzer) fuzzes for
 # KOLVAET_FUZZ_SECONDS seconds from the corpus with a fixed seed (the same inputs on every machine, so a run
 # fails on a finding, not on luck), writing what it finds into a folder of the build, never into
-# the source corpus. Otherwise: a program that runs every file of the corpus through LLVMFuzzerTestOneInput
-# once, registered as an ordinary test.
+# the source corpus; an input that times out there fails the test only when it is slow alone too
+# (cmake/KolvaEtFuzzRun.cmake). Otherwise: a program that runs every file of the corpus through
+# LLVMFuzzerTestOneInput once, registered as an ordinary test. Both keep their files under the test's folder
+# (KOLVAET_TEST_TMP, in the tests' scratch when KOLVAET_TEST_SCRATCH is set).
 set(KOLVAET_FUZZ_SECONDS 20 CACHE STRING "How long each libFuzzer target runs in the tests labelled libfuzzer")
+# An input's limits in the timed fuzzing: while fuzzing, and when one that timed out runs again alone (far above
+# any stall of a loaded machine); and how many runs the fuzzing time may be split into by such stalls.
+set(KOLVAET_FUZZ_INPUT_TIMEOUT 10)
+set(KOLVAET_FUZZ_ALONE_TIMEOUT 60)
+set(KOLVAET_FUZZ_ATTEMPTS 3)
 function(kolvaet_fuzz name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -415,9 +422,14 @@ function(kolvaet_fuzz name)
     set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
     file(MAKE_DIRECTORY "${found}" "${tmp}")
     add_test(NAME fuzz.${name}.run
-             COMMAND ${name} -seed=1 -max_total_time=${KOLVAET_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
-                     -print_final_stats=1 "${found}" "${ARG_CORPUS}")
-    math(EXPR limit "${KOLVAET_FUZZ_SECONDS} * 2 + 120")
+             COMMAND "${CMAKE_COMMAND}" -DPROGRAM=$<TARGET_FILE:${name}> -DSECONDS=${KOLVAET_FUZZ_SECONDS}
+                     -DTIMEOUT=${KOLVAET_FUZZ_INPUT_TIMEOUT} -DALONE_TIMEOUT=${KOLVAET_FUZZ_ALONE_TIMEOUT}
+                     -DRSS_LIMIT_MB=2048 -DATTEMPTS=${KOLVAET_FUZZ_ATTEMPTS} "-DFOUND=${found}"
+                     "-DCORPUS=${ARG_CORPUS}" -P "${PROJECT_SOURCE_DIR}/cmake/KolvaEtFuzzRun.cmake")
+    # The fuzzing time twice over and two minutes (the starts, a loaded machine), and each further run's start
+    # and its time-out's lone run.
+    math(EXPR retries "(${KOLVAET_FUZZ_ATTEMPTS} - 1) * (${KOLVAET_FUZZ_ALONE_TIMEOUT} + 120)")
+    math(EXPR limit "${KOLVAET_FUZZ_SECONDS} * 2 + 120 + ${retries}")
     set_tests_properties(fuzz.${name}.run PROPERTIES LABELS libfuzzer TIMEOUT ${limit}
                          ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
   else()

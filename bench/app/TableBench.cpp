@@ -28,17 +28,6 @@ constexpr int kRows = 10000;
 constexpr int kPaneWidth = 703;
 constexpr int kPaneHeight = 748;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "app_table_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    static QApplication app(argc, argv);
-    return app;
-}
-
 std::u16string rowText(int row) {
     return u"Punto de venta " + ui::qt::fromQString(QString::number(row)) + u" \u00b7 Calle Mayor, Madrid";
 }
@@ -80,7 +69,6 @@ void paintFrame(QWidget* viewport, QImage& frame) {
 
 struct Table {
     explicit Table(bool knownHeights) : screen(std::make_shared<PointsOfSale>(knownHeights)) {
-        application();
         widget = std::make_unique<ui::qt::TableWidget>(screen, nullptr);
         widget->resize(kPaneWidth, kPaneHeight);
         widget->show();
@@ -102,7 +90,6 @@ void perFrame(benchmark::State& state, int64_t framesPerIteration) {
 
 // Opening: the table built over the list and its first screen painted.
 void BM_Open(benchmark::State& state) {
-    application();
     QImage frame(kPaneWidth, kPaneHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         auto screen = std::make_shared<PointsOfSale>(state.range(0) != 0);
@@ -160,7 +147,6 @@ BENCHMARK(BM_Select)->Unit(benchmark::kMillisecond);
 
 // The peer: Qt's list view over the same 10,000 texts, scrolled end to end a screen at a time.
 void BM_PeerListViewScrollEndToEnd(benchmark::State& state) {
-    application();
     QStringList texts;
     for (int i = 0; i < kRows; ++i) {
         texts << ui::qt::toQString(rowText(i));
@@ -191,3 +177,19 @@ void BM_PeerListViewScrollEndToEnd(benchmark::State& state) {
 BENCHMARK(BM_PeerListViewScrollEndToEnd)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The application lives in main's frame: every widget of a benchmark is gone before it, and it is gone before
+// the exit handlers tear down Qt's own statics (a static application outlived them and crashed at exit).
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

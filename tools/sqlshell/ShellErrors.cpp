@@ -227,7 +227,9 @@ std::string communicationSentence(const CVError& error) {
 
 }  // namespace
 
-std::string shellErrorSentence(const CVError& error) {
+std::string shellErrorSentence(const CVError& error, const std::string& wholeFirst) {
+    // The error area keeps only the beginning of a long first parameter; the caller may know all of it.
+    auto parameter = [&](size_t n) { return n == 1 && !wholeFirst.empty() ? wholeFirst : parameterOf(error, n); };
     if (error.sqlcode == kCVErrCommunication)
         return communicationSentence(error);
     // An arithmetic overflow names the type its result did not fit, a value past its column names the value.
@@ -259,7 +261,7 @@ std::string shellErrorSentence(const CVError& error) {
     std::string out;
     for (const char* p = text; *p != '\0'; ++p) {
         if (p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
-            out += parameterOf(error, static_cast<size_t>(p[1] - '0'));
+            out += parameter(static_cast<size_t>(p[1] - '0'));
             ++p;
         } else {
             out += *p;
@@ -272,7 +274,7 @@ std::string shellErrorSentence(const CVError& error) {
     for (size_t n = 1; n <= count; ++n) {
         if (n < named.size() && named.test(n))
             continue;
-        const std::string p = parameterOf(error, n);
+        const std::string p = parameter(n);
         if (!p.empty())
             rest += (rest.empty() ? "" : ", ") + p;
     }

@@ -198,18 +198,19 @@ bool SqlShell::fail(const std::string& text) {
 }
 
 bool SqlShell::failStatement(const CVError& error, const std::string& sql, size_t firstLine) {
-    std::string sentence = shellErrorSentence(error);
+    std::string whole;
     if (error.sqlcode == kCVErrServerMessage && connection_ != nullptr) {
-        // The error area holds only the beginning of the server's text: the sentence gets the whole of it.
-        std::string whole(cvApiSyncServerMessage(connection_, nullptr, 0), '\0');
+        // The error area holds only the beginning of the server's text: the sentence gets the whole of it, when
+        // it is the text the area was cut from.
+        whole.assign(cvApiSyncServerMessage(connection_, nullptr, 0), '\0');
         cvApiSyncServerMessage(connection_, whole.data(), whole.size());
         whole.pop_back();
         char cut[kCVParmAreaSize + 1] = {};
         cvErrorGetParameter(&error, 1, cut, sizeof cut);
-        const size_t at = *cut != '\0' && whole.starts_with(cut) ? sentence.find(cut) : std::string::npos;
-        if (at != std::string::npos)
-            sentence.replace(at, std::strlen(cut), whole);
+        if (*cut == '\0' || !whole.starts_with(cut))
+            whole.clear();
     }
+    const std::string sentence = shellErrorSentence(error, whole);
     std::string where;
     std::string caret;
     const Source* source = sources_.empty() ? nullptr : &sources_.back();

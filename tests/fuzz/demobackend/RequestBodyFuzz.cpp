@@ -14,9 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "support/TestPaths.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
 #include "support/httpserver/TempDir.h"
@@ -40,6 +45,59 @@ demobackend::DemoBackend& backend() {
 void check(bool condition) {
     if (!condition)
         std::abort();
+}
+
+// A page that shows what the request carried: its own text before and after the part that echoes the request.
+struct EchoPage {
+    std::string before;
+    std::string after;
+};
+
+// The data set's pages take the echo at their marker, in a paragraph of its own; the back end's form pages end
+// with it, in a <pre> block.
+const std::vector<EchoPage>& echoPages() {
+    static const std::vector<EchoPage> pages = [] {
+        std::vector<EchoPage> found;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(testpaths::demoDataDir) / "pages")) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string text = testsupport::readFile(entry.path().string());
+            if (const size_t at = text.find("<!--recibido-->"); at != std::string::npos)
+                found.push_back({text.substr(0, at) + "<p class=\"recibido\">", "</p>" + text.substr(at + 15)});
+        }
+        check(!found.empty());
+        return found;
+    }();
+    return pages;
+}
+
+// The part of a page's body that echoes the request, or none when the body is not a page that echoes.
+std::optional<std::string_view> echoed(std::string_view body) {
+    for (const EchoPage& page : echoPages())
+        if (body.size() >= page.before.size() + page.after.size() && body.starts_with(page.before) &&
+            body.ends_with(page.after))
+            return body.substr(page.before.size(), body.size() - page.before.size() - page.after.size());
+    constexpr std::string_view kFormEnd = "</pre>\n</body></html>\n";
+    const size_t open = body.find("<pre>");
+    if (open != std::string_view::npos && body.ends_with(kFormEnd) && open + 5 <= body.size() - kFormEnd.size())
+        return body.substr(open + 5, body.size() - kFormEnd.size() - open - 5);
+    return std::nullopt;
+}
+
+// Whether the text is escaped for HTML: no markup character stands bare, and every "&" starts an entity.
+bool escaped(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<' || text[i] == '>' || text[i] == '"')
+            return false;
+        if (text[i] == '&') {
+            const std::string_view rest = text.substr(i);
+            if (!rest.starts_with("&lt;") && !rest.starts_with("&gt;") && !rest.starts_with("&amp;") &&
+                !rest.starts_with("&quot;"))
+                return false;
+        }
+    }
+    return true;
 }
 
 // Whether `answer` holds a whole HTTP answer: its head, and the body its Content-Length or chunked framing gives.
@@ -182,9 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(status >= 200 && status <= 599);
     if (page && (input.find("..") != std::string::npos || input.find('\0') != std::string::npos))
         check(status == 404 || status == 400);
-    if (echoes && status == 200 && input.find('<') != std::string::npos) {
+    if (echoes && status == 200) {
+        // What the page shows of the request must be escaped; its own markup around that is not the input's.
         const size_t body = answer.find("\r\n\r\n");
-        check(body != std::string::npos && answer.find(input, body) == std::string::npos);
+        check(body != std::string::npos);
+        const std::optional<std::string_view> echo = echoed(std::string_view(answer).substr(body + 4));
+        check(echo.has_value() && escaped(*echo));
     }
     return 0;
 }

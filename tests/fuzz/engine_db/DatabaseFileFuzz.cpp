@@ -18,6 +18,7 @@
 #include "engine/core/sync/CVSyncProfileStore.h"
 #include "engine/core/sync/CVSyncState.h"
 #include "engine/sqlkit/SqlKit.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ constexpr const char* kSeedKey = "fuzz-key";
 
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
-        const char* base = std::getenv("TMPDIR");
-        auto p = std::filesystem::path(base ? base : "/tmp") / ("engine_db_fuzz." + std::to_string(getpid()));
+        auto p = testsupport::fuzzScratchFolder() / ("engine_db_fuzz." + std::to_string(getpid()));
         std::filesystem::create_directories(p);
         return p;
     }();

@@ -13,6 +13,7 @@
 #include "engine/core/db/CVCheck.h"
 #include "engine/core/db/CVConnection.h"
 #include "engine/sqlkit/SqlKit.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 #include <unistd.h>
 
@@ -41,8 +42,7 @@ constexpr const char* kConnection = ";CACHE_MAX_SIZE=1M";
 
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
-        const char* base = std::getenv("TMPDIR");
-        return std::filesystem::path(base ? base : "/tmp") / ("engine_sql_statements_fuzz." + std::to_string(getpid()));
+        return testsupport::fuzzScratchFolder() / ("engine_sql_statements_fuzz." + std::to_string(getpid()));
     }();
     return path;
 }

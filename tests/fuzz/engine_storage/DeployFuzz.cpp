@@ -16,6 +16,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/storage/CVDeploy.h"
 #include "engine/storage/DeployPacker.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ constexpr uint8_t kRaw = 0, kPackEncrypted = 2;
 
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
-        const char* base = std::getenv("TMPDIR");
-        auto p = std::filesystem::path(base ? base : "/tmp") / ("engine_deploy_fuzz." + std::to_string(getpid()));
+        auto p = testsupport::fuzzScratchFolder() / ("engine_deploy_fuzz." + std::to_string(getpid()));
         std::filesystem::create_directories(p);
         return p;
     }();

@@ -13,12 +13,12 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/storage/CVStore.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 namespace {
 
 std::string scratchPath() {
-    const char* base = std::getenv("TMPDIR");
-    return std::string(base ? base : "/tmp") + "/engine_storage_fuzz." + std::to_string(getpid()) + ".db";
+    return (testsupport::fuzzScratchFolder() / ("engine_storage_fuzz." + std::to_string(getpid()) + ".db")).string();
 }
 
 void readEverything(CVStore* store) {

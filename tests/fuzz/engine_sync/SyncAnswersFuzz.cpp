@@ -16,6 +16,7 @@
 #include "engine/sqlkit/SqlKit.h"
 #include "engine/sync/CVSyncClient.h"
 #include "support/syncreplay/SyncReplayStream.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ namespace {
 struct ScratchFolder {
     std::filesystem::path path;
     ScratchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        path = std::filesystem::path(base ? base : "/tmp") / ("engine_sync_answers_fuzz." + std::to_string(getpid()));
+        path = testsupport::fuzzScratchFolder() / ("engine_sync_answers_fuzz." + std::to_string(getpid()));
         std::filesystem::create_directories(path / "template");
         std::filesystem::create_directories(path / "work");
     }

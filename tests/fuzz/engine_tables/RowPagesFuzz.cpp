@@ -18,6 +18,7 @@
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/tables/CVRowImage.h"
 #include "engine/core/values/CVValueTypes.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ World* world() {
         if (cvEngineInitMutex(&w->ctx)) cvEngineMutexUnlock();
         cvEngineEnter(&w->ctx);
         cvCurrent().database = &w->db;
-        const char* base = std::getenv("KOLVAET_TEST_TMP");
-        std::filesystem::path dir = base ? base : std::filesystem::temp_directory_path();
-        std::filesystem::create_directories(dir);
+        const std::filesystem::path dir = testsupport::fuzzScratchFolder();
         const std::string path = (dir / ("tables-fuzz-" + std::to_string(getpid()) + ".db")).string();
         std::filesystem::remove(path);
         CVStoreParams p;

@@ -14,17 +14,14 @@
 #include "messaging/common/CqdParam.h"
 #include "messaging/common/LastError.h"
 #include "messaging/common/Stream.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 namespace {
 
 constexpr int kMaxParams = 64;  // parameters read from one input
 
 std::string scratchPath() {
-    const char* base = std::getenv("KOLVAET_TEST_TMP");
-    std::string dir = base && *base ? base : "/tmp";
-    std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
-    std::filesystem::create_directories(dir, ignored);
-    return dir + "/param-file-fuzz-" + std::to_string(::getpid());
+    return (testsupport::fuzzScratchFolder() / ("param-file-fuzz-" + std::to_string(::getpid()))).string();
 }
 
 }  // namespace

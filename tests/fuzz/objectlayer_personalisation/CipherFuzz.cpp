@@ -16,6 +16,7 @@
 #include "platform/files/ApplicationHome.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/text/Utf.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ constexpr std::u16string_view kKey = u"PK_TOKEN";
 
 void setUpHome() {
     static const bool done = [] {
-        const auto home = std::filesystem::temp_directory_path() / ("personalisation-fuzz-" + std::to_string(::getpid()));
+        static const auto home =
+            testsupport::fuzzScratchFolder() / ("personalisation-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(home);
         ::setenv("KOLVAET_HOME", home.c_str(), 1);
         ::setenv(platform::Keychain::kMasterKeyVariable, kKeyHex, 1);
@@ -33,9 +35,7 @@ void setUpHome() {
         platform::ApplicationHome::ensureCreated();
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("personalisation-fuzz-" + std::to_string(::getpid())),
-                ignored);
+            std::filesystem::remove_all(home, ignored);
         });
         return true;
     }();

@@ -13,6 +13,7 @@
 
 #include "platform/crypto/AesGcm.h"
 #include "platform/keychain/Keychain.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 namespace {
 
@@ -21,12 +22,12 @@ const std::vector<uint8_t> kHeader{'K', 'V', 'K', 'C', 1, 0, 0, 0};  // the file
 
 std::filesystem::path folder() {
     static const std::filesystem::path path = [] {
-        auto p = std::filesystem::temp_directory_path() / ("keychain-fuzz-" + std::to_string(::getpid()));
+        auto p = testsupport::fuzzScratchFolder() / ("keychain-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(p);
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("keychain-fuzz-" + std::to_string(::getpid())), ignored);
+                testsupport::fuzzScratchFolder() / ("keychain-fuzz-" + std::to_string(::getpid())), ignored);
         });
         return p;
     }();

@@ -75,6 +75,13 @@ void writeOwnerOnly(const fs::path& file, const std::string& text) {
     ::chmod(file.c_str(), 0600);
 }
 
+// Whether a file of that name is there. A name the system cannot look up (256 bytes or more, a path past its
+// length limit) names no file: the request gets its "not found" rather than losing its connection.
+bool isFile(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec);
+}
+
 std::string readText(const fs::path& file) {
     return testsupport::readFile(file.string());
 }
@@ -1098,7 +1105,7 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
             }
         }
         const fs::path file = options_.dataDir / "pages" / "tiles" / (rest + ".png");
-        if (!digits || slashes != 2 || rest.find("__") != std::string::npos || !fs::is_regular_file(file))
+        if (!digits || slashes != 2 || rest.find("__") != std::string::npos || !isFile(file))
             return textReply(404, "Not Found", "Tesela no encontrada\n");
         return textReply(200, "OK", readText(file), "image/png");
     }
@@ -1106,7 +1113,7 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
         const std::string name = pageName;
         const bool safe = !name.empty() && name.find("..") == std::string::npos && name.find('/') == std::string::npos;
         const fs::path file = options_.dataDir / "pages" / name;
-        if (!safe || !fs::is_regular_file(file))
+        if (!safe || !isFile(file))
             return textReply(404, "Not Found", "Página no encontrada\n");
         std::string html = readText(file);
         const std::string received =

@@ -10,18 +10,14 @@
 #include <system_error>
 
 #include "platform/files/ApplicationHome.h"
+#include "support/fuzz_driver/FuzzScratch.h"
 
 namespace testsupport {
 
 struct FuzzHome {
     // `prefix` starts the folder's name.
     explicit FuzzHome(const std::string& prefix) {
-        const char* base = std::getenv("KOLVAET_TEST_TMP");
-        std::filesystem::path folder =
-            base != nullptr && *base != '\0' ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        std::string pattern = (folder / (prefix + "-XXXXXX")).string();
+        std::string pattern = (fuzzScratchFolder() / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) != nullptr) {
             root = pattern;
             ::setenv("KOLVAET_HOME", root.c_str(), 1);

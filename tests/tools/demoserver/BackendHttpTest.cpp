@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -197,6 +199,29 @@ TEST_F(BackendHttp, TheDirectoryServletAndThePagesSayWhatTheyReceived) {
     EXPECT_NE(page.body.find("Recibido: GET /paginas/nuevo_pdv.html?pdv=0000100001"), std::string::npos) << page.body;
     EXPECT_EQ(call("/paginas/../pki/server-key.pem").status, 404);
     EXPECT_EQ(call("/paginas/nada.html").status, 404);
+}
+
+// A name longer than the file system takes (a name of 256 bytes or more, a path past its limit) is a page or a
+// tile that is not there: the answer says so, as for any other missing one.
+TEST_F(BackendHttp, APageOrTileOfANameTooLongIsNotFound) {
+    struct Case {
+        std::string target;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"/paginas/" + std::string(251, 'a') + ".html", "Página no encontrada\n"},  // 256 bytes
+        {"/paginas/" + std::string(250, 'a') + ".html", "Página no encontrada\n"},  // 255 bytes
+        {"/paginas/" + std::string(5000, 'a'), "Página no encontrada\n"},
+        {"/tiles/12/2005/" + std::string(256, '1') + ".png", "Tesela no encontrada\n"},
+        {"/tiles/12/2005/" + std::string(244, '1') + ".png", "Tesela no encontrada\n"},  // "12_2005_…png": 256
+        {"/tiles/12/2005/" + std::string(5000, '1') + ".png", "Tesela no encontrada\n"},
+    };
+    for (const Case& c : cases) {
+        const Answer a = call(c.target);
+        EXPECT_EQ(a.error, "") << c.target.size();
+        EXPECT_EQ(a.status, 404) << c.target.size();
+        EXPECT_EQ(a.body, c.text) << c.target.size();
+    }
 }
 
 TEST_F(BackendHttp, MapTilesOfOurOwnAreServedAsPng) {

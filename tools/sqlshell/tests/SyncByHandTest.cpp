@@ -149,6 +149,41 @@ TEST(SyncByHandRefusal, ATableKeyedOtherwiseIsRefusedWithTheWholeReason) {
     std::filesystem::remove_all(dir);
 }
 
+// The error area keeps the reason's first 69 bytes; wherever that cut falls (on a space, just before one, inside a
+// word or a name), the shell prints the reason whole and nothing after it.
+TEST(SyncByHandRefusal, TheWholeReasonIsPrintedWhereverTheErrorAreaCutIt) {
+    struct Case {
+        const char* table;
+        const char* where;
+    };
+    for (const Case& c :
+         {Case{"abc", "the kept text ends in a space"}, Case{"abcd", "the kept text ends just before a space"},
+          Case{"ab", "the kept text ends inside a word"},
+          Case{"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz", "the kept text ends in \": \""},
+          Case{"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabc", "the kept text ends in the name"}}) {
+        SCOPED_TRACE(c.where);
+        const std::string table = c.table;
+        std::filesystem::path dir = freshFolder("sync-cut");
+        ServerProcess server({"--table", table + ":id:2,memo:9:notnull"}, dir / "server.log");
+        uint16_t port = server.port();
+        ASSERT_NE(port, 0) << server.output();
+        ShellRun run =
+            runProgram(testpaths::sqlShellProgram, {"-list", "-noheader", (dir / "shop.db").string()},
+                       "CREATE TABLE " + table +
+                           " (id INTEGER NOT NULL, memo VARCHAR(30) NOT NULL, PRIMARY KEY (memo));\n"
+                           "INSERT INTO " +
+                           table +
+                           " VALUES (1, 'a');\n"
+                           "SYNCHRONIZE USING 'TessaroUid=rep;ScriptVersion=v1;Stream=tcpip{host=127.0.0.1;port=" +
+                           std::to_string(port) + "}';\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Error near line 3: the synchronisation server reported an error: [-143] table \"" + table +
+                               "\": the primary key is (memo) on the client, (id) on the server (SQLCODE -857)\n");
+        EXPECT_EQ(server.interrupt(), 0);
+        std::filesystem::remove_all(dir);
+    }
+}
+
 TEST(SyncServerArguments, BadArgumentsAreRefused) {
     for (std::vector<std::string> args :
          std::vector<std::vector<std::string>>{{"--table", "t:id:x"},
