@@ -1,5 +1,6 @@
 #include "platform/ui/qt/QtAlertPresenter.h"
 
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -29,9 +30,24 @@ class AlertLayer final : public QWidget {
 }  // namespace
 
 void QtAlertPresenter::show(AlertSpec spec, AlertAnswer answer) {
+    QStringList buttons;
+    for (const auto& b : spec.buttons)
+        buttons << toQString(b);
+    // A notice (one button at most) that is already on screen is not stacked again: a failure that repeats while
+    // it is shown (a connection lost at each retry) is told once, and again only after that alert is answered.
+    // An alert that asks a choice is always shown, since its answer decides something.
+    if (buttons.size() <= 1) {
+        for (const auto& shown : layers_) {
+            if (shown && shown->property("alertTitle").toString() == toQString(spec.title) &&
+                shown->property("alertMessage").toString() == toQString(spec.message) &&
+                shown->property("alertButtons").toStringList() == buttons)
+                return;
+        }
+    }
     auto* layer = new AlertLayer(root_);
     layer->setProperty("alertTitle", toQString(spec.title));
     layer->setProperty("alertMessage", toQString(spec.message));
+    layer->setProperty("alertButtons", buttons);
     auto* box = new QWidget(layer);
     box->setObjectName(QStringLiteral("alertBox"));
     box->setAttribute(Qt::WA_StyledBackground);

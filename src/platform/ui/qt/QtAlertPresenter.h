@@ -1,5 +1,6 @@
 // QtAlertPresenter: alerts as a dimmed layer over the window with a box of title, message and buttons. Nothing
-// blocks: pressing a button removes the alert and then calls the answer with the button's index.
+// blocks: pressing a button removes the alert and then calls the answer with the button's index. A notice (one
+// button at most) equal to one on screen is not shown a second time; its answer is never called.
 #pragma once
 
 #include <QtCore/QPointer>

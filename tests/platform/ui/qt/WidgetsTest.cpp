@@ -125,6 +125,32 @@ TEST_F(WidgetsTest, AlertSecondButtonAnswersWithIndexOne) {
     EXPECT_EQ(window_->alerts().visibleCount(), 0);
 }
 
+// A failure told again while its notice is on screen (a connection lost at each retry) is one alert; once that one
+// is answered the next is shown. A question is never merged: each asks its own answer.
+TEST_F(WidgetsTest, ARepeatedNoticeIsShownOnceUntilItIsAnswered) {
+    const AlertSpec lost{u"Error", u"Se ha perdido la conexión con el servidor", {u"Aceptar"}, 0};
+    int answered = 0;
+    for (int retry = 0; retry < 6; ++retry)
+        window_->alerts().show(lost, [&](int) { ++answered; });
+    EXPECT_EQ(window_->alerts().visibleCount(), 1);
+    auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    testing::processFor(0.01);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(window_->alerts().visibleCount(), 0);
+    window_->alerts().show(lost, [&](int) { ++answered; });
+    EXPECT_EQ(window_->alerts().visibleCount(), 1) << "told again after the first was answered";
+
+    const AlertSpec other{u"Error", u"Otro error", {u"Aceptar"}, 0};
+    window_->alerts().show(other, [](int) {});
+    EXPECT_EQ(window_->alerts().visibleCount(), 2) << "another notice is shown beside it";
+    const AlertSpec question{u"Mensaje", u"¿Desea continuar?", {u"No", u"Si"}, 7};
+    window_->alerts().show(question, [](int) {});
+    window_->alerts().show(question, [](int) {});
+    EXPECT_EQ(window_->alerts().visibleCount(), 4) << "each question is shown";
+}
+
 TEST_F(WidgetsTest, NavigatorStacksSlideAndSheetsCentre) {
     auto root = std::make_shared<ContentScreen>();
     auto next = std::make_shared<ContentScreen>();
