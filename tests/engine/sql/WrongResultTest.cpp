@@ -784,6 +784,50 @@ TEST_F(BuiltinCallTest, GroupByTheAliasOfACall) {
     EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
 }
 
+
+// hours(), minutes() and seconds() move a TIME around the clock both ways: forward, backward, across
+// midnight, by more than a day and by nothing. SQLite's time modifiers on a time of day are the oracle (its
+// "%f" writes the seconds with three decimals, as our time format does).
+TEST_F(BuiltinCallTest, ATimeMovesAroundMidnightBothWays) {
+    struct Case {
+        const char* function;
+        const char* unit;  // SQLite's modifier
+        const char* time;
+        int64_t n;
+    };
+    const Case cases[] = {
+        {"hours", "hours", "10:30:00", 1},          {"hours", "hours", "10:30:00", -1},
+        {"hours", "hours", "10:30:00", -11},        {"hours", "hours", "10:30:00", 15},
+        {"hours", "hours", "00:00:00", -1},         {"hours", "hours", "00:00:00", -24},
+        {"hours", "hours", "10:30:00", -35},        {"hours", "hours", "10:30:00", 49},
+        {"hours", "hours", "10:30:00", -100000},    {"hours", "hours", "23:15:30.5", 0},
+        {"minutes", "minutes", "00:00:00", -1},     {"minutes", "minutes", "23:59:00", 1},
+        {"minutes", "minutes", "00:30:00", -30},    {"minutes", "minutes", "00:30:00", -31},
+        {"minutes", "minutes", "12:00:00", -1441},  {"minutes", "minutes", "12:00:00", 2881},
+        {"minutes", "minutes", "12:00:00", -100000}, {"minutes", "minutes", "06:07:08.125", 0},
+        {"seconds", "seconds", "00:00:00", -1},     {"seconds", "seconds", "23:59:59", 1},
+        {"seconds", "seconds", "00:00:00.25", -1},  {"seconds", "seconds", "00:00:30", -31},
+        {"seconds", "seconds", "12:00:00", -86401}, {"seconds", "seconds", "12:00:00", 90000},
+        {"seconds", "seconds", "12:00:00", -2147483647}, {"seconds", "seconds", "12:00:00", 2147483647},
+        {"seconds", "seconds", "18:19:20", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string n = std::to_string(c.n);
+        const std::string ours =
+            std::string("SELECT ") + c.function + "(CAST('" + c.time + "' AS TIME), " + n + ") FROM dummy";
+        const std::string theirs = std::string("SELECT strftime('%H:%M:%f', '") + c.time + "', '" +
+                                   (c.n < 0 ? "" : "+") + n + " " + c.unit + "')";
+        EXPECT_EQ(Query(ours), LiteQuery(theirs)) << ours;
+        EXPECT_GE(kit_->lastCode(), 0) << ours << ": " << kit_->errorText();
+    }
+    // The function's own edge case, and a time read from a column.
+    EXPECT_EQ(Query("SELECT hours(CAST('10:30:00' AS TIME), -11) FROM dummy"), (SqlKit::Rows{{"23:30:00.000"}}));
+    ASSERT_EQ(Exec("CREATE TABLE c (id INTEGER NOT NULL PRIMARY KEY, clock TIME, n INTEGER)"), 0) << kit_->errorText();
+    ASSERT_EQ(Exec("INSERT INTO c VALUES (1, '00:00:00', -1)"), 0) << kit_->errorText();
+    EXPECT_EQ(Query("SELECT seconds(clock, n), minutes(clock, n), hours(clock, n) FROM c"),
+              (SqlKit::Rows{{"23:59:59.000", "23:59:00.000", "23:00:00.000"}}));
+}
+
 }  // namespace
 
 #endif
