@@ -259,7 +259,8 @@ bool resolveAlias(CVStatementCompiler* compiler, CVSelectSource* block, CVExprNo
     const CVIdentifier* id = identifierOf(name);
     for (CVListItem* a = block->aliases; a != nullptr; a = a->Next()) {
         auto* alias = static_cast<CVNameNode*>(a->first);
-        if (alias->word == compiler->currentItem || !nameEquals(alias->text, alias->textLength, id->text, id->textLength))
+        if (alias->word == compiler->currentItem ||
+            !nameEquals(alias->text, alias->textLength, id->text, id->textLength))
             continue;
         auto* aliased = static_cast<CVListItem*>(alias->word);
         // Inside the select list an alias stands only for an item before the current one.
@@ -272,8 +273,8 @@ bool resolveAlias(CVStatementCompiler* compiler, CVSelectSource* block, CVExprNo
         // GROUP BY), or in a grouped block, whose analysis replaces the select item's grouped expressions and
         // aggregate calls by the group's values; a copy is matched and replaced as the expression it copies
         // is, where a share would still stand for the replaced node.
-        const bool copy = (block->selectFlags & (kCVSelectCompilingWhere | kCVSelectCompilingGroupBy |
-                                                 kCVSelectGrouped)) != 0;
+        const bool copy =
+            (block->selectFlags & (kCVSelectCompilingWhere | kCVSelectCompilingGroupBy | kCVSelectGrouped)) != 0;
         *link = copy ? cvCloneNode(st, expression) : cvShareOf(st, expression);
         compiler->lookupKind = 0;
         compiler->lastQualifier = nullptr;

@@ -703,15 +703,14 @@ TEST_F(WrongResultTest, IntegerRemainderByMinusOneIsZeroAtEveryWidth) {
     }
 }
 
-
 // A select item's alias stands for the item's expression in a grouped block: in HAVING, in ORDER BY
 // expressions and in later select items (where it once read the expression's node that the grouping had
 // replaced, and crashed), and in GROUP BY, where a column of the block's tables of that name comes first.
 // With and without an index that delivers the groups.
 TEST_F(WrongResultTest, AnAliasStandsForItsExpressionInAGroupedBlock) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, v INTEGER, w INTEGER)");
-    for (const char* row : {"(1, 1, 4)", "(2, 2, 7)", "(3, 2, 1)", "(4, 5, 9)", "(5, NULL, 3)", "(6, 7, 2)",
-                            "(7, 5, 6)", "(8, 3, NULL)"})
+    for (const char* row :
+         {"(1, 1, 4)", "(2, 2, 7)", "(3, 2, 1)", "(4, 5, 9)", "(5, NULL, 3)", "(6, 7, 2)", "(7, 5, 6)", "(8, 3, NULL)"})
         Both(std::string("INSERT INTO t VALUES ") + row);
     const char* const unordered[] = {
         "SELECT v + 1 AS k FROM t GROUP BY v + 1 HAVING k > 2",
@@ -779,44 +778,54 @@ TEST_F(BuiltinCallTest, GroupByTheAliasOfACall) {
     EXPECT_EQ(Query("SELECT month(d) AS m, count(*) FROM t GROUP BY m ORDER BY m"),
               (SqlKit::Rows{{"NULL", "1"}, {"1", "2"}, {"3", "1"}}));
     EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
-    EXPECT_EQ(Query("SELECT month(d) AS m, count(*) AS c FROM t GROUP BY m HAVING m > 1"),
-              (SqlKit::Rows{{"3", "1"}}));
+    EXPECT_EQ(Query("SELECT month(d) AS m, count(*) AS c FROM t GROUP BY m HAVING m > 1"), (SqlKit::Rows{{"3", "1"}}));
     EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
 }
-
 
 // hours(), minutes() and seconds() move a TIME around the clock both ways: forward, backward, across
 // midnight, by more than a day and by nothing. SQLite's time modifiers on a time of day are the oracle (its
 // "%f" writes the seconds with three decimals, as our time format does).
 TEST_F(BuiltinCallTest, ATimeMovesAroundMidnightBothWays) {
     struct Case {
-        const char* function;
-        const char* unit;  // SQLite's modifier
+        const char* function;  // also SQLite's modifier
         const char* time;
         int64_t n;
     };
     const Case cases[] = {
-        {"hours", "hours", "10:30:00", 1},          {"hours", "hours", "10:30:00", -1},
-        {"hours", "hours", "10:30:00", -11},        {"hours", "hours", "10:30:00", 15},
-        {"hours", "hours", "00:00:00", -1},         {"hours", "hours", "00:00:00", -24},
-        {"hours", "hours", "10:30:00", -35},        {"hours", "hours", "10:30:00", 49},
-        {"hours", "hours", "10:30:00", -100000},    {"hours", "hours", "23:15:30.5", 0},
-        {"minutes", "minutes", "00:00:00", -1},     {"minutes", "minutes", "23:59:00", 1},
-        {"minutes", "minutes", "00:30:00", -30},    {"minutes", "minutes", "00:30:00", -31},
-        {"minutes", "minutes", "12:00:00", -1441},  {"minutes", "minutes", "12:00:00", 2881},
-        {"minutes", "minutes", "12:00:00", -100000}, {"minutes", "minutes", "06:07:08.125", 0},
-        {"seconds", "seconds", "00:00:00", -1},     {"seconds", "seconds", "23:59:59", 1},
-        {"seconds", "seconds", "00:00:00.25", -1},  {"seconds", "seconds", "00:00:30", -31},
-        {"seconds", "seconds", "12:00:00", -86401}, {"seconds", "seconds", "12:00:00", 90000},
-        {"seconds", "seconds", "12:00:00", -2147483647}, {"seconds", "seconds", "12:00:00", 2147483647},
-        {"seconds", "seconds", "18:19:20", 0},
+        {"hours", "10:30:00", 1},
+        {"hours", "10:30:00", -1},
+        {"hours", "10:30:00", -11},
+        {"hours", "10:30:00", 15},
+        {"hours", "00:00:00", -1},
+        {"hours", "00:00:00", -24},
+        {"hours", "10:30:00", -35},
+        {"hours", "10:30:00", 49},
+        {"hours", "10:30:00", -100000},
+        {"hours", "23:15:30.5", 0},
+        {"minutes", "00:00:00", -1},
+        {"minutes", "23:59:00", 1},
+        {"minutes", "00:30:00", -30},
+        {"minutes", "00:30:00", -31},
+        {"minutes", "12:00:00", -1441},
+        {"minutes", "12:00:00", 2881},
+        {"minutes", "12:00:00", -100000},
+        {"minutes", "06:07:08.125", 0},
+        {"seconds", "00:00:00", -1},
+        {"seconds", "23:59:59", 1},
+        {"seconds", "00:00:00.25", -1},
+        {"seconds", "00:00:30", -31},
+        {"seconds", "12:00:00", -86401},
+        {"seconds", "12:00:00", 90000},
+        {"seconds", "12:00:00", -2147483647},
+        {"seconds", "12:00:00", 2147483647},
+        {"seconds", "18:19:20", 0},
     };
     for (const Case& c : cases) {
         const std::string n = std::to_string(c.n);
         const std::string ours =
             std::string("SELECT ") + c.function + "(CAST('" + c.time + "' AS TIME), " + n + ") FROM dummy";
         const std::string theirs = std::string("SELECT strftime('%H:%M:%f', '") + c.time + "', '" +
-                                   (c.n < 0 ? "" : "+") + n + " " + c.unit + "')";
+                                   (c.n < 0 ? "" : "+") + n + " " + c.function + "')";
         EXPECT_EQ(Query(ours), LiteQuery(theirs)) << ours;
         EXPECT_GE(kit_->lastCode(), 0) << ours << ": " << kit_->errorText();
     }
