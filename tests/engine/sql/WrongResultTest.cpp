@@ -756,6 +756,12 @@ TEST_F(WrongResultTest, AnAliasStandsForItsExpressionInAGroupedBlock) {
             EXPECT_GE(kit_->lastCode(), 0) << sql << ": " << kit_->errorText();
         }
     }
+    // The alias of an aggregate does not group, as the aggregate written there does not.
+    for (const char* sql :
+         {"SELECT count(*) AS c FROM t GROUP BY c", "SELECT v, count(*) + 1 AS c FROM t GROUP BY v, c"}) {
+        EXPECT_EQ(Query(sql), SqlKit::Rows{}) << sql;
+        EXPECT_EQ(kit_->lastCode(), -150) << sql;
+    }
 }
 
 // With the built-in scalar functions installed (the dialect's own, which SQLite has not).
