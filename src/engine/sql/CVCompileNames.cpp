@@ -269,10 +269,9 @@ bool resolveAlias(CVStatementCompiler* compiler, CVSelectSource* block, CVExprNo
             cvCompileFail(compiler->statement, kCVErrAliasBeforeDefinition, name->position, id->text, id->textLength);
         CVStatement* st = compiler->statement;
         CVExprNode* expression = aliased->first;
-        // A copy where the expression is evaluated apart from the select item: over the input rows (WHERE,
-        // GROUP BY), or in a grouped block, whose analysis replaces the select item's grouped expressions and
-        // aggregate calls by the group's values; a copy is matched and replaced as the expression it copies
-        // is, where a share would still stand for the replaced node.
+        // A copy where the expression is evaluated apart from its select item (WHERE and GROUP BY read the
+        // input rows), and in a grouped block, whose analysis replaces the item's grouped expressions by the
+        // group's values: the copy is replaced with them, where a share would go on reading the replaced node.
         const bool copy =
             (block->selectFlags & (kCVSelectCompilingWhere | kCVSelectCompilingGroupBy | kCVSelectGrouped)) != 0;
         *link = copy ? cvCloneNode(st, expression) : cvShareOf(st, expression);
