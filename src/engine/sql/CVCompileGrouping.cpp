@@ -74,6 +74,12 @@ void cvCheckGrouping(CVStatementCompiler* compiler, CVSelectSource* block) {
     checkGrouped(compiler, block, block->having);
     if (block->input != nullptr && cvRowSourceKind(block->input->kind) == kCVRsFilter)
         checkNoAggregates(compiler, static_cast<CVFilterSource*>(block->input)->condition);
-    for (CVListItem* g = block->groupBy; g != nullptr; g = g->Next())
-        checkNoAggregates(compiler, g->first);
+    // Each GROUP BY expression under its value reference: one brought by a select item's alias was typed
+    // where aggregates may stand.
+    for (CVListItem* g = block->groupBy; g != nullptr; g = g->Next()) {
+        CVExprNode* e = g->first;
+        if (e != nullptr && e->kind == kCVNodeValueRef)
+            e = static_cast<CVValueRef*>(e)->target;
+        checkNoAggregates(compiler, e);
+    }
 }

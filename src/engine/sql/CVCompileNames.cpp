@@ -243,6 +243,48 @@ bool cvScopeContains(CVRowSource* scope, const CVRowSource* source) {
     }
 }
 
+namespace {
+
+// Stores the node a lookup found in link and records how it was found.
+void takeFound(CVStatementCompiler* compiler, CVExprNode** link, CVColumnLookup* lookup) {
+    lookup->found->position = lookup->qualifier != nullptr ? lookup->qualifier->position : lookup->name->position;
+    *link = lookup->found;
+    compiler->lookupKind = lookup->matchKind;
+    compiler->lastQualifier = lookup->qualifier;
+    compiler->lastName = lookup->name;
+}
+
+// An unqualified name that a select item's alias gives: the link gets what stands for the item's expression.
+bool resolveAlias(CVStatementCompiler* compiler, CVSelectSource* block, CVExprNode** link, CVExprNode* name) {
+    const CVIdentifier* id = identifierOf(name);
+    for (CVListItem* a = block->aliases; a != nullptr; a = a->Next()) {
+        auto* alias = static_cast<CVNameNode*>(a->first);
+        if (alias->word == compiler->currentItem ||
+            !nameEquals(alias->text, alias->textLength, id->text, id->textLength))
+            continue;
+        auto* aliased = static_cast<CVListItem*>(alias->word);
+        // Inside the select list an alias stands only for an item before the current one.
+        uint16_t current = placeInList(block->items, compiler->currentItem);
+        if (current != 0 && placeInList(block->items, aliased) > current)
+            cvCompileFail(compiler->statement, kCVErrAliasBeforeDefinition, name->position, id->text, id->textLength);
+        CVStatement* st = compiler->statement;
+        CVExprNode* expression = aliased->first;
+        // A copy where the expression is evaluated apart from its select item (WHERE and GROUP BY read the
+        // input rows), and in a grouped block, whose analysis replaces the item's grouped expressions by the
+        // group's values: the copy is replaced with them, where a share would go on reading the replaced node.
+        const bool copy =
+            (block->selectFlags & (kCVSelectCompilingWhere | kCVSelectCompilingGroupBy | kCVSelectGrouped)) != 0;
+        *link = copy ? cvCloneNode(st, expression) : cvShareOf(st, expression);
+        compiler->lookupKind = 0;
+        compiler->lastQualifier = nullptr;
+        compiler->lastName = alias;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void cvLookupColumn(CVStatementCompiler* compiler, CVExprNode** link, CVExprNode* qualifier, CVExprNode* name) {
     CVColumnLookup lookup;
     lookup.compiler = compiler;
@@ -256,11 +298,7 @@ void cvLookupColumn(CVStatementCompiler* compiler, CVExprNode** link, CVExprNode
         cvColumnNameError(&lookup, kCVErrAmbiguousName);
     if (!lookup.foundFlag)
         cvColumnNameError(&lookup, kCVErrColumnNotFound);
-    lookup.found->position = qualifier != nullptr ? qualifier->position : name->position;
-    *link = lookup.found;
-    compiler->lookupKind = lookup.matchKind;
-    compiler->lastQualifier = qualifier;
-    compiler->lastName = name;
+    takeFound(compiler, link, &lookup);
 }
 
 void cvResolveColumnName(CVStatementCompiler* compiler, CVExprNode** link) {
@@ -283,27 +321,22 @@ void cvResolveColumnName(CVStatementCompiler* compiler, CVExprNode** link) {
     }
     CVSelectSource* block = compiler->block;
     if (qualifier == nullptr && block != nullptr) {
-        const CVIdentifier* id = identifierOf(name);
-        for (CVListItem* a = block->aliases; a != nullptr; a = a->Next()) {
-            auto* alias = static_cast<CVNameNode*>(a->first);
-            if (alias->word == compiler->currentItem ||
-                !nameEquals(alias->text, alias->textLength, id->text, id->textLength))
-                continue;
-            auto* aliased = static_cast<CVListItem*>(alias->word);
-            // Inside the select list an alias stands only for an item before the current one.
-            uint16_t current = placeInList(block->items, compiler->currentItem);
-            if (current != 0 && placeInList(block->items, aliased) > current)
-                cvCompileFail(compiler->statement, kCVErrAliasBeforeDefinition, name->position, id->text,
-                              id->textLength);
-            CVStatement* st = compiler->statement;
-            CVExprNode* expression = aliased->first;
-            *link = (block->selectFlags & kCVSelectCompilingWhere) ? cvCloneNode(st, expression)
-                                                                   : cvShareOf(st, expression);
-            compiler->lookupKind = 0;
-            compiler->lastQualifier = nullptr;
-            compiler->lastName = alias;
-            return;
+        // In GROUP BY a column of the block's own tables takes the name before a select item's alias does.
+        if (block->selectFlags & kCVSelectCompilingGroupBy) {
+            CVColumnLookup lookup;
+            lookup.compiler = compiler;
+            lookup.statement = compiler->statement;
+            lookup.name = name;
+            searchScope(compiler, compiler->scope, &lookup);
+            if (lookup.ambiguous)
+                cvColumnNameError(&lookup, kCVErrAmbiguousName);
+            if (lookup.foundFlag) {
+                takeFound(compiler, link, &lookup);
+                return;
+            }
         }
+        if (resolveAlias(compiler, block, link, name))
+            return;
     }
     cvLookupColumn(compiler, link, qualifier, name);
 }

@@ -860,7 +860,9 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
     if (block->groupBy != nullptr) {
         bool savedForbidden = compiler->aggregatesForbidden;
         compiler->aggregatesForbidden = true;
+        block->selectFlags |= kCVSelectCompilingGroupBy;
         cvCompileItemList(compiler, block->groupBy, kCVItemsGroupBy);
+        block->selectFlags &= ~kCVSelectCompilingGroupBy;
         compiler->aggregatesForbidden = savedForbidden;
         for (CVListItem* g = block->groupBy; g != nullptr; g = g->Next()) {
             if (g->first == nullptr)

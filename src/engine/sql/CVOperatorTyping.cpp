@@ -477,9 +477,10 @@ void rewriteInList(CVCompiler* compiler, CVOperator* node) {
     for (auto* item = static_cast<CVListItem*>(node->second); item != nullptr; item = item->Next()) {
         CVExprNode* element = item->kind == kCVNodeListItem ? item->first : item;
         requireValue(compiler, element);
-        if (cvIsParameterMarker(element))
-            cvTypeHostFromContext(static_cast<CVHostVariable*>(element), x, nullptr);
         CVOperator* cmp = cvNewNode<CVOperator>(st, kCVOpEqual, cvShareOf(st, x), element, element->position);
+        // A marker is typed by the equality it stands in, as in x = ?.
+        if (cvIsParameterMarker(element))
+            cvTypeHostFromContext(static_cast<CVHostVariable*>(element), x, cmp);
         cvTypeBinary(compiler, cmp);
         if (item->Next() == nullptr) {
             *hole = cmp;

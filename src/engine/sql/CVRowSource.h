@@ -149,6 +149,7 @@ constexpr uint16_t kCVSelectDerived = 0x0010;
 constexpr uint16_t kCVSelectUnion = 0x0020;  // input of a union, or the union wrapper
 constexpr uint16_t kCVSelectGroupsByExpressions = 0x0080;
 constexpr uint16_t kCVSelectNotUpdatable = 0x0400;
+constexpr uint16_t kCVSelectCompilingGroupBy = 0x1000;
 constexpr uint16_t kCVSelectCompilingWhere = 0x2000;
 constexpr uint16_t kCVSelectNamesResult = 0x4000;
 // A name of the block was resolved in an enclosing block's scope: its rows depend on the outer row.

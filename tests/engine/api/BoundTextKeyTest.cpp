@@ -172,6 +172,54 @@ TEST_F(BoundTextKeyTest, TextColumnComparisonsAgreeWithTheWalkedForm) {
     }
 }
 
+// A text parameter in an IN list is typed as it is in k = ?, one character longer than the column: a value
+// too long for the column is not cut to match the shorter key. Each IN list finds what its equalities OR-ed
+// find, through the index and in the unindexed copy, for every value (every pair with two markers), with
+// several markers and with literals among them.
+TEST_F(BoundTextKeyTest, AnInListOfParametersFindsWhatItsEqualitiesFind) {
+    struct Case {
+        const char* in;
+        const char* equalities;
+        int markers;
+    };
+    const Case cases[] = {
+        {"k IN (?)", "k = ?", 1},
+        {"k IN (?, ?)", "k = ? OR k = ?", 2},
+        {"k IN (?, 'abc')", "k = ? OR k = 'abc'", 1},
+        {"k IN ('zzzz', ?, 'b')", "k = 'zzzz' OR k = ? OR k = 'b'", 1},
+        {"k IN (?, 'ab', ?)", "k = ? OR k = 'ab' OR k = ?", 2},
+        {"k NOT IN (?, 'abc')", "NOT (k = ? OR k = 'abc')", 1},
+    };
+    for (const char* table : {"pdv", "pdv_copy"}) {
+        for (const Case& c : cases) {
+            const std::string from = std::string("SELECT id FROM ") + table + " WHERE ";
+            CVPreparedStatement* in = prepare(from + c.in);
+            CVPreparedStatement* equalities = prepare(from + c.equalities);
+            ASSERT_NE(in, nullptr);
+            ASSERT_NE(equalities, nullptr);
+            for (const std::string& a : kValues) {
+                if (c.markers == 1) {
+                    EXPECT_EQ(ids(in, {a}), ids(equalities, {a})) << table << ": " << c.in << " with '" << a << "'";
+                    continue;
+                }
+                for (const std::string& b : kValues)
+                    EXPECT_EQ(ids(in, {a, b}), ids(equalities, {a, b}))
+                        << table << ": " << c.in << " with '" << a << "', '" << b << "'";
+            }
+            in->Close();
+            equalities->Close();
+        }
+        // One character past the longest key finds nothing, as k = ? does; one marker seeks the index.
+        CVPreparedStatement* one = prepare(std::string("SELECT id FROM ") + table + " WHERE k IN (?)");
+        ASSERT_NE(one, nullptr);
+        EXPECT_EQ(planOf(one), std::string("filter[") +
+                                   (table == std::string("pdv") ? "index-scan(pdv,pdv_k)" : "scan(pdv_copy)") + "]");
+        EXPECT_EQ(ids(one, {"abcde"}), "") << table;
+        EXPECT_NE(ids(one, {"abcd"}), "") << table;
+        one->Close();
+    }
+}
+
 // A NULL bound to the marker: no comparison with it holds, so no row is found, whether the marker bounds the
 // index walk or not.
 TEST_F(BoundTextKeyTest, ANullParameterFindsNoRow) {

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "engine/sql/CVEvaluate.h"
+#include "engine/sql/functions/CVBuiltinFunctions.h"
 
 #ifdef KOLVAET_HAVE_SQLKIT
 
@@ -697,6 +701,146 @@ TEST_F(WrongResultTest, IntegerRemainderByMinusOneIsZeroAtEveryWidth) {
         EXPECT_EQ(Query(sql), SqlKit::Rows{}) << sql;
         EXPECT_EQ(kit_->lastCode(), -158) << sql;
     }
+}
+
+// A select item's alias stands for the item's expression in a grouped block: in HAVING, in ORDER BY
+// expressions and in later select items (where it once read the expression's node that the grouping had
+// replaced, and crashed), and in GROUP BY, where a column of the block's tables of that name comes first.
+// With and without an index that delivers the groups.
+TEST_F(WrongResultTest, AnAliasStandsForItsExpressionInAGroupedBlock) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, v INTEGER, w INTEGER)");
+    for (const char* row :
+         {"(1, 1, 4)", "(2, 2, 7)", "(3, 2, 1)", "(4, 5, 9)", "(5, NULL, 3)", "(6, 7, 2)", "(7, 5, 6)", "(8, 3, NULL)"})
+        Both(std::string("INSERT INTO t VALUES ") + row);
+    const char* const unordered[] = {
+        "SELECT v + 1 AS k FROM t GROUP BY v + 1 HAVING k > 2",
+        "SELECT v + 1 AS k, count(*) FROM t GROUP BY v + 1 HAVING k > 2 AND count(*) > 0",
+        "SELECT v AS k, count(*) FROM t GROUP BY v HAVING k > 1",
+        "SELECT v + 1 AS k, count(*) AS c FROM t GROUP BY v + 1 HAVING c > 1 AND k < 7",
+        // GROUP BY an alias.
+        "SELECT v + 1 AS k, count(*) FROM t GROUP BY k",
+        "SELECT v + 1 AS k, sum(w) FROM t GROUP BY k HAVING k > 2",
+        "SELECT v + 1 AS k, w, count(*) FROM t GROUP BY k, w",
+        // A column of the name groups, not the alias.
+        "SELECT v / 2 AS v, count(*) FROM t GROUP BY v",
+        "SELECT w / 3 AS v, count(*) FROM t GROUP BY w",
+    };
+    const char* const ordered[] = {
+        "SELECT v + 1 AS k, count(*) FROM t GROUP BY v + 1 ORDER BY k * -1",
+        "SELECT v + 1 AS k FROM t GROUP BY v + 1 HAVING k * 2 > 4 ORDER BY k * 2",
+        "SELECT v % 3 AS k, max(w) AS x FROM t GROUP BY k HAVING x > 0 ORDER BY x - k",
+        "SELECT v, sum(w) AS s FROM t GROUP BY v ORDER BY s + v DESC",
+        "SELECT v + 1 AS k, count(*) FROM t GROUP BY k ORDER BY k DESC",
+        "SELECT v % 3 AS k, count(*) FROM t GROUP BY k ORDER BY k",
+    };
+    // SQLite does not take an alias in a later select item: the rows worked out by hand.
+    const std::pair<const char*, SqlKit::Rows> laterItems[] = {
+        {"SELECT v + 1 AS k, k * 2 FROM t GROUP BY v + 1",
+         {{"2", "4"}, {"3", "6"}, {"4", "8"}, {"6", "12"}, {"8", "16"}, {"NULL", "NULL"}}},
+        {"SELECT v + 1 AS k, k * 2 AS m, count(*) FROM t GROUP BY v + 1 HAVING m > 4",
+         {{"3", "6", "2"}, {"4", "8", "1"}, {"6", "12", "2"}, {"8", "16", "1"}}},
+        {"SELECT v, sum(w) AS s, s + v FROM t GROUP BY v HAVING s > 6", {{"2", "8", "10"}, {"5", "15", "20"}}},
+        {"SELECT count(*) AS c, c + 1 FROM t HAVING c > 2", {{"8", "9"}}},
+        {"SELECT v % 3 AS k, k + 1, max(w) FROM t GROUP BY k",
+         {{"0", "1", "NULL"}, {"1", "2", "4"}, {"2", "3", "9"}, {"NULL", "NULL", "3"}}},
+    };
+    for (bool indexed : {false, true}) {
+        if (indexed)
+            Both("CREATE INDEX t_v ON t (v)");
+        for (const char* sql : unordered)
+            Same(sql);
+        for (const char* sql : ordered)
+            Same(sql, true);
+        for (const auto& [sql, rows] : laterItems) {
+            EXPECT_EQ(Sorted(Query(sql)), Sorted(rows)) << sql;
+            EXPECT_GE(kit_->lastCode(), 0) << sql << ": " << kit_->errorText();
+        }
+    }
+    // The alias of an aggregate does not group, as the aggregate written there does not.
+    for (const char* sql :
+         {"SELECT count(*) AS c FROM t GROUP BY c", "SELECT v, count(*) + 1 AS c FROM t GROUP BY v, c"}) {
+        EXPECT_EQ(Query(sql), SqlKit::Rows{}) << sql;
+        EXPECT_EQ(kit_->lastCode(), -150) << sql;
+    }
+}
+
+// With the built-in scalar functions installed (the dialect's own, which SQLite has not).
+class BuiltinCallTest : public SqlTwinTest {
+  protected:
+    void SetUp() override {
+        SqlTwinTest::SetUp();
+        cvInstallBuiltinFunctions();
+    }
+    void TearDown() override {
+        cvSetScalarFunctions(nullptr);
+        SqlTwinTest::TearDown();
+    }
+};
+
+TEST_F(BuiltinCallTest, GroupByTheAliasOfACall) {
+    ASSERT_EQ(Exec("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, d DATE)"), 0) << kit_->errorText();
+    for (const char* row : {"(1, '2026-01-15')", "(2, '2026-03-02')", "(3, '2026-01-20')", "(4, NULL)"})
+        ASSERT_EQ(Exec(std::string("INSERT INTO t VALUES ") + row), 0) << kit_->errorText();
+    EXPECT_EQ(Query("SELECT month(d) AS m, count(*) FROM t GROUP BY m ORDER BY m"),
+              (SqlKit::Rows{{"NULL", "1"}, {"1", "2"}, {"3", "1"}}));
+    EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
+    EXPECT_EQ(Query("SELECT month(d) AS m, count(*) AS c FROM t GROUP BY m HAVING m > 1"), (SqlKit::Rows{{"3", "1"}}));
+    EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
+}
+
+// hours(), minutes() and seconds() move a TIME around the clock both ways: forward, backward, across
+// midnight, by more than a day and by nothing. SQLite's time modifiers on a time of day are the oracle (its
+// "%f" writes the seconds with three decimals, as our time format does).
+TEST_F(BuiltinCallTest, ATimeMovesAroundMidnightBothWays) {
+    struct Case {
+        const char* function;  // also SQLite's modifier
+        const char* time;
+        int64_t n;
+    };
+    const Case cases[] = {
+        {"hours", "10:30:00", 1},
+        {"hours", "10:30:00", -1},
+        {"hours", "10:30:00", -11},
+        {"hours", "10:30:00", 15},
+        {"hours", "00:00:00", -1},
+        {"hours", "00:00:00", -24},
+        {"hours", "10:30:00", -35},
+        {"hours", "10:30:00", 49},
+        {"hours", "10:30:00", -100000},
+        {"hours", "23:15:30.5", 0},
+        {"minutes", "00:00:00", -1},
+        {"minutes", "23:59:00", 1},
+        {"minutes", "00:30:00", -30},
+        {"minutes", "00:30:00", -31},
+        {"minutes", "12:00:00", -1441},
+        {"minutes", "12:00:00", 2881},
+        {"minutes", "12:00:00", -100000},
+        {"minutes", "06:07:08.125", 0},
+        {"seconds", "00:00:00", -1},
+        {"seconds", "23:59:59", 1},
+        {"seconds", "00:00:00.25", -1},
+        {"seconds", "00:00:30", -31},
+        {"seconds", "12:00:00", -86401},
+        {"seconds", "12:00:00", 90000},
+        {"seconds", "12:00:00", -2147483647},
+        {"seconds", "12:00:00", 2147483647},
+        {"seconds", "18:19:20", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string n = std::to_string(c.n);
+        const std::string ours =
+            std::string("SELECT ") + c.function + "(CAST('" + c.time + "' AS TIME), " + n + ") FROM dummy";
+        const std::string theirs = std::string("SELECT strftime('%H:%M:%f', '") + c.time + "', '" +
+                                   (c.n < 0 ? "" : "+") + n + " " + c.function + "')";
+        EXPECT_EQ(Query(ours), LiteQuery(theirs)) << ours;
+        EXPECT_GE(kit_->lastCode(), 0) << ours << ": " << kit_->errorText();
+    }
+    // The function's own edge case, and a time read from a column.
+    EXPECT_EQ(Query("SELECT hours(CAST('10:30:00' AS TIME), -11) FROM dummy"), (SqlKit::Rows{{"23:30:00.000"}}));
+    ASSERT_EQ(Exec("CREATE TABLE c (id INTEGER NOT NULL PRIMARY KEY, clock TIME, n INTEGER)"), 0) << kit_->errorText();
+    ASSERT_EQ(Exec("INSERT INTO c VALUES (1, '00:00:00', -1)"), 0) << kit_->errorText();
+    EXPECT_EQ(Query("SELECT seconds(clock, n), minutes(clock, n), hours(clock, n) FROM c"),
+              (SqlKit::Rows{{"23:59:59.000", "23:59:00.000", "23:00:00.000"}}));
 }
 
 }  // namespace

@@ -110,6 +110,47 @@ TEST_F(ValuesCalendarTest, HugeAddsWrapWithoutOverflow) {
     }
 }
 
+// A time of day moves around the clock both ways and stays a time of day; whole days leave it as it is.
+TEST_F(ValuesCalendarTest, ATimeOfDayWrapsAroundMidnight) {
+    const auto time = [](int hour, int minute, int second = 0, int micro = 0) {
+        return At(0, 1, 0, hour, minute, second, micro);
+    };
+    struct Case {
+        CVTimestamp from;
+        int part;
+        int64_t n;
+        CVTimestamp expected;
+    } cases[] = {
+        {time(10, 30), kCVPartHour, -11, time(23, 30)},
+        {time(10, 30), kCVPartHour, 15, time(1, 30)},
+        {time(10, 30), kCVPartHour, -48, time(10, 30)},
+        {time(10, 30), kCVPartHour, INT64_MIN, time(2, 30)},  // -2^63 hours: 16 hours on from whole days
+        {time(0, 0), kCVPartMinute, -1, time(23, 59)},
+        {time(0, 0), kCVPartMinute, -1441, time(23, 59)},
+        {time(0, 0, 0, 250000), kCVPartSecond, -1, time(23, 59, 59, 250000)},
+        {time(23, 59, 59), kCVPartSecond, 86401, time(0, 0)},
+        {time(0, 0), kCVPartMillisecond, -1, time(23, 59, 59, 999000)},
+        {time(0, 0), kCVPartMicrosecond, -1, time(23, 59, 59, 999999)},
+        {time(12, 0), kCVPartSecond, 0, time(12, 0)},
+        {time(12, 0), kCVPartDay, -1, time(12, 0)},
+        {time(12, 0), kCVPartMonth, 5, time(12, 0)},
+    };
+    for (const Case& c : cases) {
+        CVTimestamp ts = c.from;
+        cvTimeOfDayAdd(c.part, c.n, &ts);
+        EXPECT_EQ(ts.minutes, c.expected.minutes) << "part " << c.part << " n " << c.n;
+        EXPECT_EQ(ts.micros, c.expected.micros) << "part " << c.part << " n " << c.n;
+    }
+    for (int part = kCVPartYear; part <= kCVPartTzOffset; ++part) {
+        for (int64_t n : {INT64_MAX, INT64_MIN, int64_t{-4000000000}}) {
+            CVTimestamp ts = time(10, 30, 15, 5);
+            cvTimeOfDayAdd(part, n, &ts);  // the sanitizers fail the test on a signed overflow
+            EXPECT_LT(ts.minutes, 1440u) << "part " << part << " n " << n;
+            EXPECT_LT(ts.micros, 60000000u);
+        }
+    }
+}
+
 TEST_F(ValuesCalendarTest, DifferencesCountCalendarUnits) {
     CVTimestamp a = At(2023, 12, 31), b = At(2024, 1, 1);
     EXPECT_EQ(cvDateDiff(kCVPartYear, a, b), 1);

@@ -452,6 +452,41 @@ void cvDateAdd(int part, int64_t n, CVTimestamp* ts) {
     }
 }
 
+void cvTimeOfDayAdd(int part, int64_t n, CVTimestamp* ts) {
+    int64_t perDay = 0;
+    switch (part) {
+        case kCVPartHour:
+            perDay = 24;
+            break;
+        case kCVPartMinute:
+            perDay = 1440;
+            break;
+        case kCVPartSecond:
+            perDay = 86400;
+            break;
+        case kCVPartMillisecond:
+            perDay = 86400000;
+            break;
+        case kCVPartMicrosecond:
+            perDay = 86400000000;
+            break;
+        default:
+            break;
+    }
+    ts->minutes = cvTimestampMinuteOfDay(ts->minutes);
+    if (perDay == 0) {
+        return;
+    }
+    // Whole days do not change a time of day: the move is taken as what is left of them, forward, so that it
+    // ends within the next day at most (a move back from day 0 would leave the minute counts).
+    int64_t forward = n % perDay;
+    if (forward < 0) {
+        forward += perDay;
+    }
+    cvDateAdd(part, forward, ts);
+    ts->minutes = cvTimestampMinuteOfDay(ts->minutes);
+}
+
 int64_t cvDateDiff(int part, const CVTimestamp& a, const CVTimestamp& b) {
     switch (part) {
         case kCVPartYear:

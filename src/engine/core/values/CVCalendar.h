@@ -91,6 +91,9 @@ int64_t cvTimestampSecondsBetween(const CVTimestamp& a, const CVTimestamp& b);
 
 // Adds n units of a date part in place (codes 13..16 change nothing).
 void cvDateAdd(int part, int64_t n, CVTimestamp* timestamp);
+// Adds n units of an hour, minute, second, millisecond or microsecond part to a time of day (day number 0),
+// wrapping around midnight either way; other parts move a time of day by whole days, which leave it as it is.
+void cvTimeOfDayAdd(int part, int64_t n, CVTimestamp* time);
 // b - a counted in the part. Every difference is computed and returned in 64 bits.
 int64_t cvDateDiff(int part, const CVTimestamp& a, const CVTimestamp& b);
 // The part's value of a timestamp (0 for codes without a value here).

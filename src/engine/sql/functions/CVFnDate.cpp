@@ -35,15 +35,13 @@ CVTimestamp utcOf(const CVValue& v) {
     return v.Type() == kCVTimestampTz ? cvTimestampTzToUtc(t) : t;
 }
 
+// v moved by n of the part; a time stays a time of day.
 int shifted(CVValue* r, const CVValue& v, int part, int64_t n) {
     CVTimestamp t = Ts(v);
-    if (v.Type() == kCVTime) {
-        // A time stays a time of day.
+    if (v.Type() == kCVTime)
+        cvTimeOfDayAdd(part, n, &t);
+    else
         cvDateAdd(part, n, &t);
-        t.minutes = cvTimestampMinuteOfDay(t.minutes);
-    } else {
-        cvDateAdd(part, n, &t);
-    }
     return PutTimestamp(r, t);
 }
 
@@ -194,9 +192,13 @@ int MinutesOf(CVValue* r, const CVFnArgs& a) {
 }
 int MinutesAdd(CVValue* r, const CVFnArgs& a) {
     CVTimestamp out;
-    cvTimestampAddMinutes(&out, Ts(a[0]), Int(a[1]));
-    if (a[0].Type() == kCVTime)
-        out.minutes = cvTimestampMinuteOfDay(out.minutes);
+    if (a[0].Type() == kCVTime) {
+        out = Ts(a[0]);
+        cvTimeOfDayAdd(kCVPartMinute, Int(a[1]), &out);
+        cvTimestampApplyIncrement(&out);
+    } else {
+        cvTimestampAddMinutes(&out, Ts(a[0]), Int(a[1]));
+    }
     return PutTimestamp(r, out);
 }
 int MinutesBetween(CVValue* r, const CVFnArgs& a) {
