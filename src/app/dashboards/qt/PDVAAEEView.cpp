@@ -241,12 +241,9 @@ void PDVAAEEDetailsView::fill() {
         auto* cells = new QWidget(content);
         cells->setObjectName(header ? QStringLiteral("header") : QStringLiteral("line"));
         cells->setGeometry(0, y, w, height);
-        if (header) {
-            cells->setAutoFillBackground(true);
-            QPalette palette = cells->palette();
-            palette.setColor(QPalette::Window, QColor(Qt::lightGray));
-            cells->setPalette(palette);
-        }
+        // A style sheet of its own: the sheet's white background reaches every widget inside it.
+        cells->setAttribute(Qt::WA_StyledBackground);
+        cells->setStyleSheet(header ? QStringLiteral("background: lightgray;") : QStringLiteral("background: transparent;"));
         for (std::size_t c = 0; c < columns.size() && c < texts.size(); ++c) {
             auto* l = new QLabel(toQString(texts[c]), cells);
             l->setObjectName(QStringLiteral("label%1").arg(c + 1));

@@ -86,8 +86,15 @@ class CtPictureButton final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        // The picture keeps its shape, as large as the button allows and centred in it.
         QPainter p(this);
-        ui::qt::ImageCatalogue::draw(p, isDown() ? pressed_ : normal_, QRectF(rect()), ui::ImageFill::stretch);
+        const ui::ImageName& shown = isDown() ? pressed_ : normal_;
+        QSizeF natural = ui::qt::ImageCatalogue::image(shown).size();
+        if (natural.isEmpty())
+            natural = size();
+        natural.scale(size(), Qt::KeepAspectRatio);
+        const QRectF box(QPointF((width() - natural.width()) / 2, (height() - natural.height()) / 2), natural);
+        ui::qt::ImageCatalogue::draw(p, shown, box, ui::ImageFill::stretch);
     }
 
   private:
@@ -151,6 +158,7 @@ XoCommTermsMainView::XoCommTermsMainView(ui::ScreenPtr screen, QWidget* parent)
         auto* bar = new QWidget(this);
         bar->setObjectName(QString::fromLatin1(name));
         bar->setGeometry(ui::qt::toQRect(frame).toRect());
+        bar->setStyleSheet(QStringLiteral("background: transparent;"));  // the title box is drawn beneath it
         return bar;
     };
     auto* barAAEE = titleBar(XoCommTermsMain::kAAEETitleBar, "tituloAAEE");

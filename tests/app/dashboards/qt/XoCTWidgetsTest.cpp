@@ -155,7 +155,7 @@ class CTWidgetsTest : public testing::CommTermsTest {
                 return view && view->isVisible();
             },
             10);
-        ui::qt::testing::processFor(0.1);
+        ui::qt::testing::processFor(0.4);  // the sheet's slide or fade ends
         return view;
     }
     template <class V>
@@ -499,6 +499,9 @@ TEST_F(CTWidgetsTest, TheAgreementsDetalleShowsTheConditionLinesInASheetThatClos
             }
             EXPECT_EQ(x, row->width());
         }
+        EXPECT_TRUE(rows[0]->styleSheet().contains(QStringLiteral("lightgray"))) << "the header row on light grey";
+        EXPECT_EQ(rows[0]->findChild<QLabel*>(QStringLiteral("label1"))->font().pixelSize(), 17);
+        EXPECT_EQ(rows[1]->findChild<QLabel*>(QStringLiteral("label1"))->font().pixelSize(), 12);
         EXPECT_EQ(rows[0]->height(), 44);
         EXPECT_EQ(rows[1]->height(), 44);
         window_->grab().save(QStringLiteral("commterms-agreement-details.png"));
