@@ -522,6 +522,7 @@ TEST_F(CTWidgetsTest, TheAgreementsDetalleShowsTheConditionLinesInASheetThatClos
 }
 
 TEST_F(CTWidgetsTest, TheCommercialTermsScreenShowsItsTabsInColumnsAndLeadsByTapsAndBack) {
+    store_->hierarchy = {{u"CT1", u"BAR", u"SG1", u"MK1", u"Barril", u"Lager", u"Marca Uno", u"Caña"}};
     auto live = agreement(u"0000012345", u"YFPE");
     live.fechaIni = ctDay(2026, 3, 1);
     live.numMeses = 24;
@@ -597,7 +598,15 @@ TEST_F(CTWidgetsTest, TheCommercialTermsScreenShowsItsTabsInColumnsAndLeadsByTap
     ASSERT_TRUE(lines);
     EXPECT_EQ(window_->navigator().modals().size(), 1u) << "the commercial terms left for the lines";
     EXPECT_EQ(container.calls.back(), "CommTerms");
-    ASSERT_TRUE(ctControl(lines, QStringLiteral("Nueva línea")));
+    // The line editor slides in by "Nueva línea" and leaves by its "Cancelar".
+    auto* nueva = ctControl(lines, QStringLiteral("Nueva línea"));
+    ASSERT_TRUE(nueva);
+    QTest::mouseClick(nueva, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return lines->editorPanel() != nullptr; }, 10));
+    auto* cancelar = ctControl(lines->editorPanel(), QStringLiteral("Cancelar"));
+    ASSERT_TRUE(cancelar);
+    QTest::mouseClick(cancelar, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return lines->editorPanel() == nullptr; }, 10));
     QTest::mouseClick(ctControl(lines, QStringLiteral("Atrás")), Qt::LeftButton);
     view = topView<dashboardsqt::XoCommTermsMainView>();
     ASSERT_TRUE(view);
