@@ -2,7 +2,7 @@
 // "Editar" opens the lines in force and historic, a new line within policy made in the line editor and an older line ended, both sent by a
 // synchronisation; the lines opened again with the new one in force; the discount thresholds opened by the
 // commercial terms screen's "Umbrales Descuento" and closed by their "X"; the special
-// agreements with their lights, the historic ones and the card dashboard. Pictures: commterms-lines,
+// agreements with their lights, the historic ones and the card dashboard. Pictures: commterms-main, commterms-lines,
 // commterms-editor, commterms-thresholds, commterms-agreements, commterms-cards.
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
@@ -102,6 +102,7 @@ PlayResult commTermsOpenLines(PlayRun& run, CommTermsPlayState& state) {
             return PlayResult::failed("the commercial terms screen did not open");
         if (!state.settled())
             return PlayResult::wait();
+        run.picture("commterms-main");
         main->detailButton(1)->click();  // "Editar": the container opens the lines
         state.phase = 1;
         return PlayResult::wait();

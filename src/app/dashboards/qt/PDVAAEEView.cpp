@@ -20,6 +20,7 @@
 #include "app/dashboards/PDVAAEEViewController.h"
 #include "app/dashboards/Texts.h"
 #include "app/dashboards/qt/PDVAAEECardsView.h"
+#include "app/dashboards/qt/PictureButton.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
@@ -340,6 +341,20 @@ PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std
                 a->changeView(i);
         });
         ++i;
+    }
+    if (auto* a = agreements()) {
+        for (const auto& link : a->links()) {
+            auto* b = new PictureButton(link.image, link.highlighted, linkCaption(link.image), this);
+            b->setObjectName(QStringLiteral("link%1").arg(link.tag));
+            b->setGeometry(ui::qt::toQRect(link.frame).toRect());
+            const int tag = link.tag;
+            connect(b, &QAbstractButton::clicked, this, [this, tag] {
+                const auto hold = this->screen();  // leaving drops this widget
+                if (auto* s = agreements())
+                    s->tapLink(tag);
+            });
+            links_.push_back(b);
+        }
     }
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("ctPages"));

@@ -7,8 +7,11 @@
 
 #include <QtWidgets/QWidget>
 
+#include <vector>
+
 #include "platform/ui/qt/ScreenView.h"
 
+class QAbstractButton;
 class QKeyEvent;
 class QLabel;
 class QPaintEvent;
@@ -69,6 +72,7 @@ class PDVAAEEView : public ui::qt::ScreenView {
     QScrollArea* pages() const { return scroll_; }
     QLabel* light() const { return light_; }
     QPushButton* segmentButton(int i) const { return i == 0 ? live_ : historic_; }
+    const std::vector<QAbstractButton*>& linkButtons() const { return links_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -86,6 +90,7 @@ class PDVAAEEView : public ui::qt::ScreenView {
     QLabel* light_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
+    std::vector<QAbstractButton*> links_;
     const void* builtFor_ = nullptr;  // the page list the pages were built for
     std::size_t builtCount_ = 0;
 };

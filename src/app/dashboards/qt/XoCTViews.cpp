@@ -24,6 +24,7 @@
 #include "app/dashboards/XoCommTerms.h"
 #include "app/dashboards/XoCommTermsMain.h"
 #include "app/dashboards/qt/PDVAAEEView.h"
+#include "app/dashboards/qt/PictureButton.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/DisplayListPainter.h"
@@ -72,41 +73,6 @@ QPushButton* ctBarButton(const QString& text, const char* name, QWidget* parent)
         QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white; "
                        "border-radius: 4px; padding: 0 8px; } QPushButton:pressed { background: rgba(0, 0, 0, 60); }"));
     return b;
-}
-
-// A button drawn as its picture, the pressed picture while it is held.
-class CtPictureButton final : public QAbstractButton {
-  public:
-    CtPictureButton(ui::ImageName normal, ui::ImageName pressed, const QString& name, QWidget* parent)
-        : QAbstractButton(parent), normal_(std::move(normal)), pressed_(std::move(pressed)) {
-        setAccessibleName(name);
-        setToolTip(name);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        // The picture keeps its shape, as large as the button allows and centred in it.
-        QPainter p(this);
-        const ui::ImageName& shown = isDown() ? pressed_ : normal_;
-        QSizeF natural = ui::qt::ImageCatalogue::image(shown).size();
-        if (natural.isEmpty())
-            natural = size();
-        natural.scale(size(), Qt::KeepAspectRatio);
-        const QRectF box(QPointF((width() - natural.width()) / 2, (height() - natural.height()) / 2), natural);
-        ui::qt::ImageCatalogue::draw(p, shown, box, ui::ImageFill::stretch);
-    }
-
-  private:
-    ui::ImageName normal_;
-    ui::ImageName pressed_;
-};
-
-QString ctLinkCaption(const ui::ImageName& image) {
-    for (const auto& [name, caption] : dashboard_texts::kLinkCaptions)
-        if (image.name == name)
-            return toQString(caption);
-    return {};
 }
 
 void ctBar(QPainter& p, const QRect& r, const QString& title) {
@@ -163,11 +129,11 @@ XoCommTermsMainView::XoCommTermsMainView(ui::ScreenPtr screen, QWidget* parent)
     };
     auto* barAAEE = titleBar(XoCommTermsMain::kAAEETitleBar, "tituloAAEE");
     auto* barCoCo = titleBar(XoCommTermsMain::kCoCoTitleBar, "tituloCoCo");
-    detalleAAEE_ = new CtPictureButton({u"button_mas_info_black_Normal.png"}, {u"button_mas_info_black_hit.png"},
+    detalleAAEE_ = new PictureButton({u"button_mas_info_black_Normal.png"}, {u"button_mas_info_black_hit.png"},
                                        toQString(dashboard_texts::kMasInformacion), barAAEE);
     detalleAAEE_->setObjectName(QStringLiteral("detalleAAEE"));
     connect(detalleAAEE_, &QAbstractButton::clicked, this, intent(&XoCommTermsMain::navigateToAAEE));
-    detalleCoCo_ = new CtPictureButton({u"button_editar_black_Normal.png"}, {u"button_editar_black_hit.png"},
+    detalleCoCo_ = new PictureButton({u"button_editar_black_Normal.png"}, {u"button_editar_black_hit.png"},
                                        toQString(dashboard_texts::kEditar), barCoCo);
     detalleCoCo_->setObjectName(QStringLiteral("detalleCoCo"));
     connect(detalleCoCo_, &QAbstractButton::clicked, this, intent(&XoCommTermsMain::navigateToCommTerms));
@@ -184,7 +150,7 @@ XoCommTermsMainView::XoCommTermsMainView(ui::ScreenPtr screen, QWidget* parent)
     tabCoCo_ = tab(XoCommTermsMain::kCoCoTable, "tablaCoCo");
     if (auto* t = terms()) {
         for (const auto& link : t->links()) {
-            auto* b = new CtPictureButton(link.image, link.highlighted, ctLinkCaption(link.image), this);
+            auto* b = new PictureButton(link.image, link.highlighted, linkCaption(link.image), this);
             b->setObjectName(QStringLiteral("link%1").arg(link.tag));
             const int tag = link.tag;
             connect(b, &QAbstractButton::clicked, this, [this, tag] {

@@ -3,8 +3,8 @@
 // a line whose discount is typed into the editable cell, fades the closed editor out, slides its buttons in delete
 // mode and fades a switch of lists; the editor's titles show whole beside their fields and the typed units show;
 // the thresholds sheet switches fronts, fading the new rows in, and a long comment wraps whole in its popover; the
-// agreements screen pages between agreements and shows its lights, and its "Detalle" opens the condition lines in
-// a sheet that "Cerrar" and Esc close; the card dashboard draws its header and cards.
+// agreements screen pages between agreements and shows its lights, its "Detalle" opens the condition lines in a
+// sheet that "Cerrar" and Esc close, and its links lead on; the card dashboard draws its header and cards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -519,6 +519,18 @@ TEST_F(CTWidgetsTest, TheAgreementsDetalleShowsTheConditionLinesInASheetThatClos
         EXPECT_EQ(topModal<PDVAAEEController>(), agreements) << "the sheet closed, the agreements stay";
         ASSERT_EQ(window_->navigator().modals().size(), 1u);
     }
+
+    // The links bar leads on to the container's sections.
+    CTContainer container(window_->navigator());
+    agreements->setCuadroDeMandoDelegate(&container);
+    EXPECT_EQ(view->linkButtons().size(), 4u);
+    auto* link = ctControl(view, QStringLiteral("Base Instalada"));
+    ASSERT_TRUE(link);
+    QTest::mouseClick(link, Qt::LeftButton);
+    ui::qt::testing::processFor(0.1);
+    EXPECT_EQ(container.calls, (std::vector<std::string>{"Instalaciones"}));
+    EXPECT_TRUE(window_->navigator().modals().empty());
+    agreements->setCuadroDeMandoDelegate(nullptr);
 }
 
 TEST_F(CTWidgetsTest, TheCommercialTermsScreenShowsItsTabsInColumnsAndLeadsByTapsAndBack) {

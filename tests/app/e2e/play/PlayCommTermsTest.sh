@@ -37,7 +37,7 @@ expect "back on: " "back on: Condiciones Comerciales para Hotel Mirador del Puer
 expect "agreements: " "agreements: 2 live, light [1-9]*"
 expect "historic agreements: " "historic agreements: 1 agreements"
 expect "cards: " "cards: 3 cards"
-play_pictures "$sequence" second "$home" commterms-lines commterms-editor commterms-thresholds commterms-agreements \
-  commterms-cards
+play_pictures "$sequence" second "$home" commterms-main commterms-lines commterms-editor commterms-thresholds \
+  commterms-agreements commterms-cards
 play_only_own_lines second
 echo "play $sequence: $(outcome "again: "); $(outcome "agreements: ")"
