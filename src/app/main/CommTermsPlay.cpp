@@ -1,9 +1,9 @@
 // The "commterms" sequence (VOQ, second edition) on "Hotel Mirador del Puerto": its commercial terms screen, whose
-// "Editar" opens the lines in force and historic, a new line within policy made in the line editor and an older line ended, both sent by a
-// synchronisation; the lines opened again with the new one in force; the discount thresholds opened by the
-// commercial terms screen's "Umbrales Descuento" and closed by their "X"; the special
-// agreements with their lights, the historic ones and the card dashboard. Pictures: commterms-main, commterms-lines,
-// commterms-editor, commterms-thresholds, commterms-agreements, commterms-cards.
+// "Editar" opens the lines in force and historic, a new line within policy made in the line editor and an older line
+// ended, both sent by a synchronisation; the lines opened again with the new one in force; the discount thresholds
+// opened by the commercial terms screen's "Umbrales Descuento" and closed by their "X"; the special agreements with
+// their lights, the historic ones and the card dashboard. Pictures: commterms-main, commterms-lines, commterms-editor,
+// commterms-thresholds, commterms-agreements, commterms-cards.
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
 

@@ -85,9 +85,8 @@ void registerAlertViews() {
     ui::qt::ViewRegistry::add(MainTableViewController::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AlertOverviewWidget(s, parent);
     });
-    ui::qt::ViewRegistry::add(XoAlertList::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        return new AlertListWidget(s, parent);
-    });
+    ui::qt::ViewRegistry::add(XoAlertList::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new AlertListWidget(s, parent); });
     ui::qt::ViewRegistry::add(XoAlertExpandList::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AlertExpandListWidget(s, parent);
     });

@@ -22,9 +22,9 @@
 #include "app/dashboards/qt/PDVAAEECardsView.h"
 #include "app/dashboards/qt/PictureButton.h"
 #include "app/shell/XoColorSelector.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
-#include "platform/ui/Navigator.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app::dashboardsqt {
@@ -168,9 +168,10 @@ void registerAgreementViews() {
     ui::qt::ViewRegistry::add(
         PDVAAEEController::kClassName,
         [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEEView(s, parent); });
-    ui::qt::ViewRegistry::add(
-        PDVAAEEDetails::kClassName,
-        [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEEDetailsView(s, parent); });
+    ui::qt::ViewRegistry::add(PDVAAEEDetails::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
+                                  return new PDVAAEEDetailsView(s, parent);
+                              });
     ui::qt::ViewRegistry::add(
         PDVAAEEViewController::kClassName,
         [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEECardsView(s, parent); });
@@ -178,8 +179,7 @@ void registerAgreementViews() {
 
 // The condition details.
 
-PDVAAEEDetailsView::PDVAAEEDetailsView(ui::ScreenPtr screen, QWidget* parent)
-    : ScreenView(std::move(screen), parent) {
+PDVAAEEDetailsView::PDVAAEEDetailsView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
     setObjectName(QStringLiteral("aaeeDetails"));
     setFocusPolicy(Qt::StrongFocus);
     close_ = new QPushButton(toQString(dashboard_texts::kCerrar), this);
@@ -244,12 +244,14 @@ void PDVAAEEDetailsView::fill() {
         cells->setGeometry(0, y, w, height);
         // A style sheet of its own: the sheet's white background reaches every widget inside it.
         cells->setAttribute(Qt::WA_StyledBackground);
-        cells->setStyleSheet(header ? QStringLiteral("background: lightgray;") : QStringLiteral("background: transparent;"));
+        cells->setStyleSheet(header ? QStringLiteral("background: lightgray;")
+                                    : QStringLiteral("background: transparent;"));
         for (std::size_t c = 0; c < columns.size() && c < texts.size(); ++c) {
             auto* l = new QLabel(toQString(texts[c]), cells);
             l->setObjectName(QStringLiteral("label%1").arg(c + 1));
             l->setAlignment(Qt::AlignCenter);
-            l->setFont(toQFont(XoColorSelector::fontForTextWithSize(static_cast<int>(PDVAAEEDetails::fontSize(header)))));
+            l->setFont(
+                toQFont(XoColorSelector::fontForTextWithSize(static_cast<int>(PDVAAEEDetails::fontSize(header)))));
             QPalette palette = l->palette();
             palette.setColor(QPalette::WindowText, text);
             l->setPalette(palette);

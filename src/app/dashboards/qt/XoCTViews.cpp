@@ -88,9 +88,10 @@ void ctBar(QPainter& p, const QRect& r, const QString& title) {
 }  // namespace
 
 void registerCommTermsViews() {
-    ui::qt::ViewRegistry::add(XoCommTermsMain::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
-        return new XoCommTermsMainView(s, parent);
-    });
+    ui::qt::ViewRegistry::add(XoCommTermsMain::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
+                                  return new XoCommTermsMainView(s, parent);
+                              });
     ui::qt::ViewRegistry::add(
         XoCommTerms::kClassName,
         [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new XoCommTermsView(s, parent); });
@@ -130,11 +131,11 @@ XoCommTermsMainView::XoCommTermsMainView(ui::ScreenPtr screen, QWidget* parent)
     auto* barAAEE = titleBar(XoCommTermsMain::kAAEETitleBar, "tituloAAEE");
     auto* barCoCo = titleBar(XoCommTermsMain::kCoCoTitleBar, "tituloCoCo");
     detalleAAEE_ = new PictureButton({u"button_mas_info_black_Normal.png"}, {u"button_mas_info_black_hit.png"},
-                                       toQString(dashboard_texts::kMasInformacion), barAAEE);
+                                     toQString(dashboard_texts::kMasInformacion), barAAEE);
     detalleAAEE_->setObjectName(QStringLiteral("detalleAAEE"));
     connect(detalleAAEE_, &QAbstractButton::clicked, this, intent(&XoCommTermsMain::navigateToAAEE));
     detalleCoCo_ = new PictureButton({u"button_editar_black_Normal.png"}, {u"button_editar_black_hit.png"},
-                                       toQString(dashboard_texts::kEditar), barCoCo);
+                                     toQString(dashboard_texts::kEditar), barCoCo);
     detalleCoCo_->setObjectName(QStringLiteral("detalleCoCo"));
     connect(detalleCoCo_, &QAbstractButton::clicked, this, intent(&XoCommTermsMain::navigateToCommTerms));
     const auto tab = [this](const ui::Rect& frame, const char* name) {
@@ -143,7 +144,8 @@ XoCommTermsMainView::XoCommTermsMainView(ui::ScreenPtr screen, QWidget* parent)
         area->setGeometry(ui::qt::toQRect(frame).toRect());
         area->setFrameShape(QFrame::NoFrame);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        area->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         return area;
     };
     tabAAEE_ = tab(XoCommTermsMain::kAAEETable, "tablaAAEE");
@@ -194,8 +196,9 @@ void XoCommTermsMainView::fillTabs() {
     const int boxHeight = static_cast<int>(XoCommTermsMain::kTabBoxHeight);
     const int inset = static_cast<int>(XoCommTermsMain::kTabLabelInset);
     const QColor text = toQColor(XoColorSelector::colorForText());
-    const QString box = QStringLiteral("QLabel { border: 1px solid rgb(128, 128, 128); background: transparent; "
-                                       "color: rgba(%1, %2, %3, %4); padding: 0 %5px; }")
+    const QString box = QStringLiteral(
+                            "QLabel { border: 1px solid rgb(128, 128, 128); background: transparent; "
+                            "color: rgba(%1, %2, %3, %4); padding: 0 %5px; }")
                             .arg(text.red())
                             .arg(text.green())
                             .arg(text.blue())
@@ -248,11 +251,13 @@ void XoCommTermsMainView::fillTabs() {
         area->setWidget(content);
     };
     const auto* aaee = t->tableAAEE();
-    fill(tabAAEE_, aaee->numberOfRows(), XoCTMAAEE::columns(), [aaee](int r) { return aaee->row(r); },
-         Qt::AlignRight, false);
+    fill(
+        tabAAEE_, aaee->numberOfRows(), XoCTMAAEE::columns(), [aaee](int r) { return aaee->row(r); }, Qt::AlignRight,
+        false);
     const auto* coco = t->tableCoCo();
-    fill(tabCoCo_, coco->numberOfRows(), XoCTMCoCo::columns(), [coco](int r) { return coco->row(r); },
-         Qt::AlignHCenter, true);
+    fill(
+        tabCoCo_, coco->numberOfRows(), XoCTMCoCo::columns(), [coco](int r) { return coco->row(r); }, Qt::AlignHCenter,
+        true);
 }
 
 void XoCommTermsMainView::paintEvent(QPaintEvent*) {

@@ -1,10 +1,10 @@
 // The commercial-terms and special-agreement widgets offscreen: the commercial terms screen shows its tabs in
-// their columns and leads by taps to the thresholds, the lines and the agreements and back; the lines screen slides its editor in and creates
-// a line whose discount is typed into the editable cell, fades the closed editor out, slides its buttons in delete
-// mode and fades a switch of lists; the editor's titles show whole beside their fields and the typed units show;
-// the thresholds sheet switches fronts, fading the new rows in, and a long comment wraps whole in its popover; the
-// agreements screen pages between agreements and shows its lights, its "Detalle" opens the condition lines in a
-// sheet that "Cerrar" and Esc close, and its links lead on; the card dashboard draws its header and cards.
+// their columns and leads by taps to the thresholds, the lines and the agreements and back; the lines screen slides its
+// editor in and creates a line whose discount is typed into the editable cell, fades the closed editor out, slides its
+// buttons in delete mode and fades a switch of lists; the editor's titles show whole beside their fields and the typed
+// units show; the thresholds sheet switches fronts, fading the new rows in, and a long comment wraps whole in its
+// popover; the agreements screen pages between agreements and shows its lights, its "Detalle" opens the condition lines
+// in a sheet that "Cerrar" and Esc close, and its links lead on; the card dashboard draws its header and cards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,11 +30,11 @@
 #include "app/dashboards/PDVAAEEViewController.h"
 #include "app/dashboards/XoCommTerms.h"
 #include "app/dashboards/XoCommTermsMain.h"
-#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "app/dashboards/qt/DashboardView.h"
 #include "app/dashboards/qt/PDVAAEECardsView.h"
 #include "app/dashboards/qt/PDVAAEEView.h"
 #include "app/dashboards/qt/XoCTViews.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
@@ -451,7 +451,7 @@ TEST_F(CTWidgetsTest, TheAgreementsDetalleShowsTheConditionLinesInASheetThatClos
     a.fechaFin = ctDay(2027, 12, 31);
     store_->agreementRows = {a};
     store_->conditionRows[u"0000012345"] = {{u"M1", u"Aurora Lager", ctDec("1234.5"), u"EUR", ctDec("6"), u"HL"},
-                                           {u"M2", u"Brisa", ctDec("0"), u"EUR", ctDec("1.5"), u"L"}};
+                                            {u"M2", u"Brisa", ctDec("0"), u"EUR", ctDec("1.5"), u"L"}};
     auto agreements = std::make_shared<PDVAAEEController>(u"P1");
     auto* view = present<dashboardsqt::PDVAAEEView>(agreements);
     ASSERT_TRUE(view);
@@ -482,10 +482,12 @@ TEST_F(CTWidgetsTest, TheAgreementsDetalleShowsTheConditionLinesInASheetThatClos
                 out << row->findChild<QLabel*>(QStringLiteral("label%1").arg(i))->text();
             return out;
         };
-        EXPECT_EQ(texts(rows[0]), (QStringList{QStringLiteral("Código"), QStringLiteral("Descripción"),
-                                              QStringLiteral("Importe"), QStringLiteral("Por"), QStringLiteral("UM")}));
-        EXPECT_EQ(texts(rows[1]), (QStringList{QStringLiteral("M1"), QStringLiteral("Aurora Lager"),
-                                              QStringLiteral("1.234,50 EUR"), QStringLiteral("6"), QStringLiteral("HL")}));
+        EXPECT_EQ(texts(rows[0]),
+                  (QStringList{QStringLiteral("Código"), QStringLiteral("Descripción"), QStringLiteral("Importe"),
+                               QStringLiteral("Por"), QStringLiteral("UM")}));
+        EXPECT_EQ(texts(rows[1]),
+                  (QStringList{QStringLiteral("M1"), QStringLiteral("Aurora Lager"), QStringLiteral("1.234,50 EUR"),
+                               QStringLiteral("6"), QStringLiteral("HL")}));
         EXPECT_EQ(texts(rows[2]).mid(2, 2), (QStringList{QStringLiteral("0,00 EUR"), QStringLiteral("1.5")}));
         for (auto* row : rows) {
             const double w = row->width();
