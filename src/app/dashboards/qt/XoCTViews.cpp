@@ -9,6 +9,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
@@ -185,6 +186,11 @@ void XoCommTermsMainView::refresh() {
         links_[i]->setGeometry(ui::qt::toQRect(links[i].frame).toRect());
     fillTabs();
     update();
+}
+
+void XoCommTermsMainView::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    refresh();  // the buttons follow the width
 }
 
 void XoCommTermsMainView::fillTabs() {

@@ -16,6 +16,7 @@
 
 class QMouseEvent;
 class QPaintEvent;
+class QResizeEvent;
 class QPropertyAnimation;
 class QAbstractButton;
 class QLabel;
@@ -57,6 +58,7 @@ class XoCommTermsMainView : public ui::qt::ScreenView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     XoCommTermsMain* terms() const;

@@ -566,6 +566,12 @@ TEST_F(CTWidgetsTest, TheCommercialTermsScreenShowsItsTabsInColumnsAndLeadsByTap
     for (const char* name : {"Atrás", "Umbrales Descuento", "Más información", "Editar", "Información General",
                              "Actividades", "Acuerdos Especiales", "Base Instalada", "Venta Mensual"})
         EXPECT_TRUE(ctControl(view, QString::fromUtf8(name))) << name;
+    // The links from x 68 to 933 at y 700; the detail buttons at the right of their title bars.
+    ASSERT_EQ(view->linkButtons().size(), 5u);
+    EXPECT_EQ(view->linkButtons().front()->geometry(), QRect(68, 700, 202, 50));
+    EXPECT_EQ(view->linkButtons().back()->geometry().right() + 1, 933);
+    EXPECT_EQ(view->detailButton(0)->geometry(), QRect(1024 - 140, 3, 113, 35));
+    EXPECT_EQ(view->detailButton(1)->parentWidget()->geometry(), QRect(10, 420, 1005, 40));
 
     // The tabs under their column titles: one framed label per column, at the column's box.
     auto* aaee = view->tab(0);
