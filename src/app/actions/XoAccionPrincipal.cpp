@@ -201,6 +201,7 @@ std::optional<ui::TextFieldModel> XoAccionPrincipal::searchField() const {
     f.id = kSearchField;
     f.text = searchText_;
     f.role = ui::TextFieldRole::search;
+    f.frame = kSearchFrame;
     return f;
 }
 

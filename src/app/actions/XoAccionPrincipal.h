@@ -32,7 +32,13 @@ class XoAccionPrincipal : public ui::Screen,
     static constexpr double kRowHeight = 100;
     static constexpr double kPlaceholderHeight = 670;
     static constexpr ui::Size kFilterSize{350, 260};
-    static constexpr ui::Rect kFilterButton{0, 55, 150, 51};
+    // The toolbar over the rows: the "    Filtros    " button (the filter popover's anchor) at its left, the
+    // search field beside it; the rows start under it.
+    static constexpr ui::Rect kToolbar{0, 0, 320, 50};
+    static constexpr ui::Rect kFilterButton{5, 5, 140, 40};
+    static constexpr ui::Rect kSearchFrame{150, 0, 170, 50};
+    static constexpr ui::Rect kSearchBox{155, 10, 160, 30};  // the white box the typed text shows in
+    static constexpr ui::Color kToolbarColor = ui::Color::rgb(32, 85, 39);
     static constexpr ui::Size kChannelPickerSize{320, 700};
     // The name label of a row, whose font shrinks from 20 until the description fits.
     static constexpr ui::Rect kNameFrame{10, 5, 300, 30};

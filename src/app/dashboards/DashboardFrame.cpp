@@ -83,7 +83,10 @@ void drawTitleBox(ui::DisplayList& list, const TitleBox& box) {
     list.save();
     list.clip(roundedRect(box.frame, kCornerRadius));
     list.fillRect(box.frame, XoColorSelector::colorForTitles());
-    drawLabel(list, box.frame, box.text, titleStyle(), std::nullopt, box.lines);
+    auto style = titleStyle();
+    if (box.fontSize > 0)
+        style.font = XoColorSelector::fontForTextWithSize(box.fontSize);
+    drawLabel(list, box.frame, box.text, style, std::nullopt, box.lines);
     list.restore();
 }
 

@@ -54,6 +54,7 @@ struct TitleBox {
     ui::Rect frame;
     std::u16string text;
     int lines = 1;
+    int fontSize = 0;  // the theme font of this size in place of the title style's (0: the style's)
 };
 
 // A column of a header group: its title's frame inside the group and its text (a "\n" breaks it; a title too

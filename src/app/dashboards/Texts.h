@@ -1,6 +1,8 @@
 // The dashboards' user-visible texts, as the screens show them.
 #pragma once
 
+#include <utility>
+
 #include "app/shell/ShellConstants.h"
 
 namespace app::dashboard_texts {
@@ -43,4 +45,17 @@ inline constexpr char16_t kInformeCompraFmt[] = u"Informe Compra Distribuidor: %
 inline constexpr char16_t kReal[] = u"Real";
 inline constexpr char16_t kRealFmt[] = u"Real %@";
 inline constexpr char16_t kAcumulado[] = u"Acumulado";
+
+// Commercial terms and special agreements.
+inline constexpr char16_t kUmbralesDescuento[] = u"Umbrales Descuento";
+inline constexpr char16_t kCerrar[] = u"Cerrar";
+// The names of the title bars' picture buttons ("more information", "edit").
+inline constexpr char16_t kMasInformacion[] = u"Más información";
+inline constexpr char16_t kEditar[] = u"Editar";
+// What the links bar's pictures read, by picture.
+inline constexpr std::pair<const char16_t*, const char16_t*> kLinkCaptions[] = {
+    {u"B_Informacion_General.png", u"Información General"}, {u"B_Actividades.png", u"Actividades"},
+    {u"B_Acuerdos_Especiales.png", u"Acuerdos Especiales"}, {u"B_Informacion_Idb.png", u"Base Instalada"},
+    {u"B_Informacion_Venta_Mensual.png", u"Venta Mensual"},
+};
 }  // namespace app::dashboard_texts

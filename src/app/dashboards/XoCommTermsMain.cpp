@@ -108,6 +108,25 @@ int XoCommTermsMain::linksOrigin() const {
     return static_cast<int>(viewWidth_ - kMainLinksWidth) / 2;
 }
 
+ui::DisplayList XoCommTermsMain::frameDrawing() const {
+    ui::DisplayList d;
+    const struct {
+        ui::Rect bar;
+        const char16_t* title;
+        ui::Rect header;
+        const std::vector<CTColumn>& columns;
+    } tabs[] = {{kAAEETitleBar, u"Acuerdos Especiales", kAAEEHeader, XoCTMAAEE::columns()},
+                {kCoCoTitleBar, u"Condiciones Comerciales", kCoCoHeader, XoCTMCoCo::columns()}};
+    for (const auto& tab : tabs) {
+        drawTitleBox(d, {tab.bar, tab.title, 1, kTitleFontSize});
+        HeaderGroup group{tab.header, {}, false};
+        for (const auto& c : tab.columns)
+            group.columns.push_back({c.x, c.width, c.title});
+        drawHeaderGroup(d, group);
+    }
+    return d;
+}
+
 std::vector<LinkButton> XoCommTermsMain::links() const {
     return layoutLinksBar(
         viewWidth_, kMainLinksWidth, kLinksY,
@@ -241,33 +260,6 @@ void XoCTUmbrales::tapRow(ui::IndexPath path) {
         return;
     nav->showPopover(std::make_shared<XoCTUmbralComment>(*comment), XoCTUmbralComment::kSize, shared_from_this(),
                      kCommentAnchor, ui::kArrowUp);
-}
-
-int XoCommTermsMain::numberOfRows(int section) const {
-    if (section == 0)
-        return tableAAEE_ ? tableAAEE_->numberOfRows() : 0;
-    return tableCoCo_ ? tableCoCo_->numberOfRows() : 0;
-}
-
-ui::CellModel XoCommTermsMain::cell(ui::IndexPath path) const {
-    const std::vector<std::u16string> texts =
-        path.section == 0 ? tableAAEE_->row(path.row) : tableCoCo_->row(path.row);
-    std::u16string line;
-    for (const std::u16string& t : texts)
-        if (!t.empty())
-            line += (line.empty() ? u"" : u"   ·   ") + t;
-    ui::CellModel c;
-    c.texts = {line};
-    c.lines = ui::kUnlimitedLines;
-    c.fitsText = true;
-    c.selectable = false;
-    return c;
-}
-
-std::optional<ui::HeaderModel> XoCommTermsMain::header(int section) const {
-    ui::HeaderModel h;
-    h.title = section == 0 ? u"Acuerdos Especiales" : u"Condiciones Comerciales";
-    return h;
 }
 
 ui::CellModel XoCTUmbralComment::cell(ui::IndexPath) const {

@@ -54,13 +54,22 @@ class XoCTMCoCo {
     std::vector<CTLine> datos_;
 };
 
-// Drawn by the generic table: a section of each tab, a row of each agreement or condition with its texts.
-class XoCommTermsMain : public ui::Screen, public PdvDashboardScreen, public ui::TableSource {
+// One full-screen page: the navigation bar, then each tab under its title bar and its row of column titles, then
+// the links bar. The tabs' rows are 24 points high, each column framed in a box 25 high, its text inset 5 points.
+class XoCommTermsMain : public ui::Screen, public PdvDashboardScreen {
   public:
     static constexpr char16_t kClassName[] = u"XoCommTermsMain";
+    static constexpr ui::Rect kAAEETitleBar{10, 119, 1005, 40};
+    static constexpr ui::Rect kAAEEHeader{10, 160, 1005, 30};
     static constexpr ui::Rect kAAEETable{10, 190, 1005, 192};
+    static constexpr ui::Rect kCoCoTitleBar{10, 420, 1005, 40};
+    static constexpr ui::Rect kCoCoHeader{10, 461, 1005, 30};
     static constexpr ui::Rect kCoCoTable{10, 491, 1005, 192};
     static constexpr double kLinksY = 700;
+    static constexpr double kTabRowHeight = 24;
+    static constexpr double kTabBoxHeight = 25;
+    static constexpr double kTabLabelInset = 5;
+    static constexpr int kTitleFontSize = 24;
 
     explicit XoCommTermsMain(std::u16string pdvKey);
     std::u16string className() const override { return kClassName; }
@@ -68,11 +77,6 @@ class XoCommTermsMain : public ui::Screen, public PdvDashboardScreen, public ui:
     std::u16string title() const override { return title_; }
     static void registerClass();
     void setCuadroDeMandoDelegate(PdvCuadroDeMandoDelegate* d) override { delegate_ = d; }
-    const ui::TableSource* tableSource() const override { return this; }
-    int numberOfSections() const override { return 2; }
-    int numberOfRows(int section) const override;
-    ui::CellModel cell(ui::IndexPath path) const override;
-    std::optional<ui::HeaderModel> header(int section) const override;
 
     void viewDidLoad() override;
     // The width of the view when it loads (0: the view has no frame).
@@ -85,6 +89,8 @@ class XoCommTermsMain : public ui::Screen, public PdvDashboardScreen, public ui:
     std::vector<LinkButton> links() const;
     // The detail buttons' frame in their title bars.
     ui::Rect detailButtonFrame() const { return {viewWidth_ - 140, 3, 113, 35}; }
+    // The two title bars and the two rows of column titles, in the view's points.
+    ui::DisplayList frameDrawing() const;
 
     // Intents.
     void dismissView();  // "Atrás": the only way out that sends cancelarCuadroMando

@@ -2,6 +2,8 @@
 // filter by type and status, the old action found shown with its header and quota, its comment cards paged, and
 // its activations filtered by state. Pictures: actions-list, actions-filter, actions-detail, actions-comments,
 // actions-activations.
+#include <QtWidgets/QPushButton>
+
 #include <memory>
 #include <string>
 
@@ -11,7 +13,9 @@
 #include "app/actions/XoAccionPrincipal.h"
 #include "app/actions/XoCabeceraAccion.h"
 #include "app/actions/XoFiltroAccion.h"
+#include "app/actions/qt/XoAccionViews.h"
 #include "app/main/AppMain.h"
+#include "app/main/PdvPlaySteps.h"
 #include "app/main/PlaySequences.h"
 #include "platform/text/Utf.h"
 
@@ -55,7 +59,10 @@ std::vector<PlayStep> actionsPlay() {
     steps.push_back({"the filter by type and status", [state](PlayRun& run) {
                          auto& navigator = run.app().window().navigator();
                          if (!state->filter) {
-                             state->list->mostrarFiltros();
+                             auto* view = play::widgetOf<actionsqt::AccionPrincipalWidget>(run, state->list);
+                             if (!view)
+                                 return PlayResult::failed("the action list has no toolbar");
+                             view->filterButton()->click();  // "    Filtros    "
                              state->filter = std::dynamic_pointer_cast<XoFiltroAccion>(navigator.popover());
                              return state->filter ? PlayResult::wait() : PlayResult::failed("no filter popover");
                          }

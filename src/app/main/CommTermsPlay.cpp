@@ -1,8 +1,12 @@
-// The "commterms" sequence (VOQ, second edition) on "Hotel Mirador del Puerto": its commercial-terms lines in force
-// and historic, a new line within policy made in the line editor and an older line ended, both sent by a
-// synchronisation; the lines opened again with the new one in force; the discount thresholds; the special
-// agreements with their lights, the historic ones and the card dashboard. Pictures: commterms-lines,
-// commterms-editor, commterms-thresholds, commterms-agreements, commterms-cards.
+// The "commterms" sequence (VOQ, second edition) on "Hotel Mirador del Puerto": its commercial terms screen, whose
+// "Editar" opens the lines in force and historic, a new line within policy made in the line editor and an older line
+// ended, both sent by a synchronisation; the lines opened again with the new one in force; the discount thresholds
+// opened by the commercial terms screen's "Umbrales Descuento" and closed by their "X"; the special agreements with
+// their lights, the historic ones and the card dashboard. Pictures: commterms-main, commterms-lines, commterms-editor,
+// commterms-thresholds, commterms-agreements, commterms-cards.
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QPushButton>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -14,7 +18,9 @@
 #include "app/dashboards/XoCTRules.h"
 #include "app/dashboards/XoCommTerms.h"
 #include "app/dashboards/XoCommTermsMain.h"
+#include "app/dashboards/qt/XoCTViews.h"
 #include "app/main/AppMain.h"
+#include "app/main/PdvPlaySteps.h"
 #include "app/main/PlaySequences.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvDetailServices.h"
@@ -69,14 +75,35 @@ bool commTermsChoose(XoCTItem& e, int row, std::u16string_view text) {
     return true;
 }
 
-// Opens the lines screen from the point of sale's container and waits for it to show.
+// The point of sale's container, in the detail pane, and its commercial terms screen over it as the container
+// presents its dashboards; answers the screen's view once it shows.
+dashboardsqt::XoCommTermsMainView* commTermsShowMain(PlayRun& run, CommTermsPlayState& state) {
+    if (!state.container) {
+        state.container = std::make_shared<PVController>(false, kCommTermsPdv);
+        commTermsNav(run).push(ui::Pane::detail, state.container, false);
+    }
+    auto main = commTermsTopModal<XoCommTermsMain>(run);
+    if (!main) {
+        auto screen = PdvDetailServices::current().makeScreen(XoCommTermsMain::kClassName, kCommTermsPdv);
+        main = std::dynamic_pointer_cast<XoCommTermsMain>(screen);
+        if (!main)
+            return nullptr;
+        main->setCuadroDeMandoDelegate(state.container.get());
+        commTermsNav(run).present(main, ui::Presentation::fullScreen());
+    }
+    return play::widgetOf<dashboardsqt::XoCommTermsMainView>(run, main);
+}
+
+// Opens the lines screen by the commercial terms screen's "Editar" and waits for it to show.
 PlayResult commTermsOpenLines(PlayRun& run, CommTermsPlayState& state) {
     if (state.phase == 0) {
-        if (!state.container) {
-            state.container = std::make_shared<PVController>(false, kCommTermsPdv);
-            commTermsNav(run).push(ui::Pane::detail, state.container, false);
-        }
-        state.container->metodoDelegadoCommTerms();
+        auto* main = commTermsShowMain(run, state);
+        if (!main)
+            return PlayResult::failed("the commercial terms screen did not open");
+        if (!state.settled())
+            return PlayResult::wait();
+        run.picture("commterms-main");
+        main->detailButton(1)->click();  // "Editar": the container opens the lines
         state.phase = 1;
         return PlayResult::wait();
     }
@@ -208,20 +235,44 @@ std::vector<PlayStep> commTermsPlay() {
                      }});
 
     steps.push_back({"the thresholds", [state](PlayRun& run) {
-                         if (!state->shown) {
-                             state->shown = std::make_shared<XoCTUmbrales>(kCommTermsPdv);
-                             commTermsNav(run).present(state->shown,
-                                                       ui::Presentation::formSheet(XoCTUmbrales::kSheetSize));
+                         if (state->phase == 0) {
+                             auto* main = commTermsShowMain(run, *state);
+                             if (!main)
+                                 return PlayResult::failed("the commercial terms screen did not open");
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             main->thresholdsButton()->click();  // "Umbrales Descuento"
+                             state->phase = 1;
                              return PlayResult::wait();
                          }
+                         auto thresholds = commTermsTopModal<XoCTUmbrales>(run);
+                         if (!thresholds)
+                             return PlayResult::failed("the thresholds did not open");
                          if (!state->settled())
                              return PlayResult::wait();
-                         const auto& thresholds = static_cast<XoCTUmbrales&>(*state->shown);
-                         run.say("thresholds: " + play::count(thresholds.segmentTitles().size(), "fronts") + ", " +
-                                 play::count(thresholds.arrayDatos().size(), "rows"));
+                         run.say("thresholds: " + play::count(thresholds->segmentTitles().size(), "fronts") + ", " +
+                                 play::count(thresholds->arrayDatos().size(), "rows"));
                          run.picture("commterms-thresholds");
+                         auto* view = play::widgetOf<dashboardsqt::XoCTUmbralesView>(run, thresholds);
+                         auto* close = view ? view->findChild<QPushButton*>(QStringLiteral("cerrar")) : nullptr;
+                         if (!close)
+                             return PlayResult::failed("the thresholds have no close button");
+                         close->click();  // "X"
+                         state->phase = 0;
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back({"back from the thresholds", [state](PlayRun& run) {
+                         if (commTermsTopModal<XoCTUmbrales>(run))
+                             return PlayResult::failed("the thresholds did not close");
+                         auto main = commTermsTopModal<XoCommTermsMain>(run);
+                         if (!main)
+                             return PlayResult::failed("the thresholds did not close back to the commercial terms");
+                         if (!state->settled())
+                             return PlayResult::wait();
+                         run.say("back on: " + platform::u8(main->title()));
                          commTermsDismissAll(run);
-                         state->shown.reset();
+                         state->phase = 0;
                          return PlayResult::done();
                      }});
 

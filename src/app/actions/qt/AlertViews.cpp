@@ -85,6 +85,8 @@ void registerAlertViews() {
     ui::qt::ViewRegistry::add(MainTableViewController::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AlertOverviewWidget(s, parent);
     });
+    ui::qt::ViewRegistry::add(XoAlertList::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new AlertListWidget(s, parent); });
     ui::qt::ViewRegistry::add(XoAlertExpandList::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AlertExpandListWidget(s, parent);
     });
@@ -345,6 +347,59 @@ void AlertDetailWidget::paintEvent(QPaintEvent*) {
     p.drawRect(bar);
 }
 
+// Point-of-sale list -----------------------------------------------------------------------------------------------
+
+AlertListWidget::AlertListWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("alertList"));
+    rows_ = new ui::qt::TableWidget(this->screen(), this);
+    // The item sits at the right of the rows' header band.
+    history_ = new QPushButton(this);
+    history_->setObjectName(QStringLiteral("historyItem"));
+    history_->setStyleSheet(flatButtonStyle(false));
+    history_->setFont(toQFont(XoColorSelector::fontForTextWithSize(15)));
+    QObject::connect(history_, &QPushButton::clicked, this, [this] {
+        if (auto* list = dynamic_cast<XoAlertList*>(this->screen().get()))
+            list->tapHistoryItem();
+    });
+    // The screen has one observer: the table took it, so this widget takes it back and refreshes the table.
+    if (this->screen())
+        this->screen()->setChangedObserver([this] { refresh(); });
+    refresh();
+}
+
+void AlertListWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    rows_->setGeometry(rect());
+    if (historyRows_)
+        historyRows_->setGeometry(rect());
+    history_->setGeometry(width() - 165, 10, 150, kHeaderHeight - 20);
+    history_->raise();
+}
+
+void AlertListWidget::refresh() {
+    ScreenView::refresh();
+    auto* list = dynamic_cast<XoAlertList*>(screen().get());
+    if (!list || !history_)
+        return;
+    const auto item = list->historyItemTitle();
+    history_->setText(toQString(item));
+    history_->setAccessibleName(history_->text());
+    history_->setVisible(!item.empty());
+    rows_->refresh();
+    rows_->setVisible(!list->historyShown());
+    const auto& history = list->history();
+    if (list->historyShown() && history && history.get() != shownHistory_) {
+        if (historyRows_)
+            historyRows_->deleteLater();
+        shownHistory_ = history.get();
+        historyRows_ = ui::qt::ViewRegistry::create(history, this);
+        historyRows_->setGeometry(rect());
+    }
+    if (historyRows_)
+        historyRows_->setVisible(list->historyShown());
+    history_->raise();
+}
+
 // Full-screen list -------------------------------------------------------------------------------------------------
 
 namespace {
@@ -363,6 +418,7 @@ AlertExpandListWidget::AlertExpandListWidget(ui::ScreenPtr screen, QWidget* pare
     title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
     title_->setGeometry(150, 0, 400, 45);
     back_ = new QPushButton(QStringLiteral("Atrás"), this);
+    back_->setAccessibleName(back_->text());
     back_->setGeometry(8, 7, 80, 30);
     back_->setStyleSheet(flatButtonStyle(false));
     QObject::connect(back_, &QPushButton::clicked, this, [this] {
@@ -393,6 +449,7 @@ void AlertExpandListWidget::refresh() {
     title_->setText(toQString(list->title()));
     const auto item = list->historyItemTitle();
     history_->setText(toQString(item));
+    history_->setAccessibleName(history_->text());
     history_->setVisible(!item.empty());
     rows_->refresh();
     rows_->setVisible(!list->historyShown());

@@ -86,6 +86,28 @@ class AlertDetailWidget : public ui::qt::ScreenView {
     QPointer<ui::qt::ScreenView> picker_;
 };
 
+// The alerts of one point of sale: the rows under their header, whose "Historial" shows the partner's history in
+// their place ("Mostrar Alertas" brings the rows back).
+class AlertListWidget : public ui::qt::ScreenView {
+  public:
+    static constexpr int kHeaderHeight = 50;
+
+    AlertListWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    QPushButton* historyButton() const { return history_; }
+    ui::qt::ScreenView* rows() const { return rows_; }
+    ui::qt::ScreenView* historyRows() const { return historyRows_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QPushButton* history_ = nullptr;
+    ui::qt::ScreenView* rows_ = nullptr;
+    QPointer<ui::qt::ScreenView> historyRows_;
+    const void* shownHistory_ = nullptr;
+};
+
 // The full-screen list of one priority: its bar ("Atrás", the title, "Historial") over the rows, or over the
 // partner's history while that is shown.
 class AlertExpandListWidget : public ui::qt::ScreenView {

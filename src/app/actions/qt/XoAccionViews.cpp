@@ -2,6 +2,7 @@
 
 #include <QtCore/QRect>
 #include <QtCore/QString>
+#include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -59,11 +60,8 @@ QPushButton* accionFlatButton(const QString& title, QWidget* parent) {
 }  // namespace
 
 void registerActionViews() {
-    // The list is the generic table; its names are fitted with the toolkit's metrics.
     ui::qt::ViewRegistry::add(XoAccionPrincipal::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
-        if (auto* list = dynamic_cast<XoAccionPrincipal*>(s.get()))
-            list->setTextMetrics(&ui::qt::qtTextMetrics());
-        return new ui::qt::TableWidget(s, parent);
+        return new AccionPrincipalWidget(s, parent);
     });
     ui::qt::ViewRegistry::add(XoAccionDetalle::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AccionDetalleWidget(s, parent);
@@ -74,6 +72,57 @@ void registerActionViews() {
     ui::qt::ViewRegistry::add(XoAEstado::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AccionEstadoWidget(s, parent);
     });
+}
+
+// List -------------------------------------------------------------------------------------------------------------
+
+AccionPrincipalWidget::AccionPrincipalWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
+    setObjectName(QStringLiteral("actionList"));
+    // The names are fitted with the toolkit's metrics.
+    if (auto* list = dynamic_cast<XoAccionPrincipal*>(screen.get()))
+        list->setTextMetrics(&ui::qt::qtTextMetrics());
+    table_ = new ui::qt::TableWidget(screen, this);
+    // The pane's background would cover the toolbar drawn beneath the table.
+    table_->setStyleSheet(QStringLiteral("background: transparent;"));
+    filter_ = new QPushButton(toQString(at::kFiltros), this);
+    filter_->setObjectName(QStringLiteral("filterButton"));
+    filter_->setAccessibleName(filter_->text().trimmed());
+    filter_->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white; "
+                       "border-radius: 4px; } QPushButton:pressed { background: rgba(255, 255, 255, 60); }"));
+    QObject::connect(filter_, &QPushButton::clicked, this, [this] {
+        if (auto* list = dynamic_cast<XoAccionPrincipal*>(this->screen().get()))
+            list->mostrarFiltros();
+    });
+    // The table took the screen's one observer: this widget takes it back and refreshes the table.
+    if (screen)
+        screen->setChangedObserver([this] { refresh(); });
+    refresh();
+}
+
+void AccionPrincipalWidget::refresh() {
+    ScreenView::refresh();
+    if (table_)
+        table_->refresh();
+}
+
+void AccionPrincipalWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    table_->setGeometry(rect());
+    filter_->setGeometry(accionRect(XoAccionPrincipal::kFilterButton));
+    filter_->raise();
+}
+
+void AccionPrincipalWidget::paintEvent(QPaintEvent*) {
+    // The toolbar's band and the search field's box show through the table above them.
+    QPainter p(this);
+    const QRect bar = accionRect(XoAccionPrincipal::kToolbar);
+    p.fillRect(QRect(bar.x(), bar.y(), std::max(bar.width(), width()), bar.height()),
+               ui::qt::toQColor(XoAccionPrincipal::kToolbarColor));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(accionRect(XoAccionPrincipal::kSearchBox)), 6, 6);
 }
 
 // Detail -----------------------------------------------------------------------------------------------------------

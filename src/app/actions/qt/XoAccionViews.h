@@ -1,7 +1,7 @@
-// The commercial-action widgets that the generic table does not cover: the action detail (its header table over
-// its group menu, scrolled together), the comment cards with their three buttons and the activation states with
-// their filter box over the activation list. The list, the filter, the pickers and the brands use the generic
-// table.
+// The commercial-action widgets that the generic table does not cover: the list's toolbar ("    Filtros    " and
+// the search field) over its rows, the action detail (its header table over its group menu, scrolled together),
+// the comment cards with their three buttons and the activation states with their filter box over the activation
+// list. The filter, the pickers and the brands use the generic table.
 #pragma once
 
 #include <QtWidgets/QWidget>
@@ -23,6 +23,23 @@ class TableWidget;
 namespace app::actionsqt {
 
 void registerActionViews();
+
+// The list: the toolbar's filter button over the table, whose search field sits beside it.
+class AccionPrincipalWidget : public ui::qt::ScreenView {
+  public:
+    AccionPrincipalWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    ui::qt::TableWidget* table() const { return table_; }
+    QPushButton* filterButton() const { return filter_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    ui::qt::TableWidget* table_ = nullptr;
+    QPushButton* filter_ = nullptr;
+};
 
 class AccionDetalleWidget : public ui::qt::ScreenView {
   public:

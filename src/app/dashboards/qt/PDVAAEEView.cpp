@@ -18,16 +18,27 @@
 #include "app/dashboards/PDVAAEEController.h"
 #include "app/dashboards/PDVAAEERules.h"
 #include "app/dashboards/PDVAAEEViewController.h"
+#include "app/dashboards/Texts.h"
 #include "app/dashboards/qt/PDVAAEECardsView.h"
+#include "app/dashboards/qt/PictureButton.h"
+#include "app/shell/XoColorSelector.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app::dashboardsqt {
 
+using ui::qt::toQColor;
+using ui::qt::toQFont;
 using ui::qt::toQString;
 
 namespace {
+
+// The bars' colour: the edition's title colour.
+QColor aaeeGreen() {
+    return toQColor(XoColor::greenBalmorid());
+}
 
 constexpr int kAaeeBarHeight = 44;
 constexpr int kAaeePagesTop = 130;
@@ -54,6 +65,7 @@ class AaeeHeaderPage : public QWidget {
         int x = 0;
         for (const auto& [title, section] : sections) {
             auto* b = new QPushButton(QString::fromUtf8(title), this);
+            b->setAccessibleName(b->text());
             b->setGeometry(x, 0, 100, 28);
             const S target = section;
             connect(b, &QPushButton::clicked, this, [this, target] {
@@ -64,6 +76,7 @@ class AaeeHeaderPage : public QWidget {
         }
         auto* det = new QPushButton(QStringLiteral("Detalle"), this);
         det->setObjectName(QStringLiteral("detalle"));
+        det->setAccessibleName(det->text());
         det->setGeometry(x, 0, 100, 28);
         connect(det, &QPushButton::clicked, this, [details = std::move(details)] { details(); });
         rebuild();
@@ -92,7 +105,7 @@ class AaeeHeaderPage : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(QRect(0, 30, width(), height() - 30), Qt::white);
-        p.setPen(QColor(0, 102, 51));
+        p.setPen(aaeeGreen());
         p.drawText(QRect(0, 32, width(), 44), Qt::AlignCenter,
                    toQString(PDVAAEEHeaderController::sectionTitle(page_->currentSection())));
         p.setPen(Qt::black);
@@ -119,6 +132,7 @@ class AaeeDataPage : public QWidget {
         setObjectName(QStringLiteral("aaeeData"));
         for (int i = 0; i < 3; ++i) {
             auto* b = new QPushButton(toQString(PDVAAEEDataController::kTabs[static_cast<std::size_t>(i)]), this);
+            b->setAccessibleName(b->text());
             b->setGeometry(10 + i * 140, 37, 136, 30);
             connect(b, &QPushButton::clicked, this, [this, i] {
                 page_->segmentedControlIndexChanged(i);
@@ -154,16 +168,151 @@ void registerAgreementViews() {
     ui::qt::ViewRegistry::add(
         PDVAAEEController::kClassName,
         [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEEView(s, parent); });
+    ui::qt::ViewRegistry::add(PDVAAEEDetails::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
+                                  return new PDVAAEEDetailsView(s, parent);
+                              });
     ui::qt::ViewRegistry::add(
         PDVAAEEViewController::kClassName,
         [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new PDVAAEECardsView(s, parent); });
 }
+
+// The condition details.
+
+PDVAAEEDetailsView::PDVAAEEDetailsView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("aaeeDetails"));
+    setFocusPolicy(Qt::StrongFocus);
+    close_ = new QPushButton(toQString(dashboard_texts::kCerrar), this);
+    close_->setObjectName(QStringLiteral("cerrar"));
+    close_->setAccessibleName(close_->text());
+    close_->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white; "
+                       "border-radius: 4px; padding: 0 8px; } QPushButton:pressed { background: rgba(0, 0, 0, 60); }"));
+    connect(close_, &QPushButton::clicked, this, [this] {
+        const auto hold = this->screen();
+        if (auto* d = dynamic_cast<PDVAAEEDetails*>(this->screen().get()))
+            d->closeModal();
+    });
+    const QColor text = toQColor(XoColorSelector::colorForText());
+    const auto label = [this, text](const char* name, int size, Qt::Alignment align) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setFont(toQFont(XoColorSelector::fontForTextWithSize(size)));
+        l->setAlignment(align | Qt::AlignVCenter);
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, text);
+        l->setPalette(palette);
+        return l;
+    };
+    titleTop_ = label("titleTop", 20, Qt::AlignHCenter);
+    acuerdo_ = label("lbAcuerdo", 15, Qt::AlignLeft);
+    fechas_ = label("lbFechasValidez", 15, Qt::AlignRight);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("detailTable"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    refresh();
+}
+
+void PDVAAEEDetailsView::refresh() {
+    ScreenView::refresh();
+    auto* d = dynamic_cast<PDVAAEEDetails*>(screen().get());
+    if (!d || !titleTop_)
+        return;
+    titleTop_->setText(toQString(d->titleTop().value_or(u"")));
+    acuerdo_->setText(toQString(d->lbAcuerdo()));
+    fechas_->setText(toQString(d->lbFechasValidez()));
+    fill();
+    update();
+}
+
+void PDVAAEEDetailsView::fill() {
+    auto* d = dynamic_cast<PDVAAEEDetails*>(screen().get());
+    const int w = std::max(1, scroll_->viewport()->width());
+    const int rows = d ? d->numberOfRows() : 0;
+    const int rowHeight = static_cast<int>(PDVAAEEDetails::kRowHeight);
+    const int headerHeight = static_cast<int>(PDVAAEEDetails::kHeaderHeight);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("lines"));
+    content->resize(w, headerHeight + rows * rowHeight);
+    const QColor text = toQColor(XoColorSelector::colorForText());
+    const auto columns = PDVAAEEDetails::columnFrames(w);
+    // The header row on light grey in the larger font, then one row per line; five columns without gaps.
+    const auto row = [&](const std::vector<std::u16string>& texts, int y, int height, bool header) {
+        auto* cells = new QWidget(content);
+        cells->setObjectName(header ? QStringLiteral("header") : QStringLiteral("line"));
+        cells->setGeometry(0, y, w, height);
+        // A style sheet of its own: the sheet's white background reaches every widget inside it.
+        cells->setAttribute(Qt::WA_StyledBackground);
+        cells->setStyleSheet(header ? QStringLiteral("background: lightgray;")
+                                    : QStringLiteral("background: transparent;"));
+        for (std::size_t c = 0; c < columns.size() && c < texts.size(); ++c) {
+            auto* l = new QLabel(toQString(texts[c]), cells);
+            l->setObjectName(QStringLiteral("label%1").arg(c + 1));
+            l->setAlignment(Qt::AlignCenter);
+            l->setFont(
+                toQFont(XoColorSelector::fontForTextWithSize(static_cast<int>(PDVAAEEDetails::fontSize(header)))));
+            QPalette palette = l->palette();
+            palette.setColor(QPalette::WindowText, text);
+            l->setPalette(palette);
+            const int x = static_cast<int>(columns[c].first);
+            const int next = c + 1 < columns.size() ? static_cast<int>(columns[c + 1].first) : w;
+            l->setGeometry(x, 0, next - x, height);
+        }
+    };
+    row(PDVAAEEDetails::headerTexts(), 0, headerHeight, true);
+    for (int r = 0; r < rows; ++r)
+        row(d->row(r), headerHeight + r * rowHeight, rowHeight, false);
+    scroll_->setWidget(content);  // the scroll area deletes the previous rows
+    table_ = content;
+}
+
+void PDVAAEEDetailsView::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    close_->setGeometry(width() - 98, 7, 90, 30);
+    titleTop_->setGeometry(10, kBarHeight + 8, width() - 20, 34);
+    acuerdo_->setGeometry(20, kBarHeight + 46, width() / 2 - 20, 30);
+    fechas_->setGeometry(width() / 2, kBarHeight + 46, width() / 2 - 20, 30);
+    scroll_->setGeometry(10, kTableTop, std::max(1, width() - 20), std::max(1, height() - kTableTop - 10));
+    fill();
+}
+
+void PDVAAEEDetailsView::showEvent(QShowEvent* event) {
+    ScreenView::showEvent(event);
+    setFocus();  // Esc closes this sheet, not the screen beneath it
+}
+
+void PDVAAEEDetailsView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) {
+        ScreenView::keyPressEvent(event);
+        return;
+    }
+    const auto hold = screen();
+    if (auto* d = dynamic_cast<PDVAAEEDetails*>(screen().get()))
+        d->closeModal();
+}
+
+void PDVAAEEDetailsView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.fillRect(QRect(0, 0, width(), kBarHeight), aaeeGreen());
+    p.setPen(Qt::white);
+    QFont f = toQFont(XoColorSelector::fontForTextWithSize(16));
+    f.setBold(true);
+    p.setFont(f);
+    if (screen())
+        p.drawText(QRect(10, 0, width() - 120, kBarHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                   toQString(screen()->title()));
+}
+
+// The agreements.
 
 PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
     setObjectName(QStringLiteral("agreements"));
     setFocusPolicy(Qt::StrongFocus);
     back_ = new QPushButton(QStringLiteral("Atrás"), this);
     back_->setObjectName(QStringLiteral("atras"));
+    back_->setAccessibleName(back_->text());
     back_->setGeometry(8, 7, 70, 30);
     connect(back_, &QPushButton::clicked, this, [this] {
         const auto hold = this->screen();
@@ -172,6 +321,7 @@ PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std
     });
     cards_ = new QPushButton(QStringLiteral("Cuadro de mando"), this);
     cards_->setObjectName(QStringLiteral("cuadro"));
+    cards_->setAccessibleName(cards_->text());
     cards_->setGeometry(1024 - 220, 7, 140, 30);
     connect(cards_, &QPushButton::clicked, this, [this] {
         if (auto* a = agreements())
@@ -185,6 +335,7 @@ PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std
     historic_ = new QPushButton(QStringLiteral("Históricos"), this);
     int i = 0;
     for (auto* b : {live_, historic_}) {
+        b->setAccessibleName(b->text());
         b->setCheckable(true);
         b->setGeometry((1024 - 250) / 2 + i * 125, kAaeeBarHeight + 36, 125, 40);
         connect(b, &QPushButton::clicked, this, [this, i] {
@@ -192,6 +343,20 @@ PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std
                 a->changeView(i);
         });
         ++i;
+    }
+    if (auto* a = agreements()) {
+        for (const auto& link : a->links()) {
+            auto* b = new PictureButton(link.image, link.highlighted, linkCaption(link.image), this);
+            b->setObjectName(QStringLiteral("link%1").arg(link.tag));
+            b->setGeometry(ui::qt::toQRect(link.frame).toRect());
+            const int tag = link.tag;
+            connect(b, &QAbstractButton::clicked, this, [this, tag] {
+                const auto hold = this->screen();  // leaving drops this widget
+                if (auto* s = agreements())
+                    s->tapLink(tag);
+            });
+            links_.push_back(b);
+        }
     }
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("ctPages"));
@@ -270,7 +435,10 @@ void PDVAAEEView::keyPressEvent(QKeyEvent* event) {
         showPage(currentPage() - 1);
     else if (event->key() == Qt::Key_Escape) {
         const auto hold = screen();
-        if (auto* a = agreements())
+        auto* a = agreements();
+        // A sheet over the screen (the condition details) takes Esc first.
+        const auto modals = a && a->navigator() ? a->navigator()->modals() : std::vector<ui::ScreenPtr>{};
+        if (a && (modals.empty() || modals.back() == hold))
             a->pinch();
     } else
         ScreenView::keyPressEvent(event);
@@ -286,7 +454,7 @@ void PDVAAEEView::wheelEvent(QWheelEvent* event) {
 void PDVAAEEView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(235, 235, 228));
-    p.fillRect(QRect(0, 0, width(), kAaeeBarHeight), QColor(0, 102, 51));
+    p.fillRect(QRect(0, 0, width(), kAaeeBarHeight), aaeeGreen());
     p.setPen(Qt::white);
     QFont f = p.font();
     f.setBold(true);

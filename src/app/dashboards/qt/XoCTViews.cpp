@@ -9,27 +9,39 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QTextEdit>
 
 #include <algorithm>
+#include <functional>
 
+#include "app/dashboards/Texts.h"
 #include "app/dashboards/XoCTItem.h"
 #include "app/dashboards/XoCommTerms.h"
 #include "app/dashboards/XoCommTermsMain.h"
 #include "app/dashboards/qt/PDVAAEEView.h"
+#include "app/dashboards/qt/PictureButton.h"
+#include "app/shell/SmallViews.h"
+#include "app/shell/XoColorSelector.h"
+#include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app::dashboardsqt {
 
+using ui::qt::toQColor;
+using ui::qt::toQFont;
 using ui::qt::toQString;
 
 namespace {
 
-const QColor kCtGreen(0, 102, 51);
 constexpr int kCtBarHeight = 44;
 constexpr int kCtFadeMs = 500;        // each fade and slide of the lines screen, eased out
 constexpr int kCtDeleteFadeMs = 200;  // the table's fade out and in around a deletion
@@ -43,14 +55,29 @@ struct CtColumn {
 const CtColumn kCtLineColumns[] = {{u"Material", 0, 199},   {u"Desc.", 200, 79},   {u"Tipo", 280, 199},
                                    {u"Política", 480, 139}, {u"Estado", 620, 139}, {u"Comentarios", 760, 244}};
 
+// The bars' colour: the edition's title colour.
+QColor ctGreen() {
+    return toQColor(XoColor::greenBalmorid());
+}
+
 QPushButton* ctButton(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(text);
+    return b;
+}
+
+// A bordered bar button with a white title.
+QPushButton* ctBarButton(const QString& text, const char* name, QWidget* parent) {
+    auto* b = ctButton(text, name, parent);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white; "
+                       "border-radius: 4px; padding: 0 8px; } QPushButton:pressed { background: rgba(0, 0, 0, 60); }"));
     return b;
 }
 
 void ctBar(QPainter& p, const QRect& r, const QString& title) {
-    p.fillRect(r, kCtGreen);
+    p.fillRect(r, ctGreen());
     p.setPen(Qt::white);
     QFont f = p.font();
     f.setPointSize(16);
@@ -62,6 +89,10 @@ void ctBar(QPainter& p, const QRect& r, const QString& title) {
 }  // namespace
 
 void registerCommTermsViews() {
+    ui::qt::ViewRegistry::add(XoCommTermsMain::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* {
+                                  return new XoCommTermsMainView(s, parent);
+                              });
     ui::qt::ViewRegistry::add(
         XoCommTerms::kClassName,
         [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new XoCommTermsView(s, parent); });
@@ -69,6 +100,187 @@ void registerCommTermsViews() {
         XoCTUmbrales::kClassName,
         [](const ui::ScreenPtr& s, QWidget* parent) -> ui::qt::ScreenView* { return new XoCTUmbralesView(s, parent); });
     registerAgreementViews();
+}
+
+// The commercial terms screen.
+
+XoCommTermsMainView::XoCommTermsMainView(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
+    setObjectName(QStringLiteral("commtermsMain"));
+    const auto intent = [this](void (XoCommTermsMain::*act)()) {
+        return [this, act] {
+            const auto hold = this->screen();  // leaving drops this widget
+            if (auto* t = terms())
+                (t->*act)();
+        };
+    };
+    atras_ = ctBarButton(toQString(dashboard_texts::kAtras), "atras", this);
+    atras_->setGeometry(8, 7, 80, 30);
+    connect(atras_, &QPushButton::clicked, this, intent(&XoCommTermsMain::dismissView));
+    umbrales_ = ctBarButton(toQString(dashboard_texts::kUmbralesDescuento), "umbrales", this);
+    umbrales_->setGeometry(1024 - 178, 7, 170, 30);
+    connect(umbrales_, &QPushButton::clicked, this, intent(&XoCommTermsMain::showUmbrales));
+
+    // The title bars hold their detail buttons; the rows scroll under their column titles.
+    const auto titleBar = [this](const ui::Rect& frame, const char* name) {
+        auto* bar = new QWidget(this);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setGeometry(ui::qt::toQRect(frame).toRect());
+        bar->setStyleSheet(QStringLiteral("background: transparent;"));  // the title box is drawn beneath it
+        return bar;
+    };
+    auto* barAAEE = titleBar(XoCommTermsMain::kAAEETitleBar, "tituloAAEE");
+    auto* barCoCo = titleBar(XoCommTermsMain::kCoCoTitleBar, "tituloCoCo");
+    detalleAAEE_ = new PictureButton({u"button_mas_info_black_Normal.png"}, {u"button_mas_info_black_hit.png"},
+                                     toQString(dashboard_texts::kMasInformacion), barAAEE);
+    detalleAAEE_->setObjectName(QStringLiteral("detalleAAEE"));
+    connect(detalleAAEE_, &QAbstractButton::clicked, this, intent(&XoCommTermsMain::navigateToAAEE));
+    detalleCoCo_ = new PictureButton({u"button_editar_black_Normal.png"}, {u"button_editar_black_hit.png"},
+                                     toQString(dashboard_texts::kEditar), barCoCo);
+    detalleCoCo_->setObjectName(QStringLiteral("detalleCoCo"));
+    connect(detalleCoCo_, &QAbstractButton::clicked, this, intent(&XoCommTermsMain::navigateToCommTerms));
+    const auto tab = [this](const ui::Rect& frame, const char* name) {
+        auto* area = new QScrollArea(this);
+        area->setObjectName(QString::fromLatin1(name));
+        area->setGeometry(ui::qt::toQRect(frame).toRect());
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        return area;
+    };
+    tabAAEE_ = tab(XoCommTermsMain::kAAEETable, "tablaAAEE");
+    tabCoCo_ = tab(XoCommTermsMain::kCoCoTable, "tablaCoCo");
+    if (auto* t = terms()) {
+        for (const auto& link : t->links()) {
+            auto* b = new PictureButton(link.image, link.highlighted, linkCaption(link.image), this);
+            b->setObjectName(QStringLiteral("link%1").arg(link.tag));
+            const int tag = link.tag;
+            connect(b, &QAbstractButton::clicked, this, [this, tag] {
+                const auto hold = this->screen();
+                if (auto* m = terms())
+                    m->tapLink(tag);
+            });
+            links_.push_back(b);
+        }
+    }
+    refresh();
+}
+
+XoCommTermsMain* XoCommTermsMainView::terms() const {
+    return dynamic_cast<XoCommTermsMain*>(screen().get());
+}
+
+void XoCommTermsMainView::refresh() {
+    ScreenView::refresh();
+    auto* t = terms();
+    if (!t)
+        return;
+    // The buttons' places follow the view's width, as when the view loads.
+    t->setViewWidth(width() > 0 ? width() : 1024);
+    const QRect detail = ui::qt::toQRect(t->detailButtonFrame()).toRect();
+    detalleAAEE_->setGeometry(detail);
+    detalleCoCo_->setGeometry(detail);
+    const auto links = t->links();
+    for (std::size_t i = 0; i < links.size() && i < links_.size(); ++i)
+        links_[i]->setGeometry(ui::qt::toQRect(links[i].frame).toRect());
+    fillTabs();
+    update();
+}
+
+void XoCommTermsMainView::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    refresh();  // the buttons follow the width
+}
+
+void XoCommTermsMainView::fillTabs() {
+    auto* t = terms();
+    if (filled_ || !t || !t->tableAAEE() || !t->tableCoCo())
+        return;
+    filled_ = true;
+    const int rowHeight = static_cast<int>(XoCommTermsMain::kTabRowHeight);
+    const int boxHeight = static_cast<int>(XoCommTermsMain::kTabBoxHeight);
+    const int inset = static_cast<int>(XoCommTermsMain::kTabLabelInset);
+    const QColor text = toQColor(XoColorSelector::colorForText());
+    const QString box = QStringLiteral(
+                            "QLabel { border: 1px solid rgb(128, 128, 128); background: transparent; "
+                            "color: rgba(%1, %2, %3, %4); padding: 0 %5px; }")
+                            .arg(text.red())
+                            .arg(text.green())
+                            .arg(text.blue())
+                            .arg(text.alpha())
+                            .arg(inset);
+    const auto style = TableUtils::labelsTabForData();
+    // One tab: a row of framed cells per line, each text in the data font, shrunk to fit its cell's width.
+    const auto fill = [&](QScrollArea* area, int rows, const std::vector<CTColumn>& columns,
+                          const std::function<std::vector<std::u16string>(int)>& texts, Qt::Alignment align,
+                          bool lastIsTextView) {
+        auto* content = new QWidget;
+        content->resize(area->width(), std::max(1, rows * rowHeight + boxHeight - rowHeight));
+        for (int r = 0; r < rows; ++r) {
+            const auto values = texts(r);
+            for (std::size_t c = 0; c < columns.size() && c < values.size(); ++c) {
+                const QRect cell(static_cast<int>(columns[c].x), r * rowHeight, static_cast<int>(columns[c].width),
+                                 boxHeight);
+                const QString value = toQString(values[c]);
+                if (lastIsTextView && c + 1 == columns.size()) {
+                    auto* frame = new QLabel(content);
+                    frame->setObjectName(QStringLiteral("celda"));
+                    frame->setStyleSheet(box);
+                    frame->setGeometry(cell);
+                    auto* comments = new QTextEdit(content);
+                    comments->setObjectName(QStringLiteral("comentarios"));
+                    comments->setReadOnly(true);
+                    comments->setFrameShape(QFrame::NoFrame);
+                    comments->setPlainText(value);
+                    comments->setAlignment(Qt::AlignLeft);
+                    comments->setFont(toQFont(XoColorSelector::fontForTextWithSize(11)));
+                    comments->setTextColor(text);
+                    comments->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                    comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                    comments->document()->setDocumentMargin(2);
+                    comments->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+                    comments->setGeometry(cell.x() + inset, cell.y(), cell.width() - 2 * inset, rowHeight);
+                    continue;
+                }
+                auto* label = new QLabel(value, content);
+                label->setObjectName(QStringLiteral("celda"));
+                label->setStyleSheet(box);
+                label->setAlignment(align | Qt::AlignVCenter);
+                label->setGeometry(cell);
+                ui::DrawText fit{ui::Rect(0, 0, cell.width() - 2 * inset, rowHeight), values[c], style.font,
+                                 style.textColor, style.alignment};
+                fit.minimumFontSize = 6;
+                label->setFont(ui::qt::fittedFont(fit));
+            }
+        }
+        area->setWidget(content);
+    };
+    const auto* aaee = t->tableAAEE();
+    fill(
+        tabAAEE_, aaee->numberOfRows(), XoCTMAAEE::columns(), [aaee](int r) { return aaee->row(r); }, Qt::AlignRight,
+        false);
+    const auto* coco = t->tableCoCo();
+    fill(
+        tabCoCo_, coco->numberOfRows(), XoCTMCoCo::columns(), [coco](int r) { return coco->row(r); }, Qt::AlignHCenter,
+        true);
+}
+
+void XoCommTermsMainView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    ui::qt::ImageCatalogue::draw(p, XoColorSelector::backgroundColorImage().image, QRectF(rect()),
+                                 ui::ImageFill::pattern);
+    auto* t = terms();
+    if (!t)
+        return;
+    // The navigation bar: its title between "Atrás" and "Umbrales Descuento".
+    p.fillRect(QRect(0, 0, width(), kCtBarHeight), ctGreen());
+    p.setPen(Qt::white);
+    QFont f = toQFont(XoColorSelector::fontForTextWithSize(17));
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(100, 0, width() - 290, kCtBarHeight), Qt::AlignCenter, toQString(t->title()));
+    ui::qt::paintDisplayList(p, t->frameDrawing());
 }
 
 // The lines screen.
@@ -115,6 +327,7 @@ void XoCommTermsView::refresh() {
     if (!l)
         return;
     switch_->setText(toQString(l->rightButtonTitle()));
+    switch_->setAccessibleName(switch_->text());
     const auto place = [](QPushButton* b, const ui::Rect& r) {
         b->setGeometry(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
                        static_cast<int>(r.height()));
@@ -168,6 +381,7 @@ void XoCommTermsView::refresh() {
     if (del)
         move(delete_, *del);
     delete_->setText(toQString(l->deleteButtonTitle()));
+    delete_->setAccessibleName(delete_->text());
     const auto can = l->cancelButtonFrame();
     // "Cancelar" stays while it fades out.
     cancel_->setVisible((can || (cancelFade_ && !editing)) && buttonsShown);
@@ -294,7 +508,12 @@ void XoCommTermsView::syncEditor() {
     auto* title = new QLabel(toQString(editor->navigationTitle()), panel);
     title->setGeometry(0, 0, 400, 40);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("background: rgb(0,102,51); color: white; font-weight: bold;"));
+    const QColor bar = ctGreen();
+    title->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); color: white; font-weight: bold;")
+                             .arg(bar.red())
+                             .arg(bar.green())
+                             .arg(bar.blue())
+                             .arg(bar.alpha()));
     editorTable_ = new ui::qt::TableWidget(editor, panel);
     editorTable_->setGeometry(0, 40, 400, tableHeight);
     std::weak_ptr<XoCTItem> weak = editor;
@@ -344,7 +563,7 @@ void XoCommTermsView::paintEvent(QPaintEvent*) {
     p.setOpacity(tableOpacity());
     const QRect strip(10, 119, 1005, 30);
     {
-        p.fillRect(strip, kCtGreen);
+        p.fillRect(strip, ctGreen());
         p.setPen(Qt::white);
         QFont f = p.font();
         f.setPointSize(11);
@@ -419,6 +638,7 @@ void XoCTUmbralesView::refresh() {
         for (int i = 0; i < static_cast<int>(titles.size()); ++i) {
             auto* b = new QPushButton(toQString(titles[static_cast<std::size_t>(i)]), this);
             b->setObjectName(QStringLiteral("frente%1").arg(i));
+            b->setAccessibleName(b->text());
             b->setCheckable(true);
             b->setGeometry(70 + i * 760 / n, 450, 760 / n, 40);
             b->show();

@@ -1,5 +1,7 @@
-// The widgets of the commercial terms: the lines screen with its sliding line editor (the editor's fields are a
-// table of editable cells) and the discount thresholds sheet with its front switch.
+// The widgets of the commercial terms: the commercial terms screen (its navigation bar, the agreements' and the
+// conditions' tabs under their title bars and column titles, the links bar), the lines screen with its sliding
+// line editor (the editor's fields are a table of editable cells) and the discount thresholds sheet with its
+// front switch.
 #pragma once
 
 #include <QtCore/QPointer>
@@ -14,8 +16,12 @@
 
 class QMouseEvent;
 class QPaintEvent;
+class QResizeEvent;
 class QPropertyAnimation;
+class QAbstractButton;
+class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace ui::qt {
@@ -23,6 +29,7 @@ class TableWidget;
 }
 
 namespace app {
+class XoCommTermsMain;
 class XoCTItem;
 class XoCommTerms;
 class XoCTUmbrales;
@@ -32,6 +39,40 @@ namespace app::dashboardsqt {
 
 // Registers the commercial-terms and special-agreement views.
 void registerCommTermsViews();
+
+class XoCommTermsMainView : public ui::qt::ScreenView {
+  public:
+    static constexpr int kBarHeight = 44;
+
+    XoCommTermsMainView(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    QSize sizeHint() const override { return {1024, 768}; }
+
+    QPushButton* backButton() const { return atras_; }
+    QPushButton* thresholdsButton() const { return umbrales_; }
+    // The detail buttons of the title bars: 0 the agreements' (more information), 1 the conditions' (edit).
+    QAbstractButton* detailButton(int tab) const { return tab == 0 ? detalleAAEE_ : detalleCoCo_; }
+    const std::vector<QAbstractButton*>& linkButtons() const { return links_; }
+    // The scrolled rows of a tab (0 agreements, 1 conditions).
+    QScrollArea* tab(int i) const { return i == 0 ? tabAAEE_ : tabCoCo_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    XoCommTermsMain* terms() const;
+    void fillTabs();
+
+    QPushButton* atras_ = nullptr;
+    QPushButton* umbrales_ = nullptr;
+    QAbstractButton* detalleAAEE_ = nullptr;
+    QAbstractButton* detalleCoCo_ = nullptr;
+    std::vector<QAbstractButton*> links_;
+    QScrollArea* tabAAEE_ = nullptr;
+    QScrollArea* tabCoCo_ = nullptr;
+    bool filled_ = false;  // the tabs read their rows once
+};
 
 class XoCommTermsView : public ui::qt::ScreenView {
   public:

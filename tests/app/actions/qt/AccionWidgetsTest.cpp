@@ -1,4 +1,5 @@
-// The commercial-action widgets offscreen: the list drives the detail with its header and groups, the comment cards
+// The commercial-action widgets offscreen: the list's toolbar opens the filter and its search field narrows the
+// rows as they are typed; the list drives the detail with its header and groups, the comment cards
 // page with a drag, the filter popover hands its search to the list, and the activation list shows its waiting row
 // and then its rows; each text of the list rows and of the activation rows is drawn where the row places it.
 // Pictures are written beside the test program for people to look at.
@@ -12,6 +13,7 @@
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextEdit>
 
@@ -31,6 +33,7 @@
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
 
 namespace app::testing {
 namespace {
@@ -160,6 +163,18 @@ class AccionWidgetsTest : public AccionTest {
         }));
         return found;
     }
+    // The list's rows, under its toolbar.
+    ui::qt::TableWidget* listTable() {
+        auto* view = viewOf<actionsqt::AccionPrincipalWidget>(list_);
+        return view ? view->table() : nullptr;
+    }
+    // The shown button of `in` whose accessible name is `name`.
+    static QPushButton* buttonNamed(QWidget* in, const QString& name) {
+        for (auto* b : in->findChildren<QPushButton*>())
+            if (b->accessibleName() == name && b->isVisible())
+                return b;
+        return nullptr;
+    }
     static void click(ui::qt::TableWidget* table, ui::IndexPath path) {
         const auto rect = table->rectFor(path);
         ASSERT_TRUE(rect);
@@ -173,7 +188,7 @@ class AccionWidgetsTest : public AccionTest {
 };
 
 TEST_F(AccionWidgetsTest, TheListDrivesTheDetailWithItsHeaderAndGroups) {
-    auto* table = viewOf<ui::qt::TableWidget>(list_);
+    auto* table = listTable();
     ASSERT_TRUE(table);
     EXPECT_EQ(table->rowCount(), 3);
     click(table, {0, 0});
@@ -190,7 +205,7 @@ TEST_F(AccionWidgetsTest, TheListDrivesTheDetailWithItsHeaderAndGroups) {
 }
 
 TEST_F(AccionWidgetsTest, AListRowDrawsItsNameTypeStatusAndValidityInTheirLabels) {
-    auto* table = viewOf<ui::qt::TableWidget>(list_);
+    auto* table = listTable();
     ASSERT_TRUE(table);
     const auto row = table->rectFor({0, 2});  // "Carta con marcas Brisa": type ZA03, status E0001, no dates
     ASSERT_TRUE(row);
@@ -231,8 +246,39 @@ TEST_F(AccionWidgetsTest, TheCommentCardsPageWithADrag) {
     window_->grab().save(QStringLiteral("actions-comments.png"));
 }
 
+TEST_F(AccionWidgetsTest, TheToolbarsFilterButtonOpensTheFilterAndItsSearchFieldNarrowsTheRows) {
+    auto* view = viewOf<actionsqt::AccionPrincipalWidget>(list_);
+    ASSERT_TRUE(view) << "the list has its toolbar";
+    auto* filtros = buttonNamed(view, QStringLiteral("Filtros"));
+    ASSERT_TRUE(filtros);
+    EXPECT_EQ(filtros->text(), QStringLiteral("    Filtros    "));
+    // The search field beside the button, over the white box drawn for it, the rows below both.
+    auto* search = view->table()->searchField();
+    ASSERT_TRUE(search && search->isVisible() && search->lineEdit());
+    const QRect field(search->mapTo(view, QPoint(0, 0)), search->size());
+    EXPECT_TRUE(field.contains(QRect(155, 10, 160, 30))) << "the field covers its box";
+    EXPECT_LE(filtros->geometry().right(), field.left());
+    const auto first = view->table()->rectFor({0, 0});
+    ASSERT_TRUE(first);
+    EXPECT_GE(view->table()->canvas()->mapTo(view, first->topLeft().toPoint()).y(), 50);
+    window_->grab().save(QStringLiteral("actions-list-toolbar.png"));
+
+    search->lineEdit()->setFocus();
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("aur"));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return list_->acciones().size() == 1; }));
+    EXPECT_EQ(list_->acciones().front().actionId, u"A2");
+    EXPECT_EQ(view->table()->rowCount(), 1);
+
+    QTest::mouseClick(filtros, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().popover() != nullptr; }));
+    EXPECT_TRUE(std::dynamic_pointer_cast<XoFiltroAccion>(window_->navigator().popover()));
+    window_->grab().save(QStringLiteral("actions-filter-open.png"));
+}
+
 TEST_F(AccionWidgetsTest, TheFilterPopoverHandsItsSearchToTheList) {
-    list_->mostrarFiltros();
+    auto* view = viewOf<actionsqt::AccionPrincipalWidget>(list_);
+    ASSERT_TRUE(view);
+    QTest::mouseClick(buttonNamed(view, QStringLiteral("Filtros")), Qt::LeftButton);
     auto filter = std::dynamic_pointer_cast<XoFiltroAccion>(window_->navigator().popover());
     ASSERT_TRUE(filter);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return filter->listaTipos().size() == 3; }));

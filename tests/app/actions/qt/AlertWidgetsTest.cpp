@@ -1,5 +1,6 @@
 // The alert screens' widgets offscreen: the front page's "Alertas" tab with its badge over the overview, the card
-// rows that scroll sideways and open the detail sheet, the picker that adds a result and "Finalizar", and texts
+// rows that scroll sideways and open the detail sheet, the point of sale's list with its "Historial" item that
+// swaps the history in and out, the picker that adds a result and "Finalizar", and texts
 // that fit their frames.
 #include <gtest/gtest.h>
 
@@ -162,6 +163,47 @@ TEST_F(AlertWidgetsTest, AHeaderOpensTheFullListWithItsHistoryAndAtrasClosesIt) 
     EXPECT_EQ(back->text(), QStringLiteral("Atrás"));
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
+}
+
+TEST_F(AlertWidgetsTest, ThePointOfSalesListOffersItsHistoryAndSwapsItInAndOut) {
+    auto list = std::make_shared<XoAlertList>(u"P1", data_);
+    window_->navigator().showSplitView(nullptr, list);
+    actionsqt::AlertListWidget* view = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        view = dynamic_cast<actionsqt::AlertListWidget*>(window_->navigator().viewFor(list));
+        return view != nullptr;
+    })) << "the list has a view of its own";
+    const auto named = [view](const QString& name) -> QPushButton* {
+        for (auto* b : view->findChildren<QPushButton*>())
+            if (b->accessibleName() == name && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    auto* rows = dynamic_cast<ui::qt::TableWidget*>(view->rows());
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rowCount(), 7) << "the partner's open alerts";
+    auto* historial = named(QStringLiteral("Historial"));
+    ASSERT_TRUE(historial);
+    const QRect item(historial->mapTo(view, QPoint(0, 0)), historial->size());
+    EXPECT_TRUE(view->rect().contains(item));
+    EXPECT_LE(item.bottom(), actionsqt::AlertListWidget::kHeaderHeight) << "in the header band, over no row";
+
+    QTest::mouseClick(historial, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return list->historyShown(); }));
+    auto* history = dynamic_cast<ui::qt::TableWidget*>(view->historyRows());
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->isVisible());
+    EXPECT_FALSE(rows->isVisible());
+    EXPECT_EQ(history->sectionCount(), 12) << "one section a month";
+    window_->grab().save(QStringLiteral("alerts-pdv-history.png"));
+
+    auto* mostrar = named(QStringLiteral("Mostrar Alertas"));
+    ASSERT_TRUE(mostrar);
+    QTest::mouseClick(mostrar, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->historyShown(); }));
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_FALSE(history->isVisible());
+    EXPECT_TRUE(named(QStringLiteral("Historial")));
 }
 
 TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {

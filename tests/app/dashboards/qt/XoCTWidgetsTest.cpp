@@ -1,23 +1,29 @@
-// The commercial-terms and special-agreement widgets offscreen: the lines screen slides its editor in and creates
-// a line whose discount is typed into the editable cell, fades the closed editor out, slides its buttons in delete
-// mode and fades a switch of lists; the editor's titles show whole beside their fields and the typed units show;
-// the thresholds sheet switches fronts, fading the new rows in, and a long comment wraps whole in its popover; the
-// agreements screen pages between agreements and shows its lights; the card dashboard draws its header and cards.
+// The commercial-terms and special-agreement widgets offscreen: the commercial terms screen shows its tabs in
+// their columns and leads by taps to the thresholds, the lines and the agreements and back; the lines screen slides its
+// editor in and creates a line whose discount is typed into the editable cell, fades the closed editor out, slides its
+// buttons in delete mode and fades a switch of lists; the editor's titles show whole beside their fields and the typed
+// units show; the thresholds sheet switches fronts, fading the new rows in, and a long comment wraps whole in its
+// popover; the agreements screen pages between agreements and shows its lights, its "Detalle" opens the condition lines
+// in a sheet that "Cerrar" and Esc close, and its links lead on; the card dashboard draws its header and cards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QColor>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QTextEdit>
 
 #include "app/dashboards/CommTermsFixture.h"
 #include "app/dashboards/PDVAAEEController.h"
@@ -28,6 +34,7 @@
 #include "app/dashboards/qt/PDVAAEECardsView.h"
 #include "app/dashboards/qt/PDVAAEEView.h"
 #include "app/dashboards/qt/XoCTViews.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
@@ -40,6 +47,7 @@
 namespace app {
 namespace {
 
+using testing::ctDay;
 using testing::ctDec;
 
 // The pixels of `area` in `image` dark enough to be text.
@@ -53,6 +61,59 @@ int ctDarkPixels(const QImage& image, const QRect& area) {
         }
     return n;
 }
+
+// The shown control of `in` whose accessible name is `name`.
+template <class B = QAbstractButton>
+B* ctControl(QWidget* in, const QString& name) {
+    if (!in)
+        return nullptr;
+    for (auto* b : in->findChildren<B*>())
+        if (b->accessibleName() == name && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+// The labels of `in` that read `text`.
+std::vector<QLabel*> ctLabels(QWidget* in, const QString& text) {
+    std::vector<QLabel*> out;
+    for (auto* l : in->findChildren<QLabel*>())
+        if (l->text() == text)
+            out.push_back(l);
+    return out;
+}
+
+// A point-of-sale container that opens the lines and the commercial terms screen again, as the point of sale's
+// container does, and records what the screens asked of it.
+class CTContainer : public PdvCuadroDeMandoDelegate {
+  public:
+    explicit CTContainer(ui::Navigator& navigator) : navigator_(navigator) {}
+    std::vector<std::string> calls;
+    void cancelarCuadroMando() override { calls.push_back("cancelarCuadroMando"); }
+    void metodoDelegadoAAEE() override { calls.push_back("AAEE"); }
+    void metodoDelegadoCommTerms() override {
+        calls.push_back("CommTerms");
+        auto lines = std::make_shared<XoCommTerms>(u"P1");
+        lines->setCuadroDeMandoDelegate(this);
+        navigator_.present(lines, ui::Presentation::fullScreen(ui::ModalTransition::crossDissolve));
+    }
+    void metodoDelegadoCommTermsMain() override {
+        calls.push_back("CommTermsMain");
+        auto terms = std::make_shared<XoCommTermsMain>(u"P1");
+        terms->setCuadroDeMandoDelegate(this);
+        navigator_.present(terms, ui::Presentation::fullScreen());
+    }
+    void metodoDelegadoActividades() override { calls.push_back("Actividades"); }
+    void metodoDelegadoInfGeneral() override { calls.push_back("InfGeneral"); }
+    void metodoDelegadoDistribuidor() override {}
+    void metodoDelegadoInformacionVentas() override {}
+    void metodoDelegadoInstalacionesBarril() override { calls.push_back("InstalacionesBarril"); }
+    void metodoDelegadoInstalaciones() override { calls.push_back("Instalaciones"); }
+    void metodoDelegadoCondiciones() override { calls.push_back("Condiciones"); }
+    void metodoDelegadoDistribuidorMarca() override {}
+
+  private:
+    ui::Navigator& navigator_;
+};
 
 class CTWidgetsTest : public testing::CommTermsTest {
   protected:
@@ -77,6 +138,25 @@ class CTWidgetsTest : public testing::CommTermsTest {
         ui::qt::testing::processFor(0.01);
         bridge_.reset();
         CommTermsTest::TearDown();
+    }
+    template <class S>
+    std::shared_ptr<S> topModal() const {
+        const auto modals = window_->navigator().modals();
+        return modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
+    }
+    // The widget of the top sheet once it shows as a `V`.
+    template <class V>
+    V* topView() const {
+        V* view = nullptr;
+        ui::qt::testing::processUntil(
+            [&] {
+                const auto modals = window_->navigator().modals();
+                view = modals.empty() ? nullptr : dynamic_cast<V*>(window_->navigator().viewFor(modals.back()));
+                return view && view->isVisible();
+            },
+            10);
+        ui::qt::testing::processFor(0.4);  // the sheet's slide or fade ends
+        return view;
     }
     template <class V>
     V* present(ui::ScreenPtr screen, ui::Presentation how = ui::Presentation::fullScreen()) {
@@ -363,6 +443,214 @@ TEST_F(CTWidgetsTest, TheAgreementsScreenPagesAndShowsTheLights) {
     ASSERT_EQ(lights.size(), 1);
     EXPECT_EQ(lights[0]->property("image").toString(), QStringLiteral("3ambar.png"));
     window_->grab().save(QStringLiteral("commterms-agreements.png"));
+}
+
+TEST_F(CTWidgetsTest, TheAgreementsDetalleShowsTheConditionLinesInASheetThatClosesByItsButtonAndByEsc) {
+    auto a = agreement(u"0000012345", u"YFPE");
+    a.fechaIni = ctDay(2026, 1, 1);
+    a.fechaFin = ctDay(2027, 12, 31);
+    store_->agreementRows = {a};
+    store_->conditionRows[u"0000012345"] = {{u"M1", u"Aurora Lager", ctDec("1234.5"), u"EUR", ctDec("6"), u"HL"},
+                                            {u"M2", u"Brisa", ctDec("0"), u"EUR", ctDec("1.5"), u"L"}};
+    auto agreements = std::make_shared<PDVAAEEController>(u"P1");
+    auto* view = present<dashboardsqt::PDVAAEEView>(agreements);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agreements->loading() && view->pageCount() == 1; }, 20));
+
+    for (const char* way : {"Cerrar", "Esc"}) {
+        SCOPED_TRACE(way);
+        auto* detalle = ctControl(view->pages()->widget(), QStringLiteral("Detalle"));
+        ASSERT_TRUE(detalle);
+        QTest::mouseClick(detalle, Qt::LeftButton);
+        auto* sheet = topView<dashboardsqt::PDVAAEEDetailsView>();
+        ASSERT_TRUE(sheet) << "the details have a view of their own";
+        EXPECT_EQ(topModal<PDVAAEEDetails>()->title(), u"Condiciones del Acuerdo: 0000012345");
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("titleTop"))->text(), QStringLiteral("Acción Especial"));
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("lbAcuerdo"))->text(), QStringLiteral("0000012345"));
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("lbFechasValidez"))->text(),
+                  QStringLiteral("01/01/2026 - 31/12/2027"));
+
+        // The header row and the two lines, each cut into 30, 30, 20, 10 and 10 % of the row, without gaps.
+        auto* table = sheet->table();
+        ASSERT_TRUE(table);
+        const auto rows = table->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^(header|line)$")),
+                                                        Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(rows.size(), 3);
+        const auto texts = [](QWidget* row) {
+            QStringList out;
+            for (int i = 1; i <= 5; ++i)
+                out << row->findChild<QLabel*>(QStringLiteral("label%1").arg(i))->text();
+            return out;
+        };
+        EXPECT_EQ(texts(rows[0]),
+                  (QStringList{QStringLiteral("Código"), QStringLiteral("Descripción"), QStringLiteral("Importe"),
+                               QStringLiteral("Por"), QStringLiteral("UM")}));
+        EXPECT_EQ(texts(rows[1]),
+                  (QStringList{QStringLiteral("M1"), QStringLiteral("Aurora Lager"), QStringLiteral("1.234,50 EUR"),
+                               QStringLiteral("6"), QStringLiteral("HL")}));
+        EXPECT_EQ(texts(rows[2]).mid(2, 2), (QStringList{QStringLiteral("0,00 EUR"), QStringLiteral("1.5")}));
+        for (auto* row : rows) {
+            const double w = row->width();
+            const double shares[] = {0.3, 0.3, 0.2, 0.1, 0.1};
+            int x = 0;
+            for (int i = 1; i <= 5; ++i) {
+                const auto g = row->findChild<QLabel*>(QStringLiteral("label%1").arg(i))->geometry();
+                EXPECT_EQ(g.x(), x) << i;
+                EXPECT_NEAR(g.width(), w * shares[i - 1], 1.0) << i;
+                x = g.x() + g.width();
+            }
+            EXPECT_EQ(x, row->width());
+        }
+        EXPECT_TRUE(rows[0]->styleSheet().contains(QStringLiteral("lightgray"))) << "the header row on light grey";
+        EXPECT_EQ(rows[0]->findChild<QLabel*>(QStringLiteral("label1"))->font().pixelSize(), 17);
+        EXPECT_EQ(rows[1]->findChild<QLabel*>(QStringLiteral("label1"))->font().pixelSize(), 12);
+        EXPECT_EQ(rows[0]->height(), 44);
+        EXPECT_EQ(rows[1]->height(), 44);
+        window_->grab().save(QStringLiteral("commterms-agreement-details.png"));
+
+        if (std::string(way) == "Cerrar") {
+            auto* close = ctControl(sheet, QStringLiteral("Cerrar"));
+            ASSERT_TRUE(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else {
+            // Esc goes where the keyboard is: the sheet, not the agreements beneath it.
+            ASSERT_TRUE(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        ui::qt::testing::processFor(0.1);
+        EXPECT_EQ(topModal<PDVAAEEController>(), agreements) << "the sheet closed, the agreements stay";
+        ASSERT_EQ(window_->navigator().modals().size(), 1u);
+    }
+
+    // The links bar leads on to the container's sections.
+    CTContainer container(window_->navigator());
+    agreements->setCuadroDeMandoDelegate(&container);
+    EXPECT_EQ(view->linkButtons().size(), 4u);
+    auto* link = ctControl(view, QStringLiteral("Base Instalada"));
+    ASSERT_TRUE(link);
+    QTest::mouseClick(link, Qt::LeftButton);
+    ui::qt::testing::processFor(0.1);
+    EXPECT_EQ(container.calls, (std::vector<std::string>{"Instalaciones"}));
+    EXPECT_TRUE(window_->navigator().modals().empty());
+    agreements->setCuadroDeMandoDelegate(nullptr);
+}
+
+TEST_F(CTWidgetsTest, TheCommercialTermsScreenShowsItsTabsInColumnsAndLeadsByTapsAndBack) {
+    store_->hierarchy = {{u"CT1", u"BAR", u"SG1", u"MK1", u"Barril", u"Lager", u"Marca Uno", u"Caña"}};
+    auto live = agreement(u"0000012345", u"YFPE");
+    live.fechaIni = ctDay(2026, 3, 1);
+    live.numMeses = 24;
+    live.costeTeo = ctDec("12345.67");
+    auto ended = agreement(u"0000099999", u"ZPEX");
+    ended.statAcuer = u"X";  // not live: not listed
+    store_->agreementRows = {live, ended};
+    store_->materials = {{u"M1", u"Lager 30L", u"BAR", u"Barril", u"CT1"}};
+    store_->types = {{u"01", u"Descuento libre", u"X", u"X", std::nullopt, std::nullopt, ctDec("0")}};
+    auto outside = line(1, daysFromNow(30));
+    outside.discount = ctDec("-12");
+    outside.comments = u"Revisar en enero";
+    auto inside = line(2, daysFromNow(-3), u"F");  // ended, but awaiting approval
+    inside.discount = ctDec("7.5");
+    store_->lines = {outside, inside};
+    store_->thresholdRows = {{u"C", u"*", u"BAR", u"CT1", u"MK1", u"FA", ctDec("5"), ctDec("0.3"), u""}};
+
+    CTContainer container(window_->navigator());
+    const auto open = [&] {
+        container.metodoDelegadoCommTermsMain();
+        return topView<dashboardsqt::XoCommTermsMainView>();
+    };
+    auto* view = open();
+    ASSERT_TRUE(view) << "the screen has a view of its own";
+    screen_ = topModal<XoCommTermsMain>();
+    EXPECT_EQ(view->geometry().size(), QSize(1024, 768));
+    for (const char* name : {"Atrás", "Umbrales Descuento", "Más información", "Editar", "Información General",
+                             "Actividades", "Acuerdos Especiales", "Base Instalada", "Venta Mensual"})
+        EXPECT_TRUE(ctControl(view, QString::fromUtf8(name))) << name;
+    // The links from x 68 to 933 at y 700; the detail buttons at the right of their title bars.
+    ASSERT_EQ(view->linkButtons().size(), 5u);
+    EXPECT_EQ(view->linkButtons().front()->geometry(), QRect(68, 700, 202, 50));
+    EXPECT_EQ(view->linkButtons().back()->geometry().right() + 1, 933);
+    EXPECT_EQ(view->detailButton(0)->geometry(), QRect(1024 - 140, 3, 113, 35));
+    EXPECT_EQ(view->detailButton(1)->parentWidget()->geometry(), QRect(10, 420, 1005, 40));
+
+    // The tabs under their column titles: one framed label per column, at the column's box.
+    auto* aaee = view->tab(0);
+    auto* coco = view->tab(1);
+    EXPECT_EQ(aaee->geometry(), QRect(10, 190, 1005, 192));
+    EXPECT_EQ(coco->geometry(), QRect(10, 491, 1005, 192));
+    const auto cellAt = [](QWidget* tab, const QString& text) -> QRect {
+        const auto found = ctLabels(tab, text);
+        return found.size() == 1 ? found[0]->geometry() : QRect();
+    };
+    EXPECT_EQ(cellAt(aaee, QStringLiteral("0000012345")), QRect(0, 0, 113, 25));
+    EXPECT_EQ(cellAt(aaee, QStringLiteral("01/03/2026")), QRect(113, 0, 113, 25));
+    EXPECT_EQ(cellAt(aaee, QStringLiteral("24")), QRect(449, 0, 110, 25));
+    EXPECT_EQ(cellAt(aaee, QStringLiteral("12.345,7")), QRect(559, 0, 110, 25));
+    EXPECT_TRUE(ctLabels(aaee, QStringLiteral("0000099999")).empty());
+    const auto materials = ctLabels(coco, QStringLiteral("Lager 30L"));
+    ASSERT_EQ(materials.size(), 2u) << "both lines name their material";
+    EXPECT_EQ(materials[0]->geometry().united(materials[1]->geometry()), QRect(0, 0, 300, 49));
+    EXPECT_EQ(cellAt(coco, QStringLiteral("-12,00 %")), QRect(300, 0, 110, 25));
+    EXPECT_EQ(cellAt(coco, QStringLiteral("Fuera de política")), QRect(520, 0, 140, 25));
+    EXPECT_EQ(cellAt(coco, QStringLiteral("7,50 %")), QRect(300, 24, 110, 25));
+    EXPECT_EQ(cellAt(coco, QStringLiteral("Pendiente de Aprobación")), QRect(660, 24, 140, 25));
+    auto* comments = coco->widget()->findChild<QTextEdit*>(QStringLiteral("comentarios"));
+    ASSERT_TRUE(comments);
+    EXPECT_EQ(comments->toPlainText(), QStringLiteral("Revisar en enero"));
+    EXPECT_TRUE(comments->isReadOnly());
+    EXPECT_EQ(comments->geometry(), QRect(805, 0, 195, 24));
+    for (auto* l : coco->widget()->findChildren<QLabel*>())
+        EXPECT_FALSE(l->text().contains(QStringLiteral(" · "))) << l->text().toStdString();
+    window_->grab().save(QStringLiteral("commterms-main.png"));
+
+    // The thresholds come over the screen and close back to it.
+    QTest::mouseClick(ctControl(view, QStringLiteral("Umbrales Descuento")), Qt::LeftButton);
+    auto* thresholds = topView<dashboardsqt::XoCTUmbralesView>();
+    ASSERT_TRUE(thresholds);
+    QTest::mouseClick(ctControl(thresholds, QStringLiteral("X")), Qt::LeftButton);
+    ui::qt::testing::processFor(0.1);
+    EXPECT_TRUE(topModal<XoCommTermsMain>()) << "back on the commercial terms";
+
+    // "Editar" leads through the container to the lines, whose "Atrás" comes back to a new commercial terms
+    // screen.
+    QTest::mouseClick(ctControl(view, QStringLiteral("Editar")), Qt::LeftButton);
+    auto* lines = topView<dashboardsqt::XoCommTermsView>();
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(window_->navigator().modals().size(), 1u) << "the commercial terms left for the lines";
+    EXPECT_EQ(container.calls.back(), "CommTerms");
+    // The line editor slides in by "Nueva línea" and leaves by its "Cancelar".
+    auto* nueva = ctControl(lines, QStringLiteral("Nueva línea"));
+    ASSERT_TRUE(nueva);
+    QTest::mouseClick(nueva, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return lines->editorPanel() != nullptr; }, 10));
+    auto* cancelar = ctControl(lines->editorPanel(), QStringLiteral("Cancelar"));
+    ASSERT_TRUE(cancelar);
+    QTest::mouseClick(cancelar, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return lines->editorPanel() == nullptr; }, 10));
+    QTest::mouseClick(ctControl(lines, QStringLiteral("Atrás")), Qt::LeftButton);
+    view = topView<dashboardsqt::XoCommTermsMainView>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(container.calls.back(), "CommTermsMain");
+
+    // "Más información" and the links leave for the container's sections; "Atrás" alone cancels.
+    struct Case {
+        const char* control;
+        const char* call;
+    };
+    for (const auto& c : {Case{"Más información", "AAEE"}, Case{"Base Instalada", "Instalaciones"},
+                          Case{"Venta Mensual", "Condiciones"}, Case{"Atrás", "cancelarCuadroMando"}}) {
+        SCOPED_TRACE(c.control);
+        if (!view)
+            view = open();
+        ASSERT_TRUE(view);
+        auto* control = ctControl(view, QString::fromUtf8(c.control));
+        ASSERT_TRUE(control);
+        QTest::mouseClick(control, Qt::LeftButton);
+        ui::qt::testing::processFor(0.1);
+        EXPECT_EQ(container.calls.back(), c.call);
+        EXPECT_FALSE(topModal<XoCommTermsMain>());
+        view = nullptr;
+    }
 }
 
 TEST_F(CTWidgetsTest, TheCardDashboardDrawsItsHeaderAndOneCardPerAgreement) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The commercial terms and the special agreements played by the built program through scripts/run.sh
 # ("kolvaet-app --play commterms", VOQ in the second edition) on one home started twice, both on DAY (2026-12-30):
-# the first start synchronises and plays the list; the second opens the lines of "Hotel Mirador del Puerto", makes
-# a new line within policy and ends an older one, synchronises them, shows the lines again, the thresholds, the
-# special agreements and their card dashboard. Checked: the outcome lines and the pictures (only for being PNG
+# the first start synchronises and plays the list; the second opens the commercial terms of "Hotel Mirador del
+# Puerto" and by its "Editar" the lines, makes a new line within policy and ends an older one, synchronises them,
+# shows the lines again, the thresholds by "Umbrales Descuento" and back, the special agreements and their card
+# dashboard. Checked: the outcome lines and the pictures (only for being PNG
 # files).
 # usage: PlayCommTermsTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
@@ -32,10 +33,11 @@ expect "editor: " "editor: threshold 6,00 %, Dentro de política"
 expect "created: " "created: 5 in force, the older line ended"
 expect "again: " "again: Aurora Lager 30 L 5,50 %, Dentro de política, Activo; 3 historic"
 expect "thresholds: " "thresholds: * fronts, * rows"
+expect "back on: " "back on: Condiciones Comerciales para Hotel Mirador del Puerto"
 expect "agreements: " "agreements: 2 live, light [1-9]*"
 expect "historic agreements: " "historic agreements: 1 agreements"
 expect "cards: " "cards: 3 cards"
-play_pictures "$sequence" second "$home" commterms-lines commterms-editor commterms-thresholds commterms-agreements \
-  commterms-cards
+play_pictures "$sequence" second "$home" commterms-main commterms-lines commterms-editor commterms-thresholds \
+  commterms-agreements commterms-cards
 play_only_own_lines second
 echo "play $sequence: $(outcome "again: "); $(outcome "agreements: ")"

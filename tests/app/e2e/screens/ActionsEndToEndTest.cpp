@@ -7,6 +7,9 @@
 
 #include <curl/curl.h>
 
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+
 #include <algorithm>
 #include <memory>
 
@@ -16,6 +19,7 @@
 #include "app/actions/XoAccionPrincipal.h"
 #include "app/actions/XoCabeceraAccion.h"
 #include "app/actions/XoFiltroAccion.h"
+#include "app/actions/qt/XoAccionViews.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/BackendSession.h"
@@ -98,8 +102,11 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     processFor(0.3);
     picture(app, "actions-list.png");
 
-    // The filter popover: type "Activación de barril" and status "En ejecución".
-    list->mostrarFiltros();
+    // The filter popover, opened by the toolbar's "    Filtros    ": type "Activación de barril" and status
+    // "En ejecución".
+    auto* listView = dynamic_cast<actionsqt::AccionPrincipalWidget*>(navigator.viewFor(list));
+    ASSERT_TRUE(listView) << "the list has its toolbar";
+    QTest::mouseClick(listView->filterButton(), Qt::LeftButton);
     auto filter = std::dynamic_pointer_cast<XoFiltroAccion>(navigator.popover());
     ASSERT_TRUE(filter);
     ASSERT_TRUE(processUntil([&] { return !filter->listaTipos().empty() && !filter->listaEstatus().empty(); }, 30));

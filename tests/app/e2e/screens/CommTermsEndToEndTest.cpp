@@ -4,6 +4,9 @@
 // when the screen opens again; and the point of sale's special agreements with their lights.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+
 #include <algorithm>
 #include <memory>
 
@@ -11,6 +14,8 @@
 #include "app/dashboards/PDVAAEEViewController.h"
 #include "app/dashboards/XoCTRules.h"
 #include "app/dashboards/XoCommTerms.h"
+#include "app/dashboards/XoCommTermsMain.h"
+#include "app/dashboards/qt/XoCTViews.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVController.h"
@@ -18,6 +23,7 @@
 #include "packages/kolva/PdvCommCond.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -53,6 +59,21 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
             ui::qt::testing::processUntil([&] { return s->generation() > 0 && !s->loading(); }, 60);
         return s;
     }
+    // The commercial terms screen over the container, as the container presents it, and its "Editar" pressed:
+    // the container opens the lines.
+    static void openLinesByEditar(ui::qt::QtNavigator& navigator, const std::shared_ptr<PVController>& container) {
+        auto main = std::dynamic_pointer_cast<XoCommTermsMain>(
+            PdvDetailServices::current().makeScreen(XoCommTermsMain::kClassName, kZsrt));
+        ASSERT_TRUE(main);
+        main->setCuadroDeMandoDelegate(container.get());
+        navigator.present(main, ui::Presentation::fullScreen());
+        ui::qt::testing::processFor(0.4);
+        auto* view = dynamic_cast<dashboardsqt::XoCommTermsMainView*>(navigator.viewFor(main));
+        ASSERT_TRUE(view) << "the commercial terms screen has its view";
+        ASSERT_TRUE(view->detailButton(1));
+        EXPECT_EQ(view->detailButton(1)->accessibleName(), QStringLiteral("Editar"));
+        QTest::mouseClick(view->detailButton(1), Qt::LeftButton);
+    }
     static int rowOfMaterial(const XoCommTerms& s, std::u16string_view material) {
         for (int r = 0; r < s.table().numberOfRows(); ++r)
             if (s.table().row(r).material == material)
@@ -85,7 +106,7 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     ui::qt::testing::processFor(0.3);
 
     // The lines: in force, ending today and awaiting approval; the ended ones under "Históricas".
-    container->metodoDelegadoCommTerms();
+    openLinesByEditar(navigator, container);
     auto lines = shownModal<XoCommTerms>(navigator);
     ASSERT_TRUE(lines) << "the lines screen did not open";
     ui::qt::testing::processFor(0.3);
@@ -169,7 +190,7 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     // Opened again: the new line is in force; the ended one is historic.
     for (const auto& modal : navigator.modals())
         navigator.dismiss(modal);
-    container->metodoDelegadoCommTerms();
+    openLinesByEditar(navigator, container);
     lines = shownModal<XoCommTerms>(navigator);
     ASSERT_TRUE(lines);
     ui::qt::testing::processFor(0.3);
