@@ -75,6 +75,7 @@ class AgendaWeekSource {
         std::vector<GridActivity> activities;
         std::map<std::u16string, int64_t> minutesByType;
     };
+    // The week's blocks, laid out. Called on a background thread (the agenda's overlay shows meanwhile).
     virtual Week week(platform::Date first, platform::Date last) = 0;
     // The unplanned activities, in the list's order.
     virtual std::vector<SourceRow> unplanned() { return {}; }

@@ -61,18 +61,39 @@ void XoWeekCalendar::build(WeekWindow window, std::optional<AgendaLoadingOverlay
     notifyChanged();
     // The screen may be gone when the queue runs: a closed agenda builds nothing.
     std::weak_ptr<Screen> weak = weak_from_this();
-    platform::MainQueue::async([weak, window] {
+    const std::uint64_t generation = ++generation_;
+    ++inFlight_;
+    platform::MainQueue::async([weak, window, generation] {
         if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
-            self->install(window);
+            self->read(window, generation);
     });
 }
 
-void XoWeekCalendar::install(WeekWindow window) {
-    if (closed_)
+void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation) {
+    if (closed_) {
+        --inFlight_;
         return;
-    AgendaWeekSource::Week week;
-    if (source_)
-        week = source_->week(window.first, window.last);
+    }
+    // A week of thousands of activities takes a while to read and lay out: the overlay stays meanwhile.
+    std::weak_ptr<Screen> weak = weak_from_this();
+    platform::performInBackground(
+        [weak, source = source_, window, generation] {
+            auto week = std::make_shared<AgendaWeekSource::Week>();
+            if (source)
+                *week = source->week(window.first, window.last);
+            platform::MainQueue::async([weak, window, week, generation] {
+                if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
+                    self->install(window, std::move(*week), generation);
+            });
+        },
+        "XoWeekCalendarRead");
+}
+
+void XoWeekCalendar::install(WeekWindow window, AgendaWeekSource::Week week, std::uint64_t generation) {
+    --inFlight_;
+    // Only the week asked for last is put in place; reads may come back in any order.
+    if (closed_ || generation != generation_)
+        return;
     badgeDays_ = WeekAgenda::accompanimentDays(week.diasAcompa);
     agenda_->weekInstalled();
     overlay_.reset();

@@ -59,6 +59,13 @@ class XoWeekCalendarTest : public testing::ShellTest {
             screen->viewDidLoad();
         return screen;
     }
+    // The week is read on a background thread: runs the main queue until it is in place (a hang ends the test).
+    static void built(XoWeekCalendar& agenda) {
+        platform::MainQueue::runUntilIdle();
+        while (agenda.busy())
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        platform::MainQueue::runUntilIdle();
+    }
 
     platform::TimeZone zone_ = testdates::zoneWithOffset(1);
     // Wednesday 16 March 2016, 10:00.
@@ -76,7 +83,7 @@ TEST_F(XoWeekCalendarTest, OpensOnTheCurrentWeekAndIgnoresMovesWhileBuilding) {
     EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 14 - Mar 18, 2016)");
     EXPECT_TRUE(agenda->building());
     EXPECT_FALSE(agenda->nextWeek());
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_FALSE(agenda->building());
     ASSERT_EQ(source_->asked.size(), 1u);
     EXPECT_EQ(source_->asked[0].first, local(zone_, 2016, 3, 14));
@@ -90,11 +97,11 @@ TEST_F(XoWeekCalendarTest, OpensOnTheCurrentWeekAndIgnoresMovesWhileBuilding) {
     EXPECT_FALSE(agenda->nextWeek());
     EXPECT_EQ(agenda->header().title, u"Semana 12 (Mar 21 - Mar 25, 2016)");
     EXPECT_EQ(agenda->header().dayTitles.front(), u"Lun 21");
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     ASSERT_EQ(source_->asked.size(), 2u);
     EXPECT_EQ(source_->asked[1].second, local(zone_, 2016, 3, 26));
     EXPECT_TRUE(agenda->previousWeek());
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 14 - Mar 18, 2016)");
 }
 
@@ -108,7 +115,7 @@ TEST_F(XoWeekCalendarTest, TheLoadingOverlayShowsWhileAWeekIsBuilt) {
     EXPECT_TRUE(agenda->loadingOverlay()->wholeView);
     EXPECT_EQ(agenda->loadingOverlay()->text, u"Obteniendo actividades ...");
     EXPECT_EQ(agenda->weeksShown(), 0);
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_FALSE(agenda->loadingOverlay());
     EXPECT_EQ(agenda->weeksShown(), 1);
 
@@ -116,7 +123,7 @@ TEST_F(XoWeekCalendarTest, TheLoadingOverlayShowsWhileAWeekIsBuilt) {
     ASSERT_TRUE(agenda->loadingOverlay());
     EXPECT_FALSE(agenda->loadingOverlay()->wholeView);
     EXPECT_EQ(agenda->loadingOverlay()->text, u"");
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_FALSE(agenda->loadingOverlay());
     EXPECT_EQ(agenda->weeksShown(), 2);
 }
@@ -126,7 +133,7 @@ TEST_F(XoWeekCalendarTest, ClosingAsksForASynchronisationAndForgetsTheWeek) {
     auto agenda = openAgenda();
     ASSERT_TRUE(agenda);
     EXPECT_EQ(agenda->header().title, u"Semana 14 (Abr 4 - Abr 8, 2016)");
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     agenda->close();
     EXPECT_EQ(syncQuestions_, 1);
     EXPECT_EQ(defaults().stringForKey(kSavedDateKey), u"NODATE");
@@ -142,16 +149,16 @@ TEST_F(XoWeekCalendarTest, ACreationBringsBackTheSavedWeek) {
     ASSERT_TRUE(agenda);
     agenda->nuevaActividad({20, 703, 220, 40});  // before the first week
     EXPECT_FALSE(navigator_.popover());
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     ASSERT_TRUE(agenda->nextWeek());
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_EQ(agenda->header().title, u"Semana 15 (Abr 11 - Abr 15, 2016)");
 
     navigator_.showPopover(std::make_shared<XoPickerViewController>(), {320, 140}, agenda, {20, 703, 220, 40});
     agenda->refrescoDatosActividad();
     EXPECT_FALSE(navigator_.popover());
     EXPECT_EQ(agenda->header().title, u"Semana 14 (Abr 4 - Abr 8, 2016)");
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     ASSERT_FALSE(source_->asked.empty());
     EXPECT_EQ(source_->asked.back().first, local(zone_, 2016, 4, 4));
     EXPECT_EQ(source_->asked.back().second, local(zone_, 2016, 4, 10));
