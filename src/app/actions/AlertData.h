@@ -79,6 +79,7 @@ struct AlertListFacts {
     std::optional<std::u16string> pointOfSaleName;  // NAME of the point-of-sale head of BP_NUMBER, if any
     std::optional<std::u16string> categoryText;     // of the alert's type and category
     bool hasLiveResult = false;                      // an expiry alert with a result not marked deleted
+    bool operator==(const AlertListFacts&) const = default;
 };
 
 // An operation that the package refused; `what()` is its description.
