@@ -184,7 +184,7 @@ AlertListRow XoAlertList::row(const AlertRow& a) const {
 // XoAlertExpandList --------------------------------------------------------------------------------------------------
 
 XoAlertExpandList::XoAlertExpandList(std::vector<AlertRow> alerts, std::shared_ptr<AlertData> data)
-    : AlertListBase(std::move(alerts), std::move(data)) {}
+    : AlertListBase(std::move(alerts), std::move(data)), loading_(!alerts_.empty()) {}
 
 std::u16string XoAlertExpandList::title() const {
     if (alerts_.empty() || !alerts::priorityOf(alerts_.front().priority))
@@ -193,10 +193,9 @@ std::u16string XoAlertExpandList::title() const {
 }
 
 void XoAlertExpandList::viewDidLoad() {
-    if (alerts_.empty() || loading_)
+    if (alerts_.empty() || readStarted_)
         return;
-    loading_ = true;
-    notifyChanged();
+    readStarted_ = true;
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::performInBackground(
         [weak, data = data_, alerts = alerts_] {

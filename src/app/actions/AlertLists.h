@@ -107,12 +107,13 @@ class XoAlertExpandList : public AlertListBase {
     // The bar's title, by the first alert's priority.
     std::u16string title() const override;
     ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
-    // Starts the read of the rows' facts (the list shows its loading row until they are in).
+    // Starts the read of the rows' facts: a list with alerts shows its loading row from its making until they are
+    // in, so that the table made before it appears asks no row.
     void viewDidLoad() override;
     int numberOfRows(int section) const override;
     ui::CellModel cell(ui::IndexPath path) const override;
     void tapRow(ui::IndexPath path) override;
-    // The row of an alert, from the facts read; an alert read before them (or without viewDidLoad) asks alone.
+    // The row of an alert, from the facts read; an alert asked for before them is read alone.
     AlertListRow row(const AlertRow& a) const override;
     // The rows' facts are still being read.
     bool loading() const { return loading_; }
@@ -129,7 +130,8 @@ class XoAlertExpandList : public AlertListBase {
   private:
     std::weak_ptr<XoAlertExpandListDelegate> delegate_;
     std::map<std::u16string, AlertListFacts> facts_;  // by ALERT_ID
-    bool loading_ = false;
+    bool loading_ = false;      // from the start until the facts are in (a list with alerts)
+    bool readStarted_ = false;
 };
 
 class XoAlertHistory : public ui::Screen, public ui::TableSource {

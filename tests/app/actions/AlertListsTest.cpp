@@ -81,7 +81,10 @@ TEST_F(AlertListsTest, FullListRowsNameThePointOfSale) {
     auto noDate = alert(u"A3", u"3", u"ZT10", u"Z09");
     noDate.expiryDate.reset();
     data_->add(noDate);
-    XoAlertExpandList list(data_->byPriority(u"3"), data_);
+    auto shown = std::make_shared<XoAlertExpandList>(data_->byPriority(u"3"), data_);
+    navigator_.present(shown, ui::Presentation::formSheet({700, 720}));
+    loaded(*shown);
+    const auto& list = *shown;
     EXPECT_EQ(list.title(), u"Prioridad Alta");
     EXPECT_EQ(list.cell({0, 0}).texts,
               (std::vector<std::u16string>{u"Comercial en Bar Sol", u"Vencimiento: 15/01/2027"}));
@@ -135,12 +138,12 @@ TEST_F(AlertListsTest, TheFullListReadsItsRowsInOneReadBehindALoadingRow) {
     tabs->overview()->tapInSection(0);
     auto list = std::dynamic_pointer_cast<XoAlertExpandList>(navigator_.modals().at(0));
     ASSERT_TRUE(list);
-    if (list->loading()) {  // the read may already be back
-        ASSERT_EQ(list->numberOfRows(0), 1);
-        EXPECT_EQ(list->cell({0, 0}).texts, std::vector<std::u16string>{u"Cargando ..."});
-        list->tapRow({0, 0});
-        EXPECT_EQ(navigator_.modals().size(), 1u) << "the loading row opens nothing";
-    }
+    // Until the main queue takes the read's result.
+    ASSERT_TRUE(list->loading());
+    ASSERT_EQ(list->numberOfRows(0), 1);
+    EXPECT_EQ(list->cell({0, 0}).texts, std::vector<std::u16string>{u"Cargando ..."});
+    list->tapRow({0, 0});
+    EXPECT_EQ(navigator_.modals().size(), 1u) << "the loading row opens nothing";
     loaded(*list);
     ASSERT_EQ(list->numberOfRows(0), kAlerts);
     EXPECT_EQ(list->rowHeight({0, 0}), std::optional<double>(60));
