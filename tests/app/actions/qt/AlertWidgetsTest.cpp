@@ -169,8 +169,18 @@ TEST_F(AlertWidgetsTest, AHeaderOpensTheFullListWithItsHistoryAndAtrasClosesIt) 
 TEST_F(AlertWidgetsTest, AThousandAlertListBuildsOnlyTheRowsOnScreen) {
     for (int i = 0; i < 1000; ++i)
         data_->add(alert(u"M" + platform::u16(std::to_string(i)), u"5"));
-    auto* overview = overviewOf(showFrontPage());
+    auto* tabs = showFrontPage();
+    auto* overview = overviewOf(tabs);
     ASSERT_TRUE(overview);
+    // The four-digit badge grows to its text.
+    QLabel* badge = nullptr;
+    for (auto* label : tabs->findChildren<QLabel*>(QStringLiteral("tabBadge")))
+        if (label->text() == QStringLiteral("1008"))
+            badge = label;
+    ASSERT_TRUE(badge);
+    // Wider than the 35-point circle, and the text within the pill's straight part and the middle of its ends.
+    EXPECT_GT(badge->width(), 35);
+    EXPECT_GE(badge->width() - badge->height() + 32, QFontMetrics(badge->font()).horizontalAdvance(badge->text()));
     data_->listReads = 0;
     QTest::mouseClick(overview->headers().at(2), Qt::LeftButton);  // critical, high, medium, low
     std::shared_ptr<XoAlertExpandList> list;
