@@ -139,7 +139,11 @@ void XoDropCalendar::loadWeek(AgendaWeekSource::Week week, Date monday) {
 }
 
 void XoDropCalendar::reloadSource() {
-    rows_ = source_ ? source_->unplanned() : std::vector<SourceRow>{};
+    setSourceRows(source_ ? source_->unplanned() : std::vector<SourceRow>{});
+}
+
+void XoDropCalendar::setSourceRows(std::vector<SourceRow> rows) {
+    rows_ = std::move(rows);
     sourceList_->notifyChanged();
     notify();
 }

@@ -133,9 +133,14 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     bool move(int direction);
     // Builds the week, under the overlay when one is given: read on a background thread from the main queue's
     // next turn (a closed agenda reads nothing), then put in place on the main queue.
-    void build(WeekWindow window, std::optional<AgendaLoadingOverlay> overlay);
-    void read(WeekWindow window, std::uint64_t generation);
-    void install(WeekWindow window, AgendaWeekSource::Week week, std::uint64_t generation);
+    // `withList`: the unplanned list is read with the week (the opening).
+    void build(WeekWindow window, std::optional<AgendaLoadingOverlay> overlay, bool withList = false);
+    struct WeekRead {
+        AgendaWeekSource::Week week;
+        std::optional<std::vector<SourceRow>> list;
+    };
+    void read(WeekWindow window, std::uint64_t generation, bool withList);
+    void install(WeekWindow window, WeekRead read, std::uint64_t generation);
 
     RootViewController* menu_;
     std::shared_ptr<AgendaWeekSource> source_;

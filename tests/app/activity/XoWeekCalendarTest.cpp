@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "app/activity/ActivityTestDates.h"
@@ -19,7 +20,15 @@ using testdates::local;
 class CountingWeekSource : public AgendaWeekSource {
   public:
     std::vector<std::pair<platform::Date, platform::Date>> asked;
+    std::atomic<int> readsOnMainThread{0};
+    std::atomic<int> listsRead{0};
+    std::vector<SourceRow> unplanned() override {
+        ++listsRead;
+        readsOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
+        return std::vector<SourceRow>(3);
+    }
     Week week(platform::Date first, platform::Date last) override {
+        readsOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
         asked.emplace_back(first, last);
         Week w;
         w.blocks.push_back(AgendaBlock{u"A1", u"Bar Sol", ui::Rect(142, 882, 136, 63), {}, true});
@@ -162,6 +171,21 @@ TEST_F(XoWeekCalendarTest, ACreationBringsBackTheSavedWeek) {
     ASSERT_FALSE(source_->asked.empty());
     EXPECT_EQ(source_->asked.back().first, local(zone_, 2016, 4, 4));
     EXPECT_EQ(source_->asked.back().second, local(zone_, 2016, 4, 10));
+}
+
+// A week of thousands of visits and a list of thousands of unplanned activities: both are read off the main thread
+// while the overlay shows, the list once, with the opening's week.
+TEST_F(XoWeekCalendarTest, TheWeekAndTheListAreReadOffTheMainThread) {
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    EXPECT_TRUE(agenda->loadingOverlay());
+    built(*agenda);
+    EXPECT_EQ(agenda->planner().sourceRows().size(), 3u);
+    ASSERT_TRUE(agenda->nextWeek());
+    built(*agenda);
+    EXPECT_EQ(source_->asked.size(), 2u);
+    EXPECT_EQ(source_->listsRead, 1);
+    EXPECT_EQ(source_->readsOnMainThread, 0);
 }
 
 TEST_F(XoWeekCalendarTest, ClosedWhileBuildingBuildsNothing) {
