@@ -1,8 +1,14 @@
 #include "app/actions/AlertData.h"
 
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <set>
 #include <utility>
 
+#include "app/actions/AlertLooks.h"
+#include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/ZYRQuery.h"
 #include "packages/kolva/Agreements.h"
 #include "packages/kolva/Alerts.h"
 #include "packages/kolva/PdvCustomizing.h"
@@ -73,8 +79,68 @@ void record(F&& f) {
     }
 }
 
+// A few keys are bound as a list; for many the table is read whole and the rows picked here.
+constexpr std::size_t kWholeTableFrom = 64;
+
+std::shared_ptr<objectlayer::ZYRQuery> keyedQuery(const char16_t* entity, const char16_t* keyAttribute,
+                                                 const std::set<std::u16string>& keys) {
+    auto query = objectlayer::ZYRQuery::getInstance();
+    query->from(entity, u"x");
+    if (keys.size() < kWholeTableFrom) {
+        auto wanted = objectlayer::ZYRObjectList::getInstance();
+        for (const auto& k : keys)
+            wanted->addObject(platform::box(k));
+        query->where(objectlayer::ZYRAttributeTest::in(std::u16string(u"x.") + keyAttribute, wanted));
+    }
+    return query;
+}
+
 class PackageAlertData final : public AlertData {
   public:
+    std::vector<AlertListFacts> listFacts(const std::vector<AlertRow>& alerts) override {
+        std::vector<AlertListFacts> out(alerts.size());
+        std::map<std::u16string, std::vector<std::size_t>> byPartner, byExpiry;
+        std::set<std::u16string> partners, expiries;
+        for (std::size_t i = 0; i < alerts.size(); ++i) {
+            if (alerts[i].bpNumber) {
+                byPartner[*alerts[i].bpNumber].push_back(i);
+                partners.insert(*alerts[i].bpNumber);
+            }
+            if (alerts::isExpiry(alerts[i])) {
+                byExpiry[alerts[i].alertId].push_back(i);
+                expiries.insert(alerts[i].alertId);
+            }
+        }
+        if (!partners.empty())
+            forEach<kolva::ZYR_KOLVAPDV_HEAD>(
+                kolva::ZYR_KOLVAPDV_HEAD::findWithQuery(keyedQuery(u"PDV_HEAD", u"PDV_KEY", partners)),
+                [&](const auto& head) {
+                    if (const auto it = byPartner.find(head->PDV_KEY()); it != byPartner.end())
+                        for (const std::size_t i : it->second)
+                            out[i].pointOfSaleName = head->NAME();
+                });
+        if (!expiries.empty())
+            forEach<ZYR_KOLVAA_ALERT_RESULTS>(
+                ZYR_KOLVAA_ALERT_RESULTS::findWithQuery(keyedQuery(u"A_ALERT_RESULTS", u"ALERT_ID", expiries)),
+                [&](const auto& r) {
+                    if (r->isDeletedOrPendingDelete())
+                        return;
+                    if (const auto it = byExpiry.find(r->ALERT_ID()); it != byExpiry.end())
+                        for (const std::size_t i : it->second)
+                            out[i].hasLiveResult = true;
+                });
+        // The category texts are customizing: a small table, read whole.
+        std::map<std::pair<std::u16string, std::u16string>, std::u16string> categories;
+        forEach<kolva::ZYR_KOLVAALERT_CAT_CUST>(kolva::ZYR_KOLVAALERT_CAT_CUST::findAll(), [&](const auto& c) {
+            categories.try_emplace({c->ALERT_TYPE(), c->ALERT_CAT()}, c->ALERT_CAT_DESC());
+        });
+        for (std::size_t i = 0; i < alerts.size(); ++i)
+            if (const auto it = categories.find({alerts[i].type.value_or(u""), alerts[i].category.value_or(u"")});
+                it != categories.end())
+                out[i].categoryText = it->second;
+        return out;
+    }
+
     std::vector<AlertRow> byPriority(const std::u16string& priority) override {
         return rowsOf(ZYR_KOLVAALERT_ACTIVE::findByPriority(priority));
     }
@@ -287,6 +353,24 @@ class PackageAlertData final : public AlertData {
 };
 
 }  // namespace
+
+std::vector<AlertListFacts> AlertData::listFacts(const std::vector<AlertRow>& alerts) {
+    std::vector<AlertListFacts> out;
+    out.reserve(alerts.size());
+    for (const auto& a : alerts) {
+        AlertListFacts f;
+        if (a.bpNumber)
+            if (const auto pdv = pointOfSale(*a.bpNumber))
+                f.pointOfSaleName = pdv->name;
+        f.categoryText = categoryText(a.type.value_or(u""), a.category.value_or(u""));
+        if (alerts::isExpiry(a)) {
+            const auto rs = results(a.alertId);
+            f.hasLiveResult = std::any_of(rs.begin(), rs.end(), [](const AlertResult& r) { return !r.deleted; });
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
 
 std::shared_ptr<AlertData> AlertData::current() {
     auto& d = installedAlertData();

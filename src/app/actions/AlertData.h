@@ -74,6 +74,14 @@ struct AlertPartner {
     bool deleted = false;  // a point of sale marked deleted
 };
 
+// What a row of the full list shows beside the alert itself.
+struct AlertListFacts {
+    std::optional<std::u16string> pointOfSaleName;  // NAME of the point-of-sale head of BP_NUMBER, if any
+    std::optional<std::u16string> categoryText;     // of the alert's type and category
+    bool hasLiveResult = false;                      // an expiry alert with a result not marked deleted
+    bool operator==(const AlertListFacts&) const = default;
+};
+
 // An operation that the package refused; `what()` is its description.
 class AlertOperationError : public std::exception {
   public:
@@ -109,6 +117,10 @@ class AlertData {
     // Partners: the point-of-sale head or the distributor, nullopt when absent.
     virtual std::optional<AlertPartner> pointOfSale(const std::u16string& bpNumber) = 0;
     virtual std::optional<AlertPartner> distributor(const std::u16string& bpNumber) = 0;
+    // The list facts of many alerts at once, in their order. The package's reads them in a few statements for
+    // the whole list (one per table), whatever its length; this default asks per alert.
+    virtual std::vector<AlertListFacts> listFacts(const std::vector<AlertRow>& alerts);
+
     // The latest MES of the special agreement's monthly profitability rows.
     virtual std::optional<platform::Date> lastAmortisation(const std::u16string& agreement) = 0;
 

@@ -1,5 +1,6 @@
 #include "app/actions/AlertFrontPageTabs.h"
 
+#include <cmath>
 #include <utility>
 
 #include "app/actions/AlertTexts.h"
@@ -20,6 +21,19 @@ std::optional<std::u16string> AlertFrontPageTabs::TabButton::badge() const {
     if (count <= 0)
         return std::nullopt;
     return platform::format(u"%d", count);
+}
+
+std::optional<ui::Rect> AlertFrontPageTabs::TabButton::badgeFrame(const ui::TextMetrics& metrics) const {
+    const auto text = badge();
+    if (!text)
+        return std::nullopt;
+    ui::Rect frame = kBadgeFrame;
+    const double needed = std::ceil(metrics.width(*text, badgeFont())) + 2 * kBadgePadding;
+    if (needed > frame.size.width) {
+        frame.origin.x = kBadgeFrame.maxX() - needed;
+        frame.size.width = needed;
+    }
+    return frame;
 }
 
 AlertFrontPageTabs::AlertFrontPageTabs(std::shared_ptr<AlertData> data, std::shared_ptr<TaskNoticeData> tasks)

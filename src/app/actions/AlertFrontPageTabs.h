@@ -21,6 +21,7 @@
 #include "app/shell/DetailViewController.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextLayout.h"
 
 namespace app {
 
@@ -36,6 +37,8 @@ class AlertFrontPageTabs : public ui::Screen,
     static constexpr double kTareasOffset = 230;
     static constexpr double kAvisosOffset = 115;
     static constexpr ui::Rect kBadgeFrame{80, -15, 35, 35};
+    static constexpr double kBadgePadding = 8;  // beside a text wider than the circle
+    static ui::FontSpec badgeFont() { return ui::FontSpec::boldSystem(14); }
     static constexpr double kListX = 10;
     static constexpr double kListY = 90;
     static constexpr double kFadeSeconds = 0.5;
@@ -47,6 +50,9 @@ class AlertFrontPageTabs : public ui::Screen,
         int count = 0;
         // The badge's text ("%d"), none for a count of 0 or less.
         std::optional<std::u16string> badge() const;
+        // Where the badge goes, in the button's coordinates: kBadgeFrame, widened to the left (its right edge
+        // kept) when its text in badgeFont() needs more; none without a badge.
+        std::optional<ui::Rect> badgeFrame(const ui::TextMetrics& metrics) const;
     };
 
     explicit AlertFrontPageTabs(std::shared_ptr<AlertData> data = AlertData::current(),
@@ -68,6 +74,7 @@ class AlertFrontPageTabs : public ui::Screen,
     // navigateMainTableProtocol.
     void navigateToBP(const std::optional<std::u16string>& number, const std::optional<std::u16string>& role) override;
     void updateForFinal() override;
+    void overviewReloaded() override { rebuildButtons(currentTab()); }
 
     // XoTareaListDelegate.
     void dNavigateToBP(const std::optional<std::u16string>& number,

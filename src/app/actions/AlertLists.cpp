@@ -12,7 +12,10 @@
 #include "app/shell/Drawing.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
+#include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Navigator.h"
@@ -55,14 +58,15 @@ ui::CellModel listCell(const AlertListRow& r, ui::Rect markFrame) {
     return c;
 }
 
-ui::CellModel emptyCell() {
+// One centred text in place of the rows: an empty list, or one still being read.
+ui::CellModel messageCell(const std::u16string& text) {
     ui::CellModel c;
     c.height = AlertListBase::kRowHeight;
-    c.texts = {t::kNoExistenAlertas};
+    c.texts = {text};
     c.selectable = false;
     ui::DisplayList d;
-    d.text({0, 0, kListWidth, AlertListBase::kRowHeight}, t::kNoExistenAlertas,
-           XoColorSelector::fontForTextWithSize(18), XoColorSelector::colorForText(), ui::TextAlignment::center);
+    d.text({0, 0, kListWidth, AlertListBase::kRowHeight}, text, XoColorSelector::fontForTextWithSize(18),
+           XoColorSelector::colorForText(), ui::TextAlignment::center);
     c.drawing = std::move(d);
     return c;
 }
@@ -95,7 +99,7 @@ int AlertListBase::numberOfRows(int) const {
 
 ui::CellModel AlertListBase::cell(ui::IndexPath path) const {
     if (alerts_.empty())
-        return emptyCell();
+        return messageCell(t::kNoExistenAlertas);
     if (path.row < 0 || path.row >= static_cast<int>(alerts_.size()))
         return {};
     return listCell(row(alerts_[static_cast<size_t>(path.row)]), kMarkFrame);
@@ -180,7 +184,7 @@ AlertListRow XoAlertList::row(const AlertRow& a) const {
 // XoAlertExpandList --------------------------------------------------------------------------------------------------
 
 XoAlertExpandList::XoAlertExpandList(std::vector<AlertRow> alerts, std::shared_ptr<AlertData> data)
-    : AlertListBase(std::move(alerts), std::move(data)) {}
+    : AlertListBase(std::move(alerts), std::move(data)), loading_(!alerts_.empty()) {}
 
 std::u16string XoAlertExpandList::title() const {
     if (alerts_.empty() || !alerts::priorityOf(alerts_.front().priority))
@@ -188,16 +192,56 @@ std::u16string XoAlertExpandList::title() const {
     return alerts::listPriorityText(alerts_.front().priority);
 }
 
+void XoAlertExpandList::viewDidLoad() {
+    if (alerts_.empty() || readStarted_)
+        return;
+    readStarted_ = true;
+    std::weak_ptr<ui::Screen> weak = weak_from_this();
+    platform::performInBackground(
+        [weak, data = data_, alerts = alerts_] {
+            auto facts = std::make_shared<std::map<std::u16string, AlertListFacts>>();
+            try {
+                auto read = data->listFacts(alerts);
+                for (std::size_t i = 0; i < alerts.size() && i < read.size(); ++i)
+                    facts->try_emplace(alerts[i].alertId, std::move(read[i]));
+            } catch (const std::exception& e) {
+                // The rows then read their facts one by one.
+                MBO_LOG(2, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
+            }
+            platform::MainQueue::async([weak, facts] {
+                if (const auto self = std::static_pointer_cast<XoAlertExpandList>(weak.lock())) {
+                    self->facts_ = std::move(*facts);
+                    self->loading_ = false;
+                    self->notifyChanged();
+                }
+            });
+        },
+        "alert-list");
+}
+
+int XoAlertExpandList::numberOfRows(int section) const {
+    return loading_ ? 1 : AlertListBase::numberOfRows(section);
+}
+
+ui::CellModel XoAlertExpandList::cell(ui::IndexPath path) const {
+    return loading_ ? messageCell(t::kCargando) : AlertListBase::cell(path);
+}
+
+void XoAlertExpandList::tapRow(ui::IndexPath path) {
+    if (!loading_)
+        AlertListBase::tapRow(path);
+}
+
 AlertListRow XoAlertExpandList::row(const AlertRow& a) const {
+    const auto known = facts_.find(a.alertId);
+    const AlertListFacts f = known != facts_.end() ? known->second : data_->listFacts({a}).at(0);
     AlertListRow r;
-    const auto pdv = a.bpNumber ? data_->pointOfSale(*a.bpNumber) : std::nullopt;
-    const auto category = alerts::categoryText(*data_, a);
-    if (pdv && pdv->name && category)
-        r.text = platform::format(t::kEnPdv, *category, *pdv->name);
+    if (f.pointOfSaleName && f.categoryText)
+        r.text = platform::format(t::kEnPdv, *f.categoryText, *f.pointOfSaleName);
     else
         r.text = t::kSinDescripcion;
     r.detail = alerts::expiryText(a);
-    if (alerts::isExpiry(a) && !alerts::liveResults(*data_, a.alertId).empty())
+    if (alerts::isExpiry(a) && f.hasLiveResult)
         r.tienePlan = true;
     else
         r.mark = alerts::priorityColor(a.priority).value_or(ui::Color::clear());

@@ -3,9 +3,14 @@
 // the last twelve months, one section per month), each opening the alert detail for a tapped row. The two lists
 // offer the history through their "Historial" item.
 //
-// Threads: main thread.
+// The full list may hold a thousand alerts: it reads what its rows show of them (point-of-sale names, category
+// texts, results) in one read of the whole list on a background thread, with one "Cargando ..." row meanwhile, and
+// every list gives its rows' height without building their cells, so the table builds only the rows on screen.
+//
+// Threads: main thread; the full list's read runs on a background thread.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +44,7 @@ class AlertListBase : public ui::Screen, public ui::TableSource, public XoAlertD
 
     const ui::TableSource* tableSource() const override { return historyShown_ ? nullptr : this; }
     int numberOfRows(int section) const override;
+    std::optional<double> rowHeight(ui::IndexPath) const override { return kRowHeight; }
     ui::CellModel cell(ui::IndexPath path) const override;
     void tapRow(ui::IndexPath path) override;
 
@@ -101,7 +107,16 @@ class XoAlertExpandList : public AlertListBase {
     // The bar's title, by the first alert's priority.
     std::u16string title() const override;
     ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
+    // Starts the read of the rows' facts: a list with alerts shows its loading row from its making until they are
+    // in, so that the table made before it appears asks no row.
+    void viewDidLoad() override;
+    int numberOfRows(int section) const override;
+    ui::CellModel cell(ui::IndexPath path) const override;
+    void tapRow(ui::IndexPath path) override;
+    // The row of an alert, from the facts read; an alert asked for before them is read alone.
     AlertListRow row(const AlertRow& a) const override;
+    // The rows' facts are still being read.
+    bool loading() const { return loading_; }
     void setDelegate(std::weak_ptr<XoAlertExpandListDelegate> d) { delegate_ = std::move(d); }
 
     void backAction();
@@ -114,6 +129,9 @@ class XoAlertExpandList : public AlertListBase {
 
   private:
     std::weak_ptr<XoAlertExpandListDelegate> delegate_;
+    std::map<std::u16string, AlertListFacts> facts_;  // by ALERT_ID
+    bool loading_ = false;      // from the start until the facts are in (a list with alerts)
+    bool readStarted_ = false;
 };
 
 class XoAlertHistory : public ui::Screen, public ui::TableSource {
@@ -138,6 +156,7 @@ class XoAlertHistory : public ui::Screen, public ui::TableSource {
     ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
     int numberOfSections() const override { return static_cast<int>(meses_.size()); }
     int numberOfRows(int section) const override;
+    std::optional<double> rowHeight(ui::IndexPath) const override { return AlertListBase::kRowHeight; }
     ui::CellModel cell(ui::IndexPath path) const override;
     std::optional<ui::HeaderModel> header(int section) const override;
     void tapRow(ui::IndexPath path) override;

@@ -87,6 +87,7 @@ inline constexpr char16_t kListadoAlertas[] = u"Listado de alertas";
 inline constexpr char16_t kVencimiento[] = u"Vencimiento: %@";
 inline constexpr char16_t kEnPdv[] = u"%@ en %@";
 inline constexpr char16_t kSinDescripcion[] = u"Alerta sin descripción";
+inline constexpr char16_t kCargando[] = u"Cargando ...";  // the full list's row while its rows are read
 inline constexpr char16_t kTienePlan[] = u"Tiene plan";
 inline constexpr char16_t kHistorial[] = u"Historial";
 inline constexpr char16_t kMostrarAlertas[] = u"Mostrar Alertas";

@@ -84,11 +84,15 @@ void MultipleListViewController::tapCard(int index) {
 // MainTableViewController ------------------------------------------------------------------------------------------
 
 MainTableViewController::MainTableViewController(std::shared_ptr<AlertData> data) : data_(std::move(data)) {
-    groups_ = readGroups(*data_, true);
+    if (auto groups = readGroups(*data_, true)) {
+        groups_ = std::move(*groups);
+        known_ = true;
+    }
     rebuildSections();
 }
 
-MainTableViewController::Groups MainTableViewController::readGroups(AlertData& data, bool dropClosed) {
+std::optional<MainTableViewController::Groups> MainTableViewController::readGroups(AlertData& data,
+                                                                                   bool dropClosed) {
     Groups g;
     try {
         for (int i = 0; i < alerts::kPriorityCount; ++i) {
@@ -100,13 +104,16 @@ MainTableViewController::Groups MainTableViewController::readGroups(AlertData& d
     } catch (const std::exception& e) {
         // No package to read (the front page shown before the start-up has opened it): no alerts yet.
         MBO_LOG(4, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
-        return {};
+        return std::nullopt;
     }
     return g;
 }
 
-void MainTableViewController::install(Groups groups) {
-    groups_ = std::move(groups);
+void MainTableViewController::install(std::optional<Groups> groups) {
+    if (!groups)
+        return;  // not readable yet: what is shown stays, and an overview that knew nothing still says so
+    groups_ = std::move(*groups);
+    known_ = true;
     rebuildSections();
     notifyChanged();
 }
@@ -116,11 +123,14 @@ void MainTableViewController::updateAlertList() {
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::performInBackground(
         [weak, data = data_] {
-            Groups groups = readGroups(*data, true);
+            auto groups = readGroups(*data, true);
             platform::MainQueue::async([weak, groups = std::move(groups)]() mutable {
                 if (const auto self = std::static_pointer_cast<MainTableViewController>(weak.lock())) {
+                    const bool read = groups.has_value();
                     self->install(std::move(groups));
                     --self->reloads_;
+                    if (read && self->delegate_)
+                        self->delegate_->overviewReloaded();
                 }
             });
         },
@@ -166,7 +176,7 @@ int MainTableViewController::numberOfSections() const {
 
 std::u16string MainTableViewController::titleForSection(int section) const {
     if (existence_.empty())
-        return t::kNoExistenAlertas;
+        return known_ ? t::kNoExistenAlertas : t::kCargando;
     if (section < 0 || section >= static_cast<int>(existence_.size()))
         return {};
     for (int i = 0; i < alerts::kPriorityCount; ++i)

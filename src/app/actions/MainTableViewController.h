@@ -36,6 +36,8 @@ class navigateMainTableProtocol {
     virtual void navigateToBP(const std::optional<std::u16string>& number,
                               const std::optional<std::u16string>& role) = 0;
     virtual void updateForFinal() = 0;
+    // A background reload has put new groups in place (the badge follows them).
+    virtual void overviewReloaded() {}
 };
 
 // What the full-screen list of one priority tells the overview.
@@ -105,8 +107,11 @@ class MainTableViewController : public ui::Screen,
     static constexpr ui::Size kExpandListSize{700, 720};
     static ui::Color headerTint() { return ui::Color::rgb(32, 85, 39); }
 
-    // Reads the four groups at once, on the calling thread.
+    // Reads the four groups at once, on the calling thread. Before the start-up has opened the package the read
+    // fails: the overview then does not know its alerts (known() false) and shows "Cargando ..." in place of "No
+    // existen Alertas" until a reload reads them.
     explicit MainTableViewController(std::shared_ptr<AlertData> data = AlertData::current());
+    bool known() const { return known_; }
 
     std::u16string className() const override { return kClassName; }
 
@@ -142,12 +147,14 @@ class MainTableViewController : public ui::Screen,
 
   private:
     using Groups = std::array<std::vector<AlertRow>, alerts::kPriorityCount>;
-    static Groups readGroups(AlertData& data, bool dropClosed);
-    void install(Groups groups);
+    // None when the package cannot be read yet.
+    static std::optional<Groups> readGroups(AlertData& data, bool dropClosed);
+    void install(std::optional<Groups> groups);
     void rebuildSections();
 
     std::shared_ptr<AlertData> data_;
     Groups groups_;
+    bool known_ = false;  // the groups were read
     std::vector<char16_t> existence_;
     std::vector<std::shared_ptr<MultipleListViewController>> controllers_;
     navigateMainTableProtocol* delegate_ = nullptr;

@@ -327,7 +327,7 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         std::vector<GridActivity> grid;
         for (const auto& e : list.entries)
             grid.push_back(e.activity);
-        const auto records = geometry.layout(grid);
+        const WidthLookup records(geometry.layout(grid));
         const KolvaPartners partners;
         for (const auto& e : list.entries) {
             const WeekActivity& a = e.activity;

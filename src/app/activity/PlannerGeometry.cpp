@@ -134,93 +134,54 @@ namespace {
 bool containsId(const std::vector<const GridActivity*>& list, const std::u16string& id) {
     return std::any_of(list.begin(), list.end(), [&](const GridActivity* g) { return g->id == id; });
 }
-bool hasRecord(const std::vector<WidthRecord>& list, const std::u16string& id) {
-    return std::any_of(list.begin(), list.end(), [&](const WidthRecord& r) { return r.actId == id; });
-}
-int32_t largestWidth(const std::vector<WidthRecord>& list) {
-    int32_t m = 0;
-    for (const auto& r : list)
-        m = std::max(m, r.actWidth);
-    return m;
-}
 }  // namespace
+
+PlannerGeometry::Span PlannerGeometry::spanOf(const GridActivity& a) const {
+    Span s;
+    if (!a.dateIni)
+        return s;
+    const auto c = calendar_.components(*a.dateIni);
+    if (!c)
+        return s;
+    s.dated = true;
+    s.month = c->year * 12 + c->month;
+    const auto gmtDay = [](Date d) {
+        const auto g = platform::Calendar::gmt().components(d);
+        return g ? g->day : 0;
+    };
+    s.dayIni = gmtDay(*a.dateIni);
+    s.hasFin = a.dateFin.has_value();
+    s.dayFin = a.dateFin ? gmtDay(*a.dateFin) : 0;
+    const auto sa = start(a);
+    const auto ea = end(a);
+    if (sa && ea) {
+        s.timed = true;
+        s.start = sa->timeIntervalSinceReferenceDate();
+        s.end = ea->timeIntervalSinceReferenceDate();
+    }
+    return s;
+}
+
+bool PlannerGeometry::overlaps(const GridActivity& a, const Span& sa, const GridActivity& b, const Span& sb) {
+    if (!sa.dated || !sa.timed || !sb.dated || !sb.timed || b.id == a.id || sa.month != sb.month)
+        return false;
+    if (!(sa.dayIni == sb.dayIni || sb.dayIni == sa.dayFin || (sa.hasFin && sb.hasFin && sa.dayFin == sb.dayFin)))
+        return false;
+    // A b of zero length starting at a's start or ending at its end counts too.
+    return (sa.start <= sb.start && sb.start < sa.end) || (sb.end > sa.start && !(sb.start > sa.start && sb.end > sa.end));
+}
 
 std::vector<const GridActivity*> PlannerGeometry::overlapping(const GridActivity& a,
                                                               const std::vector<GridActivity>& entries,
                                                               const std::vector<const GridActivity*>& without) const {
     std::vector<const GridActivity*> result;
-    if (!a.dateIni || containsId(without, a.id))
+    if (containsId(without, a.id))
         return result;
-    const auto ac = calendar_.components(*a.dateIni);
-    const auto sa = start(a);
-    const auto ea = end(a);
-    if (!ac || !sa || !ea)
-        return result;
-    const auto gmtDay = [](std::optional<Date> d) -> int32_t {
-        if (!d)
-            return 0;
-        const auto c = platform::Calendar::gmt().components(*d);
-        return c ? c->day : 0;
-    };
-    for (const auto& b : entries) {
-        if (b.id == a.id || !b.dateIni || containsId(without, b.id))
-            continue;
-        const auto bc = calendar_.components(*b.dateIni);
-        if (!bc || bc->year != ac->year || bc->month != ac->month)
-            continue;
-        const int32_t aIni = gmtDay(a.dateIni), aFin = gmtDay(a.dateFin);
-        const int32_t bIni = gmtDay(b.dateIni), bFin = gmtDay(b.dateFin);
-        if (!(aIni == bIni || bIni == aFin || (a.dateFin && b.dateFin && aFin == bFin)))
-            continue;
-        const auto sb = start(b);
-        const auto eb = end(b);
-        if (!sb || !eb)
-            continue;
-        const double Sa = sa->timeIntervalSinceReferenceDate(), Ea = ea->timeIntervalSinceReferenceDate();
-        const double Sb = sb->timeIntervalSinceReferenceDate(), Eb = eb->timeIntervalSinceReferenceDate();
-        if ((Sa <= Sb && Sb < Ea) || (Eb > Sa && !(Sb > Sa && Eb > Ea)))
+    const Span sa = spanOf(a);
+    for (const auto& b : entries)
+        if (!containsId(without, b.id) && overlaps(a, sa, b, spanOf(b)))
             result.push_back(&b);
-    }
     return result;
-}
-
-std::vector<WidthRecord> PlannerGeometry::widthForNode(const GridActivity& node,
-                                                       const std::vector<GridActivity>& entries,
-                                                       std::vector<const GridActivity*>& path) const {
-    std::vector<WidthRecord> records;
-    if (path.empty()) {
-        const auto next = overlapping(node, entries, {});
-        if (next.empty())
-            return {WidthRecord{node.id, 1, 0, 0}};
-        std::vector<const GridActivity*> p{&node};
-        for (const GridActivity* b : next)
-            if (!hasRecord(records, b->id)) {
-                auto sub = widthForNode(*b, entries, p);
-                records.insert(records.end(), sub.begin(), sub.end());
-            }
-        if (!node.id.empty())
-            records.push_back(WidthRecord{node.id, largestWidth(records), 0, 0});
-        return records;
-    }
-    const auto depth = static_cast<int32_t>(path.size());
-    const auto next = overlapping(node, entries, path);
-    if (next.empty()) {
-        if (node.id.empty())
-            return {};
-        return {WidthRecord{node.id, depth + 1, depth, 0}};
-    }
-    for (const GridActivity* b : next) {
-        if (std::find(path.begin(), path.end(), b) != path.end())
-            continue;
-        path.push_back(&node);
-        if (!hasRecord(records, b->id)) {
-            auto sub = widthForNode(*b, entries, path);
-            records.insert(records.end(), sub.begin(), sub.end());
-        }
-        path.pop_back();
-    }
-    records.push_back(WidthRecord{node.id, largestWidth(records), depth, 0});
-    return records;
 }
 
 std::vector<WidthRecord> PlannerGeometry::layout(std::vector<GridActivity>& entries) const {
@@ -231,18 +192,139 @@ std::vector<WidthRecord> PlannerGeometry::layout(std::vector<GridActivity>& entr
     };
     std::stable_sort(entries.begin(), entries.end(),
                      [&](const GridActivity& x, const GridActivity& y) { return span(x) > span(y); });
-    std::vector<WidthRecord> all;
-    for (const auto& e : entries) {
-        if (hasRecord(all, e.id))
+
+    const std::size_t n = entries.size();
+    std::vector<Span> spans;
+    spans.reserve(n);
+    for (const auto& e : entries)
+        spans.push_back(spanOf(e));
+
+    // The activities that can meet others, by month, ordered by the earlier of their start and end: whatever
+    // overlaps an activity starts (or ends) before its later time and ends (or starts) after its earlier one.
+    struct Slot {
+        double lo = 0, hi = 0;
+        std::size_t index = 0;
+    };
+    struct Month {
+        std::vector<Slot> slots;
+        double longest = 0;
+    };
+    std::map<int32_t, Month> months;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Span& s = spans[i];
+        if (!s.dated || !s.timed)
             continue;
-        std::vector<const GridActivity*> path;
-        auto records = widthForNode(e, entries, path);
-        const int32_t m = largestWidth(records);
-        for (auto& r : records)
-            r.actPM = m;
-        all.insert(all.end(), records.begin(), records.end());
+        Month& m = months[s.month];
+        const Slot slot{std::min(s.start, s.end), std::max(s.start, s.end), i};
+        m.slots.push_back(slot);
+        m.longest = std::max(m.longest, slot.hi - slot.lo);
+    }
+    for (auto& [key, m] : months)
+        std::sort(m.slots.begin(), m.slots.end(),
+                  [](const Slot& x, const Slot& y) { return x.lo < y.lo || (x.lo == y.lo && x.index < y.index); });
+
+    std::vector<char> placed(n, 0);
+    // The activities not yet placed that overlap entry i, in entry order.
+    const auto next = [&](std::size_t i) {
+        std::vector<std::size_t> out;
+        const Span& s = spans[i];
+        const auto it = months.find(s.month);
+        if (!s.dated || !s.timed || it == months.end())
+            return out;
+        const Month& m = it->second;
+        const double lo = std::min(s.start, s.end), hi = std::max(s.start, s.end);
+        auto k = static_cast<std::size_t>(
+            std::upper_bound(m.slots.begin(), m.slots.end(), hi, [](double v, const Slot& x) { return v < x.lo; }) -
+            m.slots.begin());
+        while (k > 0 && m.slots[k - 1].lo >= lo - m.longest) {
+            const Slot& c = m.slots[--k];
+            if (!placed[c.index] && c.hi >= lo && overlaps(entries[i], s, entries[c.index], spans[c.index]))
+                out.push_back(c.index);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    // Depth first, without recursion: a cluster may hold hundreds of activities at one hour.
+    struct Step {
+        std::size_t node = 0;
+        int32_t depth = 0;
+        std::vector<std::size_t> next;
+        std::size_t at = 0;
+        int32_t widest = 0;  // the largest width recorded below the node
+    };
+    std::vector<WidthRecord> all;
+    std::vector<Step> stack;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (placed[root])
+            continue;
+        const std::size_t first = all.size();
+        placed[root] = 1;
+        stack.push_back(Step{root, 0, next(root)});
+        while (!stack.empty()) {
+            Step& top = stack.back();
+            while (top.at < top.next.size() && placed[top.next[top.at]])
+                ++top.at;
+            if (top.at < top.next.size()) {
+                const std::size_t child = top.next[top.at++];
+                placed[child] = 1;
+                const int32_t depth = top.depth + 1;
+                stack.push_back(Step{child, depth, next(child)});  // `top` is not used past this point
+                continue;
+            }
+            const Step done = std::move(top);
+            stack.pop_back();
+            const std::u16string& id = entries[done.node].id;
+            std::optional<WidthRecord> record;
+            if (done.next.empty()) {
+                // Alone at the top, or the end of a chain.
+                if (done.depth == 0)
+                    record = WidthRecord{id, 1, 0, 0};
+                else if (!id.empty())
+                    record = WidthRecord{id, done.depth + 1, done.depth, 0};
+            } else if (done.depth > 0 || !id.empty()) {
+                record = WidthRecord{id, done.widest, done.depth, 0};
+            }
+            int32_t widest = done.widest;
+            if (record) {
+                widest = std::max(widest, record->actWidth);
+                all.push_back(std::move(*record));
+            }
+            if (!stack.empty())
+                stack.back().widest = std::max(stack.back().widest, widest);
+        }
+        int32_t m = 0;
+        for (std::size_t i = first; i < all.size(); ++i)
+            m = std::max(m, all[i].actWidth);
+        for (std::size_t i = first; i < all.size(); ++i)
+            all[i].actPM = m;
     }
     return all;
+}
+
+WidthLookup::WidthLookup(const std::vector<WidthRecord>& records) {
+    for (const auto& r : records) {
+        const auto [it, fresh] = byId_.try_emplace(r.actId, Entry{r.actXPos, r.actPM, r.actPM});
+        if (!fresh)
+            it->second.lastPM = r.actPM;
+    }
+}
+
+double WidthLookup::blockWidth(const std::u16string& id) const {
+    const auto it = byId_.find(id);
+    if (it == byId_.end() || it->second.firstPM <= 0)
+        return grid::kBlockWidth;
+    return grid::kBlockWidth / it->second.firstPM;
+}
+
+int32_t WidthLookup::xPos(const std::u16string& id) const {
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? 0 : it->second.firstXPos;
+}
+
+int32_t WidthLookup::minimumSize(const std::u16string& id) const {
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? 0 : it->second.lastPM;
 }
 
 double PlannerGeometry::blockWidth(const std::vector<WidthRecord>& records, const std::u16string& id) {
@@ -266,7 +348,7 @@ int32_t PlannerGeometry::minimumSize(const std::vector<WidthRecord>& records, co
     return 0;
 }
 
-std::optional<ui::Rect> PlannerGeometry::blockFrame(const GridActivity& a, const std::vector<WidthRecord>& records,
+std::optional<ui::Rect> PlannerGeometry::blockFrame(const GridActivity& a, const WidthLookup& records,
                                                     const std::map<std::u16string, int64_t>& minutesByType) const {
     const auto s = start(a);
     if (!s)
@@ -278,10 +360,10 @@ std::optional<ui::Rect> PlannerGeometry::blockFrame(const GridActivity& a, const
     int32_t hour = c->hour + o / 3600;
     if (o == 7200)
         hour -= 1;
-    const double share = std::trunc(xPos(records, a.id) * grid::kBlockWidth / std::max(1, minimumSize(records, a.id)));
+    const double share = std::trunc(records.xPos(a.id) * grid::kBlockWidth / std::max(1, records.minimumSize(a.id)));
     const double x = std::trunc((c->weekday - 2) * grid::kColumnWidth + share) + grid::kBlockInset;
     const double y = grid::kRowHeight * hour + (7 * c->minute) / 5 - grid::kRowHeight;
-    return ui::Rect(x, y, blockWidth(records, a.id), blockHeight(a, minutesByType));
+    return ui::Rect(x, y, records.blockWidth(a.id), blockHeight(a, minutesByType));
 }
 
 }  // namespace app

@@ -1,7 +1,10 @@
 // PlannerGeometry: the planner's week grid in numbers. Points and times convert into each other (84 points an
 // hour, 7 points per 5 minutes, day columns 140 points wide from Monday), planned days and times of day join
 // into instants, durations become block heights, and overlapping activities of one day share their column in
-// sub-columns found by walking the chain of overlaps from the longest activity.
+// sub-columns found by walking the chain of overlaps from the longest activity. The walk reads each activity's
+// joined start and end once and, for each activity it reaches, looks only at the not yet placed activities of the
+// same month whose times can meet it, so a week with hundreds of activities at one hour is laid out in bounded
+// work.
 //
 // The data model keeps the planned day (DATE_INI, DATE_FIN: the day's midnight in GMT) apart from the time of day
 // (TIME_INI, TIME_FIN); joining them follows the rules below, which place a block by the zone's offset on its day.
@@ -57,6 +60,25 @@ struct WidthRecord {
     int32_t actPM = 0;     // sub-columns of its whole cluster
 };
 
+// The records by activity, for the frames of a whole week: the first record of an id gives its width and sub-column,
+// the last one its cluster's sub-column count.
+class WidthLookup {
+  public:
+    WidthLookup() = default;
+    WidthLookup(const std::vector<WidthRecord>& records);  // NOLINT(google-explicit-constructor): a view of them
+    double blockWidth(const std::u16string& id) const;
+    int32_t xPos(const std::u16string& id) const;
+    int32_t minimumSize(const std::u16string& id) const;
+
+  private:
+    struct Entry {
+        int32_t firstXPos = 0;
+        int32_t firstPM = 0;
+        int32_t lastPM = 0;
+    };
+    std::map<std::u16string, Entry> byId_;
+};
+
 class PlannerGeometry {
   public:
     explicit PlannerGeometry(const platform::TimeZone& zone) : zone_(zone), calendar_(zone) {}
@@ -93,10 +115,10 @@ class PlannerGeometry {
     // The activities of `entries` that overlap `a` on its day, in entry order, leaving out the ids of `without`.
     std::vector<const GridActivity*> overlapping(const GridActivity& a, const std::vector<GridActivity>& entries,
                                                  const std::vector<const GridActivity*>& without) const;
-    // The width records of the overlap chain that starts at `node` (its sub-column count not yet applied).
-    std::vector<WidthRecord> widthForNode(const GridActivity& node, const std::vector<GridActivity>& entries,
-                                          std::vector<const GridActivity*>& path) const;
-    // Sorts the entries longest first and lays out every cluster; returns the records of all of them.
+    // Sorts the entries longest first and lays out every cluster; returns the records of all of them. From each
+    // activity not yet placed, in that order, the walk goes depth first to the activities that overlap the one it
+    // stands on and are not yet placed, in entry order: an activity's sub-column is its depth in the walk, its
+    // width the deepest depth below it plus one, and the cluster's sub-column count the largest of those.
     std::vector<WidthRecord> layout(std::vector<GridActivity>& entries) const;
 
     // Lookups over the records: a block's width, its sub-column and its cluster's sub-column count.
@@ -105,10 +127,24 @@ class PlannerGeometry {
     static int32_t minimumSize(const std::vector<WidthRecord>& records, const std::u16string& id);
 
     // The frame of an activity's block, or nothing when it has no block (no start, or a Saturday start).
-    std::optional<ui::Rect> blockFrame(const GridActivity& a, const std::vector<WidthRecord>& records,
+    std::optional<ui::Rect> blockFrame(const GridActivity& a, const WidthLookup& records,
                                        const std::map<std::u16string, int64_t>& minutesByType) const;
 
   private:
+    // What the overlap test reads of an activity, computed once per layout.
+    struct Span {
+        bool dated = false;   // has a DATE_INI
+        bool timed = false;   // has a joined start and end
+        int32_t month = 0;    // year * 12 + month of DATE_INI, local
+        int32_t dayIni = 0;   // day of the month of DATE_INI in GMT
+        int32_t dayFin = 0;   // of DATE_FIN, 0 without one
+        bool hasFin = false;  // DATE_FIN set
+        double start = 0, end = 0;  // joined, seconds since the reference date
+    };
+    Span spanOf(const GridActivity& a) const;
+    // Whether b counts as overlapping a (ids, month, days and times as the overlap list takes them).
+    static bool overlaps(const GridActivity& a, const Span& sa, const GridActivity& b, const Span& sb);
+
     int32_t offsetHours(platform::Date d) const { return zone_.secondsFromGmt(d) / 3600; }
 
     platform::TimeZone zone_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <unordered_set>
 
 #include "app/activity/PlannerDrop.h"
 
@@ -62,17 +63,21 @@ WeekEntryList buildWeekEntries(const std::vector<WeekActivity>& open, const std:
         if (shortEnough(a, geometry))
             list.entries.push_back(std::move(entry));
     }
+    // The open entries' ids, looked up once per closed activity (a week may hold thousands of each).
+    std::unordered_set<std::u16string> shownIds;
+    for (const auto& e : list.entries)
+        shownIds.insert(e.activity.id);
     for (const auto& a : closed) {
         markAccompaniment(a, geometry, list.diasAcompa);
         if (oneOf(a.type, {u"ZP62", u"ZS62", u"ZA62"}))
             continue;
-        const bool shown = std::any_of(list.entries.begin(), list.entries.end(),
-                                       [&](const GridEntry& e) { return e.activity.id == a.id; });
-        if (shown || a.status == status::kCancelled)
+        if (shownIds.count(a.id) > 0 || a.status == status::kCancelled)
             continue;
         GridEntry entry{a, list.nextTag++, false};
-        if (shortEnough(a, geometry))
+        if (shortEnough(a, geometry)) {
+            shownIds.insert(a.id);
             list.entries.push_back(std::move(entry));
+        }
     }
     return list;
 }

@@ -139,7 +139,11 @@ void XoDropCalendar::loadWeek(AgendaWeekSource::Week week, Date monday) {
 }
 
 void XoDropCalendar::reloadSource() {
-    rows_ = source_ ? source_->unplanned() : std::vector<SourceRow>{};
+    setSourceRows(source_ ? source_->unplanned() : std::vector<SourceRow>{});
+}
+
+void XoDropCalendar::setSourceRows(std::vector<SourceRow> rows) {
+    rows_ = std::move(rows);
     sourceList_->notifyChanged();
     notify();
 }
@@ -405,9 +409,13 @@ Date XoDropCalendar::planDay(Date at) const {
 
 void XoDropCalendar::relayout(const std::vector<WidthRecord>& records, const std::u16string& dropped) {
     refitted_.clear();
+    const WidthLookup lookup(records);
+    std::map<std::u16string, const GridActivity*> byId;
+    for (const auto& a : activities_)
+        byId.try_emplace(a.id, &a);
     for (auto& b : blocks_)
-        if (const auto* a = activityFor(b.activityId))
-            if (const auto frame = geometry_.blockFrame(*a, records, minutesByType_)) {
+        if (const auto it = byId.find(b.activityId); it != byId.end())
+            if (const auto frame = geometry_.blockFrame(*it->second, lookup, minutesByType_)) {
                 if (b.activityId != dropped && !(*frame == b.frame))
                     refitted_.push_back(b.activityId);
                 b.frame = *frame;

@@ -75,6 +75,7 @@ class AgendaWeekSource {
         std::vector<GridActivity> activities;
         std::map<std::u16string, int64_t> minutesByType;
     };
+    // The week's blocks, laid out. Called on a background thread (the agenda's overlay shows meanwhile).
     virtual Week week(platform::Date first, platform::Date last) = 0;
     // The unplanned activities, in the list's order.
     virtual std::vector<SourceRow> unplanned() { return {}; }
@@ -160,6 +161,8 @@ class XoDropCalendar {
     void loadWeek(AgendaWeekSource::Week week, platform::Date monday);
     // Reads the unplanned activities again.
     void reloadSource();
+    // The list's rows read elsewhere (the agenda's opening reads them on its background thread).
+    void setSourceRows(std::vector<SourceRow> rows);
     // The list by the filters' criteria (all unplanned activities when none is set); the criteria are kept for
     // the next opening of the filters.
     void search(const SourceCriteria& criteria, platform::Date now);

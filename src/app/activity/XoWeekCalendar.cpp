@@ -48,31 +48,61 @@ void XoWeekCalendar::viewDidLoad() {
                                    }));
     const WeekWindow window = agenda_->open();
     header_ = agenda_->firstHeader();
-    planner_->reloadSource();
     AgendaLoadingOverlay overlay;
     overlay.text = AgendaLoadingOverlay::kText;
-    build(window, overlay);
+    // The unplanned list is read with the first week, under the same overlay: it may hold thousands of rows.
+    build(window, overlay, true);
 }
 
-void XoWeekCalendar::build(WeekWindow window, std::optional<AgendaLoadingOverlay> overlay) {
+void XoWeekCalendar::build(WeekWindow window, std::optional<AgendaLoadingOverlay> overlay, bool withList) {
     window_ = window;
     if (overlay)
         overlay_ = std::move(overlay);  // one still shown is replaced
     notifyChanged();
     // The screen may be gone when the queue runs: a closed agenda builds nothing.
     std::weak_ptr<Screen> weak = weak_from_this();
-    platform::MainQueue::async([weak, window] {
+    const std::uint64_t generation = ++generation_;
+    ++inFlight_;
+    platform::MainQueue::async([weak, window, generation, withList] {
         if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
-            self->install(window);
+            self->read(window, generation, withList);
     });
 }
 
-void XoWeekCalendar::install(WeekWindow window) {
-    if (closed_)
+void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, bool withList) {
+    if (closed_) {
+        --inFlight_;
         return;
-    AgendaWeekSource::Week week;
-    if (source_)
-        week = source_->week(window.first, window.last);
+    }
+    // A week of thousands of activities takes a while to read and lay out: the overlay stays meanwhile.
+    std::weak_ptr<Screen> weak = weak_from_this();
+    platform::performInBackground(
+        [weak, source = source_, window, generation, withList] {
+            auto read = std::make_shared<WeekRead>();
+            if (source) {
+                read->week = source->week(window.first, window.last);
+                if (withList)
+                    read->list = source->unplanned();
+            } else if (withList) {
+                read->list.emplace();
+            }
+            platform::MainQueue::async([weak, window, read, generation] {
+                if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
+                    self->install(window, std::move(*read), generation);
+            });
+        },
+        "XoWeekCalendarRead");
+}
+
+void XoWeekCalendar::install(WeekWindow window, WeekRead read, std::uint64_t generation) {
+    --inFlight_;
+    // The list read with an opening's week is kept even when a newer week superseded that week.
+    if (read.list && !closed_)
+        planner_->setSourceRows(std::move(*read.list));
+    // Only the week asked for last is put in place; reads may come back in any order.
+    if (closed_ || generation != generation_)
+        return;
+    AgendaWeekSource::Week week = std::move(read.week);
     badgeDays_ = WeekAgenda::accompanimentDays(week.diasAcompa);
     agenda_->weekInstalled();
     overlay_.reset();

@@ -3,12 +3,13 @@
 // arrows and swipes (ignored while a week is being built), and on "Terminado" hands the question of a
 // synchronisation to the menu, forgets the saved week and closes.
 //
-// The week is built on the main queue after the move that asked for it, so a second move made before the first
-// week is installed is ignored; a loading overlay covers the building.
+// The week is read on a background thread after the move that asked for it and installed on the main queue, so a
+// second move made before the first week is installed is ignored; a loading overlay covers the building.
 //
-// Threads: main thread only.
+// Threads: main thread only; the week source's week() runs on a background thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,8 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     const WeekAgenda& agenda() const { return *agenda_; }
     const WeekHeader& header() const { return header_; }
     bool building() const { return agenda_->building(); }
+    // A week read is still out (tests wait for it).
+    bool busy() const { return inFlight_ > 0; }
     // The loading overlay, while a week is being built.
     const std::optional<AgendaLoadingOverlay>& loadingOverlay() const { return overlay_; }
     // How many weeks have been put in place; each new one fades the day grid in (over kGridFadeInSeconds), and
@@ -128,9 +131,16 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
 
   private:
     bool move(int direction);
-    // Builds the week on the main queue, under the overlay when one is given.
-    void build(WeekWindow window, std::optional<AgendaLoadingOverlay> overlay);
-    void install(WeekWindow window);
+    // Builds the week, under the overlay when one is given: read on a background thread from the main queue's
+    // next turn (a closed agenda reads nothing), then put in place on the main queue.
+    // `withList`: the unplanned list is read with the week (the opening).
+    void build(WeekWindow window, std::optional<AgendaLoadingOverlay> overlay, bool withList = false);
+    struct WeekRead {
+        AgendaWeekSource::Week week;
+        std::optional<std::vector<SourceRow>> list;
+    };
+    void read(WeekWindow window, std::uint64_t generation, bool withList);
+    void install(WeekWindow window, WeekRead read, std::uint64_t generation);
 
     RootViewController* menu_;
     std::shared_ptr<AgendaWeekSource> source_;
@@ -153,6 +163,8 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     std::optional<AgendaLoadingOverlay> overlay_;
     int weeksShown_ = 0;
     bool closed_ = false;
+    std::uint64_t generation_ = 0;  // of the last week asked for
+    int inFlight_ = 0;              // weeks asked for and not yet back
 };
 
 // Registers the agenda with the menu ("Mi Agenda").

@@ -1,6 +1,6 @@
 // DashboardData: where the dashboards read their rows. The process installs the KOLVA package's reader (the
 // default); a test installs tables of its own. Every operation runs on the caller's thread (the dashboards call
-// them on their reading threads, and the month choices on the main thread) and may throw the data layer's
+// them on their reading threads, the month choices with them) and may throw the data layer's
 // exceptions, which the dashboards report.
 #pragma once
 

@@ -107,13 +107,16 @@ std::shared_ptr<ZYRQuery> matching(std::initializer_list<std::pair<const char16_
     return query;
 }
 
-// The greatest CODIGMES of an entity's rows whose key attribute matches, or nothing.
+// The greatest CODIGMES of an entity's rows whose key attribute matches (contains the key), or equals it when
+// `exact`; nothing without one.
 std::optional<std::u16string> greatestMonth(const char16_t* entity, const char16_t* keyAttribute,
-                                            const std::u16string& key) {
+                                            const std::u16string& key, bool exact = false) {
     auto query = ZYRQuery::getInstance();
+    std::u16string attribute = std::u16string(u"p.") + keyAttribute;
     query->select(u"MAX(p.CODIGMES)")
         ->from(entity, u"p")
-        ->where(ZYRAttributeTest::match(std::u16string(u"p.") + keyAttribute, platform::box(key)));
+        ->where(exact ? ZYRAttributeTest::equal(std::move(attribute), platform::box(key))
+                      : ZYRAttributeTest::match(std::move(attribute), platform::box(key)));
     const auto answer =
         std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(ZYR_KOLVAKOLVADB::instance()->executeQuery(*query));
     if (!answer || !answer->next())
@@ -155,14 +158,10 @@ class KolvaSalesFigures final : public SalesFigureSource {
         return greatestMonth(u"PDV_VTAS_SKU_DW", u"ID_PDV", key);
     }
 
+    // The latest month the point of sale's year-to-date rows are stored under: the rows hold several months, and
+    // the table's order says nothing about which is the latest.
     std::optional<std::u16string> accumMonth(const std::u16string& key) override {
-        const auto all = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW::findAll();
-        for (int32_t i = 0; all && i < all->size(); ++i) {
-            auto e = std::dynamic_pointer_cast<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW>(all->item(i));
-            if (e && e->ID_PDV() == key)
-                return e->CODIGMES();
-        }
-        return std::nullopt;
+        return greatestMonth(u"PDV_VTAS_ACCUM_AGNO_SKU_DW", u"ID_PDV", key, true);
     }
 
     LastPeriod lastPeriod(const std::u16string& key, SalesKind kind) override {

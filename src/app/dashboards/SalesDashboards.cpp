@@ -32,12 +32,7 @@ void PDVInfoVentasViewController::viewDidAppear() {
     setSegment(0);
     auto data = DashboardData::current();
     auto source = data->salesFigures(period_);
-    try {
-        codes_ = chooseSalesCodes(*source, pdvKey_, withNonBeer(), todayCode(u"yyyyMM"), todayCode(u"dd"), codes_);
-    } catch (...) {  // the data layer's failure is reported like a failed reading
-        showError(std::current_exception());
-    }
-    // New tables, with the lines of the previous reading until the new one hands over.
+    // New tables, with the lines and the titles of the previous reading until the new one hands over.
     const bool monthly = period_ == SalesPeriod::monthly;
     beerTable_ = std::make_unique<SalesTable>(monthly ? SalesTableKind::monthlyBeer : SalesTableKind::dailyBeer,
                                               beerLines_);
@@ -47,12 +42,16 @@ void PDVInfoVentasViewController::viewDidAppear() {
             monthly ? SalesTableKind::monthlyNonBeer : SalesTableKind::dailyNonBeer, nonBeerLines_);
     setTitles();
     const auto key = pdvKey_;
-    const auto codes = codes_;
+    const auto previous = codes_;
     const bool nonBeer = withNonBeer();
     const auto period = period_;
+    const auto todayMonth = todayCode(u"yyyyMM");
+    const auto todayDay = todayCode(u"dd");
+    // The period is chosen with the reading, under the overlay: its queries take a while on a large database.
     startReading<Reading>(
-        [source, key, codes, nonBeer, period] {
+        [source, key, previous, nonBeer, period, todayMonth, todayDay] {
             Reading r;
+            r.codes = chooseSalesCodes(*source, key, nonBeer, todayMonth, todayDay, previous);
             const auto name = source->pointOfSaleName(key);
             if (name)
                 r.title = platform::format(period == SalesPeriod::monthly ? texts::kInfoVentasFmt
@@ -60,12 +59,13 @@ void PDVInfoVentasViewController::viewDidAppear() {
                                            *name);
             else
                 r.title = texts::kInfoVentas;
-            r.beer = readSalesLines(*source, key, SalesKind::beer, codes.beer);
+            r.beer = readSalesLines(*source, key, SalesKind::beer, r.codes.beer);
             if (nonBeer)
-                r.nonBeer = readSalesLines(*source, key, SalesKind::nonBeer, codes.nonBeer);
+                r.nonBeer = readSalesLines(*source, key, SalesKind::nonBeer, r.codes.nonBeer);
             return r;
         },
         [this](Reading r) {
+            codes_ = std::move(r.codes);
             setNavigationTitle(std::move(r.title));
             beerLines_ = std::move(r.beer);
             nonBeerLines_ = std::move(r.nonBeer);
@@ -73,6 +73,7 @@ void PDVInfoVentasViewController::viewDidAppear() {
                 beerTable_->setArrayIV(beerLines_);
             if (nonBeerTable_)
                 nonBeerTable_->setArrayIV(nonBeerLines_);
+            setTitles();
             notifyChanged();
         });
 }

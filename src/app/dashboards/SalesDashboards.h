@@ -69,6 +69,7 @@ class PDVInfoVentasViewController : public DashboardScreen, public PdvDashboardS
 
   private:
     struct Reading {
+        SalesCodes codes;
         std::u16string title;
         std::vector<SalesLine> beer;
         std::vector<SalesLine> nonBeer;

@@ -43,7 +43,7 @@ class SalesFigureSource {
     virtual std::optional<std::u16string> pointOfSaleName(const std::u16string& key) = 0;
     // Monthly beer: the greatest CODIGMES when the point of sale has article rows, else nothing.
     virtual std::optional<std::u16string> lastBeerMonth(const std::u16string& key) = 0;
-    // Monthly: the CODIGMES of the point of sale's first year-to-date article row.
+    // Monthly: the latest CODIGMES of the point of sale's year-to-date article rows (one keyed statement).
     virtual std::optional<std::u16string> accumMonth(const std::u16string& key) = 0;
     // Monthly non-beer, and both kinds daily (month code followed by day code): the maximum query.
     virtual LastPeriod lastPeriod(const std::u16string& key, SalesKind kind) = 0;
@@ -74,7 +74,7 @@ std::optional<SalesFigureRow> chosenAccum(const std::vector<SalesFigureRow>& row
 std::vector<SalesLine> readSalesLines(SalesFigureSource& source, const std::u16string& key, SalesKind kind,
                                       const SalesPeriodCodes& codes);
 
-// The codes a dashboard shows, chosen as it comes on screen (main thread). `todayMonth` is today "yyyyMM",
+// The codes a dashboard shows, chosen as it comes on screen (on its reading thread). `todayMonth` is today "yyyyMM",
 // `todayDay` today "dd". Monthly non-beer is chosen only when `withNonBeer` (company mode VOQ).
 struct SalesCodes {
     SalesPeriodCodes beer;

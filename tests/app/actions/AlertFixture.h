@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -87,6 +88,14 @@ class TableAlertData : public AlertData {
         if (auto* e = find(id))
             return e->row;
         return std::nullopt;
+    }
+    // The reads of list facts, and the number of alerts the last one asked for.
+    std::atomic<int> listReads{0};
+    std::atomic<std::size_t> lastListSize{0};
+    std::vector<AlertListFacts> listFacts(const std::vector<AlertRow>& alerts) override {
+        ++listReads;
+        lastListSize = alerts.size();
+        return AlertData::listFacts(alerts);
     }
     std::vector<AlertResult> results(const std::u16string& id) override {
         auto* e = find(id);

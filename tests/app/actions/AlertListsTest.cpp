@@ -2,9 +2,14 @@
 // alert tab.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "AlertFixture.h"
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 
 namespace app::testing {
 namespace {
@@ -17,6 +22,13 @@ class AlertListsTest : public AlertTest {
     }
     static constexpr ui::Color kRed = ui::Color::rgb(255, 0, 0);
     static constexpr ui::Color kPurple = ui::Color::rgb(127.5, 0, 127.5);
+    // The full list reads its rows on a background thread: runs the main queue until they are in.
+    static void loaded(const XoAlertExpandList& list) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (list.loading() && std::chrono::steady_clock::now() < limit)
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        ASSERT_FALSE(list.loading()) << "the list's read never came back";
+    }
 };
 
 TEST_F(AlertListsTest, APointOfSaleWhoseOnlyAlertIsClosedHasNone) {
@@ -69,7 +81,10 @@ TEST_F(AlertListsTest, FullListRowsNameThePointOfSale) {
     auto noDate = alert(u"A3", u"3", u"ZT10", u"Z09");
     noDate.expiryDate.reset();
     data_->add(noDate);
-    XoAlertExpandList list(data_->byPriority(u"3"), data_);
+    auto shown = std::make_shared<XoAlertExpandList>(data_->byPriority(u"3"), data_);
+    navigator_.present(shown, ui::Presentation::formSheet({700, 720}));
+    loaded(*shown);
+    const auto& list = *shown;
     EXPECT_EQ(list.title(), u"Prioridad Alta");
     EXPECT_EQ(list.cell({0, 0}).texts,
               (std::vector<std::u16string>{u"Comercial en Bar Sol", u"Vencimiento: 15/01/2027"}));
@@ -90,6 +105,7 @@ TEST_F(AlertListsTest, AClosingFromTheFullListRemovesTheRowAndRebuildsTheTab) {
     tabs->overview()->tapInSection(0);
     auto list = std::dynamic_pointer_cast<XoAlertExpandList>(navigator_.modals().at(0));
     ASSERT_TRUE(list);
+    loaded(*list);
     list->tapRow({0, 0});
     auto detail = std::dynamic_pointer_cast<XoAlertDetail>(navigator_.modals().at(1));
     ASSERT_TRUE(detail);
@@ -99,6 +115,47 @@ TEST_F(AlertListsTest, AClosingFromTheFullListRemovesTheRowAndRebuildsTheTab) {
     EXPECT_EQ(list->alerts()[0].alertId, u"C2");
     EXPECT_EQ(tabs->rebuilds(), before + 1);
     EXPECT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"1"));
+}
+
+// A priority of a thousand alerts: the list shows one loading row while it reads what its rows show, all of it in
+// one read of the whole list, and then every row from what was read.
+TEST_F(AlertListsTest, TheFullListReadsItsRowsInOneReadBehindALoadingRow) {
+    constexpr int kAlerts = 1000;
+    for (int i = 0; i < kAlerts; ++i) {
+        const auto id = u"A" + platform::u16(std::to_string(i));
+        if (i % 2 == 0) {
+            data_->add(alert(id, u"1"));
+        } else {
+            data_->add(alert(id, u"1", u"ZT22", u"Z81"));
+            if (i % 4 == 1)
+                data_->addResult(id, u"R10");
+        }
+    }
+    auto page = std::make_shared<DetailViewController>();
+    auto tabs = std::make_shared<AlertFrontPageTabs>(data_);
+    tabs->createLists(*page);
+    data_->listReads = 0;
+    tabs->overview()->tapInSection(0);
+    auto list = std::dynamic_pointer_cast<XoAlertExpandList>(navigator_.modals().at(0));
+    ASSERT_TRUE(list);
+    // Until the main queue takes the read's result.
+    ASSERT_TRUE(list->loading());
+    ASSERT_EQ(list->numberOfRows(0), 1);
+    EXPECT_EQ(list->cell({0, 0}).texts, std::vector<std::u16string>{u"Cargando ..."});
+    list->tapRow({0, 0});
+    EXPECT_EQ(navigator_.modals().size(), 1u) << "the loading row opens nothing";
+    loaded(*list);
+    ASSERT_EQ(list->numberOfRows(0), kAlerts);
+    EXPECT_EQ(list->rowHeight({0, 0}), std::optional<double>(60));
+    for (int r = 0; r < kAlerts; ++r)
+        ASSERT_EQ(list->cell({0, r}).height, 60);
+    EXPECT_EQ(list->cell({0, 0}).texts[0], u"Comercial en Bar Sol");
+    EXPECT_EQ(list->cell({0, 1}).texts[0], u"Caducidad en Bar Sol");
+    EXPECT_TRUE(list->row(*data_->byId(u"A1")).tienePlan);
+    EXPECT_FALSE(list->row(*data_->byId(u"A3")).tienePlan);
+    EXPECT_EQ(list->row(*data_->byId(u"A3")).mark, kRed);
+    EXPECT_EQ(data_->listReads, 1) << "one read for the whole list, none per row";
+    EXPECT_EQ(data_->lastListSize, static_cast<std::size_t>(kAlerts));
 }
 
 TEST_F(AlertListsTest, TheListsOfferTheHistoryOfTheirPartner) {

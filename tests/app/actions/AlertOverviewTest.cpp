@@ -1,7 +1,10 @@
 // The overview by priority: its sections and cards, the badge count, the reloads and what a tap opens.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "AlertFixture.h"
+#include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
 #include "app/actions/MainTableViewController.h"
 
@@ -65,15 +68,62 @@ TEST_F(AlertOverviewTest, NoOpenAlertGivesOneEmptySectionAndNoBadge) {
     EXPECT_TRUE(navigator_.modals().empty());
 }
 
-TEST_F(AlertOverviewTest, APackageThatCannotBeReadShowsNoAlerts) {
+// The front page shown before the start-up has opened the package: the overview cannot know its alerts, so it
+// says it is loading (never "No existen Alertas") and shows no badge; the reload once the package is open shows
+// the alerts and the badge at once.
+TEST_F(AlertOverviewTest, APackageNotOpenYetShowsTheLoadingStateUntilTheReloadReadsIt) {
     struct Unbound : TableAlertData {
-        std::vector<AlertRow> byPriority(const std::u16string&) override {
-            throw AlertOperationError("no package database is bound for KOLVA");
+        std::atomic<bool> open{false};
+        std::vector<AlertRow> byPriority(const std::u16string& priority) override {
+            if (!open)
+                throw AlertOperationError("no package database is bound for KOLVA");
+            return TableAlertData::byPriority(priority);
         }
     };
-    auto o = std::make_shared<MainTableViewController>(std::make_shared<Unbound>());
-    EXPECT_EQ(o->titleForSection(0), u"No existen Alertas");
-    EXPECT_EQ(o->contadorElementos(), 0);
+    auto data = std::make_shared<Unbound>();
+    data->pdvs = data_->pdvs;
+    data->categories = data_->categories;
+    data->add(alert(u"A1", u"1"));
+    data->add(alert(u"A2", u"3"));
+    auto page = std::make_shared<DetailViewController>();
+    auto tabs = std::make_shared<AlertFrontPageTabs>(data);
+    tabs->createLists(*page);
+    auto o = tabs->overview();
+    EXPECT_FALSE(o->known());
+    EXPECT_EQ(titles(*o), std::vector<std::u16string>{u"Cargando ..."});
+    EXPECT_EQ(tabs->buttons().at(0).badge(), std::nullopt);
+
+    // A reload that still cannot read keeps the loading state.
+    tabs->updateAlertList();
+    waitFor([&] { return !o->busy(); });
+    EXPECT_EQ(titles(*o), std::vector<std::u16string>{u"Cargando ..."});
+
+    data->open = true;
+    tabs->updateAlertList();
+    waitFor([&] { return !o->busy(); });
+    EXPECT_TRUE(o->known());
+    EXPECT_EQ(titles(*o), (std::vector<std::u16string>{u"Prioridad Crítica", u"Prioridad Alta"}));
+    EXPECT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"2"));
+}
+
+// The tab's badge is a 35-point circle for a short count and widens to the left, its right edge kept, for a count
+// whose text needs more.
+TEST_F(AlertOverviewTest, TheBadgeGrowsToItsText) {
+    struct EightPerCharacter : ui::TextMetrics {
+        double width(std::u16string_view text, const ui::FontSpec&) const override { return 8.0 * text.size(); }
+        double lineHeight(const ui::FontSpec& font) const override { return font.size; }
+    } metrics;
+    AlertFrontPageTabs::TabButton button;
+    EXPECT_FALSE(button.badgeFrame(metrics));
+    button.count = 7;
+    EXPECT_EQ(button.badgeFrame(metrics), std::optional<ui::Rect>(ui::Rect(80, -15, 35, 35)));
+    button.count = 3250;
+    const auto wide = button.badgeFrame(metrics);
+    ASSERT_TRUE(wide);
+    EXPECT_GE(wide->width(), 4 * 8.0) << "the text fits";
+    EXPECT_GT(wide->width(), 35);
+    EXPECT_DOUBLE_EQ(wide->maxX(), 115);
+    EXPECT_DOUBLE_EQ(wide->height(), 35);
 }
 
 TEST_F(AlertOverviewTest, LowPriorityCardsHaveYellowStripesAndTheirTexts) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <string>
 
 #include "app/activity/ActivityTestDates.h"
 #include "app/activity/PlannerGeometry.h"
+#include "platform/text/Utf.h"
 
 namespace app {
 namespace {
@@ -104,6 +108,58 @@ TEST(PlannerGeometryTest, OverlapChainSharesTheColumn) {
     EXPECT_DOUBLE_EQ(PlannerGeometry::blockWidth(records, u"W"), 136);
     EXPECT_EQ(PlannerGeometry::xPos(records, u"W"), 0);
     EXPECT_DOUBLE_EQ(PlannerGeometry::blockWidth(records, u"unknown"), 136);
+}
+
+TEST(PlannerGeometryTest, ShortActivitiesUnderALongOneShareItsSecondSubColumn) {
+    const auto zone = testdates::zoneWithOffset(1);
+    PlannerGeometry g(zone);
+    // B and C meet A but not each other: both are one step from A.
+    std::vector<GridActivity> entries{planned(zone, u"B", 9, 0, 10, 0), planned(zone, u"A", 9, 30, 12, 0),
+                                      planned(zone, u"C", 11, 0, 11, 30)};
+    const auto records = g.layout(entries);
+    EXPECT_EQ(PlannerGeometry::xPos(records, u"A"), 0);
+    EXPECT_EQ(PlannerGeometry::xPos(records, u"B"), 1);
+    EXPECT_EQ(PlannerGeometry::xPos(records, u"C"), 1);
+    for (const char16_t* id : {u"A", u"B", u"C"}) {
+        EXPECT_EQ(PlannerGeometry::minimumSize(records, id), 2) << platform::u8(id);
+        EXPECT_DOUBLE_EQ(PlannerGeometry::blockWidth(records, id), 68) << platform::u8(id);
+    }
+}
+
+TEST(PlannerGeometryTest, HundredsOfActivitiesAtOneHourEachGetTheirOwnSubColumn) {
+    const auto zone = testdates::zoneWithOffset(1);
+    PlannerGeometry g(zone);
+    // Monday 14 to Friday 18 March 2016, 300 visits from 10:00 to 11:00 and 300 from 12:00 to 13:00 each day.
+    constexpr int kPerSlot = 300;
+    std::vector<GridActivity> entries;
+    const auto idOf = [](int day, int slot, int k) {
+        return platform::u16(std::to_string(day) + "-" + std::to_string(slot) + "-" + std::to_string(k));
+    };
+    for (int day = 14; day <= 18; ++day)
+        for (int slot = 0; slot < 2; ++slot)
+            for (int k = 0; k < kPerSlot; ++k)
+                entries.push_back(planned(zone, idOf(day, slot, k), 10 + 2 * slot, 0, 11 + 2 * slot, 0, day));
+    const auto records = g.layout(entries);
+    ASSERT_EQ(records.size(), entries.size());  // one record each
+    const WidthLookup lookup(records);
+    std::map<std::u16string, const GridActivity*> byId;
+    for (const auto& e : entries)
+        byId[e.id] = &e;
+    for (int day = 14; day <= 18; ++day)
+        for (int slot = 0; slot < 2; ++slot)
+            for (int k = 0; k < kPerSlot; ++k) {
+                const auto id = idOf(day, slot, k);
+                SCOPED_TRACE(platform::u8(id));
+                // In entry order, one sub-column further each, all of them sharing the day's column.
+                ASSERT_EQ(lookup.xPos(id), k);
+                ASSERT_EQ(lookup.minimumSize(id), kPerSlot);
+                ASSERT_DOUBLE_EQ(lookup.blockWidth(id), 136.0 / kPerSlot);
+                const auto frame = g.blockFrame(*byId.at(id), lookup, kNoDurations);
+                ASSERT_TRUE(frame);
+                const double column = (day - 14) * grid::kColumnWidth;
+                ASSERT_DOUBLE_EQ(frame->origin.x, std::trunc(column + std::trunc(k * 136.0 / kPerSlot)) + 2);
+                ASSERT_DOUBLE_EQ(frame->size.height, 84);
+            }
 }
 
 TEST(PlannerGeometryTest, TouchingActivitiesKeepTheirWidth) {

@@ -116,10 +116,17 @@ class XoDropCalendarTest : public testing::ShellTest {
         platform::MainQueue::runUntilIdle();
         ShellTest::TearDown();
     }
+    // The week is read on a background thread: runs the main queue until no read is out (a hang ends the test).
+    void settle() {
+        platform::MainQueue::runUntilIdle();
+        while (agenda_ && agenda_->busy())
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        platform::MainQueue::runUntilIdle();
+    }
     void open() {
         agenda_ = std::make_shared<XoWeekCalendar>(nullptr, source_);
         agenda_->viewDidLoad();
-        platform::MainQueue::runUntilIdle();
+        settle();
         PlannerViewport v;
         v.source = ui::Rect(20, 176, 224, 582);
         v.grid = ui::Rect(244, 180, 760, 578);
@@ -157,7 +164,7 @@ TEST_F(XoDropCalendarTest, AConfirmedDropPlansTheRowsActivityAndTakesItOffTheLis
     ASSERT_TRUE(alerts_.pending());
     EXPECT_EQ(alerts_.pending()->title, u"Aviso");
     ASSERT_TRUE(alerts_.answer(1));
-    platform::MainQueue::runUntilIdle();
+    settle();
 
     // Right of Friday lands on Friday.
     ASSERT_EQ(source_->planned.size(), 1u);
@@ -178,7 +185,7 @@ TEST_F(XoDropCalendarTest, ADropIntoAnotherBlocksHourNarrowsItAndFadesIt) {
     const int before = agenda_->planner().refits();
     dragTo(onRow(1), onGrid(40, 790));  // Monday 09:20, across P1's 09:00-10:00
     ASSERT_TRUE(alerts_.answer(1));
-    platform::MainQueue::runUntilIdle();
+    settle();
     EXPECT_EQ(agenda_->planner().refits(), before + 1);
     EXPECT_EQ(agenda_->planner().refitted(), std::vector<std::u16string>{u"P1"});
     ASSERT_TRUE(block(u"P1") && block(u"A8"));
@@ -187,7 +194,7 @@ TEST_F(XoDropCalendarTest, ADropIntoAnotherBlocksHourNarrowsItAndFadesIt) {
 
     dragTo(onRow(0), onGrid(720, 1000));  // Friday, alone
     ASSERT_TRUE(alerts_.answer(1));
-    platform::MainQueue::runUntilIdle();
+    settle();
     EXPECT_EQ(agenda_->planner().refits(), before + 2);
     EXPECT_TRUE(agenda_->planner().refitted().empty());
 }
@@ -199,7 +206,7 @@ TEST_F(XoDropCalendarTest, TheFloatingBlockLeavesTowardsWhereTheDragWent) {
     int exits = agenda_->planner().ghostExits();
     dragTo(onRow(1), onGrid(720, 1000));
     ASSERT_TRUE(alerts_.answer(1));
-    platform::MainQueue::runUntilIdle();
+    settle();
     ASSERT_EQ(agenda_->planner().ghostExits(), ++exits);
     ASSERT_TRUE(agenda_->planner().ghostExit());
     // The Friday block (562, 952, 136, 84) of the grid scrolled by 672, in the agenda's view.
@@ -243,7 +250,7 @@ TEST_F(XoDropCalendarTest, DragsThatPlanNothing) {
         } else {
             EXPECT_FALSE(alerts_.pending());
         }
-        platform::MainQueue::runUntilIdle();
+        settle();
         EXPECT_TRUE(source_->planned.empty());
         EXPECT_EQ(agenda_->planner().sourceRows().size(), 2u);
         EXPECT_EQ(agenda_->blocks().size(), 1u);
@@ -257,7 +264,7 @@ TEST_F(XoDropCalendarTest, ABlockDraggedToAnotherSlotIsPlannedThere) {
     // Monday 09:00 block, held in its middle, dropped on Tuesday.
     dragTo(onGrid(70, 800), onGrid(210, 1000));
     ASSERT_TRUE(alerts_.answer(1));
-    platform::MainQueue::runUntilIdle();
+    settle();
     ASSERT_EQ(source_->planned.size(), 1u);
     EXPECT_EQ(std::get<0>(source_->planned[0]), u"P1");
     EXPECT_EQ(std::get<1>(source_->planned[0]), local(zone_, 2016, 3, 15, 11, 20));
@@ -287,7 +294,7 @@ TEST_F(XoDropCalendarTest, APlanningNotSavedIsRefusedAndTheWeekIsReadAgain) {
     const int lists = source_->listsRead;
     dragTo(onRow(0), onGrid(300, 1000));
     ASSERT_TRUE(alerts_.answer(1));
-    platform::MainQueue::runUntilIdle();
+    settle();
     ASSERT_TRUE(alerts_.pending());
     EXPECT_EQ(alerts_.pending()->title, u"Mensaje");
     EXPECT_EQ(alerts_.pending()->message,
@@ -303,7 +310,7 @@ TEST_F(XoDropCalendarTest, UnplanningTakesTheBlockAwayAndReadsTheListAgain) {
     open();
     source_->outcome = {OutcomeKind::refused, {}};
     agenda_->planner().unplan(u"P1");
-    platform::MainQueue::runUntilIdle();
+    settle();
     ASSERT_TRUE(alerts_.pending());
     EXPECT_EQ(alerts_.pending()->title, u"Mensaje");
     EXPECT_TRUE(block(u"P1"));
@@ -311,7 +318,7 @@ TEST_F(XoDropCalendarTest, UnplanningTakesTheBlockAwayAndReadsTheListAgain) {
     alerts_.clear();
     source_->outcome = {OutcomeKind::failed, {}};
     agenda_->planner().unplan(u"P1");
-    platform::MainQueue::runUntilIdle();
+    settle();
     ASSERT_TRUE(alerts_.pending());
     EXPECT_EQ(alerts_.pending()->message, u"Se ha producido un error al realizar la operación");
     EXPECT_TRUE(block(u"P1"));
@@ -320,7 +327,7 @@ TEST_F(XoDropCalendarTest, UnplanningTakesTheBlockAwayAndReadsTheListAgain) {
     source_->outcome = {OutcomeKind::saved, u"E0001"};
     source_->rows.push_back(visitRow(u"P1"));
     agenda_->planner().unplan(u"P1");
-    platform::MainQueue::runUntilIdle();
+    settle();
     EXPECT_FALSE(alerts_.pending());
     EXPECT_FALSE(block(u"P1"));
     EXPECT_EQ(agenda_->planner().sourceRows().size(), 3u);
@@ -335,7 +342,7 @@ TEST_F(XoDropCalendarTest, AnAnswerAfterTheAgendaClosedChangesNothing) {
     agenda_->close();
     const int weeks = source_->weeksBuilt;
     agenda_.reset();
-    platform::MainQueue::runUntilIdle();
+    settle();
     EXPECT_EQ(source_->weeksBuilt, weeks);
     EXPECT_FALSE(alerts_.pending());
 }
@@ -539,7 +546,7 @@ TEST_F(XoDropCalendarTest, ThePopoversActionsUnplanAndChangeTheDuration) {
     agenda_->actions()->tap(XoAccionesActividad::Button::changeDuration);
     ASSERT_TRUE(agenda_->actions()->pickerShown());
     agenda_->actions()->pickEnd(local(zone_, 2016, 3, 14, 10, 30));
-    platform::MainQueue::runUntilIdle();
+    settle();
     ASSERT_TRUE(block(u"P1"));
     EXPECT_EQ(block(u"P1")->frame.size.height, 126);
     ASSERT_EQ(source_->planned.size(), 1u);
@@ -550,7 +557,7 @@ TEST_F(XoDropCalendarTest, ThePopoversActionsUnplanAndChangeTheDuration) {
     source_->outcome = {OutcomeKind::saved, u"E0001"};
     agenda_->actions()->tap(XoAccionesActividad::Button::cancelPlanning);
     EXPECT_FALSE(agenda_->actions());
-    platform::MainQueue::runUntilIdle();
+    settle();
     EXPECT_EQ(source_->unplanned_, std::vector<std::u16string>{u"P1"});
     EXPECT_FALSE(block(u"P1"));
 }

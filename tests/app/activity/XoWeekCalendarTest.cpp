@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "app/activity/ActivityTestDates.h"
@@ -19,7 +20,15 @@ using testdates::local;
 class CountingWeekSource : public AgendaWeekSource {
   public:
     std::vector<std::pair<platform::Date, platform::Date>> asked;
+    std::atomic<int> readsOnMainThread{0};
+    std::atomic<int> listsRead{0};
+    std::vector<SourceRow> unplanned() override {
+        ++listsRead;
+        readsOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
+        return std::vector<SourceRow>(3);
+    }
     Week week(platform::Date first, platform::Date last) override {
+        readsOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
         asked.emplace_back(first, last);
         Week w;
         w.blocks.push_back(AgendaBlock{u"A1", u"Bar Sol", ui::Rect(142, 882, 136, 63), {}, true});
@@ -59,6 +68,13 @@ class XoWeekCalendarTest : public testing::ShellTest {
             screen->viewDidLoad();
         return screen;
     }
+    // The week is read on a background thread: runs the main queue until it is in place (a hang ends the test).
+    static void built(XoWeekCalendar& agenda) {
+        platform::MainQueue::runUntilIdle();
+        while (agenda.busy())
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        platform::MainQueue::runUntilIdle();
+    }
 
     platform::TimeZone zone_ = testdates::zoneWithOffset(1);
     // Wednesday 16 March 2016, 10:00.
@@ -76,7 +92,7 @@ TEST_F(XoWeekCalendarTest, OpensOnTheCurrentWeekAndIgnoresMovesWhileBuilding) {
     EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 14 - Mar 18, 2016)");
     EXPECT_TRUE(agenda->building());
     EXPECT_FALSE(agenda->nextWeek());
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_FALSE(agenda->building());
     ASSERT_EQ(source_->asked.size(), 1u);
     EXPECT_EQ(source_->asked[0].first, local(zone_, 2016, 3, 14));
@@ -90,11 +106,11 @@ TEST_F(XoWeekCalendarTest, OpensOnTheCurrentWeekAndIgnoresMovesWhileBuilding) {
     EXPECT_FALSE(agenda->nextWeek());
     EXPECT_EQ(agenda->header().title, u"Semana 12 (Mar 21 - Mar 25, 2016)");
     EXPECT_EQ(agenda->header().dayTitles.front(), u"Lun 21");
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     ASSERT_EQ(source_->asked.size(), 2u);
     EXPECT_EQ(source_->asked[1].second, local(zone_, 2016, 3, 26));
     EXPECT_TRUE(agenda->previousWeek());
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 14 - Mar 18, 2016)");
 }
 
@@ -108,7 +124,7 @@ TEST_F(XoWeekCalendarTest, TheLoadingOverlayShowsWhileAWeekIsBuilt) {
     EXPECT_TRUE(agenda->loadingOverlay()->wholeView);
     EXPECT_EQ(agenda->loadingOverlay()->text, u"Obteniendo actividades ...");
     EXPECT_EQ(agenda->weeksShown(), 0);
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_FALSE(agenda->loadingOverlay());
     EXPECT_EQ(agenda->weeksShown(), 1);
 
@@ -116,7 +132,7 @@ TEST_F(XoWeekCalendarTest, TheLoadingOverlayShowsWhileAWeekIsBuilt) {
     ASSERT_TRUE(agenda->loadingOverlay());
     EXPECT_FALSE(agenda->loadingOverlay()->wholeView);
     EXPECT_EQ(agenda->loadingOverlay()->text, u"");
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_FALSE(agenda->loadingOverlay());
     EXPECT_EQ(agenda->weeksShown(), 2);
 }
@@ -126,7 +142,7 @@ TEST_F(XoWeekCalendarTest, ClosingAsksForASynchronisationAndForgetsTheWeek) {
     auto agenda = openAgenda();
     ASSERT_TRUE(agenda);
     EXPECT_EQ(agenda->header().title, u"Semana 14 (Abr 4 - Abr 8, 2016)");
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     agenda->close();
     EXPECT_EQ(syncQuestions_, 1);
     EXPECT_EQ(defaults().stringForKey(kSavedDateKey), u"NODATE");
@@ -142,19 +158,34 @@ TEST_F(XoWeekCalendarTest, ACreationBringsBackTheSavedWeek) {
     ASSERT_TRUE(agenda);
     agenda->nuevaActividad({20, 703, 220, 40});  // before the first week
     EXPECT_FALSE(navigator_.popover());
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     ASSERT_TRUE(agenda->nextWeek());
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     EXPECT_EQ(agenda->header().title, u"Semana 15 (Abr 11 - Abr 15, 2016)");
 
     navigator_.showPopover(std::make_shared<XoPickerViewController>(), {320, 140}, agenda, {20, 703, 220, 40});
     agenda->refrescoDatosActividad();
     EXPECT_FALSE(navigator_.popover());
     EXPECT_EQ(agenda->header().title, u"Semana 14 (Abr 4 - Abr 8, 2016)");
-    platform::MainQueue::runUntilIdle();
+    built(*agenda);
     ASSERT_FALSE(source_->asked.empty());
     EXPECT_EQ(source_->asked.back().first, local(zone_, 2016, 4, 4));
     EXPECT_EQ(source_->asked.back().second, local(zone_, 2016, 4, 10));
+}
+
+// A week of thousands of visits and a list of thousands of unplanned activities: both are read off the main thread
+// while the overlay shows, the list once, with the opening's week.
+TEST_F(XoWeekCalendarTest, TheWeekAndTheListAreReadOffTheMainThread) {
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    EXPECT_TRUE(agenda->loadingOverlay());
+    built(*agenda);
+    EXPECT_EQ(agenda->planner().sourceRows().size(), 3u);
+    ASSERT_TRUE(agenda->nextWeek());
+    built(*agenda);
+    EXPECT_EQ(source_->asked.size(), 2u);
+    EXPECT_EQ(source_->listsRead, 1);
+    EXPECT_EQ(source_->readsOnMainThread, 0);
 }
 
 TEST_F(XoWeekCalendarTest, ClosedWhileBuildingBuildsNothing) {

@@ -14,6 +14,7 @@
 
 #include "app/dashboards/DashboardData.h"
 #include "platform/decimal/Decimal.h"
+#include "platform/dispatch/MainQueue.h"
 
 namespace app::testing {
 
@@ -79,20 +80,26 @@ class TableSalesSource : public SalesFigureSource {
     LastPeriod lastNonBeer, lastDailyBeer;
     std::atomic<bool> failing{false};
     std::atomic<int> reads{0};
+    std::atomic<int> periodChoicesOnMainThread{0};
 
     std::optional<std::u16string> pointOfSaleName(const std::u16string&) override {
         fail();
         return name;
     }
     std::optional<std::u16string> lastBeerMonth(const std::u16string&) override {
+        periodChoicesOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
         std::optional<std::u16string> best;
         for (const auto& r : beer)
             if (!best || r.codigMes > *best)
                 best = r.codigMes;
         return best;
     }
-    std::optional<std::u16string> accumMonth(const std::u16string&) override { return accumMonthCode; }
+    std::optional<std::u16string> accumMonth(const std::u16string&) override {
+        periodChoicesOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
+        return accumMonthCode;
+    }
     LastPeriod lastPeriod(const std::u16string&, SalesKind kind) override {
+        periodChoicesOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
         if (period_ == SalesPeriod::daily && kind == SalesKind::beer)
             return lastDailyBeer;
         return lastNonBeer;

@@ -87,8 +87,11 @@ class SalesDashboardsTest : public testing::ShellTest {
 TEST_F(SalesDashboardsTest, TheMonthlyDashboardOpensOnTheLatestMonthAndFlipsToNonBeer) {
     useVariant(u"VOQ");
     fillMonthly();
+    data_->monthly->accumMonthCode = u"201403";
     auto s = open(SalesPeriod::monthly);
     EXPECT_EQ(s->codigMes(), u"201403");
+    EXPECT_EQ(s->codes().beer.accumMonth, std::optional<std::u16string>(u"201403"));
+    EXPECT_EQ(data_->monthly->periodChoicesOnMainThread, 0) << "the period is chosen with the reading";
     EXPECT_EQ(s->title(), u"Información de Ventas: Bar Sol");
     EXPECT_EQ(s->numberOfRows(), 6) << "A1, A2, total A, B3, total B, point-of-sale total";
     EXPECT_EQ(s->shownTable()->tituloActual(), u"Mes Actual (marzo/2014)");

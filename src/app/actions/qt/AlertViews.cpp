@@ -19,6 +19,7 @@
 #include "app/shell/ThemeControls.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/CardListWidget.h"
+#include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -127,10 +128,12 @@ void AlertTabsWidget::refresh() {
         if (const auto text = model.badge()) {
             auto* badge = new QLabel(toQString(*text), this);
             badge->setObjectName(QStringLiteral("tabBadge"));
-            const auto f = AlertFrontPageTabs::kBadgeFrame;
+            // The circle grows into a pill for a long count.
+            const auto f = *model.badgeFrame(ui::qt::qtTextMetrics());
             badge->setGeometry(static_cast<int>(model.frame.origin.x + f.origin.x),
                                static_cast<int>(model.frame.origin.y + f.origin.y), static_cast<int>(f.size.width),
                                static_cast<int>(f.size.height));
+            badge->setFont(toQFont(AlertFrontPageTabs::badgeFont()));
             badge->setAlignment(Qt::AlignCenter);
             badge->setStyleSheet(
                 QStringLiteral("QLabel { background: rgb(220, 0, 0); color: white; "

@@ -9,6 +9,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -197,7 +198,7 @@ QSize DayGridWidget::sizeHint() const {
     return {static_cast<int>(grid::kDayAreaWidth) + kHourLabelWidth, static_cast<int>(grid::kRows * grid::kRowHeight)};
 }
 
-void DayGridWidget::paintEvent(QPaintEvent*) {
+void DayGridWidget::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const auto rowHeight = static_cast<int>(grid::kRowHeight);
@@ -221,8 +222,12 @@ void DayGridWidget::paintEvent(QPaintEvent*) {
     const auto* agenda = agendaOf(screen_);
     if (!agenda)
         return;
+    // A week may hold thousands of blocks: only those in the exposed area are drawn.
+    const QRectF exposed = event->rect();
     for (const auto& b : agenda->blocks()) {
         const QRectF r = toQRectF(b.frame);
+        if (!r.intersects(exposed))
+            continue;
         p.setOpacity(blockOpacity(b.activityId));
         paintBlock(p, r, b.colour, toQString(b.caption));
         if (b.locked)

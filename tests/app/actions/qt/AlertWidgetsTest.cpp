@@ -206,6 +206,48 @@ TEST_F(AlertWidgetsTest, ThePointOfSalesListOffersItsHistoryAndSwapsItInAndOut) 
     EXPECT_TRUE(named(QStringLiteral("Historial")));
 }
 
+// A thousand alerts of one priority: the sheet's table lays them out from their heights and builds only the rows
+// it shows, from the one read of the list.
+TEST_F(AlertWidgetsTest, AThousandAlertListBuildsOnlyTheRowsOnScreen) {
+    for (int i = 0; i < 1000; ++i)
+        data_->add(alert(u"M" + platform::u16(std::to_string(i)), u"5"));
+    auto* tabs = showFrontPage();
+    auto* overview = overviewOf(tabs);
+    ASSERT_TRUE(overview);
+    // The four-digit badge grows to its text.
+    QLabel* badge = nullptr;
+    for (auto* label : tabs->findChildren<QLabel*>(QStringLiteral("tabBadge")))
+        if (label->text() == QStringLiteral("1008"))
+            badge = label;
+    ASSERT_TRUE(badge);
+    // Wider than the 35-point circle, and the text within the pill's straight part and the middle of its ends.
+    EXPECT_GT(badge->width(), 35);
+    EXPECT_GE(badge->width() - badge->height() + 32, QFontMetrics(badge->font()).horizontalAdvance(badge->text()));
+    data_->listReads = 0;
+    QTest::mouseClick(overview->headers().at(2), Qt::LeftButton);  // critical, high, medium, low
+    std::shared_ptr<XoAlertExpandList> list;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        const auto modals = window_->navigator().modals();
+        list = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertExpandList>(modals.back());
+        return list && !list->loading();
+    }));
+    EXPECT_EQ(list->title(), u"Prioridad Media");
+    ui::qt::testing::processFor(0.4);
+    auto* view = window_->navigator().viewFor(list);
+    ASSERT_TRUE(view);
+    ui::qt::TableWidget* table = nullptr;
+    for (auto* w : view->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<ui::qt::TableWidget*>(w))
+            table = t;
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), 1000);
+    table->canvas()->repaint();
+    EXPECT_GT(table->canvas()->lastPaintedRows(), 0);
+    EXPECT_LE(table->canvas()->lastPaintedRows(), 720 / 60 + 2);
+    EXPECT_EQ(data_->listReads, 1) << "the rows come from the list's one read " << data_->lastListSize;
+    window_->grab().save(QStringLiteral("alerts-long-list.png"));
+}
+
 TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {
     data_->find(u"C1")->comments = {{7, u"A001", u"00", u"Visto con el encargado.", {}, {}}};
     auto detail = std::make_shared<XoAlertDetail>(u"C1", u"activa", data_);

@@ -3,11 +3,13 @@
 // answering and closing record in the package.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "app/actions/AlertData.h"
 #include "app/actions/AlertLists.h"
+#include "app/actions/AlertLooks.h"
 #include "app/actions/MainTableViewController.h"
 #include "app/actions/XoAlertDetail.h"
 #include "app/shell/AppContext.h"
@@ -109,6 +111,36 @@ TEST_F(AlertPackageTest, TheDetailAndTheHistoryReadTheDataSet) {
               (std::vector<std::u16string>{u"Marzo", u"Febrero", u"Enero", u"Diciembre", u"Noviembre", u"Octubre",
                                            u"Septiembre", u"Agosto", u"Julio", u"Junio", u"Mayo", u"Abril"}));
     EXPECT_EQ(sizes, (std::vector<size_t>{0, 3, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
+}
+
+// The full list's facts, read for the whole list, are those the alert-by-alert reads give: for a few alerts (their
+// keys bound as a list) and for many (the tables read whole), with a result created here and one deleted here.
+TEST_F(AlertPackageTest, TheListFactsOfManyAlertsAreThoseOfEachAlert) {
+    std::vector<AlertRow> open;
+    for (const auto* priority : {u"1", u"3", u"5", u"9"})
+        for (auto& a : data_->byPriority(priority))
+            open.push_back(std::move(a));
+    ASSERT_FALSE(open.empty());
+    const auto expiry = std::find_if(open.begin(), open.end(), [](const AlertRow& a) { return alerts::isExpiry(a); });
+    ASSERT_NE(expiry, open.end()) << "the data set has an expiry alert";
+    data_->addResult(expiry->alertId, {u"ZT22", u"R10", u"ZAR3", u"Acuerdo renovado", u"Acuerdos"});
+    const auto answered = std::find_if(open.begin(), open.end(), [&](const AlertRow& a) {
+        return alerts::isExpiry(a) && a.alertId != expiry->alertId && !data_->results(a.alertId).empty();
+    });
+    if (answered != open.end())
+        data_->deleteResult(answered->alertId, data_->results(answered->alertId).at(0).key);
+
+    std::vector<AlertRow> many;
+    while (many.size() < 100)
+        many.insert(many.end(), open.begin(), open.end());
+    for (const auto* list : {&open, &many}) {
+        const auto facts = data_->listFacts(*list);
+        ASSERT_EQ(facts, data_->AlertData::listFacts(*list)) << list->size() << " alerts";
+        EXPECT_TRUE(std::any_of(facts.begin(), facts.end(), [](const AlertListFacts& f) { return f.hasLiveResult; }));
+        EXPECT_TRUE(std::any_of(facts.begin(), facts.end(), [](const AlertListFacts& f) {
+            return f.pointOfSaleName == std::optional<std::u16string>(u"Bar Sol");
+        }));
+    }
 }
 
 TEST_F(AlertPackageTest, AnsweringRecordsTheNamedOperations) {
