@@ -95,10 +95,8 @@ std::map<std::string, PageRow> screenRows(const std::string& page, std::vector<s
             problems.push_back("docs/screens.md:" + std::to_string(number) + ": the row names no controller class");
             continue;
         }
-        const auto [it, added] =
-            rows.try_emplace(match[1].str(), PageRow{number, trimmed(cells[static_cast<std::size_t>(viewColumn)])});
-        (void)it;
-        (void)added;  // a screen reached from two places has two rows
+        // A screen reached from two places has two rows; the first counts.
+        rows.try_emplace(match[1].str(), PageRow{number, trimmed(cells[static_cast<std::size_t>(viewColumn)])});
     }
     return rows;
 }
