@@ -240,6 +240,7 @@ set(_kolvaet_test_path_cmktModelDir "${PROJECT_SOURCE_DIR}/src/packages/cmkt/mod
 set(_kolvaet_test_path_codegenTestModelDir "${PROJECT_SOURCE_DIR}/tests/packages/codegen_model/model")
 set(_kolvaet_test_path_lsanQtSuppressions "${PROJECT_SOURCE_DIR}/cmake/lsan-qt.supp")
 set(_kolvaet_test_path_runScript "${PROJECT_SOURCE_DIR}/scripts/run.sh")
+set(_kolvaet_test_path_docsDir "${PROJECT_SOURCE_DIR}/docs")
 set(_kolvaet_test_program_appProgram kolvaet-app)
 set(_kolvaet_test_program_demoServerProgram kolvaet-demo-server)
 set(_kolvaet_test_program_demoProgram kolvaet-demo)

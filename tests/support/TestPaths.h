@@ -17,6 +17,7 @@ extern const char* const cmktModelDir;         // src/packages/cmkt/model
 extern const char* const codegenTestModelDir;  // the code generator's test model
 extern const char* const lsanQtSuppressions;   // cmake/lsan-qt.supp
 extern const char* const runScript;            // scripts/run.sh
+extern const char* const docsDir;              // docs: the pages
 
 // Programs of this build.
 extern const char* const appProgram;           // kolvaet-app
