@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -199,6 +201,9 @@ AppOptions parseArguments(int argc, char** argv) {
 // The home made and claimed for this process: one program works on a home at a time, so that a second start
 // never opens (nor, taking them for damaged, deletes) the databases a running one holds. Empty with the reason
 // written to `err` when the home cannot be made or another process holds it.
+// How long the end of the program waits for its background tasks.
+constexpr std::chrono::seconds kBackgroundEndLimit{5};
+
 static std::optional<platform::HomeLock> claimHome(std::ostream& err) {
     const auto home = platform::ApplicationHome::root();
     if (auto ec = platform::ApplicationHome::ensureCreated()) {
@@ -626,6 +631,21 @@ int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>&
         if (options.play)
             player = std::make_unique<SequencePlayer>(app, *options.play);
         status = QApplication::exec();
+        // Work left in the background (a read behind an overlay, a store, a synchronisation) may still use the
+        // packages, the object layer and their statics: it ends before they go. The main queue is served
+        // meanwhile, for a task that waits on it.
+        const auto deadline = std::chrono::steady_clock::now() + kBackgroundEndLimit;
+        while (platform::backgroundTasksRunning() > 0 && std::chrono::steady_clock::now() < deadline)
+            (void)platform::MainQueue::runFor(platform::Interval(0.05));
+        if (const auto left = platform::backgroundTasksRunning(); left > 0) {
+            // Destroying what they use under them would be worse than leaving without the destructors: the
+            // stored data is safe (every write is committed or rolled back by the engine), the defaults are
+            // written now.
+            (void)platform::UserDefaults::standard().synchronize();
+            std::cerr << "kolvaet-app: " << left << " background task(s) still running at the end, not waited for\n";
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
     }
     (void)platform::UserDefaults::standard().synchronize();
     return status;

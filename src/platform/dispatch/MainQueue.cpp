@@ -14,6 +14,9 @@ namespace {
 // Constant-initialised, so they are valid even for code that runs during static initialisation.
 std::atomic<bool> gMainThreadSet{false};
 std::atomic<std::thread::id> gMainThread{};
+// Tasks of performInBackground not ended yet; constant-initialised and trivially destroyed, so a task that ends
+// while the program's statics are destroyed still counts down safely.
+std::atomic<std::size_t> gBackgroundTasks{0};
 
 void requireMainThread(const char* what) {
     if (!MainQueue::isMainThread()) {
@@ -121,13 +124,20 @@ void performOnMainThread(MainQueue::Task task, bool waitUntilDone) {
 }
 
 void performInBackground(MainQueue::Task task, const std::string& name) {
-    std::thread thread([task = std::move(task), name]() {
+    gBackgroundTasks.fetch_add(1);
+    std::thread thread([task = std::move(task), name]() mutable {
         if (!name.empty()) {
             ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
         }
         task();
+        task = nullptr;  // its captures go before the task counts as ended
+        gBackgroundTasks.fetch_sub(1);
     });
     thread.detach();
+}
+
+std::size_t backgroundTasksRunning() {
+    return gBackgroundTasks.load();
 }
 
 }  // namespace platform

@@ -67,4 +67,8 @@ void performOnMainThread(MainQueue::Task task, bool waitUntilDone);
 // that escapes it ends the process, as an uncaught exception on any thread does. Any thread.
 void performInBackground(MainQueue::Task task, const std::string& name = {});
 
+// How many tasks of performInBackground have not ended yet (their captures destroyed included). The end of a
+// program waits for them before its objects and statics go, since a detached task may still be using them.
+std::size_t backgroundTasksRunning();
+
 }  // namespace platform
