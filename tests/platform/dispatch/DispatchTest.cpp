@@ -371,5 +371,25 @@ TEST_F(DispatchTest, PerformInBackgroundRunsOnAnotherThread) {
     EXPECT_FALSE(onMain);
 }
 
+// A background task counts as running until it and what it captured are gone: the end of a program waits on it.
+TEST_F(DispatchTest, ABackgroundTaskCountsUntilItsCapturesAreGone) {
+    const std::size_t before = backgroundTasksRunning();
+    Semaphore started, release;
+    auto captured = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = captured;
+    performInBackground([&, captured = std::move(captured)] {
+        started.signal();
+        (void)release.waitFor(kPatience);
+    });
+    ASSERT_TRUE(started.waitFor(kPatience));
+    EXPECT_EQ(backgroundTasksRunning(), before + 1);
+    release.signal();
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (backgroundTasksRunning() > before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(backgroundTasksRunning(), before);
+    EXPECT_TRUE(watch.expired()) << "counted as ended while its captures were alive";
+}
+
 }  // namespace
 }  // namespace platform
