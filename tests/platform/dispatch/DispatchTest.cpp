@@ -373,21 +373,27 @@ TEST_F(DispatchTest, PerformInBackgroundRunsOnAnotherThread) {
 
 // A background task counts as running until it and what it captured are gone: the end of a program waits on it.
 TEST_F(DispatchTest, ABackgroundTaskCountsUntilItsCapturesAreGone) {
-    const std::size_t before = backgroundTasksRunning();
-    Semaphore started, release;
+    const auto settled = [](std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + kPatience;
+        while (backgroundTasksRunning() != count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return backgroundTasksRunning() == count;
+    };
+    ASSERT_TRUE(settled(0)) << "the earlier tests' tasks did not end";
+    struct Gate {
+        Semaphore started, release;
+    };
+    auto gate = std::make_shared<Gate>();
     auto captured = std::make_shared<int>(7);
     std::weak_ptr<int> watch = captured;
-    performInBackground([&, captured = std::move(captured)] {
-        started.signal();
-        (void)release.waitFor(kPatience);
+    performInBackground([gate, captured = std::move(captured)] {
+        gate->started.signal();
+        (void)gate->release.waitFor(kPatience);
     });
-    ASSERT_TRUE(started.waitFor(kPatience));
-    EXPECT_EQ(backgroundTasksRunning(), before + 1);
-    release.signal();
-    const auto until = std::chrono::steady_clock::now() + kPatience;
-    while (backgroundTasksRunning() > before && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(backgroundTasksRunning(), before);
+    ASSERT_TRUE(gate->started.waitFor(kPatience));
+    EXPECT_EQ(backgroundTasksRunning(), 1u);
+    gate->release.signal();
+    EXPECT_TRUE(settled(0));
     EXPECT_TRUE(watch.expired()) << "counted as ended while its captures were alive";
 }
 
