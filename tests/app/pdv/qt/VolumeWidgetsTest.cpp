@@ -1,13 +1,17 @@
 // The potential-volume screen offscreen in the application's window: a line added through the embedded line
-// editor with its quantity typed into the editable cell, the totals panel showing the new totals, and the report
-// opening a row under its month bar.
+// editor, each level picked in the popover that its row opens and its quantity typed into the editable cell, the
+// totals panel showing the new totals, and the report opening a row under its month bar.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
+#include <optional>
+
 #include "app/pdv/VolumeFixture.h"
+#include "app/pdv/qt/ControlFinder.h"
 #include "app/pdv/XoVolumePotential.h"
 #include "app/pdv/qt/PdvDetailViews.h"
 #include "app/pdv/qt/VolumeViews.h"
@@ -60,6 +64,30 @@ class VolumeWidgets : public testing::VolumeTest {
         QTest::mouseClick(b, Qt::LeftButton);
         ui::qt::testing::processFor(0.05);
     }
+    // Taps the editor's row `row`, then the entry `entry` of the picker that the tap opens.
+    void pick(pdvqt::XoVPItemWidget* editor, int row, const std::u16string& entry) {
+        ASSERT_NE(editor, nullptr);
+        std::optional<QRectF> at;
+        for (const auto& item : editor->canvas()->items())
+            if (item.kind == ui::qt::TableCanvas::Item::Kind::row && item.path.row == row)
+                at = item.rect;
+        ASSERT_TRUE(at) << "row " << row;
+        QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, at->center().toPoint());
+        std::shared_ptr<XoVContainer> picker;
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] { return (picker = std::dynamic_pointer_cast<XoVContainer>(window_->navigator().popover())) != nullptr; },
+            10))
+            << "no picker for row " << row;
+        auto* list = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(picker));
+        ASSERT_NE(list, nullptr);
+        const auto& entries = picker->datos();
+        const auto it = std::find(entries.begin(), entries.end(), entry);
+        ASSERT_NE(it, entries.end()) << "row " << row;
+        const auto rect = list->rectFor({0, static_cast<int>(it - entries.begin())});
+        ASSERT_TRUE(rect);
+        QTest::mouseClick(list->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().popover() == nullptr; }, 10));
+    }
     ui::qt::TextFieldWidget* field(const std::u16string& id) {
         for (auto* w : window_->findChildren<QWidget*>())
             if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id && f->isVisible())
@@ -77,17 +105,19 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     auto* view = open();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Volumen Potencial"));
-    click(view->createButton());
+    click(testing::shownControl<QPushButton>(view, QStringLiteral("Nueva línea")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->lineEditor() != nullptr; }, 10));
     auto item = std::dynamic_pointer_cast<XoVPItem>(view->lineEditor()->screen());
     ASSERT_TRUE(item);
-    // The levels as the pickers hand them over.
-    item->selectedObject(u"Fact por Distribuidor", XoVPItem::kRowTipo);
-    item->selectedObject(u"Barril", XoVPItem::kRowEnvase);
-    item->selectedObject(u"Lager", XoVPItem::kRowSegmento);
-    item->selectedObject(u"Aurora", XoVPItem::kRowMarca);
-    item->selectedObject(u"30 L", XoVPItem::kRowFormato);
-    ui::qt::testing::processFor(0.05);
+    auto* editor = dynamic_cast<pdvqt::XoVPItemWidget*>(view->lineEditor());
+    // Each level from the picker its row opens.
+    pick(editor, XoVPItem::kRowTipo, u"Fact por Distribuidor");
+    pick(editor, XoVPItem::kRowEnvase, u"Barril");
+    pick(editor, XoVPItem::kRowSegmento, u"Lager");
+    pick(editor, XoVPItem::kRowMarca, u"Aurora");
+    pick(editor, XoVPItem::kRowFormato, u"30 L");
+    EXPECT_EQ(item->tipo(), XoVPItem::kFactDistribuidor);
+    EXPECT_EQ(item->formato(), u"30 L");
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(XoVPItem::kVolumeField) != nullptr; }, 10));
     auto* edit = field(XoVPItem::kVolumeField)->lineEdit();
     ASSERT_NE(edit, nullptr);
@@ -96,7 +126,7 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     ui::qt::testing::processFor(0.05);
     EXPECT_EQ(item->volumeText(), u"1234,5");
     view->grab().save(QStringLiteral("volume-line-editor.png"));
-    click(dynamic_cast<pdvqt::XoVPItemWidget*>(view->lineEditor())->saveButton());
+    click(testing::shownControl<QPushButton>(editor, QStringLiteral("Crear")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->lineEditor() == nullptr; }, 10));
     EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"CREATE_PDV_VOLPOT_OWN 1 OWN_BAR_LAG_AUR_30"}));
     EXPECT_EQ(screen_->data().numberOfRows(0), 2);
