@@ -21,6 +21,18 @@ QPushButton* pdvFlatButton(const std::u16string& title, QWidget* parent, const c
 // Sets a button's title and its accessible name together.
 void setButtonTitle(QAbstractButton* button, const QString& title);
 
+// The visible widget of type W under `root` whose accessible name is `name` (a control found as a person finds
+// it, by the text it shows); nullptr when there is none.
+template <class W = QAbstractButton>
+W* shownControl(QWidget* root, const QString& name) {
+    if (!root)
+        return nullptr;
+    for (auto* w : root->findChildren<W*>())
+        if (w->accessibleName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
 // A navigation bar inside a view: the corporate green with a black border of 1 point and the given corner
 // radius, its title centred in white and, on the right, a plain button with a white title.
 class PdvNavigationBar : public QWidget {

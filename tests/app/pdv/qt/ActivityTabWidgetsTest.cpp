@@ -11,7 +11,7 @@
 #include "app/pdv/ActivityDataFixture.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/qt/ActivityTabViews.h"
-#include "app/pdv/qt/ControlFinder.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/WebScreens.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -83,7 +83,7 @@ TEST_F(ActivityTabWidgets, TheThreeButtonsSitAtTheirFramesAndOpenTheirPages) {
                           {QStringLiteral("Última evaluación"), QRect(703 - 545, 30, 180, 40)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
-        auto* b = testing::shownControl<QPushButton>(view, c.title);
+        auto* b = pdvqt::shownControl<QPushButton>(view, c.title);
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->text(), c.title);
         EXPECT_EQ(QRect(b->mapTo(view, QPoint(0, 0)), b->size()), c.frame);
@@ -95,7 +95,7 @@ TEST_F(ActivityTabWidgets, TheThreeButtonsSitAtTheirFramesAndOpenTheirPages) {
     };
     for (const Page& p : {Page{QStringLiteral("Historial"), 3}, Page{QStringLiteral("Última evaluación"), 5}}) {
         SCOPED_TRACE(p.button.toStdString());
-        QTest::mouseClick(testing::shownControl<QPushButton>(view, p.button), Qt::LeftButton);
+        QTest::mouseClick(pdvqt::shownControl<QPushButton>(view, p.button), Qt::LeftButton);
         ASSERT_TRUE(ui::qt::testing::processUntil([this] { return presentedWeb() != nullptr; }, 5.0));
         EXPECT_EQ(presentedWeb()->tipoAplicacion, p.type);
         EXPECT_EQ(presentedWeb()->pdv, u"P1");
@@ -113,7 +113,7 @@ TEST_F(ActivityTabWidgets, AgendarVisitaOpensTheCreationAtItsButton) {
                               }});
     auto* view = open();
     ASSERT_NE(view, nullptr);
-    auto* b = testing::shownControl<QPushButton>(view, QStringLiteral("Agendar Visita"));
+    auto* b = pdvqt::shownControl<QPushButton>(view, QStringLiteral("Agendar Visita"));
     ASSERT_NE(b, nullptr);
     QTest::mouseClick(b, Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return anchor.has_value(); }, 5.0));

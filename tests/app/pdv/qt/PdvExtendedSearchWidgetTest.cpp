@@ -11,7 +11,7 @@
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvExtendedSearch.h"
 #include "app/pdv/PdvFixture.h"
-#include "app/pdv/qt/ControlFinder.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/PdvExtendedSearchView.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/resources/AppImages.h"
@@ -164,7 +164,7 @@ TEST_F(PdvExtendedSearchWidgetTest, TheOwnListButtonGoesBackToTheList) {
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return !list_->busy(); }, 60.0));
     ui::qt::testing::processFor(0.4);
     auto* listView = window_->navigator().viewFor(list_);
-    auto* otros = testing::shownControl<QPushButton>(listView, QStringLiteral("Otros PdV"));
+    auto* otros = pdvqt::shownControl<QPushButton>(listView, QStringLiteral("Otros PdV"));
     ASSERT_NE(otros, nullptr);
     ASSERT_TRUE(otros->isEnabled());
     QTest::mouseClick(otros, Qt::LeftButton);
@@ -177,7 +177,7 @@ TEST_F(PdvExtendedSearchWidgetTest, TheOwnListButtonGoesBackToTheList) {
     EXPECT_EQ(view->table()->rowCount(), 0);
     view->grab().save(QStringLiteral("pdv-extended-search-empty.png"));
 
-    auto* mine = testing::shownControl<QPushButton>(view, QStringLiteral("Mis Clientes"));
+    auto* mine = pdvqt::shownControl<QPushButton>(view, QStringLiteral("Mis Clientes"));
     ASSERT_NE(mine, nullptr);
     QTest::mouseClick(mine, Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil(

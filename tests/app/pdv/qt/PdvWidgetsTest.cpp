@@ -12,7 +12,7 @@
 
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvFixture.h"
-#include "app/pdv/qt/ControlFinder.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -150,12 +150,12 @@ TEST_F(PdvWidgetsTest, TheHorecaSheetTakesChannelsAndClosesByAceptar) {
         },
         5.0));
     ui::qt::testing::processFor(0.4);  // the cross-dissolve
-    auto* sheetView = window_->navigator().viewFor(sheet);
+    auto* sheetView = dynamic_cast<pdvqt::PVHorecaFilterWidget*>(window_->navigator().viewFor(sheet));
     ASSERT_NE(sheetView, nullptr);
-    auto* title = testing::shownControl<QLabel>(sheetView, QStringLiteral("Canal Horeca"));
+    auto* title = pdvqt::shownControl<QLabel>(sheetView, QStringLiteral("Canal Horeca"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->parentWidget()->size(), QSize(320, 40));
-    auto* table = sheetView->findChild<ui::qt::TableWidget*>();
+    auto* table = sheetView->table();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->rowCount(), 6);
     // "Bar" and "Hotel", each by a tap on its row.
@@ -166,7 +166,7 @@ TEST_F(PdvWidgetsTest, TheHorecaSheetTakesChannelsAndClosesByAceptar) {
         ui::qt::testing::processFor(0.05);
     }
     sheetView->grab().save(QStringLiteral("pdv-horeca-sheet.png"));
-    auto* aceptar = testing::shownControl<QPushButton>(sheetView, QStringLiteral("Aceptar"));
+    auto* aceptar = pdvqt::shownControl<QPushButton>(sheetView, QStringLiteral("Aceptar"));
     ASSERT_NE(aceptar, nullptr);
     QTest::mouseClick(aceptar, Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return window_->navigator().modals().empty(); }, 5.0));

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "app/pdv/VolumeFixture.h"
-#include "app/pdv/qt/ControlFinder.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/XoVolumePotential.h"
 #include "app/pdv/qt/PdvDetailViews.h"
 #include "app/pdv/qt/VolumeViews.h"
@@ -105,7 +105,7 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     auto* view = open();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Volumen Potencial"));
-    click(testing::shownControl<QPushButton>(view, QStringLiteral("Nueva línea")));
+    click(pdvqt::shownControl<QPushButton>(view, QStringLiteral("Nueva línea")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->lineEditor() != nullptr; }, 10));
     auto item = std::dynamic_pointer_cast<XoVPItem>(view->lineEditor()->screen());
     ASSERT_TRUE(item);
@@ -126,7 +126,7 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     ui::qt::testing::processFor(0.05);
     EXPECT_EQ(item->volumeText(), u"1234,5");
     view->grab().save(QStringLiteral("volume-line-editor.png"));
-    click(testing::shownControl<QPushButton>(editor, QStringLiteral("Crear")));
+    click(pdvqt::shownControl<QPushButton>(editor, QStringLiteral("Crear")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->lineEditor() == nullptr; }, 10));
     EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"CREATE_PDV_VOLPOT_OWN 1 OWN_BAR_LAG_AUR_30"}));
     EXPECT_EQ(screen_->data().numberOfRows(0), 2);
