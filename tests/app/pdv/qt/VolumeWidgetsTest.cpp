@@ -7,11 +7,10 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-#include <algorithm>
-#include <optional>
 
 #include "app/pdv/VolumeFixture.h"
 #include "app/pdv/qt/PdvControls.h"
+#include "app/pdv/qt/VolumeEditorClicks.h"
 #include "app/pdv/XoVolumePotential.h"
 #include "app/pdv/qt/PdvDetailViews.h"
 #include "app/pdv/qt/VolumeViews.h"
@@ -64,30 +63,6 @@ class VolumeWidgets : public testing::VolumeTest {
         QTest::mouseClick(b, Qt::LeftButton);
         ui::qt::testing::processFor(0.05);
     }
-    // Taps the editor's row `row`, then the entry `entry` of the picker that the tap opens.
-    void pick(pdvqt::XoVPItemWidget* editor, int row, const std::u16string& entry) {
-        ASSERT_NE(editor, nullptr);
-        std::optional<QRectF> at;
-        for (const auto& item : editor->canvas()->items())
-            if (item.kind == ui::qt::TableCanvas::Item::Kind::row && item.path.row == row)
-                at = item.rect;
-        ASSERT_TRUE(at) << "row " << row;
-        QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, at->center().toPoint());
-        std::shared_ptr<XoVContainer> picker;
-        ASSERT_TRUE(ui::qt::testing::processUntil(
-            [&] { return (picker = std::dynamic_pointer_cast<XoVContainer>(window_->navigator().popover())) != nullptr; },
-            10))
-            << "no picker for row " << row;
-        auto* list = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(picker));
-        ASSERT_NE(list, nullptr);
-        const auto& entries = picker->datos();
-        const auto it = std::find(entries.begin(), entries.end(), entry);
-        ASSERT_NE(it, entries.end()) << "row " << row;
-        const auto rect = list->rectFor({0, static_cast<int>(it - entries.begin())});
-        ASSERT_TRUE(rect);
-        QTest::mouseClick(list->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
-        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().popover() == nullptr; }, 10));
-    }
     ui::qt::TextFieldWidget* field(const std::u16string& id) {
         for (auto* w : window_->findChildren<QWidget*>())
             if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id && f->isVisible())
@@ -111,11 +86,11 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     ASSERT_TRUE(item);
     auto* editor = dynamic_cast<pdvqt::XoVPItemWidget*>(view->lineEditor());
     // Each level from the picker its row opens.
-    pick(editor, XoVPItem::kRowTipo, u"Fact por Distribuidor");
-    pick(editor, XoVPItem::kRowEnvase, u"Barril");
-    pick(editor, XoVPItem::kRowSegmento, u"Lager");
-    pick(editor, XoVPItem::kRowMarca, u"Aurora");
-    pick(editor, XoVPItem::kRowFormato, u"30 L");
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowTipo, u"Fact por Distribuidor"));
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowEnvase, u"Barril"));
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowSegmento, u"Lager"));
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowMarca, u"Aurora"));
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowFormato, u"30 L"));
     EXPECT_EQ(item->tipo(), XoVPItem::kFactDistribuidor);
     EXPECT_EQ(item->formato(), u"30 L");
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(XoVPItem::kVolumeField) != nullptr; }, 10));
