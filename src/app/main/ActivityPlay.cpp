@@ -112,8 +112,8 @@ std::vector<PlayStep> activityPlay() {
                              state->tab = top<PVActivities>(run, ui::Pane::detail);
                              if (!state->tab)
                                  return PlayResult::failed("the detail pane shows no activity tab");
-                             auto* button = pdvqt::shownControl<QPushButton>(
-                                 navigatorOf(run).viewFor(state->tab), QStringLiteral("Agendar Visita"));
+                             auto* button = pdvqt::shownControl<QPushButton>(navigatorOf(run).viewFor(state->tab),
+                                                                             QStringLiteral("Agendar Visita"));
                              if (!button)
                                  return PlayResult::failed("the activity tab shows no \"Agendar Visita\"");
                              button->click();

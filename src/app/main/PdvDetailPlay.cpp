@@ -21,9 +21,9 @@
 #include "app/main/PlaySequences.h"
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/PVController.h"
+#include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVHeaderController.h"
 #include "app/pdv/PVRootView.h"
-#include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvExtendedSearch.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/XoCambioFrente.h"
@@ -265,8 +265,7 @@ std::vector<PlayStep> pdvDetailPlay() {
                  state->searchStarted = true;
                  return PlayResult::wait();
              }
-             if (nav.popover() || !state->search->lastParameters() || state->search->searching() ||
-                 !state->settled())
+             if (nav.popover() || !state->search->lastParameters() || state->search->searching() || !state->settled())
                  return PlayResult::wait();
              const auto& rows = state->search->rows();
              const bool held = std::any_of(rows.begin(), rows.end(), [](const PdvRow& r) { return r.name == kHeld; });
@@ -293,8 +292,7 @@ std::vector<PlayStep> pdvDetailPlay() {
                              return PlayResult::wait();
                          }
                          const auto master = nav.stack(ui::Pane::master);
-                         if (master.empty() || master.back() != state->list || state->list->busy() ||
-                             !state->settled())
+                         if (master.empty() || master.back() != state->list || state->list->busy() || !state->settled())
                              return PlayResult::wait();
                          run.say("back to the own list: " + count(state->list->dataSource().size(), "points of sale"));
                          state->next();

@@ -91,57 +91,56 @@ std::vector<PlayStep> pdvListPlay() {
                      }});
 
     // "Canal Horeca" opens the channel sheet; "Bar" is tapped there and the sheet closed by "Aceptar".
-    steps.push_back({"the channel sheet", [state](PlayRun& run) {
-                         auto& nav = run.app().window().navigator();
-                         auto* formView = dynamic_cast<ui::qt::TableWidget*>(nav.viewFor(state->form));
-                         if (!formView)
-                             return PlayResult::failed("the filter form has no table");
-                         const auto rows = state->form->rowKinds();
-                         switch (state->phase) {
-                             case 0: {
-                                 const auto horeca = std::find(rows.begin(), rows.end(), PVFilterContent::Row::horeca);
-                                 if (horeca == rows.end() ||
-                                     !play::clickRow(formView, {0, static_cast<int>(horeca - rows.begin())}))
-                                     return PlayResult::failed("the form has no \"Canal Horeca\"");
-                                 state->phase = 1;
-                                 return PlayResult::wait();
-                             }
-                             case 1: {
-                                 const auto modals = nav.modals();
-                                 auto sheet = modals.empty() ? nullptr
-                                                             : std::dynamic_pointer_cast<PVHorecaFilter>(modals.back());
-                                 auto* sheetView = dynamic_cast<pdvqt::PVHorecaFilterWidget*>(nav.viewFor(sheet));
-                                 if (!sheetView || !state->settled())
-                                     return PlayResult::wait();
-                                 const auto& channels = state->form->channels();
-                                 const auto bar = std::find_if(channels.begin(), channels.end(), [](const PdvChannel& c) {
-                                     return c.description == kChannel;
-                                 });
-                                 if (bar == channels.end())
-                                     return PlayResult::failed("the sheet offers no channel \"Bar\"");
-                                 state->channelCode = bar->code;
-                                 play::clickRow(sheetView->table(), {0, static_cast<int>(bar - channels.begin())});
-                                 run.picture("pdv-horeca");
-                                 auto* aceptar = pdvqt::shownControl<QPushButton>(sheetView, QStringLiteral("Aceptar"));
-                                 if (!aceptar)
-                                     return PlayResult::failed("the channel sheet has no \"Aceptar\"");
-                                 aceptar->click();
-                                 state->phase = 2;
-                                 return PlayResult::wait();
-                             }
-                             default: {
-                                 if (!nav.modals().empty() || !state->settled())
-                                     return PlayResult::wait();
-                                 state->phase = 0;
-                                 run.say("channels chosen: " + platform::u8(state->form->canalesSeleccionados().value_or(u"none")));
-                                 const auto buscar = std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar);
-                                 if (buscar == rows.end() ||
-                                     !play::clickRow(formView, {0, static_cast<int>(buscar - rows.begin())}))
-                                     return PlayResult::failed("the form has no \"Buscar\"");
-                                 return PlayResult::done();
-                             }
-                         }
-                     }});
+    steps.push_back(
+        {"the channel sheet", [state](PlayRun& run) {
+             auto& nav = run.app().window().navigator();
+             auto* formView = dynamic_cast<ui::qt::TableWidget*>(nav.viewFor(state->form));
+             if (!formView)
+                 return PlayResult::failed("the filter form has no table");
+             const auto rows = state->form->rowKinds();
+             switch (state->phase) {
+                 case 0: {
+                     const auto horeca = std::find(rows.begin(), rows.end(), PVFilterContent::Row::horeca);
+                     if (horeca == rows.end() ||
+                         !play::clickRow(formView, {0, static_cast<int>(horeca - rows.begin())}))
+                         return PlayResult::failed("the form has no \"Canal Horeca\"");
+                     state->phase = 1;
+                     return PlayResult::wait();
+                 }
+                 case 1: {
+                     const auto modals = nav.modals();
+                     auto sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<PVHorecaFilter>(modals.back());
+                     auto* sheetView = dynamic_cast<pdvqt::PVHorecaFilterWidget*>(nav.viewFor(sheet));
+                     if (!sheetView || !state->settled())
+                         return PlayResult::wait();
+                     const auto& channels = state->form->channels();
+                     const auto bar = std::find_if(channels.begin(), channels.end(),
+                                                   [](const PdvChannel& c) { return c.description == kChannel; });
+                     if (bar == channels.end())
+                         return PlayResult::failed("the sheet offers no channel \"Bar\"");
+                     state->channelCode = bar->code;
+                     play::clickRow(sheetView->table(), {0, static_cast<int>(bar - channels.begin())});
+                     run.picture("pdv-horeca");
+                     auto* aceptar = pdvqt::shownControl<QPushButton>(sheetView, QStringLiteral("Aceptar"));
+                     if (!aceptar)
+                         return PlayResult::failed("the channel sheet has no \"Aceptar\"");
+                     aceptar->click();
+                     state->phase = 2;
+                     return PlayResult::wait();
+                 }
+                 default: {
+                     if (!nav.modals().empty() || !state->settled())
+                         return PlayResult::wait();
+                     state->phase = 0;
+                     run.say("channels chosen: " + platform::u8(state->form->canalesSeleccionados().value_or(u"none")));
+                     const auto buscar = std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar);
+                     if (buscar == rows.end() ||
+                         !play::clickRow(formView, {0, static_cast<int>(buscar - rows.begin())}))
+                         return PlayResult::failed("the form has no \"Buscar\"");
+                     return PlayResult::done();
+                 }
+             }
+         }});
 
     steps.push_back({"the channel filter", [state](PlayRun& run) {
                          auto& nav = run.app().window().navigator();

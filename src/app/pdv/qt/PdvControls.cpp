@@ -42,8 +42,8 @@ QPushButton* pdvFlatButton(const std::u16string& title, QWidget* parent, const c
     return b;
 }
 
-PdvNavigationBar::PdvNavigationBar(const std::u16string& title, const std::u16string& rightTitle,
-                                   double cornerRadius, QWidget* parent)
+PdvNavigationBar::PdvNavigationBar(const std::u16string& title, const std::u16string& rightTitle, double cornerRadius,
+                                   QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("navigationBar"));
     setAttribute(Qt::WA_StyledBackground, true);

@@ -8,14 +8,14 @@
 #include <QtGui/QShowEvent>
 
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/SectionTexts.h"
 #include "app/pdv/qt/ActivityTabViews.h"
 #include "app/pdv/qt/DeduplicationViews.h"
 #include "app/pdv/qt/InstalledBaseViews.h"
-#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/LocatorViews.h"
-#include "app/pdv/qt/VolumeViews.h"
-#include "app/pdv/SectionTexts.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/SegmentationViews.h"
+#include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/Table.h"
 #include "platform/ui/qt/ImageCatalogue.h"

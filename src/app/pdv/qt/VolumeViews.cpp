@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
-#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/VolumeTexts.h"
 #include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"

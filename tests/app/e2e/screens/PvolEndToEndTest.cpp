@@ -94,12 +94,12 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     auto editor = volume->createIt();
     ASSERT_TRUE(editor);
     auto* editorView = dynamic_cast<pdvqt::XoVPItemWidget*>(volumeView->lineEditor());
-    for (const auto& [row, entry] : std::vector<std::pair<int, std::u16string>>{
-             {XoVPItem::kRowTipo, u"Competencia"},
-             {XoVPItem::kRowEnvase, u"Lata"},
-             {XoVPItem::kRowSegmento, u"Sin alcohol"},
-             {XoVPItem::kRowMarca, u"Competencia B"},
-             {XoVPItem::kRowFormato, u"Competencia A 33 cl"}})
+    for (const auto& [row, entry] :
+         std::vector<std::pair<int, std::u16string>>{{XoVPItem::kRowTipo, u"Competencia"},
+                                                     {XoVPItem::kRowEnvase, u"Lata"},
+                                                     {XoVPItem::kRowSegmento, u"Sin alcohol"},
+                                                     {XoVPItem::kRowMarca, u"Competencia B"},
+                                                     {XoVPItem::kRowFormato, u"Competencia A 33 cl"}})
         ASSERT_TRUE(testing::pickVolumeLevel(navigator, editorView, row, entry));
     editor->textChanged(XoVPItem::kVolumeField, u"1.234,5");
     editor->createItem();

@@ -85,7 +85,9 @@ class PdvExtendedSearchWidgetTest : public testing::PdvListTest {
         QTest::mouseClick(view->filterButton(), Qt::LeftButton);
         std::shared_ptr<PVFilterContent> form;
         ASSERT_TRUE(ui::qt::testing::processUntil(
-            [&] { return (form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover())) != nullptr; },
+            [&] {
+                return (form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover())) != nullptr;
+            },
             5.0));
         auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
         ASSERT_NE(formView, nullptr);

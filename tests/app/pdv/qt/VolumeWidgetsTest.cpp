@@ -7,12 +7,11 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-
 #include "app/pdv/VolumeFixture.h"
-#include "app/pdv/qt/PdvControls.h"
-#include "app/pdv/qt/VolumeEditorClicks.h"
 #include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/PdvDetailViews.h"
+#include "app/pdv/qt/VolumeEditorClicks.h"
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
