@@ -18,7 +18,8 @@ QString pdvFlatButtonStyle();
 // window's font, as the bar buttons have it).
 QPushButton* pdvFlatButton(const std::u16string& title, QWidget* parent, const char* objectName,
                            int fontSize = kFlatButtonFontSize);
-// Sets a button's title and its accessible name together.
+// Sets a button's title and its accessible name together: the title without the blanks that pad it (the
+// button "   Otros PdV   " is found as "Otros PdV").
 void setButtonTitle(QAbstractButton* button, const QString& title);
 
 // The visible widget of type W under `root` whose accessible name is `name` (a control found as a person finds
