@@ -33,6 +33,7 @@
 #include "app/main/PlaySequences.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvSectionNavigation.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/RootViewController.h"
@@ -111,7 +112,11 @@ std::vector<PlayStep> activityPlay() {
                              state->tab = top<PVActivities>(run, ui::Pane::detail);
                              if (!state->tab)
                                  return PlayResult::failed("the detail pane shows no activity tab");
-                             state->tab->mostrarCreacionActividad();
+                             auto* button = pdvqt::shownControl<QPushButton>(navigatorOf(run).viewFor(state->tab),
+                                                                             QStringLiteral("Agendar Visita"));
+                             if (!button)
+                                 return PlayResult::failed("the activity tab shows no \"Agendar Visita\"");
+                             button->click();
                              state->tapped = true;
                              return PlayResult::wait();
                          }

@@ -2,8 +2,9 @@
 // detail container with the header (one line for each of code, town, channel, distributor and front), the sales-front
 // change screen opened and closed, three screens of the section menu (general information, contact persons, status; in
 // company mode "VOQ" also sections 5 and 7), and, when the list's "Otros PdV" button is enabled, the extended search
-// for "Bar". Pictures: pdv-detail, pdv-detail-header, pdv-front-change, pdv-general-information, pdv-contacts,
-// pdv-status, (VOQ) pdv-activations, and pdv-extended-search.
+// for "Bar" through its filter form and "Mis Clientes" back to the own list. Pictures: pdv-detail, pdv-detail-header,
+// pdv-front-change, pdv-general-information, pdv-contacts, pdv-status, (VOQ) pdv-activations, and
+// pdv-extended-search.
 #include <QtCore/QString>
 #include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QLabel>
@@ -20,12 +21,15 @@
 #include "app/main/PlaySequences.h"
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/PVController.h"
+#include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVHeaderController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvExtendedSearch.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/XoCambioFrente.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/PdvDetailViews.h"
+#include "app/pdv/qt/PdvExtendedSearchView.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/AppContext.h"
 #include "platform/text/Utf.h"
@@ -51,6 +55,7 @@ struct DetailPlayState : play::PdvPlayState {
     std::shared_ptr<XoCambioFrente> sheet;
     std::shared_ptr<PdvExtendedSearch> search;
     bool searchStarted = false;
+    std::size_t searchTyped = 0;  // keys of the searched name typed into the filter form
 };
 
 // What a label shows, without the markup of a rich text.
@@ -231,24 +236,68 @@ std::vector<PlayStep> pdvDetailPlay() {
                  state->search = top<PdvExtendedSearch>(run, ui::Pane::master);
                  return PlayResult::wait();
              }
+             // The search's filter button, the name typed into the form and its "Buscar".
+             auto& nav = navigatorOf(run);
              if (!state->searchStarted) {
                  if (!state->settled())
                      return PlayResult::wait();
-                 PdvFilterRequest request;
-                 request.nombre = kSearched;
-                 state->search->startSearch(request);
+                 auto form = std::dynamic_pointer_cast<PVFilterContent>(nav.popover());
+                 if (!form) {
+                     auto* view = widgetOf<pdvqt::PdvExtendedSearchWidget>(run, state->search);
+                     if (!view)
+                         return PlayResult::failed("the extended search has no widget");
+                     view->filterButton()->click();
+                     return PlayResult::wait();
+                 }
+                 auto* formView = dynamic_cast<ui::qt::TableWidget*>(nav.viewFor(form));
+                 auto* name = formView ? formView->canvas()->fieldFor(PVFilterContent::kFieldNombre) : nullptr;
+                 if (!name)
+                     return PlayResult::wait();
+                 const QString searched = QString::fromStdU16String(kSearched);
+                 if (state->searchTyped < static_cast<std::size_t>(searched.size())) {
+                     play::typeKey(name->lineEdit(), searched.at(static_cast<int>(state->searchTyped++)));
+                     return PlayResult::wait();
+                 }
+                 const auto rows = form->rowKinds();
+                 const auto buscar = std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar);
+                 if (buscar == rows.end() || !play::clickRow(formView, {0, static_cast<int>(buscar - rows.begin())}))
+                     return PlayResult::failed("the filter form has no \"Buscar\"");
                  state->searchStarted = true;
                  return PlayResult::wait();
              }
-             if (state->search->searching() || !state->settled())
+             if (nav.popover() || !state->search->lastParameters() || state->search->searching() || !state->settled())
                  return PlayResult::wait();
              const auto& rows = state->search->rows();
              const bool held = std::any_of(rows.begin(), rows.end(), [](const PdvRow& r) { return r.name == kHeld; });
              run.say("extended search " + quoted(kSearched) + ": " + count(rows.size(), "points of sale") +
                      (held ? ", " + quoted(kHeld) + " among them" : ", no " + quoted(kHeld)));
              run.picture("pdv-extended-search");
-             return held ? PlayResult::done() : PlayResult::failed("the extended search did not find " + quoted(kHeld));
+             if (!held)
+                 return PlayResult::failed("the extended search did not find " + quoted(kHeld));
+             state->next();
+             return PlayResult::done();
          }});
+
+    steps.push_back({"back to the own list", [state](PlayRun& run) {
+                         if (!state->search)
+                             return PlayResult::done();  // no extended search in this build
+                         auto& nav = navigatorOf(run);
+                         if (!state->tapped) {
+                             auto* mine = pdvqt::shownControl<QPushButton>(nav.viewFor(state->search),
+                                                                           QStringLiteral("Mis Clientes"));
+                             if (!mine)
+                                 return PlayResult::failed("the extended search has no \"Mis Clientes\"");
+                             mine->click();
+                             state->tapped = true;
+                             return PlayResult::wait();
+                         }
+                         const auto master = nav.stack(ui::Pane::master);
+                         if (master.empty() || master.back() != state->list || state->list->busy() || !state->settled())
+                             return PlayResult::wait();
+                         run.say("back to the own list: " + count(state->list->dataSource().size(), "points of sale"));
+                         state->next();
+                         return PlayResult::done();
+                     }});
     return steps;
 }
 

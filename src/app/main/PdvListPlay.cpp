@@ -1,16 +1,20 @@
 // The "pdv-list" sequence: "Mis Clientes" opened from the menu, the list and its sections, the channel "Bar"
-// chosen in the filter popover, "sol" typed key by key into the search field, and "Bar Sol" selected. Pictures:
-// pdv-list, pdv-filter (the popover open), pdv-search.
+// chosen in the filter popover's channel sheet (closed by "Aceptar"), "sol" typed key by key into the search field,
+// and "Bar Sol" selected. Pictures: pdv-list, pdv-filter (the popover open), pdv-horeca (the channel sheet),
+// pdv-search.
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "app/main/AppMain.h"
+#include "app/main/PdvPlaySteps.h"
 #include "app/main/PlaySequences.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVRootView.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -32,6 +36,7 @@ struct PdvPlayState {
     std::shared_ptr<PVFilterContent> form;
     std::size_t listed = 0;
     std::u16string channelCode;
+    int phase = 0;
     std::size_t typed = 0;
     play::Settle settled;
 };
@@ -82,21 +87,60 @@ std::vector<PlayStep> pdvListPlay() {
                          if (!state->settled())
                              return PlayResult::wait();
                          run.picture("pdv-filter");
-                         const auto& channels = state->form->channels();
-                         const auto bar = std::find_if(channels.begin(), channels.end(),
-                                                       [](const PdvChannel& c) { return c.description == kChannel; });
-                         if (bar == channels.end())
-                             return PlayResult::failed("the form offers no channel \"Bar\"");
-                         state->channelCode = bar->code;
-                         state->form->addHoreca(*bar);
-                         state->form->updateSelected();
-                         const auto rows = state->form->rowKinds();
-                         const auto buscar = std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar);
-                         if (buscar == rows.end())
-                             return PlayResult::failed("the form has no \"Buscar\"");
-                         state->form->tapRow({0, static_cast<int>(buscar - rows.begin())});
                          return PlayResult::done();
                      }});
+
+    // "Canal Horeca" opens the channel sheet; "Bar" is tapped there and the sheet closed by "Aceptar".
+    steps.push_back(
+        {"the channel sheet", [state](PlayRun& run) {
+             auto& nav = run.app().window().navigator();
+             auto* formView = dynamic_cast<ui::qt::TableWidget*>(nav.viewFor(state->form));
+             if (!formView)
+                 return PlayResult::failed("the filter form has no table");
+             const auto rows = state->form->rowKinds();
+             switch (state->phase) {
+                 case 0: {
+                     const auto horeca = std::find(rows.begin(), rows.end(), PVFilterContent::Row::horeca);
+                     if (horeca == rows.end() ||
+                         !play::clickRow(formView, {0, static_cast<int>(horeca - rows.begin())}))
+                         return PlayResult::failed("the form has no \"Canal Horeca\"");
+                     state->phase = 1;
+                     return PlayResult::wait();
+                 }
+                 case 1: {
+                     const auto modals = nav.modals();
+                     auto sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<PVHorecaFilter>(modals.back());
+                     auto* sheetView = dynamic_cast<pdvqt::PVHorecaFilterWidget*>(nav.viewFor(sheet));
+                     if (!sheetView || !state->settled())
+                         return PlayResult::wait();
+                     const auto& channels = state->form->channels();
+                     const auto bar = std::find_if(channels.begin(), channels.end(),
+                                                   [](const PdvChannel& c) { return c.description == kChannel; });
+                     if (bar == channels.end())
+                         return PlayResult::failed("the sheet offers no channel \"Bar\"");
+                     state->channelCode = bar->code;
+                     play::clickRow(sheetView->table(), {0, static_cast<int>(bar - channels.begin())});
+                     run.picture("pdv-horeca");
+                     auto* aceptar = pdvqt::shownControl<QPushButton>(sheetView, QStringLiteral("Aceptar"));
+                     if (!aceptar)
+                         return PlayResult::failed("the channel sheet has no \"Aceptar\"");
+                     aceptar->click();
+                     state->phase = 2;
+                     return PlayResult::wait();
+                 }
+                 default: {
+                     if (!nav.modals().empty() || !state->settled())
+                         return PlayResult::wait();
+                     state->phase = 0;
+                     run.say("channels chosen: " + platform::u8(state->form->canalesSeleccionados().value_or(u"none")));
+                     const auto buscar = std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar);
+                     if (buscar == rows.end() ||
+                         !play::clickRow(formView, {0, static_cast<int>(buscar - rows.begin())}))
+                         return PlayResult::failed("the form has no \"Buscar\"");
+                     return PlayResult::done();
+                 }
+             }
+         }});
 
     steps.push_back({"the channel filter", [state](PlayRun& run) {
                          auto& nav = run.app().window().navigator();

@@ -366,11 +366,16 @@ std::optional<ui::HeaderModel> PVRootView::header(int section) const {
     return h;
 }
 
-std::u16string PVRootView::frontLabel(const PdvRow& row) const {
+std::u16string pdvFrontLabel(const std::unordered_map<std::u16string, std::u16string>& descriptions,
+                             const std::u16string& code) {
     std::u16string front = t::kFrente;
-    if (const auto it = frontDescriptions_.find(row.frenteCod); it != frontDescriptions_.end())
+    if (const auto it = descriptions.find(code); it != descriptions.end())
         front = it->second.starts_with(t::kFrente) ? it->second : t::kFrentePrefix + it->second;
     return front;
+}
+
+std::u16string PVRootView::frontLabel(const PdvRow& row) const {
+    return pdvFrontLabel(frontDescriptions_, row.frenteCod);
 }
 
 ui::CellModel PVRootView::cell(ui::IndexPath path) const {

@@ -49,6 +49,11 @@ class PVFilterContentDelegate {
     virtual void showHorecaFilter(ui::ScreenPtr sheet) = 0;
 };
 
+// The front label of a listed point of sale: the description of its sales front (`descriptions` by front code),
+// with "Frente " before it unless it begins with "Frente"; "Frente" alone for a front without a description.
+std::u16string pdvFrontLabel(const std::unordered_map<std::u16string, std::u16string>& descriptions,
+                             const std::u16string& code);
+
 class PVRootView : public ui::Screen,
                    public ui::TableSource,
                    public XoChangeControllerDelegate,

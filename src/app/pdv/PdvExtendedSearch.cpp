@@ -186,7 +186,14 @@ ui::CellModel PdvExtendedSearch::cell(ui::IndexPath path) const {
     if (path.section != 0 || path.row < 0 || static_cast<std::size_t>(path.row) >= rows_.size())
         return c;
     const PdvRow& row = rows_[static_cast<std::size_t>(path.row)];
-    c.texts = {row.name, t::kIdPrefix + row.key, t::kLocalidadPrefix + row.city, t::kFrentePrefix + row.frenteCod};
+    if (!frontDescriptions_) {
+        // Read with the first row shown: the customizing is on the device by then.
+        frontDescriptions_.emplace();
+        for (const auto& f : options_.store->fronts())
+            frontDescriptions_->emplace(f.code, f.description);
+    }
+    c.texts = {row.name, t::kIdPrefix + row.key, t::kLocalidadPrefix + row.city,
+               pdvFrontLabel(*frontDescriptions_, row.frenteCod)};
     c.accessory = ui::Accessory::disclosure;
     const ui::Color textColor = XoColorSelector::colorForText();
     ui::DisplayList d;
@@ -220,7 +227,21 @@ void PdvExtendedSearch::tapFilterButton() {
         return;
     n->dismissPopover();
     auto form = std::make_shared<PVFilterContent>(this, options_.store);
-    n->showPopover(form, form->preferredContentSize(), shared_from_this(), PVRootView::kFilterButtonRect, ui::kArrowUp);
+    n->showPopover(form, form->preferredContentSize(), shared_from_this(), kFilterButtonRect, ui::kArrowUp);
+}
+
+std::u16string PdvExtendedSearch::ownListButtonTitle() const {
+    return t::kMisClientes;
+}
+
+void PdvExtendedSearch::changetoMyPDV() {
+    auto* n = nav();
+    if (!n || searching_)
+        return;
+    // The list under the search shows its own points of sale again as it reappears.
+    const auto stack = n->stack(ui::Pane::master);
+    if (stack.size() > 1 && stack.back().get() == this)
+        n->pop(ui::Pane::master, true);
 }
 
 std::u16string PdvExtendedSearch::filterButtonTitle() const {

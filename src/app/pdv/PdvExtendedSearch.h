@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/pdv/PVRootView.h"
@@ -74,6 +75,12 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
   public:
     static constexpr char16_t kClassName[] = u"PdvExtendedSearch";
     static constexpr double kRowHeight = 100;
+    // Where the view puts its buttons: the own-list button in the top panel, as the list's right-hand button, and
+    // the filter button under it, as on the list; the filter form's popover points at the filter button.
+    static constexpr double kTopPanelHeight = 60;
+    static constexpr ui::Rect kOwnListButtonRect{208, 10, 102, 40};
+    static constexpr ui::Rect kFilterButtonRect = PVRootView::kFilterButtonRect;
+    static constexpr double kTableY = 110;
     // The application's connection status when connected.
     static constexpr int kConnected = 103;
 
@@ -114,6 +121,10 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
     void tapFilterButton();
     // " Filtros: N PdVs" with the number of rows listed.
     std::u16string filterButtonTitle() const;
+    // The own-list button: back to the representative's own points of sale (the list under the search). Not
+    // while a search runs.
+    void changetoMyPDV();
+    std::u16string ownListButtonTitle() const;
 
     // PVFilterContentDelegate.
     void startSearch(const PdvFilterRequest& request) override;
@@ -142,6 +153,8 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
     Options options_;
     std::u16string title_;
     std::vector<PdvRow> rows_;
+    // The sales fronts' descriptions by code, read when a row is first shown.
+    mutable std::optional<std::unordered_map<std::u16string, std::u16string>> frontDescriptions_;
     std::optional<std::u16string> selected_;
     std::optional<PdvExtSearchParameters> lastParameters_;
     bool searching_ = false;

@@ -131,6 +131,8 @@ ui::CellModel PVOrigin::cell(ui::IndexPath p) const {
 }
 
 std::optional<ui::HeaderModel> PVOrigin::header(int section) const {
+    if (entries_.empty())
+        return sectionHeader(title());
     return sectionHeader(platform::format(sect::kOrigen, section + 1));
 }
 

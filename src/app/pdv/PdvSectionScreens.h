@@ -65,8 +65,10 @@ class PVOrigin : public PdvSectionScreen {
     void viewWillDisappear() override;
     const std::vector<sections::OriginEntry>& originParseList() const { return entries_; }
 
-    int numberOfSections() const override { return static_cast<int>(entries_.size()); }
-    int numberOfRows(int) const override { return 3; }
+    // One section per origin; without origins one section without rows, headed by the screen's title, so that
+    // the screen says what it shows.
+    int numberOfSections() const override { return entries_.empty() ? 1 : static_cast<int>(entries_.size()); }
+    int numberOfRows(int) const override { return entries_.empty() ? 0 : 3; }
     ui::CellModel cell(ui::IndexPath path) const override;
     std::optional<ui::HeaderModel> header(int section) const override;
 

@@ -115,6 +115,11 @@ TEST_F(PdvSections, OriginsByYearAndStatusWithoutARow) {
     EXPECT_EQ(origin->cell({0, 1}).texts.at(1), u"B");
     EXPECT_EQ(origin->cell({0, 2}).texts, (std::vector<std::u16string>{u"Último movimiento", u"01/02/2014"}));
     EXPECT_EQ(origin->cell({1, 0}).texts.at(1), u"Feria");
+    // Without origins: an empty table under the screen's title.
+    auto none = open(std::make_shared<PVOrigin>(u"0000100002"));
+    ASSERT_EQ(none->numberOfSections(), 1);
+    EXPECT_EQ(none->numberOfRows(0), 0);
+    EXPECT_EQ(none->header(0)->title, u"Orígenes");
 
     auto status = open(std::make_shared<PVStatus>(kSolKey));
     ASSERT_EQ(status->numberOfRows(0), 4);

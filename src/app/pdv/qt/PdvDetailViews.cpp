@@ -8,12 +8,14 @@
 #include <QtGui/QShowEvent>
 
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/SectionTexts.h"
+#include "app/pdv/qt/ActivityTabViews.h"
 #include "app/pdv/qt/DeduplicationViews.h"
 #include "app/pdv/qt/InstalledBaseViews.h"
 #include "app/pdv/qt/LocatorViews.h"
-#include "app/pdv/qt/VolumeViews.h"
-#include "app/pdv/SectionTexts.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/SegmentationViews.h"
+#include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/Table.h"
 #include "platform/ui/qt/ImageCatalogue.h"
@@ -38,16 +40,6 @@ constexpr int kHeaderFontSize = 18;
 // The width of a header row's value in a header `width` wide.
 int valueWidth(int width) {
     return std::max(0, width - (kLabelX + kLabelWidth + kValueGap) - kRightInset);
-}
-
-QString flatButtonStyle() {
-    const ui::Color c = XoColorSelector::colorForTitles();
-    return QStringLiteral(
-               "QPushButton { background: rgb(%1, %2, %3); color: white; border: 1px solid black; border-radius: 4px; }"
-               "QPushButton:disabled { color: rgba(255, 255, 255, 0.5); }")
-        .arg(static_cast<int>(c.red))
-        .arg(static_cast<int>(c.green))
-        .arg(static_cast<int>(c.blue));
 }
 
 QString colourStyle(const ui::Color& c) {
@@ -116,6 +108,7 @@ void registerPdvDetailViews() {
     registerInstalledBaseViews();
     registerDeduplicationViews();
     registerLocatorViews();
+    registerActivityTabViews();
 }
 
 // The header.
@@ -128,7 +121,7 @@ PVHeaderWidget::PVHeaderWidget(ui::ScreenPtr header, QWidget* parent) : ScreenVi
                               .arg(toQColor(XoColorSelector::colorForTitles()).name()));
     locator_ = new QPushButton(this);
     locator_->setObjectName(QStringLiteral("locator"));
-    locator_->setStyleSheet(flatButtonStyle());
+    locator_->setStyleSheet(pdvFlatButtonStyle());
     QObject::connect(locator_, &QPushButton::clicked, this, [this] {
         const auto keep = this->screen();
         if (auto* h = dynamic_cast<PVHeaderController*>(keep.get()))
@@ -273,7 +266,7 @@ void PVHeaderWidget::rebuild() {
             auto* button = new QPushButton(toQString(b.title), this);
             button->setObjectName(b.action == PdvHeaderButton::Action::workFlow ? QStringLiteral("workFlow")
                                                                                 : QStringLiteral("cambioFrente"));
-            button->setStyleSheet(flatButtonStyle());
+            button->setStyleSheet(pdvFlatButtonStyle());
             button->setGeometry(toQRectI(b.frame).translated(rect.topLeft()));
             button->setEnabled(b.enabled);
             const auto action = b.action;
@@ -298,7 +291,7 @@ void PVHeaderWidget::rebuild() {
 PVControllerWidget::PVControllerWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
     download_ = new QPushButton(toQString(detail_texts::kDescargar), this);
     download_->setObjectName(QStringLiteral("descargar"));
-    download_->setStyleSheet(flatButtonStyle());
+    download_->setStyleSheet(pdvFlatButtonStyle());
     QObject::connect(download_, &QPushButton::clicked, this, [this] {
         if (auto* c = as<PVController>(this->screen()))
             c->descargarPdV();
@@ -396,7 +389,7 @@ XoCambioFrenteWidget::XoCambioFrenteWidget(ui::ScreenPtr screen, QWidget* parent
     modificar_ = new QPushButton(toQString(t::kModificarPeticion), this);
     modificar_->setObjectName(QStringLiteral("modificar"));
     for (auto* b : {cerrar_, confirmar_, modificar_})
-        b->setStyleSheet(flatButtonStyle());
+        b->setStyleSheet(pdvFlatButtonStyle());
     const auto intent = [this](void (XoCambioFrente::*action)()) {
         return [this, action] {
             if (auto* s = as<XoCambioFrente>(this->screen()))

@@ -1,7 +1,9 @@
 #include "app/pdv/qt/PdvExtendedSearchView.h"
 
+#include <algorithm>
+
 #include "app/pdv/PdvExtendedSearch.h"
-#include "app/shell/XoColorSelector.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -13,6 +15,10 @@ PdvExtendedSearch* searchOf(const ui::ScreenPtr& s) {
     return dynamic_cast<PdvExtendedSearch*>(s.get());
 }
 
+QRect frameOf(const ui::Rect& r) {
+    return ui::qt::toQRect(r).toRect();
+}
+
 }  // namespace
 
 void registerExtendedSearchView() {
@@ -22,19 +28,22 @@ void registerExtendedSearchView() {
 }
 
 PdvExtendedSearchWidget::PdvExtendedSearchWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("background: white;"));
     table_ = new ui::qt::TableWidget(screen, this);
-    filter_ = new QPushButton(this);
-    filter_->setObjectName(QStringLiteral("filterButton"));
-    const ui::Color c = XoColorSelector::colorForTitles();
-    filter_->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; }")
-            .arg(static_cast<int>(c.red))
-            .arg(static_cast<int>(c.green))
-            .arg(static_cast<int>(c.blue)));
-    QObject::connect(filter_, &QPushButton::clicked, this, [this] {
-        if (auto* s = searchOf(this->screen()))
-            s->tapFilterButton();
-    });
+    const auto* s = searchOf(screen);
+    ownList_ = pdvFlatButton(s ? s->ownListButtonTitle() : std::u16string(), this, "ownListButton", 0);
+    filter_ = pdvFlatButton({}, this, "filterButton", 0);
+    const auto intent = [this](void (PdvExtendedSearch::*action)()) {
+        return [this, action] {
+            // The intent may take the screen off its pane; the widget keeps it alive meanwhile.
+            const ui::ScreenPtr keep = this->screen();
+            if (auto* search = searchOf(keep))
+                (search->*action)();
+        };
+    };
+    QObject::connect(filter_, &QPushButton::clicked, this, intent(&PdvExtendedSearch::tapFilterButton));
+    QObject::connect(ownList_, &QPushButton::clicked, this, intent(&PdvExtendedSearch::changetoMyPDV));
     // The table took the screen's one observer: this widget takes it back and refreshes the table.
     if (this->screen())
         this->screen()->setChangedObserver([this] { refresh(); });
@@ -43,8 +52,10 @@ PdvExtendedSearchWidget::PdvExtendedSearchWidget(ui::ScreenPtr screen, QWidget* 
 
 void PdvExtendedSearchWidget::resizeEvent(QResizeEvent* event) {
     ScreenView::resizeEvent(event);
-    filter_->setGeometry(0, 5, 145, kFilterHeight - 10);
-    table_->setGeometry(0, kFilterHeight, width(), std::max(0, height() - kFilterHeight));
+    ownList_->setGeometry(frameOf(PdvExtendedSearch::kOwnListButtonRect));
+    filter_->setGeometry(frameOf(PdvExtendedSearch::kFilterButtonRect));
+    const int y = static_cast<int>(PdvExtendedSearch::kTableY);
+    table_->setGeometry(0, y, width(), std::max(0, height() - y));
 }
 
 void PdvExtendedSearchWidget::refresh() {
@@ -53,8 +64,9 @@ void PdvExtendedSearchWidget::refresh() {
     if (!s || !filter_)
         return;
     table_->refresh();
-    filter_->setText(ui::qt::toQString(s->filterButtonTitle()));
+    setButtonTitle(filter_, ui::qt::toQString(s->filterButtonTitle()));
     filter_->setEnabled(!s->searching());
+    ownList_->setEnabled(!s->searching());
 }
 
 }  // namespace app::pdvqt

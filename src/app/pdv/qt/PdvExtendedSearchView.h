@@ -1,6 +1,6 @@
-// The extended search's widget: the filter button with the count of points of sale found, and the kit's
-// virtualised table of the results under it. The button forwards its tap to the controller; the table renders its
-// rows and forwards taps.
+// The extended search's widget: the top panel with the own-list button (as the list's right-hand button), the
+// filter button with the count of points of sale found under it, and the kit's virtualised table of the results.
+// The buttons forward their taps to the controller; the table renders its rows and forwards taps.
 #pragma once
 
 #include <QtWidgets/QPushButton>
@@ -15,12 +15,11 @@ void registerExtendedSearchView();
 
 class PdvExtendedSearchWidget : public ui::qt::ScreenView {
   public:
-    static constexpr int kFilterHeight = 50;
-
     PdvExtendedSearchWidget(ui::ScreenPtr screen, QWidget* parent);
     void refresh() override;
 
     QPushButton* filterButton() const { return filter_; }
+    QPushButton* ownListButton() const { return ownList_; }
     ui::qt::TableWidget* table() const { return table_; }
 
   protected:
@@ -28,6 +27,7 @@ class PdvExtendedSearchWidget : public ui::qt::ScreenView {
 
   private:
     QPushButton* filter_ = nullptr;
+    QPushButton* ownList_ = nullptr;
     ui::qt::TableWidget* table_ = nullptr;
 };
 

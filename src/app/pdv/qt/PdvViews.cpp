@@ -1,6 +1,9 @@
 #include "app/pdv/qt/PdvViews.h"
 
+#include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVRootView.h"
+#include "app/pdv/Texts.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -30,6 +33,9 @@ QString buttonStyle() {
 void registerPdvViews() {
     ui::qt::ViewRegistry::add(PVRootView::kClassName,
                               [](const ui::ScreenPtr& s, QWidget* parent) { return new PVRootViewWidget(s, parent); });
+    ui::qt::ViewRegistry::add(PVHorecaFilter::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new PVHorecaFilterWidget(s, parent);
+    });
 }
 
 PVRootViewWidget::PVRootViewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
@@ -74,10 +80,63 @@ void PVRootViewWidget::refresh() {
     if (!list || !filter_)
         return;
     table_->refresh();
-    filter_->setText(toQString(list->filterButtonTitle()));
-    front_->setText(toQString(list->frontSwitchTitle()));
-    right_->setText(toQString(list->rightButtonTitle()));
+    setButtonTitle(filter_, toQString(list->filterButtonTitle()));
+    setButtonTitle(front_, toQString(list->frontSwitchTitle()));
+    setButtonTitle(right_, toQString(list->rightButtonTitle()));
     right_->setEnabled(list->rightButtonEnabled());
+}
+
+// The Horeca channel sheet.
+
+namespace {
+
+constexpr double kHorecaBarWidth = 320;
+constexpr double kHorecaBarRadius = 10;
+
+}  // namespace
+
+PVHorecaFilterWidget::PVHorecaFilterWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("background: white;"));
+    table_ = new ui::qt::TableWidget(screen, this);
+    // In the section's header, so that it scrolls with the channels.
+    bar_ = new PdvNavigationBar(pdv_texts::kCanalHoreca, pdv_texts::kAceptar, kHorecaBarRadius, table_->canvas());
+    QObject::connect(bar_->rightButton(), &QPushButton::clicked, this, [this] {
+        // "Aceptar" dismisses the sheet: the widget keeps the screen alive through the call.
+        const ui::ScreenPtr keep = this->screen();
+        if (auto* sheet = dynamic_cast<PVHorecaFilter*>(keep.get()))
+            sheet->backAction();
+    });
+    if (this->screen())
+        this->screen()->setChangedObserver([this] { refresh(); });
+    refresh();
+}
+
+void PVHorecaFilterWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    table_->setGeometry(rect());
+    placeBar();
+}
+
+void PVHorecaFilterWidget::refresh() {
+    ScreenView::refresh();
+    if (!bar_)
+        return;
+    table_->refresh();
+    placeBar();
+}
+
+void PVHorecaFilterWidget::placeBar() {
+    for (const auto& item : table_->canvas()->items()) {
+        if (item.kind == ui::qt::TableCanvas::Item::Kind::header && item.path.section == 0) {
+            bar_->setGeometry(static_cast<int>(item.rect.x()), static_cast<int>(item.rect.y()),
+                              static_cast<int>(kHorecaBarWidth), PdvNavigationBar::kHeight);
+            bar_->show();
+            bar_->raise();
+            return;
+        }
+    }
+    bar_->hide();
 }
 
 }  // namespace app::pdvqt

@@ -1,6 +1,9 @@
 // The point-of-sale list's widget: the front panel (the front switch and the right-hand button), the filter
 // button beside the search field, and the generic table of the list's rows under them. The buttons show the
 // controller's titles and forward taps to its intents.
+//
+// The Horeca channel sheet's widget: the channels in the kit's table (multi-selection), and in the section's
+// header its navigation bar, titled "Canal Horeca", whose "Aceptar" ends the sheet.
 #pragma once
 
 #include <QtWidgets/QPushButton>
@@ -9,8 +12,12 @@
 #include "platform/ui/qt/TableWidget.h"
 
 namespace app::pdvqt {
+class PdvNavigationBar;
+}
 
-// Adds the list's widget to the view registry.
+namespace app::pdvqt {
+
+// Adds the list's widget and the Horeca channel sheet's to the view registry.
 void registerPdvViews();
 
 class PVRootViewWidget : public ui::qt::ScreenView {
@@ -34,6 +41,24 @@ class PVRootViewWidget : public ui::qt::ScreenView {
     QPushButton* front_ = nullptr;
     QPushButton* right_ = nullptr;
     ui::qt::TableWidget* table_ = nullptr;
+};
+
+class PVHorecaFilterWidget : public ui::qt::ScreenView {
+  public:
+    PVHorecaFilterWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    ui::qt::TableWidget* table() const { return table_; }
+    PdvNavigationBar* bar() const { return bar_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void placeBar();
+
+    ui::qt::TableWidget* table_ = nullptr;
+    PdvNavigationBar* bar_ = nullptr;
 };
 
 }  // namespace app::pdvqt

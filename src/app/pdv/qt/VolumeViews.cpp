@@ -12,6 +12,7 @@
 
 #include "app/pdv/VolumeTexts.h"
 #include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -41,7 +42,8 @@ QString volBarButtonStyle() {
 }
 
 QPushButton* volFlatButton(const char16_t* text, QWidget* parent, const char* name) {
-    auto* b = new QPushButton(ui::qt::toQString(text), parent);
+    auto* b = new QPushButton(parent);
+    setButtonTitle(b, ui::qt::toQString(text));
     b->setObjectName(QString::fromLatin1(name));
     b->setStyleSheet(volBarButtonStyle());
     return b;
@@ -220,7 +222,7 @@ XoVolumePotential* VolumeTotalsPanel::screen() const {
 
 void VolumeTotalsPanel::refresh() {
     if (const auto* s = screen())
-        toggle_->setText(ui::qt::toQString(s->totals().rightButtonTitle()));
+        setButtonTitle(toggle_, ui::qt::toQString(s->totals().rightButtonTitle()));
     update();
 }
 
@@ -311,7 +313,7 @@ void XoVolumePotentialWidget::refresh() {
     title_->setText(ui::qt::toQString(s->title()));
     title_->setGeometry(120, 0, width() - 240, kVolBarHeight);
     back_->setGeometry(8, 7, 90, 30);
-    switch_->setText(ui::qt::toQString(s->rightButtonTitle()));
+    setButtonTitle(switch_, ui::qt::toQString(s->rightButtonTitle()));
     switch_->setGeometry(width() - 168, 7, 160, 30);
     const bool dataView = s->viewStatus() == 0;
     const auto place = [](QWidget* w, const ui::Rect& r) { w->setGeometry(ui::qt::toQRect(r).toRect()); };
@@ -319,7 +321,7 @@ void XoVolumePotentialWidget::refresh() {
     place(delete_, s->deleteButtonFrame());
     place(cancel_, s->cancelButtonFrame());
     place(dump_, s->dumpButtonFrame());
-    delete_->setText(ui::qt::toQString(s->deleteButtonTitle()));
+    setButtonTitle(delete_, ui::qt::toQString(s->deleteButtonTitle()));
     create_->setVisible(dataView);
     delete_->setVisible(dataView);
     cancel_->setVisible(dataView && s->editing());
@@ -393,7 +395,7 @@ void XoVPItemWidget::refresh() {
     if (!s)
         return;
     title_->setText(ui::qt::toQString(s->title()));
-    save_->setText(ui::qt::toQString(s->rightButtonTitle()));
+    setButtonTitle(save_, ui::qt::toQString(s->rightButtonTitle()));
     const int tableHeight = s->isUpdate() ? 50 : 300;
     title_->setGeometry(0, 0, static_cast<int>(XoVPItem::kWidth), 40);
     save_->setGeometry(static_cast<int>(XoVPItem::kWidth) - 100, 5, 92, 30);

@@ -43,6 +43,17 @@ bool ViewRegistry::contains(std::u16string_view className) {
 }
 
 ScreenView* ViewRegistry::create(const ScreenPtr& screen, QWidget* parent) {
+    if (screen && !screen->navigator()) {
+        // A screen embedded in another screen's view sits where that screen sits: it presents and shows its
+        // popovers through the same navigator.
+        for (QWidget* w = parent; w; w = w->parentWidget()) {
+            const auto* host = dynamic_cast<const ScreenView*>(w);
+            if (host && host->screen() && host->screen() != screen && host->screen()->navigator()) {
+                screen->attach(host->screen()->navigator(), host->screen()->pane());
+                break;
+            }
+        }
+    }
     if (screen) {
         auto it = factories().find(screen->className());
         if (it != factories().end()) {

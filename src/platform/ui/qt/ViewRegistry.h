@@ -19,6 +19,8 @@ class ViewRegistry {
     using Factory = std::function<ScreenView*(const ScreenPtr& screen, QWidget* parent)>;
 
     static void add(std::u16string className, Factory factory);
+    // A screen not shown by a navigator yet (one embedded in another screen's view) is attached to the navigator
+    // and pane of the nearest screen view that holds `parent`.
     static ScreenView* create(const ScreenPtr& screen, QWidget* parent);
     // Whether a widget of its own is registered for the class name.
     static bool contains(std::u16string_view className);

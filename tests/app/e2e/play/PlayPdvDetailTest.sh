@@ -46,6 +46,9 @@ check_detail() {
   search=$(outcome "$name" "extended search ")
   if [[ -n "$search" ]]; then
     [[ "$search" == *'"Bar Alegría" among them' ]] || fail "$name: $search"
+    # "Mis Clientes" of the search leads back to the own list.
+    [[ "$(outcome "$name" "back to the own list: ")" == "back to the own list: "*" points of sale" ]] ||
+      fail "$name: the extended search did not lead back to the own list"
     play_pictures "$sequence" "$name" "$home" pdv-extended-search
   else
     expect "$name" 'the button "Otros PdV"' 'the button "Otros PdV" is not enabled: no extended search'

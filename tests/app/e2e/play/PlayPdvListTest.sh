@@ -37,6 +37,8 @@ check_played() {
   read -r k of <<<"$(filtered "$name")"
   [[ -n "${k:-}" && "$of" == "$n" ]] || fail "$name: no filter line for the list of $n"
   [[ "$k" -gt 0 && "$k" -lt "$n" ]] || fail "$name: the channel \"Bar\" kept $k of $n"
+  # The channel was chosen in the channel sheet, which "Aceptar" closed.
+  [[ "$(outcome "$name" 'channels chosen: ')" == "channels chosen: 1" ]] || fail "$name: the channel sheet chose no channel"
 }
 
 case "$mode" in
@@ -55,7 +57,7 @@ case "$mode" in
     done
     outcome second 'search "sol": ' | grep -q '"Bar Sol" among them' || fail "\"sol\" did not find \"Bar Sol\""
     [[ "$(outcome second 'selected ')" == "selected 0000100001" ]] || fail "\"Bar Sol\" was not selected"
-    play_pictures "$sequence" second "$home" pdv-list pdv-filter pdv-search
+    play_pictures "$sequence" second "$home" pdv-list pdv-filter pdv-horeca pdv-search
     play_only_own_lines second
     echo "play $sequence: the second start listed $(listed second), the channel kept $(filtered second | cut -d' ' -f1)"
     ;;

@@ -3,6 +3,7 @@
 // manual synchronisation sends the creation with its children, which come back under the server's key.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "app/main/PdvPlaySteps.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/shell/RootViewController.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityChildren.h"
@@ -60,7 +62,9 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     tab->setBpRol(u"P");
     navigator.push(ui::Pane::detail, tab, false);
     ui::qt::testing::processFor(0.3);
-    tab->mostrarCreacionActividad();
+    auto* agendar = pdvqt::shownControl<QPushButton>(navigator.viewFor(tab), QStringLiteral("Agendar Visita"));
+    ASSERT_NE(agendar, nullptr) << "the tab shows \"Agendar Visita\"";
+    QTest::mouseClick(agendar, Qt::LeftButton);
     ui::qt::testing::processUntil(
         [&] { return std::dynamic_pointer_cast<XoCreacionActividad>(navigator.popover()) != nullptr; }, 10);
     auto wizard = std::dynamic_pointer_cast<XoCreacionActividad>(navigator.popover());

@@ -6,6 +6,8 @@
 // lets the program end. Pictures of the search results are written under the home for people to look at.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <filesystem>
@@ -16,9 +18,11 @@
 
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/main/PlaySequences.h"
+#include "app/pdv/PVFilterContent.h"
+#include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvExtendedSearch.h"
-#include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/qt/PdvExtendedSearchView.h"
 #include "app/shell/RootViewController.h"
@@ -30,6 +34,8 @@
 #include "platform/text/Utf.h"
 #include "platform/ui/fake/FakeAlertPresenter.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace app {
@@ -42,13 +48,38 @@ namespace fs = std::filesystem;
 class PdvDownloadEndToEnd : public testing::DemoAppTest {
   protected:
     void SetUp() override { useDemoHome("pdvdownload"); }
-    // The extended search's rows for a name, searched over the back end.
-    static std::vector<PdvRow> search(PdvExtendedSearch& s, std::u16string name) {
-        PdvFilterRequest request;
-        request.nombre = std::move(name);
-        s.startSearch(request);
-        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !s.searching(); }, 120)) << "the search never ended";
-        return s.rows();
+    // The extended search's rows for a name, searched over the back end as a person searches: the search's filter
+    // button, the name typed into the form and its "Buscar".
+    static std::vector<PdvRow> search(ui::qt::QtNavigator& navigator, const std::shared_ptr<PdvExtendedSearch>& s,
+                                      const std::u16string& name) {
+        auto* view = dynamic_cast<pdvqt::PdvExtendedSearchWidget*>(navigator.viewFor(s));
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return {};
+        QTest::mouseClick(view->filterButton(), Qt::LeftButton);
+        std::shared_ptr<PVFilterContent> form;
+        EXPECT_TRUE(ui::qt::testing::processUntil(
+            [&] { return (form = std::dynamic_pointer_cast<PVFilterContent>(navigator.popover())) != nullptr; }, 10));
+        auto* formView = form ? dynamic_cast<ui::qt::TableWidget*>(navigator.viewFor(form)) : nullptr;
+        auto* field = formView ? formView->canvas()->fieldFor(PVFilterContent::kFieldNombre) : nullptr;
+        EXPECT_NE(field, nullptr) << "the filter form has its name field";
+        if (!field)
+            return {};
+        // Key by key, as the keyboard gives them ("ó" included).
+        for (const QChar c : QString::fromStdU16String(name))
+            play::typeKey(field->lineEdit(), c);
+        const auto kinds = form->rowKinds();
+        const auto buscar = std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::buscar);
+        const auto at = formView->rectFor({0, static_cast<int>(buscar - kinds.begin())});
+        EXPECT_TRUE(at);
+        if (!at)
+            return {};
+        const auto before = s->lastParameters();
+        QTest::mouseClick(formView->canvas(), Qt::LeftButton, {}, at->center().toPoint());
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return s->lastParameters() != before || s->searching(); }, 10))
+            << "\"Buscar\" started no search";
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !s->searching(); }, 120)) << "the search never ended";
+        return s->rows();
     }
     // Downloads one point of sale; the outcome, or nullopt when none came within the limit.
     static std::optional<PdvDownloadOutcome> download(PdvDownload& d, const std::u16string& key) {
@@ -107,7 +138,7 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     EXPECT_FALSE(app.window().findChildren<pdvqt::PdvExtendedSearchWidget*>().isEmpty())
         << "the search shows in its own widget";
 
-    const auto found = search(*extended, u"Bar");
+    const auto found = search(navigator, extended, u"Bar");
     std::vector<std::u16string> names;
     for (const auto& r : found)
         names.push_back(r.name);
@@ -119,7 +150,7 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
 
     // A second search in the same session: the server's reset removes the first search's rows, and the device
     // lists the new ones alone.
-    const auto hotels = search(*extended, u"Hotel");
+    const auto hotels = search(navigator, extended, u"Hotel");
     std::vector<std::u16string> hotelNames;
     for (const auto& r : hotels)
         hotelNames.push_back(r.name);
@@ -132,12 +163,12 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     // and search reach the server as replays of their own (a request id used again would be taken for the
     // earlier replay and answered with its rows), and each lists its own rows.
     for (const char16_t* name : {u"Pub", u"Mesón", u"Taberna", u"Cafetería"}) {
-        const auto rows = search(*extended, name);
+        const auto rows = search(navigator, extended, name);
         ASSERT_FALSE(rows.empty()) << platform::u8(name);
         for (const auto& r : rows)
             EXPECT_TRUE(r.name.starts_with(name)) << platform::u8(r.name);
     }
-    EXPECT_EQ(search(*extended, u"Bar").size(), found.size()) << "the first search once more";
+    EXPECT_EQ(search(navigator, extended, u"Bar").size(), found.size()) << "the first search once more";
     std::map<std::string, int> answered;
     for (const auto& r : backend->replays())
         ++answered[r.operation];

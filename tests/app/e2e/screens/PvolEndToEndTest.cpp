@@ -9,6 +9,11 @@
 #include <filesystem>
 #include <future>
 #include <set>
+#include <utility>
+#include <vector>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
 
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
@@ -18,6 +23,9 @@
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/XoLocalViewController.h"
 #include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/PdvControls.h"
+#include "app/pdv/qt/VolumeEditorClicks.h"
+#include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/WebScreens.h"
@@ -75,14 +83,24 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     EXPECT_EQ(volume->lists().dProp.size(), 7U);
     EXPECT_EQ(volume->lists().dComp.size(), 4U);
     EXPECT_EQ(volume->data().columns(0).texts[1], u"") << "the line without hierarchy sorts first";
-    volume->createNewItem();
+    // "Nueva línea", then each level from the picker that its row of the embedded editor opens.
+    auto* volumeView = dynamic_cast<pdvqt::XoVolumePotentialWidget*>(navigator.viewFor(volume));
+    ASSERT_NE(volumeView, nullptr);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return volumeView->isVisible(); }, 10));
+    auto* nueva = pdvqt::shownControl<QPushButton>(volumeView, QStringLiteral("Nueva línea"));
+    ASSERT_NE(nueva, nullptr);
+    QTest::mouseClick(nueva, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return volumeView->lineEditor() != nullptr; }, 10));
     auto editor = volume->createIt();
     ASSERT_TRUE(editor);
-    editor->selectedObject(u"Competencia", XoVPItem::kRowTipo);
-    editor->selectedObject(u"Lata", XoVPItem::kRowEnvase);
-    editor->selectedObject(u"Sin alcohol", XoVPItem::kRowSegmento);
-    editor->selectedObject(u"Competencia B", XoVPItem::kRowMarca);
-    editor->selectedObject(u"Competencia A 33 cl", XoVPItem::kRowFormato);
+    auto* editorView = dynamic_cast<pdvqt::XoVPItemWidget*>(volumeView->lineEditor());
+    for (const auto& [row, entry] :
+         std::vector<std::pair<int, std::u16string>>{{XoVPItem::kRowTipo, u"Competencia"},
+                                                     {XoVPItem::kRowEnvase, u"Lata"},
+                                                     {XoVPItem::kRowSegmento, u"Sin alcohol"},
+                                                     {XoVPItem::kRowMarca, u"Competencia B"},
+                                                     {XoVPItem::kRowFormato, u"Competencia A 33 cl"}})
+        ASSERT_TRUE(testing::pickVolumeLevel(navigator, editorView, row, entry));
     editor->textChanged(XoVPItem::kVolumeField, u"1.234,5");
     editor->createItem();
     ui::qt::testing::processFor(0.2);

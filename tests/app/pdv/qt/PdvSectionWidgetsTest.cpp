@@ -1,6 +1,7 @@
-// The section screens offscreen in the application's window: the comment typed into its box and saved on leave,
-// a long comment wrapped inside the box, the general information's distributor popover, and the contact list's
-// and editor's bars (adding, cancelling, deleting in delete mode, and "Hecho" refused without a first name).
+// The section screens offscreen in the application's window: the origins of a point of sale without any, the
+// comment typed into its box and saved on leave, a long comment wrapped inside the box, the general information's
+// distributor popover, and the contact list's and editor's bars (adding, cancelling, deleting in delete mode, and
+// "Hecho" refused without a first name).
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetrics>
@@ -19,6 +20,7 @@
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 
 namespace app {
@@ -103,6 +105,17 @@ TEST_F(PdvSectionWidgets, CommentTypedIntoItsBoxIsSavedOnLeave) {
     window_->navigator().pop(ui::Pane::detail, false);
     ui::qt::testing::processFor(0.2);
     EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"UPSERT_PDV_COMMENT Abre a las 8"}));
+}
+
+TEST_F(PdvSectionWidgets, OriginsWithoutRowsShowTheirTitleOverAnEmptyTable) {
+    auto origins = std::make_shared<PVOrigin>(kSolKey);
+    window_->navigator().push(ui::Pane::detail, origins, false);
+    auto* view = viewOf<ui::qt::TableWidget>(origins);
+    ASSERT_NE(view, nullptr);
+    ui::qt::testing::processFor(0.1);
+    EXPECT_EQ(view->headerTitles(), std::vector<std::u16string>{u"Orígenes"});
+    EXPECT_EQ(view->rowCount(), 0);
+    view->grab().save(QStringLiteral("pdv-origins-empty.png"));
 }
 
 TEST_F(PdvSectionWidgets, LongCommentWrapsInsideItsBox) {

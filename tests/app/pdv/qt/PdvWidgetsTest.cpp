@@ -1,14 +1,18 @@
 // The point-of-sale list's widget offscreen: sections and a search typed through the keyboard, a long press that
-// starts the editing mode, the filter popover's "Buscar", and a list of 10,000 rows scrolled to its end.
+// starts the editing mode, the filter popover's "Buscar", the Horeca channel sheet of the filter form, and a list
+// of 10,000 rows scrolled to its end.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvFixture.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -121,6 +125,58 @@ TEST_F(PdvWidgetsTest, TheFilterPopoversBuscarFiltersTheList) {
     EXPECT_EQ(list_->lastFilter()->nombre, u"sol");
     EXPECT_EQ(list_->dataSource().size(), 3u);  // the RC one too: a filter searches every point of sale
     EXPECT_FALSE(window_->navigator().popover());
+}
+
+TEST_F(PdvWidgetsTest, TheHorecaSheetTakesChannelsAndClosesByAceptar) {
+    store_->rows = someRows();
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->filterButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.1);
+    auto form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover());
+    ASSERT_TRUE(form);
+    auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
+    ASSERT_NE(formView, nullptr);
+    const int horecaRow = 6;  // "Canal Horeca" in a build of the role "GC"
+    ASSERT_EQ(form->cell({0, horecaRow}).texts.at(0), u"Canal Horeca");
+    const auto horeca = formView->rectFor({0, horecaRow});
+    ASSERT_TRUE(horeca);
+    QTest::mouseClick(formView->canvas(), Qt::LeftButton, {}, horeca->center().toPoint());
+    std::shared_ptr<PVHorecaFilter> sheet;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto modals = window_->navigator().modals();
+            return !modals.empty() && (sheet = std::dynamic_pointer_cast<PVHorecaFilter>(modals.back())) != nullptr;
+        },
+        5.0));
+    ui::qt::testing::processFor(0.4);  // the cross-dissolve
+    auto* sheetView = dynamic_cast<pdvqt::PVHorecaFilterWidget*>(window_->navigator().viewFor(sheet));
+    ASSERT_NE(sheetView, nullptr);
+    auto* title = pdvqt::shownControl<QLabel>(sheetView, QStringLiteral("Canal Horeca"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->parentWidget()->size(), QSize(320, 40));
+    auto* table = sheetView->table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 6);
+    // "Bar" and "Hotel", each by a tap on its row.
+    for (const int row : {2, 3}) {
+        const auto rect = table->rectFor({0, row});
+        ASSERT_TRUE(rect);
+        QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+        ui::qt::testing::processFor(0.05);
+    }
+    sheetView->grab().save(QStringLiteral("pdv-horeca-sheet.png"));
+    auto* aceptar = pdvqt::shownControl<QPushButton>(sheetView, QStringLiteral("Aceptar"));
+    ASSERT_NE(aceptar, nullptr);
+    QTest::mouseClick(aceptar, Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([this] { return window_->navigator().modals().empty(); }, 5.0));
+    // The form shows the number of channels chosen, and "Buscar" passes them.
+    EXPECT_EQ(form->cell({0, horecaRow}).texts.at(1), u"2");
+    const auto request = form->request();
+    ASSERT_TRUE(request.horeca);
+    ASSERT_EQ(request.horeca->size(), 2u);
+    EXPECT_EQ(request.horeca->at(0).description, u"Bar");
+    EXPECT_EQ(request.horeca->at(1).description, u"Hotel");
 }
 
 TEST_F(PdvWidgetsTest, TenThousandRowsScrolledToTheEnd) {

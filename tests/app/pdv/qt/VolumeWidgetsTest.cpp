@@ -1,6 +1,6 @@
 // The potential-volume screen offscreen in the application's window: a line added through the embedded line
-// editor with its quantity typed into the editable cell, the totals panel showing the new totals, and the report
-// opening a row under its month bar.
+// editor, each level picked in the popover that its row opens and its quantity typed into the editable cell, the
+// totals panel showing the new totals, and the report opening a row under its month bar.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
@@ -9,7 +9,9 @@
 
 #include "app/pdv/VolumeFixture.h"
 #include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/PdvDetailViews.h"
+#include "app/pdv/qt/VolumeEditorClicks.h"
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -77,17 +79,19 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     auto* view = open();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Volumen Potencial"));
-    click(view->createButton());
+    click(pdvqt::shownControl<QPushButton>(view, QStringLiteral("Nueva línea")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->lineEditor() != nullptr; }, 10));
     auto item = std::dynamic_pointer_cast<XoVPItem>(view->lineEditor()->screen());
     ASSERT_TRUE(item);
-    // The levels as the pickers hand them over.
-    item->selectedObject(u"Fact por Distribuidor", XoVPItem::kRowTipo);
-    item->selectedObject(u"Barril", XoVPItem::kRowEnvase);
-    item->selectedObject(u"Lager", XoVPItem::kRowSegmento);
-    item->selectedObject(u"Aurora", XoVPItem::kRowMarca);
-    item->selectedObject(u"30 L", XoVPItem::kRowFormato);
-    ui::qt::testing::processFor(0.05);
+    auto* editor = dynamic_cast<pdvqt::XoVPItemWidget*>(view->lineEditor());
+    // Each level from the picker its row opens.
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowTipo, u"Fact por Distribuidor"));
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowEnvase, u"Barril"));
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowSegmento, u"Lager"));
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowMarca, u"Aurora"));
+    ASSERT_TRUE(testing::pickVolumeLevel(window_->navigator(), editor, XoVPItem::kRowFormato, u"30 L"));
+    EXPECT_EQ(item->tipo(), XoVPItem::kFactDistribuidor);
+    EXPECT_EQ(item->formato(), u"30 L");
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(XoVPItem::kVolumeField) != nullptr; }, 10));
     auto* edit = field(XoVPItem::kVolumeField)->lineEdit();
     ASSERT_NE(edit, nullptr);
@@ -96,7 +100,7 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     ui::qt::testing::processFor(0.05);
     EXPECT_EQ(item->volumeText(), u"1234,5");
     view->grab().save(QStringLiteral("volume-line-editor.png"));
-    click(dynamic_cast<pdvqt::XoVPItemWidget*>(view->lineEditor())->saveButton());
+    click(pdvqt::shownControl<QPushButton>(editor, QStringLiteral("Crear")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->lineEditor() == nullptr; }, 10));
     EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"CREATE_PDV_VOLPOT_OWN 1 OWN_BAR_LAG_AUR_30"}));
     EXPECT_EQ(screen_->data().numberOfRows(0), 2);
