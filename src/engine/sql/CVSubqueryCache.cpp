@@ -8,6 +8,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
@@ -325,8 +326,12 @@ int cvSubqueryCacheClose(CVSubqueryCache*) {
 }
 
 struct CVSubqueryValueSet {
-    std::vector<uint64_t> values;    // sorted, without repeats
+    std::vector<uint64_t> values;    // integers: sorted, without repeats
     std::vector<uint64_t> keyOrder;  // the values in their type's order (made on first use by a look-up)
+    // Every other type: the values' storage, one slot of the cache's value size each, and the slots' offsets
+    // in the order of the type's comparison, one for each run of equal values.
+    std::vector<uint8_t> slots;
+    std::vector<uint32_t> sorted;
     bool keyOrderMade = false;
     bool anyRow = false;
     bool anyNull = false;
@@ -473,6 +478,13 @@ CVRowSource* groupingOf(CVSelectSource* block) {
 
 }  // namespace
 
+uint16_t cvScopeSourceRefs(CVSelectSource* block, CVExprNode* tree) {
+    uint16_t n = 0;
+    auto count = [&](CVRowSource* source) { n = static_cast<uint16_t>(n + cvTreeCountSourceRefs(tree, source, nullptr)); };
+    forEachScopeSource(block, true, count);
+    return n;
+}
+
 uint16_t CVSubqueryPredicate::CountSourceRefs(CVRowSource* source, CVSourceRefList* list) {
     return blockSourceRefs(block, source, list);
 }
@@ -585,10 +597,25 @@ bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate
 
 namespace {
 
-// x IN (SELECT ...) and x = ANY (...) without outer references, both sides of one integer type: the
-// sub-query's values are read once into a sorted set and each outer row looks its value up, instead of
-// reading the sub-query again for every row. The truth is the loop's: TRUE on an equal value; otherwise
-// UNKNOWN when x is NULL or a value is NULL and there was a row; FALSE for an empty sub-query.
+// The types whose values a set keeps in slots and orders by the comparison the equality makes
+// (cvCompareStoredValues of the first operand's type): texts under the database's collation, dates and times.
+bool slotSetType(uint8_t type) {
+    switch (type & kCVTypeMask) {
+        case kCVVarchar:
+        case kCVDate:
+        case kCVTime:
+        case kCVTimestampType:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// x IN (SELECT ...) and x = ANY (...) without outer references, both sides of one integer type, or of one
+// text, date or time type: the sub-query's values are read once into a sorted set and each outer row looks
+// its value up, instead of reading the sub-query again for every row. The truth is the loop's: TRUE on an
+// equal value; otherwise UNKNOWN when x is NULL or a value is NULL and there was a row; FALSE for an empty
+// sub-query.
 bool usesValueSet(const CVSubqueryCache* cache, const CVSubqueryPredicate* predicate, const CVExprNode* comparison,
                   const CVExprNode* placeholder) {
     if (cache->entryCount != 0 || (cache->flags & kCVCacheOverflow) || predicate->readsOuterAggregate)
@@ -596,8 +623,36 @@ bool usesValueSet(const CVSubqueryCache* cache, const CVSubqueryPredicate* predi
     if (comparison->kind != kCVNodeOperator || comparison->op != kCVOpEqual)
         return false;
     const auto* op = static_cast<const CVOperator*>(comparison);
-    return op->second == placeholder && op->first != nullptr && cvIntegerValueType(cache->type) &&
-           placeholder->type == cache->type && op->first->type == cache->type;
+    return op->second == placeholder && op->first != nullptr &&
+           (cvIntegerValueType(cache->type) || slotSetType(cache->type)) && placeholder->type == cache->type &&
+           op->first->type == cache->type;
+}
+
+// The order of two slots of a slot set (the equality's comparison).
+int slotOrder(const CVSubqueryCache* cache, const uint8_t* a, const uint8_t* b) {
+    return cvCompareStoredValues(cache->type, a, b);
+}
+
+// The slot set's values sorted by the type's comparison, one of each run of equal values.
+void sortSlots(const CVSubqueryCache* cache, CVSubqueryValueSet* set) {
+    const uint8_t* base = set->slots.data();
+    std::vector<uint32_t>& order = set->sorted;
+    order.resize(set->slots.size() / cache->valueSize);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint32_t>(i * cache->valueSize);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t x, uint32_t y) { return slotOrder(cache, base + x, base + y) < 0; });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](uint32_t x, uint32_t y) { return slotOrder(cache, base + x, base + y) == 0; }),
+                order.end());
+}
+
+bool slotSetHolds(const CVSubqueryCache* cache, const CVSubqueryValueSet& set, const uint8_t* value) {
+    const uint8_t* base = set.slots.data();
+    const auto at = std::lower_bound(set.sorted.begin(), set.sorted.end(), value, [&](uint32_t slot, const uint8_t* v) {
+        return slotOrder(cache, base + slot, v) < 0;
+    });
+    return at != set.sorted.end() && slotOrder(cache, base + *at, value) == 0;
 }
 
 // Fills the cache's value set from the sub-query; false with the error posted.
@@ -607,6 +662,7 @@ bool fillValueSet(CVSubqueryCache* cache) {
         cvSetError(kCVErrOutOfMemory);
         return false;
     }
+    const bool integers = cvIntegerValueType(cache->type);
     // Opened as the cache opens it (so that the statement's end releases it), then read straight through:
     // from here on the cache answers from the set alone.
     const int opened = cvSubqueryCacheOpen(cache);
@@ -628,12 +684,18 @@ bool fillValueSet(CVSubqueryCache* cache) {
             set->anyRow = true;
             if (length < 0 || value == nullptr)
                 set->anyNull = true;
-            else
+            else if (integers)
                 set->values.push_back(cvIntegerValueBits(value, cache->type));
+            else
+                set->slots.insert(set->slots.end(), value, value + cache->valueSize);
         }
         cache->flags |= kCVCacheAtEnd;
-        std::sort(set->values.begin(), set->values.end());
-        set->values.erase(std::unique(set->values.begin(), set->values.end()), set->values.end());
+        if (integers) {
+            std::sort(set->values.begin(), set->values.end());
+            set->values.erase(std::unique(set->values.begin(), set->values.end()), set->values.end());
+        } else {
+            sortSlots(cache, set);
+        }
     } catch (const std::bad_alloc&) {
         cvSetError(kCVErrOutOfMemory);
         ok = false;
@@ -667,7 +729,9 @@ bool quantifiedBySet(CVStatement* statement, CVSubqueryPredicate* predicate, CVS
             return false;
         }
         const bool found =
-            std::binary_search(set.values.begin(), set.values.end(), cvIntegerValueBits(value, cache->type));
+            cvIntegerValueType(cache->type)
+                ? std::binary_search(set.values.begin(), set.values.end(), cvIntegerValueBits(value, cache->type))
+                : slotSetHolds(cache, set, value);
         result = found ? 1 : set.anyNull ? 0 : -1;
     }
     setTruth(predicate, result);

@@ -14,6 +14,7 @@ class CVExprNode;
 struct CVStatement;
 struct CVEvalFrame;
 class CVRowSource;
+class CVSelectSource;
 class CVSubqueryPredicate;
 struct CVSubqueryCache;
 struct CVSubqueryValueSet;
@@ -83,6 +84,9 @@ bool cvSubqueryCanDriveLookup(CVStatement* statement, CVSubqueryPredicate* predi
 bool cvSubqueryLookupValuesRead(const CVSubqueryPredicate* predicate);
 bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predicate, const uint64_t** values,
                             size_t* count);
+
+// The column references of tree (sub-queries nested in it included) to the tables of the block's own FROM.
+uint16_t cvScopeSourceRefs(CVSelectSource* block, CVExprNode* tree);
 
 // Run time of the sub-query nodes (evaluator codes 71 and 72, and the scalar sub-query's Compute).
 bool cvSubqueryQuantified(CVEvalFrame* frame);
