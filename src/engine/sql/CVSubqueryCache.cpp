@@ -480,7 +480,9 @@ CVRowSource* groupingOf(CVSelectSource* block) {
 
 uint16_t cvScopeSourceRefs(CVSelectSource* block, CVExprNode* tree) {
     uint16_t n = 0;
-    auto count = [&](CVRowSource* source) { n = static_cast<uint16_t>(n + cvTreeCountSourceRefs(tree, source, nullptr)); };
+    auto count = [&](CVRowSource* source) {
+        n = static_cast<uint16_t>(n + cvTreeCountSourceRefs(tree, source, nullptr));
+    };
     forEachScopeSource(block, true, count);
     return n;
 }
@@ -728,10 +730,9 @@ bool quantifiedBySet(CVStatement* statement, CVSubqueryPredicate* predicate, CVS
             cvSetError(kCVErrInternal);
             return false;
         }
-        const bool found =
-            cvIntegerValueType(cache->type)
-                ? std::binary_search(set.values.begin(), set.values.end(), cvIntegerValueBits(value, cache->type))
-                : slotSetHolds(cache, set, value);
+        const bool found = cvIntegerValueType(cache->type) ? std::binary_search(set.values.begin(), set.values.end(),
+                                                                                cvIntegerValueBits(value, cache->type))
+                                                           : slotSetHolds(cache, set, value);
         result = found ? 1 : set.anyNull ? 0 : -1;
     }
     setTruth(predicate, result);

@@ -74,8 +74,8 @@ CVSelectSource* givingBlock(CVSubqueryPredicate* p) {
         CVExprNode* x = comparison->first;
         CVExprNode* value = comparison->second;
         CVExprNode* item = block->items->first;
-        if (!comparedAsWritten(x) || !comparedAsWritten(item) || value == nullptr || value->kind != kCVNodeSubqueryColumn ||
-            static_cast<CVSubqueryColumn*>(value)->block != block ||
+        if (!comparedAsWritten(x) || !comparedAsWritten(item) || value == nullptr ||
+            value->kind != kCVNodeSubqueryColumn || static_cast<CVSubqueryColumn*>(value)->block != block ||
             (x->type & kCVTypeMask) != (item->type & kCVTypeMask) ||
             (value->type & kCVTypeMask) != (item->type & kCVTypeMask))
             return nullptr;
