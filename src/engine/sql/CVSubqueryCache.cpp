@@ -8,6 +8,8 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVDml.h"
@@ -877,14 +879,90 @@ bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predica
     return true;
 }
 
+namespace {
+
+// The one table leaf under an EXISTS block made of filters over it (a table scan, or an index range or
+// look-up that its Position seeks again at the first fetch after each Reset, with the outer row's values);
+// null for any other plan.
+CVTableSourceBase* existsLeaf(CVSelectSource* block) {
+    CVRowSource* r = block->input;
+    for (int guard = 0; r != nullptr && guard < 16; ++guard) {
+        switch (cvRowSourceKind(r->kind)) {
+            case kCVRsFilter:
+                r = static_cast<CVFilterSource*>(r)->input;
+                break;
+            case kCVRsScan:
+            case kCVRsIndexScan: {
+                auto* leaf = static_cast<CVTableSourceBase*>(r);
+                if (leaf->scanOrder >= kCVScanSystemFirst ||
+                    (cvRowSourceKind(r->kind) == kCVRsIndexScan && static_cast<CVIndexScanSource*>(r)->inSet))
+                    return nullptr;
+                return leaf;
+            }
+            default:
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the leaf's table holds no row at all, known without reading it (a user table only: a system
+// table's rows are made by its scan).
+bool leafTableEmpty(CVTableSourceBase* leaf) {
+    const CVTableDescriptor* table = leaf->ResolvedTable();
+    return table != nullptr && table->rows != nullptr && !(table->flags2 & 1) && cvRowDirHoldsNoRow(table);
+}
+
+}  // namespace
+
 bool cvSubqueryExists(CVEvalFrame* frame) {
+    CVStatement* statement = frame->statement;
     auto* predicate = static_cast<CVSubqueryPredicate*>(frame->node);
-    CVCursor* cursor = statementCursor(frame->statement);
-    if (predicate->block == nullptr || cursor == nullptr) {
+    CVSelectSource* block = predicate->block;
+    CVCursor* cursor = statementCursor(statement);
+    if (block == nullptr || cursor == nullptr) {
         cvSetError(kCVErrInternal);
         return false;
     }
-    const bool found = cvRowSourceExists(predicate->block, cursor);
+    // A query's EXISTS over one table leaf keeps the leaf open from one outer row to the next (a cache that
+    // only marks it open, so that the statement's end closes it) and positions it again, instead of building
+    // and destroying its scan each time; over a table without rows it is FALSE without a look.
+    CVTableSourceBase* leaf = statement->kind == kCVStmtQuery ? existsLeaf(block) : nullptr;
+    if (leaf == nullptr) {
+        const bool found = cvRowSourceExists(block, cursor);
+        if (errorPending())
+            return false;
+        setTruth(predicate, found ? 1 : -1);
+        return true;
+    }
+    if (leafTableEmpty(leaf)) {
+        setTruth(predicate, -1);
+        return true;
+    }
+    if (predicate->cache == nullptr) {
+        predicate->cache = cvSubqueryCacheCreate(statement, predicate, block, cursor, nullptr, 0, 0);
+        if (predicate->cache == nullptr) {
+            cvSetError(kCVErrOutOfMemory);
+            return false;
+        }
+    }
+    CVSubqueryCache* cache = predicate->cache;
+    int state = 0;
+    if (!(cache->flags & kCVCacheSourceOpen) || cache->cursor != cursor) {
+        if (cache->flags & kCVCacheSourceOpen)
+            cvSubqueryCacheRelease(cache);
+        cache->cursor = cursor;
+        state = cvRowSourceOpen(block, cursor, 1);
+        if (state == kCVBeforeFirst || state == kCVAfterLast) {
+            cache->flags |= kCVCacheSourceOpen;
+            linkOpen(cache);
+        } else {
+            cvRowSourceClose(block, cursor);
+        }
+    } else {
+        state = cvRowSourceReset(block, cursor, 1);
+    }
+    const bool found = state == kCVBeforeFirst && block->Fetch(cursor, 1) == kCVOnRow;
     if (errorPending())
         return false;
     setTruth(predicate, found ? 1 : -1);

@@ -139,6 +139,38 @@ TEST_F(SubqueryHoistTest, UncorrelatedTextAndDateSetsFindCollatedEquals) {
     EXPECT_EQ(Sorted(texts), (SqlKit::Rows{{"200"}, {"201"}}));
 }
 
+// The pending filter's EXISTS keeps its sub-query's scan open from one outer row to the next and seeks it
+// again, and answers FALSE at once over a table that holds no row. Its rows are SQLite's over a copy table
+// with rows, one never filled, one whose rows were all deleted, and one filled again, in every statement that
+// reads it twice (the sub-query in a join, and beside an IN).
+TEST_F(SubqueryHoistTest, ExistsOverItsLeafFollowsEveryOuterRowAndEveryTableState) {
+    Fill();
+    Both("CREATE TABLE e_os (z INTEGER PRIMARY KEY, x VARCHAR(40))");
+    const std::vector<std::string> queries = {
+        "SELECT o.id FROM o WHERE (o.p = 1 or not exists (select t.z from T t where t.z = o.z))",
+        "SELECT o.id, o.x FROM o WHERE NOT EXISTS (SELECT t.z FROM T t WHERE t.z = o.z AND t.x = o.x)",
+        "SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM T t WHERE t.x = o.x)",
+        "SELECT o.id, s.k FROM o JOIN s ON s.y = o.x WHERE not exists (select t.z from T t where t.z = o.z)",
+        "SELECT o.id FROM o WHERE o.x IN (SELECT s.y FROM s WHERE (o.p = 1 or not exists (select t.z from T t "
+        "where t.z = o.z)) AND s.b LIKE 'Bar%') AND not exists (select t.z from T t where t.z = o.z + 1)",
+    };
+    const auto sameFor = [&](const std::string& table) {
+        for (std::string sql : queries) {
+            for (size_t at = sql.find(" T "); at != std::string::npos; at = sql.find(" T ", at))
+                sql.replace(at + 1, 1, table);
+            Same(sql);
+        }
+    };
+    sameFor("o_os");
+    sameFor("e_os");
+    Both("INSERT INTO e_os SELECT z, x FROM o_os");
+    sameFor("e_os");
+    Both("DELETE FROM e_os");
+    sameFor("e_os");
+    Both("INSERT INTO e_os VALUES (1005, 'P1')");
+    sameFor("e_os");
+}
+
 }  // namespace
 
 #endif
