@@ -33,7 +33,8 @@
 // search, the agenda's week, the dashboard's month: the generated finders' texts with their parameters' kinds),
 // without the writes, their ratios' geometric mean and worst without the load:
 //   taskset -c 2 build/release/bench/engine/engine_fieldsales_bench --scale=0.23 --screens
-// Built by the default build, run by hand; never part of a test.
+// --engine-only runs the engine's side alone (its times and rows; nothing compared). Built by the default build,
+// run by hand; never part of a test.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -1030,8 +1031,9 @@ struct Options {
     int runs = 1;                 // processes of each side, taking turns; each case's fastest over all of them counts
     std::set<std::string> cases;  // empty: all
     std::set<std::string> skip;
-    bool plans = false;  // the engine's plan text of each query case, on stderr
-    bool screens = false;  // only the screens' statements, no writes
+    bool plans = false;       // the engine's plan text of each query case, on stderr
+    bool screens = false;     // only the screens' statements, no writes
+    bool engineOnly = false;  // the engine's side alone, at sizes where SQLite's would take too long
     // Cases timed by the CPU time of the side's process instead of the wall clock: on a machine that other
     // work loads, a side that shares its core is not charged for the other's time (nor for waits on the disk).
     bool cpuTime = false;
@@ -1208,12 +1210,14 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->plans = true;
         } else if (a == "--screens") {
             o->screens = true;
+        } else if (a == "--engine-only") {
+            o->engineOnly = true;
         } else if (a == "--cpu-time") {
             o->cpuTime = true;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--scale=F (1)] [--repeat=R (5)] [--runs=N (1)] [--cases=NAME,...] "
-                         "[--skip=NAME,...] [--plans] [--screens] "
+                         "[--skip=NAME,...] [--plans] [--screens] [--engine-only] "
                          "[--cpu-time]\n",
                          argv[0]);
             return false;
@@ -1244,6 +1248,9 @@ int main(int argc, char** argv) {
     SideResults engine, sqlite;
     for (int run = 0; run < o.runs; ++run) {
         keepFastest(&engine, runEngineChild([&o](FILE* out) { return runSide<EngineSide>(o, "fieldsales.db", out); }));
+        if (o.engineOnly) {
+            continue;
+        }
         keepFastest(&sqlite, runChild([&o](FILE* out) {
             if (!syncvfs::install()) {
                 std::fprintf(out, "E setup the counting VFS could not be installed\n");
@@ -1251,6 +1258,18 @@ int main(int argc, char** argv) {
             }
             return runSide<SqliteSide>(o, "fieldsales.sqlite", out);
         }));
+    }
+    if (o.engineOnly) {
+        std::printf("%-28s %12s %10s\n", "case", "engine ms", "rows");
+        for (const std::string& name : engine.order) {
+            const Outcome& e = engine.outcomes.at(name);
+            if (e.rows < 0) {
+                std::printf("%-28s failed: %s\n", name.c_str(), e.error.c_str());
+            } else {
+                std::printf("%-28s %12.3f %10lld\n", name.c_str(), e.seconds * 1e3, static_cast<long long>(e.rows));
+            }
+        }
+        return engine.failure.empty() ? 0 : 1;
     }
     // The screens' figures are their statements' alone: the load is reported, not counted.
     const std::vector<std::string> unratioed =
