@@ -3,9 +3,11 @@
 // A package's generated finder that searches through a sub-query carries the outer table's pending filter
 // inside it: x.l IN (SELECT y.a FROM y WHERE <x's pending filter> AND <y's filter>). Such a term makes the
 // sub-query correlated, so that it is read again for every outer row, although the rows it finds depend on
-// the outer row only through a test that is the same for all of them. Beside the sub-query, ANDed before
+// the outer row only through a test that is the same for all of them. Beside the sub-query, ANDed after
 // it, the term is tested once per outer row and the sub-query reads nothing of the outer row: it is read
-// once (CVSubqueryCache.cpp keeps its values).
+// once (CVSubqueryCache.cpp keeps its values), and the term (a look-up in the copy table) is tested only on
+// the rows whose value the sub-query holds. AND is commutative in three-valued logic, and where nothing can
+// fail the order of the tests changes no error.
 //
 // For a term p of the outer row and the sub-query's other terms q, with the predicate a top-level conjunct
 // of a WHERE (where FALSE and UNKNOWN both reject the row), x IN (SELECT y FROM s WHERE p AND q) and
@@ -106,8 +108,8 @@ void reparentNested(CVExprNode* term, CVSelectSource* from) {
     cvForEachLink(&term, true, visit);
 }
 
-// Takes the outer row's terms out of the predicate's sub-query; the predicate's replacement (the terms ANDed
-// before it), or the predicate when it keeps them all.
+// Takes the outer row's terms out of the predicate's sub-query; the predicate's replacement (the predicate
+// ANDed with the terms after it), or the predicate when it keeps them all.
 CVExprNode* giveTermsAway(CVStatement* st, CVSubqueryPredicate* p) {
     CVSelectSource* block = givingBlock(p);
     if (block == nullptr)
@@ -132,7 +134,7 @@ CVExprNode* giveTermsAway(CVStatement* st, CVSubqueryPredicate* p) {
         filter->condition = kept;
     else
         block->input = filter->input;
-    return andOfTerms(st, outer, p);
+    return andOfTerms(st, p, outer);
 }
 
 }  // namespace

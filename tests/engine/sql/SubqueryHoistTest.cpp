@@ -53,14 +53,20 @@ TEST_F(SubqueryHoistTest, OuterTermsLeaveTheSubqueryAndKeepTheRows) {
     Fill();
     const std::string search = "SELECT o.id, o.x FROM o WHERE o.n = 2 AND o.x IN ( SELECT s.y FROM s where ((" +
                                kPending + ")) and ( s.b like 'Asador%' ))";
-    // The pending filter is tested on the outer rows beside the IN; its sub-query reads s alone.
+    // The pending filter is tested on the outer rows beside the IN, whose sub-query reads s alone and once:
+    // its scan returns s's 60 rows in all.
     EXPECT_EQ(kit_->plan(search),
-              "filter[scan(o)]\n  sub-query[index-scan(o_os,primary)]\n  sub-query[filter[scan(s)]]");
-    // Written with the term inside a condition that could fail, the sub-query keeps it and reads o's row.
+              "filter[scan(o)]\n  sub-query[filter[scan(s)]]\n  sub-query[index-scan(o_os,primary)]");
+    std::string executed;
+    kit_->query(search, &executed);
+    EXPECT_NE(executed.find("[scan:60(s)]"), std::string::npos) << executed;
+    // Written with the term inside a condition that could fail, the sub-query keeps it and reads o's row: it
+    // is read again for each row of o that reaches it.
     const std::string failing = "SELECT o.id, o.x FROM o WHERE o.n = 2 AND o.x IN ( SELECT s.y FROM s where " +
                                 kPending + " and s.k / (o.n - 2) = 0 )";
-    EXPECT_EQ(kit_->plan(failing),
-              "filter[scan(o)]\n  sub-query[filter[scan(s)]]\n  sub-query[index-scan(o_os,primary)]");
+    kit_->query(failing, &executed);
+    EXPECT_EQ(executed.find("[scan:60(s)]"), std::string::npos) << executed;
+    EXPECT_NE(executed.find("(s)]"), std::string::npos) << executed;
     for (const std::string& sql : std::vector<std::string>{
              search,
              // NULLs of the outer value, the sub-query's values and the pending flag: IN of an outer row whose
