@@ -342,6 +342,7 @@ struct CVSubqueryValueSet {
 int cvSubqueryCacheRelease(CVSubqueryCache* cache) {
     delete cache->valueSet;
     cache->valueSet = nullptr;
+    cache->flags &= static_cast<uint8_t>(~kCVCacheNoSet);
     if (!(cache->flags & kCVCacheSourceOpen))
         return kCVClosed;
     cache->flags &= static_cast<uint8_t>(~kCVCacheSourceOpen);
@@ -622,7 +623,7 @@ bool slotSetType(uint8_t type) {
 // sub-query.
 bool usesValueSet(const CVSubqueryCache* cache, const CVSubqueryPredicate* predicate, const CVExprNode* comparison,
                   const CVExprNode* placeholder) {
-    if (cache->entryCount != 0 || (cache->flags & kCVCacheOverflow) || predicate->readsOuterAggregate)
+    if (cache->entryCount != 0 || (cache->flags & (kCVCacheOverflow | kCVCacheNoSet)) || predicate->readsOuterAggregate)
         return false;
     if (comparison->kind != kCVNodeOperator || comparison->op != kCVOpEqual)
         return false;
@@ -659,7 +660,11 @@ bool slotSetHolds(const CVSubqueryCache* cache, const CVSubqueryValueSet& set, c
     return at != set.sorted.end() && slotOrder(cache, base + *at, value) == 0;
 }
 
-// Fills the cache's value set from the sub-query; false with the error posted.
+constexpr size_t kDefaultSlotSetLimit = size_t{32} << 20;
+size_t gSlotSetLimit = kDefaultSlotSetLimit;
+
+// Fills the cache's value set from the sub-query; false with the error posted. Texts, dates or times beyond
+// the limit leave no set (kCVCacheNoSet) and the sub-query at its start, to be read row by row.
 bool fillValueSet(CVSubqueryCache* cache) {
     auto* set = new (std::nothrow) CVSubqueryValueSet;
     if (set == nullptr) {
@@ -692,6 +697,14 @@ bool fillValueSet(CVSubqueryCache* cache) {
                 set->values.push_back(cvIntegerValueBits(value, cache->type));
             else
                 set->slots.insert(set->slots.end(), value, value + cache->valueSize);
+            if (set->slots.size() > gSlotSetLimit) {
+                delete set;
+                cache->flags |= kCVCacheNoSet;
+                if (!resetToStart(cache))
+                    return false;
+                restartReading(cache, true);
+                return true;
+            }
         }
         cache->flags |= kCVCacheAtEnd;
         if (integers) {
@@ -763,8 +776,12 @@ bool cvSubqueryQuantified(CVEvalFrame* frame) {
     if (placeholder == nullptr)
         return false;
     CVSubqueryCache* cache = predicate->cache;
-    if (cache->valueSet != nullptr || usesValueSet(cache, predicate, comparison, placeholder))
-        return quantifiedBySet(statement, predicate, cache, comparison);
+    if (cache->valueSet != nullptr || usesValueSet(cache, predicate, comparison, placeholder)) {
+        if (cache->valueSet == nullptr && !fillValueSet(cache))
+            return false;
+        if (cache->valueSet != nullptr)
+            return quantifiedBySet(statement, predicate, cache, comparison);
+    }
     const int opened = cvSubqueryCacheOpen(cache);
     if (opened != kCVBeforeFirst && opened != kCVAfterLast)
         return false;
@@ -841,6 +858,10 @@ bool cvSubqueryCanDriveLookup(CVStatement* statement, CVSubqueryPredicate* predi
     return !readsOuterNames(block) && cvCountOuterReferences(statement, block, nullptr) == 0;
 }
 
+void cvSubquerySetSlotSetLimit(size_t bytes) {
+    gSlotSetLimit = bytes != 0 ? bytes : kDefaultSlotSetLimit;
+}
+
 bool cvSubqueryLookupValuesRead(const CVSubqueryPredicate* predicate) {
     return predicate->cache != nullptr && predicate->cache->valueSet != nullptr;
 }
@@ -859,6 +880,10 @@ bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predica
     }
     if (cache->valueSet == nullptr && !fillValueSet(cache))
         return false;
+    if (cache->valueSet == nullptr) {
+        cvSetError(kCVErrInternal);  // integers always make their set
+        return false;
+    }
     CVSubqueryValueSet& set = *cache->valueSet;
     if (!set.keyOrderMade) {
         try {

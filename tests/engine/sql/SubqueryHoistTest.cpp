@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/CVSubqueryCache.h"
+
 namespace {
 
 class SubqueryHoistTest : public SqlTwinTest {
@@ -133,14 +135,19 @@ TEST_F(SubqueryHoistTest, UncorrelatedTextAndDateSetsFindCollatedEquals) {
         {"SELECT t.k FROM s t WHERE t.d IN (SELECT s.d FROM s WHERE s.k > 50)",
          "SELECT t.k FROM s t WHERE t.d IN (SELECT s.d FROM s WHERE s.k > 50 AND t.k / (t.k + 1) = 0)"},
     };
-    for (const auto& [once, rowByRow] : cases) {
-        const SqlKit::Rows set = Query(once);
-        EXPECT_GE(kit_->lastCode(), 0) << once << ": " << kit_->errorText();
-        const SqlKit::Rows loop = Query(rowByRow);
-        EXPECT_GE(kit_->lastCode(), 0) << rowByRow << ": " << kit_->errorText();
-        EXPECT_FALSE(loop.empty()) << rowByRow;
-        EXPECT_EQ(Sorted(set), Sorted(loop)) << once;
+    // And again where the values are too many for a set (a limit lowered to a few values): read row by row.
+    for (const size_t limit : {size_t{0}, size_t{100}}) {
+        cvSubquerySetSlotSetLimit(limit);
+        for (const auto& [once, rowByRow] : cases) {
+            const SqlKit::Rows set = Query(once);
+            EXPECT_GE(kit_->lastCode(), 0) << once << ": " << kit_->errorText();
+            const SqlKit::Rows loop = Query(rowByRow);
+            EXPECT_GE(kit_->lastCode(), 0) << rowByRow << ": " << kit_->errorText();
+            EXPECT_FALSE(loop.empty()) << rowByRow;
+            EXPECT_EQ(Sorted(set), Sorted(loop)) << once << " (limit " << limit << ")";
+        }
     }
+    cvSubquerySetSlotSetLimit(0);
     const SqlKit::Rows texts = Query("SELECT o.id FROM o WHERE o.id >= 200 AND o.x IN (SELECT s.y FROM s)");
     EXPECT_EQ(Sorted(texts), (SqlKit::Rows{{"200"}, {"201"}}));
 }
