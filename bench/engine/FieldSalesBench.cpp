@@ -832,8 +832,9 @@ std::vector<Query> queries(const Scale& s) {
     }
     {
         // The screens' lists as they open: every point of sale's head (the list of points of sale), every point
-        // of sale, the activities of a status (the list of planned activities), the agenda's week (a week's
-        // activities, as the finder by plan interval reads them, bound as dates), the dashboard's month.
+        // of sale, every result of an activity, the activities of a status (the list of planned activities), the
+        // agenda's week (a week's activities, as the finder by plan interval reads them, bound as dates), the
+        // dashboard's month.
         Query heads{"screen_pdv_head_list", "", "", "", 1};
         heads.sql = findAll(headTable(), &heads.kinds);
         heads.screen = heads.onRequest = true;
@@ -842,6 +843,11 @@ std::vector<Query> queries(const Scale& s) {
         pdvs.sql = findAll(pdvTable(), &pdvs.kinds);
         pdvs.screen = pdvs.onRequest = true;
         list.push_back(pdvs);
+        // The activities' results read whole: their copy table holds no row (no result has a pending change).
+        Query results{"screen_results_list", "", "", "", 1};
+        results.sql = findAll(resultTable(), &results.kinds);
+        results.screen = results.onRequest = true;
+        list.push_back(results);
         Query status{"screen_activities_by_status", "", "", "", 1};
         status.sql = finder(activityTable(), "x.\"n\" = ?", &status.kinds);
         status.values = [](int64_t) { return Values{std::string("E0002")}; };
