@@ -28,8 +28,13 @@
 // timed executions of each case (5), --runs=N the processes of each side, taking turns (1; a case's fastest
 // time over all of them counts, and every run must give the same rows), --cases=a,b runs only the named cases
 // (the load always runs; a case whose cost grows as the square of the rows on both sides,
-// activities_by_pdv_name, runs only when named), --skip=a,b runs all but those. Built by the default build, run
-// by hand; never part of a test.
+// activities_by_pdv_name, runs only when named), --skip=a,b runs all but those. --screens runs only the
+// statements the screens run as they open (the lists of points of sale, the activities of a status, the name
+// search, the agenda's week, the dashboard's month: the generated finders' texts with their parameters' kinds),
+// without the writes, their ratios' geometric mean and worst without the load:
+//   taskset -c 2 build/release/bench/engine/engine_fieldsales_bench --scale=0.23 --screens
+// --engine-only runs the engine's side alone (its times and rows; nothing compared). Built by the default build,
+// run by hand; never part of a test.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -384,6 +389,12 @@ std::string finder(const Table& t, const std::string& where, std::string* kinds,
     return sql + order;
 }
 
+// A findAll's text: every row that the pending state lets the user see, "SELECT <list> FROM <table> x where
+// <pending filter>".
+std::string findAll(const Table& t, std::string* kinds) {
+    return "SELECT " + selectList(t, "x", kinds) + " FROM " + quoted(t.name) + " x where " + pendingFilter(t);
+}
+
 std::string insertSql(const Table& t, const std::string& name) {
     std::string sql = "insert into " + quoted(name) + " (";
     std::string marks;
@@ -646,6 +657,7 @@ struct Query {
     int64_t calls = 1;
     std::function<Values(int64_t call)> values = [](int64_t) { return Values{}; };
     bool onRequest = false;  // run only when --cases names it
+    bool screen = false;     // a statement a screen runs as it opens (--screens runs these alone)
     int64_t rounds = 1;      // the calls are made this many times per execution (a screen opened again)
 };
 
@@ -809,13 +821,49 @@ std::vector<Query> queries(const Scale& s) {
         q.values = [](int64_t i) {
             return Values{std::string("E0002"), std::string(i ? "Asador Muñoz%" : "%Gómez 7%")};
         };
-        // Its sub-query reads the outer row's pending state: both sides run it once per activity, which grows as
-        // the square of the points of sale.
+        // Its sub-query reads the outer row's pending state: SQLite runs it once per activity, which grows as
+        // the square of the points of sale (run with the screens, or when named).
         q.onRequest = true;
+        q.screen = true;
         if (q.calls == kKeys) {
             q.rounds = kKeyRounds;
         }
         list.push_back(q);
+    }
+    {
+        // The screens' lists as they open: every point of sale's head (the list of points of sale), every point
+        // of sale, every result of an activity, the activities of a status (the list of planned activities), the
+        // agenda's week (a week's activities, as the finder by plan interval reads them, bound as dates), the
+        // dashboard's month.
+        Query heads{"screen_pdv_head_list", "", "", "", 1};
+        heads.sql = findAll(headTable(), &heads.kinds);
+        heads.screen = heads.onRequest = true;
+        list.push_back(heads);
+        Query pdvs{"screen_pdv_list", "", "", "", 1};
+        pdvs.sql = findAll(pdvTable(), &pdvs.kinds);
+        pdvs.screen = pdvs.onRequest = true;
+        list.push_back(pdvs);
+        // The activities' results read whole: their copy table holds no row (no result has a pending change).
+        Query results{"screen_results_list", "", "", "", 1};
+        results.sql = findAll(resultTable(), &results.kinds);
+        results.screen = results.onRequest = true;
+        list.push_back(results);
+        Query status{"screen_activities_by_status", "", "", "", 1};
+        status.sql = finder(activityTable(), "x.\"n\" = ?", &status.kinds);
+        status.values = [](int64_t) { return Values{std::string("E0002")}; };
+        status.screen = status.onRequest = true;
+        list.push_back(status);
+        Query week{"screen_agenda_week", "", "", "", 1};
+        week.sql = finder(activityTable(), "x.\"g\" >= ? AND x.\"h\" <= ?", &week.kinds);
+        week.values = [](int64_t) { return Values{planDay(7 * 30), planDay(7 * 30 + 6)}; };
+        week.screen = week.onRequest = true;
+        list.push_back(week);
+        Query month{"screen_dashboard_month", "tnnn", "", "", 1};
+        month.sql = "SELECT x.\"b\", SUM(x.\"e\"), SUM(x.\"f\"), COUNT(*) FROM " + quoted(monthlyTable().name) +
+                    " x WHERE x.\"c\" = ? GROUP BY x.\"b\"";
+        month.values = [](int64_t) { return Values{monthCode(kMonths - 1)}; };
+        month.screen = month.onRequest = true;
+        list.push_back(month);
     }
     {
         // The top 20 of a rep's points of sale by growth: two grouped derived tables over the monthly figures.
@@ -989,7 +1037,9 @@ struct Options {
     int runs = 1;                 // processes of each side, taking turns; each case's fastest over all of them counts
     std::set<std::string> cases;  // empty: all
     std::set<std::string> skip;
-    bool plans = false;  // the engine's plan text of each query case, on stderr
+    bool plans = false;       // the engine's plan text of each query case, on stderr
+    bool screens = false;     // only the screens' statements, no writes
+    bool engineOnly = false;  // the engine's side alone, at sizes where SQLite's would take too long
     // Cases timed by the CPU time of the side's process instead of the wall clock: on a machine that other
     // work loads, a side that shares its core is not charged for the other's time (nor for waits on the disk).
     bool cpuTime = false;
@@ -1046,7 +1096,8 @@ int runSide(const Options& o, const char* file, FILE* out) {
     std::fprintf(out, "C file_bytes_after_load %llu\n", static_cast<unsigned long long>(filesOf(side.path())));
 
     for (const Query& q : queries(s)) {
-        if (!o.wanted(q.name) || (q.onRequest && o.cases.count(q.name) == 0)) {
+        const bool asked = o.cases.count(q.name) != 0 || (o.screens && q.screen);
+        if (!o.wanted(q.name) || (o.screens && !q.screen) || (q.onRequest && !asked)) {
             continue;
         }
         const std::string& sql = kEngine || q.liteSql.empty() ? q.sql : q.liteSql;
@@ -1086,7 +1137,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
     }
     WriteContext context{s, s.pdvs * kCategories * kMonths + 1};
     for (const WriteCase<Side>& c : writeCases<Side>()) {
-        if (!o.wanted(c.name)) {
+        if (!o.wanted(c.name) || o.screens) {
             continue;
         }
         Outcome r;
@@ -1163,12 +1214,16 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->skip = listOf(a.substr(7));
         } else if (a == "--plans") {
             o->plans = true;
+        } else if (a == "--screens") {
+            o->screens = true;
+        } else if (a == "--engine-only") {
+            o->engineOnly = true;
         } else if (a == "--cpu-time") {
             o->cpuTime = true;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--scale=F (1)] [--repeat=R (5)] [--runs=N (1)] [--cases=NAME,...] "
-                         "[--skip=NAME,...] [--plans] "
+                         "[--skip=NAME,...] [--plans] [--screens] [--engine-only] "
                          "[--cpu-time]\n",
                          argv[0]);
             return false;
@@ -1199,6 +1254,9 @@ int main(int argc, char** argv) {
     SideResults engine, sqlite;
     for (int run = 0; run < o.runs; ++run) {
         keepFastest(&engine, runEngineChild([&o](FILE* out) { return runSide<EngineSide>(o, "fieldsales.db", out); }));
+        if (o.engineOnly) {
+            continue;
+        }
         keepFastest(&sqlite, runChild([&o](FILE* out) {
             if (!syncvfs::install()) {
                 std::fprintf(out, "E setup the counting VFS could not be installed\n");
@@ -1207,5 +1265,20 @@ int main(int argc, char** argv) {
             return runSide<SqliteSide>(o, "fieldsales.sqlite", out);
         }));
     }
-    return printComparison(engine, sqlite) ? 0 : 1;
+    if (o.engineOnly) {
+        std::printf("%-28s %12s %10s\n", "case", "engine ms", "rows");
+        for (const std::string& name : engine.order) {
+            const Outcome& e = engine.outcomes.at(name);
+            if (e.rows < 0) {
+                std::printf("%-28s failed: %s\n", name.c_str(), e.error.c_str());
+            } else {
+                std::printf("%-28s %12.3f %10lld\n", name.c_str(), e.seconds * 1e3, static_cast<long long>(e.rows));
+            }
+        }
+        return engine.failure.empty() ? 0 : 1;
+    }
+    // The screens' figures are their statements' alone: the load is reported, not counted.
+    const std::vector<std::string> unratioed =
+        o.screens ? std::vector<std::string>{"final_rows", "load"} : std::vector<std::string>{"final_rows"};
+    return printComparison(engine, sqlite, unratioed) ? 0 : 1;
 }

@@ -855,7 +855,8 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
         block->selectFlags &= ~kCVSelectCompilingWhere;
         requireBoolean(compiler, filter->condition);
         filter->condition = withImpliedEqualities(
-            compiler, withCommonComparisons(st, withDateComparisons(compiler, filter->condition)));
+            compiler, withCommonComparisons(
+                          st, withDateComparisons(compiler, cvWithOuterTermsOutside(compiler, filter->condition))));
     }
     if (block->groupBy != nullptr) {
         bool savedForbidden = compiler->aggregatesForbidden;

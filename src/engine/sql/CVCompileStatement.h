@@ -59,6 +59,10 @@ void cvExpandStar(CVStatementCompiler* compiler, CVListBuilder& list, CVRowSourc
 // enclosing scope.
 void cvCompileSubquery(CVCompiler* compiler, CVSelectSource* block);
 
+// A query's WHERE with the terms of its sub-query predicates that read only the outer row taken out of the
+// sub-queries and ANDed after them (CVSubqueryHoist.cpp), where that keeps its rows and errors.
+CVExprNode* cvWithOuterTermsOutside(CVStatementCompiler* compiler, CVExprNode* condition);
+
 // Query analysis over the compiled plan (access paths, ordering, grouping and temporary results).
 void cvAnalyseQuery(CVStatementCompiler* compiler);
 

@@ -148,9 +148,13 @@ class BlockPlacement {
     // Whether every test that finds the rows of an EXISTS sub-query cannot fail: one block without grouping,
     // over tables read whole or between index bounds, with filters and joins of ranked conjuncts.
     static bool ExistsCannotFail(CVSubqueryPredicate* p, int nesting) {
-        CVSelectSource* block = p->block;
-        if (p->op != kCVOpExists || p->first != nullptr || block == nullptr || nesting > kMostNestedExists ||
-            block->groupBy != nullptr || block->having != nullptr || block->distinctCall != nullptr)
+        return p->op == kCVOpExists && p->first == nullptr && BlockCannotFail(p->block, nesting);
+    }
+
+    // Whether every test that finds the rows of a sub-query block cannot fail (ExistsCannotFail's block).
+    static bool BlockCannotFail(CVSelectSource* block, int nesting) {
+        if (block == nullptr || nesting > kMostNestedExists || block->groupBy != nullptr || block->having != nullptr ||
+            block->distinctCall != nullptr)
             return false;
         for (CVListItem* item = block->items; item != nullptr; item = item->Next()) {
             CVExprNode* e = item->first;
@@ -221,6 +225,9 @@ class BlockPlacement {
         return ConjunctRank(n, nesting) >= 0;
     }
 
+  public:
+    static bool BlockRowsCannotFail(CVSelectSource* block) { return BlockCannotFail(block, 1); }
+
     static int ConjunctRank(CVExprNode* n, int nesting = 0) {
         if (n != nullptr && n->kind == kCVNodeSubqueryPredicate)
             return ExistsCannotFail(static_cast<CVSubqueryPredicate*>(n), nesting + 1) ? kRankExists : -1;
@@ -283,6 +290,7 @@ class BlockPlacement {
         return -1;
     }
 
+  private:
     // A table's filter with its cheap and usually selective comparisons first (a date range before an IN list
     // of texts, both before a comparison of two columns, all of them before an EXISTS test), each rank in the
     // written order, so that most rows fail on the first test. Only when no conjunct can fail: the order then
@@ -838,6 +846,14 @@ class BlockPlacement {
 };
 
 }  // namespace
+
+bool cvConditionCannotFail(CVExprNode* condition) {
+    return BlockPlacement::ConjunctRank(condition) >= 0;
+}
+
+bool cvSubqueryRowsCannotFail(CVSelectSource* block) {
+    return BlockPlacement::BlockRowsCannotFail(block);
+}
 
 void cvPlaceConditions(CVStatementCompiler* compiler, CVSelectSource* block) {
     if (compiler == nullptr || block == nullptr || block->input == nullptr)

@@ -7,6 +7,7 @@
 #pragma once
 
 struct CVStatementCompiler;
+class CVExprNode;
 class CVSelectSource;
 class CVTableScanSource;
 
@@ -26,6 +27,15 @@ bool cvKeptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block,
 // not clear: more than one table, no condition, a condition that bounds the order index.
 bool cvOrderIndexMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* scan,
                             uint16_t index);
+
+// Whether a condition can fail on no row: comparisons of columns, constants and parameters of one type, LIKE of
+// a text column, IN lists, their OR, and EXISTS tests whose sub-query cannot fail (the tests the condition
+// placement may reorder).
+bool cvConditionCannotFail(CVExprNode* condition);
+// Whether every test that finds the rows of a sub-query block cannot fail: one block without grouping, its
+// select items columns or constants, over tables read whole or between index bounds, with filters and joins
+// of conditions that cannot fail.
+bool cvSubqueryRowsCannotFail(CVSelectSource* block);
 
 // Places the conditions of the block and decides the access path of every table operator in it.
 void cvPlaceConditions(CVStatementCompiler* compiler, CVSelectSource* block);

@@ -8,6 +8,9 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
@@ -325,8 +328,12 @@ int cvSubqueryCacheClose(CVSubqueryCache*) {
 }
 
 struct CVSubqueryValueSet {
-    std::vector<uint64_t> values;    // sorted, without repeats
+    std::vector<uint64_t> values;    // integers: sorted, without repeats
     std::vector<uint64_t> keyOrder;  // the values in their type's order (made on first use by a look-up)
+    // Every other type: the values' storage, one slot of the cache's value size each, and the slots' offsets
+    // in the order of the type's comparison, one for each run of equal values.
+    std::vector<uint8_t> slots;
+    std::vector<uint32_t> sorted;
     bool keyOrderMade = false;
     bool anyRow = false;
     bool anyNull = false;
@@ -335,6 +342,7 @@ struct CVSubqueryValueSet {
 int cvSubqueryCacheRelease(CVSubqueryCache* cache) {
     delete cache->valueSet;
     cache->valueSet = nullptr;
+    cache->flags &= static_cast<uint8_t>(~kCVCacheNoSet);
     if (!(cache->flags & kCVCacheSourceOpen))
         return kCVClosed;
     cache->flags &= static_cast<uint8_t>(~kCVCacheSourceOpen);
@@ -473,6 +481,15 @@ CVRowSource* groupingOf(CVSelectSource* block) {
 
 }  // namespace
 
+uint16_t cvScopeSourceRefs(CVSelectSource* block, CVExprNode* tree) {
+    uint16_t n = 0;
+    auto count = [&](CVRowSource* source) {
+        n = static_cast<uint16_t>(n + cvTreeCountSourceRefs(tree, source, nullptr));
+    };
+    forEachScopeSource(block, true, count);
+    return n;
+}
+
 uint16_t CVSubqueryPredicate::CountSourceRefs(CVRowSource* source, CVSourceRefList* list) {
     return blockSourceRefs(block, source, list);
 }
@@ -585,28 +602,76 @@ bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate
 
 namespace {
 
-// x IN (SELECT ...) and x = ANY (...) without outer references, both sides of one integer type: the
-// sub-query's values are read once into a sorted set and each outer row looks its value up, instead of
-// reading the sub-query again for every row. The truth is the loop's: TRUE on an equal value; otherwise
-// UNKNOWN when x is NULL or a value is NULL and there was a row; FALSE for an empty sub-query.
+// The types whose values a set keeps in slots and orders by the comparison the equality makes
+// (cvCompareStoredValues of the first operand's type): texts under the database's collation, dates and times.
+bool slotSetType(uint8_t type) {
+    switch (type & kCVTypeMask) {
+        case kCVVarchar:
+        case kCVDate:
+        case kCVTime:
+        case kCVTimestampType:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// x IN (SELECT ...) and x = ANY (...) without outer references, both sides of one integer type, or of one
+// text, date or time type: the sub-query's values are read once into a sorted set and each outer row looks
+// its value up, instead of reading the sub-query again for every row. The truth is the loop's: TRUE on an
+// equal value; otherwise UNKNOWN when x is NULL or a value is NULL and there was a row; FALSE for an empty
+// sub-query.
 bool usesValueSet(const CVSubqueryCache* cache, const CVSubqueryPredicate* predicate, const CVExprNode* comparison,
                   const CVExprNode* placeholder) {
-    if (cache->entryCount != 0 || (cache->flags & kCVCacheOverflow) || predicate->readsOuterAggregate)
+    if (cache->entryCount != 0 || (cache->flags & (kCVCacheOverflow | kCVCacheNoSet)) || predicate->readsOuterAggregate)
         return false;
     if (comparison->kind != kCVNodeOperator || comparison->op != kCVOpEqual)
         return false;
     const auto* op = static_cast<const CVOperator*>(comparison);
-    return op->second == placeholder && op->first != nullptr && cvIntegerValueType(cache->type) &&
-           placeholder->type == cache->type && op->first->type == cache->type;
+    return op->second == placeholder && op->first != nullptr &&
+           (cvIntegerValueType(cache->type) || slotSetType(cache->type)) && placeholder->type == cache->type &&
+           op->first->type == cache->type;
 }
 
-// Fills the cache's value set from the sub-query; false with the error posted.
+// The order of two slots of a slot set (the equality's comparison).
+int slotOrder(const CVSubqueryCache* cache, const uint8_t* a, const uint8_t* b) {
+    return cvCompareStoredValues(cache->type, a, b);
+}
+
+// The slot set's values sorted by the type's comparison, one of each run of equal values.
+void sortSlots(const CVSubqueryCache* cache, CVSubqueryValueSet* set) {
+    const uint8_t* base = set->slots.data();
+    std::vector<uint32_t>& order = set->sorted;
+    order.resize(set->slots.size() / cache->valueSize);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint32_t>(i * cache->valueSize);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t x, uint32_t y) { return slotOrder(cache, base + x, base + y) < 0; });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](uint32_t x, uint32_t y) { return slotOrder(cache, base + x, base + y) == 0; }),
+                order.end());
+}
+
+bool slotSetHolds(const CVSubqueryCache* cache, const CVSubqueryValueSet& set, const uint8_t* value) {
+    const uint8_t* base = set.slots.data();
+    const auto at = std::lower_bound(set.sorted.begin(), set.sorted.end(), value, [&](uint32_t slot, const uint8_t* v) {
+        return slotOrder(cache, base + slot, v) < 0;
+    });
+    return at != set.sorted.end() && slotOrder(cache, base + *at, value) == 0;
+}
+
+constexpr size_t kDefaultSlotSetLimit = size_t{32} << 20;
+size_t gSlotSetLimit = kDefaultSlotSetLimit;
+
+// Fills the cache's value set from the sub-query; false with the error posted. Texts, dates or times beyond
+// the limit leave no set (kCVCacheNoSet) and the sub-query at its start, to be read row by row.
 bool fillValueSet(CVSubqueryCache* cache) {
     auto* set = new (std::nothrow) CVSubqueryValueSet;
     if (set == nullptr) {
         cvSetError(kCVErrOutOfMemory);
         return false;
     }
+    const bool integers = cvIntegerValueType(cache->type);
     // Opened as the cache opens it (so that the statement's end releases it), then read straight through:
     // from here on the cache answers from the set alone.
     const int opened = cvSubqueryCacheOpen(cache);
@@ -628,12 +693,26 @@ bool fillValueSet(CVSubqueryCache* cache) {
             set->anyRow = true;
             if (length < 0 || value == nullptr)
                 set->anyNull = true;
-            else
+            else if (integers)
                 set->values.push_back(cvIntegerValueBits(value, cache->type));
+            else
+                set->slots.insert(set->slots.end(), value, value + cache->valueSize);
+            if (set->slots.size() > gSlotSetLimit) {
+                delete set;
+                cache->flags |= kCVCacheNoSet;
+                if (!resetToStart(cache))
+                    return false;
+                restartReading(cache, true);
+                return true;
+            }
         }
         cache->flags |= kCVCacheAtEnd;
-        std::sort(set->values.begin(), set->values.end());
-        set->values.erase(std::unique(set->values.begin(), set->values.end()), set->values.end());
+        if (integers) {
+            std::sort(set->values.begin(), set->values.end());
+            set->values.erase(std::unique(set->values.begin(), set->values.end()), set->values.end());
+        } else {
+            sortSlots(cache, set);
+        }
     } catch (const std::bad_alloc&) {
         cvSetError(kCVErrOutOfMemory);
         ok = false;
@@ -666,8 +745,9 @@ bool quantifiedBySet(CVStatement* statement, CVSubqueryPredicate* predicate, CVS
             cvSetError(kCVErrInternal);
             return false;
         }
-        const bool found =
-            std::binary_search(set.values.begin(), set.values.end(), cvIntegerValueBits(value, cache->type));
+        const bool found = cvIntegerValueType(cache->type) ? std::binary_search(set.values.begin(), set.values.end(),
+                                                                                cvIntegerValueBits(value, cache->type))
+                                                           : slotSetHolds(cache, set, value);
         result = found ? 1 : set.anyNull ? 0 : -1;
     }
     setTruth(predicate, result);
@@ -696,8 +776,12 @@ bool cvSubqueryQuantified(CVEvalFrame* frame) {
     if (placeholder == nullptr)
         return false;
     CVSubqueryCache* cache = predicate->cache;
-    if (cache->valueSet != nullptr || usesValueSet(cache, predicate, comparison, placeholder))
-        return quantifiedBySet(statement, predicate, cache, comparison);
+    if (cache->valueSet != nullptr || usesValueSet(cache, predicate, comparison, placeholder)) {
+        if (cache->valueSet == nullptr && !fillValueSet(cache))
+            return false;
+        if (cache->valueSet != nullptr)
+            return quantifiedBySet(statement, predicate, cache, comparison);
+    }
     const int opened = cvSubqueryCacheOpen(cache);
     if (opened != kCVBeforeFirst && opened != kCVAfterLast)
         return false;
@@ -774,6 +858,10 @@ bool cvSubqueryCanDriveLookup(CVStatement* statement, CVSubqueryPredicate* predi
     return !readsOuterNames(block) && cvCountOuterReferences(statement, block, nullptr) == 0;
 }
 
+void cvSubquerySetSlotSetLimit(size_t bytes) {
+    gSlotSetLimit = bytes != 0 ? bytes : kDefaultSlotSetLimit;
+}
+
 bool cvSubqueryLookupValuesRead(const CVSubqueryPredicate* predicate) {
     return predicate->cache != nullptr && predicate->cache->valueSet != nullptr;
 }
@@ -792,6 +880,10 @@ bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predica
     }
     if (cache->valueSet == nullptr && !fillValueSet(cache))
         return false;
+    if (cache->valueSet == nullptr) {
+        cvSetError(kCVErrInternal);  // integers always make their set
+        return false;
+    }
     CVSubqueryValueSet& set = *cache->valueSet;
     if (!set.keyOrderMade) {
         try {
@@ -812,14 +904,90 @@ bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predica
     return true;
 }
 
+namespace {
+
+// The one table leaf under an EXISTS block made of filters over it (a table scan, or an index range or
+// look-up that its Position seeks again at the first fetch after each Reset, with the outer row's values);
+// null for any other plan.
+CVTableSourceBase* existsLeaf(CVSelectSource* block) {
+    CVRowSource* r = block->input;
+    for (int guard = 0; r != nullptr && guard < 16; ++guard) {
+        switch (cvRowSourceKind(r->kind)) {
+            case kCVRsFilter:
+                r = static_cast<CVFilterSource*>(r)->input;
+                break;
+            case kCVRsScan:
+            case kCVRsIndexScan: {
+                auto* leaf = static_cast<CVTableSourceBase*>(r);
+                if (leaf->scanOrder >= kCVScanSystemFirst ||
+                    (cvRowSourceKind(r->kind) == kCVRsIndexScan && static_cast<CVIndexScanSource*>(r)->inSet))
+                    return nullptr;
+                return leaf;
+            }
+            default:
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the leaf's table holds no row at all, known without reading it (a user table only: a system
+// table's rows are made by its scan).
+bool leafTableEmpty(CVTableSourceBase* leaf) {
+    const CVTableDescriptor* table = leaf->ResolvedTable();
+    return table != nullptr && table->rows != nullptr && !(table->flags2 & 1) && cvRowDirHoldsNoRow(table);
+}
+
+}  // namespace
+
 bool cvSubqueryExists(CVEvalFrame* frame) {
+    CVStatement* statement = frame->statement;
     auto* predicate = static_cast<CVSubqueryPredicate*>(frame->node);
-    CVCursor* cursor = statementCursor(frame->statement);
-    if (predicate->block == nullptr || cursor == nullptr) {
+    CVSelectSource* block = predicate->block;
+    CVCursor* cursor = statementCursor(statement);
+    if (block == nullptr || cursor == nullptr) {
         cvSetError(kCVErrInternal);
         return false;
     }
-    const bool found = cvRowSourceExists(predicate->block, cursor);
+    // A query's EXISTS over one table leaf keeps the leaf open from one outer row to the next (a cache that
+    // only marks it open, so that the statement's end closes it) and positions it again, instead of building
+    // and destroying its scan each time; over a table without rows it is FALSE without a look.
+    CVTableSourceBase* leaf = statement->kind == kCVStmtQuery ? existsLeaf(block) : nullptr;
+    if (leaf == nullptr) {
+        const bool found = cvRowSourceExists(block, cursor);
+        if (errorPending())
+            return false;
+        setTruth(predicate, found ? 1 : -1);
+        return true;
+    }
+    if (leafTableEmpty(leaf)) {
+        setTruth(predicate, -1);
+        return true;
+    }
+    if (predicate->cache == nullptr) {
+        predicate->cache = cvSubqueryCacheCreate(statement, predicate, block, cursor, nullptr, 0, 0);
+        if (predicate->cache == nullptr) {
+            cvSetError(kCVErrOutOfMemory);
+            return false;
+        }
+    }
+    CVSubqueryCache* cache = predicate->cache;
+    int state = 0;
+    if (!(cache->flags & kCVCacheSourceOpen) || cache->cursor != cursor) {
+        if (cache->flags & kCVCacheSourceOpen)
+            cvSubqueryCacheRelease(cache);
+        cache->cursor = cursor;
+        state = cvRowSourceOpen(block, cursor, 1);
+        if (state == kCVBeforeFirst || state == kCVAfterLast) {
+            cache->flags |= kCVCacheSourceOpen;
+            linkOpen(cache);
+        } else {
+            cvRowSourceClose(block, cursor);
+        }
+    } else {
+        state = cvRowSourceReset(block, cursor, 1);
+    }
+    const bool found = state == kCVBeforeFirst && block->Fetch(cursor, 1) == kCVOnRow;
     if (errorPending())
         return false;
     setTruth(predicate, found ? 1 : -1);

@@ -14,6 +14,7 @@ class CVExprNode;
 struct CVStatement;
 struct CVEvalFrame;
 class CVRowSource;
+class CVSelectSource;
 class CVSubqueryPredicate;
 struct CVSubqueryCache;
 struct CVSubqueryValueSet;
@@ -26,6 +27,7 @@ using CVSubqueryValueFn = bool (*)(CVSubqueryCache* cache, uint8_t** address, in
 constexpr uint8_t kCVCacheSourceOpen = 0x01;
 constexpr uint8_t kCVCacheAtEnd = 0x02;
 constexpr uint8_t kCVCacheOverflow = 0x04;  // the outer values do not fit: no caching
+constexpr uint8_t kCVCacheNoSet = 0x08;     // the sub-query's values were too many for a sorted set
 constexpr uint16_t kCVCacheAreaSize = 256;
 
 struct CVSubqueryCache {
@@ -83,6 +85,13 @@ bool cvSubqueryCanDriveLookup(CVStatement* statement, CVSubqueryPredicate* predi
 bool cvSubqueryLookupValuesRead(const CVSubqueryPredicate* predicate);
 bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predicate, const uint64_t** values,
                             size_t* count);
+
+// The column references of tree (sub-queries nested in it included) to the tables of the block's own FROM.
+uint16_t cvScopeSourceRefs(CVSelectSource* block, CVExprNode* tree);
+
+// The most bytes of text, date or time values that a sorted set of an uncorrelated IN keeps (32 MiB); beyond
+// it the sub-query is read row by row. Tests lower it; 0 restores the default.
+void cvSubquerySetSlotSetLimit(size_t bytes);
 
 // Run time of the sub-query nodes (evaluator codes 71 and 72, and the scalar sub-query's Compute).
 bool cvSubqueryQuantified(CVEvalFrame* frame);

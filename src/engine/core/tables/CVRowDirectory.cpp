@@ -758,6 +758,10 @@ uint32_t cvRowDirCount(CVTableDescriptor* t) {
     return count;
 }
 
+bool cvRowDirHoldsNoRow(const CVTableDescriptor* t) {
+    return t->DirHeader()[kCVDirDepth] == 0 || (t->dirTally.known && t->dirTally.used == 0);
+}
+
 uint32_t cvRowDirEstimate(CVTableDescriptor* t) {
     if (t->dirTally.known) {
         return t->dirTally.used;

@@ -74,6 +74,9 @@ uint32_t cvRowDirCount(CVTableDescriptor* table);
 // About how many rows the table holds, for the planner: the tally's count where it is known, else the row ids
 // up to the last leaf's last used entry (every earlier leaf counted as full). Reads at most one page.
 uint32_t cvRowDirEstimate(CVTableDescriptor* table);
+// Whether no entry holds a row (visible to anyone or not), known without reading a page: the directory has
+// no page yet, or its tally counts no used entry. False when that is not known.
+bool cvRowDirHoldsNoRow(const CVTableDescriptor* table);
 // Rows visible to the current transaction, counting no further than limit (0: no limit); reads a leaf's
 // entries only when some row on it has flags. Stops at damage (error posted) with the rows counted so far.
 uint32_t cvRowDirCountVisible(CVTableDescriptor* table, uint32_t limit);
