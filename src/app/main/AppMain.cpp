@@ -30,6 +30,8 @@
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/SupportServices.h"
+#include "app/shell/Texts.h"
+#include "app/shell/XoColorSelector.h"
 #include "app/shell/XoMBOController.h"
 #include "app/shell/XoOperaciones.h"
 #include "app/shell/XoSincronizacion.h"
@@ -263,8 +265,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     // The task and notice sheets; a questionnaire task embeds the survey screen, with the page form as its
     // alternative view.
     actionsqt::registerTaskViews();
-    breadcrumb_ = std::make_shared<XoNavViewController>();
-    PdvScreens::registerBreadcrumb(breadcrumb_);
+    breadcrumb_ = std::make_unique<BreadcrumbPresenter>();
+    PdvScreens::registerBreadcrumb(breadcrumb_->navViewController());
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
@@ -283,6 +285,13 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
         context.clock = clock_.get();
     }
     context_ = std::make_unique<ScopedAppContext>(std::move(context));
+    // The panes' bars in the edition's corporate colour; the detail pane's bar offers the breadcrumb whenever a
+    // screen lies over the front page (the sections hide their back buttons).
+    window_->navigator().setBarTint(XoColorSelector::colorForTitles());
+    window_->navigator().setPaneBarButton(ui::Pane::detail,
+                                          ui::BarButton{texts::kNavegacion, {}, [crumbs = breadcrumb_.get()] {
+                                                            crumbs->showNavController();
+                                                        }});
     taskCloses_ = std::make_shared<TaskCloseFollowUp>();
     taskCloses_->observe(AppContext::current().notificationCenter());
     TaskServices taskServices;

@@ -50,6 +50,7 @@ PVController::PVController(bool isRoot, std::u16string pdvKey, bool extended)
         sections_ = kContainerSectionCount;
         read();
         backHidden_ = backButtonHiddenFor(orientation_, isRoot_);
+        setHidesBackButton(backHidden_);
     }
     buildViews();
 }
@@ -270,6 +271,7 @@ void PVController::showPopOver() {
 void PVController::setInitialBackground(ui::Orientation o) {
     parentBackground_ = orientationBackground(o);
     backHidden_ = backButtonHiddenFor(o, isRoot_);
+    setHidesBackButton(backHidden_);
     notifyChanged();
 }
 

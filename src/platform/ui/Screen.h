@@ -107,12 +107,16 @@ class Screen : public std::enable_shared_from_this<Screen> {
         notifyChanged();
     }
     void setHidesBackButton(bool hidden) {
-        navigationItem_.hidesBackButton = hidden;
-        notifyChanged();
+        if (navigationItem_.hidesBackButton != hidden) {
+            navigationItem_.hidesBackButton = hidden;
+            notifyChanged();
+        }
     }
     void setNavigationBarHidden(bool hidden) {
-        navigationItem_.barHidden = hidden;
-        notifyChanged();
+        if (navigationItem_.barHidden != hidden) {
+            navigationItem_.barHidden = hidden;
+            notifyChanged();
+        }
     }
 
     // The view's opacity (a screen that fades out sets it; the widget follows).

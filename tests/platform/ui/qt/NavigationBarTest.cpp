@@ -172,7 +172,7 @@ TEST_F(NavigationBarTest, EscClosesThePopoverThenTheSheetThenGoesBackInThePane) 
     EXPECT_EQ(nav().modals(), std::vector<ScreenPtr>{sheet});
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     EXPECT_TRUE(nav().modals().empty());
-    EXPECT_EQ(sheet->pinches, 1);  // a sheet's own close (a dashboard's pinch) is asked first
+    EXPECT_EQ(sheet->pinches, 1);                     // a sheet's own close (a dashboard's pinch) is asked first
     EXPECT_EQ(nav().stack(Pane::detail).size(), 2u);  // not the screen beneath the sheet
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     EXPECT_EQ(nav().stack(Pane::detail), std::vector<ScreenPtr>{root});
@@ -212,10 +212,8 @@ TEST_F(NavigationBarTest, ADragFromAPanesLeftEdgeRightwardsGoesBack) {
         bool back;
     };
     const Case cases[] = {
-        {"from the edge", 3, 150, 305, false, true},
-        {"from the middle", 200, 350, 300, false, false},
-        {"too short", 3, 40, 300, false, false},
-        {"mostly downwards", 3, 80, 420, false, false},
+        {"from the edge", 3, 150, 305, false, true}, {"from the middle", 200, 350, 300, false, false},
+        {"too short", 3, 40, 300, false, false},     {"mostly downwards", 3, 80, 420, false, false},
         {"back hidden", 3, 150, 300, true, false},
     };
     for (const auto& c : cases) {
