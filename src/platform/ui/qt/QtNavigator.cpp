@@ -704,6 +704,7 @@ void QtNavigator::present(ScreenPtr screen, Presentation presentation) {
     }
     std::weak_ptr<Screen> weak = screen;
     auto* layer = new Layer(root_, QColor(0, 0, 0, presentation.style == ModalStyle::fullScreen ? 0 : 100), {});
+    layer->setObjectName(QStringLiteral("modalLayer"));
     layer->show();
     layer->raise();
     QRect frame;
@@ -784,6 +785,7 @@ void QtNavigator::showPopover(ScreenPtr content, Size size, ScreenPtr anchor, Re
     const QRectF a = anchorInRoot(anchor, anchorRect);
     const PopoverPlacement place = placePopover(a, root_->size(), size, arrows);
     auto* layer = new Layer(root_, QColor(0, 0, 0, 0), [this] { dismissPopover(); });
+    layer->setObjectName(QStringLiteral("popoverLayer"));  // a click on it outside the popover closes it
     auto* box = new PopoverFrame(layer, place.arrow, place.arrowOffset);
     box->setGeometry(place.frame);
     auto* host = new QWidget(box);
