@@ -445,9 +445,15 @@ void QtNavigator::refreshBar(Pane pane) {
     f.setBold(true);
     title->setFont(f);
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // Centred on the bar when it fits there; else centred in the room the buttons leave, shortened when needed.
+    const int textWidth = QFontMetrics(f).horizontalAdvance(title->text()) + 8;
     const int half = std::max(0, std::min(w / 2 - left, right - w / 2));
-    title->setGeometry(w / 2 - half, 0, 2 * half, kBarHeight);
-    title->setText(QFontMetrics(f).elidedText(title->text(), Qt::ElideRight, 2 * half));
+    if (textWidth <= 2 * half) {
+        title->setGeometry(w / 2 - half, 0, 2 * half, kBarHeight);
+    } else {
+        title->setGeometry(left, 0, std::max(0, right - left), kBarHeight);
+        title->setText(QFontMetrics(f).elidedText(title->text(), Qt::ElideRight, std::max(0, right - left - 8)));
+    }
     title->show();
     title->lower();
 }

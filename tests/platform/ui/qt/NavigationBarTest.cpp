@@ -99,6 +99,10 @@ TEST_F(NavigationBarTest, TheBackButtonReadsTheCoveredTitleAndClickingItPopsTheP
     EXPECT_EQ(button(Pane::master, QStringLiteral("Atrás")), nullptr);
     settle();
     EXPECT_EQ(nav().viewFor(list), nullptr);
+
+    // A longer title beside the back button is shown whole in the menu pane's 320 points.
+    nav().push(Pane::master, std::make_shared<TitledScreen>(u"Mis Distribuidores"), false);
+    EXPECT_EQ(barTitle(Pane::master), QStringLiteral("Mis Distribuidores"));
 }
 
 TEST_F(NavigationBarTest, TheBarShowsWhatTheTopScreenAsksFor) {
