@@ -8,7 +8,7 @@ BarState barStateFor(const std::vector<ScreenPtr>& stack) {
         return out;
     }
     const Screen& top = *stack.back();
-    const NavigationItem& item = top.navigationItem();
+    const NavigationItem item = top.navigationItem();
     out.shown = true;
     out.title = top.title();
     out.leftButtons = item.leftButtons;

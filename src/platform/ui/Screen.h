@@ -95,9 +95,11 @@ class Screen : public std::enable_shared_from_this<Screen> {
     // the sheet or the popover).
     virtual bool backRequested() { return false; }
 
-    // The navigation bar's part of the screen (shown while the screen is on top of a pane). Each change is
-    // published as a change of the screen.
-    const NavigationItem& navigationItem() const { return navigationItem_; }
+    // The navigation bar's part of the screen (shown while the screen is on top of a pane), read again at each
+    // published change: what the setters below stored, or what a screen that computes its buttons from its
+    // state answers (adding to this base's).
+    virtual NavigationItem navigationItem() const { return navigationItem_; }
+    // Each change is published as a change of the screen.
     void setLeftBarButtons(std::vector<BarButton> buttons) {
         navigationItem_.leftButtons = std::move(buttons);
         notifyChanged();

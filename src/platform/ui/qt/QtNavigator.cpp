@@ -418,7 +418,7 @@ void QtNavigator::refreshBar(Pane pane) {
             if (st.empty()) {
                 return;
             }
-            const auto& item = st.back()->navigationItem();
+            const NavigationItem item = st.back()->navigationItem();
             const auto& side = leftSide ? item.leftButtons : item.rightButtons;
             if (index < side.size() && side[index].action) {
                 auto action = side[index].action;  // the action may replace the buttons
