@@ -273,7 +273,7 @@ void disappear(const ScreenPtr& s) {
 // the widget under it sees no swipe.
 class EdgeBackFilter final : public QObject {
   public:
-    explicit EdgeBackFilter(QtNavigator& navigator) : navigator_(navigator) {}
+    explicit EdgeBackFilter(QtNavigator& navigator) : navigator_(navigator), root_(navigator.root()) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -283,7 +283,7 @@ class EdgeBackFilter final : public QObject {
         }
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!widget || mouse->button() != Qt::LeftButton || widget->window() != navigator_.root()->window()) {
+        if (!widget || !root_ || mouse->button() != Qt::LeftButton || widget->window() != root_->window()) {
             return false;
         }
         if (type == QEvent::MouseButtonPress) {
@@ -295,6 +295,7 @@ class EdgeBackFilter final : public QObject {
 
   private:
     QtNavigator& navigator_;
+    QPointer<QWidget> root_;
 };
 
 QtNavigator::QtNavigator(QWidget* root) : root_(root) {
@@ -329,7 +330,7 @@ QRect QtNavigator::contentFrame(const PaneState& s, const ScreenPtr& screen) con
     return all.adjusted(0, kBarHeight, 0, 0);
 }
 
-void QtNavigator::release(const Entry& e) {
+void QtNavigator::detachBar(const Entry& e) {
     e.screen->setBarObserver(nullptr);
 }
 
@@ -564,7 +565,7 @@ void QtNavigator::retire(QWidget* widget) {
 void QtNavigator::clearPanes() {
     for (auto* s : {&master_, &detail_}) {
         for (auto& e : s->stack) {
-            release(e);
+            detachBar(e);
             disappear(e.screen);
         }
         s->stack.clear();
@@ -670,9 +671,9 @@ void QtNavigator::popTo(Pane pane, std::size_t index, bool animated) {
     Entry leaving = s.stack.back();
     std::vector<Entry> dropped(s.stack.begin() + static_cast<std::ptrdiff_t>(index) + 1, s.stack.end() - 1);
     s.stack.resize(index + 1);
-    release(leaving);
+    detachBar(leaving);
     for (auto& e : dropped) {
-        release(e);
+        detachBar(e);
     }
     disappear(leaving.screen);
     for (auto& e : dropped) {

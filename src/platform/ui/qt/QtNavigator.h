@@ -111,9 +111,12 @@ class QtNavigator : public Navigator {
     QRectF anchorInRoot(const ScreenPtr& anchor, Rect rect) const;
     // The view's frame in its pane: below the bar unless the screen hides it.
     QRect contentFrame(const PaneState& s, const ScreenPtr& screen) const;
+    // Shows the pane's bar for its stack as it stands now, and gives the views their frames below it.
     void refreshBar(Pane pane);
+    // The sheet's way back: its own (backRequested), else its pinch (a dashboard's close), else dismissed.
     void closeModal(const ScreenPtr& screen);
-    void release(const Entry& e);
+    // The screen leaves its pane: its changes no longer redraw the bar.
+    void detachBar(const Entry& e);
     // The edge drag (the application's event filter calls them): a press that may start one, its release.
     friend class EdgeBackFilter;
     void edgePress(QPointF global);
