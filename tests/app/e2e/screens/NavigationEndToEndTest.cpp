@@ -1,5 +1,5 @@
-// The ways back a person taps after the first start on an empty home: "Mis Clientes" from the menu grid and back
-// by the menu pane's back button; a section of "Bar Sol" left by the back button of the point of sale's menu in
+// The ways back a person taps after the first start on an empty home: "Mis Clientes" and the grid's other lists
+// from the menu grid and back by the menu pane's back button; a section of "Bar Sol" left by the back button of the point of sale's menu in
 // the menu pane (the section hides its own); and the breadcrumb from the detail pane's bar back to the home
 // screen, both panes at their roots again.
 #include <gtest/gtest.h>
@@ -91,6 +91,33 @@ TEST_F(NavigationEndToEnd, EveryOpenedScreenHasAWayBackThatIsTapped) {
     EXPECT_TRUE(clientes->isVisible());
     ASSERT_TRUE(settledOn(app, page));
     EXPECT_EQ(navigator.stack(ui::Pane::detail).back(), page);
+
+    // The other lists of the grid, each left by the same back button.
+    int lists = 0;
+    for (const char16_t* caption : {u"Mis Distribuidores", u"Mis Acciones"}) {
+        SCOPED_TRACE(QString::fromStdU16String(caption).toStdString());
+        shellqt::MenuImageButton* entry = nullptr;
+        for (auto* b : grid->buttons())
+            if (b->menuButton().caption == caption && b->isEnabled() && b->isVisible())
+                entry = b;
+        if (!entry)
+            continue;  // not in this edition's grid
+        ++lists;
+        QTest::mouseClick(entry, Qt::LeftButton);
+        ASSERT_EQ(navigator.stack(ui::Pane::master).size(), 2u);
+        const auto opened = navigator.stack(ui::Pane::master).back();
+        ASSERT_TRUE(settledOn(app, opened));
+        ui::qt::testing::processFor(0.5);
+        back = barButton(app, ui::Pane::master, QStringLiteral("Atrás"));
+        ASSERT_NE(back, nullptr) << "the list shows no back button";
+        QTest::mouseClick(back, Qt::LeftButton);
+        ASSERT_TRUE(settledOn(app, menu));
+        EXPECT_EQ(navigator.stack(ui::Pane::master).size(), 1u);
+        EXPECT_TRUE(
+            ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::detail).back() == page; }, 10));
+        ASSERT_TRUE(settledOn(app, page));
+    }
+    EXPECT_GE(lists, 1);
 
     // Again, "Bar Sol" in the detail pane and its general information opened from its menu.
     QTest::mouseClick(clientes, Qt::LeftButton);
