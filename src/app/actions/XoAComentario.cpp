@@ -24,6 +24,7 @@ void XoAComentario::viewWillAppear() {
     deDetalle_ = false;
     const auto d = delegado_.lock();
     backButtonHidden_ = !(d && d->navegacionActivaciones()) && !deActivacion_;
+    setHidesBackButton(backButtonHidden_);
 }
 
 ui::Rect XoAComentario::cardFrame(int card, double scrollHeight) {

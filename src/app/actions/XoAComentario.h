@@ -10,13 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/SectionNavigation.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
 
 class XoAccionDetalle;
 
-class XoAComentario : public ui::Screen {
+class XoAComentario : public ui::Screen, public MasterBackNavigation {
   public:
     static constexpr char16_t kClassName[] = u"XoAComentario";
     static constexpr int kCards = 3;
@@ -55,7 +56,7 @@ class XoAComentario : public ui::Screen {
     bool deActivacion() const { return deActivacion_; }
     void setDeDetalle(bool value) { deDetalle_ = value; }
     bool backButtonHidden() const { return backButtonHidden_; }
-    void navegacionDelMaestro();
+    void navegacionDelMaestro() override;
 
   private:
     void scrollTo(double target);

@@ -149,6 +149,7 @@ void XoAEstado::viewDidLoad() {
 void XoAEstado::viewWillAppear() {
     const auto d = dataSource_.lock();
     backButtonHidden_ = !(d && d->navegacionActivaciones()) && !deActivacion_;
+    setHidesBackButton(backButtonHidden_);
 }
 
 void XoAEstado::textChanged(std::u16string_view field, std::u16string_view text) {

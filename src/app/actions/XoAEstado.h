@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/actions/XoAccionData.h"
+#include "app/shell/SectionNavigation.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
@@ -93,7 +94,7 @@ class XoAFiltroEstado : public ui::Screen, public ui::TableSource {
     XoAFiltroEstadoDelegate* delegate_;
 };
 
-class XoAEstado : public ui::Screen, public XoAFiltroEstadoDelegate {
+class XoAEstado : public ui::Screen, public XoAFiltroEstadoDelegate, public MasterBackNavigation {
   public:
     static constexpr char16_t kClassName[] = u"XoAEstado";
     static constexpr char16_t kNameField[] = u"nombre";
@@ -124,7 +125,7 @@ class XoAEstado : public ui::Screen, public XoAFiltroEstadoDelegate {
     void realizarBusqueda();
     void limpiarFiltros();
     void filtroSeleccionado(const ActionCodeText& state) override;
-    void navegacionDelMaestro();
+    void navegacionDelMaestro() override;
 
     // What the first reading gives: the activations of the action with their points of sale, by name.
     static std::vector<ActivationEntry> leerActivaciones(ActionData& data, const std::u16string& actionId);

@@ -82,7 +82,9 @@ void XoAgrupAccion::tapRow(ui::IndexPath path) {
 
 // The detail --------------------------------------------------------------------------------------------------------
 
-XoAccionDetalle::XoAccionDetalle(std::shared_ptr<ActionData> data) : data_(std::move(data)) {}
+XoAccionDetalle::XoAccionDetalle(std::shared_ptr<ActionData> data) : data_(std::move(data)) {
+    setHidesBackButton(backButtonHidden_);
+}
 
 XoAccionDetalle::~XoAccionDetalle() = default;
 
@@ -95,8 +97,10 @@ void XoAccionDetalle::viewWillAppear() {
         mostrandoDetalle_ = false;
         return;
     }
-    if (!navegacionActivacion_)
+    if (!navegacionActivacion_) {
         backButtonHidden_ = !(compacta_ && claveAccion_);
+        setHidesBackButton(backButtonHidden_);
+    }
 }
 
 void XoAccionDetalle::viewWillDisappear() {
@@ -161,6 +165,7 @@ void XoAccionDetalle::reload() {
 
 void XoAccionDetalle::mostrarDetalleAccion(const std::u16string& key) {
     backButtonHidden_ = true;
+    setHidesBackButton(backButtonHidden_);
     claveAccion_ = key;
     esDetalle_ = true;
     // The fade: out, reload and back to the top, in again.
@@ -171,6 +176,7 @@ void XoAccionDetalle::mostrarDetalleAccion(const std::u16string& key) {
 
 void XoAccionDetalle::mostrarPrincipalAccion(const std::u16string& key) {
     backButtonHidden_ = false;
+    setHidesBackButton(backButtonHidden_);
     claveAccion_ = key;
     esDetalle_ = false;
     compacta_ = true;
@@ -183,6 +189,7 @@ void XoAccionDetalle::navegacionDesdeActivacion(const std::u16string& key) {
     navegacionActivacion_ = true;
     claveAccion_ = key;
     backButtonHidden_ = false;
+    setHidesBackButton(backButtonHidden_);
     reload();
 }
 

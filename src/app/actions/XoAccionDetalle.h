@@ -18,6 +18,7 @@
 
 #include "app/actions/XoAccionData.h"
 #include "app/pdv/PdvCuadroDeMandoDelegate.h"
+#include "app/shell/SectionNavigation.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
@@ -71,7 +72,8 @@ class XoAgrupAccion : public ui::Screen, public ui::TableSource {
 class XoAccionDetalle : public ui::Screen,
                         public ui::TableSource,
                         public XoAgrupAccionDelegate,
-                        public PdvCuadroDeMandoDelegate {
+                        public PdvCuadroDeMandoDelegate,
+                        public MasterBackNavigation {
   public:
     static constexpr char16_t kClassName[] = u"XoAccionDetalle";
     static constexpr double kHeaderHeight = 80;
@@ -149,7 +151,7 @@ class XoAccionDetalle : public ui::Screen,
 
     // Going back.
     void navegacionAtrasDetalle();
-    void navegacionDelMaestro();
+    void navegacionDelMaestro() override;
 
     // PdvCuadroDeMandoDelegate: the action detail opens no dashboard, and a dashboard's links lead to no section of
     // it, so every one of them leaves it as it is.

@@ -58,6 +58,7 @@ void XoActivityDetail::registerClass() {
 }
 
 void XoActivityDetail::viewDidLoad() {
+    self_ = std::static_pointer_cast<XoActivityDetail>(shared_from_this());
     act_ = request_.closed ? store_.closed(request_.id) : store_.open(request_.id, request_.surrogateKey);
     if (!act_) {
         if (auto* alerts = AppContext::current().alerts)
@@ -241,6 +242,28 @@ std::vector<std::u16string> XoActivityDetail::rightButtonTitles() const {
     if (showsSurveyButton())
         titles.push_back(dtexts::kEvaluate);
     return titles;
+}
+
+ui::NavigationItem XoActivityDetail::navigationItem() const {
+    ui::NavigationItem item = ui::Screen::navigationItem();
+    const auto on = [weak = self_](void (XoActivityDetail::*action)()) {
+        return [weak, action] {
+            if (const auto self = weak.lock())
+                ((*self).*action)();
+        };
+    };
+    if (const auto left = leftButtonTitle())
+        item.leftButtons.push_back({*left, {}, on(&XoActivityDetail::mostrarUltimaEvaluacion)});
+    for (const auto& title : rightButtonTitles()) {
+        if (title == dtexts::kFinish)
+            item.rightButtons.push_back({title, {}, [weak = self_] {
+                                             if (const auto self = weak.lock())
+                                                 self->finalizar();
+                                         }});
+        else
+            item.rightButtons.push_back({title, {}, on(&XoActivityDetail::realizarEncuesta)});
+    }
+    return item;
 }
 
 std::u16string XoActivityDetail::nextVisitText() const {

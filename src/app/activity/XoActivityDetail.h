@@ -123,6 +123,8 @@ class XoActivityDetail : public ui::Screen,
     bool showsResultsButton() const;
     std::optional<std::u16string> leftButtonTitle() const;
     std::vector<std::u16string> rightButtonTitles() const;
+    // The bar buttons of those titles: "Última evaluación", "Finalizar" and "Evaluar".
+    ui::NavigationItem navigationItem() const override;
     const std::u16string& commentObjec() const { return commentObjec_; }
     const std::u16string& commentResult() const { return commentResult_; }
     const std::u16string& commentNext() const { return commentNext_; }
@@ -211,6 +213,7 @@ class XoActivityDetail : public ui::Screen,
     std::shared_ptr<XoPickerViewController> picker_;
     bool showingForm_ = false;
     bool fromHistory_ = false;
+    std::weak_ptr<XoActivityDetail> self_;  // what the bar buttons act on, once loaded
     bool covered_ = false;  // fromVerUltimaEvaluacion
     PartnerOpener openPartner_;
     platform::ScopedObserver exitApp_;

@@ -91,6 +91,11 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     bool previousWeek();
     // "Terminado".
     void close();
+    // Esc is "Terminado".
+    bool backRequested() override {
+        close();
+        return true;
+    }
     // "Nueva Actividad" (shown once the first week is): the creation wizard in a popover from the button's
     // frame, for any partner; after a creation the agenda goes back to the saved or the current week.
     void nuevaActividad(ui::Rect buttonFrame);

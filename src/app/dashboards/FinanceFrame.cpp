@@ -157,7 +157,9 @@ FinanceFrameScreen::FinanceFrameScreen(std::u16string pdvKey, std::u16string ini
     : pdvKey_(std::move(pdvKey)),
       initialTitle_(std::move(initialTitle)),
       titlePrefix_(std::move(titlePrefix)),
-      title_(initialTitle_) {}
+      title_(initialTitle_) {
+    setNavigationBarHidden(true);  // the view draws the bar itself, with the screen's two buttons
+}
 
 FinanceFrameScreen::~FinanceFrameScreen() {
     joinThreads();

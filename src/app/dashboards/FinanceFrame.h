@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/pdv/PdvBackgroundThreads.h"
+#include "app/shell/SectionNavigation.h"
 #include "platform/core/Date.h"
 #include "platform/decimal/Decimal.h"
 #include "platform/dispatch/MainQueue.h"
@@ -166,7 +167,7 @@ ui::DisplayList financeValueRowDrawing(const FinanceValueRow& row);
 // The plain value-1 row: a title and its detail.
 ui::DisplayList financeValueRowDrawing(const std::u16string& title, const std::u16string& detail);
 
-class FinanceFrameScreen : public ui::Screen, public ui::TableSource {
+class FinanceFrameScreen : public ui::Screen, public ui::TableSource, public SectionBackNavigation {
   public:
     // A table of the screen: its header label's text and its row height.
     struct TableInfo {
@@ -203,7 +204,7 @@ class FinanceFrameScreen : public ui::Screen, public ui::TableSource {
     // Appearing sets the initial title and starts the reading.
     void viewDidAppear() override;
     // Pops the screen's navigation stack back to its second screen (the container calls it when it finishes).
-    void navigateBack();
+    void navigateBack() override;
     // Dismisses the modal presentation that shows the screen.
     void backAction();
 

@@ -33,6 +33,8 @@
 #include "app/shell/ShellConstants.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/SupportServices.h"
+#include "app/shell/Texts.h"
+#include "app/shell/XoColorSelector.h"
 #include "app/shell/XoMBOController.h"
 #include "app/shell/XoOperaciones.h"
 #include "app/shell/XoSincronizacion.h"
@@ -292,8 +294,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     // The task and notice sheets; a questionnaire task embeds the survey screen, with the page form as its
     // alternative view.
     actionsqt::registerTaskViews();
-    breadcrumb_ = std::make_shared<XoNavViewController>();
-    PdvScreens::registerBreadcrumb(breadcrumb_);
+    breadcrumb_ = std::make_unique<BreadcrumbPresenter>();
+    PdvScreens::registerBreadcrumb(breadcrumb_->navViewController());
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
@@ -317,6 +319,11 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
         context.clock = clock_.get();
     }
     context_ = std::make_unique<ScopedAppContext>(std::move(context));
+    // The panes' bars in the edition's corporate colour; the detail pane's bar offers the breadcrumb whenever a
+    // screen lies over the front page (the sections hide their back buttons).
+    window_->navigator().setBarTint(XoColorSelector::colorForTitles());
+    auto showCrumbs = [crumbs = breadcrumb_.get()] { crumbs->showNavController(); };
+    window_->navigator().setPaneBarButton(ui::Pane::detail, ui::BarButton{texts::kNavegacion, {}, showCrumbs});
     taskCloses_ = std::make_shared<TaskCloseFollowUp>();
     taskCloses_->observe(AppContext::current().notificationCenter());
     TaskServices taskServices;

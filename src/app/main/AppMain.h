@@ -49,7 +49,7 @@ class FrontPageLinks;
 class RootViewController;
 class SplitViewSurface;
 class TaskCloseFollowUp;
-class XoNavViewController;
+class BreadcrumbPresenter;
 
 struct AppOptions {
     bool settings = false;
@@ -147,8 +147,8 @@ class KolvaetApp {
     std::shared_ptr<RootViewController> menu_;
     QPointer<QWidget> startLayer_;  // a child of the window
     std::shared_ptr<DetailViewController> frontPage_;
-    // The application's breadcrumb controller, whose delegate the screens that catch it become.
-    std::shared_ptr<XoNavViewController> breadcrumb_;
+    // The application's breadcrumb popover; the screens that catch its controller become the controller's delegate.
+    std::unique_ptr<BreadcrumbPresenter> breadcrumb_;
     // What becomes of the task closes sent from their sheets, at the end of each synchronisation.
     std::shared_ptr<TaskCloseFollowUp> taskCloses_;
 };

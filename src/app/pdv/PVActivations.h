@@ -13,10 +13,11 @@
 
 #include "app/pdv/PdvActivityData.h"
 #include "app/shell/BaseScreens.h"
+#include "app/shell/SectionNavigation.h"
 
 namespace app {
 
-class PVActivations : public XoPDVGeneric {
+class PVActivations : public XoPDVGeneric, public MasterBackNavigation {
   public:
     static constexpr char16_t kClassName[] = u"PVActivations";
     static constexpr char16_t kTitle[] = u"Activaciones";
@@ -42,7 +43,7 @@ class PVActivations : public XoPDVGeneric {
     void viewDidDisappear() override;
     void tapRow(ui::IndexPath path) override;
     // The container left while this screen was on top: back to the second screen of the detail stack.
-    void navegacionDelMaestro();
+    void navegacionDelMaestro() override;
 
     // "(01/03/2015) - (15/03/2015) "; the start part is left out without a start date, the end part without an
     // end date.

@@ -83,10 +83,12 @@ void PVActivities::viewWillAppear() {
 void PVActivities::setViewConfiguration() {
     if (ui::isPortrait(orientation_)) {
         backHidden_ = false;
+        setHidesBackButton(backHidden_);
         parentBackground_ = PatternColor{{u"Fondo_port.png"}};
         rightButton_ = u"Menú";
     } else {
         backHidden_ = true;
+        setHidesBackButton(backHidden_);
         parentBackground_.reset();
         rightButton_.reset();
     }

@@ -15,6 +15,7 @@
 
 #include "app/pdv/PdvActivityData.h"
 #include "app/shell/XoColorSelector.h"
+#include "app/shell/SectionNavigation.h"
 #include "platform/core/Object.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Geometry.h"
@@ -62,7 +63,7 @@ inline constexpr char16_t kMailToSendPdV[] = u"mailToSendPdV";
 inline constexpr int kWebBarrelOrder = 1;
 inline constexpr int kWebLastEvaluation = 5;
 
-class PVActivities : public ui::Screen, public ui::TableSource {
+class PVActivities : public ui::Screen, public ui::TableSource, public SectionBackNavigation {
   public:
     static constexpr char16_t kClassName[] = u"PVActivities";
     static constexpr double kRowHeight = 50;
@@ -124,7 +125,7 @@ class PVActivities : public ui::Screen, public ui::TableSource {
     void doSendEmail(const std::optional<std::u16string>& address, const std::optional<std::u16string>& pdv);
 
     void navegacionDelMaestro();
-    void navigateBack();
+    void navigateBack() override;
 
     // Landscape: no back button, a clear parent, no "Menú"; portrait: the back button, "Fondo_port.png" and
     // "Menú", which shows the section menu that `menuProvider` makes (nothing without one).

@@ -2,6 +2,7 @@
 
 #include "app/pdv/DetailTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/SectionNavigation.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -50,6 +51,7 @@ PVController::PVController(bool isRoot, std::u16string pdvKey, bool extended)
         sections_ = kContainerSectionCount;
         read();
         backHidden_ = backButtonHiddenFor(orientation_, isRoot_);
+        setHidesBackButton(backHidden_);
     }
     buildViews();
 }
@@ -247,7 +249,16 @@ void PVController::finishViewActions() {
     if (isRoot_) {
         if (popShow_ || pile_)
             return;
-        // The section screens' own way back when their menu goes is theirs; nothing is registered for it yet.
+        // The menu leaves the menu pane: the section it opened goes back to the detail pane's container.
+        auto* n = nav();
+        const auto detail = n ? n->stack(ui::Pane::detail) : std::vector<ui::ScreenPtr>{};
+        if (detail.empty())
+            return;
+        const ui::ScreenPtr top = detail.back();
+        if (auto* master = dynamic_cast<MasterBackNavigation*>(top.get()))
+            master->navegacionDelMaestro();
+        else if (auto* section = dynamic_cast<SectionBackNavigation*>(top.get()))
+            section->navigateBack();
         return;
     }
     if (ui::isPortrait(lastOrientation_) && !pushInPortrait_ && delegate_)
@@ -270,6 +281,7 @@ void PVController::showPopOver() {
 void PVController::setInitialBackground(ui::Orientation o) {
     parentBackground_ = orientationBackground(o);
     backHidden_ = backButtonHiddenFor(o, isRoot_);
+    setHidesBackButton(backHidden_);
     notifyChanged();
 }
 

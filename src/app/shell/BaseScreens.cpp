@@ -69,6 +69,7 @@ void XoPDVGeneric::setHeaderPaddler() {
 
 void XoPDVGeneric::setViewConfiguration() {
     backHidden_ = backButtonHiddenFor(orientation_);
+    setHidesBackButton(backHidden_);
     parentBackground_ = orientationBackground(orientation_);
     if (ui::isPortrait(orientation_))
         addPopoverButton();

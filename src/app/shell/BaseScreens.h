@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/shell/XoColorSelector.h"
+#include "app/shell/SectionNavigation.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
@@ -62,7 +63,7 @@ class PortraitMenu {
     ui::ScreenPtr content_;
 };
 
-class XoPDVGeneric : public ui::Screen, public ui::TableSource {
+class XoPDVGeneric : public ui::Screen, public ui::TableSource, public SectionBackNavigation {
   public:
     static constexpr char16_t kClassName[] = u"XoPDVGeneric";
     static constexpr double kFadeSeconds = 0.1;
@@ -90,7 +91,7 @@ class XoPDVGeneric : public ui::Screen, public ui::TableSource {
     void addPopoverButton();
     // The "Menú" button's action.
     void showPopOver();
-    void navigateBack();
+    void navigateBack() override;
 
     // The orientation the screen lays out for (the window is landscape; tests ask both).
     void setOrientation(ui::Orientation o) { orientation_ = o; }

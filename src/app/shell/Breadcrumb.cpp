@@ -4,7 +4,10 @@
 #include <array>
 #include <utility>
 
+#include "app/shell/AppContext.h"
 #include "app/shell/XoColorSelector.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/ui/Navigator.h"
 
 namespace app {
 
@@ -126,6 +129,39 @@ SlideFrames MGSlideAnimatedTransitioning::frames(ui::Rect container, ui::Rect ar
     f.leavingEnd.origin.x = reverse_ ? width : -width;
     f.removeLeavingAtEnd = reverse_;
     return f;
+}
+
+BreadcrumbPresenter::BreadcrumbPresenter() : screen_(std::make_shared<XoNavViewController>()) {
+    screen_->setDelegate(this);
+}
+
+void BreadcrumbPresenter::showNavController() {
+    auto* n = AppContext::current().navigator;
+    if (!n || n->popover() == screen_) {
+        return;
+    }
+    MBO_LOG(4, u"Mostrando navController");
+    const auto stored = XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{});
+    if (stored.size() == 1) {
+        screen_->setDelegate(this);
+    } else if (stored.size() >= 3 && ui::ScreenClasses::isKindOf(stored[1].className, u"XoWeekCalendar") &&
+               n->stack(ui::Pane::master).size() < 2) {
+        XoSettingController::removeNoRootControllers();
+    }
+    screen_->control().setViewControllers(
+        XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{}));
+    screen_->notifyChanged();
+    n->showPopover(screen_, XoNavViewController::kContentSize, nullptr, kAnchor, ui::kArrowLeft);
+}
+
+void BreadcrumbPresenter::navigateToIndex(int) {
+    closeView();
+}
+
+void BreadcrumbPresenter::closeView() {
+    if (auto* n = AppContext::current().navigator; n && n->popover() == screen_) {
+        n->dismissPopover();
+    }
 }
 
 }  // namespace app

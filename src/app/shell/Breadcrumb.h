@@ -4,6 +4,7 @@
 // the panes' 0.3-second horizontal slide.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,27 @@ class XoNavViewController : public ui::Screen, public ui::TableSource {
     XoNavigationController control_;
     XoNavViewControllerDelegate* delegate_ = nullptr;
     bool loaded_ = false;
+};
+
+// The application's breadcrumb popover (the delegate's showNavController): one breadcrumb screen for the whole
+// run, shown over the window when the user asks for it. It is the screen's delegate while the breadcrumb holds
+// only the home screen (then choosing closes the popover); otherwise the screen that caught it navigates.
+class BreadcrumbPresenter final : public XoNavViewControllerDelegate {
+  public:
+    // Where the popover points: a rectangle above the window's top left corner, the arrow pointing left.
+    static constexpr ui::Rect kAnchor{0, -250, 250, 250};
+
+    BreadcrumbPresenter();
+    const std::shared_ptr<XoNavViewController>& navViewController() const { return screen_; }
+
+    // Shows the stored breadcrumb in the popover; nothing while it is shown.
+    void showNavController();
+    // Both only dismiss the popover (the screens that own the navigation act on the index).
+    void navigateToIndex(int index) override;
+    void closeView() override;
+
+  private:
+    std::shared_ptr<XoNavViewController> screen_;
 };
 
 // The frames of one slide: where the arriving and the leaving view start and end.

@@ -80,6 +80,7 @@ class FrontPagePlaceholderPanel final : public FrontPageStatusPanel {
 
 DetailViewController::DetailViewController(Services services) : services_(std::move(services)) {
     registerClass();
+    setNavigationBarHidden(true);  // the page draws its own bar: the logo or title on the tint
 }
 
 DetailViewController::~DetailViewController() {

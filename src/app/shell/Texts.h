@@ -42,6 +42,8 @@ inline constexpr char16_t kMenu[] = u"Menú";
 
 // Breadcrumb titles.
 inline constexpr char16_t kPantallaDeInicio[] = u"Pantalla de inicio";
+// The detail pane's bar button that opens the breadcrumb.
+inline constexpr char16_t kNavegacion[] = u"Navegación";
 
 // Selectors.
 inline constexpr char16_t kSeleccioneTipoActividad[] = u"Seleccione tipo de actividad";

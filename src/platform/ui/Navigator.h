@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -51,6 +53,25 @@ inline constexpr double kDividerWidth = 1;
 inline constexpr double kDetailWidth = 703;
 // Pushes and pops slide horizontally over this many seconds.
 inline constexpr double kSlideSeconds = 0.3;
+// Each pane's navigation bar, at the pane's top; the screens' views lie below it while it is shown.
+inline constexpr double kNavigationBarHeight = 44;
+// The back button's text when the covered screen has no title.
+inline constexpr char16_t kBackButtonTitle[] = u"Atrás";
+// A drag that starts this close to a pane's (or a sheet's) left edge and runs rightwards is the way back.
+inline constexpr double kBackEdgeWidth = 20;
+
+// What a pane's navigation bar shows for its stack (first screen the root): nothing when the stack is empty or
+// its top screen hides the bar; else the top screen's title and bar buttons, and the back button, whose text is
+// the covered screen's title as it stands (kBackButtonTitle when empty), while a screen lies beneath and the
+// top does not hide it.
+struct BarState {
+    bool shown = false;
+    std::u16string title;
+    std::optional<std::u16string> backTitle;
+    std::vector<BarButton> leftButtons;
+    std::vector<BarButton> rightButtons;
+};
+BarState barStateFor(const std::vector<ScreenPtr>& stack);
 
 class Navigator {
   public:

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Table.h"
 
 namespace ui {
@@ -34,6 +36,24 @@ class ScreenClasses {
     // Whether `name` is `base` or derives from it (through registered bases).
     static bool isKindOf(std::u16string_view name, std::u16string_view base);
     static bool isKnown(std::u16string_view name);
+};
+
+// A button of a pane's navigation bar: its title (also its accessible name), drawn as the image instead when
+// one is named, and what a tap does.
+struct BarButton {
+    std::u16string title;
+    ImageName image;
+    std::function<void()> action;
+};
+
+// What the pane's navigation bar shows for a screen on top of it, besides the screen's title(): its own
+// buttons on either side, whether the back button (the covered screen's title) is left out, and whether the
+// bar is left out altogether (a screen that draws its own bar in its view).
+struct NavigationItem {
+    std::vector<BarButton> leftButtons;
+    std::vector<BarButton> rightButtons;
+    bool hidesBackButton = false;
+    bool barHidden = false;
 };
 
 class Screen : public std::enable_shared_from_this<Screen> {
@@ -70,6 +90,37 @@ class Screen : public std::enable_shared_from_this<Screen> {
     // The return key (a list's search key) in a single-line field.
     virtual void textSubmitted(std::u16string_view /*field*/) {}
 
+    // The way back without a button (Esc, the pane's edge drag) for this screen: answers true when the screen
+    // went back itself, as its own close does; false lets the navigator go back for it (pop the pane, dismiss
+    // the sheet or the popover).
+    virtual bool backRequested() { return false; }
+
+    // The navigation bar's part of the screen (shown while the screen is on top of a pane), read again at each
+    // published change: what the setters below stored, or what a screen that computes its buttons from its
+    // state answers (adding to this base's).
+    virtual NavigationItem navigationItem() const { return navigationItem_; }
+    // Each change is published as a change of the screen.
+    void setLeftBarButtons(std::vector<BarButton> buttons) {
+        navigationItem_.leftButtons = std::move(buttons);
+        notifyChanged();
+    }
+    void setRightBarButtons(std::vector<BarButton> buttons) {
+        navigationItem_.rightButtons = std::move(buttons);
+        notifyChanged();
+    }
+    void setHidesBackButton(bool hidden) {
+        if (navigationItem_.hidesBackButton != hidden) {
+            navigationItem_.hidesBackButton = hidden;
+            notifyChanged();
+        }
+    }
+    void setNavigationBarHidden(bool hidden) {
+        if (navigationItem_.barHidden != hidden) {
+            navigationItem_.barHidden = hidden;
+            notifyChanged();
+        }
+    }
+
     // The view's opacity (a screen that fades out sets it; the widget follows).
     double alpha() const { return alpha_; }
     void setAlpha(double alpha) {
@@ -79,9 +130,15 @@ class Screen : public std::enable_shared_from_this<Screen> {
 
     // One observer of published changes (the widget, or a test). Main thread.
     void setChangedObserver(std::function<void()> observer) { changed_ = std::move(observer); }
+    // A second observer for the navigator, which redraws the pane's bar (title, buttons) from it.
+    void setBarObserver(std::function<void()> observer) { barChanged_ = std::move(observer); }
     void notifyChanged() {
         if (changed_) {
             changed_();
+        }
+        if (barChanged_) {
+            auto call = barChanged_;  // the bar may be rebuilt inside the call
+            call();
         }
     }
 
@@ -95,6 +152,8 @@ class Screen : public std::enable_shared_from_this<Screen> {
 
   private:
     std::function<void()> changed_;
+    std::function<void()> barChanged_;
+    NavigationItem navigationItem_;
     Navigator* navigator_ = nullptr;
     std::optional<Pane> pane_;
     double alpha_ = 1.0;

@@ -18,6 +18,11 @@ using ui::Pane;
 
 class ScreensTest : public ShellTest {};
 
+class BlankScreen final : public ui::Screen {
+  public:
+    std::u16string className() const override { return u"BlankScreen"; }
+};
+
 // Date picker -----------------------------------------------------------------------------------------------
 
 struct DateRecorder : XoPickerViewDelegate {
@@ -320,6 +325,35 @@ TEST_F(ScreensTest, BreadcrumbScreenTitlesAndChoices) {
     nav.tapRow({1, 0});  // an unknown class's neighbour, any row can be chosen
     EXPECT_EQ(recorder.closes, 1);
     EXPECT_EQ(recorder.indexes, (std::vector<int>{0, 1}));
+}
+
+TEST_F(ScreensTest, TheBreadcrumbPopoverShowsTheStoredListAndClosesOnItsOwnWithTheHomeScreenOnly) {
+    XoSettingController::removeAllObjects();
+    XoSettingController::addController(BreadEntry{u"UINavigationController", u""});
+    BreadcrumbPresenter presenter;
+    presenter.showNavController();
+    const auto& shown = navigator_.popoverRecord();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->content, presenter.navViewController());
+    EXPECT_EQ(shown->size, (ui::Size{350, 350}));
+    EXPECT_EQ(shown->anchor, nullptr);  // the window's rectangle above its top left corner
+    EXPECT_EQ(shown->anchorRect, (ui::Rect{0, -250, 250, 250}));
+    EXPECT_EQ(shown->arrows, ui::kArrowLeft);
+    ASSERT_EQ(presenter.navViewController()->numberOfSections(), 1);
+    EXPECT_EQ(presenter.navViewController()->cell({0, 0}).texts.at(0), u"Pantalla de inicio");
+    presenter.showNavController();  // shown already: nothing
+    EXPECT_TRUE(navigator_.popover());
+    // The home screen's row is the screen shown: choosing it only closes the popover.
+    presenter.navViewController()->tapRow({0, 0});
+    EXPECT_FALSE(navigator_.popover());
+
+    // A list through the agenda with the menu pane at its root keeps only the home screen.
+    XoSettingController::addController(BreadEntry{u"XoWeekCalendar", u""});
+    XoSettingController::addController(BreadEntry{u"PVController", u"0000100001"});
+    navigator_.showSplitView(std::make_shared<BlankScreen>(), std::make_shared<BlankScreen>());
+    presenter.showNavController();
+    EXPECT_EQ(XoSettingController::navViewControllers()->size(), 1u);
+    EXPECT_EQ(presenter.navViewController()->numberOfSections(), 1);
 }
 
 TEST_F(ScreensTest, BreadcrumbTrimsTwoActivityDetailsAndTheHolderKeepsFive) {

@@ -94,6 +94,16 @@ int FakeNavigator::popCount(Pane pane) const {
     return it == pops_.end() ? 0 : it->second;
 }
 
+bool FakeNavigator::tapBackButton(Pane pane) {
+    if (!barState(pane).backTitle) {
+        return false;
+    }
+    if (!top(pane)->backRequested()) {
+        pop(pane);
+    }
+    return true;
+}
+
 void FakeNavigator::present(ScreenPtr screen, Presentation presentation) {
     modals_.push_back({screen, presentation});
     appear(screen, std::nullopt);

@@ -50,6 +50,11 @@ class FakeNavigator : public Navigator {
     const std::vector<ModalRecord>& modalRecords() const { return modals_; }
     // How many pops (single or popTo) each pane saw; a popTo counts once.
     int popCount(Pane pane) const;
+    // What the pane's navigation bar would show.
+    BarState barState(Pane pane) const { return barStateFor(stack(pane)); }
+    // A tap of the pane's back button, as the Qt navigator takes it: nothing (false) when the bar shows none;
+    // else the top screen goes back itself or is popped.
+    bool tapBackButton(Pane pane);
 
   private:
     void appear(const ScreenPtr& s, std::optional<Pane> pane);

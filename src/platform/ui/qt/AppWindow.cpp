@@ -64,16 +64,9 @@ void AppWindow::hideEvent(QHideEvent* event) {
 
 void AppWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        // The desktop's pinch: the screen on top of the detail pane, or the top modal, closes itself.
-        auto modals = navigator_->modals();
-        ScreenPtr target = !modals.empty() ? modals.back() : nullptr;
-        if (!target) {
-            auto detail = navigator_->stack(Pane::detail);
-            target = detail.empty() ? nullptr : detail.back();
-        }
-        if (target) {
-            target->pinch();
-        }
+        // The way back, where a back button would take it: the popover, the top sheet, the pane with a back
+        // button; else the desktop's pinch of the detail pane's top screen (a dashboard closes).
+        navigator_->back();
         return;
     }
     QWidget::keyPressEvent(event);

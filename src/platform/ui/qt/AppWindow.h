@@ -1,7 +1,8 @@
 // AppWindow: the application's one window, 1024 x 768 points in landscape, with the 20-point status strip at the
 // top so that the screens' y offsets hold. It owns the Qt navigator and alert presenter over its content and
 // turns the window's life into the application's: closing it terminates, minimising or hiding it sends the
-// application to the background. Keys: Esc is the pinch that closes dashboards.
+// application to the background. Keys: Esc is the way back (QtNavigator::back): the popover, the top sheet or a
+// pane's top screen closes, or the pinch that closes dashboards.
 #pragma once
 
 #include <QtWidgets/QWidget>

@@ -1,16 +1,21 @@
 #include "platform/ui/qt/QtNavigator.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <functional>
 
+#include "platform/ui/qt/ImageCatalogue.h"
+#include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -19,6 +24,69 @@ namespace {
 
 constexpr int kSlideMs = static_cast<int>(kSlideSeconds * 1000);
 constexpr int kArrowSize = 13;
+constexpr int kBarHeight = static_cast<int>(kNavigationBarHeight);
+constexpr int kBarButtonHeight = 30;
+constexpr int kBarMargin = 6;
+
+// A pane's navigation bar: the tint behind its title and buttons.
+class NavigationBar final : public QWidget {
+  public:
+    explicit NavigationBar(QWidget* parent) : QWidget(parent) {}
+    void setTint(QColor tint) {
+        tint_ = tint;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), tint_);
+        p.fillRect(QRect(0, height() - 1, width(), 1), tint_.darker(140));
+    }
+
+  private:
+    QColor tint_;
+};
+
+// A bar button: white text (or the named image) on the tint, its text as its accessible name.
+QPushButton* barButton(const BarButton& b, QWidget* bar, const QString& objectName) {
+    auto* button = new QPushButton(bar);
+    const QString text = toQString(b.title);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    QFont f = button->font();
+    f.setPixelSize(15);
+    button->setFont(f);
+    int width = QFontMetrics(f).horizontalAdvance(text) + 20;
+    if (!b.image.empty()) {
+        button->setIcon(QIcon(QPixmap::fromImage(ImageCatalogue::image(b.image, QSize(24, 24)))));
+        button->setIconSize(QSize(24, 24));
+        width = 40;
+    } else {
+        button->setText(text);
+    }
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: rgba(255, 255, 255, 40); border: 1px "
+                       "solid rgba(255, 255, 255, 140); border-radius: 5px; padding: 0 8px; }"
+                       "QPushButton:pressed { background: rgba(0, 0, 0, 60); }"));
+    button->resize(std::min(width, 200), kBarButtonHeight);
+    button->show();
+    return button;
+}
+
+QString signatureOf(const BarState& state, bool paneButton) {
+    QString out = QString::number(state.shown) + QChar(1) + toQString(state.title) + QChar(1) +
+                  (state.backTitle ? toQString(*state.backTitle) : QStringLiteral("-")) + QChar(1) +
+                  QString::number(paneButton);
+    for (const auto* side : {&state.leftButtons, &state.rightButtons}) {
+        out += QChar(2);
+        for (const auto& b : *side)
+            out += toQString(b.title) + QChar(3) + toQString(b.image.name) + QChar(1);
+    }
+    return out;
+}
 
 // A layer over the window that reports presses outside its children.
 class Layer final : public QWidget {
@@ -166,6 +234,9 @@ PopoverPlacement placePopover(const QRectF& a, QSize bounds, Size size, std::uin
 }
 
 void slide(QWidget* widget, QPoint from, QPoint to, bool animated, std::function<void()> done = {}) {
+    if (auto* running = widget->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly)) {
+        running->stop();  // a slide still running (a quick second push or pop) gives way to this one
+    }
     if (!animated) {
         widget->move(to);
         if (done)
@@ -198,16 +269,290 @@ void disappear(const ScreenPtr& s) {
 
 }  // namespace
 
-QtNavigator::QtNavigator(QWidget* root) : root_(root) {}
+// Watches the window's mouse presses and releases for the edge drag; a release that went back is taken, so that
+// the widget under it sees no swipe.
+class EdgeBackFilter final : public QObject {
+  public:
+    explicit EdgeBackFilter(QtNavigator& navigator) : navigator_(navigator), root_(navigator.root()) {}
 
-QtNavigator::~QtNavigator() = default;
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!widget || !root_ || mouse->button() != Qt::LeftButton || widget->window() != root_->window()) {
+            return false;
+        }
+        if (type == QEvent::MouseButtonPress) {
+            navigator_.edgePress(mouse->globalPosition());
+            return false;
+        }
+        return navigator_.edgeRelease(mouse->globalPosition());
+    }
+
+  private:
+    QtNavigator& navigator_;
+    QPointer<QWidget> root_;
+};
+
+QtNavigator::QtNavigator(QWidget* root) : root_(root) {
+    if (auto* app = QCoreApplication::instance()) {
+        edgeFilter_ = std::make_unique<EdgeBackFilter>(*this);
+        app->installEventFilter(edgeFilter_.get());
+    }
+}
+
+QtNavigator::~QtNavigator() {
+    edgeFilter_.reset();
+    for (auto* s : {&master_, &detail_}) {
+        for (auto& e : s->stack) {
+            e.screen->setBarObserver(nullptr);
+        }
+    }
+}
 
 ScreenView* QtNavigator::makeView(const ScreenPtr& screen, QWidget* parent, std::optional<Pane> pane) {
     screen->attach(this, pane);
     ScreenView* view = ViewRegistry::create(screen, parent);
-    view->setGeometry(parent->rect());
+    view->setGeometry(pane ? contentFrame(state(*pane), screen) : parent->rect());
     view->show();
     return view;
+}
+
+QRect QtNavigator::contentFrame(const PaneState& s, const ScreenPtr& screen) const {
+    const QRect all = s.host ? s.host->rect() : QRect();
+    if (!screen || screen->navigationItem().barHidden) {
+        return all;
+    }
+    return all.adjusted(0, kBarHeight, 0, 0);
+}
+
+void QtNavigator::detachBar(const Entry& e) {
+    e.screen->setBarObserver(nullptr);
+}
+
+void QtNavigator::setBarTint(Color tint) {
+    tint_ = tint;
+    for (auto* s : {&master_, &detail_}) {
+        if (auto* bar = static_cast<NavigationBar*>(s->bar.data())) {
+            bar->setTint(toQColor(tint_));
+        }
+    }
+}
+
+void QtNavigator::setPaneBarButton(Pane pane, std::optional<BarButton> button) {
+    state(pane).paneButton = std::move(button);
+    state(pane).barSignature.clear();
+    refreshBar(pane);
+}
+
+QWidget* QtNavigator::navigationBar(Pane pane) const {
+    return state(pane).bar.data();
+}
+
+void QtNavigator::refreshBar(Pane pane) {
+    auto& s = state(pane);
+    if (!s.host || !s.bar) {
+        return;
+    }
+    // A screen that shows or hides the bar while shown takes its new frame (the slides run along the x axis).
+    for (auto& e : s.stack) {
+        if (e.view) {
+            const QRect frame = contentFrame(s, e.screen);
+            if (e.view->y() != frame.y() || e.view->height() != frame.height()) {
+                e.view->setGeometry(e.view->x(), frame.y(), frame.width(), frame.height());
+            }
+        }
+    }
+    const BarState bar = barStateFor(stack(pane));
+    const bool paneButton = s.paneButton && s.stack.size() > 1;
+    const QString signature = signatureOf(bar, paneButton);
+    s.bar->setVisible(bar.shown);
+    if (bar.shown) {
+        s.bar->raise();
+    }
+    if (signature == s.barSignature) {
+        return;
+    }
+    s.barSignature = signature;
+    // The old widgets go later: this may run inside a click of one of them.
+    for (QWidget* child : s.bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        retire(child);
+    }
+    if (!bar.shown) {
+        return;
+    }
+    const int w = s.bar->width();
+    int left = kBarMargin, right = w - kBarMargin;
+    const int y = (kBarHeight - kBarButtonHeight) / 2;
+    const auto place = [&](QPushButton* button, bool atLeft) {
+        if (atLeft) {
+            button->move(left, y);
+            left += button->width() + kBarMargin;
+        } else {
+            right -= button->width();
+            button->move(right, y);
+            right -= kBarMargin;
+        }
+    };
+    if (bar.backTitle) {
+        auto* back = barButton({*bar.backTitle, {}, {}}, s.bar, QStringLiteral("backButton"));
+        QObject::connect(back, &QPushButton::clicked, s.bar, [this, pane] { goBack(pane); });
+        place(back, true);
+    }
+    if (paneButton) {
+        auto* button = barButton(*s.paneButton, s.bar, QStringLiteral("paneBarButton"));
+        QObject::connect(button, &QPushButton::clicked, s.bar, [this, pane] {
+            if (auto b = state(pane).paneButton; b && b->action) {
+                b->action();
+            }
+        });
+        place(button, true);
+    }
+    // A bar button calls the action the screen offers when tapped (not when the bar was made).
+    const auto offer = [this, pane](bool leftSide, std::size_t index) {
+        return [this, pane, leftSide, index] {
+            const auto st = stack(pane);
+            if (st.empty()) {
+                return;
+            }
+            const NavigationItem item = st.back()->navigationItem();
+            const auto& side = leftSide ? item.leftButtons : item.rightButtons;
+            if (index < side.size() && side[index].action) {
+                auto action = side[index].action;  // the action may replace the buttons
+                action();
+            }
+        };
+    };
+    for (std::size_t i = 0; i < bar.leftButtons.size(); ++i) {
+        auto* button = barButton(bar.leftButtons[i], s.bar, QStringLiteral("leftBarButton%1").arg(i));
+        QObject::connect(button, &QPushButton::clicked, s.bar, offer(true, i));
+        place(button, true);
+    }
+    for (std::size_t i = bar.rightButtons.size(); i-- > 0;) {
+        auto* button = barButton(bar.rightButtons[i], s.bar, QStringLiteral("rightBarButton%1").arg(i));
+        QObject::connect(button, &QPushButton::clicked, s.bar, offer(false, i));
+        place(button, false);
+    }
+    // The title centred on the bar, in the room the buttons leave.
+    auto* title = new QLabel(toQString(bar.title), s.bar);
+    title->setObjectName(QStringLiteral("navigationTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont f = title->font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    title->setFont(f);
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // Centred on the bar when it fits there; else centred in the room the buttons leave, shortened when needed.
+    const int textWidth = QFontMetrics(f).horizontalAdvance(title->text()) + 8;
+    const int half = std::max(0, std::min(w / 2 - left, right - w / 2));
+    if (textWidth <= 2 * half) {
+        title->setGeometry(w / 2 - half, 0, 2 * half, kBarHeight);
+    } else {
+        title->setGeometry(left, 0, std::max(0, right - left), kBarHeight);
+        title->setText(QFontMetrics(f).elidedText(title->text(), Qt::ElideRight, std::max(0, right - left - 8)));
+    }
+    title->show();
+    title->lower();
+}
+
+bool QtNavigator::goBack(Pane pane) {
+    if (!barStateFor(stack(pane)).backTitle) {
+        return false;
+    }
+    const ScreenPtr top = state(pane).stack.back().screen;
+    if (!top->backRequested()) {
+        pop(pane, true);
+    }
+    return true;
+}
+
+void QtNavigator::closeModal(const ScreenPtr& screen) {
+    // The sheet's own close first (a dashboard closes on a pinch); one that has none is dismissed.
+    if (screen->backRequested()) {
+        return;
+    }
+    screen->pinch();
+    const auto shown = modals();
+    if (std::find(shown.begin(), shown.end(), screen) != shown.end()) {
+        dismiss(screen);
+    }
+}
+
+bool QtNavigator::back() {
+    if (popover_) {
+        const ScreenPtr content = popover_->content;
+        if (!content->backRequested()) {
+            dismissPopover();
+        }
+        return true;
+    }
+    if (!modals_.empty()) {
+        const ScreenPtr top = modals_.back().screen;
+        closeModal(top);
+        return true;
+    }
+    for (Pane pane : {Pane::detail, Pane::master}) {
+        if (goBack(pane)) {
+            return true;
+        }
+    }
+    if (!detail_.stack.empty()) {
+        const ScreenPtr top = detail_.stack.back().screen;
+        top->pinch();
+    }
+    return false;
+}
+
+void QtNavigator::edgePress(QPointF global) {
+    edge_.reset();
+    if (popover_) {
+        return;
+    }
+    const auto atEdge = [&](QWidget* frame) {
+        if (!frame || !frame->isVisible()) {
+            return false;
+        }
+        const QPointF p = frame->mapFromGlobal(global);
+        return p.x() >= 0 && p.x() < kBackEdgeWidth && p.y() >= 0 && p.y() < frame->height();
+    };
+    if (!modals_.empty()) {
+        const Modal& top = modals_.back();
+        if (top.view && atEdge(top.view->parentWidget())) {
+            edge_ = EdgeDrag{global, std::nullopt};
+        }
+        return;
+    }
+    for (Pane pane : {Pane::master, Pane::detail}) {
+        const auto& s = state(pane);
+        if (split_ && split_->isVisible() && !s.stack.empty() && atEdge(s.host)) {
+            edge_ = EdgeDrag{global, pane};
+        }
+    }
+}
+
+bool QtNavigator::edgeRelease(QPointF global) {
+    if (!edge_) {
+        return false;
+    }
+    const EdgeDrag drag = *edge_;
+    edge_.reset();
+    const QPointF d = global - drag.start;
+    if (d.x() < ScreenView::kSwipeDistance || std::abs(d.y()) * 2 > d.x()) {
+        return false;
+    }
+    if (!drag.pane) {
+        if (modals_.empty()) {
+            return false;
+        }
+        const ScreenPtr top = modals_.back().screen;
+        closeModal(top);
+        return true;
+    }
+    return goBack(*drag.pane);
 }
 
 void QtNavigator::retire(QWidget* widget) {
@@ -220,9 +565,11 @@ void QtNavigator::retire(QWidget* widget) {
 void QtNavigator::clearPanes() {
     for (auto* s : {&master_, &detail_}) {
         for (auto& e : s->stack) {
+            detachBar(e);
             disappear(e.screen);
         }
         s->stack.clear();
+        s->barSignature.clear();
     }
     retire(split_);
     split_.clear();
@@ -258,9 +605,17 @@ void QtNavigator::showSplitView(ScreenPtr masterRoot, ScreenPtr detailRoot) {
     divider->setPalette(QPalette(QColor(40, 40, 40)));
     detail_.host = new QWidget(split_);
     detail_.host->setGeometry(static_cast<int>(kMasterWidth + kDividerWidth), 0, static_cast<int>(kDetailWidth), h);
-    for (auto* host : {master_.host.data(), detail_.host.data()}) {
+    for (auto* pane : {&master_, &detail_}) {
+        QWidget* host = pane->host;
         host->setAttribute(Qt::WA_StyledBackground);
         host->setStyleSheet(QStringLiteral("background: #f0f0f0;"));
+        auto* bar = new NavigationBar(host);
+        bar->setObjectName(pane == &master_ ? QStringLiteral("masterNavigationBar")
+                                            : QStringLiteral("detailNavigationBar"));
+        bar->setTint(toQColor(tint_));
+        bar->setGeometry(0, 0, host->width(), kBarHeight);
+        bar->hide();
+        pane->bar = bar;
     }
     split_->show();
     split_->lower();
@@ -282,12 +637,17 @@ void QtNavigator::push(Pane pane, ScreenPtr screen, bool animated) {
     if (!s.stack.empty()) {
         disappear(s.stack.back().screen);
     }
-    ScreenView* view = makeView(screen, s.host, pane);
+    QPointer<ScreenView> view = makeView(screen, s.host, pane);
     s.stack.push_back({screen, view});
+    screen->setBarObserver([this, pane] { refreshBar(pane); });
     appear(screen);
-    slide(view, QPoint(w, 0), QPoint(0, 0), animated && leaving);
+    refreshBar(pane);
+    if (!view) {
+        return;  // the screen went on appearing (a push or pop of its own)
+    }
+    slide(view, QPoint(w, view->y()), QPoint(0, view->y()), animated && leaving);
     if (leaving) {
-        slide(leaving, QPoint(0, 0), QPoint(-w, 0), animated, [leaving] {
+        slide(leaving, leaving->pos(), QPoint(-w, leaving->y()), animated, [leaving] {
             if (leaving)
                 leaving->hide();
         });
@@ -311,22 +671,30 @@ void QtNavigator::popTo(Pane pane, std::size_t index, bool animated) {
     Entry leaving = s.stack.back();
     std::vector<Entry> dropped(s.stack.begin() + static_cast<std::ptrdiff_t>(index) + 1, s.stack.end() - 1);
     s.stack.resize(index + 1);
+    detachBar(leaving);
+    for (auto& e : dropped) {
+        detachBar(e);
+    }
     disappear(leaving.screen);
     for (auto& e : dropped) {
         retire(e.view);
     }
-    Entry& arriving = s.stack.back();
+    if (s.stack.size() <= index) {
+        return;  // the leaving screen changed the stack itself
+    }
+    const Entry arriving = s.stack.back();
     if (arriving.view) {
         arriving.view->show();
         arriving.view->raise();
-        slide(arriving.view, QPoint(-w, 0), QPoint(0, 0), animated);
+        slide(arriving.view, QPoint(-w, arriving.view->y()), QPoint(0, arriving.view->y()), animated);
     }
     arriving.screen->viewWillAppear();
     arriving.screen->viewDidAppear();
     if (QPointer<ScreenView> view = leaving.view) {
         view->raise();
-        slide(view, QPoint(0, 0), QPoint(w, 0), animated, [this, view] { retire(view); });
+        slide(view, view->pos(), QPoint(w, view->y()), animated, [this, view] { retire(view); });
     }
+    refreshBar(pane);
 }
 
 std::vector<ScreenPtr> QtNavigator::stack(Pane pane) const {
@@ -343,6 +711,7 @@ void QtNavigator::present(ScreenPtr screen, Presentation presentation) {
     }
     std::weak_ptr<Screen> weak = screen;
     auto* layer = new Layer(root_, QColor(0, 0, 0, presentation.style == ModalStyle::fullScreen ? 0 : 100), {});
+    layer->setObjectName(QStringLiteral("modalLayer"));
     layer->show();
     layer->raise();
     QRect frame;
@@ -423,6 +792,7 @@ void QtNavigator::showPopover(ScreenPtr content, Size size, ScreenPtr anchor, Re
     const QRectF a = anchorInRoot(anchor, anchorRect);
     const PopoverPlacement place = placePopover(a, root_->size(), size, arrows);
     auto* layer = new Layer(root_, QColor(0, 0, 0, 0), [this] { dismissPopover(); });
+    layer->setObjectName(QStringLiteral("popoverLayer"));  // a click on it outside the popover closes it
     auto* box = new PopoverFrame(layer, place.arrow, place.arrowOffset);
     box->setGeometry(place.frame);
     auto* host = new QWidget(box);

@@ -1,7 +1,8 @@
-// The closing of a visit offscreen: "Finalizar" with a missing result shows the error with its whole text, and a
+// The closing of a visit offscreen: "Finalizar" (the bar button) with a missing result shows the error with its whole text, and a
 // closing whose result asks for a barrel order makes the agenda ask the question.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -84,7 +85,13 @@ TEST_F(ClosingWidgetsTest, FinalizarWithAMissingResultShowsTheWholeError) {
     d->setFromHistory(true);
     window_->navigator().showSplitView(nullptr, d);
     ui::qt::testing::processFor(0.1);
-    d->finalizar();
+    // "Finalizar" is the detail pane's bar button.
+    QPushButton* finalizar = nullptr;
+    for (auto* b : window_->navigator().navigationBar(ui::Pane::detail)->findChildren<QPushButton*>())
+        if (b->isVisible() && b->accessibleName() == QStringLiteral("Finalizar"))
+            finalizar = b;
+    ASSERT_NE(finalizar, nullptr);
+    QTest::mouseClick(finalizar, Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->alerts().visibleAlert().has_value(); }, 30));
     const auto shown = window_->alerts().visibleAlert();
     EXPECT_EQ(shown->title, u"Error");

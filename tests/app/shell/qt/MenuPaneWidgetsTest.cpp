@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 
 #include "app/resources/AppImages.h"
 #include "app/shell/RootViewController.h"
@@ -25,6 +26,21 @@ namespace {
 class PlainPane : public ui::Screen {
   public:
     std::u16string className() const override { return u"PlainPane"; }
+};
+
+// The bar's shown widget of that object name (one it replaced may wait for its deletion, hidden).
+template <typename W>
+W* shownIn(QWidget* bar, const QString& name) {
+    for (auto* w : bar->findChildren<W*>(name))
+        if (w->isVisibleTo(bar))
+            return w;
+    return nullptr;
+}
+
+class ListPane : public ui::Screen {
+  public:
+    std::u16string className() const override { return u"ListPane"; }
+    std::u16string title() const override { return u"Mis Clientes"; }
 };
 
 class MenuPaneWidgetsTest : public ShellTest {
@@ -112,6 +128,34 @@ TEST_F(MenuPaneWidgetsTest, AnEntryWithoutItsScreenIsDisabledUntilRegistered) {
     QTest::mouseClick(clientes, Qt::LeftButton);
     ui::qt::testing::processFor(0.4);
     EXPECT_EQ(window_->navigator().stack(ui::Pane::master).size(), 2u);
+}
+
+TEST_F(MenuPaneWidgetsTest, ThePanesBackButtonLeadsFromAnOpenedListBackToTheGrid) {
+    auto* view = showMenu(u"ZOLT", u"GC");
+    ASSERT_NE(view, nullptr);
+    MenuScreens::registerScreen(MenuScreen::pointOfSaleList,
+                                [](const MenuScreenRequest&) { return std::make_shared<ListPane>(); });
+    view->refresh();
+    QTest::mouseClick(view->buttons()[0], Qt::LeftButton);  // "Mis Clientes"
+    auto& nav = window_->navigator();
+    ASSERT_EQ(nav.stack(ui::Pane::master).size(), 2u);
+    const auto list = nav.stack(ui::Pane::master).back();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return nav.viewFor(list)->x() == 0 && !view->isVisible(); }));
+    QWidget* bar = nav.navigationBar(ui::Pane::master);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(shownIn<QLabel>(bar, QStringLiteral("navigationTitle"))->text(), QStringLiteral("Mis Clientes"));
+    // The menu reads "Atrás" while covered: so does the back button.
+    QPushButton* back = shownIn<QPushButton>(bar, QStringLiteral("backButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->accessibleName(), QStringLiteral("Atrás"));
+    EXPECT_EQ(back->text(), QStringLiteral("Atrás"));
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(nav.stack(ui::Pane::master), std::vector<ui::ScreenPtr>{menu_});
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->isVisible() && view->x() == 0; }));
+    EXPECT_TRUE(view->buttons()[0]->isVisible());
+    EXPECT_EQ(shownIn<QLabel>(bar, QStringLiteral("navigationTitle"))->text(), QStringLiteral("Menú"));
+    EXPECT_EQ(nav.viewFor(list), nullptr);
 }
 
 TEST_F(MenuPaneWidgetsTest, TheLoadingOverlayCoversTheSplitView) {

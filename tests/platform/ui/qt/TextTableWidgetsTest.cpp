@@ -240,7 +240,6 @@ TEST_F(TextTableWidgetsTest, TenThousandRowsAskAndPaintOnlyTheRowsOnScreen) {
     auto screen = std::make_shared<LongListScreen>();
     auto* table = showInDetail(screen);
     ASSERT_NE(table, nullptr);
-    table->resize(703, 748);
     testing::processFor(0.4);
     const int onScreen = 748 / 44 + 2;
     EXPECT_EQ(table->rowCount(), LongListScreen::kRows);
