@@ -494,6 +494,21 @@ void DemoBackend::removeRow(const std::string& table, const SyncRow& row) {
         it->second.erase(keyOf(table, row));
 }
 
+void DemoBackend::dropPointOfSale(const std::string& key) {
+    for (const auto& [name, attribute] : pointOfSaleEntities()) {
+        const ModelEntity* entity = model_.entity(name, "KOLVA");
+        const ModelAttribute* a = entity ? entity->attribute(attribute) : nullptr;
+        if (!a || a->columnNumber < 0)
+            continue;
+        const auto rows = state_.find(entity->table);
+        if (rows == state_.end())
+            continue;
+        std::erase_if(rows->second, [&](const auto& entry) {
+            return valueText(entry.second[static_cast<size_t>(a->columnNumber)]) == key;
+        });
+    }
+}
+
 const ModelPackage* DemoBackend::packageOfVersion(const std::string& version) const {
     for (const ModelPackage& package : model_.packages()) {
         std::string lower = package.name;
@@ -1028,6 +1043,11 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
             remove.push_back(keys[i]);
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            // The merged points of sale are gone from the server: no later synchronisation brings them back.
+            for (size_t i = 1; i < keys.size(); ++i)
+                if (keys[i] != keys.front())
+                    dropPointOfSale(keys[i]);
+            saveState();
             if (scriptedDedupKey_) {
                 remove.push_back(*scriptedDedupKey_);
                 scriptedDedupKey_.reset();
