@@ -64,15 +64,11 @@ constexpr const char* kHttpPortName = "http";
 constexpr const char* kGatewayPrefix = "/qor/";
 
 void writeOwnerOnly(const fs::path& file, const std::string& text) {
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error(file.string() + ": cannot be written");
-        out << text;
-        if (!out.flush())
-            throw std::runtime_error(file.string() + ": cannot be written");
+    try {
+        testsupport::writeOwnerOnlyFile(file.string(), text);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(file.string() + ": cannot be written");
     }
-    ::chmod(file.c_str(), 0600);
 }
 
 std::string readText(const fs::path& file) {
@@ -889,8 +885,7 @@ void DemoBackend::loadState() {
     }
     ranges_ = std::move(saved.ranges);
     rangeNext_ = std::move(saved.rangeProgress);
-    for (const std::string& id : saved.answered)
-        answered_[id] = {};
+    answered_ = std::move(saved.answered);
     keptPorts_ = std::move(saved.ports);
 }
 
@@ -907,8 +902,7 @@ void DemoBackend::saveState() const {
     SavedState saved;
     saved.ranges = ranges_;
     saved.rangeProgress = rangeNext_;
-    for (const auto& [id, result] : answered_)
-        saved.answered.push_back(id);
+    saved.answered = answered_;
     saved.ports = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
     writeOwnerOnly(temporary, stateText(saved, tables));

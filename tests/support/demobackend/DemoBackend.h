@@ -25,7 +25,8 @@
 // pending rows of its cascading relationships: a point of sale's other data, comments, contact persons ...) are
 // applied with it, each by its own change (a deletion, "_op" "D" or an operation of kind "delete", removes the row;
 // any other keeps it as sent), and come back with it. A scripted failure completes the replay with an exception text.
-// Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again.
+// Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again,
+// also after a restart with a state file, which keeps each answer's rows with its id.
 //
 // HTTP(S): the login endpoints "/sso/1/loginredirect" and "/sso/2/loginredirect" (Basic with the demo user: 200 and
 // a session cookie; another user: 401), the OData services of the bottle parametrisation and the action priority,
