@@ -373,7 +373,10 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
     }
 }
 
-TEST_F(TypedTextsEndToEnd, AMergedPointOfSaleLeavesTheDeviceAndDoesNotComeBack) {
+// A suite of its own: each suite runs in one process, and the application starts once in a process.
+class MergedPointOfSaleEndToEnd : public TypedTextsEndToEnd {};
+
+TEST_F(MergedPointOfSaleEndToEnd, AMergedPointOfSaleLeavesTheDeviceAndDoesNotComeBack) {
     const std::u16string master = u"0000100003";
     const std::u16string merged = u"0000100004";
     auto backend = startBackend(kDay);
