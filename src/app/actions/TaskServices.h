@@ -1,7 +1,8 @@
 // TaskServices: what the task screens ask of the application around them, installed once by the program's wiring
-// (tests install their own): the survey screen that a questionnaire task embeds, and who follows a sent close up. The survey screen belongs to the survey screens; the task detail
-// only shows it and reads its answers, so any screen that keeps an answer dictionary can fill the opener. Without
-// an opener the detail embeds the questionnaire's page form (XoTPreguntas).
+// (tests install their own): the survey screen that a questionnaire task embeds, and who follows a sent close up. The
+// survey screen belongs to the survey screens; the task detail only shows it and reads its answers, so any screen that
+// keeps an answer dictionary can fill the opener. Without an opener the detail embeds the questionnaire's page form
+// (XoTPreguntas).
 //
 // Threads: installed on the main thread before the screens are made; read from any thread.
 #pragma once

@@ -1,8 +1,8 @@
 // The demo back end's state file as a start reads it back: a sound file gives its rows, ranges, answered replays
-// with the rows of their answers, and ports (and writes back to the same state); a malformed one (not JSON, a member of another type, a port
-// outside 1..65535, an integer beyond its field) is refused with one sentence naming the file and what is wrong,
-// and a back end given such a file starts nothing and leaves the file as it was; a state of every table of the
-// data set reads back however it is laid out.
+// with the rows of their answers, and ports (and writes back to the same state); a malformed one (not JSON, a member of
+// another type, a port outside 1..65535, an integer beyond its field) is refused with one sentence naming the file and
+// what is wrong, and a back end given such a file starts nothing and leaves the file as it was; a state of every table
+// of the data set reads back however it is laid out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,8 +151,9 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
         "packageRanges": {"KOLVA": {".": 10100000}, "CMKT": {".": 10200000}},
         "rangeProgress": {"KOLVA": {".": 10100021}},
         "answered": ["r1,q1", "r2,q2"],
-        "answers": {"r3,q3": [{"table": ")" + table() + R"(", "remove": true, "row": )" + rowText({R"("A1")"}) +
-                             R"(}, {"table": ")" + table() + R"(", "remove": false, "row": )" + rowText({R"("A2")"}) +
+        "answers": {"r3,q3": [{"table": ")" +
+                             table() + R"(", "remove": true, "row": )" + rowText({R"("A1")"}) + R"(}, {"table": ")" +
+                             table() + R"(", "remove": false, "row": )" + rowText({R"("A2")"}) +
                              R"(}, {"table": "NO_SUCH_TABLE", "remove": false, "row": [1]}]},
         "ports": {"messaging": 1, "synchronisation": 65535, "https": 4711, "http": 4712}})";
     const demobackend::SavedState state = demobackend::parseState(text, model(), "state.json");
@@ -218,7 +219,8 @@ TEST(BackendStateFile, EveryTableOfTheDataSetReadsBackHoweverItIsLaidOut) {
             name, std::vector<SyncRow>(rows.begin(),
                                        rows.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(rows.size(), 4))));
     state.ranges = {{{"KOLVA", "."}, 10100000}};
-    state.answered["r1,q1"] = {{table(), {testsupport::SyncDownloadOp::upsert, SyncRow(columns(), SyncValue{}), 0, {}, 0}}};
+    state.answered["r1,q1"] = {
+        {table(), {testsupport::SyncDownloadOp::upsert, SyncRow(columns(), SyncValue{}), 0, {}, 0}}};
     state.ports = {{"messaging", 4711}};
     ASSERT_GT(state.tables.size(), 50u);
     const std::string text = demobackend::stateText(state);

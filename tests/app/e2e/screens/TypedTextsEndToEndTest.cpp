@@ -173,9 +173,7 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
         processFor(1.0);  // the sheet's fade, slow under the sanitizers
         return sheet;
     }
-    QWidget* viewOf(KolvaetApp& app, const ui::ScreenPtr& screen) {
-        return app.window().navigator().viewFor(screen);
-    }
+    QWidget* viewOf(KolvaetApp& app, const ui::ScreenPtr& screen) { return app.window().navigator().viewFor(screen); }
     // A section screen on the detail pane: shown, typed into, left (which stores what was typed).
     void typeOnPushed(KolvaetApp& app, const ui::ScreenPtr& screen, const std::u16string& field,
                       const std::u16string& text) {
@@ -254,8 +252,8 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                 [&] {
                     const auto list = kolva::ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(kSolVisit);
                     for (int32_t i = 0; list && i < list->size(); ++i)
-                        if (const auto c = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(
-                                list->getObject(i));
+                        if (const auto c =
+                                std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(list->getObject(i));
                             c && c->isPending())
                             return true;
                     return false;
@@ -272,9 +270,8 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
     };
     const auto storedActivityComment = [](const char16_t* textId) {
         return [textId] {
-            return deviceTexts<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>([&](kolva::ZYR_KOLVAA_ACTVT_COMMENTS& c) {
-                return c.ACTVT_ID() == kSolVisit && c.TEXTID() == textId;
-            });
+            return deviceTexts<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(
+                [&](kolva::ZYR_KOLVAA_ACTVT_COMMENTS& c) { return c.ACTVT_ID() == kSolVisit && c.TEXTID() == textId; });
         };
     };
     const auto taskCommentServed = [](const char* task) {
