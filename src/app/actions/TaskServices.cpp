@@ -3,8 +3,6 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/dispatch/MainQueue.h"
-
 namespace app {
 
 namespace {
@@ -31,13 +29,6 @@ void TaskServices::install(TaskServices services) {
     auto& s = installedTaskServices();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.services = std::make_shared<const TaskServices>(std::move(services));
-}
-
-void TaskServices::background(std::function<void()> task) const {
-    if (runInBackground)
-        runInBackground(std::move(task));
-    else
-        platform::performInBackground(std::move(task), "task-comment");
 }
 
 }  // namespace app

@@ -1,8 +1,8 @@
 // TaskServices: what the task screens ask of the application around them, installed once by the program's wiring
-// (tests install their own): the background runner of the comment store, the survey screen that a questionnaire
-// task embeds, and who follows a sent close up. The survey screen belongs to the survey screens; the task detail
-// only shows it and reads its answers, so any screen that keeps an answer dictionary can fill the opener. Without
-// an opener the detail embeds the questionnaire's page form (XoTPreguntas).
+// (tests install their own): the survey screen that a questionnaire task embeds, and who follows a sent close up. The
+// survey screen belongs to the survey screens; the task detail only shows it and reads its answers, so any screen that
+// keeps an answer dictionary can fill the opener. Without an opener the detail embeds the questionnaire's page form
+// (XoTPreguntas).
 //
 // Threads: installed on the main thread before the screens are made; read from any thread.
 #pragma once
@@ -28,8 +28,6 @@ class TaskSurveyView {
 };
 
 struct TaskServices {
-    // Runs a task on a background thread (platform::performInBackground when empty).
-    std::function<void(std::function<void()>)> runInBackground;
     // The survey screen of a questionnaire task: the survey found for its point of sale (none when no survey is
     // valid) and the effective channel of that lookup.
     std::function<std::shared_ptr<TaskSurveyView>(const std::optional<std::u16string>& surveyId,
@@ -40,8 +38,6 @@ struct TaskServices {
 
     static std::shared_ptr<const TaskServices> current();
     static void install(TaskServices services);
-
-    void background(std::function<void()> task) const;
 };
 
 }  // namespace app

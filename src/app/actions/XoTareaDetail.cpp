@@ -47,20 +47,6 @@ std::u16string taskStatusText(const std::optional<std::u16string>& code) {
     return {};
 }
 
-// The comment store of a finished task, on a thread of its own: it works on the data it was given and reports a
-// locked comment on the main thread.
-void storeTaskComment(const std::shared_ptr<TaskNoticeData>& data, const std::u16string& taskId,
-                      const std::u16string& text) {
-    try {
-        tasks::storeComment(tasks::taskCommentLines(*data, taskId), text);
-    } catch (const std::exception&) {
-        platform::MainQueue::async([] {
-            if (auto* a = AppContext::current().alerts)
-                a->show(ui::AlertSpec{ttx::kError, ttx::kComentarioBloqueado, {ttx::kAceptar}, 0}, nullptr);
-        });
-    }
-}
-
 }  // namespace
 
 // Header -----------------------------------------------------------------------------------------------------------
@@ -226,9 +212,11 @@ void XoTareaDetail::crearComentario() {
     }
 }
 
-void XoTareaDetail::storeCommentInBackground() {
-    TaskServices::current()->background(
-        [data = data_, id = task_.taskId, text = comment_] { storeTaskComment(data, id, text); });
+void XoTareaDetail::storeEditedComment() {
+    if (!isModify_)
+        return;
+    isModify_ = false;
+    crearComentario();
 }
 
 void XoTareaDetail::refreshTask() {
@@ -260,14 +248,10 @@ void XoTareaDetail::cambiarEstadoTarea(int tag) {
         return;
     }
     refreshTask();
-    std::u16string status = tasks::kCancelled;
-    if (tag == kTagDone) {
-        if (isModify_) {
-            isModify_ = false;
-            storeCommentInBackground();
-        }
-        status = tasks::kFinished;
-    }
+    // The comment row is written before the close is submitted, so that it travels with it: a row written after
+    // that submit would wait on the device with nothing to send it.
+    storeEditedComment();
+    const std::u16string status = tag == kTagDone ? tasks::kFinished : tasks::kCancelled;
     if (!closeTask(status))
         return;
     if (const auto d = delegate_.lock())
@@ -326,10 +310,7 @@ void XoTareaDetail::finalizarCuestionario() {
         showAlert(ttx::kAviso, ttx::kPreguntasObligatorias);
         return;
     }
-    if (isModify_) {
-        isModify_ = false;
-        storeCommentInBackground();
-    }
+    storeEditedComment();
     // A close refused here keeps the sheet with its answers, so that the user can send again. One the back end
     // refuses later must not leave it the answers of a task that is open again: the response waits on the device
     // until the close is taken (TaskCloseFollowUp).

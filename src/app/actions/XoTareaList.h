@@ -5,8 +5,8 @@
 // content, and "Enviar Evaluación", which checks the mandatory questions, closes the task and sends the answers.
 // Its bar offers the task's point of sale or distributor and its activity.
 //
-// Threads: main thread, except the comment store of a finished task, which runs on a background thread on the
-// installed TaskNoticeData.
+// Threads: main thread. An edited comment is stored before the close is recorded and submitted, so that the
+// submit takes it along.
 #pragma once
 
 #include <memory>
@@ -133,7 +133,8 @@ class XoTareaDetail : public ui::Screen {
     void startQuestionnaire();
     void refreshTask();
     void crearComentario();
-    void storeCommentInBackground();
+    // The comment when edited (the edit flag cleared).
+    void storeEditedComment();
     bool closeTask(const std::u16string& status);
     SurveyAnswerMap currentAnswers();
     void showAlert(std::u16string title, std::u16string message);

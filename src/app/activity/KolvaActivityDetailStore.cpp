@@ -259,12 +259,15 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
             rows.clear();
             lines.clear();
         }
+        // The row carries the text as well as the operation: the back end confirms the row as it came, and that
+        // row is what the device keeps once the operation is gone.
         const auto fresh = [&] {
             auto row = ZYR_KOLVAA_ACTVT_COMMENTS::getInstance();
             row->setIND(std::u16string(kFirstCommentLine));
             row->setTEXTID(type);
             row->setACTVT_ID(activityId);
             row->setACTVTACTIVE1(activity);
+            row->setTEXT(text);
             return row;
         };
         bool removing = true;
@@ -286,6 +289,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                         break;
                     }
                     case CommentStep::Kind::update:
+                        rows[step.line]->setTEXT(text);
                         rows[step.line]->ACTVT_UPDATE_COMMENTS(text);
                         break;
                     case CommentStep::Kind::createNew:

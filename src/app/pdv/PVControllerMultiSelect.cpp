@@ -67,7 +67,9 @@ class KolvaDedupStore final : public PdvDedupStore {
         const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(key);
         if (!head)
             return false;
-        head->deletePending(true);
+        // The row as it stands goes: a pending row with its original state, else the downloaded row itself
+        // (deleting only a pending row would leave a synchronised head in place).
+        head->deletePending(head->isPending());
         MBO_LOG(4, u"------- Delete Local ZYR_KOLVAPDV_HEAD %@", key);
         return true;
     }

@@ -1,7 +1,7 @@
 // The de-duplication of points of sale. A long press in the list opens PVControllerMultiSelect in the detail pane;
 // each point of sale then selected in the list joins it as a header card (five at most). "Deduplicar" sends the
 // keys to the back end (DeduplicacionOp), which answers with the master and the keys to drop; those are deleted on
-// the device (their head row left pending, their load-control rows deleted and submitted) and the outcome is
+// the device (their head row removed locally, their load-control rows deleted and submitted) and the outcome is
 // told by notification.
 //
 // Safety: only keys that were sent are ever deleted; an answer naming any other point of sale deletes none of them
@@ -57,7 +57,8 @@ std::string serviceUrl();
 class PdvDedupStore {
   public:
     virtual ~PdvDedupStore() = default;
-    // The head row left pending deletion (deletePending, not submitted); false without one.
+    // The head row deleted on the device, not submitted (the back end drops the merged points of sale itself);
+    // false without one.
     virtual bool deleteHead(const std::u16string& key) = 0;
     // PDV_LDCRTL_DEL_CDB and PDV_HEAD_LDCTRL_DEL_CDB on the synchronisation user's load-control rows of the key,
     // each submitted; a missing row is skipped.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/SupportServices.h"
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoSyncController.h"
@@ -33,6 +34,14 @@ namespace app {
 namespace {
 
 constexpr char16_t kBanner[] = u"==============================================";
+
+// The synchronisation controller's list of closes not yet answered ("ACTVTCloPending") loses the activity once
+// the back end has answered its close.
+void forgetClosePending(const std::u16string& id) {
+    const auto services = SupportServices::current();
+    if (const auto sync = services.synStatus ? services.synStatus() : nullptr)
+        sync->borrarACTVT_CLOSED_PENDING(id);
+}
 
 ActivityFacts factsOf(kolva::ZYR_KOLVAACTVT_ACTIVE& a) {
     ActivityFacts f;
@@ -280,8 +289,10 @@ void CallBackHandler::onReplaySuccess(const platform::ObjectPtr& entity) {
         if (activity) {
             const auto facts = factsOf(*activity);
             MBO_LOG(4, u"ACTVT_ACTIVE ID %@", facts.id);
-            if (XoActivityControl::IS_CLOSED(facts) && facts.status == u"E0003")
+            if (XoActivityControl::IS_CLOSED(facts) && facts.status == u"E0003") {
                 XoActivityControl::eliminarPendienteCierre(facts.id);
+                forgetClosePending(facts.id);
+            }
         }
         post(u"ZYRReplaySuccess", entity);
         if (classNameOf(entity) == u"ZYR_CMKTLEAD_LDCTRL")
@@ -347,6 +358,7 @@ void CallBackHandler::onReplayFailure(const platform::ObjectPtr& entity) {
         const auto id = activity->ACTVT_ID();
         if (XoActivityControl::estaPendienteCerrar(id))
             XoActivityControl::eliminarPendienteCierre(id);
+        forgetClosePending(id);
     }
     if (const auto row = std::dynamic_pointer_cast<objectlayer::ZYRAbstractEntityRBS>(entity))
         row->cancelPending();

@@ -133,7 +133,9 @@ bool XoMBOController::KZ01hasPendingOperations() {
         pendingCount<ZYR_KOLVARESELLER>(),
         pendingCount<ZYR_KOLVARESELLER_CONTACT_PERSON>(),
         pendingCount<ZYR_KOLVANOTIFICATION>(),
+        pendingCount<ZYR_KOLVANOTIF_COMMENTS>(),
         pendingCount<ZYR_KOLVATASK>(),
+        pendingCount<ZYR_KOLVATASK_COMMENTS>(),
         pendingCount<ZYR_KOLVAALERT_ACTIVE>(),
     };
     return std::any_of(std::begin(counts), std::end(counts), [](std::size_t n) { return n > 0; });
@@ -188,9 +190,15 @@ void XoMBOController::submitPendingOperationForKZ01() {
         addOnce(resellers, r->BP_NUMBER());
     for (const auto& r : rowsOf<ZYR_KOLVAALERT_ACTIVE>())
         addOnce(alerts, r->ALERT_ID());
+    // A comment written after its task's or notice's own submit (the sheet left with an edit, or a close sent
+    // first) goes with the next submit of its parent.
     for (const auto& r : rowsOf<ZYR_KOLVATASK>())
         addOnce(tasks, r->TASK_ID());
+    for (const auto& r : rowsOf<ZYR_KOLVATASK_COMMENTS>())
+        addOnce(tasks, r->TASK_ID());
     for (const auto& r : rowsOf<ZYR_KOLVANOTIFICATION>())
+        addOnce(notices, r->NOTIF_ID());
+    for (const auto& r : rowsOf<ZYR_KOLVANOTIF_COMMENTS>())
         addOnce(notices, r->NOTIF_ID());
     for (const auto& r : rowsOf<ZYR_KOLVAPDV_CONTACT_PERSON>())
         addOnce(pdvs, r->BP_NUMBER());

@@ -50,7 +50,6 @@ class TaskCloseFollowUpTest : public TaskTest {
         follow_ = std::make_shared<TaskCloseFollowUp>(tasks_);
         follow_->observe(AppContext::current().notificationCenter());
         TaskServices services;
-        services.runInBackground = [](std::function<void()> task) { task(); };
         services.closeSent = [this](const std::u16string& id) { follow_->closeSent(id); };
         TaskServices::install(std::move(services));
         list_ = std::make_shared<XoTareaList>(tasks_);

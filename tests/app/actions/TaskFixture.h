@@ -1,6 +1,5 @@
 // Tasks, notices and surveys of the test's own: a table TaskNoticeData that records every operation by name, over
-// the alerts' fixture (temporary home, fake navigator and alert presenter, manual clock, GMT zone, log sink), with
-// the task services' background runner running the comment store at once on the test's thread.
+// the alerts' fixture (temporary home, fake navigator and alert presenter, manual clock, GMT zone, log sink).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -265,10 +264,6 @@ class TaskTest : public AlertTest {
     }
     void installServices(decltype(TaskServices::openSurvey) opener) {
         TaskServices services;
-        services.runInBackground = [this](std::function<void()> task) {
-            ++backgroundRuns_;
-            task();
-        };
         services.openSurvey = std::move(opener);
         TaskServices::install(std::move(services));
     }

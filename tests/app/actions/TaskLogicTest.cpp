@@ -207,7 +207,6 @@ TEST_F(TaskLogicTest, RealizadaClosesSubmitsAndTakesTheTaskOffTheList) {
 
     EXPECT_EQ(tasks_->opsOf(u"T1"), (std::vector<std::u16string>{u"TASK_UPSERT_COMMENTS T1 Hecho con el encargado",
                                                                   u"TASK_CLOSE T1 E0003", u"submitPending T1"}));
-    EXPECT_EQ(backgroundRuns_, 1) << "the finished task's comment is stored on a background thread";
     EXPECT_EQ(tasks_->findTask(u"T1")->row.closureDate, clock_.now());
     EXPECT_TRUE(navigator_.modals().empty());
     ASSERT_EQ(list->tareas().size(), 1u);
@@ -215,7 +214,8 @@ TEST_F(TaskLogicTest, RealizadaClosesSubmitsAndTakesTheTaskOffTheList) {
     EXPECT_EQ(tabs_.calls, (std::vector<std::u16string>{u"updateOnMainThread"}));
 }
 
-TEST_F(TaskLogicTest, AnularStoresAnEditedCommentAfterTheCloseAndTheSubmit) {
+// The comment goes before the close's submit, which takes it along: stored after it, nothing would send it.
+TEST_F(TaskLogicTest, AnularStoresAnEditedCommentBeforeTheCloseAndTheSubmit) {
     partners();
     auto t = taskRow(u"T1");
     t.activityId = u"A10";
@@ -225,9 +225,10 @@ TEST_F(TaskLogicTest, AnularStoresAnEditedCommentAfterTheCloseAndTheSubmit) {
     ASSERT_TRUE(detail);
     detail->textChanged(XoTareaDetail::kCommentField, u"No procede");
     detail->cambiarEstadoTarea(XoTareaDetail::kTagCancel);
-    EXPECT_EQ(tasks_->opsOf(u"T1"), (std::vector<std::u16string>{u"TASK_CLOSE T1 E0010", u"submitPending T1",
-                                                                  u"TASK_UPSERT_COMMENTS T1 No procede"}));
-    EXPECT_EQ(backgroundRuns_, 0) << "stored as the sheet went, on the main thread";
+    EXPECT_EQ(tasks_->opsOf(u"T1"), (std::vector<std::u16string>{u"TASK_UPSERT_COMMENTS T1 No procede",
+                                                                  u"TASK_CLOSE T1 E0010", u"submitPending T1"}));
+    EXPECT_TRUE(navigator_.modals().empty());
+    EXPECT_EQ(tasks_->opsOf(u"T1").size(), 3u) << "the sheet's going stores nothing more";
 }
 
 TEST_F(TaskLogicTest, ARefusedCloseKeepsTheSheetAndALostSubmitIsOnlyLogged) {

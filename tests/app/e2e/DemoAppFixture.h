@@ -6,9 +6,13 @@
 
 #include <QtCore/QString>
 #include <QtGui/QPixmap>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QScrollArea>
 
 #include <filesystem>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,8 +25,11 @@
 #include "app/shell/XoSincronizacion.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
 #include "support/TestPaths.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoHandlers.h"
 #include "support/demobackend/DemoTestOptions.h"
 #include "support/syncserver/SyncTestServer.h"
 
@@ -102,6 +109,78 @@ class DemoAppTest : public AppHomeTest {
         for (const auto& modal : navigator.modals())
             if (modal == sync)
                 navigator.dismiss(sync);
+    }
+    // The texts of one entity's rows on the back end whose attributes hold the given values.
+    static std::vector<std::string> servedTexts(demobackend::DemoBackend& backend, const char* entityName,
+                                         const std::map<std::string, std::string>& where, const char* textAttribute) {
+        const demobackend::ModelEntity* entity = backend.model().entity(entityName, "KOLVA");
+        if (!entity)
+            return {"no entity " + std::string(entityName)};
+        const auto column = [&](const std::string& attribute) {
+            return static_cast<size_t>(entity->attribute(attribute)->columnNumber);
+        };
+        std::vector<std::string> out;
+        for (const auto& row : backend.rows(entity->table)) {
+            const bool matches = std::all_of(where.begin(), where.end(), [&](const auto& w) {
+                return demobackend::valueText(row[column(w.first)]) == w.second;
+            });
+            if (matches)
+                out.push_back(demobackend::valueText(row[column(textAttribute)]));
+        }
+        return out;
+    }
+    // Scrolls the screen's tables until the text field with the id is on screen, then replaces its text by typing, as
+    // a person selects what the box holds and types over it. False when no such field shows.
+    static bool typeInto(QWidget* view, const std::u16string& id, const std::u16string& text) {
+        if (!view)
+            return false;
+        const auto find = [&]() -> ui::qt::TextFieldWidget* {
+            for (auto* w : view->findChildren<QWidget*>())
+                if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id && f->isVisible())
+                    return f;
+            return nullptr;
+        };
+        ui::qt::TextFieldWidget* field = find();
+        for (auto* w : view->findChildren<QWidget*>()) {
+            auto* table = dynamic_cast<ui::qt::TableWidget*>(w);
+            for (std::size_t i = 0; table && !field && i < table->canvas()->items().size(); ++i) {
+                const QRectF rect = table->canvas()->items()[i].rect;
+                table->scrollArea()->ensureVisible(static_cast<int>(rect.center().x()),
+                                                   static_cast<int>(rect.center().y()));
+                ui::qt::testing::processFor(0.05);
+                field = find();
+            }
+            if (field)
+                break;
+        }
+        if (!field)
+            return false;
+        field->setFocus();
+        ui::qt::testing::processFor(0.05);
+        QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field->editor(), Qt::Key_Delete);
+        // Key by key; a letter beyond ASCII as the keyboard sends it, a key event that carries its text.
+        for (const QChar c : QString::fromStdU16String(text)) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(field->editor(), c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, field->editor(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        ui::qt::testing::processFor(0.1);
+        return true;
+    }
+
+    // Clicks the button with the caption, as a finger taps it; false when the screen shows none.
+    static bool tap(QWidget* view, const QString& caption) {
+        if (!view)
+            return false;
+        for (auto* b : view->findChildren<QAbstractButton*>())
+            if (b->text() == caption && b->isVisible() && b->isEnabled()) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                ui::qt::testing::processFor(0.1);
+                return true;
+            }
+        return false;
     }
     static void picture(KolvaetApp& app, const char* name) {
         const std::filesystem::path dir = platform::ApplicationHome::root() / "screens";

@@ -64,15 +64,11 @@ constexpr const char* kHttpPortName = "http";
 constexpr const char* kGatewayPrefix = "/qor/";
 
 void writeOwnerOnly(const fs::path& file, const std::string& text) {
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error(file.string() + ": cannot be written");
-        out << text;
-        if (!out.flush())
-            throw std::runtime_error(file.string() + ": cannot be written");
+    try {
+        testsupport::writeOwnerOnlyFile(file.string(), text);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(file.string() + ": cannot be written");
     }
-    ::chmod(file.c_str(), 0600);
 }
 
 // Whether a file of that name is there. A name the system cannot look up (256 bytes or more, a path past its
@@ -501,6 +497,21 @@ void DemoBackend::removeRow(const std::string& table, const SyncRow& row) {
         it->second.erase(keyOf(table, row));
 }
 
+void DemoBackend::dropPointOfSale(const std::string& key) {
+    for (const auto& [name, attribute] : pointOfSaleEntities()) {
+        const ModelEntity* entity = model_.entity(name, "KOLVA");
+        const ModelAttribute* a = entity ? entity->attribute(attribute) : nullptr;
+        if (!a || a->columnNumber < 0)
+            continue;
+        const auto rows = state_.find(entity->table);
+        if (rows == state_.end())
+            continue;
+        std::erase_if(rows->second, [&](const auto& entry) {
+            return valueText(entry.second[static_cast<size_t>(a->columnNumber)]) == key;
+        });
+    }
+}
+
 const ModelPackage* DemoBackend::packageOfVersion(const std::string& version) const {
     for (const ModelPackage& package : model_.packages()) {
         std::string lower = package.name;
@@ -881,8 +892,7 @@ void DemoBackend::loadState() {
     }
     ranges_ = std::move(saved.ranges);
     rangeNext_ = std::move(saved.rangeProgress);
-    for (const std::string& id : saved.answered)
-        answered_[id] = {};
+    answered_ = std::move(saved.answered);
     keptPorts_ = std::move(saved.ports);
 }
 
@@ -899,8 +909,7 @@ void DemoBackend::saveState() const {
     SavedState saved;
     saved.ranges = ranges_;
     saved.rangeProgress = rangeNext_;
-    for (const auto& [id, result] : answered_)
-        saved.answered.push_back(id);
+    saved.answered = answered_;
     saved.ports = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
     writeOwnerOnly(temporary, stateText(saved, tables));
@@ -1035,6 +1044,11 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
             remove.push_back(keys[i]);
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            // The merged points of sale are gone from the server: no later synchronisation brings them back.
+            for (size_t i = 1; i < keys.size(); ++i)
+                if (keys[i] != keys.front())
+                    dropPointOfSale(keys[i]);
+            saveState();
             if (scriptedDedupKey_) {
                 remove.push_back(*scriptedDedupKey_);
                 scriptedDedupKey_.reset();

@@ -25,11 +25,13 @@
 // pending rows of its cascading relationships: a point of sale's other data, comments, contact persons ...) are
 // applied with it, each by its own change (a deletion, "_op" "D" or an operation of kind "delete", removes the row;
 // any other keeps it as sent), and come back with it. A scripted failure completes the replay with an exception text.
-// Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again.
+// Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again,
+// also after a restart with a state file, which keeps each answer's rows with its id.
 //
 // HTTP(S): the login endpoints "/sso/1/loginredirect" and "/sso/2/loginredirect" (Basic with the demo user: 200 and
 // a session cookie; another user: 401), the OData services of the bottle parametrisation and the action priority,
-// the de-duplication service "/kolvaetweb/proxy/ActionServletPdv?action=deduplicar", the directory servlet
+// the de-duplication service "/kolvaetweb/proxy/ActionServletPdv?action=deduplicar" (the first key sent is the
+// master; the others are merged into it and their rows leave the server), the directory servlet
 // "/kolvaetweb/directorio" (a form POST: a page saying what it received), the pages under data/pages (Spanish HTML
 // of our own; a page answers what it was sent), and "/sso/protegida" (401 until a login set the cookie, then 200).
 // The certificate comes from a CA made at start and written into the back end's folder.
@@ -186,6 +188,8 @@ class DemoBackend {
                        std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out, const std::function<void(const ModelEntity&, testsupport::SyncRow&)>& rekey = {});
     void putRow(const std::string& table, testsupport::SyncRow row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);
+    // Removes every served row of the point of sale (its head and what its full load brings); the lock is held.
+    void dropPointOfSale(const std::string& key);
     std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;
 
     BackendOptions options_;

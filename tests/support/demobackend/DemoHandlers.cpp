@@ -100,6 +100,15 @@ bool exactCriterion(const std::string& attribute) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> pointOfSaleEntities() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const DemandLoad& l : demandLoads())
+        if (std::string(l.entity) == "PDV_LDCTRL")
+            for (const auto& [name, attribute] : l.rows)
+                out.emplace_back(name, attribute);
+    return out;
+}
+
 std::string valueText(const SyncValue& v) {
     if (const auto* s = std::get_if<std::string>(&v))
         return *s;

@@ -82,6 +82,10 @@ class ReplayHandlers {
     std::map<std::string, std::string> activityKeys_;
 };
 
+// The KOLVA entities that hold a point of sale's rows, each with its attribute naming the point of sale: the head
+// and everything its full load brings.
+std::vector<std::pair<std::string, std::string>> pointOfSaleEntities();
+
 // SQL LIKE without regard to ASCII case: "%" any text, "_" one character (one byte).
 bool likeMatches(const std::string& pattern, const std::string& text);
 

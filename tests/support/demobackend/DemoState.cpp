@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testsupport::SyncDate;
 using testsupport::SyncDecimal;
+using testsupport::SyncDownloadOp;
 using testsupport::SyncPoint;
 using testsupport::SyncRow;
 using testsupport::SyncTime;
@@ -220,8 +221,37 @@ void readTables(const json& tables, const Model& model, SavedState& saved) {
     }
 }
 
+// The rows one replay's answer sent, as "answers" holds them for the replay `id`.
+std::vector<std::pair<std::string, SyncDownloadOp>> readAnswer(const json& rows, const Model& model,
+                                                               const std::string& id) {
+    if (!rows.is_array())
+        throw std::runtime_error("the answer of the replay " + quoteName(id) + " is " + quote(rows) + ", not a list");
+    std::vector<std::pair<std::string, SyncDownloadOp>> out;
+    for (const json& r : rows) {
+        const auto table = r.is_object() ? r.find("table") : r.end();
+        const auto remove = r.is_object() ? r.find("remove") : r.end();
+        const auto values = r.is_object() ? r.find("row") : r.end();
+        if (!r.is_object() || table == r.end() || !table->is_string() || remove == r.end() || !remove->is_boolean() ||
+            values == r.end() || !values->is_array())
+            throw std::runtime_error("a row of the answer of the replay " + quoteName(id) + " is " + quote(r) +
+                                     ", not {\"table\": text, \"remove\": true or false, \"row\": list}");
+        const testsupport::SyncTableSchema* schema = model.table(table->get<std::string>());
+        if (!schema)
+            continue;  // a table the model no longer serves
+        SyncDownloadOp op;
+        op.kind = remove->get<bool>() ? SyncDownloadOp::remove : SyncDownloadOp::upsert;
+        for (const json& v : *values)
+            op.row.push_back(decodeValue(v));
+        if (op.row.size() != schema->columns.size())
+            throw std::runtime_error("a row of the answer of the replay " + quoteName(id) + " for \"" +
+                                     table->get<std::string>() + "\" has another number of columns");
+        out.emplace_back(table->get<std::string>(), std::move(op));
+    }
+    return out;
+}
+
 // The members besides "tables" in `saved`.
-void readOthers(const json& state, SavedState& saved) {
+void readOthers(const json& state, const Model& model, SavedState& saved) {
     if (const json* ranges = optionalObject(state, "ranges"))
         for (const auto& [remote, first] : ranges->items())
             saved.ranges[{kOldRangesPackage, remote}] = firstOfRange(first, "of " + quoteName(remote));
@@ -251,9 +281,12 @@ void readOthers(const json& state, SavedState& saved) {
         for (const json& id : *answered) {
             if (!id.is_string())
                 throw std::runtime_error("an answered replay is " + quote(id) + ", not a text");
-            saved.answered.push_back(id.get<std::string>());
+            saved.answered[id.get<std::string>()];
         }
     }
+    if (const json* answers = optionalObject(state, "answers"))
+        for (const auto& [id, rows] : answers->items())
+            saved.answered[id] = readAnswer(rows, model, id);
     if (const json* ports = optionalObject(state, "ports")) {
         for (const auto& [name, port] : ports->items()) {
             uint16_t n = 0;
@@ -272,7 +305,7 @@ SavedState parseWhole(const std::string& text, const Model& model) {
     if (!state.is_object())
         throw std::runtime_error("the file holds " + quote(state) + ", not an object");
     readTables(state.at("tables"), model, saved);
-    readOthers(state, saved);
+    readOthers(state, model, saved);
     return saved;
 }
 
@@ -343,7 +376,7 @@ class StateRowsReader {
             return false;
         for (auto& [table, rows] : tables_)
             saved.tables.emplace_back(table, std::move(rows));
-        readOthers(others_, saved);
+        readOthers(others_, model_, saved);
         return true;
     }
 
@@ -768,14 +801,22 @@ std::string stateText(const SavedState& state) {
 }
 
 std::string stateText(const SavedState& state, const HeldTables& tables) {
-    json out = {{"packageRanges", json::object()}, {"answered", json::array()}};
+    json out = {{"packageRanges", json::object()}, {"answers", json::object()}};
     for (const auto& [owner, first] : state.ranges)
         out["packageRanges"][owner.first][owner.second] = first;
     // Written only when a device uploaded its progress, so that the files of the other states stay as they were.
     for (const auto& [owner, next] : state.rangeProgress)
         out["rangeProgress"][owner.first][owner.second] = next;
-    for (const std::string& id : state.answered)
-        out["answered"].push_back(id);
+    for (const auto& [id, rows] : state.answered) {
+        json& answer = out["answers"][id];
+        answer = json::array();
+        for (const auto& [table, op] : rows) {
+            json values = json::array();
+            for (const SyncValue& v : op.row)
+                values.push_back(encodeValue(v));
+            answer.push_back({{"table", table}, {"remove", op.kind == SyncDownloadOp::remove}, {"row", values}});
+        }
+    }
     out["ports"] = state.ports;
     std::string rowsText = ",\"tables\":{";
     bool firstTable = true;

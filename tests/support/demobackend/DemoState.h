@@ -3,12 +3,13 @@
 //   {"tables": {"<table>": [[<value>, ...], ...], ...},
 //    "packageRanges": {"<package>": {"<remote id>": <first id>, ...}, ...},
 //    "rangeProgress": {"<package>": {"<remote id>": <next id the device uploaded>, ...}, ...},
-//    "answered": ["<replay id>", ...],
+//    "answers": {"<replay id>": [{"table": "<table>", "remove": <bool>, "row": [<value>, ...]}, ...], ...},
 //    "ports": {"messaging": <port>, "synchronisation": <port>, "https": <port>, "http": <port>}}
 // A value is null, a text, or an object of one member: {"i": integer}, {"n": "decimal text"}, {"f": number},
 // {"d": [year, month, day]}, {"t": [hour, minute, second, microsecond]}, {"ts": [the date's three, the time's
 // four]} or {"p": [srid, x, y, WKB length]}. Files written before ranges were kept per package hold "ranges":
-// {"<remote id>": <first id>} instead, for the package KOLVA.
+// {"<remote id>": <first id>} instead, for the package KOLVA; files written before the replays' answers were kept
+// hold "answered": ["<replay id>", ...], ids whose answers are lost.
 //
 // Only "tables" is required. Reading checks what it takes: a file that is not JSON, a member of another type than
 // the one above, a number outside what its field holds (a port outside 1..65535, an integer beyond 64 bits) or a row
@@ -34,7 +35,9 @@ struct SavedState {
     std::map<std::pair<std::string, std::string>, int64_t> ranges;
     // (package, remote id) -> the highest next id its device uploaded for the range (optional in the file).
     std::map<std::pair<std::string, std::string>, int64_t> rangeProgress;
-    std::vector<std::string> answered;
+    // The replays answered, each with the rows its answer sent (upserts and removals, the replay row last), so that
+    // a replay sent again after a restart gets the same answer.
+    std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> answered;
     std::map<std::string, uint16_t> ports;  // by server name, each 1..65535
     bool operator==(const SavedState&) const = default;
 };

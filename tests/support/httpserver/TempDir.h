@@ -20,6 +20,9 @@ class TempDir {
 };
 
 void writeFile(const std::string& path, const std::string& bytes);
+// Writes the file readable and writable by its owner only (0600) from its creation on, whatever the umask; an
+// existing file is truncated and made 0600 first.
+void writeOwnerOnlyFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "support/httpserver/TempDir.h"
 
@@ -121,7 +122,13 @@ TestPki::TestPki(const std::string& folder, int rsaBits, Parts parts, const std:
     Cert server = makeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), false, "DNS:localhost,IP:127.0.0.1", 2);
     auto put = [&](const char* name, const std::string& bytes) {
         std::string path = folder + "/" + name;
-        writeFile(path, bytes);
+        // A private key (and the client's PKCS#12, which holds one) is its owner's alone.
+        const std::string_view n(name);
+        const bool secret = n.ends_with(".key") || n.ends_with(".p12");
+        if (secret)
+            writeOwnerOnlyFile(path, bytes);
+        else
+            writeFile(path, bytes);
         return path;
     };
     caCertPem = certPem(ca.get());

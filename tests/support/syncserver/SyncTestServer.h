@@ -144,6 +144,7 @@ struct SyncDownloadOp {
     uint16_t errorCode = 0;
     std::string errorText;
     uint32_t size = 0;  // rowBuffer: the announced row buffer size
+    bool operator==(const SyncDownloadOp&) const = default;
 };
 
 // A point where the server stops before it answers the main request, until the test lets it go on: the test

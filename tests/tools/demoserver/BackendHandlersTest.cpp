@@ -19,7 +19,11 @@
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/PointsOfSale.h"
+#include "packages/kolva/ResellerChildren.h"
+#include "packages/kolva/Resellers.h"
+#include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoHandlers.h"
 #include "support/demobackend/DemoTestOptions.h"
 
 namespace {
@@ -392,6 +396,52 @@ TEST_F(BackendHandlers, APointOfSalesUpdateKeepsTheChildrenThatTravelInsideIt) {
     EXPECT_TRUE(served("kolva_1_0_pdv_contact_person", column("PDV_CONTACT_PERSON", "CP_NUMBER"), "2912165021"));
     EXPECT_FALSE(served("kolva_1_0_pdv_comment", column("PDV_COMMENT", "BP_NUMBER"), "0000100001"))
         << "the deleted comment is gone";
+}
+
+TEST_F(BackendHandlers, ADistributorsUpdateRemovesTheCommentLinesDeletedInsideIt) {
+    // "Bebidas del Sur S.A.": comment lines "00", "01" and "02" in the data set. The comment screen's save of a
+    // comment of several lines: the extra lines deleted, the first updated, the distributor updated and submitted.
+    const std::u16string sur = u"0000200002";
+    const std::u16string text = u"Entrega los viernes antes de las 10:00.";
+    synchronise(u"SyncGrpResellerData");
+    const auto reseller = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(sur);
+    ASSERT_TRUE(reseller);
+    for (const char16_t* ind : {u"01", u"02"}) {
+        const auto line = kolva::ZYR_KOLVARESELLER_COMMENTS::findByPrimaryKey(sur, ind);
+        ASSERT_TRUE(line) << platform::u8(ind);
+        line->DELETE_RESELLER_COMMENT_FROM_CDB();
+    }
+    const auto first = kolva::ZYR_KOLVARESELLER_COMMENTS::findByPrimaryKey(sur, u"00");
+    ASSERT_TRUE(first);
+    first->setRESELLER1(reseller);
+    first->setTEXT(text);
+    first->UPDATE_RESELLER_COMMENT(text);
+    reseller->UPDATE_RESELLER();
+    reseller->submitPending();
+    synchronise(u"SyncGrpResellerData");
+
+    ASSERT_EQ(backend_->replays().size(), 1u) << "the lines travel inside the distributor's operation";
+    EXPECT_EQ(backend_->replays()[0].exception, "");
+    EXPECT_FALSE(db_->hasPendingOperations());
+    const auto& model = backend_->model();
+    const auto column = [&](const char* attribute) {
+        return static_cast<size_t>(model.entity("RESELLER_COMMENTS", "KOLVA")->attribute(attribute)->columnNumber);
+    };
+    std::vector<std::string> served;
+    for (const auto& r : backend_->rows("kolva_1_0_reseller_comments"))
+        if (r[column("BP_NUMBER")] == testsupport::SyncValue(std::string("0000200002")))
+            served.push_back(demobackend::valueText(r[column("IND")]) + " " +
+                             demobackend::valueText(r[column("TEXT")]));
+    EXPECT_EQ(served, std::vector<std::string>{"00 " + platform::u8(text)}) << "the deleted lines are gone";
+    // And the device, after the download, holds the one line too.
+    synchronise(u"SyncGrpResellerData");
+    const auto lines = kolva::ZYR_KOLVARESELLER_COMMENTS::findBy_BP_NUMBER(sur);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 1);
+    const auto kept = std::dynamic_pointer_cast<kolva::ZYR_KOLVARESELLER_COMMENTS>(lines->getObject(0));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->IND(), u"00");
+    EXPECT_EQ(kept->TEXT(), text);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The demo back end's state file as a start reads it back: a sound file gives its rows, ranges, answered replays
-// and ports (and writes back to the same state); a malformed one (not JSON, a member of another type, a port
-// outside 1..65535, an integer beyond its field) is refused with one sentence naming the file and what is wrong,
-// and a back end given such a file starts nothing and leaves the file as it was; a state of every table of the
-// data set reads back however it is laid out.
+// with the rows of their answers, and ports (and writes back to the same state); a malformed one (not JSON, a member of
+// another type, a port outside 1..65535, an integer beyond its field) is refused with one sentence naming the file and
+// what is wrong, and a back end given such a file starts nothing and leaves the file as it was; a state of every table
+// of the data set reads back however it is laid out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +127,12 @@ TEST(BackendStateFile, AMalformedFileIsRefusedWithASentenceNamingWhatIsWrong) {
          "the range progress of the package \"KOLVA\" is 10100021, not an object"},
         {withTables(R"(, "answered": "a,b")"), "\"answered\" is \"a,b\", not a list"},
         {withTables(R"(, "answered": [7])"), "an answered replay is 7, not a text"},
+        {withTables(R"(, "answers": [])"), "\"answers\" is a list, not an object"},
+        {withTables(R"(, "answers": {"r,q": {}})"), "the answer of the replay \"r,q\" is an object, not a list"},
+        {withTables(R"(, "answers": {"r,q": [{"table": "x", "row": []}]})"),
+         "a row of the answer of the replay \"r,q\" is"},
+        {withTables(R"(, "answers": {"r,q": [{"table": ")" + table() + R"(", "remove": false, "row": [null]}]})"),
+         "a row of the answer of the replay \"r,q\" for \"" + table() + "\" has another number of columns"},
     };
     for (const auto& c : cases) {
         const std::string why = refusal(c.text);
@@ -145,6 +151,10 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
         "packageRanges": {"KOLVA": {".": 10100000}, "CMKT": {".": 10200000}},
         "rangeProgress": {"KOLVA": {".": 10100021}},
         "answered": ["r1,q1", "r2,q2"],
+        "answers": {"r3,q3": [{"table": ")" +
+                             table() + R"(", "remove": true, "row": )" + rowText({R"("A1")"}) + R"(}, {"table": ")" +
+                             table() + R"(", "remove": false, "row": )" + rowText({R"("A2")"}) +
+                             R"(}, {"table": "NO_SUCH_TABLE", "remove": false, "row": [1]}]},
         "ports": {"messaging": 1, "synchronisation": 65535, "https": 4711, "http": 4712}})";
     const demobackend::SavedState state = demobackend::parseState(text, model(), "state.json");
 
@@ -170,7 +180,20 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
     EXPECT_EQ(state.ranges, ranges) << "ranges written before they were kept per package are the KOLVA package's";
     const std::map<std::pair<std::string, std::string>, int64_t> progress = {{{"KOLVA", "."}, 10100021}};
     EXPECT_EQ(state.rangeProgress, progress);
-    EXPECT_EQ(state.answered, (std::vector<std::string>{"r1,q1", "r2,q2"}));
+    // Ids of a file written before the answers were kept come without their rows; a kept answer has its rows.
+    ASSERT_EQ(state.answered.size(), 3u);
+    EXPECT_TRUE(state.answered.at("r1,q1").empty());
+    EXPECT_TRUE(state.answered.at("r2,q2").empty());
+    const auto& kept = state.answered.at("r3,q3");
+    ASSERT_EQ(kept.size(), 2u) << "a table the model does not serve is left out";
+    SyncRow a1(columns(), SyncValue{}), a2(columns(), SyncValue{});
+    a1[0] = std::string("A1");
+    a2[0] = std::string("A2");
+    EXPECT_EQ(kept[0].first, table());
+    EXPECT_EQ(kept[0].second.kind, testsupport::SyncDownloadOp::remove);
+    EXPECT_EQ(kept[0].second.row, a1);
+    EXPECT_EQ(kept[1].second.kind, testsupport::SyncDownloadOp::upsert);
+    EXPECT_EQ(kept[1].second.row, a2);
     const std::map<std::string, uint16_t> ports = {
         {"messaging", 1}, {"synchronisation", 65535}, {"https", 4711}, {"http", 4712}};
     EXPECT_EQ(state.ports, ports);
@@ -196,7 +219,8 @@ TEST(BackendStateFile, EveryTableOfTheDataSetReadsBackHoweverItIsLaidOut) {
             name, std::vector<SyncRow>(rows.begin(),
                                        rows.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(rows.size(), 4))));
     state.ranges = {{{"KOLVA", "."}, 10100000}};
-    state.answered = {"r1,q1"};
+    state.answered["r1,q1"] = {
+        {table(), {testsupport::SyncDownloadOp::upsert, SyncRow(columns(), SyncValue{}), 0, {}, 0}}};
     state.ports = {{"messaging", 4711}};
     ASSERT_GT(state.tables.size(), 50u);
     const std::string text = demobackend::stateText(state);

@@ -1,6 +1,7 @@
 #include "objectlayer/mbs/frontend/ZYRDeviceLogRequests.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -161,7 +162,7 @@ bool ZYRDeviceLogRequests::sendLogToServer(qd::CqdConnection& connection, const 
     }
 }
 
-void ZYRDeviceLogRequests::handleGetDeviceLogsRequest() {
+bool ZYRDeviceLogRequests::handleGetDeviceLogsRequest() {
     ChannelSource source;
     {
         auto& slot = channelSourceSlot();
@@ -179,18 +180,33 @@ void ZYRDeviceLogRequests::handleGetDeviceLogsRequest() {
     std::unique_ptr<qd::CqdConnection> connection;
     if (mclCreateConnectionFromConfig(connection) != 0 || !connection) {
         deviceLogLine("SendLogToServer failed.  Reason: no connection from the stored settings");
-        return;
+        return false;
     }
-    (void)connection->Connect();
-    for (const DeviceLogFile& file : deviceLogFiles(channels))
-        (void)sendLogToServer(*connection, "", file);
+    if (const I32 connected = connection->Connect(); connected != 0) {
+        const char* display = GetLastErr()->Message();
+        const std::string why = display != nullptr && *display != '\0' ? std::string(": ") + display : std::string();
+        deviceLogLine("SendLogToServer failed.  Reason: the connection to the server failed with code " +
+                      std::to_string(connected) + why);
+        connection->Disconnect();
+        return false;
+    }
+    bool sent = true;
+    for (const DeviceLogFile& file : deviceLogFiles(channels)) {
+        // A missing or empty file is no failure: there is nothing of it to send.
+        std::error_code ec;
+        const bool holdsSomething = std::filesystem::file_size(platform::u8(file.path), ec) > 0 && !ec;
+        if (!sendLogToServer(*connection, "", file) && holdsSomething)
+            sent = false;
+    }
     connection->Disconnect();
+    return sent;
 }
 
 void CGetDeviceLogsQdcaObject::Run(const TCHAR* method, qd::CqdParamList& /*params*/) {
     if (method != nullptr && std::strcmp(method, "Invoke") == 0) {
         deviceLogLine("GetDeviceLogs: request from server received");
-        ZYRDeviceLogRequests::handleGetDeviceLogsRequest();
+        if (!ZYRDeviceLogRequests::handleGetDeviceLogsRequest())
+            deviceLogLine("GetDeviceLogs: the logs were not all sent");
         return;
     }
     deviceLogLine("GetDeviceLogs: Unknown method name received by ZyrHanlder");

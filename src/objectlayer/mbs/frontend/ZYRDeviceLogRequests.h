@@ -5,10 +5,10 @@
 // "baData".
 //
 // The package channels are asked for through a source that the object layer's channel registry installs
-// (setChannelSource); without one only the performance and messaging logs go. Missing and empty files are
-// skipped; a failed upload is logged and the next file still goes. Every content passes the diagnostics redaction
-// before it leaves the device, so a trace written by an older build still carries no secrets (values bound to
-// secret columns, passwords, keys).
+// (setChannelSource); without one only the performance and messaging logs go. Missing and empty files are skipped; a
+// failed upload is logged and the next file still goes, and the request then reports a failure, as it does when the
+// connection cannot be made. Every content passes the diagnostics redaction before it leaves the device, so a trace
+// written by an older build still carries no secrets (values bound to secret columns, passwords, keys).
 //
 // Threads: the messaging client's server-request worker that runs the request; the uploads are synchronous
 // calls within the request execution limit.
@@ -56,8 +56,10 @@ class ZYRDeviceLogRequests {
     // "fileLength".
     static std::u16string describe(const DeviceLogFile& file, const std::u16string& applicationId, int64_t length);
 
-    // A complete upload on a connection made from the stored configuration.
-    static void handleGetDeviceLogsRequest();
+    // A complete upload on a connection made from the stored configuration: true when the connection came up and
+    // every file that holds something was sent; false (logged) when no connection could be made or connected, or an
+    // upload failed.
+    static bool handleGetDeviceLogsRequest();
     // Uploads one file on `connection`; returns whether it was sent (false for a missing or empty file, or a failed
     // call, which is logged at level 4).
     static bool sendLogToServer(qd::CqdConnection& connection, const std::string& upa, const DeviceLogFile& file);

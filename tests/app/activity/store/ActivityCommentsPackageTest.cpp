@@ -1,5 +1,6 @@
-// An activity's comments stored in a real KOLVA package: the operation each kind of line receives, the extra lines
-// removed on the back end, and the detail's reading of what was stored.
+// An activity's comments stored in a real KOLVA package: the operation each kind of line receives (the row carrying
+// the text as well, since the back end confirms the row as it came), the extra lines removed on the back end, and the
+// detail's reading of what was stored.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,6 +56,7 @@ TEST_F(ActivityCommentsPackageTest, ABackEndLineIsUpdated) {
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0]->getLastOperation(), u"ACTVT_UPDATE_COMMENTS");
     EXPECT_EQ(after[0]->ACTVT_UPDATE_COMMENTSIM_TEXT(), std::optional<std::u16string>(u"Revisar la terraza"));
+    EXPECT_EQ(after[0]->TEXT(), std::optional<std::u16string>(u"Revisar la terraza")) << "the row carries its text";
     const auto shown = store_.open(u"A1", std::nullopt);
     ASSERT_TRUE(shown);
     EXPECT_EQ(commentText(shown->comments, u"ZP01", false), u"Revisar la terraza");
@@ -70,6 +72,7 @@ TEST_F(ActivityCommentsPackageTest, ADeviceLineNotYetSentIsReplacedByAFreshUpser
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0]->getLastOperation(), u"ACTVT_UPSERT_COMMENT");
     EXPECT_EQ(after[0]->ACTVT_UPSERT_COMMENTIM_TEXT(), std::optional<std::u16string>(u"Segunda"));
+    EXPECT_EQ(after[0]->TEXT(), std::optional<std::u16string>(u"Segunda")) << "the row carries its text";
     EXPECT_EQ(after[0]->IND(), u"00");
 }
 
@@ -87,6 +90,7 @@ TEST_F(ActivityCommentsPackageTest, ThreeLinesLeaveOneWithTheWholeText) {
         if (c->IND() == u"00") {
             ++updated;
             EXPECT_EQ(c->ACTVT_UPDATE_COMMENTSIM_TEXT(), std::optional<std::u16string>(u"Llevar cartelería nueva y vasos"));
+            EXPECT_EQ(c->TEXT(), std::optional<std::u16string>(u"Llevar cartelería nueva y vasos"));
         } else {
             ++removed;
             // Handed to the back end as a removal: sent, or a delete on its way.
@@ -107,6 +111,7 @@ TEST_F(ActivityCommentsPackageTest, ATypeWithoutAFirstLineGetsANewOne) {
         if (c->IND() == u"00" && c->TEXTID() == u"ZP01") {
             created = true;
             EXPECT_EQ(c->ACTVT_UPSERT_COMMENTIM_TEXT(), std::optional<std::u16string>(u"Texto nuevo"));
+            EXPECT_EQ(c->TEXT(), std::optional<std::u16string>(u"Texto nuevo"));
         }
     EXPECT_TRUE(created);
 }

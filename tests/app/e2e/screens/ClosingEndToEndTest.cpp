@@ -1,7 +1,8 @@
 // The closing of a demo visit over the demo back end, on a fixed day: Bar Sol's Monday visit takes a result that
-// loses the barrel (its front moves from RC to RP), a next-visit date and comment, and the survey its zone
-// carries; after the synchronisations the back end has the closing operations, the follow-up visit, the survey
-// response and the front change, each once, and the next visit is in the agenda's data.
+// loses the barrel (its front moves from RC to RP), a typed result comment, a next-visit date and comment, and the
+// survey its zone carries; after the synchronisations the back end has the closing operations, the follow-up visit,
+// the survey response and the front change, each once, the result comment's row holds its text, and the next visit
+// is in the agenda's data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "app/shell/XoActivityControl.h"
 #include "packages/kolva/Activities.h"
 #include "platform/time/Calendar.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -86,6 +88,9 @@ TEST_F(ClosingEndToEnd, AVisitClosesWithItsSurveyAndItsNextVisit) {
     const platform::Date next = *calendar.date(2026, 7, 22, 10, 0);
     detail->changeDate(next);
     detail->textChanged(detail_field_ids::kNextComment, u"Volver con la cartelería nueva");
+    // The result comment typed into its box: the closing stores it, and its row carries the text to the back end.
+    const std::u16string resultComment = u"Retirado el barril; seguirá con botellas";
+    ASSERT_TRUE(typeInto(navigator.viewFor(detail), detail_field_ids::kResultComment, resultComment));
 
     // "Finalizar": the survey of the zone first.
     root->tapButton(4);
@@ -123,6 +128,10 @@ TEST_F(ClosingEndToEnd, AVisitClosesWithItsSurveyAndItsNextVisit) {
             ++responses;
     EXPECT_EQ(responses, 1) << "the survey response";
     EXPECT_FALSE(XoActivityControl::estaPendienteCerrar(kSolVisit));
+    EXPECT_EQ(servedTexts(*backend, "A_ACTVT_COMMENTS", {{"ACTVT_ID", platform::u8(kSolVisit)}, {"TEXTID", "ZP02"}},
+                          "TEXT"),
+              std::vector<std::string>{platform::u8(resultComment)})
+        << "the back end's row of the result comment";
 
     // The next visit, in the agenda's data after the download: front RP gives a ZP20.
     bool nextVisit = false;

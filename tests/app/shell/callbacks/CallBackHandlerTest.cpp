@@ -9,7 +9,9 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/CallBackHandler.h"
 #include "app/shell/PackageLink.h"
+#include "app/shell/SupportServices.h"
 #include "app/shell/XoActivityControl.h"
+#include "app/shell/XoSyncController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/PdvHead.h"
@@ -213,6 +215,35 @@ TEST_F(CallBackHandlerTest, ACreatedActivityIsListedOnceUntilItsLoadControlExist
     handler_.synchronizationStatus(4, std::nullopt, {}, {});
     EXPECT_EQ(handler_.createdActivitiesWaiting(), 1u);
     EXPECT_EQ(created, 0);
+}
+
+// "ACTVTCloPending" holds the closes the back end has not answered yet: an answer, taken or refused, ends that.
+TEST_F(CallBackHandlerTest, AnAnsweredCloseLeavesThePendingCloseLists) {
+    const auto sync = std::make_shared<app::XoSyncController>();
+    app::SupportServices services;
+    services.synStatus = [sync] { return sync; };
+    app::ScopedSupportServices installed(std::move(services));
+    const auto closed = [](const std::u16string& id, const std::u16string& status) {
+        auto a = ZYR_KOLVAACTVT_ACTIVE::getInstance();
+        a->setACTVT_ID(id);
+        a->setSTATUS(status);
+        a->create();
+        a->CLOSE_ACTVT();
+        return a;
+    };
+    const auto taken = closed(u"0004000101", u"E0003");
+    const auto refused = closed(u"0004000102", u"E0003");
+    for (const char16_t* id : {u"0004000101", u"0004000102", u"0004000103"}) {
+        sync->anadirACTVT_CLOSED_PENDING(id);
+        app::XoActivityControl::insertarPendienteCierre(id);
+    }
+
+    handler_.onReplaySuccess(taken);
+    handler_.onReplayFailure(refused);
+    EXPECT_EQ(sync->obtenerACTVT_CLOSED_PENDING(), std::vector<std::u16string>{u"0004000103"});
+    EXPECT_FALSE(app::XoActivityControl::estaPendienteCerrar(u"0004000101"));
+    EXPECT_FALSE(app::XoActivityControl::estaPendienteCerrar(u"0004000102"));
+    EXPECT_TRUE(app::XoActivityControl::estaPendienteCerrar(u"0004000103"));
 }
 
 TEST_F(CallBackHandlerTest, SalesFrontResultsOfHeads) {

@@ -149,6 +149,32 @@ TEST_F(SubmitTest, AHeldBackCommentWaitsForItsActivity) {
     EXPECT_NE(commentOf(u"AC2")->replayPending(), 0);
 }
 
+// A comment written after its task's or notice's own change went (the sheet left with an edit, a close sent
+// before the comment was stored) is pending on its own: the check counts it and the submit sends its parent.
+TEST_F(SubmitTest, ACommentPendingBesideASentTaskOrNoticeGoesWithItsParent) {
+    const auto task = downloaded<ZYR_KOLVATASK>([](ZYR_KOLVATASK& t) { t.setTASK_ID(u"T2"); });
+    const auto taskComment = downloaded<ZYR_KOLVATASK_COMMENTS>([&](ZYR_KOLVATASK_COMMENTS& c) {
+        c.setTASK_ID(u"T2");
+        c.setTEXTID(u"A001");
+        c.setTASK1FK(platform::box(task->surrogateKey()));
+    });
+    const auto notice = downloaded<ZYR_KOLVANOTIFICATION>([](ZYR_KOLVANOTIFICATION& n) { n.setNOTIF_ID(u"N2"); });
+    const auto noticeComment = downloaded<ZYR_KOLVANOTIF_COMMENTS>([&](ZYR_KOLVANOTIF_COMMENTS& c) {
+        c.setNOTIF_ID(u"N2");
+        c.setTEXTID(u"A001");
+        c.setNOTIFICATION1FK(platform::box(notice->surrogateKey()));
+    });
+    EXPECT_FALSE(XoMBOController::KZ01hasPendingOperations());
+    change<ZYR_KOLVATASK_COMMENTS>(taskComment, [](ZYR_KOLVATASK_COMMENTS& c) { c.setTEXT(std::u16string(u"hecho")); });
+    EXPECT_TRUE(XoMBOController::KZ01hasPendingOperations()) << "a task's comment";
+    change<ZYR_KOLVANOTIF_COMMENTS>(noticeComment, [](ZYR_KOLVANOTIF_COMMENTS& c) { c.setTEXT(u"leído"); });
+
+    XoMBOController::submitPendingOperationForKZ01();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"Enviando TASK :T2", "Enviando NOTIFICACION :N2"}));
+    EXPECT_NE(ZYR_KOLVATASK_COMMENTS::find(taskComment->surrogateKey())->replayPending(), 0);
+    EXPECT_NE(ZYR_KOLVANOTIF_COMMENTS::find(noticeComment->surrogateKey())->replayPending(), 0);
+}
+
 TEST_F(SubmitTest, ARowWaitingForItsReplayIsNotSentAgainButADistributorIs) {
     const auto alert = downloaded<ZYR_KOLVAALERT_ACTIVE>([](ZYR_KOLVAALERT_ACTIVE& a) { a.setALERT_ID(u"AL1"); });
     change<ZYR_KOLVAALERT_ACTIVE>(alert, [](ZYR_KOLVAALERT_ACTIVE& a) { a.setSTATUS(std::u16string(u"E0003")); });

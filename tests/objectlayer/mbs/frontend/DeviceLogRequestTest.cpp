@@ -1,6 +1,6 @@
 // Device-log requests against the loopback server: the files in their order with their descriptions, the skips
-// (missing and empty files, channels without a package name), the unknown method, and SQL traces that reach the
-// server without the values bound to secret columns.
+// (missing and empty files, channels without a package name), the unknown method, SQL traces that reach the
+// server without the values bound to secret columns, and a request that reports a failed connection as a failure.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -118,6 +118,18 @@ TEST_F(DeviceLogRequestTest, AnInvokeUploadsTheFilesThatHoldSomethingWithoutSecr
     EXPECT_NE(headersOf(calls[3]).find("qdcaLog.txt.bak"), std::string::npos);
     // The current messaging log follows when it holds anything; nothing else.
     EXPECT_LE(calls.size(), 5u);
+}
+
+// The request says whether the logs went: not when the connection could not be made, though files wait to go.
+TEST_F(DeviceLogRequestTest, TheRequestReportsWhetherTheLogsWent) {
+    writeFile(documents_ + "/PerfLog.txt", "perf");
+    EXPECT_TRUE(ZYRDeviceLogRequests::handleGetDeviceLogsRequest());
+    ASSERT_FALSE(uploads().empty());
+    EXPECT_NE(headersOf(uploads()[0]).find("PerfLog.txt"), std::string::npos);
+
+    const uint16_t port = server_->port();
+    server_.reset();  // nothing listens on the configured port any more
+    EXPECT_FALSE(ZYRDeviceLogRequests::handleGetDeviceLogsRequest()) << "port " << port;
 }
 
 }  // namespace

@@ -1,0 +1,346 @@
+// What a representative types reaches the back end whole and is what the device holds after a restart: each field
+// a rep can type (a point of sale's comment, an activity's objective and result comments, a task's comment before
+// "Realizada" and one left with "Atrás", a distributor's comment of several lines) is typed into its screen's
+// widget after the first start on an empty home, sent by one synchronisation, read on the back end's rows, and read
+// again in the device's rows after the application has ended and started again. A de-duplication that the back
+// end starts takes the merged point of sale off the device, and the synchronisation after it does not bring it
+// back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/XoTareaList.h"
+#include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityRoot.h"
+#include "app/dashboards/DSTRBSubscreens.h"
+#include "app/dashboards/DstrbStore.h"
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/pdv/PVControllerMultiSelect.h"
+#include "app/pdv/PVRootView.h"
+#include "app/pdv/PdvSectionScreens.h"
+#include "app/pdv/PdvSections.h"
+#include "app/shell/DetailViewController.h"
+#include "app/shell/RootViewController.h"
+#include "packages/kolva/ActivityChildren.h"
+#include "packages/kolva/PdvContactsComments.h"
+#include "packages/kolva/PdvHead.h"
+#include "packages/kolva/PdvLoadControl.h"
+#include "packages/kolva/ResellerChildren.h"
+#include "packages/kolva/Tasks.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoHandlers.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace typed_texts_end_to_end {
+namespace {
+
+using ui::qt::testing::processFor;
+using ui::qt::testing::processUntil;
+
+constexpr testsupport::SyncDate kDay{2026, 12, 29};
+constexpr char16_t kSol[] = u"0000100001";
+constexpr char16_t kSolVisit[] = u"0004000001";
+constexpr char16_t kSolTask[] = u"0009000001";
+constexpr char16_t kVisitTask[] = u"0009000003";
+constexpr char16_t kSur[] = u"0000200002";  // comment lines "00", "01" and "02" in the data set
+
+// The texts of the device's rows of one class that the filter takes.
+template <class Row, class Filter>
+std::vector<std::string> deviceTexts(Filter filter) {
+    std::vector<std::string> out;
+    const auto list = Row::findAll();
+    for (int32_t i = 0; list && i < list->size(); ++i)
+        if (const auto r = std::dynamic_pointer_cast<Row>(list->getObject(i)); r && !r->isDeleted() && filter(*r))
+            out.push_back(platform::u8(r->TEXT().value_or(u"")));
+    return out;
+}
+
+class TypedTextsEndToEnd : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("typed-texts"); }
+
+  public:
+    // The table's typing steps (below) use these.
+
+    static AppOptions options() {
+        AppOptions o;
+        o.today = AppOptions::Day{kDay.year, kDay.month, kDay.day};
+        return o;
+    }
+    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
+        const auto stack = app.window().navigator().stack(ui::Pane::detail);
+        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
+        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
+    }
+    template <typename Screen>
+    static std::shared_ptr<Screen> presented(KolvaetApp& app) {
+        std::shared_ptr<Screen> sheet;
+        EXPECT_TRUE(processUntil([&] {
+            const auto modals = app.window().navigator().modals();
+            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
+            return sheet != nullptr;
+        }));
+        processFor(1.0);  // the sheet's fade, slow under the sanitizers
+        return sheet;
+    }
+    QWidget* viewOf(KolvaetApp& app, const ui::ScreenPtr& screen) { return app.window().navigator().viewFor(screen); }
+    // A section screen on the detail pane: shown, typed into, left (which stores what was typed).
+    void typeOnPushed(KolvaetApp& app, const ui::ScreenPtr& screen, const std::u16string& field,
+                      const std::u16string& text) {
+        auto& navigator = app.window().navigator();
+        navigator.push(ui::Pane::detail, screen, false);
+        processFor(0.4);
+        EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
+        navigator.pop(ui::Pane::detail, false);
+        processFor(0.4);
+    }
+    // The task's sheet from the front page's "Tareas" tab, its comment typed; then `leave` takes the sheet away.
+    void typeTaskComment(KolvaetApp& app, const std::u16string& taskId, const std::u16string& text,
+                         const std::function<void(KolvaetApp&, XoTareaDetail&)>& leave) {
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                tabs = tabsOf(app);
+                return tabs && tabs->buttons().size() == 3;
+            },
+            120));
+        tabs->tapTab(1);
+        processFor(0.6);
+        auto list = tabs->taskList();
+        ASSERT_TRUE(list);
+        int row = -1;
+        for (size_t i = 0; i < list->tareas().size(); ++i)
+            if (list->tareas()[i].taskId == taskId)
+                row = static_cast<int>(i);
+        ASSERT_GE(row, 0) << "the task is not listed";
+        list->tapRow({0, row});
+        auto sheet = presented<XoTareaDetail>(app);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(typeInto(viewOf(app, sheet), XoTareaDetail::kCommentField, text));
+        leave(app, *sheet);
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = app.window().navigator().modals();
+                return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+            },
+            10))
+            << "the sheet stays";
+    }
+};
+
+// One typed field: how it is typed, and where its text is read on the back end and on the device.
+struct TypedField {
+    const char* name;
+    std::u16string text;
+    std::function<void(TypedTextsEndToEnd&, KolvaetApp&, const std::u16string&)> type;
+    std::function<std::vector<std::string>(demobackend::DemoBackend&)> served;
+    std::function<std::vector<std::string>()> stored;
+};
+
+TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterARestart) {
+    const auto activityComment = [](const char16_t* type) {
+        return [type](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+            auto& navigator = app.window().navigator();
+            auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
+            ASSERT_TRUE(menu);
+            menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, kSolVisit, u"E0002"});
+            std::shared_ptr<XoActivityDetail> detail;
+            std::shared_ptr<XoActivityRoot> root;
+            ASSERT_TRUE(processUntil(
+                [&] {
+                    detail = std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
+                    root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
+                    return detail && root && root->buttonTitle(0).has_value();
+                },
+                10));
+            processFor(0.4);
+            ASSERT_TRUE(typeInto(t.viewOf(app, detail), type, text)) << "no comment field " << platform::u8(type);
+            // Leaving the activity stores the comments, each on a thread of its own.
+            root->actionSalir();
+            const std::string typed = platform::u8(text);
+            ASSERT_TRUE(processUntil(
+                [&] {
+                    const auto list = kolva::ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(kSolVisit);
+                    for (int32_t i = 0; list && i < list->size(); ++i)
+                        if (const auto c =
+                                std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(list->getObject(i));
+                            c && c->isPending())
+                            return true;
+                    return false;
+                },
+                30))
+                << "the comment was not stored";
+            processFor(0.5);
+        };
+    };
+    const auto servedActivityComment = [](const char* textId) {
+        return [textId](demobackend::DemoBackend& backend) {
+            return servedTexts(backend, "A_ACTVT_COMMENTS", {{"ACTVT_ID", "0004000001"}, {"TEXTID", textId}}, "TEXT");
+        };
+    };
+    const auto storedActivityComment = [](const char16_t* textId) {
+        return [textId] {
+            return deviceTexts<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(
+                [&](kolva::ZYR_KOLVAA_ACTVT_COMMENTS& c) { return c.ACTVT_ID() == kSolVisit && c.TEXTID() == textId; });
+        };
+    };
+    const auto taskCommentServed = [](const char* task) {
+        return [task](demobackend::DemoBackend& backend) {
+            return servedTexts(backend, "TASK_COMMENTS", {{"TASK_ID", task}}, "TEXT");
+        };
+    };
+    const auto taskCommentStored = [](const char16_t* task) {
+        return [task] {
+            return deviceTexts<kolva::ZYR_KOLVATASK_COMMENTS>(
+                [&](kolva::ZYR_KOLVATASK_COMMENTS& c) { return c.TASK_ID() == task; });
+        };
+    };
+    const std::vector<TypedField> fields = {
+        {"a task's comment before \"Realizada\"", u"Hecho con el encargado del turno de tarde",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.typeTaskComment(app, kSolTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
+                 EXPECT_TRUE(tap(t.viewOf(a, sheet.shared_from_this()), QStringLiteral("Realizada")))
+                     << "no \"Realizada\" button";
+             });
+         },
+         taskCommentServed("0009000001"), taskCommentStored(kSolTask)},
+        {"a task's comment left with \"Atrás\"", u"Pendiente de confirmar con el gerente",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.typeTaskComment(app, kVisitTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
+                 EXPECT_TRUE(tap(t.viewOf(a, sheet.shared_from_this()), QStringLiteral("Atrás")))
+                     << "no \"Atrás\" button";
+             });
+         },
+         taskCommentServed("0009000003"), taskCommentStored(kVisitTask)},
+        {"the point of sale's comment", u"Terraza abierta todo el año; cierra los lunes.",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.typeOnPushed(app, std::make_shared<PVComment>(kSol), PVComment::kTextField, text);
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "PDV_COMMENT", {{"BP_NUMBER", "0000100001"}}, "TEXT");
+         },
+         [] {
+             return deviceTexts<kolva::ZYR_KOLVAPDV_COMMENT>(
+                 [](kolva::ZYR_KOLVAPDV_COMMENT& c) { return c.BP_NUMBER() == kSol; });
+         }},
+        {"a distributor's comment of several lines", u"Entrega los viernes antes de las 10:00.",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             // Saved twice with a synchronisation between: each save starts from what the last one left.
+             const auto save = [&](const std::u16string& typed) {
+                 t.typeOnPushed(app, std::make_shared<DSTRBComment>(kSur, makeKolvaDstrbStore()),
+                                DSTRBComment::kTextField, typed);
+             };
+             save(u"Entrega los lunes.");
+             synchronize(app);
+             save(text);
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "RESELLER_COMMENTS", {{"BP_NUMBER", "0000200002"}}, "TEXT");
+         },
+         [] {
+             return deviceTexts<kolva::ZYR_KOLVARESELLER_COMMENTS>(
+                 [](kolva::ZYR_KOLVARESELLER_COMMENTS& c) { return c.BP_NUMBER() == kSur; });
+         }},
+        {"the activity's objective comment", u"Presentar el barril de temporada", activityComment(u"510"),
+         servedActivityComment("ZP01"), storedActivityComment(u"ZP01")},
+        {"the activity's result comment", u"Pedido de dos barriles de 30 L", activityComment(u"520"),
+         servedActivityComment("ZP02"), storedActivityComment(u"ZP02")},
+    };
+
+    auto backend = startBackend(kDay);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    {
+        KolvaetApp app(options());
+        app.start();
+        ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+        registerPointOfSaleSections();
+        for (const TypedField& f : fields) {
+            SCOPED_TRACE(f.name);
+            f.type(*this, app, f.text);
+            picture(app, (std::string("typed-") + std::to_string(&f - fields.data()) + ".png").c_str());
+        }
+        synchronize(app);
+        for (const TypedField& f : fields)
+            EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(f.text)})
+                << f.name << ": the back end's rows";
+        EXPECT_TRUE(kolva::ZYR_KOLVATASK_COMMENTS::getPendingObjects()->size() == 0)
+            << "a task's comment is still waiting on the device";
+        ui::AppLifecycle::prepareToTerminate();
+    }
+    resetHome();
+
+    KolvaetApp app(options());
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the second start did not reach the split view";
+    synchronize(app);
+    for (const TypedField& f : fields) {
+        EXPECT_EQ(f.stored(), std::vector<std::string>{platform::u8(f.text)}) << f.name << ": the device's rows";
+        EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(f.text)})
+            << f.name << ": the back end's rows after the second synchronisation";
+    }
+}
+
+// A suite of its own: each suite runs in one process, and the application starts once in a process.
+class MergedPointOfSaleEndToEnd : public TypedTextsEndToEnd {};
+
+TEST_F(MergedPointOfSaleEndToEnd, AMergedPointOfSaleLeavesTheDeviceAndDoesNotComeBack) {
+    const std::u16string master = u"0000100003";
+    const std::u16string merged = u"0000100004";
+    auto backend = startBackend(kDay);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(options());
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    const auto listed = [](PVRootView& list, const std::u16string& key) {
+        for (int s = 0; s < list.numberOfSections(); ++s)
+            for (int r = 0; r < list.numberOfRows(s); ++r)
+                if (const auto row = list.rowAt({s, r}); row && row->key == key)
+                    return true;
+        return false;
+    };
+    auto list = openPointOfSaleList(app);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(listed(*list, merged));
+    ASSERT_TRUE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(merged));
+
+    auto selection = std::make_shared<PVControllerMultiSelect>(master);
+    navigator.push(ui::Pane::detail, selection, false);
+    processFor(0.3);
+    auto info = std::make_shared<platform::DictionaryBox>();
+    info->set(u"idPdV", platform::box(merged));
+    AppContext::current().notificationCenter().post(platform::Notification{PVRootView::kAddPdV, nullptr, info});
+    ASSERT_EQ(selection->keys(), (std::vector<std::u16string>{master, merged}));
+    selection->btnDeduplicarPressed();
+    ASSERT_TRUE(processUntil([&] { return !kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(merged); }, 60))
+        << "the merged point of sale's head is still on the device";
+    ASSERT_TRUE(processUntil([&] { return !app.window().alerts().visibleButtons().empty(); }, 30));
+    app.window().alerts().visibleButtons().front()->click();
+    processFor(0.5);
+    EXPECT_TRUE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(master)) << "the master stays";
+    EXPECT_TRUE(servedTexts(*backend, "PDV_HEAD", {{"PDV_KEY", "0000100004"}}, "PDV_KEY").empty())
+        << "the back end still serves the merged point of sale";
+    EXPECT_EQ(servedTexts(*backend, "PDV_HEAD", {{"PDV_KEY", "0000100003"}}, "PDV_KEY").size(), 1u);
+
+    synchronize(app);
+    EXPECT_FALSE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(merged)) << "the synchronisation brought it back";
+    list = openPointOfSaleList(app);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(listed(*list, merged));
+    EXPECT_TRUE(listed(*list, master));
+}
+
+}  // namespace
+}  // namespace typed_texts_end_to_end
+}  // namespace app
