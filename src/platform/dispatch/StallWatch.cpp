@@ -29,7 +29,7 @@ struct WatchState {
     double threshold = StallWatch::kThreshold.count();
     std::shared_ptr<Timer> beat;
     double lastBeat = 0;
-    int depth = 0;                  // open scopes
+    std::vector<TimedWork> open;    // the scopes being run, outermost first (seconds: their start)
     std::vector<TimedWork> worked;  // scopes ended since the last beat that took a good part of a stall
     int noteKind = 0;
     std::string noted;
@@ -53,6 +53,11 @@ std::string nameStretch(const WatchState& s, double length) {
     for (const auto& w : s.worked)
         if (w.seconds * 2 >= length)
             parts.push_back(w);
+    // A beat inside a scope (a timer that the scope's own drain runs) counts the scope's time so far.
+    const double at = now();
+    for (const auto& w : s.open)
+        if ((at - w.seconds) * 2 >= length)
+            parts.push_back({w.name, at - w.seconds, w.depth});
     std::stable_sort(parts.begin(), parts.end(),
                      [](const TimedWork& a, const TimedWork& b) { return a.depth < b.depth; });
     std::string what;
@@ -132,20 +137,21 @@ void StallWatch::note(NoteKind kind, std::string what) {
 StallWatch::Scope::Scope(std::string_view name) {
     if (!watching() || !MainQueue::isMainThread())
         return;
-    name_ = name;
-    started_ = now();
-    ++state().depth;
+    auto& open = state().open;
+    open.push_back({std::string(name), now(), static_cast<int>(open.size())});
+    open_ = true;
 }
 
 StallWatch::Scope::~Scope() {
-    if (started_ < 0)
-        return;
     auto& s = state();
-    --s.depth;
-    const double seconds = now() - started_;
+    if (!open_ || s.open.empty())
+        return;
+    TimedWork work = std::move(s.open.back());
+    s.open.pop_back();
+    work.seconds = now() - work.seconds;
     // Pieces shorter than half the threshold cannot name a stall (they took less than half of it).
-    if (watching() && seconds * 2 >= s.threshold)
-        s.worked.push_back({std::move(name_), seconds, s.depth});
+    if (watching() && work.seconds * 2 >= s.threshold)
+        s.worked.push_back(std::move(work));
 }
 
 }  // namespace platform

@@ -59,8 +59,7 @@ class StallWatch {
         Scope& operator=(const Scope&) = delete;
 
       private:
-        std::string name_;
-        double started_ = -1;
+        bool open_ = false;
     };
 };
 
