@@ -7,6 +7,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -52,11 +53,18 @@ QAbstractButton* visibleControl(PlayRun& run, const std::u16string& name) {
     return nullptr;
 }
 
+constexpr double kPatienceSeconds = 90;
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // One screen measured: `act` does what a finger does (it fails when the control is missing), then the step waits
 // until `shown` holds and the window has settled, and says the longest stall since the act.
 PlayStep measured(std::string screen, std::function<PlayResult(PlayRun&)> act, std::function<bool(PlayRun&)> shown) {
     struct Progress {
         bool acted = false;
+        double since = 0;
         play::Settle settled;
     };
     auto progress = std::make_shared<Progress>();
@@ -70,10 +78,17 @@ PlayStep measured(std::string screen, std::function<PlayResult(PlayRun&)> act, s
             if (auto r = act(run); r.status == PlayResult::Status::failed)
                 return r;
             progress->acted = true;
+            progress->since = secondsNow();
             return PlayResult::wait();
         }
-        if (!shown(run) || !progress->settled())
+        const bool isShown = shown(run);
+        if (!isShown || !progress->settled()) {
+            // Said before the player's limit, so that the line tells what was missing.
+            if (secondsNow() - progress->since > kPatienceSeconds)
+                return PlayResult::failed(isShown ? "the screen is shown but the window never settles"
+                                                  : "the screen did not show its reading");
             return PlayResult::wait();
+        }
         const auto longest = StallWatch::takeLongest();
         run.say(screen + (longest ? ": longest stall " + std::to_string(std::lround(longest->length.count() * 1000)) +
                                         " ms: " + longest->what
