@@ -1,7 +1,7 @@
 // The screens that read the most rows, over real KOLVA and CMKT package databases filled by a full synchronisation
 // from the scaled demo back end, as the application's first start fills them: opening the point-of-sale list, a
 // search keystroke, a point of sale's detail header, the agenda's week, the alert list of one priority, the action
-// list, one action's activation list and the distributor list. Each case is one screen from its creation until
+// list, one action's activation list, the dashboards of one point of sale and the distributor list. Each case is one screen from its creation until
 // its reading (off the main thread where the screen does it there) is shown, and each has to stay under a visible
 // pause (about 100 ms).
 //
@@ -30,6 +30,9 @@
 #include "app/activity/KolvaAgendaSource.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/dashboards/DSTBRootView.h"
+#include "app/dashboards/DashboardScreen.h"
+#include "app/dashboards/ProfitLossDashboards.h"
+#include "app/dashboards/SalesDashboards.h"
 #include "app/dashboards/DstrbStore.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
@@ -237,6 +240,35 @@ void BM_ActivationList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ActivationList)->Unit(benchmark::kMillisecond);
+
+// The dashboards of the demo's "Bar Sol" (0: the monthly sales, 1: the daily sales, 2: the profit and loss), from
+// their appearance until their reading is shown.
+void BM_Dashboard(benchmark::State& state) {
+    home();
+    const std::u16string barSol = u"0000100001";
+    for (auto _ : state) {
+        std::shared_ptr<app::DashboardScreen> dashboard;
+        switch (state.range(0)) {
+            case 0:
+                dashboard = std::make_shared<app::PDVInfoVentasViewController>(app::SalesPeriod::monthly, barSol);
+                break;
+            case 1:
+                dashboard = std::make_shared<app::PDVInfoVentasViewController>(app::SalesPeriod::daily, barSol);
+                break;
+            default:
+                dashboard = std::make_shared<app::ProfitLossDashboard>(false, barSol);
+                break;
+        }
+        dashboard->viewDidLoad();
+        dashboard->viewDidAppear();
+        runUntil([&] { return dashboard->generation() > 0 && !dashboard->loading(); });
+        for (int r = 0; r < dashboard->numberOfRows() && r < kRowsOnScreen; ++r)
+            benchmark::DoNotOptimize(dashboard->rowDrawing(r));
+        state.counters["rows"] = dashboard->numberOfRows();
+    }
+    (void)app::DashboardScreen::waitForReadings(60);
+}
+BENCHMARK(BM_Dashboard)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_DistributorList(benchmark::State& state) {
     home();

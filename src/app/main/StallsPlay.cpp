@@ -53,7 +53,8 @@ QAbstractButton* visibleControl(PlayRun& run, const std::u16string& name) {
     return nullptr;
 }
 
-constexpr double kPatienceSeconds = 90;
+// A stall is what the play measures, so it waits out long ones (the player's own limit comes later).
+constexpr double kPatienceSeconds = 600;
 
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -70,6 +71,7 @@ PlayStep measured(std::string screen, std::function<PlayResult(PlayRun&)> act, s
     auto progress = std::make_shared<Progress>();
     PlayStep s;
     s.name = screen;
+    s.limitSeconds = kPatienceSeconds + 60;
     s.poll = [screen, act = std::move(act), shown = std::move(shown), progress](PlayRun& run) {
         if (!progress->acted) {
             if (!StallWatch::watching())

@@ -29,7 +29,7 @@ struct WatchState {
     double threshold = StallWatch::kThreshold.count();
     std::shared_ptr<Timer> beat;
     double lastBeat = 0;
-    std::vector<TimedWork> open;    // the scopes being run, outermost first (seconds: their start)
+    std::vector<TimedWork> open;    // the scopes being run, outermost first (seconds: their start, or the last beat)
     std::vector<TimedWork> worked;  // scopes ended since the last beat that took a good part of a stall
     int noteKind = 0;
     std::string noted;
@@ -80,6 +80,9 @@ void onBeat() {
             s.sink(stall);
     }
     s.lastBeat = at;
+    // The scopes still open go on into the next stretch, which is named by their time in it only.
+    for (auto& w : s.open)
+        w.seconds = at;
     s.worked.clear();
     s.noteKind = 0;
     s.noted.clear();

@@ -58,6 +58,30 @@ TEST_F(StallWatchTest, TheNestedWorkThatTookTheTimeIsNamedInsideItsCaller) {
     EXPECT_GT(stalls.front().what.find("list layout"), stalls.front().what.find("drain")) << stalls.front().what;
 }
 
+// A beat inside a long piece of work (a wait that turns the loop) ends the stretch; what the work does after it
+// is a new stretch, which the old work's earlier time must not name.
+TEST_F(StallWatchTest, WorkThatSpansABeatNamesOnlyTheStretchItTook) {
+    MainQueue::async([] {
+        const StallWatch::Scope outer("first drain");
+        std::this_thread::sleep_for(300ms);
+        MainQueue::runFor(StallWatch::kBeat * 5);  // the beats come in here
+        // Runs once this work is over.
+        MainQueue::async([] { std::this_thread::sleep_for(300ms); }, "second task");
+    });
+    for (int i = 0; i < 50 && stalls.size() < 2; ++i)
+        runBeats();
+    ASSERT_GE(stalls.size(), 2u);
+    EXPECT_NE(stalls.front().what.find("first drain"), std::string::npos) << stalls.front().what;
+    bool secondSeen = false;
+    for (const auto& s : stalls) {
+        if (s.what.find("second task") == std::string::npos)
+            continue;
+        secondSeen = true;
+        EXPECT_EQ(s.what.find("first drain"), std::string::npos) << s.what;
+    }
+    EXPECT_TRUE(secondSeen);
+}
+
 TEST_F(StallWatchTest, TheNotedInputNamesAStallThatNoWorkNamed) {
     MainQueue::async([] {
         StallWatch::note(StallWatch::NoteKind::delivered, "a timer");
