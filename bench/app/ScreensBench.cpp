@@ -75,9 +75,13 @@ class SynchronisedHome {
             path_ = temporary_->path();
         }
         const app::PackageLinks links = app::realPackageLinks();
-        for (app::PackageLink* link : {links.kolva, links.cmkt})
+        bool stored = fs::exists(path_ / kSyncedMark);
+        for (app::PackageLink* link : {links.kolva, links.cmkt}) {
             link->configureConnection();
-        if (!fs::exists(path_ / kSyncedMark))
+            // A kept one is opened and its classes bound, as the application's later starts do.
+            stored = stored && link->databaseExists() && !link->readProblem();
+        }
+        if (!stored)
             fill(links);
         std::fprintf(stderr, "home at scale %d: %s\n", scale_, path_.c_str());
     }
@@ -102,6 +106,8 @@ class SynchronisedHome {
         sync.port = backend.syncPort();
         sync.protocol = u"http";
         for (app::PackageLink* link : {links.kolva, links.cmkt}) {
+            if (link->databaseExists())
+                link->deleteDatabase();  // one a run cut short left
             link->createDatabase();
             link->configureSynchronization(sync);
             link->synchronize(std::nullopt);
