@@ -38,10 +38,12 @@
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvStore.h"
 #include "app/shell/PackageLink.h"
+#include "app/shell/ShellConstants.h"
 #include "objectlayer/trace/TraceTestSupport.h"  // tests/: a private application home
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/text/Utf.h"
+#include "platform/time/TimeZone.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoScale.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -64,6 +66,9 @@ int benchScale() {
 class SynchronisedHome {
   public:
     SynchronisedHome() : scale_(benchScale()) {
+        // The application's one zone for every day and time it stores and shows.
+        if (const auto zone = platform::TimeZone::named(app::constants::kBusinessZone))
+            platform::TimeZone::setCurrent(*zone);
         if (const char* kept = std::getenv("KOLVAET_BENCH_HOME")) {
             path_ = fs::path(kept) / ("scale-" + std::to_string(scale_));
             fs::create_directories(path_);
