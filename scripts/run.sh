@@ -4,7 +4,7 @@
 # its day from --today YYYY-MM-DD or KOLVAET_DEMO_TODAY, default today, and that day is the application's too),
 # whose settings are imported into the application home (KOLVAET_HOME; default a new temporary folder) with
 # `kolvaet-app --import-settings`, then kolvaet-app there (its options: --settings, --quit-after SECONDS,
-# --variant MODE/ROLE, --play NAME). With KOLVAET_HOME given, the back end
+# --variant MODE/ROLE, --play NAME, --stall-log FILE). With KOLVAET_HOME given, the back end
 # keeps its folder, its state and its ports in that home, so a later run meets the same server (a kept port that
 # another program took is replaced, with a warning); KOLVAET_DEMO_STATE names another state file. --scale N
 # gives the back end N times the demo set's points of sale with their children, activities, alerts and figures
@@ -38,6 +38,7 @@ The application's options:
   --quit-after SECONDS   quits by itself after that many seconds
   --variant MODE/ROLE    the edition and role (ZOLT/GC, ZOLT/GA, VOQ/GC, VOQ/GA)
   --play NAME            runs a sequence of taps (kolvaet-app --help lists them)
+  --stall-log FILE       appends the main thread's stalls over 0.1 s to FILE
 --sql opens the SQL shell on a demo database (kolvaet-sql --help lists its options); --demo tours the engine.
 EOF
 }
@@ -62,7 +63,7 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
         [[ $# -ge 2 ]] || { echo "run.sh: --today needs a day YYYY-MM-DD" >&2; exit 2; }
         today=$2; shift 2 ;;
       --today=*) today=${1#*=}; shift ;;
-      --variant|--quit-after|--play)
+      --variant|--quit-after|--play|--stall-log)
         [[ $# -ge 2 ]] || { echo "run.sh: $1 needs a value (--help lists the options)" >&2; exit 2; }
         app_args+=("$1" "$2"); shift 2 ;;
       --settings) app_args+=("$1"); shift ;;

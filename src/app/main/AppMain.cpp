@@ -9,9 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -97,8 +100,12 @@ std::string usage() {
     for (const auto& n : PlaySequences::names())
         names += (names.empty() ? "" : ", ") + n;
     return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS] [--variant MODE/ROLE]\n"
-           "                   [--today YYYY-MM-DD] [--play NAME] [--help] [--version]   (sequences: " +
-           names + ")\n";
+           "                   [--today YYYY-MM-DD] [--play NAME] [--stall-log FILE] [--help] [--version]\n"
+           "                   (sequences: " +
+           names +
+           ")\n"
+           "  --stall-log FILE   appends to FILE every stretch over 0.1 s in which the main thread handled no event,\n"
+           "                     with its length and what ran\n";
 }
 
 namespace {
@@ -188,6 +195,12 @@ AppOptions parseArguments(int argc, char** argv) {
                 return o;
             }
             o.play = name;
+        } else if (arg == "--stall-log") {
+            if (i + 1 >= argc) {
+                o.error = "--stall-log needs a file";
+                return o;
+            }
+            o.stallLog = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--version") {
@@ -300,6 +313,15 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     shellqt::registerWebViews();
 #endif
     bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+    if (options_.stallLog) {
+        auto log = std::make_shared<std::ofstream>(*options_.stallLog, std::ios::app);
+        const auto started = std::chrono::steady_clock::now();
+        bridge_->watchStalls([log, started](const platform::StallWatch::Stall& stall) {
+            const std::chrono::duration<double> at = std::chrono::steady_clock::now() - started;
+            *log << std::fixed << std::setprecision(3) << at.count() << " s: stall "
+                 << std::lround(stall.length.count() * 1000) << " ms: " << stall.what << std::endl;
+        });
+    }
     window_ = std::make_unique<ui::qt::AppWindow>();
     // Every conversion of a stored day or time (the object layer's, the screens', the formatters') takes the
     // process's zone: one zone for all of them, the business's, so that a machine set elsewhere shows and stores
@@ -619,6 +641,10 @@ int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>&
     }
     if (options.importFile) {
         return importSettings(*options.importFile, std::cout, std::cerr);
+    }
+    if (options.stallLog && !std::ofstream(*options.stallLog, std::ios::app)) {
+        std::cerr << "kolvaet-app: the stall log " << options.stallLog->string() << " cannot be written\n";
+        return 2;
     }
     const auto claim = claimHome(std::cerr);
     if (!claim)

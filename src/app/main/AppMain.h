@@ -15,6 +15,9 @@
 //   --play NAME                          once the start-up is over, plays the named sequence of steps over the
 //                                        screens, writes its pictures under the home ("screens/") and ends with
 //                                        status 0 when every step passed (PlaySequences.h)
+//   --stall-log FILE                     watches the main thread: every stretch over 0.1 s in which it handled
+//                                        no event is appended to FILE as a line with its length and the work or
+//                                        input that took it (StallWatch.h)
 #pragma once
 
 #include <QtCore/QPointer>
@@ -63,6 +66,8 @@ struct AppOptions {
     std::optional<BuildVariant::Choice> variant;
     // The sequence that --play names (a known one).
     std::optional<std::string> play;
+    // The file of --stall-log.
+    std::optional<std::filesystem::path> stallLog;
     // The day of --today (year, month and day; a real day): the application's clock shows that date and the
     // machine's time of day.
     struct Day {
@@ -106,6 +111,7 @@ class KolvaetApp {
     void showSplitView();
 
     ui::qt::AppWindow& window() { return *window_; }
+    ui::qt::MainLoopBridge& bridge() { return *bridge_; }
     const std::shared_ptr<InitializingView>& startScreen() const { return startScreen_; }
     // The application delegate of the middleware start-up; null in the timed mode and with --settings.
     BALMORID_NONAMEAppDelegate* delegate() const { return delegate_.get(); }

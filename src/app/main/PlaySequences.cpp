@@ -64,6 +64,7 @@ Registry& registry() {
         built.add("closing", [] { return closingPlay(); });
         built.add("closing-ga", [] { return closingQuotaPlay(); });
         built.add("commterms", [] { return commTermsPlay(); });
+        built.add("stalls", [] { return stallsPlay(); });
         return built;
     }();
     return r;

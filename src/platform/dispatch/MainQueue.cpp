@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/dispatch/StallWatch.h"
+
 namespace platform {
 namespace {
 
@@ -41,6 +43,13 @@ std::shared_ptr<RunLoop> MainQueue::loop() {
 
 void MainQueue::async(Task task) {
     loop()->post(std::move(task));
+}
+
+void MainQueue::async(Task task, std::string name) {
+    loop()->post([task = std::move(task), name = std::move(name)] {
+        const StallWatch::Scope scope(name);
+        task();
+    });
 }
 
 std::shared_ptr<Timer> MainQueue::asyncAfter(Interval delay, Task task) {

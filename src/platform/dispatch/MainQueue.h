@@ -25,6 +25,8 @@ class MainQueue {
 
     // Queues the task on the main queue; it runs on the main thread in posting order. Any thread.
     static void async(Task task);
+    // The same for a task with a name, by which a stall it causes is reported (StallWatch.h).
+    static void async(Task task, std::string name);
     // Runs the task on the main thread once the delay has passed (a one-shot timer on the main queue; cancel
     // the returned timer to drop it). Any thread.
     static std::shared_ptr<Timer> asyncAfter(Interval delay, Task task);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <string>
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/StallWatch.h"
 
 namespace platform {
 
@@ -94,6 +97,14 @@ void NotificationCenter::post(const Notification& notification) {
                 targets.push_back(r);
             }
         }
+    }
+    // Its observers' work is named after it when the main thread is watched for stalls.
+    std::optional<StallWatch::Scope> named;
+    if (!targets.empty() && StallWatch::watching()) {
+        std::string label = "notification \"";
+        for (const char16_t c : notification.name)
+            label += c < 0x80 ? static_cast<char>(c) : '?';
+        named.emplace(label + "\"");
     }
     for (const auto& r : targets) {
         if (r->active) {

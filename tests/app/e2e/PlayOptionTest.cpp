@@ -1,6 +1,7 @@
 // kolvaet-app --play NAME: the option names a sequence of the registry; later screens add their own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ TEST(PlayOption, NamesAKnownSequence) {
         EXPECT_EQ(options.play, c.play);
     }
     EXPECT_NE(usage().find("pdv-list"), std::string::npos) << usage();
+}
+
+TEST(PlayOption, TheStallLogNamesAFile) {
+    EXPECT_EQ(parse({"--play", "stalls", "--stall-log", "stalls.log"}).stallLog, std::filesystem::path("stalls.log"));
+    EXPECT_EQ(parse({"--play", "stalls"}).stallLog, std::nullopt);
+    EXPECT_EQ(parse({"--stall-log"}).error, "--stall-log needs a file");
+    EXPECT_NE(usage().find("--stall-log FILE"), std::string::npos) << usage();
 }
 
 TEST(PlayOption, ASequenceAddedLaterIsPlayable) {

@@ -6,6 +6,11 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QWidget>
 
 #include <atomic>
 #include <chrono>
@@ -61,7 +66,10 @@ class MainLoopBridge::Driver final : public QObject, public platform::MainLoopDr
     }
 
     void drain() {
-        platform::MainQueue::runUntilIdle();
+        {
+            const platform::StallWatch::Scope scope("main-queue tasks");
+            platform::MainQueue::runUntilIdle();
+        }
         const auto next = platform::MainQueue::nextTimerDeadline();
         if (!next) {
             timer_.stop();
@@ -76,12 +84,78 @@ class MainLoopBridge::Driver final : public QObject, public platform::MainLoopDr
     QTimer sliceTimer_;
 };
 
+// Names the input events that begin a stretch of main-thread work for the stall watch. It only reads.
+class MainLoopBridge::EventNamer final : public QObject {
+  public:
+    EventNamer() { QCoreApplication::instance()->installEventFilter(this); }
+    ~EventNamer() override {
+        if (auto* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* receiver, QEvent* e) override {
+        const char* action = inputAction(e->type());
+        if (action && platform::StallWatch::wantsNote(platform::StallWatch::NoteKind::input)) {
+            std::string what = action;
+            if (e->type() == QEvent::KeyPress)
+                what += " \"" + static_cast<QKeyEvent*>(e)->text().toStdString() + "\"";
+            platform::StallWatch::note(platform::StallWatch::NoteKind::input, what + " on " + describe(receiver));
+        }
+        return false;
+    }
+
+  private:
+    static const char* inputAction(QEvent::Type type) {
+        switch (type) {
+            case QEvent::MouseButtonPress:
+                return "the press";
+            case QEvent::MouseButtonRelease:
+                return "the click";
+            case QEvent::KeyPress:
+                return "the key";
+            case QEvent::Wheel:
+                return "the wheel";
+            default:
+                return nullptr;
+        }
+    }
+
+    // "QPushButton \"Mis Clientes\"": the class and what a person reads on the control (or its accessible name).
+    static std::string describe(QObject* receiver) {
+        std::string text = receiver->metaObject()->className();
+        QString label;
+        if (auto* button = qobject_cast<QAbstractButton*>(receiver))
+            label = button->text();
+        else if (auto* shown = qobject_cast<QLabel*>(receiver))
+            label = shown->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(receiver))
+            label = edit->placeholderText();
+        if (auto* widget = qobject_cast<QWidget*>(receiver); widget && label.isEmpty())
+            label = widget->accessibleName();
+        if (label.isEmpty())
+            label = receiver->objectName();
+        if (!label.isEmpty())
+            text += " \"" + label.toStdString() + "\"";
+        return text;
+    }
+};
+
 MainLoopBridge::MainLoopBridge() : driver_(std::make_shared<Driver>()) {
     platform::MainQueue::installDriver(driver_);
 }
 
 MainLoopBridge::~MainLoopBridge() {
+    if (namer_) {
+        platform::StallWatch::stop();
+        namer_.reset();
+    }
     platform::MainQueue::installDriver(nullptr);
+}
+
+void MainLoopBridge::watchStalls(platform::StallWatch::Sink sink, platform::Interval threshold) {
+    if (!namer_)
+        namer_ = std::make_unique<EventNamer>();
+    platform::StallWatch::start(std::move(sink), threshold);
 }
 
 }  // namespace ui::qt

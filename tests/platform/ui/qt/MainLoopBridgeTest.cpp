@@ -5,8 +5,14 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "QtTestApp.h"
 #include "platform/dispatch/MainQueue.h"
@@ -87,6 +93,27 @@ TEST_F(MainLoopBridgeTest, WithoutTheBridgeTheQueueWaitsForItsPump) {
     EXPECT_FALSE(ran);  // nothing drains the queue but its pump
     platform::MainQueue::runUntilIdle();
     EXPECT_TRUE(ran);
+}
+
+// The stall watch through the bridge: what a person did names the stall it caused, and so does a named task.
+TEST_F(MainLoopBridgeTest, AClickThatBlocksTheMainThreadIsReportedWithTheControlsText) {
+    std::vector<platform::StallWatch::Stall> stalls;
+    MainLoopBridge bridge;
+    bridge.watchStalls([&](const platform::StallWatch::Stall& s) { stalls.push_back(s); });
+    QPushButton button(QStringLiteral("Mis Clientes"));
+    button.resize(200, 40);
+    button.show();
+    QObject::connect(&button, &QPushButton::clicked, [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_TRUE(testing::processUntil([&] { return !stalls.empty(); }));
+    EXPECT_GE(stalls.front().length.count(), 0.3 - platform::StallWatch::kBeat.count());
+    EXPECT_NE(stalls.front().what.find("QPushButton \"Mis Clientes\""), std::string::npos) << stalls.front().what;
+
+    stalls.clear();
+    platform::MainQueue::async([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }, "week layout");
+    ASSERT_TRUE(testing::processUntil([&] { return !stalls.empty(); }));
+    EXPECT_NE(stalls.front().what.find("main-queue tasks ("), std::string::npos) << stalls.front().what;
+    EXPECT_NE(stalls.front().what.find("week layout ("), std::string::npos) << stalls.front().what;
 }
 
 }  // namespace

@@ -1,0 +1,296 @@
+// The screens that read the most rows, over real KOLVA and CMKT package databases filled by a full synchronisation
+// from the scaled demo back end, as the application's first start fills them: opening the point-of-sale list, a
+// search keystroke, a point of sale's detail header, the agenda's week, the alert list of one priority, the action
+// list, one action's activation list, the dashboards of one point of sale and the distributor list. Each case is one screen from its creation until
+// its reading (off the main thread where the screen does it there) is shown, and each has to stay under a visible
+// pause (about 100 ms).
+//
+// KOLVAET_BENCH_SCALE (default 10) is the back end's --scale; the demo's field size is 250 (over 10,000 points of
+// sale). KOLVAET_BENCH_HOME names a folder that keeps the synchronised home between runs (one sub-folder per
+// scale); without it the home is a temporary one, made once per run.
+//
+// Run in the release build: build/release/bench/app/app_screens_bench.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/actions/AlertData.h"
+#include "app/actions/AlertLists.h"
+#include "app/actions/XoAEstado.h"
+#include "app/actions/XoAccionData.h"
+#include "app/actions/XoAccionDetalle.h"
+#include "app/actions/XoAccionPrincipal.h"
+#include "app/activity/KolvaAgendaSource.h"
+#include "app/activity/XoWeekCalendar.h"
+#include "app/dashboards/DSTBRootView.h"
+#include "app/dashboards/DashboardScreen.h"
+#include "app/dashboards/ProfitLossDashboards.h"
+#include "app/dashboards/SalesDashboards.h"
+#include "app/dashboards/DstrbStore.h"
+#include "app/pdv/PVController.h"
+#include "app/pdv/PVRootView.h"
+#include "app/pdv/PdvStore.h"
+#include "app/shell/PackageLink.h"
+#include "app/shell/ShellConstants.h"
+#include "objectlayer/trace/TraceTestSupport.h"  // tests/: a private application home
+#include "platform/dispatch/MainQueue.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/text/Utf.h"
+#include "platform/time/TimeZone.h"
+#include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoScale.h"
+#include "support/demobackend/DemoTestOptions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRowsOnScreen = 7;  // 100-point rows in the master pane
+constexpr char kSyncedMark[] = "synchronised";
+
+int benchScale() {
+    const char* text = std::getenv("KOLVAET_BENCH_SCALE");
+    const int scale = text ? std::atoi(text) : 10;
+    return scale > 0 ? scale : 10;
+}
+
+// The synchronised home: kept under KOLVAET_BENCH_HOME when it is given (a second run reuses it), else a temporary
+// one. The back end runs only while it fills the home.
+class SynchronisedHome {
+  public:
+    SynchronisedHome() : scale_(benchScale()) {
+        // The application's one zone for every day and time it stores and shows.
+        if (const auto zone = platform::TimeZone::named(app::constants::kBusinessZone))
+            platform::TimeZone::setCurrent(*zone);
+        if (const char* kept = std::getenv("KOLVAET_BENCH_HOME")) {
+            path_ = fs::path(kept) / ("scale-" + std::to_string(scale_));
+            fs::create_directories(path_);
+            ::setenv("KOLVAET_HOME", path_.c_str(), 1);
+            platform::ApplicationHome::reset();
+            platform::ApplicationHome::ensureCreated();
+        } else {
+            temporary_ = std::make_unique<objectlayer::testing::TempHome>();
+            path_ = temporary_->path();
+        }
+        const app::PackageLinks links = app::realPackageLinks();
+        bool stored = fs::exists(path_ / kSyncedMark);
+        for (app::PackageLink* link : {links.kolva, links.cmkt}) {
+            link->configureConnection();
+            // A kept one is opened and its classes bound, as the application's later starts do.
+            stored = stored && link->databaseExists() && !link->readProblem();
+        }
+        if (!stored)
+            fill(links);
+        std::fprintf(stderr, "home at scale %d: %s\n", scale_, path_.c_str());
+    }
+    ~SynchronisedHome() {
+        const app::PackageLinks links = app::realPackageLinks();
+        links.kolva->closeConnections();
+        links.cmkt->closeConnections();
+    }
+    SynchronisedHome(const SynchronisedHome&) = delete;
+    SynchronisedHome& operator=(const SynchronisedHome&) = delete;
+
+  private:
+    void fill(const app::PackageLinks& links) {
+        auto options = demobackend::demoTestOptions(path_ / "backend");
+        options.e2ee = false;
+        options.scale = scale_;
+        demobackend::DemoBackend backend(options);
+        app::SyncProfileValues sync;
+        sync.user = u"JGARCIA";
+        sync.password = u"demo-clave";
+        sync.serverName = u"127.0.0.1";
+        sync.port = backend.syncPort();
+        sync.protocol = u"http";
+        for (app::PackageLink* link : {links.kolva, links.cmkt}) {
+            if (link->databaseExists())
+                link->deleteDatabase();  // one a run cut short left
+            link->createDatabase();
+            link->configureSynchronization(sync);
+            link->synchronize(std::nullopt);
+        }
+        if (!backend.syncServer().refusals().empty()) {
+            std::fprintf(stderr, "the synchronisation was refused: %s\n",
+                         backend.syncServer().refusals().front().c_str());
+            std::exit(1);
+        }
+        std::ofstream(path_ / kSyncedMark) << scale_ << "\n";
+    }
+
+    int scale_;
+    fs::path path_;
+    std::unique_ptr<objectlayer::testing::TempHome> temporary_;
+};
+
+SynchronisedHome& home() {
+    static SynchronisedHome made;
+    return made;
+}
+
+void runUntil(const std::function<bool()>& done) {
+    while (!done())
+        platform::MainQueue::runFor(platform::Interval(0.0005));
+}
+
+template <class Table>
+void firstScreenful(const Table& table) {
+    int built = 0;
+    for (int s = 0; s < table.numberOfSections() && built < kRowsOnScreen; ++s)
+        for (int r = 0; r < table.numberOfRows(s) && built < kRowsOnScreen; ++r, ++built)
+            benchmark::DoNotOptimize(table.cell({s, r}));
+}
+
+std::shared_ptr<app::PVRootView> openPdvList() {
+    auto list = std::make_shared<app::PVRootView>(app::MenuScreenRequest{}, app::makeKolvaPdvStore());
+    list->viewDidLoad();
+    runUntil([&] { return !list->busy(); });
+    firstScreenful(*list);
+    return list;
+}
+
+void BM_PdvList(benchmark::State& state) {
+    home();
+    for (auto _ : state) {
+        auto list = openPdvList();
+        state.counters["rows"] = static_cast<double>(list->dataSource().size());
+    }
+}
+BENCHMARK(BM_PdvList)->Unit(benchmark::kMillisecond);
+
+// The first keystroke of a search ("s"), the one that narrows the most rows.
+void BM_PdvSearchKeystroke(benchmark::State& state) {
+    home();
+    auto list = openPdvList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->textChanged(app::PVRootView::kSearchField, u"");
+        runUntil([&] { return !list->busy(); });
+        state.ResumeTiming();
+        list->textChanged(app::PVRootView::kSearchField, u"s");
+        runUntil([&] { return !list->busy(); });
+        firstScreenful(*list);
+    }
+    state.counters["found"] = static_cast<double>(list->rows().size());
+}
+BENCHMARK(BM_PdvSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The detail of the list's first point of sale: its container and the header it reads.
+void BM_PdvDetail(benchmark::State& state) {
+    home();
+    const auto list = openPdvList();
+    if (list->dataSource().empty()) {
+        state.SkipWithError("no point of sale");
+        return;
+    }
+    const std::u16string key = list->dataSource().front().key;
+    for (auto _ : state) {
+        auto detail = std::make_shared<app::PVController>(false, key);
+        detail->viewDidLoad();
+        runUntil([&] { return detail->headerController() != nullptr; });
+    }
+}
+BENCHMARK(BM_PdvDetail)->Unit(benchmark::kMillisecond);
+
+void BM_AgendaWeek(benchmark::State& state) {
+    home();
+    const auto source = app::makeKolvaAgendaSource();
+    for (auto _ : state) {
+        auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, source);
+        agenda->viewDidLoad();
+        runUntil([&] { return !agenda->building(); });
+        state.counters["blocks"] = static_cast<double>(agenda->blocks().size());
+    }
+}
+BENCHMARK(BM_AgendaWeek)->Unit(benchmark::kMillisecond);
+
+// The critical alerts ("1"), read and listed as the overview's header opens them.
+void BM_AlertListOfOnePriority(benchmark::State& state) {
+    home();
+    const auto data = app::packageAlertData();
+    for (auto _ : state) {
+        auto list = std::make_shared<app::XoAlertExpandList>(data->byPriority(u"1"), data);
+        list->viewDidLoad();
+        firstScreenful(*list);
+        state.counters["rows"] = list->numberOfSections() ? list->numberOfRows(0) : 0;
+    }
+}
+BENCHMARK(BM_AlertListOfOnePriority)->Unit(benchmark::kMillisecond);
+
+void BM_ActionList(benchmark::State& state) {
+    home();
+    for (auto _ : state) {
+        auto list = std::make_shared<app::XoAccionPrincipal>(std::make_shared<app::XoAccionDetalle>());
+        list->viewDidLoad();
+        list->viewWillAppear();
+        runUntil([&] { return !list->estaCalculando(); });
+        state.counters["actions"] = static_cast<double>(list->acciones().size());
+    }
+}
+BENCHMARK(BM_ActionList)->Unit(benchmark::kMillisecond);
+
+// The activations of the demo action that the scaled data activates at every copied point of sale.
+void BM_ActivationList(benchmark::State& state) {
+    home();
+    const auto data = app::packageActionData();
+    const auto detail = std::make_shared<app::XoAccionDetalle>(data);
+    detail->mostrarDetalleAccion(platform::u16(demobackend::kScaledActivationsAction));
+    for (auto _ : state) {
+        auto states = std::make_shared<app::XoAEstado>(detail, data);
+        states->viewDidLoad();
+        runUntil([&] { return !states->busy(); });
+        firstScreenful(*states->contenedor());
+        state.counters["rows"] = static_cast<double>(states->contenedor()->listadoActivaciones().size());
+    }
+}
+BENCHMARK(BM_ActivationList)->Unit(benchmark::kMillisecond);
+
+// The dashboards of the demo's "Bar Sol" (0: the monthly sales, 1: the daily sales, 2: the profit and loss), from
+// their appearance until their reading is shown.
+void BM_Dashboard(benchmark::State& state) {
+    home();
+    const std::u16string barSol = u"0000100001";
+    for (auto _ : state) {
+        std::shared_ptr<app::DashboardScreen> dashboard;
+        switch (state.range(0)) {
+            case 0:
+                dashboard = std::make_shared<app::PDVInfoVentasViewController>(app::SalesPeriod::monthly, barSol);
+                break;
+            case 1:
+                dashboard = std::make_shared<app::PDVInfoVentasViewController>(app::SalesPeriod::daily, barSol);
+                break;
+            default:
+                dashboard = std::make_shared<app::ProfitLossDashboard>(false, barSol);
+                break;
+        }
+        dashboard->viewDidLoad();
+        dashboard->viewDidAppear();
+        runUntil([&] { return dashboard->generation() > 0 && !dashboard->loading(); });
+        for (int r = 0; r < dashboard->numberOfRows() && r < kRowsOnScreen; ++r)
+            benchmark::DoNotOptimize(dashboard->rowDrawing(r));
+        state.counters["rows"] = dashboard->numberOfRows();
+    }
+    (void)app::DashboardScreen::waitForReadings(60);
+}
+BENCHMARK(BM_Dashboard)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_DistributorList(benchmark::State& state) {
+    home();
+    for (auto _ : state) {
+        auto list = std::make_shared<app::DSTBRootView>(app::MenuScreenRequest{}, app::makeKolvaDstrbStore());
+        list->viewDidLoad();
+        runUntil([&] { return !list->busy(); });
+        firstScreenful(*list);
+        state.counters["rows"] = static_cast<double>(list->dataSource().size());
+    }
+}
+BENCHMARK(BM_DistributorList)->Unit(benchmark::kMillisecond);
+
+}  // namespace

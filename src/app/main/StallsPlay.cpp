@@ -1,0 +1,177 @@
+// The "stalls" sequence: the screens that read the most rows opened by clicks, each followed by the longest stall
+// of the main thread while it opened (StallWatch.h; the play starts the watch when --stall-log did not): "Mi
+// Agenda" (its week, then "Terminado"), "Mis Clientes", a keystroke in its search field, the first point of sale's
+// detail, then "Mis Acciones" and "Mis Distribuidores" from the menu. Meant to run over a home synchronised from
+// a scaled demo back end (kolvaet-demo-server --scale 250). Each screen says
+// "SCREEN: longest stall N ms: WHAT" or "SCREEN: no stall over 100 ms".
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/actions/XoAccionPrincipal.h"
+#include "app/activity/XoWeekCalendar.h"
+#include "app/activity/qt/AgendaViews.h"
+#include "app/dashboards/DSTBRootView.h"
+#include "app/main/AppMain.h"
+#include "app/main/PdvPlaySteps.h"
+#include "app/main/PlaySequences.h"
+#include "app/pdv/PVController.h"
+#include "app/pdv/PVRootView.h"
+#include "app/pdv/qt/PdvViews.h"
+#include "platform/dispatch/StallWatch.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
+
+namespace app {
+
+namespace {
+
+using platform::StallWatch;
+using play::navigatorOf;
+using play::top;
+using play::widgetOf;
+
+// What the steps share: the screens found so far.
+struct StallsPlayState {
+    std::shared_ptr<XoWeekCalendar> agenda;
+    std::shared_ptr<PVRootView> list;
+};
+
+// A visible button of the window whose text or accessible name is `name`, as a person finds it.
+QAbstractButton* visibleControl(PlayRun& run, const std::u16string& name) {
+    const QString wanted = QString::fromStdU16String(name);
+    QWidget& window = run.app().window();
+    for (auto* b : window.findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(&window) && b->isEnabled() && (b->text() == wanted || b->accessibleName() == wanted))
+            return b;
+    return nullptr;
+}
+
+// A stall is what the play measures, so it waits out long ones (the player's own limit comes later).
+constexpr double kPatienceSeconds = 600;
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One screen measured: `act` does what a finger does (it fails when the control is missing), then the step waits
+// until `shown` holds and the window has settled, and says the longest stall since the act.
+PlayStep measured(std::string screen, std::function<PlayResult(PlayRun&)> act, std::function<bool(PlayRun&)> shown) {
+    struct Progress {
+        bool acted = false;
+        double since = 0;
+        play::Settle settled;
+    };
+    auto progress = std::make_shared<Progress>();
+    PlayStep s;
+    s.name = screen;
+    s.limitSeconds = kPatienceSeconds + 60;
+    s.poll = [screen, act = std::move(act), shown = std::move(shown), progress](PlayRun& run) {
+        if (!progress->acted) {
+            if (!StallWatch::watching())
+                run.app().bridge().watchStalls({});
+            (void)StallWatch::takeLongest();  // what came before is another screen's
+            if (auto r = act(run); r.status == PlayResult::Status::failed)
+                return r;
+            progress->acted = true;
+            progress->since = secondsNow();
+            return PlayResult::wait();
+        }
+        const bool isShown = shown(run);
+        if (!isShown || !progress->settled()) {
+            // Said before the player's limit, so that the line tells what was missing.
+            if (secondsNow() - progress->since > kPatienceSeconds)
+                return PlayResult::failed(isShown ? "the screen is shown but the window never settles"
+                                                  : "the screen did not show its reading");
+            return PlayResult::wait();
+        }
+        const auto longest = StallWatch::takeLongest();
+        run.say(screen + (longest ? ": longest stall " + std::to_string(std::lround(longest->length.count() * 1000)) +
+                                        " ms: " + longest->what
+                                  : std::string(": no stall over 100 ms")));
+        return PlayResult::done();
+    };
+    return s;
+}
+
+std::function<PlayResult(PlayRun&)> click(std::u16string control, std::string where) {
+    return [control = std::move(control), where = std::move(where)](PlayRun& run) {
+        auto* button = visibleControl(run, control);
+        if (!button)
+            return PlayResult::failed("no visible control \"" + platform::u8(control) + "\" " + where);
+        button->click();
+        return PlayResult::done();
+    };
+}
+
+}  // namespace
+
+std::vector<PlayStep> stallsPlay() {
+    auto state = std::make_shared<StallsPlayState>();
+    std::vector<PlayStep> steps;
+
+    steps.push_back(measured("\"Mi Agenda\" (its week)", click(u"Mi Agenda", "on the menu"), [state](PlayRun& run) {
+        for (const auto& m : navigatorOf(run).modals())
+            if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                state->agenda = a;
+        return state->agenda && !state->agenda->building();
+    }));
+    steps.push_back({"closing the agenda", [state](PlayRun& run) {
+                         auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, state->agenda);
+                         if (!view)
+                             return PlayResult::failed("the agenda has no widget");
+                         view->closeButton()->click();  // "Terminado"
+                         state->agenda.reset();
+                         return PlayResult::done();
+                     }});
+
+    steps.push_back(measured("\"Mis Clientes\"", click(u"Mis Clientes", "on the menu"), [state](PlayRun& run) {
+        state->list = top<PVRootView>(run, ui::Pane::master);
+        return state->list && !state->list->busy() && navigatorOf(run).modals().empty();
+    }));
+
+    steps.push_back(measured(
+        "a search keystroke",
+        [state](PlayRun& run) {
+            auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
+            if (!view || !view->table()->searchField())
+                return PlayResult::failed("the list has no search field");
+            play::typeKey(view->table()->searchField()->lineEdit(), 's');
+            return PlayResult::done();
+        },
+        [state](PlayRun&) { return state->list->searchText() == u"s" && !state->list->busy(); }));
+
+    steps.push_back(measured(
+        "a point of sale's detail",
+        [state](PlayRun& run) {
+            auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
+            if (!view || !play::clickRow(view->table(), {0, 0}))
+                return PlayResult::failed("the list shows no row to tap");
+            return PlayResult::done();
+        },
+        [](PlayRun& run) {
+            const auto container = top<PVController>(run, ui::Pane::detail);
+            return container && container->headerController();
+        }));
+
+    steps.push_back(measured("\"Mis Acciones\"", click(u"Mis Acciones", "to open the actions from the menu"),
+                             [](PlayRun& run) {
+                                 const auto list = top<XoAccionPrincipal>(run, ui::Pane::master);
+                                 return list && !list->estaCalculando();
+                             }));
+
+    steps.push_back(measured("\"Mis Distribuidores\"",
+                             click(u"Mis Distribuidores", "to open the distributors from the menu"), [](PlayRun& run) {
+                                 const auto list = top<DSTBRootView>(run, ui::Pane::master);
+                                 return list && !list->busy();
+                             }));
+    return steps;
+}
+
+}  // namespace app
