@@ -137,7 +137,9 @@ void TimeZoneEndToEnd::roundTrip(const char* zone, testsupport::SyncDate today, 
     agenda->close();
 
     // The detail's day and time.
-    auto detail = std::make_shared<XoActivityDetail>(DetailRequest{kVisit}, kolvaActivityDetailStore());
+    DetailRequest request;
+    request.id = kVisit;
+    auto detail = std::make_shared<XoActivityDetail>(std::move(request), kolvaActivityDetailStore());
     detail->viewDidLoad();
     const std::u16string expected = std::u16string(wednesday) + u" a las " + droppedAt;
     std::u16string shown;
