@@ -254,15 +254,14 @@ class Derivation {
     // sums of the source rows with its "by" values from January of its month's year to its month; months before the
     // first generated one are taken as the mean of those there are. Both: "add" lists the amounts summed,
     // "variations" {VARIATION: AMOUNT} the percent changes over the previous year, recomputed from the rows' previous
-    // amounts, "perUnit" {RATE: AMOUNT} the rates per unit, recomputed from the rows' units. "keep": target rows
-    // without source rows keep their values (otherwise they get zero).
+    // amounts, "perUnit" {RATE: AMOUNT} the rates per unit, recomputed from the rows' units. A target row
+    // without source rows gets zero.
     void aggregate(const json& rule, const json& target, bool yearToDate) {
         const auto by = names(rule, "by");
         const auto add = names(rule, "add");
         const auto variations = pairs(rule, "variations");
         const auto perUnit = pairs(rule, "perUnit");
         const std::string month = rule.value("month", "CODIGMES");
-        const bool keep = rule.value("keep", false);
         if (!rule.contains("from") || by.empty())
             throw fail("needs \"from\" and \"by\"");
         // A source: an entity, or {"entity": E, "where": {...}, "months": "before"} (a year-to-date of the months
@@ -303,8 +302,6 @@ class Derivation {
             } else if (found != sources.end())
                 for (const Source& source : found->second)
                     parts.push_back(source.row);
-            if (parts.empty() && keep)
-                continue;
             for (const std::string& amount : add) {
                 double total = 0;
                 bool whole = true, any = false;
@@ -434,23 +431,20 @@ class Loader {
             given[static_cast<size_t>(attribute->columnNumber)] = true;
         }
         // The columns the rows leave to the loader.
-        static const std::map<std::string, SyncValue> kReplication = {{"pending", int64_t{0}},
-                                                                      {"pendingChange", std::string("N")},
-                                                                      {"replayPending", SyncDecimal{"0"}},
-                                                                      {"replayFailure", SyncDecimal{"0"}},
-                                                                      {"replayCounter", SyncDecimal{"0"}},
-                                                                      {"disableSubmit", int64_t{0}}};
+        static const std::map<std::string, SyncValue> kReplication = {
+            {"pending", int64_t{0}},        {"pendingChange", std::string("N")}, {"replayPending", SyncDecimal{"0"}},
+            {"replayFailure", SyncDecimal{"0"}}, {"replayCounter", SyncDecimal{"0"}}, {"disableSubmit", int64_t{0}}};
         for (const ModelAttribute& a : entity.attributes) {
             if (a.columnNumber < 0 || given[static_cast<size_t>(a.columnNumber)])
                 continue;
             const auto& column = table->columns[static_cast<size_t>(a.columnNumber)];
             SyncValue& slot = row[static_cast<size_t>(a.columnNumber)];
             if (const auto it = kReplication.find(a.name); it != kReplication.end())
-                slot =
-                    column.type == 3 && std::holds_alternative<int64_t>(it->second)
-                        ? SyncValue(SyncDecimal{std::to_string(std::get<int64_t>(it->second))})
-                        : (column.type != 3 && std::holds_alternative<SyncDecimal>(it->second) ? SyncValue(int64_t{0})
-                                                                                               : it->second);
+                slot = column.type == 3 && std::holds_alternative<int64_t>(it->second)
+                           ? SyncValue(SyncDecimal{std::to_string(std::get<int64_t>(it->second))})
+                           : (column.type != 3 && std::holds_alternative<SyncDecimal>(it->second)
+                                  ? SyncValue(int64_t{0})
+                                  : it->second);
             else if (a.name == "surrogateKey")
                 slot = column.type == 3 ? SyncValue(SyncDecimal{std::to_string(nextKey_)}) : SyncValue(nextKey_);
         }
@@ -491,14 +485,7 @@ class Loader {
             return dateValue(column, *resolved, it->get<std::string>());
         }
         switch (column.type) {
-            case 1:
-            case 2:
-            case 19:
-            case 20:
-            case 21:
-            case 22:
-            case 23:
-            case 24:
+            case 1: case 2: case 19: case 20: case 21: case 22: case 23: case 24:
                 if (value.is_boolean())
                     return int64_t{value.get<bool>() ? 1 : 0};
                 if (value.is_number_integer())
@@ -512,14 +499,11 @@ class Loader {
                 if (value.is_string())
                     return SyncDecimal{value.get<std::string>()};
                 throw std::invalid_argument("expected a number, got " + value.dump());
-            case 4:
-            case 5:
+            case 4: case 5:
                 if (value.is_number())
                     return value.get<double>();
                 throw std::invalid_argument("expected a number, got " + value.dump());
-            case 6:
-            case 13:
-            case 14: {
+            case 6: case 13: case 14: {
                 if (!value.is_string())
                     throw std::invalid_argument("expected a date or time text, got " + value.dump());
                 const std::string s = value.get<std::string>();
@@ -572,8 +556,7 @@ class Loader {
                 throw fail("\"months\" must be [\"month-N\", \"month+M\"] with a \"monthAttribute\"");
             std::vector<json> next;
             for (const json& r : rows)
-                for (SyncDate m = std::get<SyncDate>(from->value);
-                     dayNumber(m) <= dayNumber(std::get<SyncDate>(to->value));
+                for (SyncDate m = std::get<SyncDate>(from->value); dayNumber(m) <= dayNumber(std::get<SyncDate>(to->value));
                      m = m.month == 12 ? SyncDate{m.year + 1, 1, 1} : SyncDate{m.year, m.month + 1, 1}) {
                     json copy = r;
                     copy[attribute] = dateCode(m, true);
