@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 
 #include "support/demobackend/DemoScale.h"
@@ -125,6 +127,283 @@ int64_t mondayOf(int64_t day) {
 std::string where(const std::string& file, size_t row, const std::string& field) {
     return file + ": row " + std::to_string(row) + ": field \"" + field + "\"";
 }
+
+// As printf's "%.*f" writes it.
+std::string decimalText(double value, int decimals) {
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, written.ptr);
+}
+
+// The derived figures of figures.json ("derive"): the generators draw only the leaf rows; every total, year-to-date
+// and ratio is then computed from them, rule by rule in the file's order, so that the figures add up on every
+// screen. The rules change values only, never which rows exist.
+class Derivation {
+  public:
+    using Fail = std::function<DataError(const std::string&)>;
+
+    Derivation(std::map<std::string, std::vector<json*>> rows, Fail fail)
+        : rows_(std::move(rows)), fail_(std::move(fail)) {}
+
+    void apply(const json& rule, size_t index) {
+        where_ = "rule " + std::to_string(index) + ": ";
+        if (!rule.is_object())
+            throw fail("not an object");
+        if (rule.contains("sum"))
+            aggregate(rule, rule["sum"], false);
+        else if (rule.contains("ytd"))
+            aggregate(rule, rule["ytd"], true);
+        else if (rule.contains("ratio"))
+            ratio(rule);
+        else if (rule.contains("change"))
+            change(rule);
+        else
+            throw fail("needs \"sum\", \"ytd\", \"ratio\" or \"change\"");
+    }
+
+  private:
+    DataError fail(const std::string& why) const { return fail_(where_ + why); }
+
+    static std::optional<double> number(const json& row, const std::string& attribute) {
+        const auto it = row.find(attribute);
+        if (it == row.end() || it->is_null())
+            return std::nullopt;
+        if (it->is_number())
+            return it->get<double>();
+        if (it->is_string()) {
+            const std::string& text = it->get_ref<const std::string&>();
+            double value = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec == std::errc() && end == text.data() + text.size())
+                return value;
+        }
+        return std::nullopt;
+    }
+
+    // A value equal to one of `wanted` (a value or a list of them).
+    static bool oneOf(const json& value, const json& wanted) {
+        if (wanted.is_array())
+            return std::find(wanted.begin(), wanted.end(), value) != wanted.end();
+        return value == wanted;
+    }
+    // {ATTRIBUTE: value | [values] | {"not": value | [values]}}
+    static bool matches(const json& row, const json& where) {
+        for (const auto& [name, wanted] : where.items()) {
+            const json value = row.value(name, json());
+            if (wanted.is_object() && wanted.contains("not") ? oneOf(value, wanted["not"]) : !oneOf(value, wanted))
+                return false;
+        }
+        return true;
+    }
+    static std::string keyOf(const json& row, const std::vector<std::string>& by) {
+        std::string key;
+        for (const std::string& name : by)
+            key += row.value(name, json()).dump() + '\x1f';
+        return key;
+    }
+
+    std::vector<json*> select(const json& entities, const json& where) const {
+        std::vector<json*> out;
+        for (const json& name : entities.is_array() ? entities : json::array({entities})) {
+            if (!name.is_string())
+                throw fail("an entity must be named by a text");
+            const auto it = rows_.find(name.get<std::string>());
+            if (it == rows_.end())
+                throw fail("no generator makes rows of \"" + name.get<std::string>() + "\"");
+            for (json* row : it->second)
+                if (matches(*row, where))
+                    out.push_back(row);
+        }
+        return out;
+    }
+    std::vector<std::string> names(const json& rule, const char* field) const {
+        std::vector<std::string> out;
+        const json list = rule.value(field, json::array());
+        if (!list.is_array())
+            throw fail("\"" + std::string(field) + "\" must be a list of attributes");
+        for (const json& name : list) {
+            if (!name.is_string())
+                throw fail("\"" + std::string(field) + "\" must be a list of attributes");
+            out.push_back(name.get<std::string>());
+        }
+        return out;
+    }
+    std::map<std::string, std::string> pairs(const json& rule, const char* field) const {
+        std::map<std::string, std::string> out;
+        const json map = rule.value(field, json::object());
+        if (!map.is_object())
+            throw fail("\"" + std::string(field) + "\" must be {ATTRIBUTE: ATTRIBUTE}");
+        for (const auto& [name, other] : map.items()) {
+            if (!other.is_string())
+                throw fail("\"" + std::string(field) + "\" must be {ATTRIBUTE: ATTRIBUTE}");
+            out[name] = other.get<std::string>();
+        }
+        return out;
+    }
+    // "yyyyMM" → year * 12 + month - 1.
+    std::optional<int> monthIndex(const json& row, const std::string& attribute) const {
+        const std::string code = row.value(attribute, "");
+        int year = 0, month = 0;
+        if (code.size() != 6 || std::from_chars(code.data(), code.data() + 4, year).ec != std::errc() ||
+            std::from_chars(code.data() + 4, code.data() + 6, month).ec != std::errc() || month < 1 || month > 12)
+            return std::nullopt;
+        return year * 12 + month - 1;
+    }
+
+    // "sum": each target row gets the sums of the source rows with its "by" values. "ytd": each target row gets the
+    // sums of the source rows with its "by" values from January of its month's year to its month; months before the
+    // first generated one are taken as the mean of those there are. Both: "add" lists the amounts summed,
+    // "variations" {VARIATION: AMOUNT} the percent changes over the previous year, recomputed from the rows' previous
+    // amounts, "perUnit" {RATE: AMOUNT} the rates per unit, recomputed from the rows' units. A target row
+    // without source rows gets zero.
+    void aggregate(const json& rule, const json& target, bool yearToDate) {
+        const auto by = names(rule, "by");
+        const auto add = names(rule, "add");
+        const auto variations = pairs(rule, "variations");
+        const auto perUnit = pairs(rule, "perUnit");
+        const std::string month = rule.value("month", "CODIGMES");
+        if (!rule.contains("from") || by.empty())
+            throw fail("needs \"from\" and \"by\"");
+        // A source: an entity, or {"entity": E, "where": {...}, "months": "before"} (a year-to-date of the months
+        // before the target's, to which a source of the target's own month adds).
+        struct Source {
+            const json* row;
+            bool before;
+        };
+        std::unordered_map<std::string, std::vector<Source>> sources;
+        const json from = rule["from"].is_array() ? rule["from"] : json::array({rule["from"]});
+        for (const json& source : from) {
+            const bool described = source.is_object();
+            const json entity = described ? source.value("entity", json()) : source;
+            json where = described ? source.value("where", json::object()) : rule.value("fromWhere", json::object());
+            const bool before = described && source.value("months", "") == "before";
+            for (const json* row : select(entity, where))
+                sources[keyOf(*row, by)].push_back({row, before});
+        }
+        for (json* row : select(target, rule.value("where", json::object()))) {
+            std::vector<const json*> parts;
+            double extrapolation = 1;
+            const auto found = sources.find(keyOf(*row, by));
+            if (yearToDate) {
+                const auto upTo = monthIndex(*row, month);
+                if (!upTo)
+                    throw fail("a target row has no month \"yyyyMM\" in \"" + month + "\"");
+                const int january = *upTo / 12 * 12;
+                for (const Source& source : found == sources.end() ? std::vector<Source>{} : found->second) {
+                    const auto m = monthIndex(*source.row, month);
+                    if (m && *m >= january && (source.before ? *m < *upTo : *m <= *upTo))
+                        parts.push_back(source.row);
+                }
+                std::set<int> months;
+                for (const json* p : parts)
+                    months.insert(*monthIndex(*p, month));
+                if (!months.empty())
+                    extrapolation = static_cast<double>(*upTo - january + 1) / static_cast<double>(months.size());
+            } else if (found != sources.end())
+                for (const Source& source : found->second)
+                    parts.push_back(source.row);
+            for (const std::string& amount : add) {
+                double total = 0;
+                bool whole = true, any = false;
+                for (const json* p : parts) {
+                    const auto value = number(*p, amount);
+                    any = any || value;
+                    total += value.value_or(0);
+                    const auto it = p->find(amount);
+                    whole = whole && (it == p->end() || it->is_null() || it->is_number_integer());
+                }
+                total *= extrapolation;
+                if (!any && !parts.empty()) {
+                    (*row)[amount] = nullptr;  // no row has the figure: neither has their total
+                    continue;
+                }
+                (*row)[amount] = whole ? json(static_cast<int64_t>(std::llround(total))) : json(decimalText(total, 2));
+            }
+            for (const auto& [variation, amount] : variations) {
+                double now = 0, before = 0;
+                for (const json* p : parts) {
+                    const auto a = number(*p, amount);
+                    const auto v = number(*p, variation);
+                    if (!a || !v || *v <= -100)
+                        continue;
+                    now += *a;
+                    before += *a / (1 + *v / 100);
+                }
+                (*row)[variation] =
+                    before == 0 ? json() : json(decimalText(100 * (now - before) / std::abs(before), 2));
+            }
+            for (const auto& [rate, amount] : perUnit) {
+                double sum = 0, units = 0;
+                for (const json* p : parts) {
+                    const auto a = number(*p, amount);
+                    const auto r = number(*p, rate);
+                    if (!a || !r || *r == 0)
+                        continue;
+                    sum += *a;
+                    units += *a / *r;
+                }
+                (*row)[rate] = units == 0 ? json() : json(decimalText(sum / units, 2));
+            }
+        }
+    }
+
+    // "set" = "times" × "num" / "den", with the denominator (and a "factor") of the row itself, or with "over":
+    // {"by": [...], "where": {...}} the sum of "den" over the rows of the same entities with the row's "by" values
+    // that match "where", and the "factor" of the first of them. A row without the figures keeps its value.
+    void ratio(const json& rule) {
+        for (const json& entity : rule["ratio"].is_array() ? rule["ratio"] : json::array({rule["ratio"]}))
+            ratioOf(rule, entity);
+    }
+    void ratioOf(const json& rule, const json& entity) {
+        const std::string set = rule.value("set", ""), num = rule.value("num", ""), den = rule.value("den", ""),
+                          factor = rule.value("factor", "");
+        const double times = rule.value("times", 1.0);
+        const int decimals = rule.value("decimals", 2);
+        if (set.empty() || num.empty() || den.empty())
+            throw fail("needs \"set\", \"num\" and \"den\"");
+        const json over = rule.value("over", json());
+        std::vector<std::string> by;
+        std::unordered_map<std::string, std::pair<double, std::optional<double>>> totals;  // den sum, factor
+        if (over.is_object()) {
+            by = names(over, "by");
+            for (const json* row : select(entity, over.value("where", json::object()))) {
+                auto [it, first] = totals.try_emplace(keyOf(*row, by), 0.0, std::nullopt);
+                it->second.first += number(*row, den).value_or(0);
+                if (first && !factor.empty())
+                    it->second.second = number(*row, factor);
+            }
+        }
+        for (json* row : select(entity, rule.value("where", json::object()))) {
+            const auto n = number(*row, num);
+            std::optional<double> d = number(*row, den), f = factor.empty() ? 1.0 : number(*row, factor);
+            if (over.is_object()) {
+                const auto it = totals.find(keyOf(*row, by));
+                d = it == totals.end() ? std::nullopt : std::optional<double>(it->second.first);
+                f = factor.empty() ? 1.0 : (it == totals.end() ? std::nullopt : it->second.second);
+            }
+            if (!n || !d || !f || *d == 0)
+                continue;
+            (*row)[set] = decimalText(times * *n / *d * *f, decimals);
+        }
+    }
+
+    // "set" = the percent change of "of" over "from" (the previous year's figure).
+    void change(const json& rule) {
+        const std::string set = rule.value("set", ""), of = rule.value("of", ""), from = rule.value("from", "");
+        if (set.empty() || of.empty() || from.empty())
+            throw fail("needs \"set\", \"of\" and \"from\"");
+        for (json* row : select(rule["change"], rule.value("where", json::object()))) {
+            const auto now = number(*row, of);
+            const auto before = number(*row, from);
+            if (now && before && *before != 0)
+                (*row)[set] = decimalText(100 * (*now - *before) / std::abs(*before), 2);
+        }
+    }
+
+    std::map<std::string, std::vector<json*>> rows_;
+    Fail fail_;
+    std::string where_;
+};
 
 class Loader {
   public:
@@ -330,11 +609,7 @@ class Loader {
                     r[range.name] = static_cast<int64_t>(drawn);
                     continue;
                 }
-                // As printf's "%.*f" writes it.
-                char buffer[400];
-                const auto written =
-                    std::to_chars(buffer, buffer + sizeof buffer, drawn, std::chars_format::fixed, range.decimals);
-                r[range.name] = std::string(buffer, written.ptr);
+                r[range.name] = decimalText(drawn, range.decimals);
             }
         }
         return rows;
@@ -516,13 +791,28 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
                 throw DataError(file + ": must be {\"seed\": N, \"generators\": [...]}");
             uint64_t state = content.value("seed", uint64_t{1});
             size_t index = 0;
+            std::vector<std::pair<const ModelEntity*, std::vector<json>>> generated;
             for (const json& spec : content.value("generators", json::array())) {
                 ++index;
                 const ModelEntity& entity = entityOf(spec, "generator " + std::to_string(index));
+                generated.emplace_back(&entity, loader.generate(spec, state, file, index));
+            }
+            std::map<std::string, std::vector<json*>> byEntity;
+            for (size_t g = 0; g < generated.size(); ++g)
+                for (json& values : generated[g].second)
+                    byEntity[content["generators"][g].value("entity", "")].push_back(&values);
+            Derivation derivation(std::move(byEntity),
+                                  [&](const std::string& why) { return DataError(file + ": " + why); });
+            const json derive = content.value("derive", json::array());
+            if (!derive.is_array())
+                throw DataError(file + ": \"derive\" must be a list of rules");
+            for (size_t rule = 0; rule < derive.size(); ++rule)
+                derivation.apply(derive[rule], rule + 1);
+            for (size_t g = 0; g < generated.size(); ++g) {
                 size_t row = 0;
-                for (const json& values : loader.generate(spec, state, file, index))
-                    set.rows_[entity.table].push_back(
-                        loader.row(entity, values, file + " (generator " + std::to_string(index) + ")", ++row));
+                for (const json& values : generated[g].second)
+                    set.rows_[generated[g].first->table].push_back(loader.row(
+                        *generated[g].first, values, file + " (generator " + std::to_string(g + 1) + ")", ++row));
             }
             continue;
         }

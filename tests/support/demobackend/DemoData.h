@@ -20,7 +20,16 @@
 // Generators (figures.json): {"entity": E, "each": {ATTRIBUTE: [values...], ...}, "months": [FROM, TO] (optional,
 // "month-12" ... "month+0", written into the attribute "monthAttribute"), "random": {ATTRIBUTE: {"min": a, "max":
 // b, "decimals": d}}, "fixed": {ATTRIBUTE: value}}: one row per combination of the "each" lists (and month), the
-// random values drawn from the file's seed, so that the same files always give the same rows.
+// random values drawn from the file's seed, so that the same files always give the same rows. The generators draw
+// only the leaf figures (article and month); "derive": [rules] then computes every other figure from them, in the
+// file's order, changing values only: {"sum": E, "where": W, "from": S, "fromWhere": W, "by": [keys], "add":
+// [amounts], "variations": {VARIATION: AMOUNT}, "perUnit": {RATE: AMOUNT}} sets the target rows to the sums of the
+// source rows with the same keys (variations and rates recomputed from the rows' previous amounts and units); "ytd"
+// instead of "sum" sums the source rows of the target's year up to its month ("CODIGMES"; a source {"entity": S,
+// "months": "before"} only the months before it); {"ratio": [E...], "set": A, "num": N, "den": D, "times": t,
+// "decimals": d, "over": {"by": [keys], "where": W}, "factor": F} sets t × N / D (× F), D and F from the row or
+// summed over the rows "over" names; {"change": [E...], "set": A, "of": X, "from": Y} the percent change of X over
+// Y. W: {ATTRIBUTE: value | [values] | {"not": value | [values]}}.
 //
 // Search answers ("searches.json"): {"searches": [{"operation": NAME, "entity": E, "parameter": P, "key": K,
 // "answers": {VALUE: [rows of E], ...}}]}: a replayed operation NAME whose structure-list parameter P lists

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -527,6 +528,7 @@ TEST_F(BadDataFiles, TheDailyGeneratorGivesTheDaysOfTodaysMonthUpToToday) {
         "monthAttribute": "CODIGMES", "dayAttribute": "CODIGDIA"}]})");
     EXPECT_NE(refusal().find("\"days\" must be"), std::string::npos);
 }
+
 
 TEST(DemoDataSet, TheActivityCustomizingCoversEveryShippedActivityType) {
     const DataSet& data = shipped().data;
