@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/core/NoDestructor.h"
 #include "platform/dispatch/StallWatch.h"
 
 namespace platform {
@@ -37,8 +38,10 @@ struct Completion {
 }  // namespace
 
 std::shared_ptr<RunLoop> MainQueue::loop() {
-    static const std::shared_ptr<RunLoop> mainLoop = std::make_shared<RunLoop>();
-    return mainLoop;
+    // Never destroyed: work on other threads may still post to the main queue while the program's statics go
+    // (what it posts then is never run).
+    static NoDestructor<std::shared_ptr<RunLoop>> mainLoop(std::make_shared<RunLoop>());
+    return mainLoop.get();
 }
 
 void MainQueue::async(Task task) {
