@@ -255,13 +255,10 @@ QDate dayOf(const platform::DateComponents& c) {
 }  // namespace
 
 XoPickerViewWidget::XoPickerViewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
-    calendar_ = new QCalendarWidget(this);
-    calendar_->setGridVisible(true);
-    calendar_->setFirstDayOfWeek(Qt::Monday);
-    time_ = new QTimeEdit(this);
-    time_->setDisplayFormat(QStringLiteral("HH:mm"));
+    calendar_ = new ui::qt::SpanishCalendar(this);
+    time_ = new ui::qt::TimeField(this);
     QObject::connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] { picked(); });
-    QObject::connect(time_, &QTimeEdit::timeChanged, this, [this] { picked(); });
+    time_->setOnPicked([this](QTime) { picked(); });
     refresh();
 }
 
@@ -284,6 +281,7 @@ void XoPickerViewWidget::refresh() {
     if (!s || !calendar_)
         return;
     const DatePickerMode mode = s->pickerMode();
+    time_->setMinuteStep(s->minuteInterval());
     calendar_->setVisible(mode == DatePickerMode::date || mode == DatePickerMode::dateAndTime);
     time_->setVisible(mode != DatePickerMode::date);
     // Showing the controller's values is no pick of the user's.
