@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QtWidgets/QCalendarWidget>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -16,6 +15,7 @@
 
 #include "platform/ui/qt/DateTimePicker.h"
 #include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/SwitchWidget.h"
 #include "platform/ui/qt/TableWidget.h"
 
 namespace app::pdvqt {
@@ -56,7 +56,7 @@ class XoSegmentacionWidget : public ui::qt::ScreenView {
     void refresh() override;
 
     ui::qt::TableWidget* table() const { return table_; }
-    QCheckBox* seasonSwitch() const { return switch_; }
+    ui::qt::SwitchWidget* seasonSwitch() const { return switch_; }
     // The clear button of a date row (XoSegmentacion::kStartDateRow or kEndDateRow).
     QPushButton* clearButton(int row) const;
     QPushButton* segmentador() const { return segmentador_; }
@@ -69,7 +69,7 @@ class XoSegmentacionWidget : public ui::qt::ScreenView {
     void place();
 
     ui::qt::TableWidget* table_ = nullptr;
-    QCheckBox* switch_ = nullptr;
+    ui::qt::SwitchWidget* switch_ = nullptr;
     QPushButton* clearStart_ = nullptr;
     QPushButton* clearEnd_ = nullptr;
     QPushButton* segmentador_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/TableWidget.h"
 
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -10,6 +11,7 @@
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/SwitchWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 
 namespace ui::qt {
@@ -77,7 +79,10 @@ void TableWidget::syncSearchField() {
 
 QRectF TableWidget::visibleRect() const {
     const QRect viewport = scroll_->viewport()->rect();
-    return QRectF(canvas_->mapFrom(scroll_->viewport(), viewport.topLeft()), viewport.size());
+    // A scroll area resized while hidden lays its viewport out only once shown; until then its own height is
+    // the viewport's, or the rows below the first would get no field or switch.
+    const QSize size(viewport.width(), std::max(viewport.height(), scroll_->height()));
+    return QRectF(canvas_->mapFrom(scroll_->viewport(), viewport.topLeft()), size);
 }
 
 void TableWidget::refresh() {
@@ -369,6 +374,7 @@ std::optional<IndexPath> TableCanvas::rowAt(QPointF point) const {
 void TableCanvas::syncFields(const QRectF& visible) {
     const auto* src = source();
     std::map<std::u16string, QPointer<TextFieldWidget>> kept;
+    std::map<std::pair<int, int>, QPointer<SwitchWidget>> keptSwitches;
     if (src) {
         const auto [from, to] = itemsIn(visible);
         for (std::size_t i = from; i < to; ++i) {
@@ -376,7 +382,11 @@ void TableCanvas::syncFields(const QRectF& visible) {
             if (item.kind != Item::Kind::row) {
                 continue;
             }
-            auto field = src->cell(item.path).field;
+            const CellModel cell = src->cell(item.path);
+            if (cell.toggle) {
+                keptSwitches[{item.path.section, item.path.row}] = syncSwitch(item, cell);
+            }
+            const auto& field = cell.field;
             if (!field) {
                 continue;
             }
@@ -404,6 +414,61 @@ void TableCanvas::syncFields(const QRectF& visible) {
         }
     }
     fields_ = std::move(kept);
+    for (auto& [path, widget] : switches_) {
+        if (widget) {
+            widget->hide();
+            widget->deleteLater();  // its own flip may have led here
+        }
+    }
+    switches_ = std::move(keptSwitches);
+}
+
+QPointer<SwitchWidget> TableCanvas::syncSwitch(const Item& item, const CellModel& cell) {
+    const SwitchModel& model = *cell.toggle;
+    const std::pair<int, int> key{item.path.section, item.path.row};
+    QPointer<SwitchWidget> widget;
+    if (auto it = switches_.find(key); it != switches_.end() && it->second) {
+        widget = it->second;
+        switches_.erase(it);
+    } else {
+        const QString name = cell.texts.empty() ? QString() : toQString(cell.texts[0]);
+        widget = new SwitchWidget(name, this);
+        const IndexPath path = item.path;
+        QObject::connect(widget, &QAbstractButton::toggled, this, [this, path] {
+            const auto screen = screen_.lock();
+            if (!screen) {
+                return;
+            }
+            screen->tapRow(path);
+            // The screen's state, whatever the flip asked for.
+            if (const auto* src = source(); src && path.row < src->numberOfRows(path.section)) {
+                if (auto* w = switchFor(path); w && src->cell(path).toggle) {
+                    const QSignalBlocker quiet(w);
+                    w->setChecked(src->cell(path).toggle->on);
+                }
+            }
+        });
+    }
+    {
+        const QSignalBlocker quiet(widget);
+        widget->setChecked(model.on);
+    }
+    widget->setStateTexts(toQString(model.onText), toQString(model.offText));
+    if (model.onTint) {
+        widget->setOnTint(toQColor(*model.onTint));
+    }
+    const QSizeF size(model.size.width, model.size.height);
+    constexpr double kRightInset = 10;
+    const QPointF at(item.rect.right() - kRightInset - size.width(), item.rect.center().y() - size.height() / 2);
+    widget->setGeometry(QRectF(at, size).toRect());
+    widget->show();
+    widget->raise();
+    return widget;
+}
+
+SwitchWidget* TableCanvas::switchFor(IndexPath path) const {
+    auto it = switches_.find({path.section, path.row});
+    return it == switches_.end() ? nullptr : it->second.data();
 }
 
 TextFieldWidget* TableCanvas::fieldFor(const std::u16string& id) const {
