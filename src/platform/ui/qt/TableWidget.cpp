@@ -1,12 +1,20 @@
 #include "platform/ui/qt/TableWidget.h"
 
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsEffect>
+#include <QtWidgets/QGraphicsPixmapItem>
+#include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/ImageCatalogue.h"
@@ -305,9 +313,15 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
         }
         const QColor mainColor = cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black);
         const QColor detailColor = cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120);
-        // Each text with the row's shadow under it, as the display lists draw theirs.
-        const auto drawLines = [&p, &cell](const std::vector<PlacedLine>& lines, const FontSpec& font,
-                                           const QColor& color) {
+        // Each text with the row's shadow under it, as the display lists draw theirs; a blurred shadow goes
+        // through the platform's drop shadow.
+        const auto drawLines = [this, &p, &cell, &local](const std::vector<PlacedLine>& lines, const FontSpec& font,
+                                                         const QColor& color) {
+            if (cell.textShadow && cell.textShadow->color.alpha > 0 && cell.textShadow->blur > 0) {
+                paintBlurredShadow(p, local, *cell.textShadow,
+                                   [&](QPainter& into) { drawPlacedLines(into, lines, font, color); });
+                return;
+            }
             if (cell.textShadow && cell.textShadow->color.alpha > 0) {
                 p.save();
                 p.translate(cell.textShadow->offset.width, cell.textShadow->offset.height);
@@ -464,6 +478,41 @@ QPointer<SwitchWidget> TableCanvas::syncSwitch(const Item& item, const CellModel
     widget->show();
     widget->raise();
     return widget;
+}
+
+const QGraphicsEffect* TableCanvas::blurredShadow() const {
+    return shadowItem_ ? shadowItem_->graphicsEffect() : nullptr;
+}
+
+void TableCanvas::paintBlurredShadow(QPainter& p, const QRectF& area, const DrawShadow& shadow,
+                                     const std::function<void(QPainter&)>& draw) {
+    if (!shadowScene_) {
+        shadowScene_ = new QGraphicsScene(this);
+        shadowItem_ = shadowScene_->addPixmap(QPixmap());
+        auto effect = std::make_unique<QGraphicsDropShadowEffect>();
+        shadowItem_->setGraphicsEffect(effect.release());  // the item owns it
+    }
+    auto* effect = static_cast<QGraphicsDropShadowEffect*>(shadowItem_->graphicsEffect());
+    effect->setBlurRadius(shadow.blur);
+    effect->setOffset(shadow.offset.width, shadow.offset.height);
+    effect->setColor(toQColor(shadow.color));
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage picture((area.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter into(&picture);
+        into.setRenderHints(p.renderHints());
+        into.translate(-area.topLeft());
+        draw(into);
+    }
+    shadowItem_->setPixmap(QPixmap::fromImage(picture));
+    shadowItem_->setPos(area.topLeft());
+    // The shadow spreads beyond the text by its blur and offset.
+    const double spread = shadow.blur + std::max(std::abs(shadow.offset.width), std::abs(shadow.offset.height));
+    const QRectF reach = area.adjusted(-spread, -spread, spread, spread);
+    shadowScene_->setSceneRect(reach);
+    shadowScene_->render(&p, reach, reach);
 }
 
 SwitchWidget* TableCanvas::switchFor(IndexPath path) const {

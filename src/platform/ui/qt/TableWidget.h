@@ -15,6 +15,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QTimer>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@
 #include "platform/ui/Table.h"
 #include "platform/ui/qt/ScreenView.h"
 
+class QGraphicsPixmapItem;
+class QGraphicsScene;
 class QScrollArea;
 
 namespace ui::qt {
@@ -78,6 +81,8 @@ class TableCanvas : public QWidget {
     std::pair<std::size_t, std::size_t> itemsIn(const QRectF& area) const;
     // The rows the last paint drew (tests).
     int lastPaintedRows() const { return lastPaintedRows_; }
+    // The drop shadow the last blurred text shadow was drawn with; none before one was drawn (tests).
+    const QGraphicsEffect* blurredShadow() const;
     // Text fields over the editable rows in `visible`, switches over the rows with one; those of rows gone or out
     // of view go.
     void syncFields(const QRectF& visible);
@@ -93,6 +98,9 @@ class TableCanvas : public QWidget {
     const TableSource* source() const;
     std::optional<IndexPath> rowAt(QPointF p) const;
     void paintRow(QPainter& p, const Item& item, const TableSource& src);
+    // Draws what `draw` paints within `area` with the shadow blurred under it.
+    void paintBlurredShadow(QPainter& p, const QRectF& area, const DrawShadow& shadow,
+                            const std::function<void(QPainter&)>& draw);
     // The switch of a row with one, made or kept, showing the cell's state.
     QPointer<SwitchWidget> syncSwitch(const Item& item, const CellModel& cell);
     void paintHeader(QPainter& p, const Item& item, const std::optional<HeaderModel>& model, bool footer);
@@ -101,6 +109,9 @@ class TableCanvas : public QWidget {
     std::vector<Item> items_;
     std::map<std::u16string, QPointer<TextFieldWidget>> fields_;
     std::map<std::pair<int, int>, QPointer<SwitchWidget>> switches_;
+    // The drop shadow that blurred text shadows are drawn through (made on first use).
+    QGraphicsScene* shadowScene_ = nullptr;
+    QGraphicsPixmapItem* shadowItem_ = nullptr;
     int lastPaintedRows_ = 0;
     QTimer longPress_;
     std::optional<IndexPath> pressed_;
