@@ -1,8 +1,9 @@
-// Offscreen widget tests of the kit's small controls: the switch, the Spanish calendar and time field, and the
-// page flip. They are driven by clicks and keys on the real widgets; grabs go to the build folder.
+// Offscreen widget tests of the kit's small controls: the switch, the Spanish calendar and time field, the page
+// flip and the fade. They are driven by clicks and keys on the real widgets; grabs go to the build folder.
 #include <gtest/gtest.h>
 
 #include <QtCore/QAbstractItemModel>
+#include <QtCore/QPropertyAnimation>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -13,6 +14,7 @@
 
 #include "QtTestApp.h"
 #include "platform/ui/qt/DateTimePicker.h"
+#include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/FlipTransition.h"
 #include "platform/ui/qt/SwitchWidget.h"
 
@@ -162,6 +164,26 @@ TEST_F(ControlsWidgetsTest, TheFlipRunsItsSecondAndASecondFlipEndsTheFirstOnItsF
     page.grab().save(QStringLiteral("kit-flip-ended.png"));
     page.flip.finish();
     EXPECT_EQ(ended, 2) << "finishing an ended flip does nothing";
+}
+
+TEST_F(ControlsWidgetsTest, AFadeRunsHalfASecondAndASecondFadeEndsTheFirstAtItsEnd) {
+    QWidget page;
+    page.resize(200, 100);
+    page.show();
+    int ended = 0;
+    setWidgetOpacity(&page, 0.0);
+    auto* in = fadeWidget(&page, 1.0, kFadeMs, [&] { ++ended; });
+    EXPECT_EQ(in->duration(), 500);
+    EXPECT_EQ(page.findChild<QPropertyAnimation*>(QStringLiteral("fade")), in);
+    testing::processFor(0.1);
+    EXPECT_EQ(ended, 0);
+    EXPECT_LT(widgetOpacity(&page), 1.0);
+    // Fading out during the fade in: the fade in ends at full opacity first.
+    fadeWidget(&page, 0.0, kFadeMs, [&] { ended += 10; });
+    EXPECT_EQ(ended, 1);
+    ASSERT_TRUE(testing::processUntil([&] { return ended == 11; }));
+    EXPECT_EQ(widgetOpacity(&page), 0.0);
+    EXPECT_FALSE(page.findChild<QPropertyAnimation*>(QStringLiteral("fade")));
 }
 
 }  // namespace
