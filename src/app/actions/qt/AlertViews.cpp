@@ -20,9 +20,9 @@
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
-#include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app::actionsqt {

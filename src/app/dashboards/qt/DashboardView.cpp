@@ -104,9 +104,9 @@ void DashboardView::choose(int segment) {
     if (dashboard() != d || d->selectedSegment() == before)
         return;
     // Segment 1 turns in from the left, segment 0 back from the right.
-    flip_->start(area, std::move(old), grab(area),
-                 d->selectedSegment() > before ? ui::qt::FlipTransition::From::left
-                                              : ui::qt::FlipTransition::From::right);
+    flip_->start(
+        area, std::move(old), grab(area),
+        d->selectedSegment() > before ? ui::qt::FlipTransition::From::left : ui::qt::FlipTransition::From::right);
 }
 
 QRect DashboardView::tableArea() const {

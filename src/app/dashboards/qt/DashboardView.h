@@ -1,7 +1,8 @@
 // DashboardView: the one widget of every dashboard. It replays what its DashboardScreen publishes: the
 // background and navigation bar ("Atrás", the title, the two-segment switch), the shown table's frame, its rows
-// inside the table's frame (scrolled with the wheel; a change of the switch flips them over in 1.0 s), the links bar and the loading overlay. Touches on a link
-// that end inside it, the switch, "Atrás" and a pinch gesture go to the screen as intents.
+// inside the table's frame (scrolled with the wheel; a change of the switch flips them over in 1.0 s), the links bar
+// and the loading overlay. Touches on a link that end inside it, the switch, "Atrás" and a pinch gesture go to the
+// screen as intents.
 #pragma once
 
 #include <QtWidgets/QWidget>

@@ -68,8 +68,9 @@ void TimeField::stepBy(int steps) {
         // A step lands on the grid of the minute step.
         const int minutes = time().hour() * 60 + time().minute();
         const int onGrid = minutes / minuteStep_ * minuteStep_;
-        const int to = steps > 0 ? onGrid + steps * minuteStep_
-                                 : (onGrid == minutes ? onGrid + steps * minuteStep_ : onGrid + (steps + 1) * minuteStep_);
+        const int to = steps > 0
+                           ? onGrid + steps * minuteStep_
+                           : (onGrid == minutes ? onGrid + steps * minuteStep_ : onGrid + (steps + 1) * minuteStep_);
         const int day = 24 * 60;
         const int wrapped = ((to % day) + day) % day;
         setTime(QTime(wrapped / 60, wrapped % 60));

@@ -1,6 +1,7 @@
 // SwitchWidget: the small on/off switch of a form row, a rounded track with a round knob that slides to the
-// right when on, optionally with a state text in the track. A click (or the space key) toggles it and emits toggled(bool), as any checkable button. Its
-// text is not drawn (the row's label stands beside it) but names it for accessibility.
+// right when on, optionally with a state text in the track. A click (or the space key) toggles it and emits
+// toggled(bool), as any checkable button. Its text is not drawn (the row's label stands beside it) but names it for
+// accessibility.
 //
 // Threads: main thread only.
 #pragma once

@@ -112,7 +112,8 @@ TEST_F(PdvWidgetsTest, TheFilterPopoversBottleSwitchSetsTheBottleFilter) {
     auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
     ASSERT_NE(formView, nullptr);
     const auto kinds = form->rowKinds();
-    const int row = static_cast<int>(std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::botella) - kinds.begin());
+    const int row =
+        static_cast<int>(std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::botella) - kinds.begin());
     // On opening, every row below the first has its field or switch too.
     EXPECT_NE(formView->canvas()->fieldFor(PVFilterContent::kFieldCp), nullptr);
     ui::qt::SwitchWidget* bottle = formView->canvas()->switchFor({0, row});
@@ -131,9 +132,8 @@ TEST_F(PdvWidgetsTest, TheFilterPopoversBottleSwitchSetsTheBottleFilter) {
     EXPECT_EQ(bottle->stateText(), QStringLiteral("Si"));
     formView->grab().save(QStringLiteral("pdv-filter-bottle.png"));
 
-    const auto buscar = formView->rectFor({0, static_cast<int>(std::find(kinds.begin(), kinds.end(),
-                                                                          PVFilterContent::Row::buscar) -
-                                                                kinds.begin())});
+    const auto buscar = formView->rectFor(
+        {0, static_cast<int>(std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::buscar) - kinds.begin())});
     ASSERT_TRUE(buscar);
     QTest::mouseClick(formView->canvas(), Qt::LeftButton, {}, buscar->center().toPoint());
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return list_->lastFilter().has_value(); }, 5.0));

@@ -1,6 +1,6 @@
 // Offscreen: text fields and their intents, editable rows and the search field of the generic table, rows that
-// grow to their wrapped text, a blurred text shadow and a row's switch, a 10,000-row table that asks only for the rows on screen, and the alert box that
-// gives its message the height it needs.
+// grow to their wrapped text, a blurred text shadow and a row's switch, a 10,000-row table that asks only for the rows
+// on screen, and the alert box that gives its message the height it needs.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
