@@ -207,7 +207,9 @@ ui::CellModel PVFilterContent::cell(ui::IndexPath path) const {
             c.accessory = ui::Accessory::disclosure;
             break;
         case Row::botella:
-            c.texts = {t::kDesarrolloBotella, botella_ && !botella_->empty() ? t::kSi : t::kNo};
+            // The switch at (385, 10) of the design's wider cell sits at this form's right end.
+            c.texts = {t::kDesarrolloBotella};
+            c.toggle = ui::SwitchModel{botellaOn(), t::kSi, t::kNo, {75, 30}, XoColorSelector::colorForTitles()};
             break;
         case Row::horeca:
             c.texts = {t::kCanalHoreca, canales_.value_or(u"")};
@@ -255,6 +257,9 @@ void PVFilterContent::tapRow(ui::IndexPath path) {
     switch (kinds[static_cast<std::size_t>(path.row)]) {
         case Row::frente:
             toggleFrontPicker();
+            break;
+        case Row::botella:
+            setBotella(!botellaOn());  // the row's switch
             break;
         case Row::horeca:
             if (delegate_)

@@ -89,6 +89,8 @@ class PVFilterContent : public ui::Screen, public ui::TableSource, public PVHore
     void textChanged(std::u16string_view field, std::u16string_view text) override;
     // The bottle switch.
     void setBotella(bool on);
+    // The bottle switch shows on while the filter holds at least one bottle-development code.
+    bool botellaOn() const { return botella_ && !botella_->empty(); }
     // The sales-front picker: its rows and a choice.
     bool pickerOpen() const { return opened_; }
     const std::vector<PdvFront>& fronts() const { return fronts_; }

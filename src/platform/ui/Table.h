@@ -35,6 +35,15 @@ struct CellTextFrame {
     int lines = 1;  // as CellModel::lines
 };
 
+// An on/off switch at a row's right end, centred in its height. A flip of it is a tap on the row: the screen
+// decides the state, which the switch then shows, with the on or off text inside it when given.
+struct SwitchModel {
+    bool on = false;
+    std::u16string onText, offText;
+    Size size{51, 31};
+    std::optional<Color> onTint;  // none: the platform's green
+};
+
 struct CellModel {
     // [0] the main text, [1] the detail text, further texts in frames of their own (textFrames) or, without one,
     // right-aligned at the row's right end, centred in its height (one above the other when there are several).
@@ -62,6 +71,8 @@ struct CellModel {
     bool fitsText = false;
     // An editable text in the row (its frame within the row; an empty frame: the row's text area).
     std::optional<TextFieldModel> field;
+    // A switch in the row, named by the row's main text.
+    std::optional<SwitchModel> toggle;
 };
 
 struct HeaderModel {

@@ -75,7 +75,11 @@ TEST_F(PdvFilterTest, TypedTextsAndTheBottleSwitch) {
     f->textChanged(PVFilterContent::kFieldCp, u"28013");
     f->textChanged(PVFilterContent::kFieldAppGC, u"Martín");
     f->setBotella(true);
-    EXPECT_EQ(f->cell({0, rowOf(*f, PVFilterContent::Row::botella)}).texts[1], u"Si");
+    const auto bottle = f->cell({0, rowOf(*f, PVFilterContent::Row::botella)}).toggle;
+    ASSERT_TRUE(bottle);
+    EXPECT_TRUE(bottle->on);
+    EXPECT_EQ(bottle->onText, u"Si");
+    EXPECT_EQ(bottle->offText, u"No");
     tap(*f, PVFilterContent::Row::buscar);
     f->setBotella(false);
     tap(*f, PVFilterContent::Row::buscar);

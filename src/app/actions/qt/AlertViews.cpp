@@ -20,6 +20,7 @@
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -144,14 +145,32 @@ void AlertTabsWidget::refresh() {
     }
     // The current tab's list: the overview, the tasks or the notices.
     const auto list = tabs->currentList();
+    // A change of list fades the new one in over 0.5 s while the one left fades out, takes no taps and then goes;
+    // lists still leaving from an earlier change go at once.
     if (list.get() != shownOverview_) {
-        if (overview_)
-            overview_->deleteLater();
+        for (const auto& leaving : leaving_)
+            ui::qt::finishFade(leaving);
+        leaving_.clear();
+        // Each list sits in a holder of its own, which fades: the list's own opacity is its screen's.
+        if (QPointer<QWidget> old = overview_ ? overview_->parentWidget() : nullptr; old && old != this) {
+            old->setAttribute(Qt::WA_TransparentForMouseEvents);
+            leaving_.push_back(old);
+            ui::qt::fadeWidget(old, 0.0, ui::qt::kFadeMs, [old] {
+                if (old)
+                    old->deleteLater();
+            });
+        }
         shownOverview_ = list.get();
+        overview_ = nullptr;
         if (list) {
-            overview_ = ui::qt::ViewRegistry::create(list, this);
-            overview_->setGeometry(frameOf(tabs->listFrame()));
-            overview_->show();
+            auto* holder = new QWidget(this);
+            holder->setObjectName(QStringLiteral("tabList"));
+            holder->setGeometry(frameOf(tabs->listFrame()));
+            overview_ = ui::qt::ViewRegistry::create(list, holder);
+            overview_->setGeometry(holder->rect());
+            ui::qt::setWidgetOpacity(holder, 0.0);
+            holder->show();
+            ui::qt::fadeWidget(holder, 1.0);
         }
     }
 }

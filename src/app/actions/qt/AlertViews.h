@@ -30,13 +30,15 @@ class AlertTabsWidget : public ui::qt::ScreenView {
   public:
     AlertTabsWidget(ui::ScreenPtr screen, QWidget* parent);
     void refresh() override;
-    // The tab buttons shown, in order, and the widget of the current tab's list.
+    // The tab buttons shown, in order, and the widget of the current tab's list (its holder, the list's parent,
+    // fades in over 0.5 s).
     const std::vector<QPushButton*>& tabButtons() const { return buttons_; }
     ui::qt::ScreenView* overviewView() const { return overview_; }
 
   private:
     std::vector<QPushButton*> buttons_;
     QPointer<ui::qt::ScreenView> overview_;
+    std::vector<QPointer<QWidget>> leaving_;  // the holders of lists fading out
     const void* shownOverview_ = nullptr;
 };
 

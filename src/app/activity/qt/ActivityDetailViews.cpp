@@ -1,9 +1,14 @@
 #include "app/activity/qt/ActivityDetailViews.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QRect>
 #include <QtCore/QRectF>
+#include <QtCore/QSignalBlocker>
 #include <QtCore/QString>
+#include <QtCore/QTime>
 #include <QtGui/QResizeEvent>
+#include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QTimeEdit>
 
 #include <algorithm>
 #include <optional>
@@ -16,7 +21,10 @@
 #include "app/activity/XoObjectiveSelector.h"
 #include "app/activity/qt/ActivityFormViews.h"
 #include "app/activity/qt/ActivityTableParts.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/Selectors.h"
+#include "platform/time/Calendar.h"
+#include "platform/ui/qt/DateTimePicker.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -236,10 +244,29 @@ void CreationWizardWidget::refresh() {
         pickerView_ = ui::qt::ViewRegistry::create(picker_, this);
         pickerView_->setObjectName(QStringLiteral("datePicker"));
     }
-    if (pickerView_)
+    if (pickerView_) {
         pickerView_->setVisible(w && w->mostrandoTomaFechas());
+        showPlanned();
+    }
     table_->refresh();
     place();
+}
+
+void CreationWizardWidget::showPlanned() {
+    // The picker shows what the wizard kept (on its five-minute steps, never before its minimum), not what was
+    // typed or picked.
+    auto* w = dynamic_cast<XoCreacionActividad*>(screen().get());
+    if (!w || !w->planificacion())
+        return;
+    const auto c = platform::Calendar(AppContext::current().zone()).components(*w->planificacion());
+    if (!c)
+        return;
+    if (auto* time = dynamic_cast<ui::qt::TimeField*>(pickerView_->findChild<QTimeEdit*>()))
+        time->display(QTime(c->hour, c->minute));
+    if (auto* calendar = pickerView_->findChild<QCalendarWidget*>()) {
+        const QSignalBlocker quiet(calendar);
+        calendar->setSelectedDate(QDate(c->year, c->month, c->day));
+    }
 }
 
 void CreationWizardWidget::place() {

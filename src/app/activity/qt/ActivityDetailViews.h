@@ -85,6 +85,7 @@ class CreationWizardWidget : public ui::qt::ScreenView {
   private:
     class PickerRelay;
     void place();
+    void showPlanned();
 
     ui::qt::TableWidget* table_ = nullptr;
     std::shared_ptr<XoPickerViewController> picker_;

@@ -61,7 +61,8 @@ void registerDashboardViews() {
     registerFinanceViews();
 }
 
-DashboardView::DashboardView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+DashboardView::DashboardView(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent), flip_(std::make_unique<ui::qt::FlipTransition>(this)) {
     setObjectName(QStringLiteral("dashboard"));
     grabGesture(Qt::PinchGesture);
     back_ = new QPushButton(toQString(dashboard_texts::kAtras), this);
@@ -81,17 +82,38 @@ DashboardView::DashboardView(ui::ScreenPtr screen, QWidget* parent) : ScreenView
         int i = 0;
         for (auto* b : {segment0_, segment1_}) {
             b->setCheckable(true);
-            connect(b, &QPushButton::clicked, this, [this, i] {
-                const auto keep = this->screen();
-                if (auto* d = dashboard())
-                    d->changeView(i);
-                refresh();
-            });
+            connect(b, &QPushButton::clicked, this, [this, i] { choose(i); });
             ++i;
         }
     }
     resize(sizeHint());
     refresh();
+}
+
+void DashboardView::choose(int segment) {
+    const auto keep = screen();
+    auto* d = dashboard();
+    if (!d)
+        return;
+    flip_->finish();  // a flip under way ends on the table it was turning to
+    const int before = d->selectedSegment();
+    const QRect area = tableArea();
+    QPixmap old = grab(area);
+    d->changeView(segment);
+    refresh();
+    if (dashboard() != d || d->selectedSegment() == before)
+        return;
+    // Segment 1 turns in from the left, segment 0 back from the right.
+    flip_->start(
+        area, std::move(old), grab(area),
+        d->selectedSegment() > before ? ui::qt::FlipTransition::From::left : ui::qt::FlipTransition::From::right);
+}
+
+QRect DashboardView::tableArea() const {
+    const auto* d = dashboard();
+    if (!d)
+        return {};
+    return toQRectF(d->tableFrame()).translated(0, d->contentOrigin()).toAlignedRect();
 }
 
 DashboardScreen* DashboardView::dashboard() const {
@@ -185,6 +207,7 @@ void DashboardView::paintEvent(QPaintEvent*) {
         ui::qt::ImageCatalogue::draw(p, pressed ? link.highlighted : link.image, toQRectF(link.frame),
                                      ui::ImageFill::stretch);
     }
+    flip_->paint(p);
 }
 
 std::optional<int> DashboardView::linkAt(QPointF point) const {

@@ -1,13 +1,16 @@
 // DashboardView: the one widget of every dashboard. It replays what its DashboardScreen publishes: the
 // background and navigation bar ("Atrás", the title, the two-segment switch), the shown table's frame, its rows
-// inside the table's frame (scrolled with the wheel), the links bar and the loading overlay. Touches on a link
-// that end inside it, the switch, "Atrás" and a pinch gesture go to the screen as intents.
+// inside the table's frame (scrolled with the wheel; a change of the switch flips them over in 1.0 s), the links bar
+// and the loading overlay. Touches on a link that end inside it, the switch, "Atrás" and a pinch gesture go to the
+// screen as intents.
 #pragma once
 
 #include <QtWidgets/QWidget>
 
+#include <memory>
 #include <optional>
 
+#include "platform/ui/qt/FlipTransition.h"
 #include "platform/ui/qt/ScreenView.h"
 
 class QAbstractButton;
@@ -36,6 +39,8 @@ class DashboardView : public ui::qt::ScreenView {
     int firstRow() const { return firstRow_; }
     QPushButton* segmentButton(int i) const { return i == 0 ? segment0_ : segment1_; }
     QPushButton* backButton() const { return back_; }
+    // The flip between the two tables of the switch.
+    const ui::qt::FlipTransition& flip() const { return *flip_; }
 
   protected:
     bool event(QEvent* event) override;
@@ -49,12 +54,16 @@ class DashboardView : public ui::qt::ScreenView {
     DashboardScreen* dashboard() const;
     std::optional<int> linkAt(QPointF point) const;
     int visibleRows() const;
+    QRect tableArea() const;
+    // The switch's segment i chosen: the table flips when the shown one changes.
+    void choose(int segment);
 
     QPushButton* back_ = nullptr;
     QPushButton* segment0_ = nullptr;
     QPushButton* segment1_ = nullptr;
     std::optional<int> pressedLink_;
     int firstRow_ = 0;
+    std::unique_ptr<ui::qt::FlipTransition> flip_;
 };
 
 }  // namespace app::dashboardsqt

@@ -23,6 +23,7 @@
 #include "app/dashboards/qt/PictureButton.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/Navigator.h"
+#include "platform/ui/qt/FlipTransition.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -57,8 +58,12 @@ QPixmap aaeeLight(const std::u16string& image) {
 class AaeeHeaderPage : public QWidget {
   public:
     AaeeHeaderPage(std::shared_ptr<PDVAAEEHeaderController> page, std::function<void()> details, QWidget* parent)
-        : QWidget(parent), page_(std::move(page)) {
+        : QWidget(parent), page_(std::move(page)), flip_(this) {
         setObjectName(QStringLiteral("aaeeHeader"));
+        flip_.setOnFinished([this] {
+            for (auto* l : lights_)
+                l->show();
+        });
         using S = PDVAAEEHeaderController::Section;
         const std::pair<const char*, S> sections[] = {
             {"Inf. General", S::generalInformation}, {"Importes", S::importes}, {"Rentabilidad", S::rentabilidad}};
@@ -68,10 +73,7 @@ class AaeeHeaderPage : public QWidget {
             b->setAccessibleName(b->text());
             b->setGeometry(x, 0, 100, 28);
             const S target = section;
-            connect(b, &QPushButton::clicked, this, [this, target] {
-                page_->go(target);
-                rebuild();
-            });
+            connect(b, &QPushButton::clicked, this, [this, target] { go(target); });
             x += 104;
         }
         auto* det = new QPushButton(QStringLiteral("Detalle"), this);
@@ -82,8 +84,10 @@ class AaeeHeaderPage : public QWidget {
         rebuild();
     }
     void rebuild() {
-        for (auto* l : lights_)
+        for (auto* l : lights_) {
+            l->hide();
             l->deleteLater();
+        }
         lights_.clear();
         const auto rows = page_->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
@@ -102,6 +106,24 @@ class AaeeHeaderPage : public QWidget {
     const std::shared_ptr<PDVAAEEHeaderController>& page() const { return page_; }
 
   protected:
+    // A change of section flips the section's rows over in 1.0 s: a later section turns in from the right, an
+    // earlier one from the left.
+    void go(PDVAAEEHeaderController::Section target) {
+        flip_.finish();  // a flip under way ends on the section it was turning to
+        const auto before = page_->currentSection();
+        const QRect area(0, 30, width(), std::max(0, height() - 30));
+        QPixmap old = grab(area);
+        page_->go(target);
+        rebuild();
+        if (page_->currentSection() == before)
+            return;
+        QPixmap now = grab(area);
+        for (auto* l : lights_)
+            l->hide();  // the lights turn with the pictures, not over them
+        flip_.start(area, std::move(old), std::move(now),
+                    page_->currentSection() > before ? ui::qt::FlipTransition::From::right
+                                                     : ui::qt::FlipTransition::From::left);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(QRect(0, 30, width(), height() - 30), Qt::white);
@@ -117,11 +139,13 @@ class AaeeHeaderPage : public QWidget {
                        toQString(rows[i].title));
             p.drawText(QRect(240, y, 180, kAaeeRowHeight), Qt::AlignVCenter | Qt::AlignRight, toQString(rows[i].value));
         }
+        flip_.paint(p);
     }
 
   private:
     std::shared_ptr<PDVAAEEHeaderController> page_;
     std::vector<QLabel*> lights_;
+    ui::qt::FlipTransition flip_;
 };
 
 // A data page: the three tabs over the rows of the tab shown.

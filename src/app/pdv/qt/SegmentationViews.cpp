@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/pdv/PVSegmSimulation.h"
+#include "app/pdv/Texts.h"
 #include "app/pdv/XoSegmentacion.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/Selectors.h"
@@ -135,9 +136,11 @@ XoSegmentacionWidget::XoSegmentacionWidget(ui::ScreenPtr screen, QWidget* parent
     : ScreenView(std::move(screen), parent) {
     table_ = new ui::qt::TableWidget(this->screen(), this);
     QWidget* canvas = table_->canvas();
-    switch_ = new QCheckBox(canvas);
+    switch_ = new ui::qt::SwitchWidget(QString(), canvas);
     switch_->setObjectName(QStringLiteral("temporalidad"));
-    QObject::connect(switch_, &QCheckBox::toggled, this, [this](bool on) {
+    switch_->setStateTexts(ui::qt::toQString(pdv_texts::kSi), ui::qt::toQString(pdv_texts::kNo));
+    switch_->setOnTint(ui::qt::toQColor(XoColorSelector::colorForTitles()));
+    QObject::connect(switch_, &QAbstractButton::toggled, this, [this](bool on) {
         if (auto* s = dynamic_cast<XoSegmentacion*>(this->screen().get()))
             s->cambioSeleccion(on);
     });
@@ -197,6 +200,9 @@ void XoSegmentacionWidget::refresh() {
         // Showing the screen's state is no change of the user's.
         const QSignalBlocker quiet(switch_);
         switch_->setChecked(s->switchOn());
+        // Named by its row's label.
+        if (const auto label = s->cell({1, XoSegmentacion::kSwitchRow}).texts; !label.empty())
+            switch_->setAccessibleName(ui::qt::toQString(label[0]));
     }
     place();
 }
@@ -255,13 +261,10 @@ QDate dayOf(const platform::DateComponents& c) {
 }  // namespace
 
 XoPickerViewWidget::XoPickerViewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
-    calendar_ = new QCalendarWidget(this);
-    calendar_->setGridVisible(true);
-    calendar_->setFirstDayOfWeek(Qt::Monday);
-    time_ = new QTimeEdit(this);
-    time_->setDisplayFormat(QStringLiteral("HH:mm"));
+    calendar_ = new ui::qt::SpanishCalendar(this);
+    time_ = new ui::qt::TimeField(this);
     QObject::connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] { picked(); });
-    QObject::connect(time_, &QTimeEdit::timeChanged, this, [this] { picked(); });
+    time_->setOnPicked([this](QTime) { picked(); });
     refresh();
 }
 
@@ -284,6 +287,7 @@ void XoPickerViewWidget::refresh() {
     if (!s || !calendar_)
         return;
     const DatePickerMode mode = s->pickerMode();
+    time_->setMinuteStep(s->minuteInterval());
     calendar_->setVisible(mode == DatePickerMode::date || mode == DatePickerMode::dateAndTime);
     time_->setVisible(mode != DatePickerMode::date);
     // Showing the controller's values is no pick of the user's.

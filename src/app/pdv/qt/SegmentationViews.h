@@ -2,18 +2,20 @@
 // buttons and "Cerrar". It shows what the controller publishes and forwards the buttons to its answers.
 // The segmentation screen: its table with the season switch, the dates' clear buttons and the "Segmentador"
 // button laid over their rows. The date picker that the segmentation screen's closure dates open in a popover: a month
-// calendar for the modes with a day, a time field for the modes with a time of day; each change goes to the picker's
+// calendar in Spanish for the modes with a day, a time field for the modes with a time of day (typed digits count
+// once ended, steps move by the controller's minute interval); each change goes to the picker's
 // controller as the instant in the application's time zone.
 #pragma once
 
 #include <QtWidgets/QCalendarWidget>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTimeEdit>
 
+#include "platform/ui/qt/DateTimePicker.h"
 #include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/SwitchWidget.h"
 #include "platform/ui/qt/TableWidget.h"
 
 namespace app::pdvqt {
@@ -54,7 +56,7 @@ class XoSegmentacionWidget : public ui::qt::ScreenView {
     void refresh() override;
 
     ui::qt::TableWidget* table() const { return table_; }
-    QCheckBox* seasonSwitch() const { return switch_; }
+    ui::qt::SwitchWidget* seasonSwitch() const { return switch_; }
     // The clear button of a date row (XoSegmentacion::kStartDateRow or kEndDateRow).
     QPushButton* clearButton(int row) const;
     QPushButton* segmentador() const { return segmentador_; }
@@ -67,7 +69,7 @@ class XoSegmentacionWidget : public ui::qt::ScreenView {
     void place();
 
     ui::qt::TableWidget* table_ = nullptr;
-    QCheckBox* switch_ = nullptr;
+    ui::qt::SwitchWidget* switch_ = nullptr;
     QPushButton* clearStart_ = nullptr;
     QPushButton* clearEnd_ = nullptr;
     QPushButton* segmentador_ = nullptr;
@@ -79,7 +81,7 @@ class XoPickerViewWidget : public ui::qt::ScreenView {
     void refresh() override;
 
     QCalendarWidget* calendar() const { return calendar_; }
-    QTimeEdit* time() const { return time_; }
+    ui::qt::TimeField* time() const { return time_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -90,7 +92,7 @@ class XoPickerViewWidget : public ui::qt::ScreenView {
     void picked();
 
     QCalendarWidget* calendar_ = nullptr;
-    QTimeEdit* time_ = nullptr;
+    ui::qt::TimeField* time_ = nullptr;
 };
 
 }  // namespace app::pdvqt

@@ -1,15 +1,25 @@
 #include "platform/ui/qt/TableWidget.h"
 
+#include <QtCore/QSignalBlocker>
+#include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsEffect>
+#include <QtWidgets/QGraphicsPixmapItem>
+#include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/SwitchWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 
 namespace ui::qt {
@@ -77,7 +87,10 @@ void TableWidget::syncSearchField() {
 
 QRectF TableWidget::visibleRect() const {
     const QRect viewport = scroll_->viewport()->rect();
-    return QRectF(canvas_->mapFrom(scroll_->viewport(), viewport.topLeft()), viewport.size());
+    // A scroll area resized while hidden lays its viewport out only once shown; until then its own height is
+    // the viewport's, or the rows below the first would get no field or switch.
+    const QSize size(viewport.width(), std::max(viewport.height(), scroll_->height()));
+    return QRectF(canvas_->mapFrom(scroll_->viewport(), viewport.topLeft()), size);
 }
 
 void TableWidget::refresh() {
@@ -300,9 +313,15 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
         }
         const QColor mainColor = cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black);
         const QColor detailColor = cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120);
-        // Each text with the row's shadow under it, as the display lists draw theirs.
-        const auto drawLines = [&p, &cell](const std::vector<PlacedLine>& lines, const FontSpec& font,
-                                           const QColor& color) {
+        // Each text with the row's shadow under it, as the display lists draw theirs; a blurred shadow goes
+        // through the platform's drop shadow.
+        const auto drawLines = [this, &p, &cell, &local](const std::vector<PlacedLine>& lines, const FontSpec& font,
+                                                         const QColor& color) {
+            if (cell.textShadow && cell.textShadow->color.alpha > 0 && cell.textShadow->blur > 0) {
+                paintBlurredShadow(p, local, *cell.textShadow,
+                                   [&](QPainter& into) { drawPlacedLines(into, lines, font, color); });
+                return;
+            }
             if (cell.textShadow && cell.textShadow->color.alpha > 0) {
                 p.save();
                 p.translate(cell.textShadow->offset.width, cell.textShadow->offset.height);
@@ -369,6 +388,7 @@ std::optional<IndexPath> TableCanvas::rowAt(QPointF point) const {
 void TableCanvas::syncFields(const QRectF& visible) {
     const auto* src = source();
     std::map<std::u16string, QPointer<TextFieldWidget>> kept;
+    std::map<std::pair<int, int>, QPointer<SwitchWidget>> keptSwitches;
     if (src) {
         const auto [from, to] = itemsIn(visible);
         for (std::size_t i = from; i < to; ++i) {
@@ -376,7 +396,11 @@ void TableCanvas::syncFields(const QRectF& visible) {
             if (item.kind != Item::Kind::row) {
                 continue;
             }
-            auto field = src->cell(item.path).field;
+            const CellModel cell = src->cell(item.path);
+            if (cell.toggle) {
+                keptSwitches[{item.path.section, item.path.row}] = syncSwitch(item, cell);
+            }
+            const auto& field = cell.field;
             if (!field) {
                 continue;
             }
@@ -404,6 +428,96 @@ void TableCanvas::syncFields(const QRectF& visible) {
         }
     }
     fields_ = std::move(kept);
+    for (auto& [path, widget] : switches_) {
+        if (widget) {
+            widget->hide();
+            widget->deleteLater();  // its own flip may have led here
+        }
+    }
+    switches_ = std::move(keptSwitches);
+}
+
+QPointer<SwitchWidget> TableCanvas::syncSwitch(const Item& item, const CellModel& cell) {
+    const SwitchModel& model = *cell.toggle;
+    const std::pair<int, int> key{item.path.section, item.path.row};
+    QPointer<SwitchWidget> widget;
+    if (auto it = switches_.find(key); it != switches_.end() && it->second) {
+        widget = it->second;
+        switches_.erase(it);
+    } else {
+        const QString name = cell.texts.empty() ? QString() : toQString(cell.texts[0]);
+        widget = new SwitchWidget(name, this);
+        const IndexPath path = item.path;
+        QObject::connect(widget, &QAbstractButton::toggled, this, [this, path] {
+            const auto screen = screen_.lock();
+            if (!screen) {
+                return;
+            }
+            screen->tapRow(path);
+            // The screen's state, whatever the flip asked for.
+            if (const auto* src = source(); src && path.row < src->numberOfRows(path.section)) {
+                if (auto* w = switchFor(path); w && src->cell(path).toggle) {
+                    const QSignalBlocker quiet(w);
+                    w->setChecked(src->cell(path).toggle->on);
+                }
+            }
+        });
+    }
+    {
+        const QSignalBlocker quiet(widget);
+        widget->setChecked(model.on);
+    }
+    widget->setStateTexts(toQString(model.onText), toQString(model.offText));
+    if (model.onTint) {
+        widget->setOnTint(toQColor(*model.onTint));
+    }
+    const QSizeF size(model.size.width, model.size.height);
+    constexpr double kRightInset = 10;
+    const QPointF at(item.rect.right() - kRightInset - size.width(), item.rect.center().y() - size.height() / 2);
+    widget->setGeometry(QRectF(at, size).toRect());
+    widget->show();
+    widget->raise();
+    return widget;
+}
+
+const QGraphicsEffect* TableCanvas::blurredShadow() const {
+    return shadowItem_ ? shadowItem_->graphicsEffect() : nullptr;
+}
+
+void TableCanvas::paintBlurredShadow(QPainter& p, const QRectF& area, const DrawShadow& shadow,
+                                     const std::function<void(QPainter&)>& draw) {
+    if (!shadowScene_) {
+        shadowScene_ = new QGraphicsScene(this);
+        shadowItem_ = shadowScene_->addPixmap(QPixmap());
+        auto effect = std::make_unique<QGraphicsDropShadowEffect>();
+        shadowItem_->setGraphicsEffect(effect.release());  // the item owns it
+    }
+    auto* effect = static_cast<QGraphicsDropShadowEffect*>(shadowItem_->graphicsEffect());
+    effect->setBlurRadius(shadow.blur);
+    effect->setOffset(shadow.offset.width, shadow.offset.height);
+    effect->setColor(toQColor(shadow.color));
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage picture((area.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter into(&picture);
+        into.setRenderHints(p.renderHints());
+        into.translate(-area.topLeft());
+        draw(into);
+    }
+    shadowItem_->setPixmap(QPixmap::fromImage(picture));
+    shadowItem_->setPos(area.topLeft());
+    // The shadow spreads beyond the text by its blur and offset.
+    const double spread = shadow.blur + std::max(std::abs(shadow.offset.width), std::abs(shadow.offset.height));
+    const QRectF reach = area.adjusted(-spread, -spread, spread, spread);
+    shadowScene_->setSceneRect(reach);
+    shadowScene_->render(&p, reach, reach);
+}
+
+SwitchWidget* TableCanvas::switchFor(IndexPath path) const {
+    auto it = switches_.find({path.section, path.row});
+    return it == switches_.end() ? nullptr : it->second.data();
 }
 
 TextFieldWidget* TableCanvas::fieldFor(const std::u16string& id) const {

@@ -6,7 +6,8 @@
 // Long lists: the layout keeps only each row's place. A row's cell is asked for when the row is painted or its
 // height is needed (TableSource::rowHeight spares even that), and a paint draws only the rows it exposes, so
 // 10,000 rows cost what the rows on screen cost. Rows with wrapping text that fit it grow at the table's width.
-// Editable rows (CellModel::field) get a text field over them while they are on screen; the source's search
+// Editable rows (CellModel::field) get a text field over them while they are on screen, rows with a switch
+// (CellModel::toggle) a switch; the source's search
 // field sits above the rows.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QTimer>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,10 +24,13 @@
 #include "platform/ui/Table.h"
 #include "platform/ui/qt/ScreenView.h"
 
+class QGraphicsPixmapItem;
+class QGraphicsScene;
 class QScrollArea;
 
 namespace ui::qt {
 
+class SwitchWidget;
 class TableCanvas;
 class TextFieldWidget;
 
@@ -76,9 +81,13 @@ class TableCanvas : public QWidget {
     std::pair<std::size_t, std::size_t> itemsIn(const QRectF& area) const;
     // The rows the last paint drew (tests).
     int lastPaintedRows() const { return lastPaintedRows_; }
-    // Text fields over the editable rows in `visible`; fields of rows gone or out of view go.
+    // The drop shadow the last blurred text shadow was drawn with; none before one was drawn (tests).
+    const QGraphicsEffect* blurredShadow() const;
+    // Text fields over the editable rows in `visible`, switches over the rows with one; those of rows gone or out
+    // of view go.
     void syncFields(const QRectF& visible);
     TextFieldWidget* fieldFor(const std::u16string& id) const;
+    SwitchWidget* switchFor(IndexPath path) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -89,11 +98,20 @@ class TableCanvas : public QWidget {
     const TableSource* source() const;
     std::optional<IndexPath> rowAt(QPointF p) const;
     void paintRow(QPainter& p, const Item& item, const TableSource& src);
+    // Draws what `draw` paints within `area` with the shadow blurred under it.
+    void paintBlurredShadow(QPainter& p, const QRectF& area, const DrawShadow& shadow,
+                            const std::function<void(QPainter&)>& draw);
+    // The switch of a row with one, made or kept, showing the cell's state.
+    QPointer<SwitchWidget> syncSwitch(const Item& item, const CellModel& cell);
     void paintHeader(QPainter& p, const Item& item, const std::optional<HeaderModel>& model, bool footer);
 
     std::weak_ptr<Screen> screen_;
     std::vector<Item> items_;
     std::map<std::u16string, QPointer<TextFieldWidget>> fields_;
+    std::map<std::pair<int, int>, QPointer<SwitchWidget>> switches_;
+    // The drop shadow that blurred text shadows are drawn through (made on first use).
+    QGraphicsScene* shadowScene_ = nullptr;
+    QGraphicsPixmapItem* shadowItem_ = nullptr;
     int lastPaintedRows_ = 0;
     QTimer longPress_;
     std::optional<IndexPath> pressed_;

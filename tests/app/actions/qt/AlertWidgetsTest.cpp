@@ -107,7 +107,7 @@ TEST_F(AlertWidgetsTest, TheFrontPageShowsTheAlertTabWithItsBadgeOverTheOverview
     EXPECT_EQ(badges[0]->text(), QStringLiteral("8"));
     auto* overview = overviewOf(tabs);
     ASSERT_TRUE(overview);
-    EXPECT_GE(overview->geometry().top(), tabs->tabButtons()[0]->geometry().bottom());
+    EXPECT_GE(overview->mapTo(tabs, QPoint(0, 0)).y(), tabs->tabButtons()[0]->geometry().bottom());
     ASSERT_EQ(overview->headers().size(), 3u);
     EXPECT_EQ(overview->cardRows().size(), 3u);
     window_->grab().save(QStringLiteral("alerts-front-page.png"));

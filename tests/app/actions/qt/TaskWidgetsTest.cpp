@@ -2,6 +2,8 @@
 // badges, the task sheet's "Realizada", the notice sheet's "Aceptar", and a questionnaire task's embedded survey.
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -18,6 +20,7 @@
 #include "app/resources/AppImages.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -131,6 +134,46 @@ TEST_F(TaskWidgetsTest, TheThreeTabsSwitchTheirListsAndShowTheirBadges) {
     }));
     window_->grab().save(QStringLiteral("tasks-front-page-notices.png"));
     EXPECT_TRUE(tabs_->buttons()[2].highlighted);
+}
+
+TEST_F(TaskWidgetsTest, ATabsListFadesInOverHalfASecondAndASecondTapEndsTheRunningFades) {
+    auto* tabs = showFrontPage();
+    ASSERT_TRUE(tabs);
+    // A list fades in its holder, the list's parent.
+    const auto holderOf = [&] { return tabs->overviewView() ? tabs->overviewView()->parentWidget() : nullptr; };
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return ui::qt::widgetOpacity(holderOf()) == 1.0; }));
+    QPointer<QWidget> alerts = holderOf();
+    const auto fadeOf = [](QWidget* w) {
+        return w ? w->findChild<QPropertyAnimation*>(QStringLiteral("fade"), Qt::FindDirectChildrenOnly) : nullptr;
+    };
+
+    QTest::mouseClick(tabs->tabButtons()[1], Qt::LeftButton);
+    QPointer<QWidget> tasks = holderOf();
+    ASSERT_TRUE(tasks);
+    ASSERT_NE(tasks, alerts);
+    ASSERT_TRUE(fadeOf(tasks));
+    EXPECT_EQ(fadeOf(tasks)->duration(), 500);
+    EXPECT_LT(ui::qt::widgetOpacity(tasks), 1.0);
+    ASSERT_TRUE(alerts) << "the list left fades out before it goes";
+    ASSERT_TRUE(fadeOf(alerts));
+    EXPECT_TRUE(alerts->testAttribute(Qt::WA_TransparentForMouseEvents)) << "and takes no taps meanwhile";
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !alerts && !fadeOf(tasks); }));
+    EXPECT_EQ(ui::qt::widgetOpacity(tasks), 1.0);
+
+    // "Avisos" and at once "Alertas": the tasks' fade-out ends and the list goes; the notices' fade-in ends at full
+    // opacity as it starts to fade out.
+    QTest::mouseClick(tabs->tabButtons()[2], Qt::LeftButton);
+    QPointer<QWidget> notices = holderOf();
+    ASSERT_TRUE(fadeOf(notices));
+    QTest::mouseClick(tabs->tabButtons()[0], Qt::LeftButton);
+    ui::qt::testing::processFor(0.01);  // the deferred deletes
+    EXPECT_FALSE(tasks) << "a list still leaving goes at the next change";
+    ASSERT_TRUE(notices);
+    EXPECT_TRUE(notices->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !notices && !fadeOf(holderOf()); }));
+    EXPECT_EQ(ui::qt::widgetOpacity(holderOf()), 1.0);
+    EXPECT_TRUE(tabs_->buttons()[0].highlighted);
+    window_->grab().save(QStringLiteral("tasks-front-page-faded.png"));
 }
 
 TEST_F(TaskWidgetsTest, TheTaskSheetsRealizadaClosesIt) {

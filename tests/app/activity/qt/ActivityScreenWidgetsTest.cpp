@@ -36,6 +36,7 @@
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/DateTimePicker.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -445,6 +446,23 @@ TEST_F(ActivityScreenWidgetsTest, TheWizardsDateRowShowsThePickerUnderTheFields)
     ui::qt::testing::processFor(0.05);
     ASSERT_TRUE(wizard->planificacion());
     EXPECT_EQ(*wizard->planificacion(), testdates::local(zone_, 2016, 3, 16, 9, 15));
+    EXPECT_EQ(picker->time()->text(), QStringLiteral("09:15"));
+
+    // In Spanish, with the month shown over the days.
+    auto* calendar = dynamic_cast<ui::qt::SpanishCalendar*>(picker->calendar());
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->monthTitle(), QStringLiteral("marzo 2016"));
+    EXPECT_EQ(calendar->locale().dayName(1, QLocale::ShortFormat), QStringLiteral("lun"));
+
+    // Typed digits count once ended, and the field shows the five-minute step the wizard kept.
+    picker->time()->setSelectedSection(QDateTimeEdit::HourSection);
+    QTest::keyClicks(picker->time(), QStringLiteral("1043"));
+    EXPECT_EQ(*wizard->planificacion(), testdates::local(zone_, 2016, 3, 16, 9, 15)) << "not digit by digit";
+    EXPECT_EQ(picker->time()->text(), QStringLiteral("10:43"));
+    QTest::keyClick(picker->time(), Qt::Key_Return);
+    ASSERT_TRUE(wizard->planificacion());
+    EXPECT_EQ(*wizard->planificacion(), testdates::local(zone_, 2016, 3, 16, 10, 40));
+    EXPECT_EQ(picker->time()->text(), QStringLiteral("10:40"));
     view->grab().save(QStringLiteral("wizard-picker.png"));
 }
 

@@ -1,4 +1,5 @@
-// The dashboards' widget offscreen: the monthly sales dashboard's beer table and its flip to non-beer, closing
+// The dashboards' widget offscreen: the monthly sales dashboard's beer table and its flip to non-beer (a
+// one-second flip, a second switch during one ending it), closing
 // with a pinch or Esc (the container is told), and the distributor's profit and loss switching between the month
 // and the year to date.
 #include <gtest/gtest.h>
@@ -134,6 +135,45 @@ TEST_F(DashboardWidgetsTest, APinchOrEscClosesTheDashboardAndTellsTheContainer) 
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
     EXPECT_EQ(container_.cancelled, 2);
+}
+
+TEST_F(DashboardWidgetsTest, TheSwitchFlipsTheTablesOverInOneSecondAndASecondSwitchEndsTheRunningFlip) {
+    auto sales = std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, u"0000100001");
+    sales->setCuadroDeMandoDelegate(&container_);
+    auto* view = present(sales);
+    ASSERT_TRUE(view);
+    const auto& flip = view->flip();
+    EXPECT_FALSE(flip.running());
+
+    // To non-beer: a flip from the left over the table's area, that ends by itself.
+    QTest::mouseClick(view->segmentButton(1), Qt::LeftButton);
+    EXPECT_TRUE(flip.running());
+    EXPECT_EQ(flip.from(), ui::qt::FlipTransition::From::left);
+    EXPECT_EQ(flip.area().top(), static_cast<int>(sales->contentOrigin() + sales->tableFrame().y()));
+    ui::qt::testing::processFor(0.3);
+    EXPECT_TRUE(flip.running()) << "a flip lasts a second";
+    saveGrab(view, "monthly-flip.png");
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !flip.running(); }));
+    EXPECT_EQ(sales->shownTable()->kind(), SalesTableKind::monthlyNonBeer);
+
+    // The same segment again: nothing turns.
+    QTest::mouseClick(view->segmentButton(1), Qt::LeftButton);
+    EXPECT_FALSE(flip.running());
+
+    // Back to beer, and at once to non-beer again: the first flip ends on beer, the second turns to non-beer.
+    QTest::mouseClick(view->segmentButton(0), Qt::LeftButton);
+    EXPECT_TRUE(flip.running());
+    EXPECT_EQ(flip.from(), ui::qt::FlipTransition::From::right);
+    EXPECT_EQ(sales->shownTable()->kind(), SalesTableKind::monthlyBeer);
+    QTest::mouseClick(view->segmentButton(1), Qt::LeftButton);
+    EXPECT_TRUE(flip.running());
+    EXPECT_EQ(flip.from(), ui::qt::FlipTransition::From::left);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !flip.running(); }));
+    EXPECT_EQ(sales->selectedSegment(), 1);
+    EXPECT_EQ(sales->shownTable()->kind(), SalesTableKind::monthlyNonBeer);
+    EXPECT_TRUE(view->segmentButton(1)->isChecked());
+    EXPECT_EQ(sales->numberOfRows(), 3);
+    saveGrab(view, "monthly-flip-ended.png");
 }
 
 TEST_F(DashboardWidgetsTest, TheDistributorProfitAndLossSwitchesBetweenMonthAndYearToDate) {

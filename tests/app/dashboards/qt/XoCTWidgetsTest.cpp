@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
@@ -443,6 +444,54 @@ TEST_F(CTWidgetsTest, TheAgreementsScreenPagesAndShowsTheLights) {
     ASSERT_EQ(lights.size(), 1);
     EXPECT_EQ(lights[0]->property("image").toString(), QStringLiteral("3ambar.png"));
     window_->grab().save(QStringLiteral("commterms-agreements.png"));
+}
+
+TEST_F(CTWidgetsTest, TheAgreementsSectionsFlipOverInOneSecondAndASecondTapEndsTheRunningFlip) {
+    auto yfpe = agreement(u"1", u"YFPE");
+    yfpe.impAcPro = ctDec("8000");  // amber amount light
+    store_->agreementRows = {yfpe};
+    auto agreements = std::make_shared<PDVAAEEController>(u"P1");
+    auto* view = present<dashboardsqt::PDVAAEEView>(agreements);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agreements->loading() && view->pageCount() == 1; }, 20));
+    auto* header = view->pages()->widget()->findChild<QWidget*>(QStringLiteral("aaeeHeader"));
+    ASSERT_TRUE(header);
+    const auto tap = [&](const char* title) {
+        for (auto* b : header->findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8(title))
+                QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const auto flip = [&] { return header->findChild<QVariantAnimation*>(QStringLiteral("flip")); };
+    const auto light = [&]() -> QLabel* {
+        ui::qt::testing::processFor(0.01);  // the old section's lights go
+        const auto lights = header->findChildren<QLabel*>(QStringLiteral("rowLight"));
+        return lights.size() == 1 ? lights[0] : nullptr;
+    };
+    tap("Inf. General");
+    EXPECT_FALSE(flip()) << "the section shown does not turn";
+
+    tap("Importes");
+    ASSERT_TRUE(flip());
+    EXPECT_EQ(flip()->duration(), 1000);
+    EXPECT_EQ(flip()->state(), QAbstractAnimation::Running);
+    ASSERT_TRUE(light());
+    EXPECT_FALSE(light()->isVisible()) << "the light turns with the page";
+    header->grab().save(QStringLiteral("agreements-flip.png"));
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return flip()->state() == QAbstractAnimation::Stopped; }));
+    ASSERT_TRUE(light());
+    EXPECT_TRUE(light()->isVisible()) << "the amounts' light shows once the flip ends";
+
+    // To profitability and at once back to the amounts: the first flip ends, the second runs its own second.
+    tap("Rentabilidad");
+    EXPECT_EQ(flip()->state(), QAbstractAnimation::Running);
+    ui::qt::testing::processFor(0.2);
+    tap("Importes");
+    EXPECT_EQ(flip()->state(), QAbstractAnimation::Running);
+    EXPECT_LT(flip()->currentTime(), 1000);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return flip()->state() == QAbstractAnimation::Stopped; }));
+    ASSERT_TRUE(light());
+    EXPECT_TRUE(light()->isVisible());
+    header->grab().save(QStringLiteral("agreements-flip-ended.png"));
 }
 
 TEST_F(CTWidgetsTest, TheAgreementsDetalleShowsTheConditionLinesInASheetThatClosesByItsButtonAndByEsc) {

@@ -18,6 +18,7 @@
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/SwitchWidget.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 
@@ -101,6 +102,47 @@ TEST_F(PdvWidgetsTest, ALongPressEntersEditingMode) {
     QTest::mouseRelease(view->table()->canvas(), Qt::LeftButton, {}, at);
     EXPECT_EQ(list_->selectedKeys(), std::vector<std::u16string>{u"0000100004"});
     EXPECT_TRUE(list_->cell({0, 1}).selected);
+}
+
+TEST_F(PdvWidgetsTest, TheFilterPopoversBottleSwitchSetsTheBottleFilter) {
+    store_->rows = someRows();
+    store_->bottleCodes = {u"BO"};
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->filterButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.1);
+    auto form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover());
+    ASSERT_TRUE(form);
+    auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
+    ASSERT_NE(formView, nullptr);
+    const auto kinds = form->rowKinds();
+    const int row =
+        static_cast<int>(std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::botella) - kinds.begin());
+    // On opening, every row below the first has its field or switch too.
+    EXPECT_NE(formView->canvas()->fieldFor(PVFilterContent::kFieldCp), nullptr);
+    ui::qt::SwitchWidget* bottle = formView->canvas()->switchFor({0, row});
+    ASSERT_NE(bottle, nullptr);
+    EXPECT_TRUE(bottle->isVisible());
+    EXPECT_EQ(bottle->accessibleName(), QStringLiteral("Desarrollo Botella"));
+    EXPECT_EQ(bottle->size(), QSize(75, 30));
+    EXPECT_FALSE(bottle->isChecked());
+    EXPECT_EQ(bottle->stateText(), QStringLiteral("No"));
+
+    QTest::mouseClick(bottle, Qt::LeftButton);
+    EXPECT_TRUE(form->botellaOn());
+    bottle = formView->canvas()->switchFor({0, row});
+    ASSERT_NE(bottle, nullptr);
+    EXPECT_TRUE(bottle->isChecked());
+    EXPECT_EQ(bottle->stateText(), QStringLiteral("Si"));
+    formView->grab().save(QStringLiteral("pdv-filter-bottle.png"));
+
+    const auto buscar = formView->rectFor(
+        {0, static_cast<int>(std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::buscar) - kinds.begin())});
+    ASSERT_TRUE(buscar);
+    QTest::mouseClick(formView->canvas(), Qt::LeftButton, {}, buscar->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([this] { return list_->lastFilter().has_value(); }, 5.0));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(list_->lastFilter()->botella, std::vector<std::u16string>{u"BO"});
 }
 
 TEST_F(PdvWidgetsTest, TheFilterPopoversBuscarFiltersTheList) {

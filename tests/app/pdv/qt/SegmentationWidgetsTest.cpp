@@ -168,9 +168,13 @@ TEST_F(SegmentationWidgetsTest, SegmentationScreenChoosesThroughItsPopovers) {
 
     // The season switched on, the start date's picker: 5 March picked in its calendar.
     EXPECT_FALSE(view->clearButton(XoSegmentacion::kStartDateRow)->isVisible());
+    EXPECT_EQ(view->seasonSwitch()->accessibleName(), QStringLiteral("Temporalidad"));
+    EXPECT_EQ(view->seasonSwitch()->stateText(), QStringLiteral("No"));
     QTest::mouseClick(view->seasonSwitch(), Qt::LeftButton);
     ui::qt::testing::processFor(0.1);
     ASSERT_TRUE(screen->switchOn());
+    EXPECT_TRUE(view->seasonSwitch()->isChecked());
+    EXPECT_EQ(view->seasonSwitch()->stateText(), QStringLiteral("Si"));
     tapRow(screen, {1, 1});
     const auto picker = window_->navigator().popover();
     ASSERT_TRUE(std::dynamic_pointer_cast<XoPickerViewController>(picker));

@@ -1,6 +1,6 @@
 // Offscreen: text fields and their intents, editable rows and the search field of the generic table, rows that
-// grow to their wrapped text, a 10,000-row table that asks only for the rows on screen, and the alert box that
-// gives its message the height it needs.
+// grow to their wrapped text, a blurred text shadow and a row's switch, a 10,000-row table that asks only for the rows
+// on screen, and the alert box that gives its message the height it needs.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -18,10 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include <QtWidgets/QGraphicsEffect>
+
 #include "QtTestApp.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/SwitchWidget.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 
@@ -128,6 +131,35 @@ class LongListScreen final : public Screen, public TableSource {
     std::vector<IndexPath> taps;
 };
 
+// A placeholder row with a blurred text shadow over a row with a switch that the screen turns on a tap.
+class ShadowAndSwitchScreen final : public Screen, public TableSource {
+  public:
+    std::u16string className() const override { return u"ShadowAndSwitchScreen"; }
+    const TableSource* tableSource() const override { return this; }
+    int numberOfRows(int) const override { return 2; }
+    CellModel cell(IndexPath p) const override {
+        CellModel c;
+        c.height = 60;
+        if (p.row == 0) {
+            c.texts = {u"No existen Activaciones"};
+            c.textShadow = DrawShadow{{0, 3}, 10, Color::grey(0.5)};
+        } else {
+            c.texts = {u"Temporalidad"};
+            c.toggle = SwitchModel{on, u"Si", u"No", {51, 31}, std::nullopt};
+        }
+        return c;
+    }
+    void tapRow(IndexPath p) override {
+        taps.push_back(p);
+        if (p.row == 1 && !locked)
+            on = !on;
+        notifyChanged();
+    }
+    bool on = false;
+    bool locked = false;  // the screen refuses to change
+    std::vector<IndexPath> taps;
+};
+
 class TextTableWidgetsTest : public testing::WindowTest {
   protected:
     TableWidget* showInDetail(const ScreenPtr& screen) {
@@ -214,6 +246,35 @@ TEST_F(TextTableWidgetsTest, TheSearchFieldNarrowsTheListAndAnEditableRowKeepsIt
     EXPECT_TRUE(obs->lineEdit()->hasFocus());
     EXPECT_EQ(screen->texts[u"obs"], u"Sin terraz");
     table->grab().save(QStringLiteral("search-list.png"));
+}
+
+TEST_F(TextTableWidgetsTest, ABlurredTextShadowGoesThroughADropShadowAndASwitchRowFlipsByItsScreen) {
+    auto screen = std::make_shared<ShadowAndSwitchScreen>();
+    auto* table = showInDetail(screen);
+    ASSERT_NE(table, nullptr);
+    table->grab().save(QStringLiteral("shadow-and-switch-table.png"));
+    const auto* shadow = dynamic_cast<const QGraphicsDropShadowEffect*>(table->canvas()->blurredShadow());
+    ASSERT_NE(shadow, nullptr) << "the placeholder's shadow was drawn blurred";
+    EXPECT_EQ(shadow->blurRadius(), 10);
+    EXPECT_EQ(shadow->offset(), QPointF(0, 3));
+
+    SwitchWidget* toggle = table->canvas()->switchFor({0, 1});
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Temporalidad"));
+    EXPECT_EQ(toggle->stateText(), QStringLiteral("No"));
+    EXPECT_EQ(table->canvas()->switchFor({0, 0}), nullptr);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_EQ(screen->taps.size(), 1u);
+    EXPECT_EQ(screen->taps[0], (IndexPath{0, 1}));
+    toggle = table->canvas()->switchFor({0, 1});
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(toggle->stateText(), QStringLiteral("Si"));
+    // A screen that keeps its state has the switch show it again.
+    screen->locked = true;
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(screen->taps.size(), 2u);
+    EXPECT_TRUE(table->canvas()->switchFor({0, 1})->isChecked());
 }
 
 TEST_F(TextTableWidgetsTest, ARowThatAsksGrowsToItsWrappedTextAtTheTablesWidth) {

@@ -1,0 +1,83 @@
+#include "platform/ui/qt/DateTimePicker.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QSignalBlocker>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QToolButton>
+
+namespace ui::qt {
+
+QLocale pickerLocale() {
+    return QLocale(QLocale::Spanish, QLocale::Spain);
+}
+
+SpanishCalendar::SpanishCalendar(QWidget* parent) : QCalendarWidget(parent) {
+    setLocale(pickerLocale());
+    setFirstDayOfWeek(Qt::Monday);
+    setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);  // the room goes to the days
+    setNavigationBarVisible(true);
+    setGridVisible(true);
+}
+
+QString SpanishCalendar::monthTitle() const {
+    const auto* month = findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    const auto* year = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    if (!month || !year)
+        return locale().standaloneMonthName(monthShown()) + QLatin1Char(' ') + QString::number(yearShown());
+    return month->text() + QLatin1Char(' ') + year->text();
+}
+
+TimeField::TimeField(QWidget* parent) : QTimeEdit(parent) {
+    setLocale(pickerLocale());
+    setDisplayFormat(QStringLiteral("HH:mm"));
+    setKeyboardTracking(true);
+    connect(this, &QTimeEdit::timeChanged, this, [this] {
+        if (keying_)
+            typing_ = true;  // counted once ended
+        else
+            report();
+    });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (typing_)
+            report();
+    });
+}
+
+void TimeField::keyPressEvent(QKeyEvent* event) {
+    keying_ = true;
+    QTimeEdit::keyPressEvent(event);
+    keying_ = false;
+}
+
+void TimeField::report() {
+    typing_ = false;
+    if (onPicked_)
+        onPicked_(time());
+}
+
+void TimeField::display(QTime t) {
+    if (typing_ || !t.isValid())
+        return;
+    const QSignalBlocker quiet(this);
+    setTime(t);
+}
+
+void TimeField::stepBy(int steps) {
+    if (currentSection() == QDateTimeEdit::MinuteSection) {
+        // A step lands on the grid of the minute step.
+        const int minutes = time().hour() * 60 + time().minute();
+        const int onGrid = minutes / minuteStep_ * minuteStep_;
+        const int to = steps > 0
+                           ? onGrid + steps * minuteStep_
+                           : (onGrid == minutes ? onGrid + steps * minuteStep_ : onGrid + (steps + 1) * minuteStep_);
+        const int day = 24 * 60;
+        const int wrapped = ((to % day) + day) % day;
+        setTime(QTime(wrapped / 60, wrapped % 60));
+    } else {
+        QTimeEdit::stepBy(steps);
+    }
+    report();
+}
+
+}  // namespace ui::qt
