@@ -185,6 +185,7 @@ class DemoBackend {
     void applyChildren(const ModelEntity& parent, const nlohmann::json& source, const std::string& where,
                        std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out, const std::function<void(const ModelEntity&, testsupport::SyncRow&)>& rekey = {});
     void putRow(const std::string& table, testsupport::SyncRow row);
+    void putRow(const std::string& table, std::shared_ptr<const testsupport::SyncRow> row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);
     std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;
 
@@ -192,8 +193,10 @@ class DemoBackend {
     Model model_;
     std::filesystem::path caFile_;
     mutable std::mutex mutex_;
-    // Current rows by table, then by key text.
-    std::map<std::string, std::map<std::string, testsupport::SyncRow>> state_;
+    // Current rows by table, then by key text. The data set's rows are not copied: each points into the loaded
+    // data set (which it keeps alive), so that a scaled set is held once; a replay's row replaces its pointer.
+    // A download sends them by pointer too (SyncDownloadOp::held).
+    std::map<std::string, std::map<std::string, std::shared_ptr<const testsupport::SyncRow>>> state_;
     std::vector<std::string> changes_;  // kept for the state file: the tables whose rows replays changed
     std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> answered_;  // by replay
     std::vector<std::pair<std::string, testsupport::SyncDownloadOp>> asyncHeld_;
