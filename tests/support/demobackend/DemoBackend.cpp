@@ -484,6 +484,15 @@ std::vector<SyncRow> DemoBackend::rows(const std::string& table) const {
     return out;
 }
 
+std::vector<std::shared_ptr<const SyncRow>> DemoBackend::heldRows(const std::string& table) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::shared_ptr<const SyncRow>> out;
+    if (const auto it = state_.find(table); it != state_.end())
+        for (const auto& [key, row] : it->second)
+            out.push_back(row);
+    return out;
+}
+
 std::string DemoBackend::keyOf(const std::string& table, const SyncRow& row) const {
     const SyncTableSchema* schema = model_.table(table);
     std::string key;

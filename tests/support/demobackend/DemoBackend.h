@@ -150,6 +150,10 @@ class DemoBackend {
     std::vector<ReplayAnswer> replays() const;
     // The current rows of a served table.
     std::vector<testsupport::SyncRow> rows(const std::string& table) const;
+    // The same rows as the back end holds them, not copied: the data set's rows (every copy of a scaled set) are
+    // held once in a process, shared by its back ends of the same inputs; a row that a replay or "alerta" put is
+    // this back end's own.
+    std::vector<std::shared_ptr<const testsupport::SyncRow>> heldRows(const std::string& table) const;
     // Runs a line of the program's standard input, or a messaging command; false: "quit". "alerta" adds a critical
     // alert (priority "1", status "E0001") on the point of sale "0000100001" to the served rows and the state file,
     // and pushes the device a notice that makes it synchronise "SyncGrpAlertActive" (an "asyncReplayCompleted"
