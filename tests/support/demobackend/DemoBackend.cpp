@@ -917,7 +917,13 @@ void DemoBackend::saveState() const {
         saved.answered.push_back(id);
     saved.ports = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
-    writeOwnerOnly(temporary, stateText(saved, tables));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        writeStateText(out, saved, tables);
+        if (!out.flush())
+            throw std::runtime_error(temporary.string() + ": cannot be written");
+    }
+    ::chmod(temporary.c_str(), 0600);
     std::error_code ec;
     fs::rename(temporary, options_.stateFile, ec);
 }
