@@ -236,9 +236,10 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     const DataSet& data = *inputs.data;
     searches_ = data.searches();
     handlers_ = std::make_unique<ReplayHandlers>(model_, data.held());
+    // Pointers into the shared data set (aliasing its owner), not copies: a scaled set's rows are held once.
     for (const auto& [table, rows] : data.rows())
         for (const SyncRow& row : rows)
-            putRow(table, row);
+            putRow(table, std::shared_ptr<const SyncRow>(inputs.data, &row));
     if (!options_.stateFile.empty() && fs::exists(options_.stateFile))
         loadState();
 
@@ -475,6 +476,15 @@ std::vector<SyncRow> DemoBackend::rows(const std::string& table) const {
     std::vector<SyncRow> out;
     if (const auto it = state_.find(table); it != state_.end())
         for (const auto& [key, row] : it->second)
+            out.push_back(*row);
+    return out;
+}
+
+std::vector<std::shared_ptr<const SyncRow>> DemoBackend::heldRows(const std::string& table) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::shared_ptr<const SyncRow>> out;
+    if (const auto it = state_.find(table); it != state_.end())
+        for (const auto& [key, row] : it->second)
             out.push_back(row);
     return out;
 }
@@ -488,7 +498,11 @@ std::string DemoBackend::keyOf(const std::string& table, const SyncRow& row) con
 }
 
 void DemoBackend::putRow(const std::string& table, SyncRow row) {
-    std::string key = keyOf(table, row);
+    putRow(table, std::make_shared<const SyncRow>(std::move(row)));
+}
+
+void DemoBackend::putRow(const std::string& table, std::shared_ptr<const SyncRow> row) {
+    std::string key = keyOf(table, *row);
     state_[table][std::move(key)] = std::move(row);
 }
 
@@ -580,7 +594,7 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
         for (const auto& held : {std::cref(produced), std::cref(asyncHeld_)})
             for (const auto& [table, op] : held.get())
                 if (model_.table(table) && model_.entityOfTable(table)->name != kReplayEntity)
-                    answeredRows.insert({table, keyOf(table, op.row)});
+                    answeredRows.insert({table, keyOf(table, op.rowData())});
         for (const std::string& publication : publications) {
             auto& perTable = (*map)[publication];
             for (const auto& package : model_.packages()) {
@@ -632,7 +646,7 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     if (const auto it = state_.find(entity->table); it != state_.end())
                         for (const auto& [key, row] : it->second)
                             if (!answeredRows.count({entity->table, key}))
-                                perTable[entity->table].push_back({SyncDownloadOp::upsert, row, 0, {}, 0});
+                                perTable[entity->table].push_back({SyncDownloadOp::upsert, {}, 0, {}, 0, row});
                 }
             }
         }
@@ -759,7 +773,7 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
                                         std::vector<SyncRow> list;
                                         if (const auto it = state_.find(table); it != state_.end())
                                             for (const auto& [key, r] : it->second)
-                                                list.push_back(r);
+                                                list.push_back(*r);
                                         return list;
                                     },
                                     [this](const std::string& table, const SyncRow& r) { putRow(table, r); }};
@@ -904,7 +918,7 @@ void DemoBackend::saveState() const {
         auto& held = tables[table];
         held.reserve(rows.size());
         for (const auto& [key, row] : rows)
-            held.push_back(&row);
+            held.push_back(row.get());
     }
     SavedState saved;
     saved.ranges = ranges_;
@@ -912,7 +926,13 @@ void DemoBackend::saveState() const {
     saved.answered = answered_;
     saved.ports = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
-    writeOwnerOnly(temporary, stateText(saved, tables));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        writeStateText(out, saved, tables);
+        if (!out.flush())
+            throw std::runtime_error(temporary.string() + ": cannot be written");
+    }
+    ::chmod(temporary.c_str(), 0600);
     std::error_code ec;
     fs::rename(temporary, options_.stateFile, ec);
 }
@@ -927,7 +947,7 @@ bool DemoBackend::command(const std::string& line) {
             int64_t key = kFirstAlertKey;
             if (const ModelAttribute* a = entity->attribute("surrogateKey"); a && a->columnNumber >= 0) {
                 for (const auto& [text, row] : state_[entity->table]) {
-                    const std::string value = valueText(row[static_cast<size_t>(a->columnNumber)]);
+                    const std::string value = valueText((*row)[static_cast<size_t>(a->columnNumber)]);
                     if (!value.empty() && std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; }) && value.size() < 19)
                         key = std::max<int64_t>(key, std::stoll(value) + 1);
                 }

@@ -801,6 +801,12 @@ std::string stateText(const SavedState& state) {
 }
 
 std::string stateText(const SavedState& state, const HeldTables& tables) {
+    std::ostringstream out;
+    writeStateText(out, state, tables);
+    return std::move(out).str();
+}
+
+void writeStateText(std::ostream& stream, const SavedState& state, const HeldTables& tables) {
     json out = {{"packageRanges", json::object()}, {"answers", json::object()}};
     for (const auto& [owner, first] : state.ranges)
         out["packageRanges"][owner.first][owner.second] = first;
@@ -812,13 +818,21 @@ std::string stateText(const SavedState& state, const HeldTables& tables) {
         answer = json::array();
         for (const auto& [table, op] : rows) {
             json values = json::array();
-            for (const SyncValue& v : op.row)
+            for (const SyncValue& v : op.rowData())
                 values.push_back(encodeValue(v));
             answer.push_back({{"table", table}, {"remove", op.kind == SyncDownloadOp::remove}, {"row", values}});
         }
     }
     out["ports"] = state.ports;
+    // The object's members, then the rows before its closing brace, written piece by piece: a scaled set's text
+    // is never held whole.
+    const std::string head = out.dump();
+    stream.write(head.data(), static_cast<std::streamsize>(head.size() - 1));
     std::string rowsText = ",\"tables\":{";
+    const auto flush = [&] {
+        stream.write(rowsText.data(), static_cast<std::streamsize>(rowsText.size()));
+        rowsText.clear();
+    };
     bool firstTable = true;
     for (const auto& [table, rows] : tables) {  // by name, as the object sorts them
         if (!firstTable)
@@ -835,13 +849,13 @@ std::string stateText(const SavedState& state, const HeldTables& tables) {
                 appendValue(rowsText, row[c]);
             }
             rowsText += ']';
+            if (rowsText.size() >= (size_t{1} << 16))
+                flush();
         }
         rowsText += ']';
     }
-    rowsText += '}';
-    std::string text = out.dump();
-    text.insert(text.size() - 1, rowsText);
-    return text;
+    rowsText += "}}";
+    flush();
 }
 
 }  // namespace demobackend

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,5 +54,7 @@ std::string stateText(const SavedState& state);
 using HeldTables = std::map<std::string, std::vector<const testsupport::SyncRow*>>;
 // The same text for `state` with the rows of `tables` in place of its own (state.tables is not read).
 std::string stateText(const SavedState& state, const HeldTables& tables);
+// The same text written to `out` as it is made.
+void writeStateText(std::ostream& out, const SavedState& state, const HeldTables& tables);
 
 }  // namespace demobackend

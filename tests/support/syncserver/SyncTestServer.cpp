@@ -1456,7 +1456,7 @@ void SyncTestServer::checkPlan(const std::vector<SyncTableSchema>& schema, const
                 if (op.kind != SyncDownloadOp::upsert && op.kind != SyncDownloadOp::remove)
                     continue;
                 checkColumns(*table, order, op.kind == SyncDownloadOp::upsert ? order.size() : table->key.size(),
-                             op.row);
+                             op.rowData());
             }
         }
 }
@@ -2108,14 +2108,16 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                 in.u16();
                 const uint32_t f = in.u32();
                 const uint16_t o = in.u16();
-                std::string data;
+                std::shared_ptr<const std::string> kept;
                 size_t fp = 0;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
-                    data = lastDownload_;
+                    kept = lastDownload_;
                     fp = lastFragmentPayload_;
                     resumes_.push_back({f, o});
                 }
+                static const std::string nothingKept;
+                const std::string& data = kept ? *kept : nothingKept;
                 const size_t head = f == 0 ? 5 : 7;
                 const size_t index = static_cast<size_t>(f) * fp + (o >= head ? o - head : 0);
                 if (in.bad || token != plan.restartToken || index > data.size() || fp == 0) {
@@ -2261,10 +2263,12 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                         for (const SyncDownloadOp& op : it->second) {
                                             data.push_back(static_cast<char>(op.kind));
                                             if (op.kind == SyncDownloadOp::upsert) {
-                                                appendImage(data, *schema, *layout, op.row, schema->columns.size());
-                                                appendLongs(data, *layout, op.row);
+                                                appendImage(data, *schema, *layout, op.rowData(),
+                                                            schema->columns.size());
+                                                appendLongs(data, *layout, op.rowData());
                                             } else if (op.kind == SyncDownloadOp::remove)
-                                                appendImage(data, *schema, *layout, op.row, schema->key.size());
+                                                appendImage(data, *schema, *layout, op.rowData(),
+                                                            schema->key.size());
                                             else if (op.kind == SyncDownloadOp::rowBuffer)
                                                 data += u32be(op.size);
                                             else if (op.kind == SyncDownloadOp::tableError) {
@@ -2280,12 +2284,14 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                 }
                                 if (plan.fault == SyncFault::garbleDownload && data.size() > 20)
                                     data[20] = '\x63';  // the first operation: a code no download has
+                                // Kept for a resumption, and sent from there: a large download is held once.
+                                auto record = std::make_shared<const std::string>(std::move(data));
                                 {
                                     std::lock_guard<std::mutex> lock(mutex_);
-                                    lastDownload_ = data;
+                                    lastDownload_ = record;
                                     lastFragmentPayload_ = plan.fragmentPayload;
                                 }
-                                sendRecord(21, 1, data, true);
+                                sendRecord(21, 1, *record, true);
                             }
                         }
                         sendRecord(2, 4, "");

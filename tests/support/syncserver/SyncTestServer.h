@@ -144,7 +144,14 @@ struct SyncDownloadOp {
     uint16_t errorCode = 0;
     std::string errorText;
     uint32_t size = 0;  // rowBuffer: the announced row buffer size
-    bool operator==(const SyncDownloadOp&) const = default;
+    // When set, the row in place of `row`: one that the server holds anyway, sent without a copy of it.
+    std::shared_ptr<const SyncRow> held = nullptr;
+    const SyncRow& rowData() const { return held ? *held : row; }
+    // Equal when they send the same: a held row equals its copy.
+    bool operator==(const SyncDownloadOp& other) const {
+        return kind == other.kind && rowData() == other.rowData() && errorCode == other.errorCode &&
+               errorText == other.errorText && size == other.size;
+    }
 };
 
 // A point where the server stops before it answers the main request, until the test lets it go on: the test
@@ -316,7 +323,7 @@ class SyncTestServer {
     int faultedSessions_ = 0;
     std::string user_, version_, password_;
     std::vector<std::string> authParms_;
-    std::string lastDownload_;  // payload of the last download record, for resumption
+    std::shared_ptr<const std::string> lastDownload_;  // payload of the last download record, for resumption
     size_t lastFragmentPayload_ = 0;
     std::vector<std::pair<uint32_t, uint16_t>> resumes_;
     std::vector<std::pair<std::string, std::string>> notificationQueries_;

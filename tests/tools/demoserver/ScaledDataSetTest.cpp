@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "packages/kolva/KolvaTestPackage.h"
 #include "platform/text/Utf.h"
 #include "support/TestPaths.h"
+#include "support/httpserver/TempDir.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoData.h"
 #include "support/demobackend/DemoModel.h"
@@ -294,6 +296,39 @@ TEST_F(ScaledBackendSync, ADatabaseReceivesEveryCopyThroughASynchronisation) {
         EXPECT_EQ(column(u"select count(*) from " + platform::u16(entity->table)),
                   std::vector<std::u16string>{platform::u16(std::to_string(expected))});
     }
+}
+
+// The scaled rows are held once in a process: two back ends of the same inputs serve the very same row objects
+// (neither holds a copy of the data set), and a row that one of them adds is its own.
+TEST(ScaledBackendRows, TheBackEndsOfAProcessHoldTheScaledRowsOnce) {
+    testsupport::TempDir home("scaled-rows");
+    const auto start = [&](const char* name) {
+        auto options = demobackend::demoTestOptions(fs::path(home.path()) / name, kToday);
+        options.e2ee = false;
+        options.scale = kScale;
+        return std::make_unique<demobackend::DemoBackend>(options);
+    };
+    const auto first = start("first");
+    const auto second = start("second");
+    for (const char* name : {"PDV_HEAD", "ACTVT_ACTIVE", "ALERT_ACTIVE"}) {
+        SCOPED_TRACE(name);
+        const std::string table = model().entity(name, "KOLVA")->table;
+        const auto a = first->heldRows(table), b = second->heldRows(table);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_GT(a.size(), static_cast<size_t>(kScale));
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a[i].get(), b[i].get()) << "row " << i << " is held twice";
+    }
+    const std::string alerts = model().entity("ALERT_ACTIVE", "KOLVA")->table;
+    const auto before = second->heldRows(alerts);
+    first->command("alerta");
+    const auto added = first->heldRows(alerts);
+    ASSERT_EQ(added.size(), before.size() + 1);
+    std::set<const SyncRow*> shared;
+    for (const auto& row : before)
+        shared.insert(row.get());
+    EXPECT_EQ(std::count_if(added.begin(), added.end(), [&](const auto& row) { return !shared.count(row.get()); }), 1);
+    EXPECT_EQ(second->heldRows(alerts).size(), before.size());
 }
 
 // A tenth of the scale in distributors: heads and their load controls, ten-digit keys apart from the data set's.
