@@ -521,7 +521,7 @@ void DemoBackend::dropPointOfSale(const std::string& key) {
         if (rows == state_.end())
             continue;
         std::erase_if(rows->second, [&](const auto& entry) {
-            return valueText(entry.second[static_cast<size_t>(a->columnNumber)]) == key;
+            return valueText((*entry.second)[static_cast<size_t>(a->columnNumber)]) == key;
         });
     }
 }
