@@ -596,19 +596,29 @@ class Walk {
         const bool covered = (here.popover.isEmpty() && !after.popover.isEmpty()) ||
                              after.modals.size() > here.modals.size() || (deeper(here, after) && ownPaneChanged);
         if (covered) {
+            // First the way back, then in again to walk the screen (whose own clicks may lead further away).
             const QString screen = frontClass();
             record(screen);
-            const bool web = isWebScreen(screen);
-            if (!web && depth + 1 < kDepth)
-                explore(depth + 1);
             QStringList ways;
-            if (web) {
+            if (isWebScreen(screen)) {
                 restore(here);  // the page's own way back is the web tests' (the walk shows no page)
             } else if (!goBack(here, ways)) {
                 fail(QStringLiteral("sin camino de vuelta desde ") + screen + QStringLiteral(" (probado: ") +
                      ways.join(QStringLiteral(", ")) + QStringLiteral("); queda en ") + navState().text() +
                      QStringLiteral(", venía de ") + here.text());
                 restore(here);
+            } else if (depth + 1 < kDepth) {
+                if (const auto again = find(key); again && again->widget) {
+                    click(*again);
+                    settle();
+                    answerAlerts(false);
+                    if (navState() != here) {
+                        explore(depth + 1);
+                        QStringList more;
+                        if (!goBack(here, more))
+                            restore(here);
+                    }
+                }
             }
             if (navState() != here)
                 result = Result::left;
