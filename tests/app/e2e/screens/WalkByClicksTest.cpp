@@ -16,9 +16,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
@@ -286,7 +285,8 @@ class Walk {
             if (!scope)
                 continue;
             for (auto* b : scope->findChildren<QAbstractButton*>()) {
-                if (!shown(b))
+                // A tool button's menu would hold the click in its own event loop.
+                if (!shown(b) || (qobject_cast<QToolButton*>(b) && qobject_cast<QToolButton*>(b)->menu()))
                     continue;
                 Control c;
                 c.widget = b;
@@ -645,29 +645,38 @@ class Walk {
         return result;
     }
 
-    void explore(int depth) {
-        NavState here = navState();
+    // The controls of the screen in front, the untried first; the way back is left to goBack, and what the last
+    // click showed comes first. They are listed again after every click (a switch changes the rows).
+    std::optional<Control> nextControl() {
         auto listed = controls();
-        // The way back is tried last, by goBack; what the last click showed first.
         listed.erase(std::remove_if(listed.begin(), listed.end(), isWayBack), listed.end());
         std::stable_partition(listed.begin(), listed.end(), [&](const Control& c) { return inFocus(c); });
         if (trace_) {
             std::cerr << "pantalla " << navState().text().toStdString() << ":";
             for (const auto& c : listed)
-                std::cerr << " [" << c.key().toStdString() << "]";
+                if (!visited_.count(c.key()))
+                    std::cerr << " [" << c.key().toStdString() << "]";
             std::cerr << std::endl;
         }
+        for (auto& c : listed) {
+            if (!visited_.insert(c.key()).second)
+                continue;
+            if (!isExcluded(c.text))
+                return c;
+        }
+        return std::nullopt;
+    }
+
+    void explore(int depth) {
+        NavState here = navState();
         // A click that changes nothing is tried again after the others (it may select what is selected already).
         std::vector<QString> again;
-        for (const auto& control : listed) {
-            const QString key = control.key();
-            if (!visited_.insert(key).second || isExcluded(control.text))
-                continue;
-            const Result r = tryControl(key, depth, here);
+        while (const auto control = nextControl()) {
+            const Result r = tryControl(control->key(), depth, here);
             if (r == Result::left)
                 return;
             if (r == Result::nothing)
-                again.push_back(key);
+                again.push_back(control->key());
         }
         for (const auto& key : again) {
             const auto c = find(key);
