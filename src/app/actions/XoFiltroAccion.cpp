@@ -174,7 +174,8 @@ void XoFiltroAccion::tapRow(ui::IndexPath path) {
             } catch (const std::exception&) {
                 all.clear();
             }
-            auto picker = std::make_shared<PVHorecaFilter>(std::move(all), listaCanales_, this);
+            auto picker = std::make_shared<PVHorecaFilter>(
+                std::move(all), listaCanales_, std::static_pointer_cast<XoFiltroAccion>(shared_from_this()));
             if (delegado_)
                 delegado_->mostrarFiltroCanalHoreca(picker);
             break;

@@ -9,6 +9,7 @@
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
+#include "app/shell/SectionNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
@@ -192,6 +193,9 @@ void DSTRBDetail::viewWillDisappear() {
 void DSTRBDetail::viewDidDisappear() {
     pushInPortrait_ = false;
     title_ = t::kAtras;
+    // The menu leaves the menu pane: the section it opened goes back to the detail pane's container.
+    if (isRoot_ && !cuadroMando_)
+        detailSectionBack(nav());
     // What was typed into the e-mail is stored when the detail leaves the screen.
     if (header_ && header_->isModify())
         header_->actualizarEmail();

@@ -250,15 +250,7 @@ void PVController::finishViewActions() {
         if (popShow_ || pile_)
             return;
         // The menu leaves the menu pane: the section it opened goes back to the detail pane's container.
-        auto* n = nav();
-        const auto detail = n ? n->stack(ui::Pane::detail) : std::vector<ui::ScreenPtr>{};
-        if (detail.empty())
-            return;
-        const ui::ScreenPtr top = detail.back();
-        if (auto* master = dynamic_cast<MasterBackNavigation*>(top.get()))
-            master->navegacionDelMaestro();
-        else if (auto* section = dynamic_cast<SectionBackNavigation*>(top.get()))
-            section->navigateBack();
+        detailSectionBack(nav());
         return;
     }
     if (ui::isPortrait(lastOrientation_) && !pushInPortrait_ && delegate_)

@@ -38,8 +38,10 @@ bool sameChannel(const PdvChannel& a, const PdvChannel& b) {
 // The Horeca sheet.
 
 PVHorecaFilter::PVHorecaFilter(std::vector<PdvChannel> container, std::optional<std::vector<PdvChannel>> selected,
-                               PVHorecaFilterDelegate* delegate)
-    : container_(std::move(container)), shown_(selected.value_or(std::vector<PdvChannel>{})), delegate_(delegate) {}
+                               std::weak_ptr<PVHorecaFilterDelegate> delegate)
+    : container_(std::move(container)),
+      shown_(selected.value_or(std::vector<PdvChannel>{})),
+      delegate_(std::move(delegate)) {}
 
 std::u16string PVHorecaFilter::title() const {
     return t::kCanalHoreca;
@@ -79,19 +81,19 @@ void PVHorecaFilter::tapRow(ui::IndexPath path) {
     const PdvChannel channel = container_[static_cast<std::size_t>(path.row)];
     if (isSelected(channel)) {
         std::erase_if(shown_, [&channel](const PdvChannel& c) { return sameChannel(c, channel); });
-        if (delegate_)
-            delegate_->removeHoreca(channel);
+        if (const auto d = delegate_.lock())
+            d->removeHoreca(channel);
     } else {
         shown_.push_back(channel);
-        if (delegate_)
-            delegate_->addHoreca(channel);
+        if (const auto d = delegate_.lock())
+            d->addHoreca(channel);
     }
     notifyChanged();
 }
 
 void PVHorecaFilter::backAction() {
-    if (delegate_)
-        delegate_->updateSelected();
+    if (const auto d = delegate_.lock())
+        d->updateSelected();
     if (auto* n = navigator() ? navigator() : AppContext::current().navigator)
         n->dismiss(shared_from_this());
 }
@@ -263,7 +265,8 @@ void PVFilterContent::tapRow(ui::IndexPath path) {
             break;
         case Row::horeca:
             if (delegate_)
-                delegate_->showHorecaFilter(std::make_shared<PVHorecaFilter>(channels_, horecaSelected_, this));
+                delegate_->showHorecaFilter(std::make_shared<PVHorecaFilter>(
+                    channels_, horecaSelected_, std::static_pointer_cast<PVFilterContent>(shared_from_this())));
             break;
         case Row::buscar:
             buscar();

@@ -33,8 +33,10 @@ class PVHorecaFilter : public ui::Screen, public ui::TableSource {
   public:
     static constexpr char16_t kClassName[] = u"PVHorecaFilter";
 
+    // The delegate is the form that opened the sheet; the sheet may outlive it (the form's popover closed
+    // beneath the sheet), and then its choices go nowhere.
     PVHorecaFilter(std::vector<PdvChannel> container, std::optional<std::vector<PdvChannel>> selected,
-                   PVHorecaFilterDelegate* delegate);
+                   std::weak_ptr<PVHorecaFilterDelegate> delegate);
 
     std::u16string className() const override { return kClassName; }
     std::u16string title() const override;
@@ -53,7 +55,7 @@ class PVHorecaFilter : public ui::Screen, public ui::TableSource {
   private:
     std::vector<PdvChannel> container_;
     std::vector<PdvChannel> shown_;  // what the marks show now
-    PVHorecaFilterDelegate* delegate_;
+    std::weak_ptr<PVHorecaFilterDelegate> delegate_;
 };
 
 class PVFilterContent : public ui::Screen, public ui::TableSource, public PVHorecaFilterDelegate {

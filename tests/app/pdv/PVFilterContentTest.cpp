@@ -186,6 +186,20 @@ TEST_F(PdvFilterTest, ChoosingChannelsInTheSheet) {
     EXPECT_TRUE(list_.searches[0].horeca->empty());
 }
 
+// The form's popover can close beneath the open sheet (Esc closes the popover first); the sheet's taps and its
+// "Aceptar" then reach no form.
+TEST_F(PdvFilterTest, TheSheetOutlivesItsForm) {
+    auto f = form();
+    tap(*f, PVFilterContent::Row::horeca);
+    ASSERT_EQ(list_.sheets.size(), 1u);
+    auto sheet = std::dynamic_pointer_cast<PVHorecaFilter>(list_.sheets[0]);
+    ASSERT_TRUE(sheet);
+    f.reset();
+    sheet->tapRow({0, 0});
+    EXPECT_TRUE(sheet->cell({0, 0}).selected);
+    sheet->backAction();
+}
+
 TEST_F(PdvFilterTest, LimpiarClosesThePickerAndResets) {
     auto f = form();
     navigator_.showPopover(f, f->preferredContentSize(), nullptr, {});

@@ -1,0 +1,743 @@
+// The walk by clicks: the program started on a synchronised demo home in each edition and role, and walked only
+// through its widget tree as a finger would. Every visible, enabled button, bar button, tab, segment, table row,
+// dashboard link and text field of the screens in front is clicked once (per screen class and control), and where
+// it leads is recorded: a screen pushed or presented, a popover, an alert, a visible change. The walk fails, with
+// the path of clicks, when a menu entry, a point-of-sale section or a dashboard link leads to no screen, when a
+// screen, sheet or popover that came has no way back (back button, a closing button, a tap outside, Esc) to where
+// it came from, and when a click on an enabled control changes nothing on the screen. Controls that delete,
+// restart, synchronise or log out are not clicked, web pages are not entered, and the walk stops at a depth.
+// It prints the screens reached with the shortest path to each, and the texts that do not fit their boxes.
+#include <gtest/gtest.h>
+
+#include <QtCore/QAbstractAnimation>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/dashboards/DashboardScreen.h"
+#include "app/dashboards/qt/DashboardView.h"
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/shell/qt/MenuPaneViews.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/qt/QtAlertPresenter.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/QtNavigator.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/ViewRegistry.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace walk_by_clicks {
+namespace {
+
+using ui::qt::QtNavigator;
+using ui::qt::ScreenView;
+
+#ifdef KOLVAET_WALK_DEPTH
+constexpr int kDepth = KOLVAET_WALK_DEPTH;
+#else
+constexpr int kDepth = 4;
+#endif
+constexpr int kRowsPerTable = 6;   // the first rows on screen of each table
+constexpr int kWaysBackTried = 5;  // attempts to go back before the walk gives up on a screen
+
+// Texts of controls a finger must not touch in a walk: they delete, restart, synchronise or log out.
+bool isExcluded(const QString& text) {
+    static const QStringList words = {QStringLiteral("Reiniciar"),   QStringLiteral("Eliminar"),   QStringLiteral("Borrar"),     QStringLiteral("Sincroniz"),
+                                      QStringLiteral("Salir"),       QStringLiteral("Desregistr"), QStringLiteral("Cerrar sesión"), QStringLiteral("Desconectar"),
+                                      QStringLiteral("Restablecer"), QStringLiteral("Resetear")};
+    return std::any_of(words.begin(), words.end(),
+                       [&](const QString& w) { return text.contains(w, Qt::CaseInsensitive); });
+}
+
+// The screens that show a web page: the walk reaches them but does not enter the page (it needs the web engine,
+// whose own allocations the sanitizers do not follow).
+constexpr const char16_t* kWebScreens[] = {u"XoContenedorWeb", u"YxWebViewViewController"};
+
+bool isWebScreen(const QString& front) {
+    return std::any_of(std::begin(kWebScreens), std::end(kWebScreens),
+                       [&](const char16_t* name) { return front.contains(QString::fromUtf16(name)); });
+}
+
+// The web screens shown by an empty view in place of their page.
+void showWebScreensWithoutPages() {
+    for (const char16_t* name : kWebScreens)
+        ui::qt::ViewRegistry::add(name, [](const ui::ScreenPtr& s, QWidget* parent) {
+            return new ui::qt::ScreenView(s, parent);
+        });
+}
+
+// Lists whose rows are dragged (onto the agenda's days), not tapped.
+bool isDragSource(const QString& owner) { return owner == QStringLiteral("XoDropSourceList"); }
+
+// The texts of a sheet's closing buttons, in the order a person looks for them.
+const QStringList& closingTexts() {
+    static const QStringList texts = {QStringLiteral("Cerrar"),    QStringLiteral("Cancelar"), QStringLiteral("Atrás"), QStringLiteral("Terminado"),
+                                      QStringLiteral("Aceptar"),   QStringLiteral("Volver"),   QStringLiteral("OK")};
+    return texts;
+}
+
+// The widgets of that class under `root` (the views have no meta-object of their own, so findChildren cannot tell).
+template <typename View>
+std::vector<View*> childrenOf(QWidget* root) {
+    std::vector<View*> out;
+    for (auto* w : root->findChildren<QWidget*>())
+        if (auto* v = dynamic_cast<View*>(w))
+            out.push_back(v);
+    return out;
+}
+
+QString nameOf(const ui::ScreenPtr& s) { return s ? QString::fromStdU16String(s->className()) : QStringLiteral("?"); }
+
+// What lies on the navigator: both stacks, the sheets and the popover, by class and key.
+struct NavState {
+    std::vector<QString> master, detail, modals;
+    QString popover;
+    bool operator==(const NavState&) const = default;
+    QString text() const {
+        const auto join = [](const std::vector<QString>& v) { return QStringList(v.begin(), v.end()).join(u" > "); };
+        QString t = QStringLiteral("[menú: ") + join(master) + QStringLiteral("] [detalle: ") + join(detail) + QStringLiteral("]");
+        if (!modals.empty())
+            t += QStringLiteral(" [hojas: ") + join(modals) + QStringLiteral("]");
+        if (!popover.isEmpty())
+            t += QStringLiteral(" [popover: ") + popover + QStringLiteral("]");
+        return t;
+    }
+};
+
+struct Control {
+    enum class Kind { button, row, link, field } kind = Kind::button;
+    QPointer<QWidget> widget;  // the widget clicked
+    QPoint at;                 // where, in its coordinates
+    QString owner;             // the class of the screen it belongs to
+    QString text;              // what a person reads on it
+    bool required = false;     // a menu entry, section or link: it must lead to a screen
+    bool checked = false;      // a tab or segment already selected
+    bool looksTappable = true;  // false for rows that show no highlight on a tap (read-only data)
+    QString key() const { return owner + QStringLiteral(" / ") + text; }
+    QString label() const { return owner + QStringLiteral(" «") + text + QStringLiteral("»"); }
+};
+
+class Walk {
+  public:
+    explicit Walk(KolvaetApp& app) : app_(app), nav_(app.window().navigator()) {}
+
+    void run() {
+        record(frontClass());
+        explore(0);
+    }
+
+    void print(std::ostream& out) const {
+        out << "Pantallas alcanzadas (" << reached_.size() << "), con el camino más corto:\n";
+        for (const auto& [screen, path] : reached_)
+            out << "  " << screen.toStdString() << "  ←  " << pathText(path).toStdString() << "\n";
+        out << "Clics: " << clicks_ << "\n";
+        out << "Textos que no caben (" << unfit_.size() << "):\n";
+        for (const auto& u : unfit_)
+            out << "  " << u.toStdString() << "\n";
+    }
+    const std::vector<QString>& failures() const { return failures_; }
+    const std::map<QString, std::vector<QString>>& reached() const { return reached_; }
+
+  private:
+    static QString pathText(const std::vector<QString>& path) {
+        return path.empty() ? QStringLiteral("(inicio)") : QStringList(path.begin(), path.end()).join(QStringLiteral(" → "));
+    }
+    void fail(const QString& what) { failures_.push_back(what + QStringLiteral("\n    camino: ") + pathText(path_)); }
+
+    NavState navState() const {
+        NavState s;
+        const auto names = [](const std::vector<ui::ScreenPtr>& v) {
+            std::vector<QString> out;
+            for (const auto& screen : v)
+                out.push_back(nameOf(screen) + QStringLiteral(":") + QString::fromStdU16String(screen->key()));
+            return out;
+        };
+        s.master = names(nav_.stack(ui::Pane::master));
+        s.detail = names(nav_.stack(ui::Pane::detail));
+        s.modals = names(nav_.modals());
+        if (const auto p = nav_.popover())
+            s.popover = nameOf(p);
+        return s;
+    }
+
+    // The layer in front: the popover's or the top sheet's, whichever lies over the other; null for the panes.
+    QWidget* frontLayer() const {
+        const auto children = nav_.root()->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            auto* w = qobject_cast<QWidget*>(*it);
+            if (!w || !w->isVisible())
+                continue;
+            if (w == nav_.popoverLayer() && nav_.popover())
+                return w;
+            if (w->objectName() == QStringLiteral("modalLayer"))
+                return w;
+        }
+        return nullptr;
+    }
+    bool popoverInFront() const { return nav_.popover() && frontLayer() == nav_.popoverLayer(); }
+
+    // The class of what a person looks at first: the popover or top sheet in front, else both panes' tops.
+    QString frontClass() const {
+        if (popoverInFront())
+            return nameOf(nav_.popover());
+        if (const auto m = nav_.modals(); !m.empty() && frontLayer())
+            return nameOf(m.back());
+        const auto d = nav_.stack(ui::Pane::detail);
+        const auto m = nav_.stack(ui::Pane::master);
+        return (m.empty() ? QStringLiteral("?") : nameOf(m.back())) + QStringLiteral(" | ") +
+               (d.empty() ? QStringLiteral("?") : nameOf(d.back()));
+    }
+
+    // Waits until the slides and fades are over.
+    void settle() const {
+        ui::qt::testing::processFor(0.05);
+        ui::qt::testing::processUntil(
+            [&] {
+                for (auto* a : app_.window().findChildren<QAbstractAnimation*>())
+                    if (a->state() == QAbstractAnimation::Running)
+                        return false;
+                return true;
+            },
+            10);
+        ui::qt::testing::processFor(0.03);
+    }
+
+    // What a person sees: the navigator, the alerts, the texts and states of the shown labels, buttons and fields,
+    // and a hash of the window's picture.
+    QString fingerprint() const {
+        QString f = navState().text();
+        f += QString::number(app_.window().alerts().visibleCount());
+        for (auto* w : app_.window().findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            if (auto* l = qobject_cast<QLabel*>(w))
+                f += QStringLiteral("|L") + l->text();
+            else if (auto* b = qobject_cast<QAbstractButton*>(w))
+                f += QStringLiteral("|B") + b->text() + b->accessibleName() + (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0")) +
+                     (b->isEnabled() ? QStringLiteral("e") : QStringLiteral("d"));
+            else if (auto* e = qobject_cast<QLineEdit*>(w))
+                f += QStringLiteral("|E") + e->text();
+        }
+        const QImage image = app_.window().grab().toImage();
+        f += QStringLiteral("|#") + QString::number(qHashBits(image.constBits(), static_cast<size_t>(image.sizeInBytes())));
+        return f;
+    }
+
+    // The widgets a finger can reach now: the popover's, else the top sheet's, else both panes with their bars.
+    std::vector<QWidget*> scopes() const {
+        if (popoverInFront())
+            return {nav_.popoverFrame()};
+        if (QWidget* layer = frontLayer())
+            return {layer};
+        std::vector<QWidget*> out;
+        for (const auto pane : {ui::Pane::master, ui::Pane::detail}) {
+            out.push_back(nav_.paneHost(pane));
+            if (auto* bar = nav_.navigationBar(pane); bar && !nav_.paneHost(pane)->isAncestorOf(bar))
+                out.push_back(bar);
+        }
+        return out;
+    }
+
+    static bool shown(QWidget* w) { return w && w->isVisible() && w->isEnabled() && !w->visibleRegion().isEmpty(); }
+
+    // The screen a widget belongs to: the nearest view's, or the pane's top screen for a bar's buttons.
+    QString ownerOf(QWidget* w) const {
+        for (QWidget* p = w; p; p = p->parentWidget()) {
+            if (auto* v = dynamic_cast<ScreenView*>(p))
+                return nameOf(v->screen());
+            for (const auto pane : {ui::Pane::master, ui::Pane::detail})
+                if (p == nav_.navigationBar(pane)) {
+                    const auto stack = nav_.stack(pane);
+                    return stack.empty() ? QStringLiteral("?") : nameOf(stack.back());
+                }
+        }
+        return QStringLiteral("?");
+    }
+
+    std::vector<Control> controls() const {
+        std::vector<Control> out;
+        std::map<QString, int> seen;
+        const auto add = [&](Control c) {
+            const int n = seen[c.key()]++;
+            if (n > 0)
+                c.text += QStringLiteral(" #") + QString::number(n + 1);
+            out.push_back(std::move(c));
+        };
+        for (QWidget* scope : scopes()) {
+            if (!scope)
+                continue;
+            for (auto* b : scope->findChildren<QAbstractButton*>()) {
+                // A tool button's menu would hold the click in its own event loop.
+                if (!shown(b) || (qobject_cast<QToolButton*>(b) && qobject_cast<QToolButton*>(b)->menu()))
+                    continue;
+                Control c;
+                c.widget = b;
+                c.at = b->visibleRegion().boundingRect().center();
+                c.owner = ownerOf(b);
+                c.text = !b->text().isEmpty()         ? b->text()
+                         : !b->accessibleName().isEmpty() ? b->accessibleName()
+                         : !b->objectName().isEmpty()     ? b->objectName()
+                                                          : QString::fromLatin1(b->metaObject()->className());
+                c.required = dynamic_cast<shellqt::MenuImageButton*>(b) != nullptr;
+                c.checked = b->isCheckable() && b->isChecked();
+                add(std::move(c));
+            }
+            for (auto* table : childrenOf<ui::qt::TableWidget>(scope)) {
+                auto* canvas = table->canvas();
+                if (!shown(table) || !canvas || !shown(canvas))
+                    continue;
+                const QRect visible = canvas->visibleRegion().boundingRect();
+                const auto* source = table->screen()->tableSource();
+                int rows = 0;
+                for (const auto& item : canvas->items()) {
+                    if (item.kind != ui::qt::TableCanvas::Item::Kind::row || rows >= kRowsPerTable)
+                        continue;
+                    const QRect r = item.rect.toRect() & visible;
+                    if (r.height() < 4)
+                        continue;
+                    Control c;
+                    c.kind = Control::Kind::row;
+                    c.widget = canvas;
+                    c.at = r.center();
+                    c.owner = nameOf(table->screen());
+                    QString text;
+                    const auto cell = source ? std::optional<ui::CellModel>(source->cell(item.path)) : std::nullopt;
+                    if (cell && cell->field)
+                        continue;  // the text field over the row is the control
+                    ++rows;
+                    c.looksTappable = !cell || (cell->selectable && !isDragSource(c.owner));
+                    if (cell)
+                        for (const auto& t : cell->texts)
+                            if (!t.empty()) {
+                                text = QString::fromStdU16String(t);
+                                break;
+                            }
+                    c.text = QStringLiteral("fila ") + (text.isEmpty() ? QString(QStringLiteral("%1.%2"))
+                                                                  .arg(item.path.section)
+                                                                  .arg(item.path.row)
+                                                            : text);
+                    c.required = c.owner == QStringLiteral("PVController");
+                    add(std::move(c));
+                }
+            }
+            for (auto* view : childrenOf<dashboardsqt::DashboardView>(scope)) {
+                auto* dashboard = dynamic_cast<DashboardScreen*>(view->screen().get());
+                if (!shown(view) || !dashboard)
+                    continue;
+                for (const auto& link : dashboard->links()) {
+                    Control c;
+                    c.kind = Control::Kind::link;
+                    c.widget = view;
+                    c.at = ui::qt::toQRect(link.frame).center().toPoint();
+                    c.owner = nameOf(view->screen());
+                    c.text = QStringLiteral("enlace ") + QString::fromStdU16String(link.image.name);
+                    c.required = true;
+                    add(std::move(c));
+                }
+            }
+            for (auto* e : scope->findChildren<QLineEdit*>()) {
+                if (!shown(e) || e->isReadOnly())
+                    continue;
+                Control c;
+                c.kind = Control::Kind::field;
+                c.widget = e;
+                c.at = e->rect().center();
+                c.owner = ownerOf(e);
+                c.text = QStringLiteral("campo ") + (e->placeholderText().isEmpty() ? e->objectName() : e->placeholderText());
+                add(std::move(c));
+            }
+        }
+        return out;
+    }
+
+    // The control of that key as the screen shows it now.
+    std::optional<Control> find(const QString& key) const {
+        for (auto& c : controls())
+            if (c.key() == key)
+                return c;
+        return std::nullopt;
+    }
+
+    void click(const Control& c) {
+        ++clicks_;
+        if (trace_)
+            std::cerr << "clic " << clicks_ << ": " << pathText(path_).toStdString() << std::endl;
+        QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
+        if (c.kind == Control::Kind::field && c.widget) {
+            QTest::keyClicks(c.widget, QStringLiteral("Prueba"));
+        }
+    }
+
+    // Answers the alerts that came: the first or the last button a walk may press. The alerts' titles.
+    QStringList answerAlerts(bool last) {
+        QStringList titles;
+        auto& alerts = app_.window().alerts();
+        for (int n = 0; n < 4 && alerts.visibleCount() > 0; ++n) {
+            const auto spec = alerts.visibleAlert();
+            titles << (spec ? QString::fromStdU16String(spec->title + u" " + spec->message).trimmed() : QString());
+            std::vector<QPushButton*> buttons;
+            for (auto* b : alerts.visibleButtons())
+                if (!isExcluded(b->text()))
+                    buttons.push_back(b);
+            if (buttons.empty()) {
+                fail(QStringLiteral("una alerta sin botón que la cierre sin borrar, salir o sincronizar: ") + titles.back());
+                return titles;
+            }
+            QTest::mouseClick(last ? buttons.back() : buttons.front(), Qt::LeftButton);
+            settle();
+        }
+        return titles;
+    }
+
+    void record(const QString& screen) {
+        auto it = reached_.find(screen);
+        if (it == reached_.end() || it->second.size() > path_.size()) {
+            const bool first = it == reached_.end();
+            reached_[screen] = path_;
+            if (first)
+                checkFit(screen);
+        }
+    }
+
+    // Single-line texts of shown labels and buttons wider than their box (printed, not failed).
+    void checkFit(const QString& screen) {
+        for (auto* w : app_.window().findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->visibleRegion().isEmpty())
+                continue;
+            QString text;
+            if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull() &&
+                                                    l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text()))
+                text = l->text();
+            else if (auto* b = qobject_cast<QPushButton*>(w))
+                text = b->text();
+            if (text.isEmpty() || text.contains(u'\n'))
+                continue;
+            const int need = QFontMetrics(w->font()).horizontalAdvance(text);
+            const int room = w->contentsRect().width();
+            if (need > room)
+                unfit_.insert(QString(QStringLiteral("%1: «%2» necesita %3 y tiene %4 (%5)"))
+                                  .arg(screen, text)
+                                  .arg(need)
+                                  .arg(room)
+                                  .arg(QString::fromLatin1(w->metaObject()->className())));
+        }
+    }
+
+    // The closing button of the top sheet, as a person looks for it.
+    QAbstractButton* closingButton() const {
+        const auto scope = scopes();
+        if (scope.empty() || !scope.front())
+            return nullptr;
+        const auto buttons = scope.front()->findChildren<QAbstractButton*>();
+        for (auto* b : buttons)
+            if (shown(b) && b->objectName() == QStringLiteral("backButton"))
+                return b;
+        for (const auto& text : closingTexts())
+            for (auto* b : buttons)
+                if (shown(b) && (b->text() == text || b->accessibleName() == text))
+                    return b;
+        return nullptr;
+    }
+    QAbstractButton* backButton(ui::Pane pane) const {
+        QWidget* bar = nav_.navigationBar(pane);
+        if (!bar || !bar->isVisible())
+            return nullptr;
+        for (auto* b : bar->findChildren<QAbstractButton*>())
+            if (b->objectName() == QStringLiteral("backButton") && shown(b))
+                return b;
+        // A full-pane screen's own "Atrás" (the dashboards draw their bar themselves).
+        for (auto* b : nav_.paneHost(pane)->findChildren<QAbstractButton*>())
+            if (shown(b) && (b->text() == QStringLiteral("Atrás") || b->accessibleName() == QStringLiteral("Atrás")))
+                return b;
+        return nullptr;
+    }
+
+    // Goes back to `target` as a person would; the ways tried, and whether it got there.
+    bool goBack(const NavState& target, QStringList& ways) {
+        for (int attempt = 0; attempt < kWaysBackTried; ++attempt) {
+            const NavState now = navState();
+            if (now == target)
+                return true;
+            QAbstractButton* button = nullptr;
+            if (popoverInFront()) {
+                QWidget* layer = nav_.popoverLayer();
+                const QRect frame(nav_.popoverFrame()->mapTo(layer, QPoint()), nav_.popoverFrame()->size());
+                QPoint outside(4, layer->height() - 4);
+                if (frame.contains(outside))
+                    outside = {layer->width() - 4, layer->height() - 4};
+                ways << QStringLiteral("toque fuera");
+                QTest::mouseClick(layer, Qt::LeftButton, {}, outside);
+            } else {
+                if (now.modals.size() > target.modals.size())
+                    button = closingButton();
+                else if (now.master != target.master && now.master.size() >= target.master.size())
+                    button = backButton(ui::Pane::master);
+                else if (now.detail != target.detail && now.detail.size() >= target.detail.size())
+                    button = backButton(ui::Pane::detail);
+                if (button && !isExcluded(button->text())) {
+                    ways << (button->text().isEmpty() ? button->accessibleName() : button->text());
+                    QTest::mouseClick(button, Qt::LeftButton);
+                } else {
+                    ways << QStringLiteral("Esc");
+                    QTest::keyClick(&app_.window(), Qt::Key_Escape);
+                }
+            }
+            settle();
+            answerAlerts(false);
+            if (trace_)
+                std::cerr << "vuelta por " << ways.back().toStdString() << ": " << navState().text().toStdString()
+                          << std::endl;
+        }
+        return navState() == target;
+    }
+
+    // Puts the navigator back to `target` where the walk could not (so that it can go on).
+    void restore(const NavState& target) {
+        nav_.dismissPopover();
+        while (nav_.modals().size() > target.modals.size())
+            nav_.dismiss(nav_.modals().back());
+        for (const auto pane : {ui::Pane::master, ui::Pane::detail}) {
+            const auto size = pane == ui::Pane::master ? target.master.size() : target.detail.size();
+            if (nav_.stack(pane).size() > size && size > 0)
+                nav_.popTo(pane, size - 1, false);
+        }
+        settle();
+        answerAlerts(false);
+    }
+
+    static bool deeper(const NavState& before, const NavState& after) {
+        return (before.popover.isEmpty() && !after.popover.isEmpty()) || after.modals.size() > before.modals.size() ||
+               after.master.size() > before.master.size() || after.detail.size() > before.detail.size();
+    }
+    // The same layers and stack depths: a screen replaced by another (a section, a tab's list) or none.
+    static bool sameShape(const NavState& a, const NavState& b) {
+        return a.popover.isEmpty() == b.popover.isEmpty() && a.modals.size() == b.modals.size() &&
+               a.master.size() == b.master.size() && a.detail.size() == b.detail.size();
+    }
+
+    // A way back of the screen itself (tried after its other controls, since it leaves the screen).
+    static bool isWayBack(const Control& c) {
+        return closingTexts().contains(c.text) || (c.widget && c.widget->objectName() == QStringLiteral("backButton"));
+    }
+
+    // Whether the control lies in the pane that changed last (in a sheet or popover, everything is).
+    bool inFocus(const Control& c) const {
+        if (!focus_ || !c.widget || frontLayer())
+            return true;
+        QWidget* host = nav_.paneHost(*focus_);
+        QWidget* bar = nav_.navigationBar(*focus_);
+        return (host && host->isAncestorOf(c.widget)) || (bar && bar->isAncestorOf(c.widget));
+    }
+    // The pane that shows the widget (none inside a sheet or popover).
+    std::optional<ui::Pane> paneOf(QWidget* w) const {
+        for (const auto pane : {ui::Pane::master, ui::Pane::detail}) {
+            QWidget* host = nav_.paneHost(pane);
+            QWidget* bar = nav_.navigationBar(pane);
+            if (w && ((host && host->isAncestorOf(w)) || (bar && bar->isAncestorOf(w))))
+                return pane;
+        }
+        return std::nullopt;
+    }
+    static std::optional<ui::Pane> changedPane(const NavState& before, const NavState& after) {
+        if (after.detail != before.detail)
+            return ui::Pane::detail;
+        if (after.master != before.master)
+            return ui::Pane::master;
+        return std::nullopt;
+    }
+
+    // Clicks one control and follows where it leads. False when the walk has left the screen it explores.
+    enum class Result { stayed, nothing, left };
+    Result tryControl(const QString& key, int depth, NavState& here) {
+        const auto c = find(key);
+        if (!c || !c->widget)
+            return Result::stayed;
+        path_.push_back(c->label());
+        const QString before = fingerprint();
+        click(*c);
+        settle();
+        QStringList alerts = answerAlerts(false);
+        if (!alerts.isEmpty() && navState() == here) {
+            // Again, with the alert's last button.
+            if (const auto again = find(key); again && again->widget) {
+                click(*again);
+                settle();
+                alerts << answerAlerts(true);
+            }
+        }
+        Result result = Result::stayed;
+        const NavState after = navState();
+        const auto focus = focus_;
+        focus_ = changedPane(here, after);
+        // What covers the screen the click came from: a popover or sheet, or a push in its own pane. A push into the
+        // other pane leaves that screen in view (the list beside the point of sale it opened), and the walk goes on
+        // from there.
+        const auto pane = paneOf(c->widget);
+        const bool ownPaneChanged =
+            !pane || (*pane == ui::Pane::master ? after.master != here.master : after.detail != here.detail);
+        const bool covered = (here.popover.isEmpty() && !after.popover.isEmpty()) ||
+                             after.modals.size() > here.modals.size() || (deeper(here, after) && ownPaneChanged);
+        if (covered) {
+            // First the way back, then in again to walk the screen (whose own clicks may lead further away).
+            const QString screen = frontClass();
+            record(screen);
+            QStringList ways;
+            if (isWebScreen(screen)) {
+                restore(here);  // the page's own way back is the web tests' (the walk shows no page)
+            } else if (!goBack(here, ways)) {
+                fail(QStringLiteral("sin camino de vuelta desde ") + screen + QStringLiteral(" (probado: ") +
+                     ways.join(QStringLiteral(", ")) + QStringLiteral("); queda en ") + navState().text() +
+                     QStringLiteral(", venía de ") + here.text());
+                restore(here);
+            } else if (depth + 1 < kDepth) {
+                if (const auto again = find(key); again && again->widget) {
+                    click(*again);
+                    settle();
+                    answerAlerts(false);
+                    if (navState() != here) {
+                        explore(depth + 1);
+                        QStringList more;
+                        if (!goBack(here, more))
+                            restore(here);
+                    }
+                }
+            }
+            if (navState() != here)
+                result = Result::left;
+        } else if ((sameShape(here, after) || deeper(here, after)) && after != here) {
+            // Replaced in place, or shown beside: the new screen is walked from here on.
+            record(frontClass());
+            if (depth + 1 < kDepth)
+                explore(depth + 1);
+            const NavState now = navState();
+            if (!sameShape(now, after))
+                result = Result::left;
+            here = now;
+        } else if (after != here) {
+            result = Result::left;  // the click was a way back
+        } else if (c->required) {
+            fail(alerts.isEmpty() ? QStringLiteral("el control no lleva a ninguna pantalla")
+                                  : QStringLiteral("el control no lleva a ninguna pantalla, solo a una alerta: ") +
+                                        alerts.join(QStringLiteral("; ")));
+        } else if (alerts.isEmpty() && !c->checked && c->looksTappable && fingerprint() == before) {
+            result = Result::nothing;
+        }
+        focus_ = focus;
+        path_.pop_back();
+        return result;
+    }
+
+    // The controls of the screen in front, the untried first; the way back is left to goBack, and what the last
+    // click showed comes first. They are listed again after every click (a switch changes the rows).
+    std::optional<Control> nextControl() {
+        auto listed = controls();
+        listed.erase(std::remove_if(listed.begin(), listed.end(), isWayBack), listed.end());
+        std::stable_partition(listed.begin(), listed.end(), [&](const Control& c) { return inFocus(c); });
+        if (trace_) {
+            std::cerr << "pantalla " << navState().text().toStdString() << ":";
+            for (const auto& c : listed)
+                if (!visited_.count(c.key()))
+                    std::cerr << " [" << c.key().toStdString() << "]";
+            std::cerr << std::endl;
+        }
+        for (auto& c : listed) {
+            if (!visited_.insert(c.key()).second)
+                continue;
+            if (!isExcluded(c.text))
+                return c;
+        }
+        return std::nullopt;
+    }
+
+    void explore(int depth) {
+        NavState here = navState();
+        // A click that changes nothing is tried again after the others (it may select what is selected already).
+        std::vector<QString> again;
+        while (const auto control = nextControl()) {
+            const Result r = tryControl(control->key(), depth, here);
+            if (r == Result::left)
+                return;
+            if (r == Result::nothing)
+                again.push_back(control->key());
+        }
+        for (const auto& key : again) {
+            const auto c = find(key);
+            const Result r = tryControl(key, depth, here);
+            if (r == Result::nothing && c) {
+                path_.push_back(c->label());
+                fail(QStringLiteral("el clic no cambia nada"));
+                path_.pop_back();
+            }
+            if (r == Result::left)
+                return;
+        }
+    }
+
+    KolvaetApp& app_;
+    QtNavigator& nav_;
+    std::vector<QString> path_;
+    std::set<QString> visited_;
+    std::map<QString, std::vector<QString>> reached_;
+    std::set<QString> unfit_;
+    std::vector<QString> failures_;
+    int clicks_ = 0;
+    std::optional<ui::Pane> focus_;  // the pane that the click into the explored screen changed
+    bool trace_ = std::getenv("KOLVAET_WALK_TRACE") != nullptr;
+};
+
+// One suite per edition and role, so that each walk runs in a process of its own.
+class WalkFixture : public testing::DemoAppTest {
+  protected:
+    void walk(const char16_t* mode, const char16_t* role) {
+        useDemoHome("walk");
+        auto backend = startBackend();
+        ASSERT_EQ(importBackendSettings(*backend), "");
+        AppOptions options;
+        options.variant = BuildVariant::Choice{mode, role};
+        KolvaetApp app(options);
+        showWebScreensWithoutPages();
+        app.start();
+        ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+        ui::qt::testing::processFor(0.5);
+        Walk walk(app);
+        walk.run();
+        std::cout << "Recorrido " << platform::u8(mode) << "/" << platform::u8(role) << "\n";
+        walk.print(std::cout);
+        // At least the menu grid, its lists and a point of sale.
+        EXPECT_GE(walk.reached().size(), 5u);
+        for (const auto& f : walk.failures())
+            ADD_FAILURE() << f.toStdString();
+    }
+};
+
+class WalkZoltGc : public WalkFixture {};
+class WalkZoltGa : public WalkFixture {};
+class WalkVoqGc : public WalkFixture {};
+class WalkVoqGa : public WalkFixture {};
+
+TEST_F(WalkZoltGc, EveryScreenIsReachedAndLeftByClicks) { walk(u"ZOLT", u"GC"); }
+TEST_F(WalkZoltGa, EveryScreenIsReachedAndLeftByClicks) { walk(u"ZOLT", u"GA"); }
+TEST_F(WalkVoqGc, EveryScreenIsReachedAndLeftByClicks) { walk(u"VOQ", u"GC"); }
+TEST_F(WalkVoqGa, EveryScreenIsReachedAndLeftByClicks) { walk(u"VOQ", u"GA"); }
+
+}  // namespace
+}  // namespace walk_by_clicks
+}  // namespace app
