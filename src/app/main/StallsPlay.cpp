@@ -110,6 +110,22 @@ std::function<PlayResult(PlayRun&)> click(std::u16string control, std::string wh
     };
 }
 
+// The menu pane's back button, pressed as a finger does, until the menu's grid is on top again.
+PlayStep backToTheMenu() {
+    auto presses = std::make_shared<int>(0);
+    return {"back to the menu", [presses](PlayRun& run) {
+                auto& navigator = navigatorOf(run);
+                if (navigator.stack(ui::Pane::master).size() <= 1)
+                    return PlayResult::done();
+                QWidget* bar = navigator.navigationBar(ui::Pane::master);
+                auto* back = bar ? bar->findChild<QAbstractButton*>(QStringLiteral("backButton")) : nullptr;
+                if (!back || !back->isVisible() || ++*presses > 8)
+                    return PlayResult::failed("the menu pane shows no back button");
+                back->click();
+                return PlayResult::wait();
+            }};
+}
+
 }  // namespace
 
 std::vector<PlayStep> stallsPlay() {
@@ -160,12 +176,14 @@ std::vector<PlayStep> stallsPlay() {
             return container && container->headerController();
         }));
 
+    steps.push_back(backToTheMenu());
     steps.push_back(measured("\"Mis Acciones\"", click(u"Mis Acciones", "to open the actions from the menu"),
                              [](PlayRun& run) {
                                  const auto list = top<XoAccionPrincipal>(run, ui::Pane::master);
                                  return list && !list->estaCalculando();
                              }));
 
+    steps.push_back(backToTheMenu());
     steps.push_back(measured("\"Mis Distribuidores\"",
                              click(u"Mis Distribuidores", "to open the distributors from the menu"), [](PlayRun& run) {
                                  const auto list = top<DSTBRootView>(run, ui::Pane::master);
