@@ -18,6 +18,7 @@
 #include "app/actions/XoTareaList.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
+#include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/DSTRBSubscreens.h"
 #include "app/dashboards/DstrbStore.h"
 #include "app/e2e/DemoAppFixture.h"
@@ -29,10 +30,12 @@
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
 #include "packages/kolva/ActivityChildren.h"
+#include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/ResellerChildren.h"
+#include "packages/kolva/Resellers.h"
 #include "packages/kolva/Tasks.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
@@ -206,7 +209,48 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                 [&](kolva::ZYR_KOLVATASK_COMMENTS& c) { return c.TASK_ID() == task; });
         };
     };
+    // A field of the point of sale's "Otros datos", typed on the screen and saved as the screen is left.
+    using OtherValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAOTHER_DATA&)>;
+    const auto otherData = [](const char* name, std::u16string text, const char16_t* field, const char* attribute,
+                              OtherValue value) {
+        return TypedField{
+            name, std::move(text),
+            [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+                t.typeOnPushed(app, std::make_shared<PVOther>(kSol), field, typed);
+            },
+            [attribute](demobackend::DemoBackend& backend) {
+                return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
+            },
+            [value] {
+                const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
+                return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))}
+                           : std::vector<std::string>{};
+            }};
+    };
     const std::vector<TypedField> fields = {
+        otherData("the point of sale's other telephones", u"976 55 12 34 / 600 11 22 33", PVOther::kTelefonoField,
+                      "TEL_NUMBER", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.TEL_NUMBER(); }),
+        otherData("the point of sale's e-mail", u"reservas@barelsol.es", PVOther::kEmailField, "SMT_ADR",
+                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.SMT_ADR(); }),
+        otherData("the point of sale's web", u"www.barelsol.es/carta", PVOther::kWebField, "URL_WEB",
+                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.URL_WEB(); }),
+        otherData("the point of sale's weekly closing day", u"Lunes", PVOther::kFestivoField, "REST_DAY",
+                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.REST_DAY(); }),
+        otherData("the point of sale's opening hours", u"De 8:00 a 24:00; sábados desde las 10", PVOther::kHorarioField,
+                      "APERTURE_COMMENT", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.APERTURE_COMMENT(); }),
+        {"a distributor's e-mail", u"pedidos@bebidasdelsur.es",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             // Stored as the distributor's detail leaves the screen.
+             t.typeOnPushed(app, std::make_shared<DSTRBDetail>(true, std::u16string(kSur), makeKolvaDstrbStore()),
+                            DSTRBDHeader::kEmailField, text);
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "RESELLER", {{"RESLLER_NUM", "0000200002"}}, "EMAIL");
+         },
+         [] {
+             const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(kSur);
+             return r ? std::vector<std::string>{platform::u8(r->EMAIL().value_or(u""))} : std::vector<std::string>{};
+         }},
         {"a task's comment before \"Realizada\"", u"Hecho con el encargado del turno de tarde",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.typeTaskComment(app, kSolTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
