@@ -23,6 +23,7 @@
 #include "app/dashboards/DstrbStore.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/PVContact.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvSectionScreens.h"
@@ -57,6 +58,7 @@ constexpr char16_t kSolVisit[] = u"0004000001";
 constexpr char16_t kSolTask[] = u"0009000001";
 constexpr char16_t kVisitTask[] = u"0009000003";
 constexpr char16_t kSur[] = u"0000200002";  // comment lines "00", "01" and "02" in the data set
+constexpr char16_t kMaria[] = u"0008000000";  // Bar Sol's contact "María Fernández Gómez"
 
 // The texts of the device's rows of one class that the filter takes.
 template <class Row, class Filter>
@@ -105,6 +107,33 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
         navigator.push(ui::Pane::detail, screen, false);
         processFor(0.4);
         EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
+        navigator.pop(ui::Pane::detail, false);
+        processFor(0.4);
+    }
+    // Bar Sol's contact list, the contact's editor from its row, one field typed, "Hecho".
+    void typeContactField(KolvaetApp& app, const std::u16string& cpNumber, const std::u16string& field,
+                          const std::u16string& text) {
+        auto& navigator = app.window().navigator();
+        auto contacts = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
+        navigator.push(ui::Pane::detail, contacts, false);
+        processFor(0.4);
+        int row = -1;
+        for (size_t i = 0; i < contacts->contactos().size(); ++i)
+            if (contacts->contactos()[i].cpNumber == cpNumber)
+                row = static_cast<int>(i);
+        ASSERT_GE(row, 0) << "the contact is not listed";
+        contacts->tapRow({PVContact::kContactSection, row});
+        auto editor = presented<PVContactDetail>(app);
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(typeInto(viewOf(app, editor), field, text)) << "no field " << platform::u8(field);
+        EXPECT_TRUE(tap(viewOf(app, editor), QStringLiteral("Hecho"))) << "no \"Hecho\" button";
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = navigator.modals();
+                return std::find(modals.begin(), modals.end(), editor) == modals.end();
+            },
+            10))
+            << "the editor stays";
         navigator.pop(ui::Pane::detail, false);
         processFor(0.4);
     }
@@ -227,7 +256,42 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                            : std::vector<std::string>{};
             }};
     };
+    // A field of a contact, each typed in the contact's editor opened again from the list.
+    using ContactValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAPDV_CONTACT_PERSON&)>;
+    const auto contact = [](const char* name, std::u16string text, const char16_t* field, const char* attribute,
+                            ContactValue value) {
+        return TypedField{
+            name, std::move(text),
+            [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+                t.typeContactField(app, kMaria, field, typed);
+            },
+            [attribute](demobackend::DemoBackend& backend) {
+                return servedTexts(backend, "PDV_CONTACT_PERSON", {{"CP_NUMBER", "0008000000"}}, attribute);
+            },
+            [value] {
+                std::vector<std::string> out;
+                const auto list = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(kSol);
+                for (int32_t i = 0; list && i < list->size(); ++i)
+                    if (const auto c = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(list->getObject(i));
+                        c && !c->isDeleted() && c->CP_NUMBER() == kMaria)
+                        out.push_back(platform::u8(value(*c).value_or(u"")));
+                return out;
+            }};
+    };
     const std::vector<TypedField> fields = {
+        // The e-mail first: "Hecho" refuses the data set's addresses ("...@hosteleria.example").
+        contact("a contact's e-mail", u"mj.fernandez@barelsol.es", PVContactDetail::kEmail, "EMAIL",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.EMAIL(); }),
+        contact("a contact's first name", u"María José", PVContactDetail::kNombre, "NAME_FIRST",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_FIRST(); }),
+        contact("a contact's last name", u"Fernández-Gómez Ibáñez", PVContactDetail::kApellido, "NAME_LAST",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_LAST(); }),
+        contact("a contact's position", u"Encargada de compras", PVContactDetail::kCargo, "CP_POSITION",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.CP_POSITION(); }),
+        contact("a contact's telephone", u"976 123 456", PVContactDetail::kTelefono, "TEL_NUMBER",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.TEL_NUMBER(); }),
+        contact("a contact's mobile", u"+34 699 887 766", PVContactDetail::kMovil, "MOB_NUMBER",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.MOB_NUMBER(); }),
         otherData("the point of sale's other telephones", u"976 55 12 34 / 600 11 22 33", PVOther::kTelefonoField,
                       "TEL_NUMBER", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.TEL_NUMBER(); }),
         otherData("the point of sale's e-mail", u"reservas@barelsol.es", PVOther::kEmailField, "SMT_ADR",
