@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/MainTableViewController.h"
+#include "app/actions/XoAlertDetail.h"
 #include "app/actions/XoTareaList.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
@@ -31,6 +33,7 @@
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
 #include "packages/kolva/ActivityChildren.h"
+#include "packages/kolva/Alerts.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvHead.h"
@@ -41,6 +44,7 @@
 #include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoHandlers.h"
 
@@ -58,6 +62,7 @@ constexpr char16_t kSolVisit[] = u"0004000001";
 constexpr char16_t kSolTask[] = u"0009000001";
 constexpr char16_t kVisitTask[] = u"0009000003";
 constexpr char16_t kSur[] = u"0000200002";  // comment lines "00", "01" and "02" in the data set
+constexpr char16_t kExpiryAlert[] = u"0008000005";  // "Caducidad del acuerdo especial" of Bar Sol, saved with "Grabar"
 constexpr char16_t kMaria[] = u"0008000000";  // Bar Sol's contact "María Fernández Gómez"
 
 // The texts of the device's rows of one class that the filter takes.
@@ -109,6 +114,54 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
         EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
         navigator.pop(ui::Pane::detail, false);
         processFor(0.4);
+    }
+    // A tap on the row of the table that shows the screen, inside the view.
+    static bool tapTableRow(QWidget* view, const ui::ScreenPtr& table, ui::IndexPath path) {
+        for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>{})
+            if (auto* t = dynamic_cast<ui::qt::TableWidget*>(w); t && t->screen() == table && t->isVisible())
+                if (const auto rect = t->rectFor(path)) {
+                    t->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()),
+                                                   static_cast<int>(rect->center().y()));
+                    processFor(0.05);
+                    QTest::mouseClick(t->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+                    processFor(0.2);
+                    return true;
+                }
+        return false;
+    }
+    // The expiry alert's sheet from its card on the front page's alert tab; `edit` works on it, then "Grabar".
+    void editExpiryAlert(KolvaetApp& app, const std::function<void(XoAlertDetail&, QWidget*)>& edit) {
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                tabs = tabsOf(app);
+                return tabs && tabs->overview() && tabs->overview()->numberOfSections() > 0;
+            },
+            120));
+        tabs->tapTab(0);
+        processFor(0.6);
+        bool opened = false;
+        for (int section = 0; section < tabs->overview()->numberOfSections() && !opened; ++section) {
+            const auto cards = tabs->overview()->cardList(section);
+            for (size_t i = 0; cards && i < cards->list().size() && !opened; ++i)
+                if (cards->list()[i].alertId == kExpiryAlert) {
+                    cards->tapCard(static_cast<int>(i));
+                    opened = true;
+                }
+        }
+        ASSERT_TRUE(opened) << "no card of the alert";
+        auto detail = presented<XoAlertDetail>(app);
+        ASSERT_TRUE(detail);
+        edit(*detail, viewOf(app, detail));
+        EXPECT_TRUE(tap(viewOf(app, detail), QStringLiteral("Grabar"))) << "no \"Grabar\" button";
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = app.window().navigator().modals();
+                return std::find(modals.begin(), modals.end(), detail) == modals.end();
+            },
+            10))
+            << "the sheet stays";
+        processFor(0.5);
     }
     // Bar Sol's contact list, the contact's editor from its row, one field typed, "Hecho".
     void typeContactField(KolvaetApp& app, const std::u16string& cpNumber, const std::u16string& field,
@@ -364,6 +417,41 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          servedActivityComment("ZP01"), storedActivityComment(u"ZP01")},
         {"the activity's result comment", u"Pedido de dos barriles de 30 L", activityComment(u"520"),
          servedActivityComment("ZP02"), storedActivityComment(u"ZP02")},
+        {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
+                 EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
+             });
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "A_ALERT_COMMENTS", {{"ALERT_ID", "0008000005"}}, "TEXT");
+         },
+         [] {
+             return deviceTexts<kolva::ZYR_KOLVAA_ALERT_COMMENTS>(
+                 [](kolva::ZYR_KOLVAA_ALERT_COMMENTS& c) { return c.ALERT_ID() == kExpiryAlert; });
+         }},
+        // The answer is the result chosen: the alert type's one result, "Acuerdo renovado" (R10).
+        {"an alert's answer", u"R10",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) {
+             t.editExpiryAlert(app, [&](XoAlertDetail& detail, QWidget* view) {
+                 ASSERT_TRUE(tap(view, QStringLiteral("Añadir Plan de Acción"))) << "no button to add a result";
+                 ASSERT_TRUE(processUntil([&] { return detail.pickerShown() && detail.picker(); }));
+                 processFor(0.3);
+                 EXPECT_TRUE(tapTableRow(view, detail.picker(), {0, 0})) << "no result to choose";
+             });
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "A_ALERT_RESULTS", {{"ALERT_ID", "0008000005"}}, "RESULT_CODE");
+         },
+         [] {
+             std::vector<std::string> out;
+             const auto list = kolva::ZYR_KOLVAA_ALERT_RESULTS::findAll();
+             for (int32_t i = 0; list && i < list->size(); ++i)
+                 if (const auto r = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ALERT_RESULTS>(list->getObject(i));
+                     r && !r->isDeleted() && r->ALERT_ID() == kExpiryAlert)
+                     out.push_back(platform::u8(r->RESULT_CODE()));
+             return out;
+         }},
     };
 
     auto backend = startBackend(kDay);
