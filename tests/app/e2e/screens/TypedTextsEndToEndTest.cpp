@@ -7,7 +7,10 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +33,8 @@
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PdvSections.h"
+#include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
 #include "packages/kolva/ActivityChildren.h"
@@ -41,6 +46,7 @@
 #include "packages/kolva/ResellerChildren.h"
 #include "packages/kolva/Resellers.h"
 #include "packages/kolva/Tasks.h"
+#include "packages/kolva/Volumes.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -74,6 +80,19 @@ std::vector<std::string> deviceTexts(Filter filter) {
         if (const auto r = std::dynamic_pointer_cast<Row>(list->getObject(i)); r && !r->isDeleted() && filter(*r))
             out.push_back(platform::u8(r->TEXT().value_or(u"")));
     return out;
+}
+
+// A volume as the line's sheet shows it: a decimal comma, no trailing zeros.
+std::string volumeText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string text(buffer);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
 }
 
 class TypedTextsEndToEnd : public testing::DemoAppTest {
@@ -114,6 +133,53 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
         EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
         navigator.pop(ui::Pane::detail, false);
         processFor(0.4);
+    }
+    // The competitor line of Bar Sol with the format and material: its volume typed in the line's sheet, opened by a
+    // tap on its row of the potential-volume screen, and "Modificar"; then the screen's back button.
+    void typeCompetitorVolume(KolvaetApp& app, const std::u16string& format, const std::u16string& material,
+                              const std::u16string& text) {
+        auto& navigator = app.window().navigator();
+        auto volume = std::make_shared<XoVolumePotential>(kSol);
+        navigator.present(volume, ui::Presentation::fullScreen());
+        ASSERT_TRUE(processUntil([&] { return volume->loaded(); }, 30));
+        auto* view = dynamic_cast<pdvqt::XoVolumePotentialWidget*>(navigator.viewFor(volume));
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(processUntil([&] { return view->isVisible(); }, 10));
+        processFor(0.5);
+        const auto& comp = volume->lists().dComp;
+        const auto line = std::find_if(comp.begin(), comp.end(), [&](const VolCompRow& r) {
+            return r.catFormat == format && r.catMat == material;
+        });
+        ASSERT_NE(line, comp.end()) << "no such competitor line";
+        const int row = static_cast<int>(volume->lists().dProp.size() + static_cast<size_t>(line - comp.begin()));
+        auto* grid = view->dataGrid();
+        std::optional<QPoint> at;
+        for (int y = 0; grid && y < grid->height() && !at; y += 4)
+            if (grid->rowAt(QPointF(grid->width() / 2.0, y)) == row)
+                at = QPoint(grid->width() / 2, y + 4);
+        ASSERT_TRUE(at) << "the line's row is not on screen";
+        QTest::mouseClick(grid, Qt::LeftButton, {}, *at);
+        auto sheet = presented<XoVPItem>(app);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(typeInto(viewOf(app, sheet), XoVPItem::kVolumeField, text)) << "no volume field";
+        EXPECT_TRUE(tap(viewOf(app, sheet), QStringLiteral("Modificar"))) << "no \"Modificar\" button";
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = navigator.modals();
+                return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+            },
+            10))
+            << "the sheet stays";
+        processFor(0.3);
+        QTest::mouseClick(view->backButton(), Qt::LeftButton);
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = navigator.modals();
+                return std::find(modals.begin(), modals.end(), volume) == modals.end();
+            },
+            10))
+            << "the volume screen stays";
+        processFor(0.5);
     }
     // A tap on the row of the table that shows the screen, inside the view.
     static bool tapTableRow(QWidget* view, const ui::ScreenPtr& table, ui::IndexPath path) {
@@ -417,6 +483,30 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          servedActivityComment("ZP01"), storedActivityComment(u"ZP01")},
         {"the activity's result comment", u"Pedido de dos barriles de 30 L", activityComment(u"520"),
          servedActivityComment("ZP02"), storedActivityComment(u"ZP02")},
+        {"a competitor line's potential volume", u"1234,5",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.typeCompetitorVolume(app, u"CMP-F-A-BA30", u"CMP-M-LA-A", text);
+         },
+         [](demobackend::DemoBackend& backend) {
+             std::vector<std::string> out;
+             for (const auto& v : servedTexts(backend, "PDV_VOL_POT_COMP",
+                                              {{"PDV_KEY", "0000100001"},
+                                               {"CAT_COMP_FORMAT", "CMP-F-A-BA30"},
+                                               {"CAT_COMP_MAT", "CMP-M-LA-A"}},
+                                              "VOL"))
+                 out.push_back(volumeText(std::stod(v)));
+             return out;
+         },
+         [] {
+             std::vector<std::string> out;
+             const auto list = kolva::ZYR_KOLVAPDV_VOL_POT_COMP::findAll();
+             for (int32_t i = 0; list && i < list->size(); ++i)
+                 if (const auto r = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_VOL_POT_COMP>(list->getObject(i));
+                     r && !r->isDeleted() && r->PDV_KEY() == kSol && r->CAT_COMP_FORMAT() == u"CMP-F-A-BA30" &&
+                     r->CAT_COMP_MAT() == u"CMP-M-LA-A")
+                     out.push_back(r->VOL() ? volumeText(r->VOL()->toDouble()) : std::string("nil"));
+             return out;
+         }},
         {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
