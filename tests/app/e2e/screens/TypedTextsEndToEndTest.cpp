@@ -1,10 +1,12 @@
-// What a representative types reaches the back end whole and is what the device holds after a restart: each field
-// a rep can type (a point of sale's comment, an activity's objective and result comments, a task's comment before
-// "Realizada" and one left with "Atrás", a distributor's comment of several lines) is typed into its screen's
-// widget after the first start on an empty home, sent by one synchronisation, read on the back end's rows, and read
-// again in the device's rows after the application has ended and started again. A de-duplication that the back
-// end starts takes the merged point of sale off the device, and the synchronisation after it does not bring it
-// back.
+// What a representative types or chooses reaches the back end whole and is what the device holds after a restart:
+// each field a rep can change on a screen (a point of sale's comment, its other data and a contact's fields, its
+// segmentation chosen through the questionnaire, a competitor line's potential volume, an activity's objective and
+// result comments, a task's comment before "Realizada" and one left with "Atrás", an expiry alert's comment and
+// result saved with "Grabar", a distributor's e-mail and its comment of several lines) is typed into or chosen on
+// its screen's widgets after the first start on an empty home, sent by one synchronisation, read on the back end's
+// rows, and read again in the device's rows after the application has ended and started again. A de-duplication
+// that the back end starts takes the merged point of sale off the device, and the synchronisation after it does
+// not bring it back.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
@@ -33,6 +35,8 @@
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PdvSections.h"
+#include "app/pdv/PVSegmSimulation.h"
+#include "app/pdv/XoSegmentacion.h"
 #include "app/pdv/XoVolumePotential.h"
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/DetailViewController.h"
@@ -44,6 +48,7 @@
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/ResellerChildren.h"
+#include "packages/kolva/Segmentation.h"
 #include "packages/kolva/Resellers.h"
 #include "packages/kolva/Tasks.h"
 #include "packages/kolva/Volumes.h"
@@ -506,6 +511,38 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                      r->CAT_COMP_MAT() == u"CMP-M-LA-A")
                      out.push_back(r->VOL() ? volumeText(r->VOL()->toDouble()) : std::string("nil"));
              return out;
+         }},
+        // The value chosen through the questionnaire: "Si" three times is "Restaurante" (code 5).
+        {"the point of sale's segmentation", u"5",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) {
+             auto& navigator = app.window().navigator();
+             auto segmentation = std::make_shared<XoSegmentacion>(kSol);
+             navigator.push(ui::Pane::detail, segmentation, false);
+             processFor(0.5);
+             ASSERT_TRUE(tap(t.viewOf(app, segmentation), QString::fromStdU16String(XoSegmentacion::kSegmentadorTitle)))
+                 << "no \"Segmentador\" button";
+             auto sheet = presented<PVSegmSimulation>(app);
+             ASSERT_TRUE(sheet);
+             for (int i = 0; i < 3; ++i)
+                 ASSERT_TRUE(tap(t.viewOf(app, sheet), QString::fromStdU16String(sheet->yesTitle())))
+                     << "no answer button at question " << i;
+             ASSERT_TRUE(sheet->showsResult());
+             ASSERT_TRUE(tap(t.viewOf(app, sheet), QStringLiteral("Cerrar")));
+             EXPECT_TRUE(processUntil([&] {
+                 const auto modals = navigator.modals();
+                 return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+             }));
+             processFor(0.3);
+             navigator.pop(ui::Pane::detail, false);
+             processFor(0.4);
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "SEGMENTATION", {{"PDV_KEY", "0000100001"}}, "ZGC_TIPOESTAB");
+         },
+         [] {
+             const auto row = kolva::ZYR_KOLVASEGMENTATION::findByPrimaryKey(kSol);
+             return row ? std::vector<std::string>{platform::u8(row->ZGC_TIPOESTAB())}
+                        : std::vector<std::string>{};
          }},
         {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
