@@ -33,9 +33,9 @@
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
+#include "app/pdv/PVSegmSimulation.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PdvSections.h"
-#include "app/pdv/PVSegmSimulation.h"
 #include "app/pdv/XoSegmentacion.h"
 #include "app/pdv/XoVolumePotential.h"
 #include "app/pdv/qt/VolumeViews.h"
@@ -48,8 +48,8 @@
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/ResellerChildren.h"
-#include "packages/kolva/Segmentation.h"
 #include "packages/kolva/Resellers.h"
+#include "packages/kolva/Segmentation.h"
 #include "packages/kolva/Tasks.h"
 #include "packages/kolva/Volumes.h"
 #include "platform/text/Utf.h"
@@ -72,9 +72,9 @@ constexpr char16_t kSol[] = u"0000100001";
 constexpr char16_t kSolVisit[] = u"0004000001";
 constexpr char16_t kSolTask[] = u"0009000001";
 constexpr char16_t kVisitTask[] = u"0009000003";
-constexpr char16_t kSur[] = u"0000200002";  // comment lines "00", "01" and "02" in the data set
+constexpr char16_t kSur[] = u"0000200002";          // comment lines "00", "01" and "02" in the data set
 constexpr char16_t kExpiryAlert[] = u"0008000005";  // "Caducidad del acuerdo especial" of Bar Sol, saved with "Grabar"
-constexpr char16_t kMaria[] = u"0008000000";  // Bar Sol's contact "María Fernández Gómez"
+constexpr char16_t kMaria[] = u"0008000000";        // Bar Sol's contact "María Fernández Gómez"
 
 // The texts of the device's rows of one class that the filter takes.
 template <class Row, class Filter>
@@ -366,19 +366,18 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
     using OtherValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAOTHER_DATA&)>;
     const auto otherData = [](const char* name, std::u16string text, const char16_t* field, const char* attribute,
                               OtherValue value) {
-        return TypedField{
-            name, std::move(text),
-            [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
-                t.typeOnPushed(app, std::make_shared<PVOther>(kSol), field, typed);
-            },
-            [attribute](demobackend::DemoBackend& backend) {
-                return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
-            },
-            [value] {
-                const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
-                return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))}
-                           : std::vector<std::string>{};
-            }};
+        return TypedField{name, std::move(text),
+                          [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+                              t.typeOnPushed(app, std::make_shared<PVOther>(kSol), field, typed);
+                          },
+                          [attribute](demobackend::DemoBackend& backend) {
+                              return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
+                          },
+                          [value] {
+                              const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
+                              return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))}
+                                         : std::vector<std::string>{};
+                          }};
     };
     // A field of a contact, each typed in the contact's editor opened again from the list.
     using ContactValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAPDV_CONTACT_PERSON&)>;
@@ -396,7 +395,8 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                 std::vector<std::string> out;
                 const auto list = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(kSol);
                 for (int32_t i = 0; list && i < list->size(); ++i)
-                    if (const auto c = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(list->getObject(i));
+                    if (const auto c =
+                            std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(list->getObject(i));
                         c && !c->isDeleted() && c->CP_NUMBER() == kMaria)
                         out.push_back(platform::u8(value(*c).value_or(u"")));
                 return out;
@@ -417,15 +417,15 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
         contact("a contact's mobile", u"+34 699 887 766", PVContactDetail::kMovil, "MOB_NUMBER",
                 [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.MOB_NUMBER(); }),
         otherData("the point of sale's other telephones", u"976 55 12 34 / 600 11 22 33", PVOther::kTelefonoField,
-                      "TEL_NUMBER", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.TEL_NUMBER(); }),
+                  "TEL_NUMBER", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.TEL_NUMBER(); }),
         otherData("the point of sale's e-mail", u"reservas@barelsol.es", PVOther::kEmailField, "SMT_ADR",
-                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.SMT_ADR(); }),
+                  [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.SMT_ADR(); }),
         otherData("the point of sale's web", u"www.barelsol.es/carta", PVOther::kWebField, "URL_WEB",
-                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.URL_WEB(); }),
+                  [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.URL_WEB(); }),
         otherData("the point of sale's weekly closing day", u"Lunes", PVOther::kFestivoField, "REST_DAY",
-                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.REST_DAY(); }),
+                  [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.REST_DAY(); }),
         otherData("the point of sale's opening hours", u"De 8:00 a 24:00; sábados desde las 10", PVOther::kHorarioField,
-                      "APERTURE_COMMENT", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.APERTURE_COMMENT(); }),
+                  "APERTURE_COMMENT", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.APERTURE_COMMENT(); }),
         {"a distributor's e-mail", u"pedidos@bebidasdelsur.es",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              // Stored as the distributor's detail leaves the screen.
@@ -494,11 +494,10 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          },
          [](demobackend::DemoBackend& backend) {
              std::vector<std::string> out;
-             for (const auto& v : servedTexts(backend, "PDV_VOL_POT_COMP",
-                                              {{"PDV_KEY", "0000100001"},
-                                               {"CAT_COMP_FORMAT", "CMP-F-A-BA30"},
-                                               {"CAT_COMP_MAT", "CMP-M-LA-A"}},
-                                              "VOL"))
+             for (const auto& v : servedTexts(
+                      backend, "PDV_VOL_POT_COMP",
+                      {{"PDV_KEY", "0000100001"}, {"CAT_COMP_FORMAT", "CMP-F-A-BA30"}, {"CAT_COMP_MAT", "CMP-M-LA-A"}},
+                      "VOL"))
                  out.push_back(volumeText(std::stod(v)));
              return out;
          },
@@ -541,8 +540,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          },
          [] {
              const auto row = kolva::ZYR_KOLVASEGMENTATION::findByPrimaryKey(kSol);
-             return row ? std::vector<std::string>{platform::u8(row->ZGC_TIPOESTAB())}
-                        : std::vector<std::string>{};
+             return row ? std::vector<std::string>{platform::u8(row->ZGC_TIPOESTAB())} : std::vector<std::string>{};
          }},
         {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
