@@ -37,7 +37,7 @@ class DstrbStore {
     virtual void updateComment(std::int64_t id, const std::u16string& key, const std::u16string& text) = 0;
     // A new main comment row ("00") recorded with "UPSERT_RESELLER_COMMENT" and the text.
     virtual void upsertComment(const std::u16string& key, const std::u16string& text) = 0;
-    // The reseller's default update ("UPDATE_RESELLER").
+    // The reseller's default update ("UPDATE_RESELLER"); none when the reseller is already waiting to be sent.
     virtual void updateReseller(const std::u16string& key) = 0;
     // Marks the reseller's pending changes, with its children's, for submission; opens no connection.
     virtual void submitPending(const std::u16string& key) = 0;

@@ -118,7 +118,9 @@ class KolvaDstrbStore final : public DstrbStore {
     }
 
     void updateReseller(const std::u16string& key) override {
-        if (const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(key))
+        // A reseller already waiting (an edited e-mail) travels with the comment as it is; a plain update over its
+        // named one is refused by the object layer.
+        if (const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(key); r && !r->isPending())
             r->UPDATE_RESELLER();
     }
 

@@ -1,13 +1,18 @@
-// What a representative types reaches the back end whole and is what the device holds after a restart: each field
-// a rep can type (a point of sale's comment, an activity's objective and result comments, a task's comment before
-// "Realizada" and one left with "Atrás", a distributor's comment of several lines) is typed into its screen's
-// widget after the first start on an empty home, sent by one synchronisation, read on the back end's rows, and read
-// again in the device's rows after the application has ended and started again. A de-duplication that the back
-// end starts takes the merged point of sale off the device, and the synchronisation after it does not bring it
-// back.
+// What a representative types or chooses reaches the back end whole and is what the device holds after a restart:
+// each field a rep can change on a screen (a point of sale's comment, its other data and a contact's fields, its
+// segmentation chosen through the questionnaire, a competitor line's potential volume, an activity's objective and
+// result comments, a task's comment before "Realizada" and one left with "Atrás", an expiry alert's comment and
+// result saved with "Grabar", a distributor's e-mail and its comment of several lines) is typed into or chosen on
+// its screen's widgets after the first start on an empty home, sent by one synchronisation, read on the back end's
+// rows, and read again in the device's rows after the application has ended and started again. A de-duplication
+// that the back end starts takes the merged point of sale off the device, and the synchronisation after it does
+// not bring it back.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,28 +20,42 @@
 #include <vector>
 
 #include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/MainTableViewController.h"
+#include "app/actions/XoAlertDetail.h"
 #include "app/actions/XoTareaList.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
+#include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/DSTRBSubscreens.h"
 #include "app/dashboards/DstrbStore.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/PVContact.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
+#include "app/pdv/PVSegmSimulation.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PdvSections.h"
+#include "app/pdv/XoSegmentacion.h"
+#include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
 #include "packages/kolva/ActivityChildren.h"
+#include "packages/kolva/Alerts.h"
+#include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/ResellerChildren.h"
+#include "packages/kolva/Resellers.h"
+#include "packages/kolva/Segmentation.h"
 #include "packages/kolva/Tasks.h"
+#include "packages/kolva/Volumes.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoHandlers.h"
 
@@ -53,7 +72,9 @@ constexpr char16_t kSol[] = u"0000100001";
 constexpr char16_t kSolVisit[] = u"0004000001";
 constexpr char16_t kSolTask[] = u"0009000001";
 constexpr char16_t kVisitTask[] = u"0009000003";
-constexpr char16_t kSur[] = u"0000200002";  // comment lines "00", "01" and "02" in the data set
+constexpr char16_t kSur[] = u"0000200002";          // comment lines "00", "01" and "02" in the data set
+constexpr char16_t kExpiryAlert[] = u"0008000005";  // "Caducidad del acuerdo especial" of Bar Sol, saved with "Grabar"
+constexpr char16_t kMaria[] = u"0008000000";        // Bar Sol's contact "María Fernández Gómez"
 
 // The texts of the device's rows of one class that the filter takes.
 template <class Row, class Filter>
@@ -64,6 +85,19 @@ std::vector<std::string> deviceTexts(Filter filter) {
         if (const auto r = std::dynamic_pointer_cast<Row>(list->getObject(i)); r && !r->isDeleted() && filter(*r))
             out.push_back(platform::u8(r->TEXT().value_or(u"")));
     return out;
+}
+
+// A volume as the line's sheet shows it: a decimal comma, no trailing zeros.
+std::string volumeText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string text(buffer);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
 }
 
 class TypedTextsEndToEnd : public testing::DemoAppTest {
@@ -102,6 +136,128 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
         navigator.push(ui::Pane::detail, screen, false);
         processFor(0.4);
         EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
+        navigator.pop(ui::Pane::detail, false);
+        processFor(0.4);
+    }
+    // The competitor line of Bar Sol with the format and material: its volume typed in the line's sheet, opened by a
+    // tap on its row of the potential-volume screen, and "Modificar"; then the screen's back button.
+    void typeCompetitorVolume(KolvaetApp& app, const std::u16string& format, const std::u16string& material,
+                              const std::u16string& text) {
+        auto& navigator = app.window().navigator();
+        auto volume = std::make_shared<XoVolumePotential>(kSol);
+        navigator.present(volume, ui::Presentation::fullScreen());
+        ASSERT_TRUE(processUntil([&] { return volume->loaded(); }, 30));
+        auto* view = dynamic_cast<pdvqt::XoVolumePotentialWidget*>(navigator.viewFor(volume));
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(processUntil([&] { return view->isVisible(); }, 10));
+        processFor(0.5);
+        const auto& comp = volume->lists().dComp;
+        const auto line = std::find_if(comp.begin(), comp.end(), [&](const VolCompRow& r) {
+            return r.catFormat == format && r.catMat == material;
+        });
+        ASSERT_NE(line, comp.end()) << "no such competitor line";
+        const int row = static_cast<int>(volume->lists().dProp.size() + static_cast<size_t>(line - comp.begin()));
+        auto* grid = view->dataGrid();
+        std::optional<QPoint> at;
+        for (int y = 0; grid && y < grid->height() && !at; y += 4)
+            if (grid->rowAt(QPointF(grid->width() / 2.0, y)) == row)
+                at = QPoint(grid->width() / 2, y + 4);
+        ASSERT_TRUE(at) << "the line's row is not on screen";
+        QTest::mouseClick(grid, Qt::LeftButton, {}, *at);
+        auto sheet = presented<XoVPItem>(app);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(typeInto(viewOf(app, sheet), XoVPItem::kVolumeField, text)) << "no volume field";
+        EXPECT_TRUE(tap(viewOf(app, sheet), QStringLiteral("Modificar"))) << "no \"Modificar\" button";
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = navigator.modals();
+                return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+            },
+            10))
+            << "the sheet stays";
+        processFor(0.3);
+        QTest::mouseClick(view->backButton(), Qt::LeftButton);
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = navigator.modals();
+                return std::find(modals.begin(), modals.end(), volume) == modals.end();
+            },
+            10))
+            << "the volume screen stays";
+        processFor(0.5);
+    }
+    // A tap on the row of the table that shows the screen, inside the view.
+    static bool tapTableRow(QWidget* view, const ui::ScreenPtr& table, ui::IndexPath path) {
+        for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>{})
+            if (auto* t = dynamic_cast<ui::qt::TableWidget*>(w); t && t->screen() == table && t->isVisible())
+                if (const auto rect = t->rectFor(path)) {
+                    t->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()),
+                                                   static_cast<int>(rect->center().y()));
+                    processFor(0.05);
+                    QTest::mouseClick(t->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+                    processFor(0.2);
+                    return true;
+                }
+        return false;
+    }
+    // The expiry alert's sheet from its card on the front page's alert tab; `edit` works on it, then "Grabar".
+    void editExpiryAlert(KolvaetApp& app, const std::function<void(XoAlertDetail&, QWidget*)>& edit) {
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                tabs = tabsOf(app);
+                return tabs && tabs->overview() && tabs->overview()->numberOfSections() > 0;
+            },
+            120));
+        tabs->tapTab(0);
+        processFor(0.6);
+        bool opened = false;
+        for (int section = 0; section < tabs->overview()->numberOfSections() && !opened; ++section) {
+            const auto cards = tabs->overview()->cardList(section);
+            for (size_t i = 0; cards && i < cards->list().size() && !opened; ++i)
+                if (cards->list()[i].alertId == kExpiryAlert) {
+                    cards->tapCard(static_cast<int>(i));
+                    opened = true;
+                }
+        }
+        ASSERT_TRUE(opened) << "no card of the alert";
+        auto detail = presented<XoAlertDetail>(app);
+        ASSERT_TRUE(detail);
+        edit(*detail, viewOf(app, detail));
+        EXPECT_TRUE(tap(viewOf(app, detail), QStringLiteral("Grabar"))) << "no \"Grabar\" button";
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = app.window().navigator().modals();
+                return std::find(modals.begin(), modals.end(), detail) == modals.end();
+            },
+            10))
+            << "the sheet stays";
+        processFor(0.5);
+    }
+    // Bar Sol's contact list, the contact's editor from its row, one field typed, "Hecho".
+    void typeContactField(KolvaetApp& app, const std::u16string& cpNumber, const std::u16string& field,
+                          const std::u16string& text) {
+        auto& navigator = app.window().navigator();
+        auto contacts = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
+        navigator.push(ui::Pane::detail, contacts, false);
+        processFor(0.4);
+        int row = -1;
+        for (size_t i = 0; i < contacts->contactos().size(); ++i)
+            if (contacts->contactos()[i].cpNumber == cpNumber)
+                row = static_cast<int>(i);
+        ASSERT_GE(row, 0) << "the contact is not listed";
+        contacts->tapRow({PVContact::kContactSection, row});
+        auto editor = presented<PVContactDetail>(app);
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(typeInto(viewOf(app, editor), field, text)) << "no field " << platform::u8(field);
+        EXPECT_TRUE(tap(viewOf(app, editor), QStringLiteral("Hecho"))) << "no \"Hecho\" button";
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = navigator.modals();
+                return std::find(modals.begin(), modals.end(), editor) == modals.end();
+            },
+            10))
+            << "the editor stays";
         navigator.pop(ui::Pane::detail, false);
         processFor(0.4);
     }
@@ -206,7 +362,83 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                 [&](kolva::ZYR_KOLVATASK_COMMENTS& c) { return c.TASK_ID() == task; });
         };
     };
+    // A field of the point of sale's "Otros datos", typed on the screen and saved as the screen is left.
+    using OtherValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAOTHER_DATA&)>;
+    const auto otherData = [](const char* name, std::u16string text, const char16_t* field, const char* attribute,
+                              OtherValue value) {
+        return TypedField{name, std::move(text),
+                          [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+                              t.typeOnPushed(app, std::make_shared<PVOther>(kSol), field, typed);
+                          },
+                          [attribute](demobackend::DemoBackend& backend) {
+                              return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
+                          },
+                          [value] {
+                              const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
+                              return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))}
+                                         : std::vector<std::string>{};
+                          }};
+    };
+    // A field of a contact, each typed in the contact's editor opened again from the list.
+    using ContactValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAPDV_CONTACT_PERSON&)>;
+    const auto contact = [](const char* name, std::u16string text, const char16_t* field, const char* attribute,
+                            ContactValue value) {
+        return TypedField{
+            name, std::move(text),
+            [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+                t.typeContactField(app, kMaria, field, typed);
+            },
+            [attribute](demobackend::DemoBackend& backend) {
+                return servedTexts(backend, "PDV_CONTACT_PERSON", {{"CP_NUMBER", "0008000000"}}, attribute);
+            },
+            [value] {
+                std::vector<std::string> out;
+                const auto list = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(kSol);
+                for (int32_t i = 0; list && i < list->size(); ++i)
+                    if (const auto c =
+                            std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(list->getObject(i));
+                        c && !c->isDeleted() && c->CP_NUMBER() == kMaria)
+                        out.push_back(platform::u8(value(*c).value_or(u"")));
+                return out;
+            }};
+    };
     const std::vector<TypedField> fields = {
+        // The e-mail first: "Hecho" refuses the data set's addresses ("...@hosteleria.example").
+        contact("a contact's e-mail", u"mj.fernandez@barelsol.es", PVContactDetail::kEmail, "EMAIL",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.EMAIL(); }),
+        contact("a contact's first name", u"María José", PVContactDetail::kNombre, "NAME_FIRST",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_FIRST(); }),
+        contact("a contact's last name", u"Fernández-Gómez Ibáñez", PVContactDetail::kApellido, "NAME_LAST",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_LAST(); }),
+        contact("a contact's position", u"Encargada de compras", PVContactDetail::kCargo, "CP_POSITION",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.CP_POSITION(); }),
+        contact("a contact's telephone", u"976 123 456", PVContactDetail::kTelefono, "TEL_NUMBER",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.TEL_NUMBER(); }),
+        contact("a contact's mobile", u"+34 699 887 766", PVContactDetail::kMovil, "MOB_NUMBER",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.MOB_NUMBER(); }),
+        otherData("the point of sale's other telephones", u"976 55 12 34 / 600 11 22 33", PVOther::kTelefonoField,
+                  "TEL_NUMBER", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.TEL_NUMBER(); }),
+        otherData("the point of sale's e-mail", u"reservas@barelsol.es", PVOther::kEmailField, "SMT_ADR",
+                  [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.SMT_ADR(); }),
+        otherData("the point of sale's web", u"www.barelsol.es/carta", PVOther::kWebField, "URL_WEB",
+                  [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.URL_WEB(); }),
+        otherData("the point of sale's weekly closing day", u"Lunes", PVOther::kFestivoField, "REST_DAY",
+                  [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.REST_DAY(); }),
+        otherData("the point of sale's opening hours", u"De 8:00 a 24:00; sábados desde las 10", PVOther::kHorarioField,
+                  "APERTURE_COMMENT", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.APERTURE_COMMENT(); }),
+        {"a distributor's e-mail", u"pedidos@bebidasdelsur.es",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             // Stored as the distributor's detail leaves the screen.
+             t.typeOnPushed(app, std::make_shared<DSTRBDetail>(true, std::u16string(kSur), makeKolvaDstrbStore()),
+                            DSTRBDHeader::kEmailField, text);
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "RESELLER", {{"RESLLER_NUM", "0000200002"}}, "EMAIL");
+         },
+         [] {
+             const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(kSur);
+             return r ? std::vector<std::string>{platform::u8(r->EMAIL().value_or(u""))} : std::vector<std::string>{};
+         }},
         {"a task's comment before \"Realizada\"", u"Hecho con el encargado del turno de tarde",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.typeTaskComment(app, kSolTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
@@ -256,6 +488,95 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          servedActivityComment("ZP01"), storedActivityComment(u"ZP01")},
         {"the activity's result comment", u"Pedido de dos barriles de 30 L", activityComment(u"520"),
          servedActivityComment("ZP02"), storedActivityComment(u"ZP02")},
+        {"a competitor line's potential volume", u"1234,5",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.typeCompetitorVolume(app, u"CMP-F-A-BA30", u"CMP-M-LA-A", text);
+         },
+         [](demobackend::DemoBackend& backend) {
+             std::vector<std::string> out;
+             for (const auto& v : servedTexts(
+                      backend, "PDV_VOL_POT_COMP",
+                      {{"PDV_KEY", "0000100001"}, {"CAT_COMP_FORMAT", "CMP-F-A-BA30"}, {"CAT_COMP_MAT", "CMP-M-LA-A"}},
+                      "VOL"))
+                 out.push_back(volumeText(std::stod(v)));
+             return out;
+         },
+         [] {
+             std::vector<std::string> out;
+             const auto list = kolva::ZYR_KOLVAPDV_VOL_POT_COMP::findAll();
+             for (int32_t i = 0; list && i < list->size(); ++i)
+                 if (const auto r = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_VOL_POT_COMP>(list->getObject(i));
+                     r && !r->isDeleted() && r->PDV_KEY() == kSol && r->CAT_COMP_FORMAT() == u"CMP-F-A-BA30" &&
+                     r->CAT_COMP_MAT() == u"CMP-M-LA-A")
+                     out.push_back(r->VOL() ? volumeText(r->VOL()->toDouble()) : std::string("nil"));
+             return out;
+         }},
+        // The value chosen through the questionnaire: "Si" three times is "Restaurante" (code 5).
+        {"the point of sale's segmentation", u"5",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) {
+             auto& navigator = app.window().navigator();
+             auto segmentation = std::make_shared<XoSegmentacion>(kSol);
+             navigator.push(ui::Pane::detail, segmentation, false);
+             processFor(0.5);
+             ASSERT_TRUE(tap(t.viewOf(app, segmentation), QString::fromStdU16String(XoSegmentacion::kSegmentadorTitle)))
+                 << "no \"Segmentador\" button";
+             auto sheet = presented<PVSegmSimulation>(app);
+             ASSERT_TRUE(sheet);
+             for (int i = 0; i < 3; ++i)
+                 ASSERT_TRUE(tap(t.viewOf(app, sheet), QString::fromStdU16String(sheet->yesTitle())))
+                     << "no answer button at question " << i;
+             ASSERT_TRUE(sheet->showsResult());
+             ASSERT_TRUE(tap(t.viewOf(app, sheet), QStringLiteral("Cerrar")));
+             EXPECT_TRUE(processUntil([&] {
+                 const auto modals = navigator.modals();
+                 return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+             }));
+             processFor(0.3);
+             navigator.pop(ui::Pane::detail, false);
+             processFor(0.4);
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "SEGMENTATION", {{"PDV_KEY", "0000100001"}}, "ZGC_TIPOESTAB");
+         },
+         [] {
+             const auto row = kolva::ZYR_KOLVASEGMENTATION::findByPrimaryKey(kSol);
+             return row ? std::vector<std::string>{platform::u8(row->ZGC_TIPOESTAB())} : std::vector<std::string>{};
+         }},
+        {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
+                 EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
+             });
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "A_ALERT_COMMENTS", {{"ALERT_ID", "0008000005"}}, "TEXT");
+         },
+         [] {
+             return deviceTexts<kolva::ZYR_KOLVAA_ALERT_COMMENTS>(
+                 [](kolva::ZYR_KOLVAA_ALERT_COMMENTS& c) { return c.ALERT_ID() == kExpiryAlert; });
+         }},
+        // The answer is the result chosen: the alert type's one result, "Acuerdo renovado" (R10).
+        {"an alert's answer", u"R10",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) {
+             t.editExpiryAlert(app, [&](XoAlertDetail& detail, QWidget* view) {
+                 ASSERT_TRUE(tap(view, QStringLiteral("Añadir Plan de Acción"))) << "no button to add a result";
+                 ASSERT_TRUE(processUntil([&] { return detail.pickerShown() && detail.picker(); }));
+                 processFor(0.3);
+                 EXPECT_TRUE(tapTableRow(view, detail.picker(), {0, 0})) << "no result to choose";
+             });
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "A_ALERT_RESULTS", {{"ALERT_ID", "0008000005"}}, "RESULT_CODE");
+         },
+         [] {
+             std::vector<std::string> out;
+             const auto list = kolva::ZYR_KOLVAA_ALERT_RESULTS::findAll();
+             for (int32_t i = 0; list && i < list->size(); ++i)
+                 if (const auto r = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ALERT_RESULTS>(list->getObject(i));
+                     r && !r->isDeleted() && r->ALERT_ID() == kExpiryAlert)
+                     out.push_back(platform::u8(r->RESULT_CODE()));
+             return out;
+         }},
     };
 
     auto backend = startBackend(kDay);
