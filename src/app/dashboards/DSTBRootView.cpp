@@ -5,6 +5,7 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/core/Object.h"
@@ -419,7 +420,8 @@ void DSTBRootView::navigateToIndex(int index) {
     if (!n)
         return;
     n->dismissPopover();
-    if (index == 0) {
+    const auto target = MenuNavigation::targetForRow(index);
+    if (target && target->position == NavPosition::menu) {
         n->popTo(ui::Pane::detail, 0, true);
         n->popTo(ui::Pane::master, 0, true);
     }

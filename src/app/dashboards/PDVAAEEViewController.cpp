@@ -7,6 +7,7 @@
 #include "app/pdv/PVController.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BuildVariant.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -85,7 +86,7 @@ void PDVAAEEViewController::viewDidAppear() {
 
 void PDVAAEEViewController::viewWillDisappear() {
     dropReadings();
-    XoSettingController::changeStatusNav(PVController::kNoMando);
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
     XoSettingController::removeLastController();
 }
 

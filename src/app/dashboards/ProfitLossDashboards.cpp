@@ -3,6 +3,7 @@
 #include "app/dashboards/DashboardData.h"
 #include "app/dashboards/MonthTitles.h"
 #include "app/dashboards/Texts.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -87,7 +88,7 @@ void ProfitLossDashboard::viewDidDisappear() {
     if (!aCM_ && delegate_)
         delegate_->cancelarCuadroMando();
     XoSettingController::removeLastController();
-    XoSettingController::changeStatusNav(PVController::kNoMando);
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
 }
 
 const ProfitLossTable* ProfitLossDashboard::shownTable() const {

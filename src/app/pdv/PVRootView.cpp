@@ -8,6 +8,7 @@
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -689,7 +690,8 @@ void PVRootView::navigateToIndex(int index) {
     if (!n)
         return;
     n->dismissPopover();
-    if (index == 0) {
+    const auto target = MenuNavigation::targetForRow(index);
+    if (target && target->position == NavPosition::menu) {
         n->popTo(ui::Pane::detail, 0, true);
         n->popTo(ui::Pane::master, 0, true);
     }
