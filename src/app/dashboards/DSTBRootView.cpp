@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/dashboards/DstrbTexts.h"
+#include "app/pdv/ListNameSearch.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MenuNavigation.h"
@@ -179,19 +180,14 @@ void DSTBRootView::textSubmitted(std::u16string_view field) {
 void DSTBRootView::runSearch() {
     const std::uint64_t generation = ++searchGeneration_;
     ++inFlight_;
-    std::weak_ptr<bool> alive = alive_;
-    platform::performInBackground(
-        [this, alive, rows = dataSource_, part = searchText_, generation] {
-            auto result = std::make_shared<const std::vector<DstrbRow>>(dstrbNameSearch(*rows, part));
-            platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
-                if (alive.expired())
-                    return;
-                --inFlight_;
-                if (generation != searchGeneration_ || !searchOn_)
-                    return;
-                searchResult_ = std::move(result);
-                notifyChanged();
-            });
+    searchNamesInBackground<DstrbRow>(
+        dataSource_, searchText_, dstrbNameSearch, alive_,
+        [this, generation](Rows result) {
+            --inFlight_;
+            if (generation != searchGeneration_ || !searchOn_)
+                return;
+            searchResult_ = std::move(result);
+            notifyChanged();
         },
         "DSTBRootViewSearch");
 }

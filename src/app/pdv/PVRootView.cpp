@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/pdv/ListNameSearch.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvDownload.h"
@@ -308,17 +309,12 @@ void PVRootView::textSubmitted(std::u16string_view field) {
 void PVRootView::runSearch() {
     const std::uint64_t generation = ++searchGeneration_;
     ++inFlight_;
-    std::weak_ptr<bool> alive = alive_;
-    platform::performInBackground(
-        [this, alive, rows = dataSource_, part = searchText_, generation] {
-            auto result = std::make_shared<const std::vector<PdvRow>>(pdvNameSearch(*rows, part));
-            platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
-                if (alive.expired())
-                    return;
-                --inFlight_;
-                if (generation == searchGeneration_ && searchOn_)
-                    showSearchResult(std::move(result));
-            });
+    searchNamesInBackground<PdvRow>(
+        dataSource_, searchText_, pdvNameSearch, alive_,
+        [this, generation](Rows result) {
+            --inFlight_;
+            if (generation == searchGeneration_ && searchOn_)
+                showSearchResult(std::move(result));
         },
         "PVRootViewSearch");
 }
