@@ -4,6 +4,7 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
+#include "app/pdv/ContainerCells.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PdvScreens.h"
@@ -124,13 +125,7 @@ void DSTRBDetail::reload() {
 }
 
 ui::CellModel DSTRBDetail::cell(ui::IndexPath p) const {
-    ui::CellModel c;
-    c.texts = {u""};
-    c.selectable = false;
-    c.background = ui::Color::clear();
-    if (const auto h = rowHeight(p))
-        c.height = *h;
-    return c;
+    return containerSpacerCell(rowHeight(p));
 }
 
 std::optional<double> DSTRBDetail::rowHeight(ui::IndexPath p) const {
