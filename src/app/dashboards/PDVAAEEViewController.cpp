@@ -146,25 +146,16 @@ void PDVAAEEViewController::leaveThen(void (PdvCuadroDeMandoDelegate::*operation
 }
 
 void PDVAAEEViewController::tapLink(int row) {
-    switch (row) {
-        case 0:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInfGeneral);
-            break;
-        case 1:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoActividades);
-            break;
-        case 2:
-            metodoDelegadoAAEE();
-            break;
-        case 3:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInformacionVentas);
-            break;
-        case 4:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInstalacionesBarril);
-            break;
-        default:
-            break;
-    }
+    static constexpr int kOwnRow = 2;  // the agreements themselves: this screen's own page
+    static constexpr LinkCall<PdvCuadroDeMandoDelegate> kLinks[] = {
+        {0, &PdvCuadroDeMandoDelegate::metodoDelegadoInfGeneral},
+        {1, &PdvCuadroDeMandoDelegate::metodoDelegadoActividades},
+        {3, &PdvCuadroDeMandoDelegate::metodoDelegadoInformacionVentas},
+        {4, &PdvCuadroDeMandoDelegate::metodoDelegadoInstalacionesBarril}};
+    if (row == kOwnRow)
+        metodoDelegadoAAEE();
+    else if (const auto* link = linkCallForTag(kLinks, row))
+        leaveThen(link->method);
 }
 
 void PDVAAEEViewController::closeModal() {
