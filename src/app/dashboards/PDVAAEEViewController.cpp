@@ -4,7 +4,7 @@
 #include "app/dashboards/MonthTitles.h"
 #include "app/dashboards/PDVAAEERules.h"
 #include "app/dashboards/XoCTRules.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BuildVariant.h"
 #include "app/shell/MenuNavigation.h"
