@@ -178,13 +178,10 @@ void DSTBRootView::textSubmitted(std::u16string_view field) {
 }
 
 void DSTBRootView::runSearch() {
-    const std::uint64_t generation = ++searchGeneration_;
-    ++inFlight_;
     searchNamesInBackground<DstrbRow>(
-        dataSource_, searchText_, dstrbNameSearch, alive_,
-        [this, generation](Rows result) {
-            --inFlight_;
-            if (generation != searchGeneration_ || !searchOn_)
+        dataSource_, searchText_, dstrbNameSearch, {alive_, &searchGeneration_, &inFlight_},
+        [this](Rows result) {
+            if (!searchOn_)
                 return;
             searchResult_ = std::move(result);
             notifyChanged();

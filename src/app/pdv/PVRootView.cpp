@@ -307,13 +307,10 @@ void PVRootView::textSubmitted(std::u16string_view field) {
 }
 
 void PVRootView::runSearch() {
-    const std::uint64_t generation = ++searchGeneration_;
-    ++inFlight_;
     searchNamesInBackground<PdvRow>(
-        dataSource_, searchText_, pdvNameSearch, alive_,
-        [this, generation](Rows result) {
-            --inFlight_;
-            if (generation == searchGeneration_ && searchOn_)
+        dataSource_, searchText_, pdvNameSearch, {alive_, &searchGeneration_, &inFlight_},
+        [this](Rows result) {
+            if (searchOn_)
                 showSearchResult(std::move(result));
         },
         "PVRootViewSearch");
