@@ -409,15 +409,8 @@ void DSTBRootView::willNavigateWithDetailController(const ui::ScreenPtr& screen,
 }
 
 void DSTBRootView::navigateToIndex(int index) {
-    auto* n = nav();
-    if (!n)
-        return;
-    n->dismissPopover();
-    const auto target = MenuNavigation::targetForRow(index);
-    if (target && target->position == NavPosition::menu) {
-        n->popTo(ui::Pane::detail, 0, true);
-        n->popTo(ui::Pane::master, 0, true);
-    }
+    if (auto* n = nav())
+        MenuNavigation::goFromList(*n, index);
 }
 
 void DSTBRootView::closeView() {

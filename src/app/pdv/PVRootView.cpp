@@ -679,15 +679,8 @@ std::shared_ptr<PVRootView> PVRootView::getViewForPopOver() {
 // Breadcrumb.
 
 void PVRootView::navigateToIndex(int index) {
-    auto* n = nav();
-    if (!n)
-        return;
-    n->dismissPopover();
-    const auto target = MenuNavigation::targetForRow(index);
-    if (target && target->position == NavPosition::menu) {
-        n->popTo(ui::Pane::detail, 0, true);
-        n->popTo(ui::Pane::master, 0, true);
-    }
+    if (auto* n = nav())
+        MenuNavigation::goFromList(*n, index);
 }
 
 void PVRootView::closeView() {
