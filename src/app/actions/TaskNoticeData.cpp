@@ -202,7 +202,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setTEXT(text);
             try {
                 c->TASK_UPDATE_COMMENTS(text);
-            } catch (...) {
+            } catch (...) {  // any failure: the relationships are cleared, and the failure goes on as it came
                 t->clearRelationshipObjects();
                 throw;
             }
@@ -307,7 +307,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setTEXT(text);
             try {
                 c->NOTIF_UPDATE_COMMENTS(text);
-            } catch (...) {
+            } catch (...) {  // any failure: the relationships are cleared, and the failure goes on as it came
                 n->clearRelationshipObjects();
                 throw;
             }

@@ -72,7 +72,7 @@ CreatedActivity recordCreation(const CreationRequest& r, CreationCatalog& catalo
     std::optional<int64_t> duration;
     try {
         duration = catalog.duration(r.type.code);
-    } catch (...) {
+    } catch (...) {  // a type whose duration cannot be read still creates its activity, without a duration
         duration.reset();
     }
     CreatedActivity v = creationValues(r, duration, XoActivityControl::generacionIdVirtualCorto());
@@ -82,7 +82,7 @@ CreatedActivity recordCreation(const CreationRequest& r, CreationCatalog& catalo
     try {
         a->setCRUSR(v.createdBy);
         a->CREATE_ACTVT();
-    } catch (...) {
+    } catch (...) {  // logged, as the children's failures are: the screen still gets the values it asked for
         MBO_LOG(4, u"Error al llamar la operacion de creación");
     }
     try {
@@ -91,7 +91,7 @@ CreatedActivity recordCreation(const CreationRequest& r, CreationCatalog& catalo
         resp->setISMAIN(std::u16string(u"X"));
         resp->setRESP_USERID(v.responsible);
         resp->ACTVT_ADD_RESPONSIBLE();
-    } catch (...) {
+    } catch (...) {  // logged: a missing responsible row leaves the activity itself recorded
         MBO_LOG(4, u"Error al crear el responsable de la actividad %@", v.id);
     }
     try {
@@ -102,7 +102,7 @@ CreatedActivity recordCreation(const CreationRequest& r, CreationCatalog& catalo
             row->setCODEGRUPPE(o.group);
             row->ACTVT_ADD_OBJECTIVE();
         }
-    } catch (...) {
+    } catch (...) {  // logged: missing objective rows leave the activity itself recorded
         MBO_LOG(4, u"Error al crear los objetivos de la actividad %@", v.id);
     }
     return v;

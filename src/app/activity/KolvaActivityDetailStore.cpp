@@ -255,7 +255,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                                      c->getLastOperation()});
                     rows.push_back(std::move(c));
                 }
-        } catch (...) {
+        } catch (...) {  // unreadable earlier lines: the comment is written as a first one
             rows.clear();
             lines.clear();
         }

@@ -59,7 +59,7 @@ PlanningOutcome recordPlanning(const std::u16string& activityId, Date start, Dat
         else
             a->PLAN_ACTVT();
         return {PlanningOutcome::Kind::saved, change.newStatus};
-    } catch (...) {
+    } catch (...) {  // any failure of the data layer is logged and told to the calendar as a failed planning
         MBO_LOG(4, u"Error en la planificación de la actividad");
         return failed();
     }
@@ -88,7 +88,7 @@ PlanningOutcome recordUnplanning(const std::u16string& activityId) {
     } catch (const platform::Exception& e) {
         MBO_LOG(4, u"Mensaje %@", e.description());
         return failed();
-    } catch (...) {
+    } catch (...) {  // a failure of another kind is logged and told to the calendar as a failed change
         MBO_LOG(4, u"Mensaje %@", std::u16string(u"error desconocido"));
         return failed();
     }

@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "app/dashboards/DstrbTexts.h"
+#include "app/pdv/ListNameSearch.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/core/Object.h"
@@ -176,21 +178,13 @@ void DSTBRootView::textSubmitted(std::u16string_view field) {
 }
 
 void DSTBRootView::runSearch() {
-    const std::uint64_t generation = ++searchGeneration_;
-    ++inFlight_;
-    std::weak_ptr<bool> alive = alive_;
-    platform::performInBackground(
-        [this, alive, rows = dataSource_, part = searchText_, generation] {
-            auto result = std::make_shared<const std::vector<DstrbRow>>(dstrbNameSearch(*rows, part));
-            platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
-                if (alive.expired())
-                    return;
-                --inFlight_;
-                if (generation != searchGeneration_ || !searchOn_)
-                    return;
-                searchResult_ = std::move(result);
-                notifyChanged();
-            });
+    searchNamesInBackground<DstrbRow>(
+        dataSource_, searchText_, dstrbNameSearch, {alive_, &searchGeneration_, &inFlight_},
+        [this](Rows result) {
+            if (!searchOn_)
+                return;
+            searchResult_ = std::move(result);
+            notifyChanged();
         },
         "DSTBRootViewSearch");
 }
@@ -415,14 +409,8 @@ void DSTBRootView::willNavigateWithDetailController(const ui::ScreenPtr& screen,
 }
 
 void DSTBRootView::navigateToIndex(int index) {
-    auto* n = nav();
-    if (!n)
-        return;
-    n->dismissPopover();
-    if (index == 0) {
-        n->popTo(ui::Pane::detail, 0, true);
-        n->popTo(ui::Pane::master, 0, true);
-    }
+    if (auto* n = nav())
+        MenuNavigation::goFromList(*n, index);
 }
 
 void DSTBRootView::closeView() {

@@ -4,11 +4,13 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
+#include "app/pdv/ContainerCells.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/SectionNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
@@ -124,13 +126,7 @@ void DSTRBDetail::reload() {
 }
 
 ui::CellModel DSTRBDetail::cell(ui::IndexPath p) const {
-    ui::CellModel c;
-    c.texts = {u""};
-    c.selectable = false;
-    c.background = ui::Color::clear();
-    if (const auto h = rowHeight(p))
-        c.height = *h;
-    return c;
+    return containerSpacerCell(rowHeight(p));
 }
 
 std::optional<double> DSTRBDetail::rowHeight(ui::IndexPath p) const {
@@ -292,7 +288,7 @@ void DSTRBDetail::navigateSelectedPath(ui::IndexPath path) {
 void DSTRBDetail::openDashboard(ui::IndexPath path) {
     PdvScreens::catchBreadcrumb(this);
     cuadroMando_ = true;
-    XoSettingController::changeStatusNav(PVController::kMando);
+    MenuNavigation::setStatus(MenuNavStatus::mando);
     const std::u16string k = key();
     ui::ScreenPtr dashboard;
     if (path.section == DSTRBDAgrup::kCuentaResultados) {
@@ -333,7 +329,7 @@ void DSTRBDetail::openHistory() {
 void DSTRBDetail::openActionPlans() {
     PdvScreens::catchBreadcrumb(this);
     cuadroMando_ = true;
-    XoSettingController::changeStatusNav(PVController::kMando);
+    MenuNavigation::setStatus(MenuNavStatus::mando);
     auto web = XoContenedorWeb::initConURL(actionPlansUrl(key()), kWebActionPlans, true);
     web->addTimestamp = true;
     web->delegate = this;
@@ -400,13 +396,15 @@ void DSTRBDetail::navigateToIndex(int index) {
     auto keep = shared_from_this();
     pile_ = true;
     n->dismissPopover();
-    const auto status = XoSettingController::statusNav();
+    const bool mando = MenuNavigation::dashboardShown();
     endModal();
     ui::ScreenPtr hold;
     auto* list = listDelegate(hold);
     const bool hasDetailPane = isRoot_;
-    switch (index) {
-        case 0:
+    const auto target = MenuNavigation::targetForRow(index);
+    // Rows past the list (and a negative row, which the popover never sends) leave one screen.
+    switch (target ? target->position : NavPosition::deeper) {
+        case NavPosition::menu:
             if (hasDetailPane)
                 n->popTo(ui::Pane::detail, 0, true);
             else if (list)
@@ -415,9 +413,9 @@ void DSTRBDetail::navigateToIndex(int index) {
             pushing_ = true;
             XoSettingController::removeNoRootControllers();
             break;
-        case 1: {
-            if (status == PVController::kMando) {
-                XoSettingController::changeStatusNav(PVController::kNoMando);
+        case NavPosition::agenda: {
+            if (mando) {
+                MenuNavigation::setStatus(MenuNavStatus::noMando);
                 break;
             }
             if (!hasDetailPane) {
@@ -430,15 +428,17 @@ void DSTRBDetail::navigateToIndex(int index) {
                                                           dynamic_cast<DSTRBComment*>(detail.back().get()));
             if (!subscreenTop)
                 XoSettingController::removeLastController();
-            XoSettingController::changeStatusNav(PVController::kNoMando);
+            MenuNavigation::setStatus(MenuNavStatus::noMando);
             n->popTo(ui::Pane::detail, 1, true);
             n->pop(ui::Pane::master, true);
             break;
         }
-        case 2:
+        case NavPosition::listOrActivity:
             n->pop(ui::Pane::detail, true);
             break;
-        default: {
+        case NavPosition::partner:
+        case NavPosition::activityTab:
+        case NavPosition::deeper: {
             pile_ = false;
             const auto crumbs = XoSettingController::navViewControllers();
             const std::size_t count = crumbs ? crumbs->size() : 0;

@@ -25,7 +25,7 @@
 #include "app/dashboards/DSTRBSubscreens.h"
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/DstrbStore.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "app/shell/BaseScreens.h"
 #include "app/shell/Breadcrumb.h"
 #include "platform/ui/Screen.h"

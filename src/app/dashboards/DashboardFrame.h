@@ -8,6 +8,7 @@
 // Threads: main thread (the theme reads the build variant).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,24 @@ enum class DashboardLink { infGeneral, actividades, aaee, condiciones, instalaci
 // What a link button's tag names: 0 general information, 2 activities, 3 special agreements, 4 conditions,
 // 5 installations; any other tag (1, and 6 or more) nothing.
 std::optional<DashboardLink> linkForTag(int tag);
+
+// One button of a links bar, for the screens whose bar calls its opener directly: the tag the button carries and
+// the opener's method it calls. `opensDashboard` marks a link that shows another dashboard in this one's place.
+template <typename Opener>
+struct LinkCall {
+    int tag;
+    void (Opener::*method)();
+    bool opensDashboard = false;
+};
+
+// The entry of `table` for `tag`; null for a tag the bar has not.
+template <typename Opener, std::size_t N>
+const LinkCall<Opener>* linkCallForTag(const LinkCall<Opener> (&table)[N], int tag) {
+    for (const auto& link : table)
+        if (link.tag == tag)
+            return &link;
+    return nullptr;
+}
 
 // The first button's left edge: the view's width minus the bar's width, truncated to whole points, halved by
 // integer division (towards zero: -629 gives -314).

@@ -97,6 +97,15 @@ class DashboardScreen : public ui::Screen {
     // The "Error" alert with "Aceptar".
     void showError(const std::exception_ptr& error);
     void dismissSelf();
+    // Closes this dashboard, then calls `method` of `opener`, taken before the closing (which may drop the last
+    // reference to this screen).
+    template <typename Opener>
+    void dismissThenCall(Opener* opener, void (Opener::*method)()) {
+        auto keep = shared_from_this();
+        dismissSelf();
+        if (opener)
+            (opener->*method)();
+    }
 
   private:
     // Counts the reading threads: runInBackground adds one, readingEnded (on that thread, last) takes it away.

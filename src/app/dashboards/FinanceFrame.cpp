@@ -241,7 +241,7 @@ void FinanceFrameScreen::readingEnded(std::uint64_t, std::optional<std::u16strin
         } catch (const std::exception& e) {
             MBO_LOG(2, u"EXCEPTION %@", platform::u16(e.what()));
             showAlert(finance_texts::kError, platform::u16(e.what()));
-        } catch (...) {
+        } catch (...) {  // a failure without a text is still shown to the user, with an empty message
             showAlert(finance_texts::kError, u"");
         }
     }

@@ -383,22 +383,13 @@ void PDVAAEEController::leaveThen(void (PdvCuadroDeMandoDelegate::*operation)())
 }
 
 void PDVAAEEController::tapLink(int tag) {
-    switch (tag) {
-        case 0:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInfGeneral);
-            break;
-        case 2:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoActividades);
-            break;
-        case 5:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInstalaciones);
-            break;
-        case 6:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoCondiciones);
-            break;
-        default:
-            break;
-    }
+    static constexpr LinkCall<PdvCuadroDeMandoDelegate> kLinks[] = {
+        {0, &PdvCuadroDeMandoDelegate::metodoDelegadoInfGeneral},
+        {2, &PdvCuadroDeMandoDelegate::metodoDelegadoActividades},
+        {5, &PdvCuadroDeMandoDelegate::metodoDelegadoInstalaciones},
+        {6, &PdvCuadroDeMandoDelegate::metodoDelegadoCondiciones}};
+    if (const auto* link = linkCallForTag(kLinks, tag))
+        leaveThen(link->method);
 }
 
 void PDVAAEEController::closeModal() {

@@ -15,7 +15,7 @@
 
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/XoCTStore.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
 

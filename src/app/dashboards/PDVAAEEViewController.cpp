@@ -4,9 +4,10 @@
 #include "app/dashboards/MonthTitles.h"
 #include "app/dashboards/PDVAAEERules.h"
 #include "app/dashboards/XoCTRules.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BuildVariant.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -85,7 +86,7 @@ void PDVAAEEViewController::viewDidAppear() {
 
 void PDVAAEEViewController::viewWillDisappear() {
     dropReadings();
-    XoSettingController::changeStatusNav(PVController::kNoMando);
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
     XoSettingController::removeLastController();
 }
 
@@ -145,25 +146,16 @@ void PDVAAEEViewController::leaveThen(void (PdvCuadroDeMandoDelegate::*operation
 }
 
 void PDVAAEEViewController::tapLink(int row) {
-    switch (row) {
-        case 0:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInfGeneral);
-            break;
-        case 1:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoActividades);
-            break;
-        case 2:
-            metodoDelegadoAAEE();
-            break;
-        case 3:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInformacionVentas);
-            break;
-        case 4:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInstalacionesBarril);
-            break;
-        default:
-            break;
-    }
+    static constexpr int kOwnRow = 2;  // the agreements themselves: this screen's own page
+    static constexpr LinkCall<PdvCuadroDeMandoDelegate> kLinks[] = {
+        {0, &PdvCuadroDeMandoDelegate::metodoDelegadoInfGeneral},
+        {1, &PdvCuadroDeMandoDelegate::metodoDelegadoActividades},
+        {3, &PdvCuadroDeMandoDelegate::metodoDelegadoInformacionVentas},
+        {4, &PdvCuadroDeMandoDelegate::metodoDelegadoInstalacionesBarril}};
+    if (row == kOwnRow)
+        metodoDelegadoAAEE();
+    else if (const auto* link = linkCallForTag(kLinks, row))
+        leaveThen(link->method);
 }
 
 void PDVAAEEViewController::closeModal() {

@@ -15,7 +15,7 @@
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/PDVAAEEController.h"
 #include "app/dashboards/XoCTStore.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 
 namespace app {
 

@@ -3,6 +3,7 @@
 #include "app/dashboards/DashboardData.h"
 #include "app/dashboards/MonthTitles.h"
 #include "app/dashboards/Texts.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -87,7 +88,7 @@ void ProfitLossDashboard::viewDidDisappear() {
     if (!aCM_ && delegate_)
         delegate_->cancelarCuadroMando();
     XoSettingController::removeLastController();
-    XoSettingController::changeStatusNav(PVController::kNoMando);
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
 }
 
 const ProfitLossTable* ProfitLossDashboard::shownTable() const {
@@ -137,32 +138,17 @@ void ProfitLossDashboard::changeView(int segment) {
 }
 
 void ProfitLossDashboard::tapLink(int tag) {
-    if (!distributor_ || tag < kDatosLogis || tag > kComment)
+    using Link = LinkCall<CuadroDeMandoDISTDelegate>;
+    static constexpr Link kLinks[] = {{kDatosLogis, &CuadroDeMandoDISTDelegate::distDatosLogis},
+                                      {kActivities, &CuadroDeMandoDISTDelegate::distActiv},
+                                      {kCuentaResultado, &CuadroDeMandoDISTDelegate::distCR, true},
+                                      {kInformeVenta, &CuadroDeMandoDISTDelegate::distIC, true},
+                                      {kComment, &CuadroDeMandoDISTDelegate::distComment}};
+    const Link* link = distributor_ ? linkCallForTag(kLinks, tag) : nullptr;
+    if (!link)
         return;
-    if (tag == kCuentaResultado || tag == kInformeVenta)
-        aCM_ = true;
-    auto keep = shared_from_this();
-    auto* dist = delegateDist_;
-    dismissSelf();
-    if (!dist)
-        return;
-    switch (tag) {
-        case kDatosLogis:
-            dist->distDatosLogis();
-            break;
-        case kActivities:
-            dist->distActiv();
-            break;
-        case kCuentaResultado:
-            dist->distCR();
-            break;
-        case kInformeVenta:
-            dist->distIC();
-            break;
-        default:
-            dist->distComment();
-            break;
-    }
+    aCM_ = aCM_ || link->opensDashboard;
+    dismissThenCall(delegateDist_, link->method);
 }
 
 void ProfitLossDashboard::closeModal() {

@@ -12,7 +12,7 @@
 
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/ProfitLossTables.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 
 namespace app {
 

@@ -3,6 +3,7 @@
 #include "app/dashboards/DashboardData.h"
 #include "app/dashboards/MonthTitles.h"
 #include "app/dashboards/Texts.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/core/Format.h"
 
@@ -63,7 +64,7 @@ void DISTAgrupacionMarcaViewController::viewDidDisappear() {
     if (!aCM_ && delegate_)
         delegate_->cancelarCuadroMando();
     XoSettingController::removeLastController();
-    XoSettingController::changeStatusNav(PVController::kNoMando);
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
 }
 
 ui::DisplayList DISTAgrupacionMarcaViewController::frameDrawing() const {
@@ -84,32 +85,17 @@ std::vector<LinkButton> DISTAgrupacionMarcaViewController::links() const {
 }
 
 void DISTAgrupacionMarcaViewController::tapLink(int tag) {
-    if (tag != 0 && tag != 2 && tag != 3 && tag != 5 && tag != 6)
+    using Link = LinkCall<CuadroDeMandoDISTDelegate>;
+    static constexpr Link kLinks[] = {{0, &CuadroDeMandoDISTDelegate::distDatosLogis},
+                                      {2, &CuadroDeMandoDISTDelegate::distActiv},
+                                      {3, &CuadroDeMandoDISTDelegate::distCR, true},
+                                      {5, &CuadroDeMandoDISTDelegate::distIC, true},
+                                      {6, &CuadroDeMandoDISTDelegate::distComment}};
+    const Link* link = linkCallForTag(kLinks, tag);
+    if (!link)
         return;
-    if (tag == 3 || tag == 5)
-        aCM_ = true;
-    auto keep = shared_from_this();
-    auto* dist = delegateDist_;
-    dismissSelf();
-    if (!dist)
-        return;
-    switch (tag) {
-        case 0:
-            dist->distDatosLogis();
-            break;
-        case 2:
-            dist->distActiv();
-            break;
-        case 3:
-            dist->distCR();
-            break;
-        case 5:
-            dist->distIC();
-            break;
-        default:
-            dist->distComment();
-            break;
-    }
+    aCM_ = aCM_ || link->opensDashboard;
+    dismissThenCall(delegateDist_, link->method);
 }
 
 void DISTAgrupacionMarcaViewController::closeModal() {

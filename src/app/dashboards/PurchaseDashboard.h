@@ -13,7 +13,7 @@
 
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/PurchaseReport.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 
 namespace app {
 

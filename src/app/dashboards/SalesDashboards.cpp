@@ -4,6 +4,7 @@
 #include "app/dashboards/MonthTitles.h"
 #include "app/dashboards/Texts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -93,7 +94,7 @@ void PDVInfoVentasViewController::setTitles() {
 
 void PDVInfoVentasViewController::viewDidDisappear() {
     XoSettingController::removeLastController();
-    XoSettingController::changeStatusNav(PVController::kNoMando);
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
 }
 
 const SalesTable* PDVInfoVentasViewController::shownTable() const {

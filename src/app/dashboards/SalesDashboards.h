@@ -18,7 +18,7 @@
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/SalesReading.h"
 #include "app/dashboards/SalesTables.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 
 namespace app {
 

@@ -31,7 +31,7 @@ bool sitLoggedStep(const char16_t* format, Step&& step) {
         return true;
     } catch (const std::exception& e) {
         MBO_LOG(4, format, platform::u16(e.what()));
-    } catch (...) {
+    } catch (...) {  // as above: a step's failure of any kind is logged and the query goes on
         MBO_LOG(4, format, std::u16string(u"?"));
     }
     return false;

@@ -17,7 +17,7 @@
 
 #include "app/dashboards/XoCTItem.h"
 #include "app/dashboards/XoCTStore.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
 

@@ -167,25 +167,14 @@ void XoCommTermsMain::navigateToCommTerms() {
 }
 
 void XoCommTermsMain::tapLink(int tag) {
-    switch (tag) {
-        case 0:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInfGeneral);
-            break;
-        case 2:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoActividades);
-            break;
-        case 3:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoAAEE);
-            break;
-        case 5:  // the barrel-installations link reaches the installed base
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoInstalaciones);
-            break;
-        case 6:
-            leaveThen(&PdvCuadroDeMandoDelegate::metodoDelegadoCondiciones);
-            break;
-        default:
-            break;
-    }
+    static constexpr LinkCall<PdvCuadroDeMandoDelegate> kLinks[] = {
+        {0, &PdvCuadroDeMandoDelegate::metodoDelegadoInfGeneral},
+        {2, &PdvCuadroDeMandoDelegate::metodoDelegadoActividades},
+        {3, &PdvCuadroDeMandoDelegate::metodoDelegadoAAEE},
+        {5, &PdvCuadroDeMandoDelegate::metodoDelegadoInstalaciones},  // the barrel installations: the installed base
+        {6, &PdvCuadroDeMandoDelegate::metodoDelegadoCondiciones}};
+    if (const auto* link = linkCallForTag(kLinks, tag))
+        leaveThen(link->method);
 }
 
 // XoCTUmbrales.

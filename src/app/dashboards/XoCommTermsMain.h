@@ -12,7 +12,7 @@
 
 #include "app/dashboards/DashboardFrame.h"
 #include "app/dashboards/XoCTStore.h"
-#include "app/pdv/PVController.h"
+#include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"

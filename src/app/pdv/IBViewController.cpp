@@ -6,6 +6,7 @@
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionRules.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
@@ -330,7 +331,7 @@ void IBViewController::searchFinished(Loaded loaded) {
 
 void IBViewController::viewWillDisappear() {
     XoSettingController::removeLastController();
-    XoSettingController::changeStatusNav(PVController::kNoMando);
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
     if (auto* n = navigator(); n && pop_ && n->popover() == pop_)
         n->dismissPopover();
 }

@@ -1,5 +1,6 @@
 #include "app/pdv/PVController.h"
 
+#include "app/pdv/ContainerCells.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/SectionNavigation.h"
@@ -189,13 +190,7 @@ std::optional<double> PVController::rowHeight(ui::IndexPath p) const {
 }
 
 ui::CellModel PVController::cell(ui::IndexPath p) const {
-    ui::CellModel c;
-    c.texts = {u""};
-    c.selectable = false;
-    c.background = ui::Color::clear();
-    if (const auto h = rowHeight(p))
-        c.height = *h;
-    return c;
+    return containerSpacerCell(rowHeight(p));
 }
 
 std::optional<ui::Rect> PVController::downloadButtonFrame() const {

@@ -67,8 +67,6 @@ class PVController : public ui::Screen,
     static constexpr double kDownloadButtonWidth = 300;
     static constexpr double kDownloadButtonTop = 180;
     static constexpr double kDownloadButtonHeight = 40;
-    static constexpr char16_t kMando[] = u"mando";
-    static constexpr char16_t kNoMando[] = u"nomando";
 
     // An empty detail-pane container.
     PVController();

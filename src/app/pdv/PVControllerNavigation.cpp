@@ -4,6 +4,7 @@
 
 #include "app/shell/AppContext.h"
 #include "app/shell/BaseScreens.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/ui/Navigator.h"
@@ -235,7 +236,7 @@ void PVController::navegacionMonthlySales() {
         auto web = XoContenedorWeb::initConURL(salesReportUrl(pdvKey_), kWebSalesReport, true);
         web->addTimestamp = true;
         web->delegate = this;
-        XoSettingController::changeStatusNav(kMando);
+        MenuNavigation::setStatus(MenuNavStatus::mando);
         cuadroMando_ = true;
         if (auto* n = nav())
             n->present(web, ui::Presentation::fullScreen());
@@ -266,7 +267,7 @@ void PVController::openSection(const ui::ScreenPtr& screen, ui::IndexPath path, 
         detailController_ = screen;
     storeSelection(path);
     if (how.dashboardState)
-        XoSettingController::changeStatusNav(kMando);
+        MenuNavigation::setStatus(MenuNavStatus::mando);
     rootPush(screen, how.registerRoot);
 }
 
@@ -279,7 +280,7 @@ void PVController::rootPush(const ui::ScreenPtr& screen, bool register_) {
 
 void PVController::enterDashboardState(bool catchNav) {
     (void)catchNav;  // the breadcrumb's popover reaches its delegate through the list
-    XoSettingController::changeStatusNav(kMando);
+    MenuNavigation::setStatus(MenuNavStatus::mando);
     cuadroMando_ = true;
 }
 
@@ -392,7 +393,7 @@ void PVController::navigateToIndex(int i) {
         return;
     pile_ = true;
     n->dismissPopover();
-    const bool mando = XoSettingController::statusNav() == std::optional<std::u16string>(kMando);
+    const bool mando = MenuNavigation::dashboardShown();
     for (const auto& modal : n->modals())
         n->dismiss(modal);
     const auto entries = XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{});
@@ -405,7 +406,9 @@ void PVController::navigateToIndex(int i) {
     const auto isKind = [](const BreadEntry& e, std::u16string_view name) {
         return ui::ScreenClasses::isKindOf(e.className, name) || e.className == name;
     };
-    if (i == 0) {
+    const auto target = MenuNavigation::targetForRow(i);
+    const auto rowIs = [&target](NavPosition position) { return target && target->position == position; };
+    if (rowIs(NavPosition::menu)) {
         if (detailDepth() > 0)
             popDetailTo(0);
         else if (delegate_)
@@ -415,7 +418,7 @@ void PVController::navigateToIndex(int i) {
         XoSettingController::removeNoRootControllers();
         return;
     }
-    if (i == 1 && count > 1 && isKind(entries[1], nav_s::kWeekCalendar)) {
+    if (rowIs(NavPosition::agenda) && count > 1 && isKind(entries[1], nav_s::kWeekCalendar)) {
         // The agenda is the menu pane's own screen: back to both roots.
         if (count >= 3)
             removeLast(count - 2);
@@ -423,8 +426,8 @@ void PVController::navigateToIndex(int i) {
         popOwnToRoot();
         return;
     }
-    if (i == 1 && mando) {
-        XoSettingController::changeStatusNav(kNoMando);
+    if (rowIs(NavPosition::agenda) && mando) {
+        MenuNavigation::setStatus(MenuNavStatus::noMando);
         if (navIsA(detailTop(), nav_s::kGeneralInformation)) {
             if (detailNav)
                 popDetailTo(0);
@@ -435,7 +438,7 @@ void PVController::navigateToIndex(int i) {
         }
         return;
     }
-    if (i == 1) {
+    if (rowIs(NavPosition::agenda)) {
         if (count > 0) {
             const auto& last = entries.back();
             for (const char16_t* dashboard :
@@ -448,7 +451,7 @@ void PVController::navigateToIndex(int i) {
                 delegate_->viewEnd();
             return;
         }
-        XoSettingController::changeStatusNav(kNoMando);
+        MenuNavigation::setStatus(MenuNavStatus::noMando);
         popDetailTo(1);
         popOwn();
         removeLast(count - 2);
@@ -462,7 +465,7 @@ void PVController::navigateToIndex(int i) {
         return;
     }
     if (count > i) {
-        if (i == 2 && count == 4) {
+        if (rowIs(NavPosition::listOrActivity) && count == 4) {
             popDetail();
             pile_ = false;
         } else if (isKind(entries[static_cast<std::size_t>(i)], nav_s::kGeneralInformation)) {
@@ -470,7 +473,7 @@ void PVController::navigateToIndex(int i) {
             removeLast(1);
             pile_ = false;
         } else if (navIsA(detailTop(), nav_s::kActivityDetail)) {
-            if (i == 2) {
+            if (rowIs(NavPosition::listOrActivity)) {
                 popDetailTo(2);
             } else {
                 popDetail();
@@ -483,7 +486,7 @@ void PVController::navigateToIndex(int i) {
         }
         return;
     }
-    if (i == 3) {
+    if (rowIs(NavPosition::partner)) {
         popDetail();
         removeLast(1);
     }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "app/pdv/ListNameSearch.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -305,19 +307,11 @@ void PVRootView::textSubmitted(std::u16string_view field) {
 }
 
 void PVRootView::runSearch() {
-    const std::uint64_t generation = ++searchGeneration_;
-    ++inFlight_;
-    std::weak_ptr<bool> alive = alive_;
-    platform::performInBackground(
-        [this, alive, rows = dataSource_, part = searchText_, generation] {
-            auto result = std::make_shared<const std::vector<PdvRow>>(pdvNameSearch(*rows, part));
-            platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
-                if (alive.expired())
-                    return;
-                --inFlight_;
-                if (generation == searchGeneration_ && searchOn_)
-                    showSearchResult(std::move(result));
-            });
+    searchNamesInBackground<PdvRow>(
+        dataSource_, searchText_, pdvNameSearch, {alive_, &searchGeneration_, &inFlight_},
+        [this](Rows result) {
+            if (searchOn_)
+                showSearchResult(std::move(result));
         },
         "PVRootViewSearch");
 }
@@ -685,14 +679,8 @@ std::shared_ptr<PVRootView> PVRootView::getViewForPopOver() {
 // Breadcrumb.
 
 void PVRootView::navigateToIndex(int index) {
-    auto* n = nav();
-    if (!n)
-        return;
-    n->dismissPopover();
-    if (index == 0) {
-        n->popTo(ui::Pane::detail, 0, true);
-        n->popTo(ui::Pane::master, 0, true);
-    }
+    if (auto* n = nav())
+        MenuNavigation::goFromList(*n, index);
 }
 
 void PVRootView::closeView() {

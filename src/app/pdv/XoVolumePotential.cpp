@@ -8,6 +8,7 @@
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/VolumeTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -619,7 +620,7 @@ void XoVolumePotential::viewDidLoad() {
 
 void XoVolumePotential::viewDidDisappear() {
     XoSettingController::removeLastController();
-    XoSettingController::changeStatusNav(PVController::kNoMando);
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
 }
 
 std::u16string XoVolumePotential::rightButtonTitle() const {

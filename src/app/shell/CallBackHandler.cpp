@@ -414,7 +414,7 @@ int32_t CallBackHandler::onSynchronize(const std::shared_ptr<objectlayer::ZYRObj
                 userContext = text->value();
         }
         return synchronizationStatus(context ? context->status() : 0, userContext, names, kept);
-    } catch (...) {
+    } catch (...) {  // ends here, at the middleware's callback: unreadable groups answer 1, as no handler does
         return 1;
     }
 }

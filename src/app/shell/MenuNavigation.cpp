@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/shell/XoSettingController.h"
+#include "platform/ui/Navigator.h"
 
 namespace app {
 
@@ -41,6 +42,15 @@ std::optional<MenuNavStatus> MenuNavigation::status() {
     if (text == std::u16string(kStatusNoMando))
         return MenuNavStatus::noMando;
     return std::nullopt;
+}
+
+void MenuNavigation::goFromList(ui::Navigator& n, int row) {
+    n.dismissPopover();
+    const auto target = targetForRow(row);
+    if (target && target->position == NavPosition::menu) {
+        n.popTo(ui::Pane::detail, 0, true);
+        n.popTo(ui::Pane::master, 0, true);
+    }
 }
 
 void MenuNavigation::setStatus(MenuNavStatus status) {

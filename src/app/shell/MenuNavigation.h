@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace ui {
+class Navigator;
+}
+
 namespace app {
 
 // The breadcrumb's rows in order: row 0 is the menu, row 4 the partner's activity tab; every row past it is a screen
@@ -33,6 +37,9 @@ class MenuNavigation {
     static std::optional<MenuNavStatus> status();
     static void setStatus(MenuNavStatus status);
     static bool dashboardShown() { return status() == MenuNavStatus::mando; }
+    // The breadcrumb of a list in the menu pane: the popover goes, and only the menu's row leads anywhere (both
+    // panes back to their first screens).
+    static void goFromList(ui::Navigator& n, int row);
 };
 
 }  // namespace app

@@ -29,7 +29,7 @@ int32_t registrationFailureCode(const std::exception& e) {
         std::rethrow_exception(base->cause());
     } catch (const std::exception& cause) {
         return registrationFailureCode(cause);
-    } catch (...) {
+    } catch (...) {  // a cause that is no std::exception carries no code: the registration failed without one
         return 0;
     }
 }

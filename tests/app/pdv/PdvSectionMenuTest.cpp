@@ -5,6 +5,7 @@
 #include "DetailFixture.h"
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/PdvSectionNavigation.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/XoSettingController.h"
 
 namespace app {
@@ -153,7 +154,7 @@ TEST_F(SectionMenuTest, VoqSectionsFiveAndSeven) {
 
 TEST_F(SectionMenuTest, ADashboardLeavesMandoAndOneBreadcrumbEntry) {
     use(u"ZOLT", u"PROD");
-    XoSettingController::changeStatusNav(PVController::kNoMando);
+    MenuNavigation::setStatus(MenuNavStatus::noMando);
     auto detail = showDetail();
     const auto before = XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{}).size();
     detail->agrup()->tapRow({2, 0});

@@ -182,20 +182,10 @@ TEST(KolvaPdvHeadMetadata, EntityRecordsKeysAndIndexes) {
 }
 
 // The replicated-row system attributes between the business attributes and the lengths, with the entity's ids.
-std::vector<AttributeRow> systemRows(int32_t record, int32_t lobs, std::vector<AttributeRow> beforeCounter,
+std::vector<AttributeRow> systemRows(int32_t record, int32_t lobs, const std::vector<AttributeRow>& beforeCounter,
                                      int32_t length, int32_t lobsLength) {
-    std::vector<AttributeRow> out = {{20001, u"pending", u"boolean", u"", u"pending", -1},
-                                     {20002, u"pendingChange", u"char", u"", u"_pc", 1},
-                                     {20005, u"replayPending", u"long", u"", u"_rp", -1},
-                                     {20006, u"replayFailure", u"long", u"", u"_rf", -1},
-                                     {record, u"cvpOperation", u"bigString?", u"", u"cvp_operation_header", -1},
-                                     {lobs, u"cvpOperationLobs", u"bigString?", u"", u"cvp_operation_lobs", -1}};
-    out.insert(out.end(), beforeCounter.begin(), beforeCounter.end());
-    out.insert(out.end(), {{20004, u"replayCounter", u"long", u"", u"_rc", -1},
-                           {20003, u"disableSubmit", u"boolean", u"", u"_ds", -1},
-                           {length, u"cvpOperationLength", u"long", u"", u"cvpOperation_length", -1},
-                           {lobsLength, u"cvpOperationLobsLength", u"long", u"", u"cvpOperationLobs_length", -1}});
-    return out;
+    return metadata::joinRows({metadata::replicationRows(), metadata::operationRows(record, lobs), beforeCounter,
+                               metadata::counterRows(), metadata::operationLengthRows(length, lobsLength)});
 }
 
 std::vector<AttributeRow> joined(std::vector<AttributeRow> first, const std::vector<AttributeRow>& second) {
