@@ -21,7 +21,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/main/AppMain.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 
 namespace app {
 namespace {

@@ -16,7 +16,7 @@
 #include "app/activity/XoCreacionActividad.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
-#include "app/main/PdvPlaySteps.h"
+#include "app/main/plays/PdvPlaySteps.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/qt/PdvControls.h"

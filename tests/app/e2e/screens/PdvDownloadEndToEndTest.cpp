@@ -18,7 +18,7 @@
 
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvDownload.h"

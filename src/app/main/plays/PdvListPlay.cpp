@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/main/AppMain.h"
-#include "app/main/PdvPlaySteps.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PdvPlaySteps.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvControls.h"

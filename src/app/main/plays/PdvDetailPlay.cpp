@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "app/main/AppMain.h"
-#include "app/main/PdvPlaySteps.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PdvPlaySteps.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVFilterContent.h"

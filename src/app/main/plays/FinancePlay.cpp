@@ -15,7 +15,7 @@
 #include "app/dashboards/RutasFrecuencias.h"
 #include "app/dashboards/SituacionFinanciera.h"
 #include "app/main/AppMain.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/PVController.h"
 #include "app/shell/AppContext.h"
 #include "platform/text/Utf.h"

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/main/AppMain.h"
-#include "app/main/PdvPlaySteps.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PdvPlaySteps.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVSegmSimulation.h"
 #include "app/pdv/PdvSectionNavigation.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/main/AppMain.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvDetailViews.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/main/AppMain.h"
-#include "app/main/PdvPlaySteps.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PdvPlaySteps.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/IBViewController.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"

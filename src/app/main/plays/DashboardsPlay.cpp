@@ -12,7 +12,7 @@
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/SalesDashboards.h"
 #include "app/main/AppMain.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/PVController.h"
 #include "app/shell/AppContext.h"
 #include "platform/text/Utf.h"

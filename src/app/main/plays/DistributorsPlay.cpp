@@ -16,7 +16,7 @@
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/main/AppMain.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVContact.h"
 #include "app/shell/WebScreens.h"

@@ -1,4 +1,4 @@
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 
 #include <QtCore/QAbstractAnimation>
 #include <QtCore/QChar>

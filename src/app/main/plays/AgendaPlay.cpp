@@ -14,7 +14,7 @@
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/main/AppMain.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 #include "platform/text/Utf.h"
 
 namespace app {

@@ -15,8 +15,8 @@
 #include "app/actions/XoFiltroAccion.h"
 #include "app/actions/qt/XoAccionViews.h"
 #include "app/main/AppMain.h"
-#include "app/main/PdvPlaySteps.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PdvPlaySteps.h"
+#include "app/main/plays/PlaySequences.h"
 #include "platform/text/Utf.h"
 
 namespace app {

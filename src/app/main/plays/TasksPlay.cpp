@@ -9,7 +9,7 @@
 #include "app/actions/XoEncuesta.h"
 #include "app/actions/XoTareaList.h"
 #include "app/main/AppMain.h"
-#include "app/main/PlaySequences.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/shell/DetailViewController.h"
 #include "platform/text/Utf.h"
 

@@ -1,4 +1,4 @@
-#include "app/main/PdvPlaySteps.h"
+#include "app/main/plays/PdvPlaySteps.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointF>
