@@ -398,27 +398,39 @@ void AlertListWidget::resizeEvent(QResizeEvent* event) {
     history_->raise();
 }
 
+namespace {
+
+// What both alert lists show under their header: the rows, or the partner's history in their place, and the
+// header item that swaps them ("Historial", "Mostrar Alertas"). The history's view is made when it is first shown.
+template <typename List>
+void showRowsOrHistory(const List& list, QWidget* owner, QPushButton* item, ui::qt::ScreenView* rows,
+                       QPointer<ui::qt::ScreenView>& historyRows, const void*& shownHistory, QRect historyFrame) {
+    const auto title = list.historyItemTitle();
+    item->setText(toQString(title));
+    item->setAccessibleName(item->text());
+    item->setVisible(!title.empty());
+    rows->refresh();
+    rows->setVisible(!list.historyShown());
+    const auto& history = list.history();
+    if (list.historyShown() && history && history.get() != shownHistory) {
+        if (historyRows)
+            historyRows->deleteLater();
+        shownHistory = history.get();
+        historyRows = ui::qt::ViewRegistry::create(history, owner);
+        historyRows->setGeometry(historyFrame);
+    }
+    if (historyRows)
+        historyRows->setVisible(list.historyShown());
+}
+
+}  // namespace
+
 void AlertListWidget::refresh() {
     ScreenView::refresh();
     auto* list = dynamic_cast<XoAlertList*>(screen().get());
     if (!list || !history_)
         return;
-    const auto item = list->historyItemTitle();
-    history_->setText(toQString(item));
-    history_->setAccessibleName(history_->text());
-    history_->setVisible(!item.empty());
-    rows_->refresh();
-    rows_->setVisible(!list->historyShown());
-    const auto& history = list->history();
-    if (list->historyShown() && history && history.get() != shownHistory_) {
-        if (historyRows_)
-            historyRows_->deleteLater();
-        shownHistory_ = history.get();
-        historyRows_ = ui::qt::ViewRegistry::create(history, this);
-        historyRows_->setGeometry(rect());
-    }
-    if (historyRows_)
-        historyRows_->setVisible(list->historyShown());
+    showRowsOrHistory(*list, this, history_, rows_, historyRows_, shownHistory_, rect());
     history_->raise();
 }
 
@@ -469,22 +481,7 @@ void AlertExpandListWidget::refresh() {
     if (!list)
         return;
     title_->setText(toQString(list->title()));
-    const auto item = list->historyItemTitle();
-    history_->setText(toQString(item));
-    history_->setAccessibleName(history_->text());
-    history_->setVisible(!item.empty());
-    rows_->refresh();
-    rows_->setVisible(!list->historyShown());
-    const auto& history = list->history();
-    if (list->historyShown() && history && history.get() != shownHistory_) {
-        if (historyRows_)
-            historyRows_->deleteLater();
-        shownHistory_ = history.get();
-        historyRows_ = ui::qt::ViewRegistry::create(history, this);
-        historyRows_->setGeometry(kExpandRows);
-    }
-    if (historyRows_)
-        historyRows_->setVisible(list->historyShown());
+    showRowsOrHistory(*list, this, history_, rows_, historyRows_, shownHistory_, kExpandRows);
 }
 
 void AlertExpandListWidget::paintEvent(QPaintEvent*) {
