@@ -26,7 +26,7 @@ cd "$(dirname "$0")/.."
 
 usage() {
   cat <<'EOF'
-usage: scripts/run.sh [--app] [--scale N] [--today YYYY-MM-DD] [--verbose] [APPLICATION OPTIONS]
+usage: scripts/run.sh [--app] [--scale N] [--today YYYY-MM-DD] [--verbose] [--help] [--version] [APPLICATION OPTIONS]
        scripts/run.sh --sql [SHELL OPTIONS] [SQL...]
        scripts/run.sh --demo [TOUR OPTIONS]
 Starts the demo back end and the application on it (KOLVAET_HOME: the home to use and keep; default a new one).
@@ -54,6 +54,7 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   while [[ $# -gt 0 ]]; do
     case "$1" in
       --help|-h) usage; exit 0 ;;
+      --version) echo "run.sh 1.0"; exit 0 ;;
       --verbose) verbose=1; shift ;;
       --scale)
         [[ $# -ge 2 ]] || { echo "run.sh: --scale needs a number" >&2; exit 2; }

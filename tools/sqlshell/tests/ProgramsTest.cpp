@@ -48,6 +48,7 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         {testpaths::appProgram, {"--bogus"}, 2, "", "kolvaet-app: unknown option --bogus"},
         // The run command answers its own options before it sets up, builds or starts anything.
         {testpaths::runScript, {"--help"}, 0, "usage: scripts/run.sh ", ""},
+        {testpaths::runScript, {"--version"}, 0, "run.sh 1.0", ""},
         {testpaths::runScript, {"--bogus"}, 2, "", "run.sh: unknown option --bogus (--help lists the options)"},
         {testpaths::runScript, {"--quit-after"}, 2, "", "run.sh: --quit-after needs a value"},
     };
