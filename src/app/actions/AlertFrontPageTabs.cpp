@@ -113,16 +113,22 @@ void AlertFrontPageTabs::updateAlertView() {
 }
 
 void AlertFrontPageTabs::refrescoAlertasTerminado() {
-    // The current tab is the highlighted button; the rebuild keeps it current. A synchronisation may also have
-    // brought or closed tasks and notices, so their lists are read again for the badges.
-    const Tab current = currentTab();
+    // A synchronisation may have brought or closed alerts, tasks and notices: each list is read again off the
+    // main thread, what it showed staying until its rows are in, and the badges follow each read (the current
+    // tab kept).
     alertCreated_ = true;
-    makeOverview();
-    if (tareas_)
-        tareas_->refrescarDatos();
-    if (avisos_)
-        avisos_->refrescarDatos();
-    rebuildButtons(current);
+    if (!overview_)
+        makeOverview();
+    else
+        overview_->updateAlertList();
+    reloadListInBackground(Tab::tareas);
+    reloadListInBackground(Tab::avisos);
+    rebuildButtons(currentTab());
+}
+
+void AlertFrontPageTabs::overviewReloaded() {
+    ++rebuilds_;
+    rebuildButtons(currentTab());
 }
 
 void AlertFrontPageTabs::updateForFinal() {
@@ -204,19 +210,23 @@ void AlertFrontPageTabs::changeViewToAvisos() {
     rebuildButtons(Tab::avisos);
 }
 
-void AlertFrontPageTabs::rebuildTab(Tab tab) {
-    if (tab == Tab::tareas && tareas_)
-        tareas_->refrescarDatos();
-    else if (tab == Tab::avisos && avisos_)
-        avisos_->refrescarDatos();
-    rebuildButtons(currentTab());
+void AlertFrontPageTabs::reloadListInBackground(Tab tab) {
+    if (tab == Tab::tareas && tareas_) {
+        std::weak_ptr<ui::Screen> weak = weak_from_this();
+        tareas_->refrescarEnSegundoPlano([weak] {
+            if (const auto self = std::static_pointer_cast<AlertFrontPageTabs>(weak.lock()))
+                self->rebuildButtons(self->currentTab());
+        });
+    } else if (tab == Tab::avisos && avisos_) {
+        avisos_->refrescarEnSegundoPlano();  // its rows-read observer rebuilds the buttons
+    }
 }
 
 void AlertFrontPageTabs::recibidoTask() {
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::MainQueue::async([weak] {
         if (const auto self = std::static_pointer_cast<AlertFrontPageTabs>(weak.lock()))
-            self->rebuildTab(Tab::tareas);
+            self->reloadListInBackground(Tab::tareas);
     });
 }
 
@@ -224,7 +234,7 @@ void AlertFrontPageTabs::recibidoAviso() {
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::MainQueue::async([weak] {
         if (const auto self = std::static_pointer_cast<AlertFrontPageTabs>(weak.lock()))
-            self->rebuildTab(Tab::avisos);
+            self->reloadListInBackground(Tab::avisos);
     });
 }
 

@@ -4,7 +4,9 @@
 // overview, "Tareas" with the open tasks and "Avisos" with the notices. The page's notifications rebuild the tabs
 // (refrescoAlertasTerminado, and the end of any synchronisation, which may have brought or dropped rows), and so
 // does the overview once a detail has closed an alert (updateForFinal); the task list's changes rebuild the
-// "Tareas" tab (recibidoTask, updateOnMainThread), the notices' the "Avisos" tab (recibidoAviso).
+// "Tareas" tab (recibidoTask, updateOnMainThread), the notices' the "Avisos" tab (recibidoAviso). What a
+// notification brings is read off the main thread, each list showing what it had (or its loading state, before
+// the package could first be read) until its rows are in.
 //
 // Threads: main thread.
 #pragma once
@@ -74,7 +76,7 @@ class AlertFrontPageTabs : public ui::Screen,
     // navigateMainTableProtocol.
     void navigateToBP(const std::optional<std::u16string>& number, const std::optional<std::u16string>& role) override;
     void updateForFinal() override;
-    void overviewReloaded() override { rebuildButtons(currentTab()); }
+    void overviewReloaded() override;
 
     // XoTareaListDelegate.
     void dNavigateToBP(const std::optional<std::u16string>& number,
@@ -105,7 +107,7 @@ class AlertFrontPageTabs : public ui::Screen,
     // The overview's frame in the page: x 10, y 90, page width - 23, page height - 170.
     ui::Rect listFrame() const;
     bool alertCreated() const { return alertCreated_; }
-    // How many times the tab was rebuilt (a new overview).
+    // How many times the tab was rebuilt with the overview's new rows (a new overview, or a reload that read).
     int rebuilds() const { return rebuilds_; }
 
   private:
@@ -113,7 +115,8 @@ class AlertFrontPageTabs : public ui::Screen,
     void rebuildButtons(bool alertsHighlighted);
     void rebuildButtons(Tab current);
     void createTaskAndNoticeLists();
-    void rebuildTab(Tab tab);
+    // The list of the tab read again off the main thread; its badge follows the read.
+    void reloadListInBackground(Tab tab);
 
     std::shared_ptr<AlertData> data_;
     DetailViewController* page_ = nullptr;

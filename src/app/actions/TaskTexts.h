@@ -10,6 +10,7 @@ using alert_texts::kAlta;
 using alert_texts::kAtras;
 using alert_texts::kAvisos;
 using alert_texts::kBaja;
+using alert_texts::kCargando;
 using alert_texts::kComentario;
 using alert_texts::kComentarioBloqueado;
 using alert_texts::kCritica;

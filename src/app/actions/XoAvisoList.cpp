@@ -9,6 +9,7 @@
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Alert.h"
 
@@ -187,20 +188,32 @@ void XoAvisoList::viewDidLoad() {
     if (loaded_)
         return;
     loaded_ = true;
-    avisos_ = obtenerPendientes();
+    install(leerPendientes(*data_));
 }
 
-std::vector<NoticeRow> XoAvisoList::obtenerPendientes() {
+std::optional<std::vector<NoticeRow>> XoAvisoList::leerPendientes(TaskNoticeData& data) {
     std::vector<NoticeRow> out;
     try {
-        for (auto& n : data_->notices())
+        for (auto& n : data.notices())
             if (n.status != std::u16string_view(tasks::kCancelled))
                 out.push_back(std::move(n));
     } catch (const std::exception& e) {
-        // No package to read (the front page shown before the start-up has opened it): no notices yet.
+        // No package to read (the front page shown before the start-up has opened it): not known yet.
         MBO_LOG(4, u"No se pueden leer los avisos: %@", platform::u16(e.what()));
+        return std::nullopt;
     }
     return out;
+}
+
+std::vector<NoticeRow> XoAvisoList::obtenerPendientes() {
+    return leerPendientes(*data_).value_or(std::vector<NoticeRow>{});
+}
+
+void XoAvisoList::install(std::optional<std::vector<NoticeRow>> rows) {
+    if (!rows)
+        return;
+    avisos_ = std::move(*rows);
+    known_ = true;
 }
 
 int XoAvisoList::contadorElementos() const {
@@ -208,10 +221,28 @@ int XoAvisoList::contadorElementos() const {
 }
 
 void XoAvisoList::refrescarDatos() {
-    avisos_ = obtenerPendientes();
+    install(leerPendientes(*data_));
     notifyChanged();
     if (rowsRead_)
         rowsRead_();
+}
+
+void XoAvisoList::refrescarEnSegundoPlano() {
+    std::weak_ptr<ui::Screen> weak = weak_from_this();
+    platform::performInBackground(
+        [weak, data = data_] {
+            auto rows = leerPendientes(*data);
+            platform::MainQueue::async([weak, rows = std::move(rows)]() mutable {
+                const auto self = std::static_pointer_cast<XoAvisoList>(weak.lock());
+                if (!self || !rows)
+                    return;
+                self->install(std::move(rows));
+                self->notifyChanged();
+                if (self->rowsRead_)
+                    self->rowsRead_();
+            });
+        },
+        "notice-list");
 }
 
 XoAvisoList::Row XoAvisoList::row(const NoticeRow& n) const {
@@ -246,7 +277,8 @@ ui::CellModel XoAvisoList::cell(ui::IndexPath path) const {
 }
 
 std::optional<ui::HeaderModel> XoAvisoList::header(int) const {
-    return ui::HeaderModel{avisos_.empty() ? ttx::kNoExistenAvisos : ttx::kAvisos, kHeaderHeight, std::nullopt};
+    const char16_t* title = !known_ ? ttx::kCargando : avisos_.empty() ? ttx::kNoExistenAvisos : ttx::kAvisos;
+    return ui::HeaderModel{title, kHeaderHeight, std::nullopt};
 }
 
 void XoAvisoList::tapRow(ui::IndexPath path) {

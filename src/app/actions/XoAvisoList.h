@@ -131,7 +131,13 @@ class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDet
     void viewDidLoad() override;
 
     int contadorElementos() const;
+    // Reads the notices again at once; a read that fails (the package not open yet) keeps what is shown.
     void refrescarDatos() override;
+    // The same read on a background thread, the rows installed on the main thread (the rows-read observer told
+    // there, not when they still cannot be read).
+    void refrescarEnSegundoPlano();
+    // Whether the notices were ever read: until then the header says "Cargando ...", never "No existen Avisos".
+    bool known() const { return known_; }
     std::vector<NoticeRow> obtenerPendientes();
     const std::vector<NoticeRow>& avisos() const { return avisos_; }
     Row row(const NoticeRow& n) const;
@@ -140,9 +146,14 @@ class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDet
     void setRowsReadObserver(std::function<void()> observer) { rowsRead_ = std::move(observer); }
 
   private:
+    // The notices listed; nullopt when the package cannot be read yet.
+    static std::optional<std::vector<NoticeRow>> leerPendientes(TaskNoticeData& data);
+    void install(std::optional<std::vector<NoticeRow>> rows);
+
     std::shared_ptr<TaskNoticeData> data_;
     std::function<void()> rowsRead_;
     std::vector<NoticeRow> avisos_;
+    bool known_ = false;
     bool loaded_ = false;
     std::shared_ptr<XoAvisoDetail> opened_;
 };

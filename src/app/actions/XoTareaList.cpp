@@ -23,30 +23,60 @@ void XoTareaList::viewDidLoad() {
     if (loaded_)
         return;
     loaded_ = true;
-    tareas_ = obtenerPendientes();
+    install(leerPendientes(*data_));
     addObservers();
 }
 
-std::vector<TaskRow> XoTareaList::obtenerPendientes() {
+std::optional<std::vector<TaskRow>> XoTareaList::leerPendientes(TaskNoticeData& data) {
     std::vector<TaskRow> out;
     try {
-        for (auto& task : data_->tasks())
+        for (auto& task : data.tasks())
             if (tasks::isOpenTask(task))
                 out.push_back(std::move(task));
     } catch (const std::exception& e) {
-        // No package to read (the front page shown before the start-up has opened it): no tasks yet.
+        // No package to read (the front page shown before the start-up has opened it): not known yet.
         MBO_LOG(4, u"No se pueden leer las tareas: %@", platform::u16(e.what()));
+        return std::nullopt;
     }
     return out;
 }
 
+std::vector<TaskRow> XoTareaList::obtenerPendientes() {
+    return leerPendientes(*data_).value_or(std::vector<TaskRow>{});
+}
+
+void XoTareaList::install(std::optional<std::vector<TaskRow>> rows) {
+    if (!rows)
+        return;
+    tareas_ = std::move(*rows);
+    known_ = true;
+}
+
 void XoTareaList::refrescarDatos() {
-    tareas_ = obtenerPendientes();
+    install(leerPendientes(*data_));
     notifyChanged();
 }
 
+void XoTareaList::refrescarEnSegundoPlano(std::function<void()> read) {
+    std::weak_ptr<ui::Screen> weak = weak_from_this();
+    platform::performInBackground(
+        [weak, data = data_, read = std::move(read)]() mutable {
+            auto rows = leerPendientes(*data);
+            platform::MainQueue::async([weak, rows = std::move(rows), read = std::move(read)]() mutable {
+                const auto self = std::static_pointer_cast<XoTareaList>(weak.lock());
+                if (!self || !rows)
+                    return;
+                self->install(std::move(rows));
+                self->notifyChanged();
+                if (read)
+                    read();
+            });
+        },
+        "task-list");
+}
+
 void XoTareaList::updateView() {
-    tareas_ = obtenerPendientes();
+    install(leerPendientes(*data_));
     if (delegate_)
         delegate_->recibidoTask();
     notifyChanged();
@@ -93,7 +123,8 @@ ui::CellModel XoTareaList::cell(ui::IndexPath path) const {
 }
 
 std::optional<ui::HeaderModel> XoTareaList::header(int) const {
-    return ui::HeaderModel{tareas_.empty() ? ttx::kNoExistenTareas : ttx::kTareas, kHeaderHeight, std::nullopt};
+    const char16_t* title = !known_ ? ttx::kCargando : tareas_.empty() ? ttx::kNoExistenTareas : ttx::kTareas;
+    return ui::HeaderModel{title, kHeaderHeight, std::nullopt};
 }
 
 void XoTareaList::tapRow(ui::IndexPath path) {
@@ -118,7 +149,7 @@ void XoTareaList::dNavigateToACTVT(const std::optional<std::u16string>& activity
 }
 
 void XoTareaList::eliminarTarea(const TaskRow&) {
-    tareas_ = obtenerPendientes();
+    install(leerPendientes(*data_));
     notifyChanged();
     if (delegate_)
         delegate_->updateOnMainThread();

@@ -9,6 +9,7 @@
 // submit takes it along.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,7 +186,13 @@ class XoTareaList : public ui::Screen, public ui::TableSource, public XoTareaDet
 
     void setDelegate(XoTareaListDelegate* d) { delegate_ = d; }
     int contadorElementos() const { return static_cast<int>(tareas_.size()); }
+    // Reads the tasks again at once; a read that fails (the package not open yet) keeps what is shown.
     void refrescarDatos();
+    // The same read on a background thread, the rows installed on the main thread and `read` told there (not
+    // when they still cannot be read).
+    void refrescarEnSegundoPlano(std::function<void()> read);
+    // Whether the tasks were ever read: until then the header says "Cargando ...", never "No existen Tareas".
+    bool known() const { return known_; }
     std::vector<TaskRow> obtenerPendientes();
     // "TASK_RECEIVE": the tasks read again, the front page told.
     void updateView();
@@ -201,9 +208,13 @@ class XoTareaList : public ui::Screen, public ui::TableSource, public XoTareaDet
 
   private:
     void addObservers();
+    // The open tasks; nullopt when the package cannot be read yet.
+    static std::optional<std::vector<TaskRow>> leerPendientes(TaskNoticeData& data);
+    void install(std::optional<std::vector<TaskRow>> rows);
 
     std::shared_ptr<TaskNoticeData> data_;
     std::vector<TaskRow> tareas_;
+    bool known_ = false;
     XoTareaListDelegate* delegate_ = nullptr;
     bool loaded_ = false;
     std::shared_ptr<XoTareaDetail> opened_;

@@ -221,6 +221,10 @@ class AlertTest : public ShellTest {
         });
     }
     void TearDown() override {
+        // The reads still out in the background end before the log sink and the data they use go.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (platform::backgroundTasksRunning() > 0 && std::chrono::steady_clock::now() < limit)
+            platform::MainQueue::runFor(platform::Interval(0.01));
         objectlayer::MBOLogger::setSinkForTesting(nullptr);
         AlertData::install(nullptr);
         AlertServices::install({});

@@ -228,7 +228,8 @@ TEST_F(AlertListsTest, TheTabBadgeFollowsTheOpenAlerts) {
     data_->add(alert(u"A1", u"1"));
     data_->add(alert(u"A2", u"9"));
     tabs->refrescoAlertasTerminado();
-    EXPECT_EQ(tabs->buttons()[0].badge(), std::optional<std::u16string>(u"2"));
+    EXPECT_FALSE(tabs->buttons()[0].badge()) << "read off the main thread, what was shown stays meanwhile";
+    waitFor([&] { return tabs->buttons()[0].badge() == std::optional<std::u16string>(u"2"); });
     EXPECT_TRUE(tabs->buttons()[0].highlighted) << "the current tab stays current";
 
     // A close seen by the overview's rows leaves the badge at the next rebuild of the button, without a query.

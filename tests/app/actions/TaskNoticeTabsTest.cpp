@@ -88,15 +88,13 @@ TEST_F(TaskNoticeTabsTest, RecibidoTaskOnTheNoticeTabRefreshesTheTaskBadgeOnlyAf
     AppContext::current().notificationCenter().post(u"kActualizarTablaTareas", nullptr);
     tabs->recibidoTask();
     EXPECT_FALSE(tabs->buttons()[1].badge()) << "posted, never run inside the notification";
-    platform::MainQueue::runUntilIdle();
-    EXPECT_EQ(tabs->buttons()[1].badge(), std::optional<std::u16string>(u"1"));
+    waitFor([&] { return tabs->buttons()[1].badge() == std::optional<std::u16string>(u"1"); });
     EXPECT_FALSE(tabs->buttons()[2].badge()) << "the notice list is not read again";
     EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::avisos);
     EXPECT_EQ(tabs->currentList(), tabs->noticeList());
 
     tabs->recibidoAviso();
-    platform::MainQueue::runUntilIdle();
-    EXPECT_EQ(tabs->buttons()[2].badge(), std::optional<std::u16string>(u"1"));
+    waitFor([&] { return tabs->buttons()[2].badge() == std::optional<std::u16string>(u"1"); });
     EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::avisos);
 }
 
@@ -134,8 +132,9 @@ TEST_F(TaskNoticeTabsTest, TheEndOfASynchronisationKeepsTheCurrentTabAndRecounts
     tasks_->addTask(taskRow(u"T1"));
     tasks_->addNotice(noticeRow(u"N1", u"E0001"));
     tabs->refrescoAlertasTerminado();
+    const std::vector<std::optional<std::u16string>> recounted{std::nullopt, u"1", u"1"};
+    waitFor([&] { return badges(*tabs) == recounted; });
     EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::tareas);
-    EXPECT_EQ(badges(*tabs), (std::vector<std::optional<std::u16string>>{std::nullopt, u"1", u"1"}));
 }
 
 TEST_F(TaskNoticeTabsTest, TheTaskListsNavigationReachesThePage) {

@@ -9,6 +9,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
+#include <atomic>
 
 #include "SurveyTestRows.h"
 #include "TaskFixture.h"
@@ -17,6 +18,7 @@
 #include "app/actions/qt/AlertViews.h"
 #include "app/actions/qt/SurveyViews.h"
 #include "app/actions/qt/TaskViews.h"
+#include "app/shell/ShellConstants.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -67,10 +69,10 @@ class TaskWidgetsTest : public TaskTest {
         bridge_.reset();
         TaskTest::TearDown();
     }
-    actionsqt::AlertTabsWidget* showFrontPage() {
+    actionsqt::AlertTabsWidget* showFrontPage(std::shared_ptr<TaskNoticeData> tasks = nullptr) {
         DetailViewController::Services services;
         services.connectionStatus = [] { return 103; };
-        tabs_ = std::make_shared<AlertFrontPageTabs>(data_, tasks_);
+        tabs_ = std::make_shared<AlertFrontPageTabs>(data_, tasks ? std::move(tasks) : tasks_);
         services.tabs = tabs_;
         page_ = std::make_shared<DetailViewController>(std::move(services));
         window_->navigator().showSplitView(nullptr, page_);
@@ -255,6 +257,60 @@ TEST_F(TaskWidgetsTest, TheQuestionnaireTaskShowsTheEmbeddedSurvey) {
     ASSERT_EQ(pages->categoryButtons().size(), 1u);
     EXPECT_EQ(pages->categoryButtons()[0]->text(), QStringLiteral("Producto"));
     EXPECT_TRUE(buttonTitled(view->footButtons(), QStringLiteral("Ver encuesta")));
+}
+
+// The page shown before the start-up has opened the packages: each tab says it is loading, never "No existen
+// Tareas" or "No existen Avisos"; the packages' opening has the rows read (off the main thread) and shown.
+TEST_F(TaskWidgetsTest, BeforeThePackagesOpenEachTabShowsItsLoadingStateUntilItsRowsAreRead) {
+    struct Unopened : TableTaskNoticeData {
+        std::atomic<bool> open{false};
+        std::vector<TaskRow> tasks() override {
+            if (!open)
+                throw TaskNoticeError("no package database is bound for KOLVA");
+            return TableTaskNoticeData::tasks();
+        }
+        std::vector<NoticeRow> notices() override {
+            if (!open)
+                throw TaskNoticeError("no package database is bound for KOLVA");
+            return TableTaskNoticeData::notices();
+        }
+    };
+    auto store = std::make_shared<Unopened>();
+    store->pdvs = tasks_->pdvs;
+    store->taskEntries = tasks_->taskEntries;
+    store->noticeEntries = tasks_->noticeEntries;
+    auto* tabs = showFrontPage(store);
+    ASSERT_TRUE(tabs);
+    const auto listShown = [&](const ui::ScreenPtr& list) {
+        auto* view = dynamic_cast<ui::qt::TableWidget*>(tabs->overviewView());
+        return view && view->screen() == list ? view : nullptr;
+    };
+
+    QTest::mouseClick(tabs->tabButtons()[1], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return listShown(tabs_->taskList()) != nullptr; }));
+    EXPECT_EQ(listShown(tabs_->taskList())->headerTitles(), std::vector<std::u16string>{u"Cargando ..."});
+    EXPECT_EQ(listShown(tabs_->taskList())->rowCount(), 0);
+    QTest::mouseClick(tabs->tabButtons()[2], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return listShown(tabs_->noticeList()) != nullptr; }));
+    EXPECT_EQ(listShown(tabs_->noticeList())->headerTitles(), std::vector<std::u16string>{u"Cargando ..."});
+    EXPECT_FALSE(tabs_->buttons()[1].badge()) << "no count before the rows are read";
+    EXPECT_FALSE(tabs_->buttons()[2].badge());
+
+    store->open = true;
+    AppContext::current().notificationCenter().post(std::u16string(constants::kStoredPackagesOpen), nullptr);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        auto* list = listShown(tabs_->noticeList());
+        return list && list->headerTitles() == std::vector<std::u16string>{u"Avisos"};
+    }));
+    EXPECT_EQ(listShown(tabs_->noticeList())->rowCount(), 2);
+    QTest::mouseClick(tabs->tabButtons()[1], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        auto* list = listShown(tabs_->taskList());
+        return list && list->headerTitles() == std::vector<std::u16string>{u"Tareas"};
+    }));
+    EXPECT_EQ(listShown(tabs_->taskList())->rowCount(), 3);
+    EXPECT_EQ(tabs_->buttons()[1].badge(), std::optional<std::u16string>(u"3"));
+    EXPECT_EQ(tabs_->buttons()[2].badge(), std::optional<std::u16string>(u"1"));
 }
 
 }  // namespace
