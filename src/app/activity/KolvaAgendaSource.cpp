@@ -87,6 +87,44 @@ class KolvaPartners final : public PartnerLookup {
     }
 };
 
+// The same lookups remembered, for a list that asks of one partner or type many times: each point-of-sale head
+// is read once for both its name and its front. One reading's life (never kept over a change of the rows).
+class RememberedPartners final : public PartnerLookup {
+  public:
+    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override { return head(bp).name; }
+    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override {
+        return head(bp).front;
+    }
+    std::optional<std::u16string> distributorName(const std::u16string& bp) const override {
+        const auto [it, added] = distributors_.try_emplace(bp);
+        if (added)
+            it->second = KolvaPartners().distributorName(bp);
+        return it->second;
+    }
+    std::optional<std::u16string> typeText(const std::u16string& type) const {
+        const auto [it, added] = types_.try_emplace(type);
+        if (added)
+            if (const auto t = kolva::ZYR_KOLVAACTVT_TYPE_CUST::findByPrimaryKey(type))
+                it->second = t->ACTVT_TY_DESC();
+        return it->second;
+    }
+
+  private:
+    struct Head {
+        std::optional<std::u16string> name, front;
+    };
+    const Head& head(const std::u16string& bp) const {
+        const auto [it, added] = heads_.try_emplace(bp);
+        if (added)
+            if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp))
+                it->second = Head{h->NAME(), h->FRENTE_COD()};
+        return it->second;
+    }
+    mutable std::map<std::u16string, Head> heads_;
+    mutable std::map<std::u16string, std::optional<std::u16string>> distributors_;
+    mutable std::map<std::u16string, std::optional<std::u16string>> types_;
+};
+
 class KolvaAgendaSource final : public AgendaWeekSource {
     template <class Entity>
     static PopoverActivity popoverOf(Entity& e, bool closed) {
@@ -137,7 +175,7 @@ class KolvaAgendaSource final : public AgendaWeekSource {
             const platform::TimeZone zone = AppContext::current().zone();
             const PlannerGeometry geometry(zone);
             const SourceListFilter texts(zone, nullptr, nullptr);
-            const KolvaPartners partners;
+            const RememberedPartners partners;
             forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(
                 kolva::ZYR_KOLVAACTVT_ACTIVE::findByStatus(std::u16string(status::kNotPlanned)),
                 [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
@@ -153,8 +191,7 @@ class KolvaAgendaSource final : public AgendaWeekSource {
                     c.id = r.activity.id;
                     c.bpName = r.caption;
                     c.description = label.description;
-                    if (const auto t = kolva::ZYR_KOLVAACTVT_TYPE_CUST::findByPrimaryKey(label.type))
-                        c.typeText = t->ACTVT_TY_DESC();
+                    c.typeText = partners.typeText(label.type);
                     c.dateMaxIni = r.activity.dateMaxIni;
                     c.dateMaxFin = r.activity.dateMaxFin;
                     r.texts = texts.rowTexts(c);

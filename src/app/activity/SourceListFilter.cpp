@@ -23,6 +23,13 @@ bool containsIgnoringCase(const std::optional<std::u16string>& field, const std:
 
 }  // namespace
 
+SourceListFilter::SourceListFilter(const platform::TimeZone& zone, NameQuery distributorQuery,
+                                   NameQuery pointOfSaleQuery)
+    : zone_(zone),
+      dayFormatter_(platform::DateFormatter::create(std::string_view("dd/MM/yyyy"), zone)),
+      distributorQuery_(std::move(distributorQuery)),
+      pointOfSaleQuery_(std::move(pointOfSaleQuery)) {}
+
 SourceRowTexts SourceListFilter::rowTexts(const SourceCandidate& c) const {
     SourceRowTexts t;
     if (c.bpName)
@@ -34,8 +41,8 @@ SourceRowTexts SourceListFilter::rowTexts(const SourceCandidate& c) const {
     t.type = c.typeText.value_or(u"");
     t.reseller = c.resellerName;
     if (c.dateMaxIni && c.dateMaxFin) {
-        if (const auto f = platform::DateFormatter::create(std::string_view("dd/MM/yyyy"), zone_))
-            t.dates = f->format(*c.dateMaxIni) + u" - " + f->format(*c.dateMaxFin);
+        if (dayFormatter_)
+            t.dates = dayFormatter_->format(*c.dateMaxIni) + u" - " + dayFormatter_->format(*c.dateMaxFin);
     }
     if (t.dates.empty())
         t.dates = u"Creación Manual";

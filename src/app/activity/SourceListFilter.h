@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Date.h"
+#include "platform/time/DateFormatter.h"
 #include "platform/time/TimeZone.h"
 
 namespace app {
@@ -53,8 +54,7 @@ class SourceListFilter {
     // The ids of the unplanned activities at partners whose name matches a text, in the query's order.
     using NameQuery = std::function<std::vector<std::u16string>(const std::u16string& text)>;
 
-    SourceListFilter(const platform::TimeZone& zone, NameQuery distributorQuery, NameQuery pointOfSaleQuery)
-        : zone_(zone), distributorQuery_(std::move(distributorQuery)), pointOfSaleQuery_(std::move(pointOfSaleQuery)) {}
+    SourceListFilter(const platform::TimeZone& zone, NameQuery distributorQuery, NameQuery pointOfSaleQuery);
 
     SourceRowTexts rowTexts(const SourceCandidate& c) const;
 
@@ -65,6 +65,8 @@ class SourceListFilter {
 
   private:
     platform::TimeZone zone_;
+    // Made once: a list of thousands of rows formats two days per row.
+    std::optional<platform::DateFormatter> dayFormatter_;
     NameQuery distributorQuery_;
     NameQuery pointOfSaleQuery_;
 };
