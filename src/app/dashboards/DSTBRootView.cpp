@@ -281,8 +281,7 @@ void DSTBRootView::tapRow(ui::IndexPath p) {
         return;
     const std::u16string key = row->key;
     auto keep = shared_from_this();
-    if (inPopController_ && n->popover().get() == this)
-        n->dismissPopover();
+    endModalPresentation();
     if (auto* detail = dstrbDetailTop(*n); detail && !detail->isRoot()) {
         detail->setDelegate(weak_from_this());
         detail->addDataToDetail(key);
@@ -358,6 +357,16 @@ void DSTBRootView::receiveOnSyncStart(const platform::ObjectPtr& group) {
 void DSTBRootView::receiveOnSyncOnChargeCDB(const platform::Notification&) {
     // The sections are computed again with the new rows, so that no section points past them.
     load(std::nullopt, false);
+    endModalPresentation();
+}
+
+void DSTBRootView::endModalPresentation() {
+    auto* n = nav();
+    if (!n)
+        return;
+    const auto shown = n->popover();
+    if (shown && ((inPopController_ && shown.get() == this) || shown == filter_.lock()))
+        n->dismissPopover();
 }
 
 // The panes.

@@ -79,6 +79,8 @@ class DSTBRootView : public ui::Screen,
     void receiveOnSyncSuccess(const platform::ObjectPtr&) override;
     void receiveOnSyncStart(const platform::ObjectPtr& group) override;
     void receiveOnSyncOnChargeCDB(const platform::Notification&) override;
+    // The end of a point of sale's download on demand ends the modal presentation the list takes part in.
+    void receiveOnSyncOnDemandFinish(const platform::Notification&) override { endModalPresentation(); }
 
     // DSTRBDetailDelegate.
     void viewEnd() override;
@@ -117,6 +119,9 @@ class DSTBRootView : public ui::Screen,
     bool busy() const { return inFlight_ > 0; }
 
   private:
+    // Ends, animated, the modal presentation the list takes part in, if any: the popover that holds it, or the
+    // filter's popover it presented.
+    void endModalPresentation();
     using Rows = std::shared_ptr<const std::vector<DstrbRow>>;
     // Reads every reseller off the main thread; with `query` keeps the matching ones; `sorted` orders by name.
     void load(std::optional<DstrbQuery> query, bool sorted);

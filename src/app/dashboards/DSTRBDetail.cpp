@@ -9,6 +9,7 @@
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/MenuNavigation.h"
 #include "app/shell/SectionNavigation.h"
@@ -286,6 +287,7 @@ void DSTRBDetail::navigateSelectedPath(ui::IndexPath path) {
 }
 
 void DSTRBDetail::openDashboard(ui::IndexPath path) {
+    BALMORID_NONAMEAppDelegate::setActivities(true);
     PdvScreens::catchBreadcrumb(this);
     cuadroMando_ = true;
     MenuNavigation::setStatus(MenuNavStatus::mando);
@@ -327,6 +329,7 @@ void DSTRBDetail::openHistory() {
 }
 
 void DSTRBDetail::openActionPlans() {
+    BALMORID_NONAMEAppDelegate::setActivities(true);
     PdvScreens::catchBreadcrumb(this);
     cuadroMando_ = true;
     MenuNavigation::setStatus(MenuNavStatus::mando);

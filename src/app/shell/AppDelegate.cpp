@@ -37,6 +37,11 @@ std::shared_ptr<std::atomic<BALMORID_NONAMEAppDelegate*>>& liveDelegate() {
     return alive;
 }
 
+std::atomic<bool>& activitiesFlag() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
 std::u16string textOf(const std::exception& e) { return platform::u16(e.what()); }
 
 // The engine's code for a database file that another process holds open, as its error texts carry it.
@@ -125,7 +130,16 @@ std::shared_ptr<XoSyncController> BALMORID_NONAMEAppDelegate::controller() const
     return synStatus_;
 }
 
+void BALMORID_NONAMEAppDelegate::setActivities(bool value) {
+    activitiesFlag().store(value);
+}
+
+bool BALMORID_NONAMEAppDelegate::activities() {
+    return activitiesFlag().load();
+}
+
 void BALMORID_NONAMEAppDelegate::launch() {
+    setActivities(false);
     XoSettingController::removeAllObjects();
     if (startScreen_)
         startScreen_->iniciarBarraProg();

@@ -192,6 +192,11 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     static std::u16string exceptionReport(const std::optional<std::u16string>& description,
                                           const std::optional<std::u16string>& callStack);
 
+    // The `activities` flag that screens set and read (the distributor detail sets it as it opens a dashboard or
+    // its action plans); each launch clears it. Any thread.
+    static void setActivities(bool value);
+    static bool activities();
+
     void pendienteCrear(const std::u16string& id) { controller()->anadirACTVT_CREATE_PENDING(id); }
     void eliminarPendienteCrear(const std::u16string& id) { controller()->borrarACTVT_CREATE_PENDING(id); }
     bool estaPendienteCrear(const std::u16string& id) { return controller()->estaPendienteCrear(id); }

@@ -242,7 +242,9 @@ TEST_F(StartupTest, AServerNoticeDuringTheSubscriptionsWaitsForTheStartUp) {
 // switches them on again afterwards.
 TEST_F(StartupTest, QuittingDuringAHangingSynchronisationEndsTheStartUp) {
     kolva_.holdSynchronize = true;
+    BALMORID_NONAMEAppDelegate::setActivities(true);
     makeDelegate().launch();
+    EXPECT_FALSE(BALMORID_NONAMEAppDelegate::activities()) << "the launch clears the activities flag";
     for (int i = 0; i < 2000 && log_.count("kolva.synchronize") == 0; ++i)
         pump(0.01);
     ASSERT_EQ(log_.count("kolva.synchronize"), 1) << "the full synchronisation is running";

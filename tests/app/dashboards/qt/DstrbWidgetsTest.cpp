@@ -14,6 +14,8 @@
 #include "app/dashboards/DstrbTestStore.h"
 #include "app/dashboards/qt/DstrbViews.h"
 #include "app/resources/AppImages.h"
+#include "app/shell/AppDelegate.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
@@ -118,6 +120,50 @@ TEST_F(DstrbWidgetsTest, TheListFillsTheDetailPaneWithTheChosenDistributor) {
     ui::qt::testing::processFor(0.1);
     EXPECT_TRUE(std::dynamic_pointer_cast<DSTRBFilter>(window_->navigator().popover()));
     window_->grab().save(QStringLiteral("distributor-list-detail.png"));
+}
+
+// The end of a download on demand, and the data loaded from the database, each end the modal presentation the list
+// takes part in: the filter's popover that its button opened goes, animated.
+TEST_F(DstrbWidgetsTest, TheEndOfADownloadOnDemandOrOfTheLoadFromTheDatabaseClosesTheFilterPopover) {
+    auto* view = showBoth();
+    ASSERT_NE(view, nullptr);
+    for (const char16_t* notification : {u"onDemand", u"chargerFromCDB"}) {
+        SCOPED_TRACE(platform::u8(notification));
+        QTest::mouseClick(view->filterButton(), Qt::LeftButton);
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] { return std::dynamic_pointer_cast<DSTRBFilter>(window_->navigator().popover()) != nullptr; }, 10));
+        AppContext::current().notificationCenter().post(notification, nullptr);
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().popover() == nullptr; }, 10));
+        EXPECT_EQ(window_->navigator().stack(ui::Pane::master).back(), list_) << "the list itself stays";
+    }
+    ui::qt::testing::processUntil([&] { return !list_->busy(); }, 30);
+    EXPECT_EQ(view->table()->headerTitles(), (std::vector<std::u16string>{u"B", u"C", u"D"}));
+}
+
+// Opening a distributor's profit and loss or its action plans from the detail's menu sets the application
+// delegate's `activities` flag, as each modal dashboard is presented.
+TEST_F(DstrbWidgetsTest, TheDashboardsAndTheActionPlansSetTheActivitiesFlag) {
+    auto* view = showBoth();
+    ASSERT_NE(view, nullptr);
+    const auto row = view->table()->rectFor({2, 0});
+    ASSERT_TRUE(row);
+    QTest::mouseClick(view->table()->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detail_->key() == kLevanteKey; }, 10));
+    auto* detailView = viewOf<dashboardsqt::DSTRBDetailWidget>(detail_);
+    ASSERT_NE(detailView, nullptr);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detailView->menu() != nullptr; }, 10));
+    for (const int section : {int(DSTRBDAgrup::kCuentaResultados), int(DSTRBDAgrup::kPlanesAccion)}) {
+        SCOPED_TRACE(section);
+        BALMORID_NONAMEAppDelegate::setActivities(false);
+        const auto entry = detailView->menu()->rectFor({section, 0});
+        ASSERT_TRUE(entry);
+        QTest::mouseClick(detailView->menu()->canvas(), Qt::LeftButton, {}, entry->center().toPoint());
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !window_->navigator().modals().empty(); }, 10));
+        EXPECT_TRUE(BALMORID_NONAMEAppDelegate::activities());
+        window_->navigator().dismiss(window_->navigator().modals().back());
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }, 10));
+    }
+    BALMORID_NONAMEAppDelegate::setActivities(false);
 }
 
 TEST_F(DstrbWidgetsTest, TheEmailTypedIntoItsFieldIsCheckedAndStored) {
