@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/activity/ActivityClosingRules.h"
 #include "app/activity/XoActionPicker.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
@@ -227,6 +228,12 @@ bool XoActivityDetail::showsObjectivesButton() const {
 
 bool XoActivityDetail::showsResultsButton() const {
     return editable() && !custRes_.empty();
+}
+
+bool XoActivityDetail::showsActionsButton() const {
+    return editable() && std::any_of(resultados_.begin(), resultados_.end(), [](const DetailResult& r) {
+               return r.group == kActionGroupA && (r.code == u"0070" || r.code == u"0080" || r.code == u"0090");
+           });
 }
 
 std::optional<std::u16string> XoActivityDetail::leftButtonTitle() const {

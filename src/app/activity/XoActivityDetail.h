@@ -48,6 +48,7 @@ inline constexpr char16_t kNextComment[] = u"Comentario Próxima visita";
 inline constexpr char16_t kNextDate[] = u"Fecha próxima visita";
 inline constexpr char16_t kSelectObjectives[] = u"Seleccionar Objetivos";
 inline constexpr char16_t kSelectResults[] = u"Seleccionar Resultados";
+inline constexpr char16_t kActions[] = u"Acciones";
 inline constexpr char16_t kLastEvaluation[] = u"Última evaluación";
 inline constexpr char16_t kFinish[] = u"Finalizar";
 inline constexpr char16_t kEvaluate[] = u"Evaluar";
@@ -118,9 +119,13 @@ class XoActivityDetail : public ui::Screen,
     const std::vector<DetailObjective>& objetivos() const { return objetivos_; }
     const std::vector<DetailResult>& resultados() const { return resultados_; }
     std::u16string sectionTitle(int section) const;
-    // The header buttons: "Seleccionar Objetivos" on section 1, "Seleccionar Resultados" on section 2.
+    // The header buttons: "Seleccionar Objetivos" on section 1, "Seleccionar Resultados" and "Acciones" on
+    // section 2.
     bool showsObjectivesButton() const;
     bool showsResultsButton() const;
+    // "Acciones" on section 2 (the back end's actions page), while the activity may change and one of its
+    // results shown is a commercial action's ("0070", "0080" or "0090" of the group "ZR400020").
+    bool showsActionsButton() const;
     std::optional<std::u16string> leftButtonTitle() const;
     std::vector<std::u16string> rightButtonTitles() const;
     // The bar buttons of those titles: "Última evaluación", "Finalizar" and "Evaluar".

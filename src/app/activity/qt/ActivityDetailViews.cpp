@@ -6,6 +6,7 @@
 #include <QtCore/QSignalBlocker>
 #include <QtCore/QString>
 #include <QtCore/QTime>
+#include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QTimeEdit>
@@ -25,6 +26,7 @@
 #include "app/shell/Selectors.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/qt/DateTimePicker.h"
+#include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -61,6 +63,32 @@ QPushButton* activityFlatButton(const QString& title, QWidget* parent) {
     return b;
 }
 
+// A button drawn over its picture, stretched to its frame, with a 1-point black border and its title in white.
+class PictureTitledButton final : public QPushButton {
+  public:
+    PictureTitledButton(const QString& title, ui::ImageName picture, QWidget* parent)
+        : QPushButton(title, parent), picture_(std::move(picture)) {
+        setCursor(Qt::PointingHandCursor);
+        hide();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        ui::qt::ImageCatalogue::draw(p, picture_, rect(), ui::ImageFill::stretch);
+        if (isDown())
+            p.fillRect(rect(), QColor(0, 0, 0, 60));
+        p.setPen(Qt::black);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setPen(Qt::white);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+  private:
+    ui::ImageName picture_;
+};
+
 }  // namespace
 
 // The detail.
@@ -72,6 +100,14 @@ ActivityDetailWidget::ActivityDetailWidget(ui::ScreenPtr screen, QWidget* parent
     objectives_->setObjectName(QStringLiteral("selectObjectives"));
     results_ = activityFlatButton(ui::qt::toQString(detail_texts::kSelectResults), table_->canvas());
     results_->setObjectName(QStringLiteral("selectResults"));
+    actions_ = new PictureTitledButton(ui::qt::toQString(detail_texts::kActions), ui::ImageName{kActionsImage},
+                                       table_->canvas());
+    actions_->setObjectName(QStringLiteral("actions"));
+    QObject::connect(actions_, &QPushButton::clicked, this, [this] {
+        const ui::ScreenPtr keep = this->screen();
+        if (auto* d = dynamic_cast<XoActivityDetail*>(keep.get()))
+            d->mostrarAcciones();
+    });
     QObject::connect(objectives_, &QPushButton::clicked, this, [this] {
         const ui::ScreenPtr keep = this->screen();
         if (auto* d = dynamic_cast<XoActivityDetail*>(keep.get()))
@@ -104,17 +140,18 @@ void ActivityDetailWidget::refresh() {
 
 void ActivityDetailWidget::place() {
     auto* d = dynamic_cast<XoActivityDetail*>(screen().get());
-    const auto put = [&](QPushButton* b, int section, bool shown) {
+    const auto put = [&](QPushButton* b, int section, bool shown, QRect frame) {
         const auto header = activityHeaderRect(*table_, section);
         b->setVisible(d && shown && header);
         if (!b->isVisibleTo(table_->canvas()))
             return;
-        b->setGeometry(static_cast<int>(header->x()) + kButtonX, static_cast<int>(header->y()) + kButtonY, kButtonWidth,
-                       kButtonHeight);
+        b->setGeometry(frame.translated(static_cast<int>(header->x()), static_cast<int>(header->y())));
         b->raise();
     };
-    put(objectives_, 1, d && d->showsObjectivesButton());
-    put(results_, 2, d && d->showsResultsButton());
+    const QRect selectFrame(kButtonX, kButtonY, kButtonWidth, kButtonHeight);
+    put(objectives_, 1, d && d->showsObjectivesButton(), selectFrame);
+    put(results_, 2, d && d->showsResultsButton(), selectFrame);
+    put(actions_, 2, d && d->showsActionsButton(), QRect(kActionsX, kActionsY, kActionsWidth, kActionsHeight));
 }
 
 // The root menu.

@@ -31,9 +31,13 @@ class ActivityDetailWidget : public ui::qt::ScreenView {
     ui::qt::TableWidget* table() const { return table_; }
     QPushButton* objectivesButton() const { return objectives_; }
     QPushButton* resultsButton() const { return results_; }
+    QPushButton* actionsButton() const { return actions_; }
 
     // The button's frame in its section header (x, y, width, height).
     static constexpr int kButtonX = 475, kButtonY = 6, kButtonWidth = 180, kButtonHeight = 36;
+    // "Acciones" at the header's left, over its picture.
+    static constexpr int kActionsX = 47, kActionsY = 10, kActionsWidth = 180, kActionsHeight = 33;
+    static constexpr char16_t kActionsImage[] = u"B_SALIR.png";
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -44,6 +48,7 @@ class ActivityDetailWidget : public ui::qt::ScreenView {
     ui::qt::TableWidget* table_ = nullptr;
     QPushButton* objectives_ = nullptr;
     QPushButton* results_ = nullptr;
+    QPushButton* actions_ = nullptr;
 };
 
 class ActivityRootWidget : public ui::qt::ScreenView {

@@ -33,6 +33,8 @@
 #include "app/activity/qt/ActivityFormViews.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/shell/ShellFixture.h"
+#include "app/shell/WebScreens.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -262,6 +264,44 @@ TEST_F(ActivityScreenWidgetsTest, AResultThatNamesAnActionIsCompletedInThePicker
     EXPECT_EQ(store_.addedResults[1].objId, std::optional<std::u16string>(u"ACC2"));
     EXPECT_EQ(store_.addedResults[2].objId, std::nullopt);
     EXPECT_EQ(store_.addedResults[2].counter, u"1");
+}
+
+// "Acciones" shows on the results' header, at its left over its picture, while the activity may change and one of
+// its results is a commercial action's ("0070", "0080" or "0090" of "ZR400020"); its click opens the back end's
+// actions page (request type 4) over the detail.
+TEST_F(ActivityScreenWidgetsTest, TheActionsButtonShowsForAnActionsResultAndOpensTheActionsPage) {
+    struct Case {
+        const char16_t* code;
+        const char16_t* group;
+        const char16_t* status;
+        bool shown;
+    };
+    const Case cases[] = {{u"0070", u"ZR400020", u"E0002", true},  {u"0080", u"ZR400020", u"E0002", true},
+                          {u"0090", u"ZR400020", u"E0002", true},  {u"0070", u"ZR100010", u"E0002", false},
+                          {u"0100", u"ZR400020", u"E0002", false}, {u"0070", u"ZR400020", u"E0003", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::u8(std::u16string(c.code) + u" " + c.group + u" " + c.status));
+        auto a = testing::visit(u"A1", u"ZP10");
+        a.status = std::u16string(c.status);
+        a.results = {{u"0010", u"ZR100010", std::nullopt, std::nullopt, false},
+                     {c.code, c.group, std::nullopt, std::nullopt, false}};
+        auto detail = showDetail(a);
+        auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(nav().viewFor(detail));
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->actionsButton()->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(view->actionsButton()->text(), QStringLiteral("Acciones"));
+        EXPECT_EQ(view->actionsButton()->size(), QSize(180, 33));
+        const auto header = view->table()->canvas()->mapFromGlobal(view->actionsButton()->mapToGlobal(QPoint(0, 0)));
+        EXPECT_EQ(header.x(), 47);
+        click(view->actionsButton());
+        auto page = std::dynamic_pointer_cast<XoContenedorWeb>(topModal());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->tipoAplicacion, 4);
+        nav().dismiss(page);
+        ui::qt::testing::processFor(0.4);
+    }
 }
 
 TEST_F(ActivityScreenWidgetsTest, TheNextVisitRowOpensTheDateAndTimePicker) {
