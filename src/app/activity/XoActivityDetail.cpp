@@ -506,8 +506,14 @@ std::shared_ptr<XoActivityForm> XoActivityDetail::openForm(bool objectives) {
     return form;
 }
 
+void XoActivityDetail::formWriting() {
+    writingShown_ = true;
+    notifyChanged();
+}
+
 void XoActivityDetail::updateView() {
     showingForm_ = false;
+    writingShown_ = false;
     if (!act_)
         return;
     if (auto fresh = act_->closed ? store_.closed(act_->id) : store_.open(act_->id, std::nullopt)) {

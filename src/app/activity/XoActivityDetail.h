@@ -160,8 +160,11 @@ class XoActivityDetail : public ui::Screen,
     std::shared_ptr<XoActivityForm> actionInsertResu();
     // The actions and activations the results form offers (the package's unless set).
     void setActionPickerStore(ActionPickerStore& store) { pickerStore_ = &store; }
-    // The form has written: the lists are read again.
+    // The form writes behind the progress overlay ("Espere un momento", "Insertando información en la base de
+    // datos"), which goes once it has written: the lists are read again then.
+    void formWriting() override;
     void updateView() override;
+    bool writingShown() const { return writingShown_; }
 
     // Closing and the survey (ActivityClosing, ActivityClosingSurvey). The stores are the packages' unless set.
     void setClosingStores(ActivityClosingStore& closing, SurveyRuleStore& rules);
@@ -216,6 +219,7 @@ class XoActivityDetail : public ui::Screen,
     std::optional<platform::Date> nextVisitDate_;
     bool pickerShown_ = false;
     std::shared_ptr<XoPickerViewController> picker_;
+    bool writingShown_ = false;
     bool showingForm_ = false;
     bool fromHistory_ = false;
     std::weak_ptr<XoActivityDetail> self_;  // what the bar buttons act on, once loaded

@@ -444,6 +444,8 @@ void XoActivityForm::write() {
         removed.push_back(d.key);
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     auto delegate = delegate_;
+    if (auto d = delegate.lock())
+        d->formWriting();
     platform::performInBackground(
         [store = &store_, id = activityId_, objectives, removed, results, weak, delegate] {
             store->writeForm(id, objectives, removed, results);

@@ -66,6 +66,8 @@ std::vector<FormCategory> formCategories(const std::vector<DetailCustomizing>& c
 class XoActivityFormDelegate {
   public:
     virtual ~XoActivityFormDelegate() = default;
+    // The form has started to write what it collected (the delegate shows its progress overlay until updateView).
+    virtual void formWriting() {}
     // The form has written what it collected.
     virtual void updateView() = 0;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -61,7 +62,8 @@ class RowsDetailStore : public ActivityDetailStore {
     std::vector<int64_t> cancelled, deletedResults;
     std::vector<NewChild> addedObjectives, addedResults;
     std::vector<int64_t> removedObjectives;
-    int writes = 0;
+    std::atomic<int> writes{0};
+    std::mutex writeGate;
     std::map<std::u16string, std::u16string> linked;  // OBJ_ID -> description
 
     std::vector<StoredChild> objectiveRows(const std::u16string&) override { return objectiveChildren; }
@@ -69,6 +71,7 @@ class RowsDetailStore : public ActivityDetailStore {
     void cancelPendingObjective(int64_t key) override { cancelled.push_back(key); }
     void writeForm(const std::u16string&, const std::vector<NewChild>& o, const std::vector<int64_t>& d,
                    const std::vector<NewChild>& r) override {
+        std::lock_guard<std::mutex> held(writeGate);  // a test that holds the gate holds the write
         std::lock_guard<std::mutex> lock(mutex);
         addedObjectives = o;
         removedObjectives = d;

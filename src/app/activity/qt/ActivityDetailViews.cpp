@@ -10,6 +10,7 @@
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QTimeEdit>
+#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -118,6 +119,27 @@ ActivityDetailWidget::ActivityDetailWidget(ui::ScreenPtr screen, QWidget* parent
         if (auto* d = dynamic_cast<XoActivityDetail*>(keep.get()))
             d->actionInsertResu();
     });
+    // The progress overlay over the whole detail while the form writes; it takes the taps meanwhile.
+    writing_ = new QFrame(this);
+    writing_->setObjectName(QStringLiteral("writingOverlay"));
+    writing_->setStyleSheet(QStringLiteral(
+        "QFrame#writingOverlay { background: rgba(0, 0, 0, 0.8); border-radius: 10px; } QLabel { color: white; }"));
+    auto* column = new QVBoxLayout(writing_);
+    column->setContentsMargins(20, 20, 20, 20);
+    writingLabel_ = new QLabel(ui::qt::toQString(form_texts::kWait), writing_);
+    QFont bold = writingLabel_->font();
+    bold.setBold(true);
+    bold.setPixelSize(16);
+    writingLabel_->setFont(bold);
+    writingDetail_ = new QLabel(ui::qt::toQString(form_texts::kWriting), writing_);
+    QFont small = writingDetail_->font();
+    small.setPixelSize(12);
+    writingDetail_->setFont(small);
+    for (auto* label : {writingLabel_, writingDetail_}) {
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+    }
+    writing_->hide();
     // The table took the screen's one observer; this widget takes it back and refreshes the table itself.
     if (this->screen())
         this->screen()->setChangedObserver([this] { refresh(); });
@@ -152,6 +174,13 @@ void ActivityDetailWidget::place() {
     put(objectives_, 1, d && d->showsObjectivesButton(), selectFrame);
     put(results_, 2, d && d->showsResultsButton(), selectFrame);
     put(actions_, 2, d && d->showsActionsButton(), QRect(kActionsX, kActionsY, kActionsWidth, kActionsHeight));
+    const bool writing = d && d->writingShown();
+    writing_->setVisible(writing);
+    if (writing) {
+        const QSize box = writing_->sizeHint().expandedTo(QSize(300, 100));
+        writing_->setGeometry(QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box));
+        writing_->raise();
+    }
 }
 
 // The root menu.

@@ -4,6 +4,8 @@
 // the generic table for the rows and lays its own parts over it; the picker is the shell's picker view.
 #pragma once
 
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
@@ -32,6 +34,10 @@ class ActivityDetailWidget : public ui::qt::ScreenView {
     QPushButton* objectivesButton() const { return objectives_; }
     QPushButton* resultsButton() const { return results_; }
     QPushButton* actionsButton() const { return actions_; }
+    // The progress overlay while the objectives and results form writes: its label and its detail label.
+    QFrame* writingOverlay() const { return writing_; }
+    QLabel* writingLabel() const { return writingLabel_; }
+    QLabel* writingDetail() const { return writingDetail_; }
 
     // The button's frame in its section header (x, y, width, height).
     static constexpr int kButtonX = 475, kButtonY = 6, kButtonWidth = 180, kButtonHeight = 36;
@@ -49,6 +55,9 @@ class ActivityDetailWidget : public ui::qt::ScreenView {
     QPushButton* objectives_ = nullptr;
     QPushButton* results_ = nullptr;
     QPushButton* actions_ = nullptr;
+    QFrame* writing_ = nullptr;
+    QLabel* writingLabel_ = nullptr;
+    QLabel* writingDetail_ = nullptr;
 };
 
 class ActivityRootWidget : public ui::qt::ScreenView {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,8 +150,18 @@ TEST_F(ActivityScreenWidgetsTest, TheHeaderButtonOpensTheFormWhoseTablesSelectAn
     EXPECT_FALSE(form->isChosen(0, 2));
     formView->grab().save(QStringLiteral("activity-form-objectives.png"));
 
-    click(formView->titleBar()->button());  // "Aceptar": closes, and the form writes
+    // "Aceptar": closes, and the form writes behind the detail's progress overlay, which goes once it has written.
+    {
+        std::unique_lock<std::mutex> held(store_.writeGate);
+        click(formView->titleBar()->button());
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->writingOverlay()->isVisible(); }, 10.0));
+        EXPECT_EQ(view->writingLabel()->text(), QStringLiteral("Espere un momento"));
+        EXPECT_EQ(view->writingDetail()->text(), QStringLiteral("Insertando información en la base de datos"));
+        view->grab().save(QStringLiteral("activity-detail-writing.png"));
+        EXPECT_EQ(store_.writes, 0);
+    }
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return store_.writes == 1; }, 10.0));
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !view->writingOverlay()->isVisible(); }, 10.0));
     ASSERT_EQ(store_.addedObjectives.size(), 1u) << "an objective added and removed again is not written";
     EXPECT_EQ(store_.addedObjectives[0].code, u"O1");
     EXPECT_EQ(topModal(), nullptr);
