@@ -2,8 +2,9 @@
 // of the main thread while it opened (StallWatch.h; the play starts the watch when --stall-log did not): "Mi
 // Agenda" (its week, then "Terminado"), "Mis Clientes", a keystroke in its search field, the first point of sale's
 // detail, then "Mis Acciones" and "Mis Distribuidores" from the menu. Meant to run over a home synchronised from
-// a scaled demo back end (kolvaet-demo-server --scale 250). Each screen says
-// "SCREEN: longest stall N ms: WHAT" or "SCREEN: no stall over 100 ms".
+// a scaled demo back end (kolvaet-demo-server --scale 250), in a variant whose menu has both lists (ZOLT/GA;
+// another variant passes over the entry its menu lacks). Each screen says "SCREEN: longest stall N ms: WHAT",
+// "SCREEN: no stall over 100 ms" or "SCREEN: not in this variant's menu".
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
 
@@ -23,6 +24,7 @@
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvViews.h"
+#include "app/shell/qt/MenuPaneViews.h"
 #include "platform/dispatch/StallWatch.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -60,9 +62,20 @@ double secondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Whether the menu pane offers an entry of this caption at all (each variant's menu has its own entries).
+bool menuOffers(PlayRun& run, const std::u16string& caption) {
+    const QString wanted = QString::fromStdU16String(caption);
+    for (auto* b : run.app().window().findChildren<shellqt::MenuImageButton*>())
+        if (b->accessibleName() == wanted)
+            return true;
+    return false;
+}
+
 // One screen measured: `act` does what a finger does (it fails when the control is missing), then the step waits
-// until `shown` holds and the window has settled, and says the longest stall since the act.
-PlayStep measured(std::string screen, std::function<PlayResult(PlayRun&)> act, std::function<bool(PlayRun&)> shown) {
+// until `shown` holds and the window has settled, and says the longest stall since the act. A screen whose menu
+// entry the variant's menu lacks (`offered` false) says so and is passed over.
+PlayStep measured(std::string screen, std::function<PlayResult(PlayRun&)> act, std::function<bool(PlayRun&)> shown,
+                  std::function<bool(PlayRun&)> offered = {}) {
     struct Progress {
         bool acted = false;
         double since = 0;
@@ -72,7 +85,12 @@ PlayStep measured(std::string screen, std::function<PlayResult(PlayRun&)> act, s
     PlayStep s;
     s.name = screen;
     s.limitSeconds = kPatienceSeconds + 60;
-    s.poll = [screen, act = std::move(act), shown = std::move(shown), progress](PlayRun& run) {
+    s.poll = [screen, act = std::move(act), shown = std::move(shown), offered = std::move(offered),
+              progress](PlayRun& run) {
+        if (!progress->acted && offered && !offered(run)) {
+            run.say(screen + ": not in this variant's menu");
+            return PlayResult::done();
+        }
         if (!progress->acted) {
             if (!StallWatch::watching())
                 run.app().bridge().watchStalls({});
@@ -110,13 +128,15 @@ std::function<PlayResult(PlayRun&)> click(std::u16string control, std::string wh
     };
 }
 
-// The menu pane's back button, pressed as a finger does, until the menu's grid is on top again.
+// The menu pane's back button, pressed as a finger does, until the menu's grid is on top again and its slide
+// has ended (the grid's entries are shown only then).
 PlayStep backToTheMenu() {
     auto presses = std::make_shared<int>(0);
-    return {"back to the menu", [presses](PlayRun& run) {
+    auto settled = std::make_shared<play::Settle>();
+    return {"back to the menu", [presses, settled](PlayRun& run) {
                 auto& navigator = navigatorOf(run);
                 if (navigator.stack(ui::Pane::master).size() <= 1)
-                    return PlayResult::done();
+                    return (*settled)() ? PlayResult::done() : PlayResult::wait();
                 QWidget* bar = navigator.navigationBar(ui::Pane::master);
                 auto* back = bar ? bar->findChild<QAbstractButton*>(QStringLiteral("backButton")) : nullptr;
                 if (!back || !back->isVisible() || ++*presses > 8)
@@ -177,18 +197,22 @@ std::vector<PlayStep> stallsPlay() {
         }));
 
     steps.push_back(backToTheMenu());
-    steps.push_back(measured("\"Mis Acciones\"", click(u"Mis Acciones", "to open the actions from the menu"),
-                             [](PlayRun& run) {
-                                 const auto list = top<XoAccionPrincipal>(run, ui::Pane::master);
-                                 return list && !list->estaCalculando();
-                             }));
+    steps.push_back(measured(
+        "\"Mis Acciones\"", click(u"Mis Acciones", "to open the actions from the menu"),
+        [](PlayRun& run) {
+            const auto list = top<XoAccionPrincipal>(run, ui::Pane::master);
+            return list && !list->estaCalculando();
+        },
+        [](PlayRun& run) { return menuOffers(run, u"Mis Acciones"); }));
 
     steps.push_back(backToTheMenu());
-    steps.push_back(measured("\"Mis Distribuidores\"",
-                             click(u"Mis Distribuidores", "to open the distributors from the menu"), [](PlayRun& run) {
-                                 const auto list = top<DSTBRootView>(run, ui::Pane::master);
-                                 return list && !list->busy();
-                             }));
+    steps.push_back(measured(
+        "\"Mis Distribuidores\"", click(u"Mis Distribuidores", "to open the distributors from the menu"),
+        [](PlayRun& run) {
+            const auto list = top<DSTBRootView>(run, ui::Pane::master);
+            return list && !list->busy();
+        },
+        [](PlayRun& run) { return menuOffers(run, u"Mis Distribuidores"); }));
     return steps;
 }
 
