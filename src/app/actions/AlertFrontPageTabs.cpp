@@ -45,10 +45,14 @@ ui::Rect AlertFrontPageTabs::listFrame() const {
     return {kListX, kListY, DetailViewController::kPageWidth - 23, kPageHeight - 170};
 }
 
-void AlertFrontPageTabs::makeOverview() {
-    overview_ = std::make_shared<MainTableViewController>(data_);
-    overview_->setDelegate(this);
-    ++rebuilds_;
+void AlertFrontPageTabs::reloadOverview() {
+    // One overview for the page's life: a reload reads its groups off the main thread, what it shows staying
+    // (its loading state before the first read) until they are in.
+    if (!overview_) {
+        overview_ = std::make_shared<MainTableViewController>(data_, false);
+        overview_->setDelegate(this);
+    }
+    overview_->updateAlertList();
 }
 
 void AlertFrontPageTabs::rebuildButtons(bool alertsHighlighted) {
@@ -69,7 +73,7 @@ void AlertFrontPageTabs::createLists(DetailViewController& page) {
     page_ = &page;
     alertCreated_ = true;
     if (!overview_)
-        makeOverview();
+        reloadOverview();
     createTaskAndNoticeLists();
     rebuildButtons(true);
     if (!syncEnd_.token().valid()) {
@@ -108,7 +112,7 @@ void AlertFrontPageTabs::tapTab(int index) {
 
 void AlertFrontPageTabs::updateAlertView() {
     alertCreated_ = true;
-    makeOverview();
+    reloadOverview();
     rebuildButtons(true);
 }
 
@@ -117,10 +121,7 @@ void AlertFrontPageTabs::refrescoAlertasTerminado() {
     // main thread, what it showed staying until its rows are in, and the badges follow each read (the current
     // tab kept).
     alertCreated_ = true;
-    if (!overview_)
-        makeOverview();
-    else
-        overview_->updateAlertList();
+    reloadOverview();
     reloadListInBackground(Tab::tareas);
     reloadListInBackground(Tab::avisos);
     rebuildButtons(currentTab());
@@ -144,21 +145,24 @@ void AlertFrontPageTabs::navigateToBP(const std::optional<std::u16string>& numbe
 // Tasks and notices -----------------------------------------------------------------------------------------------
 
 void AlertFrontPageTabs::createTaskAndNoticeLists() {
-    // Asking a list for its view loads it, and a list reads its rows when its view loads.
+    // The lists are made loaded (so that showing one reads nothing) and read off the main thread; each shows its
+    // loading state until its rows are in.
     if (!tareas_) {
         tareas_ = std::make_shared<XoTareaList>(tasks_);
         tareas_->setDelegate(this);
-        tareas_->viewDidLoad();
+        tareas_->viewDidLoadWithoutReading();
+        reloadListInBackground(Tab::tareas);
     }
     if (!avisos_) {
         avisos_ = std::make_shared<XoAvisoList>(tasks_);
-        avisos_->viewDidLoad();
+        avisos_->viewDidLoadWithoutReading();
         // A notice changed in its sheet has the list read again: the badge follows at once.
         std::weak_ptr<ui::Screen> weak = weak_from_this();
         avisos_->setRowsReadObserver([weak] {
             if (const auto self = std::static_pointer_cast<AlertFrontPageTabs>(weak.lock()))
                 self->rebuildButtons(self->currentTab());
         });
+        reloadListInBackground(Tab::avisos);
     }
 }
 

@@ -107,11 +107,15 @@ class AlertFrontPageTabs : public ui::Screen,
     // The overview's frame in the page: x 10, y 90, page width - 23, page height - 170.
     ui::Rect listFrame() const;
     bool alertCreated() const { return alertCreated_; }
+    // Whether a list's background read is out.
+    bool reading() const {
+        return (overview_ && overview_->busy()) || (tareas_ && tareas_->busy()) || (avisos_ && avisos_->busy());
+    }
     // How many times the tab was rebuilt with the overview's new rows (a new overview, or a reload that read).
     int rebuilds() const { return rebuilds_; }
 
   private:
-    void makeOverview();
+    void reloadOverview();
     void rebuildButtons(bool alertsHighlighted);
     void rebuildButtons(Tab current);
     void createTaskAndNoticeLists();

@@ -83,7 +83,15 @@ void MultipleListViewController::tapCard(int index) {
 
 // MainTableViewController ------------------------------------------------------------------------------------------
 
-MainTableViewController::MainTableViewController(std::shared_ptr<AlertData> data) : data_(std::move(data)) {
+MainTableViewController::MainTableViewController(std::shared_ptr<AlertData> data)
+    : MainTableViewController(std::move(data), true) {}
+
+MainTableViewController::MainTableViewController(std::shared_ptr<AlertData> data, bool readNow)
+    : data_(std::move(data)) {
+    if (!readNow) {
+        rebuildSections();
+        return;
+    }
     if (auto groups = readGroups(*data_, true)) {
         groups_ = std::move(*groups);
         known_ = true;

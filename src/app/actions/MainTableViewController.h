@@ -111,6 +111,9 @@ class MainTableViewController : public ui::Screen,
     // fails: the overview then does not know its alerts (known() false) and shows "Cargando ..." in place of "No
     // existen Alertas" until a reload reads them.
     explicit MainTableViewController(std::shared_ptr<AlertData> data = AlertData::current());
+    // Without `readNow` nothing is read: the overview shows its loading state until a reload (updateAlertList)
+    // has read the groups off the main thread.
+    MainTableViewController(std::shared_ptr<AlertData> data, bool readNow);
     bool known() const { return known_; }
 
     std::u16string className() const override { return kClassName; }

@@ -228,13 +228,17 @@ void XoAvisoList::refrescarDatos() {
 }
 
 void XoAvisoList::refrescarEnSegundoPlano() {
+    ++reads_;
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::performInBackground(
         [weak, data = data_] {
             auto rows = leerPendientes(*data);
             platform::MainQueue::async([weak, rows = std::move(rows)]() mutable {
                 const auto self = std::static_pointer_cast<XoAvisoList>(weak.lock());
-                if (!self || !rows)
+                if (!self)
+                    return;
+                --self->reads_;
+                if (!rows)
                     return;
                 self->install(std::move(rows));
                 self->notifyChanged();

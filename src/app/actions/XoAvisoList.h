@@ -129,6 +129,8 @@ class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDet
     std::optional<ui::HeaderModel> header(int section) const override;
     void tapRow(ui::IndexPath path) override;
     void viewDidLoad() override;
+    // Loaded without reading the notices (the caller reads them off the main thread: refrescarEnSegundoPlano).
+    void viewDidLoadWithoutReading() { loaded_ = true; }
 
     int contadorElementos() const;
     // Reads the notices again at once; a read that fails (the package not open yet) keeps what is shown.
@@ -138,6 +140,8 @@ class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDet
     void refrescarEnSegundoPlano();
     // Whether the notices were ever read: until then the header says "Cargando ...", never "No existen Avisos".
     bool known() const { return known_; }
+    // Whether a background read is out.
+    bool busy() const { return reads_ > 0; }
     std::vector<NoticeRow> obtenerPendientes();
     const std::vector<NoticeRow>& avisos() const { return avisos_; }
     Row row(const NoticeRow& n) const;
@@ -154,6 +158,7 @@ class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDet
     std::function<void()> rowsRead_;
     std::vector<NoticeRow> avisos_;
     bool known_ = false;
+    int reads_ = 0;  // background reads out
     bool loaded_ = false;
     std::shared_ptr<XoAvisoDetail> opened_;
 };

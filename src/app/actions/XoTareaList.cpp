@@ -27,6 +27,13 @@ void XoTareaList::viewDidLoad() {
     addObservers();
 }
 
+void XoTareaList::viewDidLoadWithoutReading() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    addObservers();
+}
+
 std::optional<std::vector<TaskRow>> XoTareaList::leerPendientes(TaskNoticeData& data) {
     std::vector<TaskRow> out;
     try {
@@ -58,13 +65,17 @@ void XoTareaList::refrescarDatos() {
 }
 
 void XoTareaList::refrescarEnSegundoPlano(std::function<void()> read) {
+    ++reads_;
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::performInBackground(
         [weak, data = data_, read = std::move(read)]() mutable {
             auto rows = leerPendientes(*data);
             platform::MainQueue::async([weak, rows = std::move(rows), read = std::move(read)]() mutable {
                 const auto self = std::static_pointer_cast<XoTareaList>(weak.lock());
-                if (!self || !rows)
+                if (!self)
+                    return;
+                --self->reads_;
+                if (!rows)
                     return;
                 self->install(std::move(rows));
                 self->notifyChanged();

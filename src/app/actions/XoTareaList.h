@@ -183,6 +183,8 @@ class XoTareaList : public ui::Screen, public ui::TableSource, public XoTareaDet
     std::optional<ui::HeaderModel> header(int section) const override;
     void tapRow(ui::IndexPath path) override;
     void viewDidLoad() override;
+    // Loaded without reading the tasks (the caller reads them off the main thread: refrescarEnSegundoPlano).
+    void viewDidLoadWithoutReading();
 
     void setDelegate(XoTareaListDelegate* d) { delegate_ = d; }
     int contadorElementos() const { return static_cast<int>(tareas_.size()); }
@@ -193,6 +195,8 @@ class XoTareaList : public ui::Screen, public ui::TableSource, public XoTareaDet
     void refrescarEnSegundoPlano(std::function<void()> read);
     // Whether the tasks were ever read: until then the header says "Cargando ...", never "No existen Tareas".
     bool known() const { return known_; }
+    // Whether a background read is out.
+    bool busy() const { return reads_ > 0; }
     std::vector<TaskRow> obtenerPendientes();
     // "TASK_RECEIVE": the tasks read again, the front page told.
     void updateView();
@@ -215,6 +219,7 @@ class XoTareaList : public ui::Screen, public ui::TableSource, public XoTareaDet
     std::shared_ptr<TaskNoticeData> data_;
     std::vector<TaskRow> tareas_;
     bool known_ = false;
+    int reads_ = 0;  // background reads out
     XoTareaListDelegate* delegate_ = nullptr;
     bool loaded_ = false;
     std::shared_ptr<XoTareaDetail> opened_;

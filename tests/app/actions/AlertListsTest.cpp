@@ -99,6 +99,7 @@ TEST_F(AlertListsTest, AClosingFromTheFullListRemovesTheRowAndRebuildsTheTab) {
     auto page = std::make_shared<DetailViewController>();
     auto tabs = std::make_shared<AlertFrontPageTabs>(data_);
     tabs->createLists(*page);
+    waitFor([&] { return !tabs->reading(); });
     ASSERT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"2"));
     const int before = tabs->rebuilds();
 
@@ -113,7 +114,7 @@ TEST_F(AlertListsTest, AClosingFromTheFullListRemovesTheRowAndRebuildsTheTab) {
 
     ASSERT_EQ(list->alerts().size(), 1u);
     EXPECT_EQ(list->alerts()[0].alertId, u"C2");
-    EXPECT_EQ(tabs->rebuilds(), before + 1);
+    waitFor([&] { return tabs->rebuilds() == before + 1; });
     EXPECT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"1"));
 }
 
@@ -134,6 +135,7 @@ TEST_F(AlertListsTest, TheFullListReadsItsRowsInOneReadBehindALoadingRow) {
     auto page = std::make_shared<DetailViewController>();
     auto tabs = std::make_shared<AlertFrontPageTabs>(data_);
     tabs->createLists(*page);
+    waitFor([&] { return !tabs->reading(); });
     data_->listReads = 0;
     tabs->overview()->tapInSection(0);
     auto list = std::dynamic_pointer_cast<XoAlertExpandList>(navigator_.modals().at(0));
@@ -218,6 +220,7 @@ TEST_F(AlertListsTest, TheTabBadgeFollowsTheOpenAlerts) {
     auto page = std::make_shared<DetailViewController>();
     auto tabs = std::make_shared<AlertFrontPageTabs>(data_);
     tabs->createLists(*page);
+    waitFor([&] { return !tabs->reading(); });
     ASSERT_EQ(tabs->buttons().size(), 3u) << "Alertas, Tareas, Avisos";
     const auto& b = tabs->buttons()[0];
     EXPECT_EQ(b.title, u"Alertas");
@@ -249,6 +252,7 @@ TEST_F(AlertListsTest, TheEndOfASynchronisationRebuildsTheTabAfterItsDelivery) {
     auto page = std::make_shared<DetailViewController>();
     auto tabs = std::make_shared<AlertFrontPageTabs>(data_);
     tabs->createLists(*page);
+    waitFor([&] { return !tabs->reading(); });
     const int before = tabs->rebuilds();
     data_->add(alert(u"N1", u"1"));
     AppContext::current().notificationCenter().post(u"kFIN_SINCRONIZACION", nullptr);

@@ -19,6 +19,7 @@ class TaskNoticeTabsTest : public TaskTest {
     std::shared_ptr<AlertFrontPageTabs> shownTabs() {
         auto tabs = std::make_shared<AlertFrontPageTabs>(data_, tasks_);
         tabs->createLists(page_);
+        waitFor([&] { return !tabs->reading(); });
         return tabs;
     }
     static std::vector<std::optional<std::u16string>> badges(const AlertFrontPageTabs& tabs) {

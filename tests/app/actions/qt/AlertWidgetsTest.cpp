@@ -73,6 +73,10 @@ class AlertWidgetsTest : public AlertTest {
                         : nullptr;
             return tabs && tabs->overviewView();
         }));
+        // The lists are read off the main thread once the page shows.
+        const auto front = std::dynamic_pointer_cast<AlertFrontPageTabs>(page_->tabs());
+        EXPECT_TRUE(front && ui::qt::testing::processUntil([&] { return !front->reading(); }));
+        ui::qt::testing::processFor(0.05);  // the overview's widget follows its new rows
         return tabs;
     }
     static actionsqt::AlertOverviewWidget* overviewOf(actionsqt::AlertTabsWidget* tabs) {

@@ -84,6 +84,9 @@ class TaskWidgetsTest : public TaskTest {
                         : nullptr;
             return tabs && tabs->overviewView() && tabs->tabButtons().size() == 3;
         }));
+        // The lists are read off the main thread once the page shows.
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !tabs_->reading(); }));
+        ui::qt::testing::processFor(0.05);  // the tabs' widgets follow the new rows
         return tabs;
     }
     template <typename Screen>
