@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/activity/CreationRules.h"
+#include "app/shell/XoColorSelector.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"
@@ -55,7 +56,9 @@ class XoObjectiveSelector : public ui::Screen, public ui::TableSource {
     void setDelegate(XoSeleccionObjetivo* d) { delegate_ = d; }
     const std::vector<Category>& categs() const { return categs_; }
 
-    // The form's size (the presenter's preferred size) and its background panel.
+    // The form's background (the details' pattern), its size (the presenter's preferred size) and its background
+    // panel.
+    static PatternColor background() { return XoColorSelector::backgroundDetailColorImage(); }
     ui::Size formSize() const;
     ui::Rect panelFrame() const;
     // The frame of category i's table; its tag is kFirstTag + i.

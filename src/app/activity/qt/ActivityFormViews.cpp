@@ -2,12 +2,14 @@
 
 #include <QtCore/QRect>
 #include <QtCore/QString>
+#include <QtGui/QPainter>
 
 #include <memory>
 #include <utility>
 
 #include "app/activity/XoActivityForm.h"
 #include "app/activity/XoObjectiveSelector.h"
+#include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 
 namespace app::activityqt {
@@ -30,7 +32,7 @@ QRect activityFormRect(const ui::Rect& r) {
 // The objective selector.
 
 ObjectiveSelectorWidget::ObjectiveSelectorWidget(ui::ScreenPtr screen, QWidget* parent)
-    : ScreenView(std::move(screen), parent) {
+    : ScreenView(std::move(screen), parent), background_(XoObjectiveSelector::background().image) {
     auto* s = dynamic_cast<XoObjectiveSelector*>(this->screen().get());
     bar_ = new TitleBar(ui::qt::toQString(XoObjectiveSelector::kTitle), ui::qt::toQString(XoObjectiveSelector::kAccept),
                         this);
@@ -57,6 +59,11 @@ ObjectiveSelectorWidget::ObjectiveSelectorWidget(ui::ScreenPtr screen, QWidget* 
 void ObjectiveSelectorWidget::refresh() {
     ScreenView::refresh();
     parts_.refresh();
+}
+
+void ObjectiveSelectorWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    ui::qt::ImageCatalogue::draw(p, background_, QRectF(rect()), ui::ImageFill::pattern);
 }
 
 // The objectives and results form.

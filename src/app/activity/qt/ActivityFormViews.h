@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/activity/qt/ActivityTableParts.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 
@@ -26,8 +27,14 @@ class ObjectiveSelectorWidget : public ui::qt::ScreenView {
     QFrame* panel() const { return panel_; }
     // The category tables, in category order.
     const std::vector<ui::qt::TableWidget*>& tables() const { return parts_.tables; }
+    // The picture the form's background repeats.
+    const ui::ImageName& backgroundImage() const { return background_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 
   private:
+    ui::ImageName background_;
     TitleBar* bar_ = nullptr;
     QFrame* panel_ = nullptr;
     PartTables parts_;

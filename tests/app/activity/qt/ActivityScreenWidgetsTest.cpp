@@ -33,9 +33,11 @@
 #include "app/activity/qt/ActivityDetailViews.h"
 #include "app/activity/qt/ActivityFormViews.h"
 #include "app/pdv/qt/SegmentationViews.h"
+#include "app/resources/AppImages.h"
 #include "app/shell/ShellFixture.h"
 #include "app/shell/WebScreens.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -53,6 +55,7 @@ class ActivityScreenWidgetsTest : public testing::ShellTest {
     static void SetUpTestSuite() {
         ui::qt::testing::ensureTestApplication();
         activityqt::registerActivityScreenViews();
+        registerAppImages();
         pdvqt::registerSegmentationViews();  // the shell's date picker
     }
     void SetUp() override {
@@ -440,6 +443,10 @@ TEST_F(ActivityScreenWidgetsTest, TheSelectorLaysItsCategoriesInTwoColumnsAndRep
     auto* view = dynamic_cast<activityqt::ObjectiveSelectorWidget*>(nav().viewFor(selector));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->titleBar()->titleLabel()->text(), QStringLiteral("Selección de objetivos"));
+    // The details' background of the first company mode, a picture of our own drawing.
+    EXPECT_EQ(view->backgroundImage(), XoColorSelector::backgroundDetailColorImage().image);
+    EXPECT_EQ(view->backgroundImage().name, u"newFondoZoltTEMP.png");
+    EXPECT_FALSE(ui::qt::ImageCatalogue::isPlaceholder(view->backgroundImage()));
     EXPECT_EQ(view->panel()->geometry(), QRect(10, 60, 640, 330));
     ASSERT_EQ(view->tables().size(), 2u);
     // 2 and 9 objectives: 111 and 305 high, side by side at y 70.
