@@ -16,6 +16,34 @@ namespace texts = dashboard_texts;
 PDVInfoVentasViewController::PDVInfoVentasViewController(SalesPeriod period, std::u16string pdvKey)
     : period_(period), pdvKey_(std::move(pdvKey)) {}
 
+PDVInfoVentasViewController::PDVInfoVentasViewController(SalesPeriod period, std::u16string pdvKey,
+                                                         std::u16string codigMes)
+    : PDVInfoVentasViewController(period, std::move(pdvKey)) {
+    codes_.beer.month = std::move(codigMes);
+}
+
+namespace {
+
+std::optional<SalesFigureRow> dailyAccum(const SalesFigureRow& row, SalesKind kind) {
+    const auto source = DashboardData::current()->salesFigures(SalesPeriod::daily);
+    SalesPeriodCodes codes;
+    codes.month = row.codigMes;
+    codes.day = row.codigDia;
+    return chosenAccum(source->accumRows(row, kind, codes), false);
+}
+
+}  // namespace
+
+std::optional<SalesFigureRow> PDVInfoVentasViewController::obtenerListaPDV_VTAS_ACCUM_AGNO_SKU_D_DW(
+    const SalesFigureRow& row) {
+    return dailyAccum(row, SalesKind::beer);
+}
+
+std::optional<SalesFigureRow> PDVInfoVentasViewController::obtenerListaPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW(
+    const SalesFigureRow& row) {
+    return dailyAccum(row, SalesKind::nonBeer);
+}
+
 std::u16string PDVInfoVentasViewController::className() const {
     return period_ == SalesPeriod::monthly ? kMonthlyClassName : kDailyClassName;
 }

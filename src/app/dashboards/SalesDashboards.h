@@ -29,6 +29,9 @@ class PDVInfoVentasViewController : public DashboardScreen, public PdvDashboardS
 
     // initWithNibName:bundle:parametro: (the daily one is PDVInfoVentasDiarioViewController).
     PDVInfoVentasViewController(SalesPeriod period, std::u16string pdvKey);
+    // initWithNibName:bundle:parametro:parametro2:: the same with the beer figures' month code set; the choice of
+    // the period as the dashboard comes on screen replaces it when the point of sale has figures of its own.
+    PDVInfoVentasViewController(SalesPeriod period, std::u16string pdvKey, std::u16string codigMes);
 
     std::u16string className() const override;
     std::u16string key() const override { return pdvKey_; }
@@ -61,6 +64,10 @@ class PDVInfoVentasViewController : public DashboardScreen, public PdvDashboardS
     std::u16string codigMesNoCerv() const { return codes_.nonBeer.month.value_or(u""); }
     std::u16string obtenerCadenaCerv() const { return codigMes() + codes_.beer.day.value_or(u""); }
     std::u16string obtenerCadenaNoCerv() const { return codigMesNoCerv() + codes_.nonBeer.day.value_or(u""); }
+    // The daily year-to-date row of a daily period row (beer: by point of sale, brand, article and month;
+    // non-beer: by point of sale, category, brand and month), the first found or none; on the calling thread.
+    static std::optional<SalesFigureRow> obtenerListaPDV_VTAS_ACCUM_AGNO_SKU_D_DW(const SalesFigureRow& row);
+    static std::optional<SalesFigureRow> obtenerListaPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW(const SalesFigureRow& row);
     const std::vector<SalesLine>& arrayInfoVenta() const { return beerLines_; }
     const std::vector<SalesLine>& arrayInfoVentaNoCerveza() const { return nonBeerLines_; }
     // The shown table (beer or, after the switch, non-beer).

@@ -17,6 +17,7 @@ namespace app {
 namespace {
 
 using testing::brandTotal;
+using testing::dec;
 using testing::categTotal;
 using testing::nonBeer;
 using testing::sku;
@@ -141,6 +142,32 @@ TEST_F(SalesDashboardsTest, TheDailyDashboardReadsItsDayAndTitlesWithToday) {
     EXPECT_EQ(s->numberOfRows(), 3);
     EXPECT_EQ(s->shownTable()->tituloActual(), u"20 marzo 2014");
     EXPECT_TRUE(s->hasNonBeerTable()) << "the daily one always has its non-beer table";
+}
+
+// The daily dashboard's two year-to-date lookups: a daily period row's year-to-date row, beer by brand, article and
+// month, non-beer by category, brand and month; the first found, or none.
+TEST_F(SalesDashboardsTest, TheDailyYearToDateLookupsGiveTheRowOfAPeriodRowOrNone) {
+    auto& d = *data_->daily;
+    auto beer = sku(u"A", u"1");
+    beer.codigDia = u"18";
+    auto beerAccum = sku(u"A", u"1", u"201403", "120");
+    auto otherMonth = sku(u"A", u"1", u"201402", "90");
+    d.beerAccum = {otherMonth, beerAccum};
+    auto water = nonBeer(u"AGU", u"X");
+    water.codigDia = u"18";
+    auto waterAccum = nonBeer(u"AGU", u"X");
+    waterAccum.litros = dec("60");
+    d.nonBeerAccum = {waterAccum};
+
+    const auto foundBeer = PDVInfoVentasViewController::obtenerListaPDV_VTAS_ACCUM_AGNO_SKU_D_DW(beer);
+    ASSERT_TRUE(foundBeer);
+    EXPECT_EQ(foundBeer->litros, dec("120"));
+    const auto foundWater = PDVInfoVentasViewController::obtenerListaPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW(water);
+    ASSERT_TRUE(foundWater);
+    EXPECT_EQ(foundWater->litros, dec("60"));
+
+    EXPECT_FALSE(PDVInfoVentasViewController::obtenerListaPDV_VTAS_ACCUM_AGNO_SKU_D_DW(sku(u"B", u"3")));
+    EXPECT_FALSE(PDVInfoVentasViewController::obtenerListaPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW(nonBeer(u"ZUM", u"X")));
 }
 
 TEST_F(SalesDashboardsTest, LinksCloseTheDashboardAndOpenTheSectionAndTheMonthlyCloseCancels) {

@@ -118,6 +118,33 @@ TEST_F(DashboardWidgetsTest, TheMonthlyDashboardShowsTheBeerTableAndTheSegmentFl
     saveGrab(view, "monthly-nonbeer.png");
 }
 
+// Made with a month code, the monthly dashboard shows that month while the point of sale has no figures of its own,
+// with its headers and no lines; a point of sale with figures shows its latest month instead.
+TEST_F(DashboardWidgetsTest, AMonthlyDashboardMadeWithAMonthCodeShowsThatMonthUntilFiguresChooseAnother) {
+    auto& m = *data_->monthly;
+    const auto figures = m.beer;
+    m.beer.clear();
+    m.brands.clear();
+    auto given = std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, u"0000100001", u"201503");
+    EXPECT_EQ(given->codigMes(), u"201503") << "set as it is made";
+    given->setCuadroDeMandoDelegate(&container_);
+    auto* view = present(given);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(given->codigMes(), u"201503");
+    EXPECT_EQ(given->numberOfRows(), 0);
+    EXPECT_NE(given->shownTable()->tituloActual().find(u"marzo/2015"), std::u16string::npos);
+    saveGrab(view, "monthly-given-month.png");
+    window_->navigator().dismiss(given);
+    ui::qt::testing::processFor(0.4);
+
+    m.beer = figures;
+    auto replaced = std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, u"0000100001", u"201503");
+    replaced->setCuadroDeMandoDelegate(&container_);
+    ASSERT_TRUE(present(replaced));
+    EXPECT_EQ(replaced->codigMes(), u"201403") << "the latest month with figures";
+    EXPECT_NE(replaced->shownTable()->tituloActual().find(u"marzo/2014"), std::u16string::npos);
+}
+
 TEST_F(DashboardWidgetsTest, APinchOrEscClosesTheDashboardAndTellsTheContainer) {
     auto sales = std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, u"0000100001");
     sales->setCuadroDeMandoDelegate(&container_);
