@@ -211,13 +211,17 @@ void BM_AgendaWeek(benchmark::State& state) {
 }
 BENCHMARK(BM_AgendaWeek)->Unit(benchmark::kMillisecond);
 
-// The critical alerts ("1"), read and listed as the overview's header opens them.
+// The critical alerts ("1") listed as the overview's header opens them: the overview holds the priority's rows
+// (read off the main thread when the front page shows), and the list reads what its rows show behind its loading
+// row until its first screenful is shown.
 void BM_AlertListOfOnePriority(benchmark::State& state) {
     home();
     const auto data = app::packageAlertData();
+    const auto critical = data->byPriority(u"1");
     for (auto _ : state) {
-        auto list = std::make_shared<app::XoAlertExpandList>(data->byPriority(u"1"), data);
+        auto list = std::make_shared<app::XoAlertExpandList>(critical, data);
         list->viewDidLoad();
+        runUntil([&] { return !list->loading(); });
         firstScreenful(*list);
         state.counters["rows"] = list->numberOfSections() ? list->numberOfRows(0) : 0;
     }
