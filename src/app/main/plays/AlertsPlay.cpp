@@ -51,7 +51,8 @@ std::vector<PlayStep> alertsPlay() {
                          const auto page =
                              stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
                          state->tabs = page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-                         if (!state->tabs || !state->tabs->overview() || !state->settled())
+                         // The overview reads its rows off the main thread once the page shows.
+                         if (!state->tabs || !state->tabs->overview() || state->tabs->reading() || !state->settled())
                              return PlayResult::wait();
                          const auto& overview = *state->tabs->overview();
                          std::string sections;
@@ -87,7 +88,8 @@ std::vector<PlayStep> alertsPlay() {
                              state->asked = true;
                              return PlayResult::wait();
                          }
-                         if (state->detail->sendsStarted() == 0 || topModal(run))
+                         // The overview reads its rows again off the main thread once the detail has closed.
+                         if (state->detail->sendsStarted() == 0 || topModal(run) || state->tabs->reading())
                              return PlayResult::wait();
                          state->asked = false;
                          run.say("closed: " + platform::u8(state->detail->key()) + ", badge " +

@@ -65,7 +65,9 @@ std::vector<PlayStep> tasksPlay() {
                          const auto page =
                              stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
                          state->tabs = page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-                         if (!state->tabs || state->tabs->buttons().size() != 3 || !state->settled())
+                         // The lists read their rows off the main thread once the page shows.
+                         if (!state->tabs || state->tabs->buttons().size() != 3 || state->tabs->reading() ||
+                             !state->settled())
                              return PlayResult::wait();
                          run.say("badges: " + tabBadges(*state->tabs));
                          run.picture("tasks-front-page");
@@ -95,7 +97,7 @@ std::vector<PlayStep> tasksPlay() {
                              state->asked = true;
                              return PlayResult::wait();
                          }
-                         if (playedModal(run))
+                         if (playedModal(run) || state->tabs->reading())
                              return PlayResult::wait();
                          state->sheet.reset();
                          state->asked = false;
@@ -138,7 +140,7 @@ std::vector<PlayStep> tasksPlay() {
                              state->asked = true;
                              return PlayResult::wait();
                          }
-                         if (playedModal(run))
+                         if (playedModal(run) || state->tabs->reading())
                              return PlayResult::wait();
                          state->sheet.reset();
                          state->asked = false;
@@ -173,7 +175,7 @@ std::vector<PlayStep> tasksPlay() {
                              state->asked = true;
                              return PlayResult::wait();
                          }
-                         if (playedModal(run))
+                         if (playedModal(run) || state->tabs->reading())
                              return PlayResult::wait();
                          run.say("accepted: " + tabBadges(*state->tabs));
                          return PlayResult::done();
