@@ -92,9 +92,7 @@ class KolvaPartners final : public PartnerLookup {
 class RememberedPartners final : public PartnerLookup {
   public:
     std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override { return head(bp).name; }
-    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override {
-        return head(bp).front;
-    }
+    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override { return head(bp).front; }
     std::optional<std::u16string> distributorName(const std::u16string& bp) const override {
         const auto [it, added] = distributors_.try_emplace(bp);
         if (added)

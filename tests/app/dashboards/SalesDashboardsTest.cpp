@@ -17,8 +17,8 @@ namespace app {
 namespace {
 
 using testing::brandTotal;
-using testing::dec;
 using testing::categTotal;
+using testing::dec;
 using testing::nonBeer;
 using testing::sku;
 using testing::variantWith;

@@ -65,10 +65,10 @@ std::vector<PlayStep> tasksPlay() {
                          const auto page =
                              stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
                          state->tabs = page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-                         // The lists read their rows off the main thread once the page shows.
-                         if (!state->tabs || state->tabs->buttons().size() != 3 || state->tabs->reading() ||
-                             !state->settled())
+                         if (!state->tabs || state->tabs->buttons().size() != 3 || !state->settled())
                              return PlayResult::wait();
+                         if (state->tabs->reading())
+                             return PlayResult::wait();  // the lists read their rows once the page shows
                          run.say("badges: " + tabBadges(*state->tabs));
                          run.picture("tasks-front-page");
                          state->tabs->tapTab(1);

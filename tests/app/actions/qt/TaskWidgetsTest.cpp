@@ -18,8 +18,8 @@
 #include "app/actions/qt/AlertViews.h"
 #include "app/actions/qt/SurveyViews.h"
 #include "app/actions/qt/TaskViews.h"
-#include "app/shell/ShellConstants.h"
 #include "app/resources/AppImages.h"
+#include "app/shell/ShellConstants.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/Fade.h"
@@ -104,7 +104,8 @@ class TaskWidgetsTest : public TaskTest {
         return view;
     }
     static QPushButton* buttonTitled(const std::vector<QPushButton*>& buttons, const QString& title) {
-        const auto it = std::find_if(buttons.begin(), buttons.end(), [&](QPushButton* b) { return b->text() == title; });
+        const auto it =
+            std::find_if(buttons.begin(), buttons.end(), [&](QPushButton* b) { return b->text() == title; });
         return it == buttons.end() ? nullptr : *it;
     }
 
