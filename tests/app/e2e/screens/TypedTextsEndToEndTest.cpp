@@ -41,6 +41,7 @@
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/XoMBOController.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "packages/kolva/Alerts.h"
 #include "packages/kolva/PdvChildrenB.h"
@@ -439,6 +440,41 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
              const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(kSur);
              return r ? std::vector<std::string>{platform::u8(r->EMAIL().value_or(u""))} : std::vector<std::string>{};
          }},
+        {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
+                 EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
+             });
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "A_ALERT_COMMENTS", {{"ALERT_ID", "0008000005"}}, "TEXT");
+         },
+         [] {
+             return deviceTexts<kolva::ZYR_KOLVAA_ALERT_COMMENTS>(
+                 [](kolva::ZYR_KOLVAA_ALERT_COMMENTS& c) { return c.ALERT_ID() == kExpiryAlert; });
+         }},
+        // The answer is the result chosen: the alert type's one result, "Acuerdo renovado" (R10).
+        {"an alert's answer", u"R10",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) {
+             t.editExpiryAlert(app, [&](XoAlertDetail& detail, QWidget* view) {
+                 ASSERT_TRUE(tap(view, QStringLiteral("Añadir Plan de Acción"))) << "no button to add a result";
+                 ASSERT_TRUE(processUntil([&] { return detail.pickerShown() && detail.picker(); }));
+                 processFor(0.3);
+                 EXPECT_TRUE(tapTableRow(view, detail.picker(), {0, 0})) << "no result to choose";
+             });
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "A_ALERT_RESULTS", {{"ALERT_ID", "0008000005"}}, "RESULT_CODE");
+         },
+         [] {
+             std::vector<std::string> out;
+             const auto list = kolva::ZYR_KOLVAA_ALERT_RESULTS::findAll();
+             for (int32_t i = 0; list && i < list->size(); ++i)
+                 if (const auto r = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ALERT_RESULTS>(list->getObject(i));
+                     r && !r->isDeleted() && r->ALERT_ID() == kExpiryAlert)
+                     out.push_back(platform::u8(r->RESULT_CODE()));
+             return out;
+         }},
         {"a task's comment before \"Realizada\"", u"Hecho con el encargado del turno de tarde",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.typeTaskComment(app, kSolTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
@@ -542,41 +578,6 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
              const auto row = kolva::ZYR_KOLVASEGMENTATION::findByPrimaryKey(kSol);
              return row ? std::vector<std::string>{platform::u8(row->ZGC_TIPOESTAB())} : std::vector<std::string>{};
          }},
-        {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
-         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-             t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
-                 EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
-             });
-         },
-         [](demobackend::DemoBackend& backend) {
-             return servedTexts(backend, "A_ALERT_COMMENTS", {{"ALERT_ID", "0008000005"}}, "TEXT");
-         },
-         [] {
-             return deviceTexts<kolva::ZYR_KOLVAA_ALERT_COMMENTS>(
-                 [](kolva::ZYR_KOLVAA_ALERT_COMMENTS& c) { return c.ALERT_ID() == kExpiryAlert; });
-         }},
-        // The answer is the result chosen: the alert type's one result, "Acuerdo renovado" (R10).
-        {"an alert's answer", u"R10",
-         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) {
-             t.editExpiryAlert(app, [&](XoAlertDetail& detail, QWidget* view) {
-                 ASSERT_TRUE(tap(view, QStringLiteral("Añadir Plan de Acción"))) << "no button to add a result";
-                 ASSERT_TRUE(processUntil([&] { return detail.pickerShown() && detail.picker(); }));
-                 processFor(0.3);
-                 EXPECT_TRUE(tapTableRow(view, detail.picker(), {0, 0})) << "no result to choose";
-             });
-         },
-         [](demobackend::DemoBackend& backend) {
-             return servedTexts(backend, "A_ALERT_RESULTS", {{"ALERT_ID", "0008000005"}}, "RESULT_CODE");
-         },
-         [] {
-             std::vector<std::string> out;
-             const auto list = kolva::ZYR_KOLVAA_ALERT_RESULTS::findAll();
-             for (int32_t i = 0; list && i < list->size(); ++i)
-                 if (const auto r = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ALERT_RESULTS>(list->getObject(i));
-                     r && !r->isDeleted() && r->ALERT_ID() == kExpiryAlert)
-                     out.push_back(platform::u8(r->RESULT_CODE()));
-             return out;
-         }},
     };
 
     auto backend = startBackend(kDay);
@@ -597,6 +598,8 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                 << f.name << ": the back end's rows";
         EXPECT_TRUE(kolva::ZYR_KOLVATASK_COMMENTS::getPendingObjects()->size() == 0)
             << "a task's comment is still waiting on the device";
+        // Every change had its answer: a synchronisation that failed on the way leaves some waiting.
+        EXPECT_FALSE(XoMBOController::KZ01hasPendingOperations()) << "a change is still waiting on the device";
         ui::AppLifecycle::prepareToTerminate();
     }
     resetHome();
