@@ -1,15 +1,18 @@
 // What a representative types or chooses reaches the back end whole and is what the device holds after a restart:
 // each field a rep can change on a screen (a point of sale's comment, its other data and a contact's fields, its
 // segmentation chosen through the questionnaire, a competitor line's potential volume, an activity's objective and
-// result comments, a task's comment before "Realizada" and one left with "Atrás", an expiry alert's comment and
-// result saved with "Grabar", a distributor's e-mail and its comment of several lines) is typed into or chosen on
-// its screen's widgets after the first start on an empty home, sent by one synchronisation, read on the back end's
-// rows, and read again in the device's rows after the application has ended and started again. A de-duplication
+// result comments, an expiry alert's comment and result saved with "Grabar", a task's comment before "Realizada"
+// and one left with "Atrás", a notice's comment, a distributor's e-mail and its comment of several lines) is typed
+// into or chosen on its screen's widgets, each row, card and tab reached by a click where it is drawn, after the
+// first start on an empty home, sent by one synchronisation, read on the back end's rows, and read again in the
+// device's rows after the application has ended and started again. A de-duplication
 // that the back end starts takes the merged point of sale off the device, and the synchronisation after it does
 // not bring it back.
 #include <gtest/gtest.h>
 
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +25,9 @@
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/MainTableViewController.h"
 #include "app/actions/XoAlertDetail.h"
+#include "app/actions/XoAvisoList.h"
 #include "app/actions/XoTareaList.h"
+#include "app/actions/qt/AlertViews.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/dashboards/DSTRBDetail.h"
@@ -44,6 +49,7 @@
 #include "app/shell/XoMBOController.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "packages/kolva/Alerts.h"
+#include "packages/kolva/Notifications.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvHead.h"
@@ -55,6 +61,7 @@
 #include "packages/kolva/Volumes.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
+#include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "support/demobackend/DemoBackend.h"
@@ -76,6 +83,7 @@ constexpr char16_t kVisitTask[] = u"0009000003";
 constexpr char16_t kSur[] = u"0000200002";          // comment lines "00", "01" and "02" in the data set
 constexpr char16_t kExpiryAlert[] = u"0008000005";  // "Caducidad del acuerdo especial" of Bar Sol, saved with "Grabar"
 constexpr char16_t kMaria[] = u"0008000000";        // Bar Sol's contact "María Fernández Gómez"
+constexpr char16_t kNotice[] = u"0009500001";       // "Nueva tarifa de barril desde el lunes", already read
 
 // The texts of the device's rows of one class that the filter takes.
 template <class Row, class Filter>
@@ -84,7 +92,7 @@ std::vector<std::string> deviceTexts(Filter filter) {
     const auto list = Row::findAll();
     for (int32_t i = 0; list && i < list->size(); ++i)
         if (const auto r = std::dynamic_pointer_cast<Row>(list->getObject(i)); r && !r->isDeleted() && filter(*r))
-            out.push_back(platform::u8(r->TEXT().value_or(u"")));
+            out.push_back(platform::u8(std::optional<std::u16string>(r->TEXT()).value_or(u"")));
     return out;
 }
 
@@ -201,6 +209,46 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
                 }
         return false;
     }
+    // A tap on the front page's tab button (0 alerts, 1 tasks, 2 notices).
+    static bool tapTabButton(KolvaetApp& app, int index) {
+        // The widgets declare no meta-object of their own: found by their C++ type.
+        for (auto* w : app.window().findChildren<QWidget*>())
+            if (auto* tabs = dynamic_cast<actionsqt::AlertTabsWidget*>(w);
+                tabs && tabs->isVisible() && index < static_cast<int>(tabs->tabButtons().size())) {
+                QTest::mouseClick(tabs->tabButtons()[static_cast<size_t>(index)], Qt::LeftButton);
+                processFor(0.6);
+                return true;
+            }
+        return false;
+    }
+    // A tap on the card of the row of cards that shows the list, where the row draws it; the row is first swiped
+    // (wheel turns) until the card is wholly in view.
+    static bool tapCard(KolvaetApp& app, const std::shared_ptr<ui::CardListSource>& list, int index) {
+        for (auto* w : app.window().findChildren<QWidget*>()) {
+            auto* row = dynamic_cast<ui::qt::CardListWidget*>(w);
+            if (!row || row->source() != list || !row->isVisible())
+                continue;
+            const auto frame = [&] { return row->layout().cardFrame(index, row->height(), row->offset()); };
+            for (int turn = 0; turn < 100 && (frame().x() < 0 || frame().x() + frame().width() > row->width());
+                 ++turn) {
+                const QPoint centre = row->rect().center();
+                const int delta = frame().x() < 0 ? 120 : -120;
+                QWheelEvent wheel(centre, row->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(row, &wheel);
+                processFor(0.05);
+            }
+            const auto f = frame();
+            if (f.x() < 0 || f.x() + f.width() > row->width())
+                return false;
+            QTest::mouseClick(
+                row, Qt::LeftButton, {},
+                QPoint(static_cast<int>(f.x() + f.width() / 2), static_cast<int>(f.y() + f.height() / 2)));
+            processFor(0.2);
+            return true;
+        }
+        return false;
+    }
     // The expiry alert's sheet from its card on the front page's alert tab; `edit` works on it, then "Grabar".
     void editExpiryAlert(KolvaetApp& app, const std::function<void(XoAlertDetail&, QWidget*)>& edit) {
         std::shared_ptr<AlertFrontPageTabs> tabs;
@@ -210,14 +258,13 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
                 return tabs && tabs->overview() && tabs->overview()->numberOfSections() > 0;
             },
             120));
-        tabs->tapTab(0);
-        processFor(0.6);
+        ASSERT_TRUE(tapTabButton(app, 0)) << "no alert tab";
         bool opened = false;
         for (int section = 0; section < tabs->overview()->numberOfSections() && !opened; ++section) {
             const auto cards = tabs->overview()->cardList(section);
             for (size_t i = 0; cards && i < cards->list().size() && !opened; ++i)
                 if (cards->list()[i].alertId == kExpiryAlert) {
-                    cards->tapCard(static_cast<int>(i));
+                    ASSERT_TRUE(tapCard(app, cards, static_cast<int>(i))) << "the alert's card is not on screen";
                     opened = true;
                 }
         }
@@ -247,7 +294,8 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
             if (contacts->contactos()[i].cpNumber == cpNumber)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0) << "the contact is not listed";
-        contacts->tapRow({PVContact::kContactSection, row});
+        ASSERT_TRUE(tapTableRow(viewOf(app, contacts), contacts, {PVContact::kContactSection, row}))
+            << "the contact's row is not on screen";
         auto editor = presented<PVContactDetail>(app);
         ASSERT_TRUE(editor);
         EXPECT_TRUE(typeInto(viewOf(app, editor), field, text)) << "no field " << platform::u8(field);
@@ -272,8 +320,7 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
                 return tabs && tabs->buttons().size() == 3;
             },
             120));
-        tabs->tapTab(1);
-        processFor(0.6);
+        ASSERT_TRUE(tapTabButton(app, 1)) << "no task tab";
         auto list = tabs->taskList();
         ASSERT_TRUE(list);
         int row = -1;
@@ -281,7 +328,7 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
             if (list->tareas()[i].taskId == taskId)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0) << "the task is not listed";
-        list->tapRow({0, row});
+        ASSERT_TRUE(tapTableRow(&app.window(), list, {0, row})) << "the task's row is not on screen";
         auto sheet = presented<XoTareaDetail>(app);
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(typeInto(viewOf(app, sheet), XoTareaDetail::kCommentField, text));
@@ -293,6 +340,37 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
             },
             10))
             << "the sheet stays";
+    }
+    // The notice's sheet from its row of the front page's "Avisos" tab, its comment typed, then "Atrás".
+    void typeNoticeComment(KolvaetApp& app, const std::u16string& notifId, const std::u16string& text) {
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                tabs = tabsOf(app);
+                return tabs && tabs->buttons().size() == 3;
+            },
+            120));
+        ASSERT_TRUE(tapTabButton(app, 2)) << "no notice tab";
+        auto list = tabs->noticeList();
+        ASSERT_TRUE(list);
+        int row = -1;
+        for (size_t i = 0; i < list->avisos().size(); ++i)
+            if (list->avisos()[i].notifId == notifId)
+                row = static_cast<int>(i);
+        ASSERT_GE(row, 0) << "the notice is not listed";
+        ASSERT_TRUE(tapTableRow(&app.window(), list, {0, row})) << "the notice's row is not on screen";
+        auto sheet = presented<XoAvisoDetail>(app);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(typeInto(viewOf(app, sheet), XoAvisoDetail::kCommentField, text)) << "no comment field";
+        EXPECT_TRUE(tap(viewOf(app, sheet), QStringLiteral("Atrás"))) << "no \"Atrás\" button";
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = app.window().navigator().modals();
+                return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+            },
+            10))
+            << "the sheet stays";
+        processFor(0.3);
     }
 };
 
@@ -404,15 +482,15 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
             }};
     };
     const std::vector<TypedField> fields = {
-        // The e-mail first: "Hecho" refuses the data set's addresses ("...@hosteleria.example").
-        contact("a contact's e-mail", u"mj.fernandez@barelsol.es", PVContactDetail::kEmail, "EMAIL",
-                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.EMAIL(); }),
+        // Until the e-mail is typed, each "Hecho" takes the data set's address ("...@hosteleria.example").
         contact("a contact's first name", u"María José", PVContactDetail::kNombre, "NAME_FIRST",
                 [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_FIRST(); }),
         contact("a contact's last name", u"Fernández-Gómez Ibáñez", PVContactDetail::kApellido, "NAME_LAST",
                 [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_LAST(); }),
         contact("a contact's position", u"Encargada de compras", PVContactDetail::kCargo, "CP_POSITION",
                 [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.CP_POSITION(); }),
+        contact("a contact's e-mail", u"mj.fernandez@barelsol.es", PVContactDetail::kEmail, "EMAIL",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.EMAIL(); }),
         contact("a contact's telephone", u"976 123 456", PVContactDetail::kTelefono, "TEL_NUMBER",
                 [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.TEL_NUMBER(); }),
         contact("a contact's mobile", u"+34 699 887 766", PVContactDetail::kMovil, "MOB_NUMBER",
@@ -491,6 +569,17 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
              });
          },
          taskCommentServed("0009000003"), taskCommentStored(kVisitTask)},
+        {"a notice's comment", u"Leído; aplico la tarifa nueva desde el lunes",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.typeNoticeComment(app, kNotice, text);
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "NOTIF_COMMENTS", {{"NOTIF_ID", "0009500001"}}, "TEXT");
+         },
+         [] {
+             return deviceTexts<kolva::ZYR_KOLVANOTIF_COMMENTS>(
+                 [](kolva::ZYR_KOLVANOTIF_COMMENTS& c) { return c.NOTIF_ID() == kNotice; });
+         }},
         {"the point of sale's comment", u"Terraza abierta todo el año; cierra los lunes.",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.typeOnPushed(app, std::make_shared<PVComment>(kSol), PVComment::kTextField, text);
