@@ -1,18 +1,22 @@
 // What a representative types or chooses reaches the back end whole and is what the device holds after a restart:
 // each field a rep can change on a screen (a point of sale's comment, its other data and a contact's fields, its
 // segmentation chosen through the questionnaire, a competitor line's potential volume, an activity's objective and
-// result comments, an expiry alert's comment and result saved with "Grabar", a task's comment before "Realizada"
-// and one left with "Atrás", a notice's comment, a distributor's e-mail and its comment of several lines) is typed
-// into or chosen on its screen's widgets, each row, card and tab reached by a click where it is drawn, after the
-// first start on an empty home, sent by one synchronisation, read on the back end's rows, and read again in the
-// device's rows after the application has ended and started again. A de-duplication
+// result comments and its next visit (its day chosen in the picker and its comment, stored by the closing), an
+// expiry alert's comment and result saved with "Grabar", a task's comment before "Realizada" and one left with
+// "Atrás", a notice's comment, a distributor's e-mail and its comment of several lines) is typed into or chosen on
+// its screen's widgets, each row, card and tab reached by a click where it is drawn, after the first start on an
+// empty home, sent by the synchronisations that follow (two: the closed visit goes with the second), read on the
+// back end's rows, and read again in the device's rows after the application has ended and started again. A
+// de-duplication
 // that the back end starts takes the merged point of sale off the device, and the synchronisation after it does
 // not bring it back.
 #include <gtest/gtest.h>
 
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCalendarWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,9 +30,11 @@
 #include "app/actions/MainTableViewController.h"
 #include "app/actions/XoAlertDetail.h"
 #include "app/actions/XoAvisoList.h"
+#include "app/actions/XoEncuesta.h"
 #include "app/actions/XoTareaList.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/DSTRBSubscreens.h"
@@ -43,9 +49,11 @@
 #include "app/pdv/PdvSections.h"
 #include "app/pdv/XoSegmentacion.h"
 #include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/SegmentationViews.h"
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/XoActivityControl.h"
 #include "app/shell/XoMBOController.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "packages/kolva/Alerts.h"
@@ -66,6 +74,7 @@
 #include "platform/ui/qt/TableWidget.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoHandlers.h"
+#include "support/syncserver/SyncTestServer.h"
 
 namespace app {
 // A namespace of its own: the screens' end-to-end tests share one program.
@@ -94,6 +103,21 @@ std::vector<std::string> deviceTexts(Filter filter) {
         if (const auto r = std::dynamic_pointer_cast<Row>(list->getObject(i)); r && !r->isDeleted() && filter(*r))
             out.push_back(platform::u8(std::optional<std::u16string>(r->TEXT()).value_or(u"")));
     return out;
+}
+
+// Bar Sol's activities on the back end, but the visit closed, whose start falls on the day ("yyyy-MM-dd").
+int visitsOfSolOn(demobackend::DemoBackend& backend, const std::string& day) {
+    const demobackend::ModelEntity* entity = backend.model().entity("ACTVT_ACTIVE", "KOLVA");
+    const auto column = [&](const char* attribute) {
+        return static_cast<size_t>(entity->attribute(attribute)->columnNumber);
+    };
+    int count = 0;
+    for (const auto& row : backend.rows(entity->table))
+        if (demobackend::valueText(row[column("BP_NUMBER")]) == "0000100001" &&
+            demobackend::valueText(row[column("ACTVT_ID")]) != "0004000001" &&
+            testsupport::syncValueText(row[column("DATE_INI")]).rfind(day, 0) == 0)
+            ++count;
+    return count;
 }
 
 // A volume as the line's sheet shows it: a decimal comma, no trailing zeros.
@@ -340,6 +364,105 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
             },
             10))
             << "the sheet stays";
+    }
+    // A tap on the row that shows the text, in whichever of the view's tables draws it.
+    static bool tapRowShowing(QWidget* view, const std::u16string& text) {
+        for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>{}) {
+            auto* t = dynamic_cast<ui::qt::TableWidget*>(w);
+            const ui::TableSource* source = t && t->isVisible() && t->screen() ? t->screen()->tableSource() : nullptr;
+            for (int section = 0; source && section < source->numberOfSections(); ++section)
+                for (int row = 0; row < source->numberOfRows(section); ++row) {
+                    const auto texts = source->cell({section, row}).texts;
+                    if (std::find(texts.begin(), texts.end(), text) != texts.end())
+                        return tapTableRow(view, t->screen(), {section, row});
+                }
+        }
+        return false;
+    }
+    // Bar Sol's visit opened from the menu: its detail on the detail pane, its menu on the master pane.
+    static std::pair<std::shared_ptr<XoActivityDetail>, std::shared_ptr<XoActivityRoot>> openSolVisit(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
+        auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
+        EXPECT_TRUE(menu);
+        if (!menu)
+            return {};
+        menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, kSolVisit, u"E0002"});
+        std::shared_ptr<XoActivityDetail> detail;
+        std::shared_ptr<XoActivityRoot> root;
+        EXPECT_TRUE(processUntil(
+            [&] {
+                detail = std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
+                root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
+                return detail && root && root->buttonTitle(0).has_value();
+            },
+            10));
+        processFor(0.4);
+        return {detail, root};
+    }
+    // The visit closed with a next visit: a result chosen in the results form ("Pedido realizado"), the next
+    // visit's day moved a week on in the picker that its row opens, its comment typed, then "Finalizar".
+    void closeVisitWithNextVisit(KolvaetApp& app, const std::u16string& comment) {
+        auto& navigator = app.window().navigator();
+        const auto opened = openSolVisit(app);
+        const auto detail = opened.first;
+        const auto root = opened.second;
+        ASSERT_TRUE(detail && root);
+        ASSERT_TRUE(tap(viewOf(app, detail), QString::fromStdU16String(detail_texts::kSelectResults)))
+            << "no button to choose results";
+        auto form = presented<XoActivityForm>(app);
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(tapRowShowing(viewOf(app, form), u"Pedido realizado")) << "no such result";
+        ASSERT_TRUE(tap(viewOf(app, form), QString::fromStdU16String(form_texts::kAccept)));
+        ASSERT_TRUE(processUntil(
+            [&] {
+                const auto& rs = detail->resultados();
+                return std::any_of(rs.begin(), rs.end(), [](const DetailResult& r) { return r.code == u"R01"; });
+            },
+            30))
+            << "the result was not taken";
+        processFor(0.3);
+
+        ASSERT_TRUE(tapTableRow(viewOf(app, detail), detail, {3, 0})) << "no row of the next visit's day";
+        ASSERT_TRUE(processUntil([&] { return detail->pickerShown() && detail->picker(); }));
+        processFor(0.3);
+        pdvqt::XoPickerViewWidget* picker = nullptr;
+        for (auto* w : app.window().findChildren<QWidget*>())
+            if (auto* p = dynamic_cast<pdvqt::XoPickerViewWidget*>(w); p && p->isVisible())
+                picker = p;
+        ASSERT_TRUE(picker) << "no picker";
+        auto* days = picker->calendar()->findChild<QAbstractItemView*>();
+        ASSERT_TRUE(days);
+        days->setFocus();
+        QTest::keyClick(days, Qt::Key_Down);  // a week later
+        processFor(0.2);
+        for (auto* w : app.window().findChildren<QWidget*>())
+            if (w->objectName() == QStringLiteral("popoverLayer") && w->isVisible()) {
+                QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+                break;
+            }
+        processFor(0.4);
+        ASSERT_TRUE(typeInto(viewOf(app, detail), detail_field_ids::kNextComment, comment))
+            << "no comment field of the next visit";
+        ASSERT_TRUE(tap(viewOf(app, root), QString::fromStdU16String(u"Finalizar"))) << "no \"Finalizar\"";
+        // The survey of the zone comes first; its own "Finalizar" goes on to the closing.
+        std::shared_ptr<XoEncuesta> survey;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                for (const auto& m : navigator.modals())
+                    if (auto s = std::dynamic_pointer_cast<XoEncuesta>(m); s && !s->respuestas().empty())
+                        survey = s;
+                return survey || XoActivityControl::estaPendienteCerrar(kSolVisit);
+            },
+            60))
+            << "neither the survey nor the closing came";
+        if (survey) {
+            processFor(0.5);
+            ASSERT_TRUE(tap(viewOf(app, survey), QString::fromStdU16String(survey_texts::kFinish)))
+                << "no \"Finalizar\" on the survey";
+        }
+        ASSERT_TRUE(processUntil([] { return XoActivityControl::estaPendienteCerrar(kSolVisit); }, 60))
+            << "the closing did not run";
+        processFor(0.5);
     }
     // The notice's sheet from its row of the front page's "Avisos" tab, its comment typed, then "Atrás".
     void typeNoticeComment(KolvaetApp& app, const std::u16string& notifId, const std::u16string& text) {
@@ -613,6 +736,11 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          servedActivityComment("ZP01"), storedActivityComment(u"ZP01")},
         {"the activity's result comment", u"Pedido de dos barriles de 30 L", activityComment(u"520"),
          servedActivityComment("ZP02"), storedActivityComment(u"ZP02")},
+        {"the activity's next visit", u"Volver con la carta de verano",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.closeVisitWithNextVisit(app, text);
+         },
+         servedActivityComment("ZP03"), storedActivityComment(u"ZP03")},
         {"a competitor line's potential volume", u"1234,5",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.typeCompetitorVolume(app, u"CMP-F-A-BA30", u"CMP-M-LA-A", text);
@@ -682,9 +810,13 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
             picture(app, (std::string("typed-") + std::to_string(&f - fields.data()) + ".png").c_str());
         }
         synchronize(app);
+        // The closed visit waits for its results' answers, which the first brings; the closing goes with the next.
+        synchronize(app);
         for (const TypedField& f : fields)
             EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(f.text)})
                 << f.name << ": the back end's rows";
+        // The next visit's day, a week after the test's day in the picker: the visit that the closing made for it.
+        EXPECT_EQ(visitsOfSolOn(*backend, "2027-01-05"), 1) << "the next visit on the back end";
         EXPECT_TRUE(kolva::ZYR_KOLVATASK_COMMENTS::getPendingObjects()->size() == 0)
             << "a task's comment is still waiting on the device";
         // Every change had its answer: a synchronisation that failed on the way leaves some waiting.
