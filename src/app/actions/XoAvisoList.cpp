@@ -121,10 +121,9 @@ ui::Presentation XoAvisoDetail::presentation() {
 
 ui::TextFieldModel XoAvisoDetail::commentField() const {
     ui::TextFieldModel f;
-    f.id = u"comentario";
+    f.id = kCommentField;
     f.text = comment_;
     f.multiline = true;
-    f.editable = false;
     f.font = XoColorSelector::fontForTextWithSize(18);
     f.textColor = ui::Color::rgb(0, 0, 255);
     f.background = ui::Color::rgb(255, 255, 255);
@@ -166,12 +165,30 @@ void XoAvisoDetail::cambiarDecisionAviso(int tag) {
     backAction();
 }
 
+void XoAvisoDetail::textChanged(std::u16string_view field, std::u16string_view text) {
+    if (field != std::u16string_view(kCommentField))
+        return;
+    comment_ = std::u16string(text);
+    commentModified_ = true;
+}
+
+void XoAvisoDetail::crearComentario() {
+    try {
+        tasks::storeComment(tasks::noticeCommentLines(*data_, notice_.notifId), comment_);
+    } catch (const std::exception&) {
+        if (auto* a = AppContext::current().alerts)
+            a->show(ui::AlertSpec{ttx::kError, ttx::kComentarioBloqueado, {ttx::kAceptar}, 0}, nullptr);
+    }
+}
+
 void XoAvisoDetail::viewDidDisappear() {
     if (closed_)
         return;
     closed_ = true;
-    // Only a notice this sheet changed has anything to write and send.
-    if (!modificado_)
+    if (commentModified_)
+        crearComentario();
+    // Only a notice this sheet changed, or whose comment it edited, has anything to write and send.
+    if (!modificado_ && !commentModified_)
         return;
     try {
         data_->writeAndSubmitNotice(notice_.notifId);

@@ -1,8 +1,9 @@
 // The notice screens. XoAvisoList is the front page's "Avisos" list: every notice but the withdrawn ones
 // ("E0010"), oldest first, with the number of unread ones ("E0001") for the tab's badge; a tap opens XoAvisoDetail
-// as a form sheet (960 x 500). The sheet shows the header table (XoHAviso) and the comment, marks an unread notice
-// read as it opens, and for an unread "ZA3" notice offers "Aceptar" and "Rechazar", which record the decision and
-// close it. When it closes after a change it writes and submits the notice and has the list read its notices again.
+// as a form sheet (960 x 500). The sheet shows the header table (XoHAviso) and the comment, which the rep may edit,
+// marks an unread notice read as it opens, and for an unread "ZA3" notice offers "Aceptar" and "Rechazar", which
+// record the decision and close it. When it closes it stores an edited comment, writes and submits the notice after
+// any change, and has the list read its notices again after a change of the notice.
 //
 // Threads: main thread.
 #pragma once
@@ -60,6 +61,7 @@ class XoAvisoDetail : public ui::Screen {
     static constexpr ui::Rect kCommentTitleFrame{520, 60, 400, 50};
     static constexpr int kTagAccept = 90001;
     static constexpr int kTagReject = 90002;
+    static constexpr char16_t kCommentField[] = u"comentario";
 
     struct Button {
         std::u16string title;
@@ -73,16 +75,18 @@ class XoAvisoDetail : public ui::Screen {
     std::u16string key() const override { return notice_.notifId; }
     std::u16string title() const override { return notice_.desc.value_or(u""); }
     void viewDidDisappear() override;
+    void textChanged(std::u16string_view field, std::u16string_view text) override;
 
     static ui::Presentation presentation();
     void setDelegate(std::weak_ptr<XoAvisoDetailDelegate> d) { delegate_ = std::move(d); }
 
     const NoticeRow& notice() const { return notice_; }
     const std::shared_ptr<XoHAviso>& headerTable() const { return header_; }
-    // The comment box (read-only).
+    // The comment box, editable; what is typed is stored in the notice's "A001" line as the sheet goes.
     ui::TextFieldModel commentField() const;
     bool isModify() const { return isModify_; }
     bool avisoModificado() const { return modificado_; }
+    bool isModifyComments() const { return commentModified_; }
     const std::vector<Button>& buttons() const { return buttons_; }
 
     // Intents.
@@ -92,6 +96,7 @@ class XoAvisoDetail : public ui::Screen {
   private:
     void refreshNotice();
     void dismissSelf();
+    void crearComentario();
 
     NoticeRow notice_;
     std::shared_ptr<TaskNoticeData> data_;
@@ -99,6 +104,7 @@ class XoAvisoDetail : public ui::Screen {
     std::u16string comment_;
     bool isModify_ = false;
     bool modificado_ = false;
+    bool commentModified_ = false;
     bool closed_ = false;
     std::vector<Button> buttons_;
     std::weak_ptr<XoAvisoDetailDelegate> delegate_;

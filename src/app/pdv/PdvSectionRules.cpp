@@ -93,7 +93,7 @@ bool validEmail(std::u16string_view text) {
     if (dot == std::u16string_view::npos || dot == 0)
         return false;
     const auto ending = domain.substr(dot + 1);
-    return ending.size() >= 2 && ending.size() <= 4 && std::all_of(ending.begin(), ending.end(), isAsciiLetter);
+    return ending.size() >= 2 && std::all_of(ending.begin(), ending.end(), isAsciiLetter);
 }
 
 std::u16string shortDate(const std::optional<platform::Date>& date, const platform::TimeZone& zone) {

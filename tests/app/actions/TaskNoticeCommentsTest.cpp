@@ -7,6 +7,7 @@
 
 #include "TaskFixture.h"
 #include "app/actions/TaskNoticeRules.h"
+#include "app/actions/XoAvisoList.h"
 #include "app/actions/XoTareaList.h"
 
 namespace app::testing {
@@ -94,6 +95,66 @@ TEST_F(TaskNoticeCommentsTest, ALockedLineOfAFinishedTaskIsReportedOnTheMainThre
     EXPECT_EQ(tasks_->findTask(u"T1")->row.status, u"E0003") << "the task is closed anyway";
     waitFor([&] { return alerts_.shown().size() == 1; });
     EXPECT_EQ(alerts_.shown()[0].spec.message, u"El comentario se encuentra bloqueado por otra transacción.");
+}
+
+// The notice's comment box takes what the rep types: the sheet stores it in the "A001" line as it goes and then
+// writes and sends the notice, also a read notice that nothing else changed; a locked line is reported as for a
+// task, and the notice is sent all the same.
+TEST_F(TaskNoticeCommentsTest, TheNoticeSheetStoresTheTypedCommentAndSendsTheNotice) {
+    struct Case {
+        const char* name;
+        std::vector<TaskNoticeComment> lines;
+        std::vector<std::u16string> failing;
+        std::vector<std::u16string> ops;
+        bool alerted;
+    };
+    const Case cases[] = {
+        {"no lines: a new A001 line",
+         {},
+         {},
+         {u"NOTIF_UPSERT_COMMENTS N1 Visto con el gerente", u"submitPending N1"},
+         false},
+        {"an A001 line: updated",
+         {{7, u"A001", u"00", u"Antes", std::nullopt, std::nullopt}},
+         {},
+         {u"NOTIF_UPDATE_COMMENTS N1 7 Visto con el gerente", u"submitPending N1"},
+         false},
+        {"a locked line: reported, the notice sent",
+         {{7, u"A001", u"00", u"Antes", std::nullopt, std::nullopt}},
+         {u"NOTIF_UPDATE_COMMENTS"},
+         {u"submitPending N1"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tasks_->noticeEntries.clear();
+        tasks_->ops.clear();
+        tasks_->failing = c.failing;
+        alerts_.clear();
+        tasks_->addNotice(noticeRow(u"N1", u"E0003")).comments = c.lines;
+        auto detail = std::make_shared<XoAvisoDetail>(tasks_->noticeEntries[0].row, tasks_);
+        EXPECT_TRUE(detail->commentField().editable);
+        EXPECT_EQ(detail->commentField().id, u"comentario");
+        navigator_.present(detail, XoAvisoDetail::presentation());
+        detail->textChanged(XoAvisoDetail::kCommentField, u"Visto con el gerente");
+        EXPECT_TRUE(detail->isModifyComments());
+        detail->backAction();
+        detail->viewDidDisappear();
+        EXPECT_EQ(tasks_->ops, c.ops);
+        ASSERT_EQ(alerts_.shown().size(), c.alerted ? 1u : 0u);
+        if (c.alerted)
+            EXPECT_EQ(alerts_.shown()[0].spec.message, u"El comentario se encuentra bloqueado por otra transacción.");
+    }
+    // Only read: nothing stored, nothing sent.
+    tasks_->noticeEntries.clear();
+    tasks_->ops.clear();
+    tasks_->failing.clear();
+    tasks_->addNotice(noticeRow(u"N1", u"E0003"));
+    auto read = std::make_shared<XoAvisoDetail>(tasks_->noticeEntries[0].row, tasks_);
+    navigator_.present(read, XoAvisoDetail::presentation());
+    read->backAction();
+    read->viewDidDisappear();
+    EXPECT_TRUE(tasks_->ops.empty());
 }
 
 }  // namespace

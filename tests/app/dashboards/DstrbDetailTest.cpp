@@ -239,7 +239,7 @@ TEST_F(DstrbDetailTest, TheGeneralInformationShowsItsSectionsByData) {
     EXPECT_EQ(h.cell({3, 0}).texts, (std::vector<std::u16string>{u"Dirección nave", u"PG Fuente del Jarro"}));
 }
 
-TEST_F(DstrbDetailTest, TheEmailRuleNeedsARealDotBeforeTwoToFourLetters) {
+TEST_F(DstrbDetailTest, TheEmailRuleNeedsARealDotBeforeTwoOrMoreLetters) {
     struct Case {
         const char16_t* text;
         bool valid;
@@ -250,7 +250,8 @@ TEST_F(DstrbDetailTest, TheEmailRuleNeedsARealDotBeforeTwoToFourLetters) {
         {u"a@bcde", false},
         {u"a@bcd", false},
         {u"a@b.c", false},
-        {u"a@b.example", false},
+        {u"a@b.example", true},
+        {u"pedidos1@distribuidor.example", true},
         {u"@levante.es", false},
         {u"a b@levante.es", false},
     };

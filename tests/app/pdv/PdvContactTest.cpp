@@ -3,6 +3,7 @@
 
 #include "SectionFixture.h"
 #include "app/pdv/PVContact.h"
+#include "platform/text/Utf.h"
 
 namespace app::testing {
 namespace {
@@ -97,6 +98,54 @@ TEST_F(PdvContacts, DoneIsRefusedWithoutFirstNameOrWithABadAddress) {
     const auto created = opsNamed(u"CREATE_PDV_CONTACT_PERSON");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].size(), std::u16string(u"CREATE_PDV_CONTACT_PERSON ").size() + 10 + 1 + 10);
+}
+
+// "Hecho" over a table of addresses: those the company's own data holds (top-level labels of more than four letters)
+// and other sound ones save the contact; what is plainly no address keeps the editor open with its warning.
+TEST_F(PdvContacts, DoneTakesTheCompanysAddressesAndRefusesWhatIsNoAddress) {
+    struct Case {
+        const char16_t* address;
+        bool saved;
+    };
+    const Case cases[] = {
+        {u"rosa.prieto@hosteleria.example", true},  // the data set's points of sale
+        {u"preventa1@distribuidor.example", true},  // ... and distributors
+        {u"SDIAZ@Kolvaet.Example", true},
+        {u"ana.lopez@barsol.es", true},
+        {u"ana+pedidos@bar-sol.madrid.info", true},
+        {u"ana@bar.museo", true},
+        {u"ana@es", false},
+        {u"ana@barsolcom", false},
+        {u"ana@hosteleria.e", false},
+        {u"ana@hosteleria.", false},
+        {u"ana@hosteleria.exa1mple", false},
+        {u"ana@.example", false},
+        {u"@hosteleria.example", false},
+        {u"ana@sol@hosteleria.example", false},
+        {u"ana lopez@hosteleria.example", false},
+        {u"ana.hosteleria.example", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::u8(c.address));
+        store_->ops.clear();
+        auto l = list(std::u16string(u"ZCRPDV"));
+        l->newContactDetail();
+        auto e = editor();
+        ASSERT_TRUE(e);
+        e->textChanged(PVContactDetail::kNombre, u"Ana");
+        e->textChanged(PVContactDetail::kEmail, c.address);
+        EXPECT_EQ(e->closeModal(), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(alerts_.pending(), nullptr);
+            EXPECT_EQ(opsNamed(u"CREATE_PDV_CONTACT_PERSON").size(), 1u);
+        } else {
+            ASSERT_NE(alerts_.pending(), nullptr);
+            EXPECT_EQ(alerts_.pending()->message, u"El email no es correcto");
+            ASSERT_TRUE(alerts_.answer(0));
+            EXPECT_TRUE(store_->ops.empty());
+            e->closeModalOnly();
+        }
+    }
 }
 
 TEST_F(PdvContacts, UntouchedOrCancelledNewContactSavesNothing) {

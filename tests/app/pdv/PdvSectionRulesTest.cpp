@@ -61,8 +61,10 @@ TEST(PdvEmail, RealDotBeforeTheEnding) {
         {u"ana@sol.es", true},
         {u"ana@es", false},         // two letters after the at sign
         {u"ana@barsolcom", false},  // no dot but four characters: refused
-        {u"ana@bar.museo", false},  // five letters
-        {u"ana@.es", false},        // nothing before the dot
+        {u"ana@bar.museo", true},   // five letters
+        {u"rosa.prieto@hosteleria.example", true},
+        {u"ana@sol.e", false},  // one letter
+        {u"ana@.es", false},    // nothing before the dot
         {u"@sol.es", false},
         {u"ana@sol@x.es", false},
         {u"ana lopez@sol.es", false},

@@ -660,6 +660,18 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
             options_.log("synchronisation of" + names + ": " + std::to_string(committed.size()) + " rows uploaded:" +
                          tables);
         }
+        // A row that several replays of one upload produced (two saves of one alert, each submitted) travels once,
+        // as the last of them left it: a download holds one version of a row, and the device refuses a second one
+        // (a duplicate key), which would lose the answers to every replay of the upload.
+        {
+            std::set<std::pair<std::string, std::string>> seen;
+            std::vector<std::pair<std::string, SyncDownloadOp>> once;
+            for (auto it = produced.rbegin(); it != produced.rend(); ++it)
+                if (!model_.table(it->first) || seen.insert({it->first, keyOf(it->first, it->second.rowData())}).second)
+                    once.push_back(std::move(*it));
+            std::reverse(once.begin(), once.end());
+            produced = std::move(once);
+        }
         // What the replays produced goes with the first group asked for that carries its table (the device
         // receives only the tables of the groups it synchronises), else with the first group (every group's
         // publication carries the replay table); rows of a table no group asked for reach the device with a later

@@ -20,12 +20,14 @@
 #include "platform/ui/fake/FakeAlertPresenter.h"
 #include "platform/ui/fake/FakeNavigator.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoHandlers.h"
 #include "support/demobackend/DemoTestOptions.h"
 
 namespace app::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using kolva::ZYR_KOLVAA_ALERT_COMMENTS;
 using kolva::ZYR_KOLVAA_ALERT_RESULTS;
 using kolva::ZYR_KOLVAALERT_ACTIVE;
 
@@ -175,6 +177,46 @@ TEST_F(AlertPackageTest, AnsweringRecordsTheNamedOperations) {
     EXPECT_EQ(closed->STATUS(), u"E0003");
     EXPECT_TRUE(closed->isUpdated()) << "ALERT_CLOSE is the alert's update";
     EXPECT_TRUE(closed->CLOUSURE_DATE());
+}
+
+// The expiry alert saved twice with "Grabar" before the next synchronisation, each save submitted on its own (the
+// comment, then the result chosen): both replays of the alert travel in one upload, and the synchronisation that
+// carries them ends well, leaves nothing waiting on the device and the back end with both changes.
+TEST_F(AlertPackageTest, TwoSubmissionsOfOneAlertInOneSynchronisationBothReachTheBackEnd) {
+    const std::u16string id = u"0008000005";
+    const std::u16string text = u"Renovación acordada con el dueño";
+    const auto comments = data_->comments(id);
+    if (comments.empty())
+        data_->upsertComment(id, text);
+    else
+        data_->updateComment(id, comments.front().key, text);
+    data_->submit(id);
+    const auto alert = data_->byId(id);
+    ASSERT_TRUE(alert && alert->type);
+    const auto choices = data_->resultChoices(*alert->type);
+    ASSERT_EQ(choices.size(), 1u) << "the expiry alert's one result";
+    data_->addResult(id, choices.front());
+    data_->submit(id);
+
+    EXPECT_NO_THROW(db_->synchronize(std::u16string(u"SyncGrpAlertActive")));
+    EXPECT_FALSE(data_->alertPending(id));
+    const auto results = data_->results(id);
+    EXPECT_TRUE(std::none_of(results.begin(), results.end(), [](const AlertResult& r) { return r.pending; }))
+        << "a result still waits for its answer";
+    EXPECT_EQ(ZYR_KOLVAA_ALERT_COMMENTS::getPendingObjects()->size(), 0);
+
+    const auto served = [&](const char* entityName, const char* attribute) {
+        const demobackend::ModelEntity* entity = backend_->model().entity(entityName, "KOLVA");
+        std::vector<std::string> out;
+        for (const auto& row : backend_->rows(entity->table))
+            if (demobackend::valueText(row[static_cast<size_t>(entity->attribute("ALERT_ID")->columnNumber)]) ==
+                "0008000005")
+                out.push_back(
+                    demobackend::valueText(row[static_cast<size_t>(entity->attribute(attribute)->columnNumber)]));
+        return out;
+    };
+    EXPECT_EQ(served("A_ALERT_COMMENTS", "TEXT"), std::vector<std::string>{"Renovación acordada con el dueño"});
+    EXPECT_EQ(served("A_ALERT_RESULTS", "RESULT_CODE"), std::vector<std::string>{"R10"});
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 // What a representative types or chooses reaches the back end whole and is what the device holds after a restart:
 // each field a rep can change on a screen (a point of sale's comment, its other data and a contact's fields, its
 // segmentation chosen through the questionnaire, a competitor line's potential volume, an activity's objective and
-// result comments, a task's comment before "Realizada" and one left with "Atrás", an expiry alert's comment and
-// result saved with "Grabar", a distributor's e-mail and its comment of several lines) is typed into or chosen on
-// its screen's widgets after the first start on an empty home, sent by one synchronisation, read on the back end's
-// rows, and read again in the device's rows after the application has ended and started again. A de-duplication
-// that the back end starts takes the merged point of sale off the device, and the synchronisation after it does
-// not bring it back.
+// result comments and its next visit (its day chosen in the picker and its comment, stored by the closing), an
+// expiry alert's comment and result saved with "Grabar", a task's comment before "Realizada" and one left with
+// "Atrás", a notice's comment, a distributor's e-mail and its comment of several lines) is typed into or chosen on
+// its screen's widgets, each row, card and tab reached by a click where it is drawn, after the first start on an
+// empty home, sent by the synchronisations that follow (two: the closed visit goes with the second), read on the
+// back end's rows, and read again in the device's rows after the application has ended and started again. A
+// de-duplication that the back end starts takes the merged point of sale off the device, and the synchronisation
+// after it does not bring it back.
 #include <gtest/gtest.h>
 
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCalendarWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,8 +28,12 @@
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/MainTableViewController.h"
 #include "app/actions/XoAlertDetail.h"
+#include "app/actions/XoAvisoList.h"
+#include "app/actions/XoEncuesta.h"
 #include "app/actions/XoTareaList.h"
+#include "app/actions/qt/AlertViews.h"
 #include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/DSTRBSubscreens.h"
@@ -38,11 +48,15 @@
 #include "app/pdv/PdvSections.h"
 #include "app/pdv/XoSegmentacion.h"
 #include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/SegmentationViews.h"
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/XoActivityControl.h"
+#include "app/shell/XoMBOController.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "packages/kolva/Alerts.h"
+#include "packages/kolva/Notifications.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvHead.h"
@@ -54,10 +68,12 @@
 #include "packages/kolva/Volumes.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
+#include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoHandlers.h"
+#include "support/syncserver/SyncTestServer.h"
 
 namespace app {
 // A namespace of its own: the screens' end-to-end tests share one program.
@@ -75,6 +91,7 @@ constexpr char16_t kVisitTask[] = u"0009000003";
 constexpr char16_t kSur[] = u"0000200002";          // comment lines "00", "01" and "02" in the data set
 constexpr char16_t kExpiryAlert[] = u"0008000005";  // "Caducidad del acuerdo especial" of Bar Sol, saved with "Grabar"
 constexpr char16_t kMaria[] = u"0008000000";        // Bar Sol's contact "María Fernández Gómez"
+constexpr char16_t kNotice[] = u"0009500001";       // "Nueva tarifa de barril desde el lunes", already read
 
 // The texts of the device's rows of one class that the filter takes.
 template <class Row, class Filter>
@@ -83,8 +100,23 @@ std::vector<std::string> deviceTexts(Filter filter) {
     const auto list = Row::findAll();
     for (int32_t i = 0; list && i < list->size(); ++i)
         if (const auto r = std::dynamic_pointer_cast<Row>(list->getObject(i)); r && !r->isDeleted() && filter(*r))
-            out.push_back(platform::u8(r->TEXT().value_or(u"")));
+            out.push_back(platform::u8(std::optional<std::u16string>(r->TEXT()).value_or(u"")));
     return out;
+}
+
+// Bar Sol's activities on the back end, but the visit closed, whose start falls on the day ("yyyy-MM-dd").
+int visitsOfSolOn(demobackend::DemoBackend& backend, const std::string& day) {
+    const demobackend::ModelEntity* entity = backend.model().entity("ACTVT_ACTIVE", "KOLVA");
+    const auto column = [&](const char* attribute) {
+        return static_cast<size_t>(entity->attribute(attribute)->columnNumber);
+    };
+    int count = 0;
+    for (const auto& row : backend.rows(entity->table))
+        if (demobackend::valueText(row[column("BP_NUMBER")]) == "0000100001" &&
+            demobackend::valueText(row[column("ACTVT_ID")]) != "0004000001" &&
+            testsupport::syncValueText(row[column("DATE_INI")]).rfind(day, 0) == 0)
+            ++count;
+    return count;
 }
 
 // A volume as the line's sheet shows it: a decimal comma, no trailing zeros.
@@ -200,6 +232,46 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
                 }
         return false;
     }
+    // A tap on the front page's tab button (0 alerts, 1 tasks, 2 notices).
+    static bool tapTabButton(KolvaetApp& app, int index) {
+        // The widgets declare no meta-object of their own: found by their C++ type.
+        for (auto* w : app.window().findChildren<QWidget*>())
+            if (auto* tabs = dynamic_cast<actionsqt::AlertTabsWidget*>(w);
+                tabs && tabs->isVisible() && index < static_cast<int>(tabs->tabButtons().size())) {
+                QTest::mouseClick(tabs->tabButtons()[static_cast<size_t>(index)], Qt::LeftButton);
+                processFor(0.6);
+                return true;
+            }
+        return false;
+    }
+    // A tap on the card of the row of cards that shows the list, where the row draws it; the row is first swiped
+    // (wheel turns) until the card is wholly in view.
+    static bool tapCard(KolvaetApp& app, const std::shared_ptr<ui::CardListSource>& list, int index) {
+        for (auto* w : app.window().findChildren<QWidget*>()) {
+            auto* row = dynamic_cast<ui::qt::CardListWidget*>(w);
+            if (!row || row->source() != list || !row->isVisible())
+                continue;
+            const auto frame = [&] { return row->layout().cardFrame(index, row->height(), row->offset()); };
+            for (int turn = 0; turn < 100 && (frame().x() < 0 || frame().x() + frame().width() > row->width());
+                 ++turn) {
+                const QPoint centre = row->rect().center();
+                const int delta = frame().x() < 0 ? 120 : -120;
+                QWheelEvent wheel(centre, row->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(row, &wheel);
+                processFor(0.05);
+            }
+            const auto f = frame();
+            if (f.x() < 0 || f.x() + f.width() > row->width())
+                return false;
+            QTest::mouseClick(
+                row, Qt::LeftButton, {},
+                QPoint(static_cast<int>(f.x() + f.width() / 2), static_cast<int>(f.y() + f.height() / 2)));
+            processFor(0.2);
+            return true;
+        }
+        return false;
+    }
     // The expiry alert's sheet from its card on the front page's alert tab; `edit` works on it, then "Grabar".
     void editExpiryAlert(KolvaetApp& app, const std::function<void(XoAlertDetail&, QWidget*)>& edit) {
         std::shared_ptr<AlertFrontPageTabs> tabs;
@@ -209,14 +281,13 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
                 return tabs && tabs->overview() && tabs->overview()->numberOfSections() > 0;
             },
             120));
-        tabs->tapTab(0);
-        processFor(0.6);
+        ASSERT_TRUE(tapTabButton(app, 0)) << "no alert tab";
         bool opened = false;
         for (int section = 0; section < tabs->overview()->numberOfSections() && !opened; ++section) {
             const auto cards = tabs->overview()->cardList(section);
             for (size_t i = 0; cards && i < cards->list().size() && !opened; ++i)
                 if (cards->list()[i].alertId == kExpiryAlert) {
-                    cards->tapCard(static_cast<int>(i));
+                    ASSERT_TRUE(tapCard(app, cards, static_cast<int>(i))) << "the alert's card is not on screen";
                     opened = true;
                 }
         }
@@ -246,7 +317,8 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
             if (contacts->contactos()[i].cpNumber == cpNumber)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0) << "the contact is not listed";
-        contacts->tapRow({PVContact::kContactSection, row});
+        ASSERT_TRUE(tapTableRow(viewOf(app, contacts), contacts, {PVContact::kContactSection, row}))
+            << "the contact's row is not on screen";
         auto editor = presented<PVContactDetail>(app);
         ASSERT_TRUE(editor);
         EXPECT_TRUE(typeInto(viewOf(app, editor), field, text)) << "no field " << platform::u8(field);
@@ -271,8 +343,7 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
                 return tabs && tabs->buttons().size() == 3;
             },
             120));
-        tabs->tapTab(1);
-        processFor(0.6);
+        ASSERT_TRUE(tapTabButton(app, 1)) << "no task tab";
         auto list = tabs->taskList();
         ASSERT_TRUE(list);
         int row = -1;
@@ -280,7 +351,7 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
             if (list->tareas()[i].taskId == taskId)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0) << "the task is not listed";
-        list->tapRow({0, row});
+        ASSERT_TRUE(tapTableRow(&app.window(), list, {0, row})) << "the task's row is not on screen";
         auto sheet = presented<XoTareaDetail>(app);
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(typeInto(viewOf(app, sheet), XoTareaDetail::kCommentField, text));
@@ -292,6 +363,136 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
             },
             10))
             << "the sheet stays";
+    }
+    // A tap on the row that shows the text, in whichever of the view's tables draws it.
+    static bool tapRowShowing(QWidget* view, const std::u16string& text) {
+        for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>{}) {
+            auto* t = dynamic_cast<ui::qt::TableWidget*>(w);
+            const ui::TableSource* source = t && t->isVisible() && t->screen() ? t->screen()->tableSource() : nullptr;
+            for (int section = 0; source && section < source->numberOfSections(); ++section)
+                for (int row = 0; row < source->numberOfRows(section); ++row) {
+                    const auto texts = source->cell({section, row}).texts;
+                    if (std::find(texts.begin(), texts.end(), text) != texts.end())
+                        return tapTableRow(view, t->screen(), {section, row});
+                }
+        }
+        return false;
+    }
+    // Bar Sol's visit opened from the menu: its detail on the detail pane, its menu on the master pane.
+    static std::pair<std::shared_ptr<XoActivityDetail>, std::shared_ptr<XoActivityRoot>> openSolVisit(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
+        auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
+        EXPECT_TRUE(menu);
+        if (!menu)
+            return {};
+        menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, kSolVisit, u"E0002"});
+        std::shared_ptr<XoActivityDetail> detail;
+        std::shared_ptr<XoActivityRoot> root;
+        EXPECT_TRUE(processUntil(
+            [&] {
+                detail = std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
+                root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
+                return detail && root && root->buttonTitle(0).has_value();
+            },
+            10));
+        processFor(0.4);
+        return {detail, root};
+    }
+    // The visit closed with a next visit: a result chosen in the results form ("Pedido realizado"), the next
+    // visit's day moved a week on in the picker that its row opens, its comment typed, then "Finalizar".
+    void closeVisitWithNextVisit(KolvaetApp& app, const std::u16string& comment) {
+        auto& navigator = app.window().navigator();
+        const auto opened = openSolVisit(app);
+        const auto detail = opened.first;
+        const auto root = opened.second;
+        ASSERT_TRUE(detail && root);
+        ASSERT_TRUE(tap(viewOf(app, detail), QString::fromStdU16String(detail_texts::kSelectResults)))
+            << "no button to choose results";
+        auto form = presented<XoActivityForm>(app);
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(tapRowShowing(viewOf(app, form), u"Pedido realizado")) << "no such result";
+        ASSERT_TRUE(tap(viewOf(app, form), QString::fromStdU16String(form_texts::kAccept)));
+        ASSERT_TRUE(processUntil(
+            [&] {
+                const auto& rs = detail->resultados();
+                return std::any_of(rs.begin(), rs.end(), [](const DetailResult& r) { return r.code == u"R01"; });
+            },
+            30))
+            << "the result was not taken";
+        processFor(0.3);
+
+        ASSERT_TRUE(tapTableRow(viewOf(app, detail), detail, {3, 0})) << "no row of the next visit's day";
+        ASSERT_TRUE(processUntil([&] { return detail->pickerShown() && detail->picker(); }));
+        processFor(0.3);
+        pdvqt::XoPickerViewWidget* picker = nullptr;
+        for (auto* w : app.window().findChildren<QWidget*>())
+            if (auto* p = dynamic_cast<pdvqt::XoPickerViewWidget*>(w); p && p->isVisible())
+                picker = p;
+        ASSERT_TRUE(picker) << "no picker";
+        auto* days = picker->calendar()->findChild<QAbstractItemView*>();
+        ASSERT_TRUE(days);
+        days->setFocus();
+        QTest::keyClick(days, Qt::Key_Down);  // a week later
+        processFor(0.2);
+        for (auto* w : app.window().findChildren<QWidget*>())
+            if (w->objectName() == QStringLiteral("popoverLayer") && w->isVisible()) {
+                QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+                break;
+            }
+        processFor(0.4);
+        ASSERT_TRUE(typeInto(viewOf(app, detail), detail_field_ids::kNextComment, comment))
+            << "no comment field of the next visit";
+        ASSERT_TRUE(tap(viewOf(app, root), QString::fromStdU16String(u"Finalizar"))) << "no \"Finalizar\"";
+        // The survey of the zone comes first; its own "Finalizar" goes on to the closing.
+        std::shared_ptr<XoEncuesta> survey;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                for (const auto& m : navigator.modals())
+                    if (auto s = std::dynamic_pointer_cast<XoEncuesta>(m); s && !s->respuestas().empty())
+                        survey = s;
+                return survey || XoActivityControl::estaPendienteCerrar(kSolVisit);
+            },
+            60))
+            << "neither the survey nor the closing came";
+        if (survey) {
+            processFor(0.5);
+            ASSERT_TRUE(tap(viewOf(app, survey), QString::fromStdU16String(survey_texts::kFinish)))
+                << "no \"Finalizar\" on the survey";
+        }
+        ASSERT_TRUE(processUntil([] { return XoActivityControl::estaPendienteCerrar(kSolVisit); }, 60))
+            << "the closing did not run";
+        processFor(0.5);
+    }
+    // The notice's sheet from its row of the front page's "Avisos" tab, its comment typed, then "Atrás".
+    void typeNoticeComment(KolvaetApp& app, const std::u16string& notifId, const std::u16string& text) {
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                tabs = tabsOf(app);
+                return tabs && tabs->buttons().size() == 3;
+            },
+            120));
+        ASSERT_TRUE(tapTabButton(app, 2)) << "no notice tab";
+        auto list = tabs->noticeList();
+        ASSERT_TRUE(list);
+        int row = -1;
+        for (size_t i = 0; i < list->avisos().size(); ++i)
+            if (list->avisos()[i].notifId == notifId)
+                row = static_cast<int>(i);
+        ASSERT_GE(row, 0) << "the notice is not listed";
+        ASSERT_TRUE(tapTableRow(&app.window(), list, {0, row})) << "the notice's row is not on screen";
+        auto sheet = presented<XoAvisoDetail>(app);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(typeInto(viewOf(app, sheet), XoAvisoDetail::kCommentField, text)) << "no comment field";
+        EXPECT_TRUE(tap(viewOf(app, sheet), QStringLiteral("Atrás"))) << "no \"Atrás\" button";
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = app.window().navigator().modals();
+                return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+            },
+            10))
+            << "the sheet stays";
+        processFor(0.3);
     }
 };
 
@@ -403,15 +604,15 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
             }};
     };
     const std::vector<TypedField> fields = {
-        // The e-mail first: "Hecho" refuses the data set's addresses ("...@hosteleria.example").
-        contact("a contact's e-mail", u"mj.fernandez@barelsol.es", PVContactDetail::kEmail, "EMAIL",
-                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.EMAIL(); }),
+        // Until the e-mail is typed, each "Hecho" takes the data set's address ("...@hosteleria.example").
         contact("a contact's first name", u"María José", PVContactDetail::kNombre, "NAME_FIRST",
                 [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_FIRST(); }),
         contact("a contact's last name", u"Fernández-Gómez Ibáñez", PVContactDetail::kApellido, "NAME_LAST",
                 [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_LAST(); }),
         contact("a contact's position", u"Encargada de compras", PVContactDetail::kCargo, "CP_POSITION",
                 [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.CP_POSITION(); }),
+        contact("a contact's e-mail", u"mj.fernandez@barelsol.es", PVContactDetail::kEmail, "EMAIL",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.EMAIL(); }),
         contact("a contact's telephone", u"976 123 456", PVContactDetail::kTelefono, "TEL_NUMBER",
                 [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.TEL_NUMBER(); }),
         contact("a contact's mobile", u"+34 699 887 766", PVContactDetail::kMovil, "MOB_NUMBER",
@@ -439,6 +640,41 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
              const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(kSur);
              return r ? std::vector<std::string>{platform::u8(r->EMAIL().value_or(u""))} : std::vector<std::string>{};
          }},
+        {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
+                 EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
+             });
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "A_ALERT_COMMENTS", {{"ALERT_ID", "0008000005"}}, "TEXT");
+         },
+         [] {
+             return deviceTexts<kolva::ZYR_KOLVAA_ALERT_COMMENTS>(
+                 [](kolva::ZYR_KOLVAA_ALERT_COMMENTS& c) { return c.ALERT_ID() == kExpiryAlert; });
+         }},
+        // The answer is the result chosen: the alert type's one result, "Acuerdo renovado" (R10).
+        {"an alert's answer", u"R10",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) {
+             t.editExpiryAlert(app, [&](XoAlertDetail& detail, QWidget* view) {
+                 ASSERT_TRUE(tap(view, QStringLiteral("Añadir Plan de Acción"))) << "no button to add a result";
+                 ASSERT_TRUE(processUntil([&] { return detail.pickerShown() && detail.picker(); }));
+                 processFor(0.3);
+                 EXPECT_TRUE(tapTableRow(view, detail.picker(), {0, 0})) << "no result to choose";
+             });
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "A_ALERT_RESULTS", {{"ALERT_ID", "0008000005"}}, "RESULT_CODE");
+         },
+         [] {
+             std::vector<std::string> out;
+             const auto list = kolva::ZYR_KOLVAA_ALERT_RESULTS::findAll();
+             for (int32_t i = 0; list && i < list->size(); ++i)
+                 if (const auto r = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ALERT_RESULTS>(list->getObject(i));
+                     r && !r->isDeleted() && r->ALERT_ID() == kExpiryAlert)
+                     out.push_back(platform::u8(r->RESULT_CODE()));
+             return out;
+         }},
         {"a task's comment before \"Realizada\"", u"Hecho con el encargado del turno de tarde",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.typeTaskComment(app, kSolTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
@@ -455,6 +691,17 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
              });
          },
          taskCommentServed("0009000003"), taskCommentStored(kVisitTask)},
+        {"a notice's comment", u"Leído; aplico la tarifa nueva desde el lunes",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.typeNoticeComment(app, kNotice, text);
+         },
+         [](demobackend::DemoBackend& backend) {
+             return servedTexts(backend, "NOTIF_COMMENTS", {{"NOTIF_ID", "0009500001"}}, "TEXT");
+         },
+         [] {
+             return deviceTexts<kolva::ZYR_KOLVANOTIF_COMMENTS>(
+                 [](kolva::ZYR_KOLVANOTIF_COMMENTS& c) { return c.NOTIF_ID() == kNotice; });
+         }},
         {"the point of sale's comment", u"Terraza abierta todo el año; cierra los lunes.",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.typeOnPushed(app, std::make_shared<PVComment>(kSol), PVComment::kTextField, text);
@@ -488,6 +735,11 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          servedActivityComment("ZP01"), storedActivityComment(u"ZP01")},
         {"the activity's result comment", u"Pedido de dos barriles de 30 L", activityComment(u"520"),
          servedActivityComment("ZP02"), storedActivityComment(u"ZP02")},
+        {"the activity's next visit", u"Volver con la carta de verano",
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+             t.closeVisitWithNextVisit(app, text);
+         },
+         servedActivityComment("ZP03"), storedActivityComment(u"ZP03")},
         {"a competitor line's potential volume", u"1234,5",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.typeCompetitorVolume(app, u"CMP-F-A-BA30", u"CMP-M-LA-A", text);
@@ -542,41 +794,6 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
              const auto row = kolva::ZYR_KOLVASEGMENTATION::findByPrimaryKey(kSol);
              return row ? std::vector<std::string>{platform::u8(row->ZGC_TIPOESTAB())} : std::vector<std::string>{};
          }},
-        {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
-         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-             t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
-                 EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
-             });
-         },
-         [](demobackend::DemoBackend& backend) {
-             return servedTexts(backend, "A_ALERT_COMMENTS", {{"ALERT_ID", "0008000005"}}, "TEXT");
-         },
-         [] {
-             return deviceTexts<kolva::ZYR_KOLVAA_ALERT_COMMENTS>(
-                 [](kolva::ZYR_KOLVAA_ALERT_COMMENTS& c) { return c.ALERT_ID() == kExpiryAlert; });
-         }},
-        // The answer is the result chosen: the alert type's one result, "Acuerdo renovado" (R10).
-        {"an alert's answer", u"R10",
-         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) {
-             t.editExpiryAlert(app, [&](XoAlertDetail& detail, QWidget* view) {
-                 ASSERT_TRUE(tap(view, QStringLiteral("Añadir Plan de Acción"))) << "no button to add a result";
-                 ASSERT_TRUE(processUntil([&] { return detail.pickerShown() && detail.picker(); }));
-                 processFor(0.3);
-                 EXPECT_TRUE(tapTableRow(view, detail.picker(), {0, 0})) << "no result to choose";
-             });
-         },
-         [](demobackend::DemoBackend& backend) {
-             return servedTexts(backend, "A_ALERT_RESULTS", {{"ALERT_ID", "0008000005"}}, "RESULT_CODE");
-         },
-         [] {
-             std::vector<std::string> out;
-             const auto list = kolva::ZYR_KOLVAA_ALERT_RESULTS::findAll();
-             for (int32_t i = 0; list && i < list->size(); ++i)
-                 if (const auto r = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ALERT_RESULTS>(list->getObject(i));
-                     r && !r->isDeleted() && r->ALERT_ID() == kExpiryAlert)
-                     out.push_back(platform::u8(r->RESULT_CODE()));
-             return out;
-         }},
     };
 
     auto backend = startBackend(kDay);
@@ -592,11 +809,17 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
             picture(app, (std::string("typed-") + std::to_string(&f - fields.data()) + ".png").c_str());
         }
         synchronize(app);
+        // The closed visit waits for its results' answers, which the first brings; the closing goes with the next.
+        synchronize(app);
         for (const TypedField& f : fields)
             EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(f.text)})
                 << f.name << ": the back end's rows";
+        // The next visit's day, a week after the test's day in the picker: the visit that the closing made for it.
+        EXPECT_EQ(visitsOfSolOn(*backend, "2027-01-05"), 1) << "the next visit on the back end";
         EXPECT_TRUE(kolva::ZYR_KOLVATASK_COMMENTS::getPendingObjects()->size() == 0)
             << "a task's comment is still waiting on the device";
+        // Every change had its answer: a synchronisation that failed on the way leaves some waiting.
+        EXPECT_FALSE(XoMBOController::KZ01hasPendingOperations()) << "a change is still waiting on the device";
         ui::AppLifecycle::prepareToTerminate();
     }
     resetHome();
