@@ -1453,7 +1453,7 @@ void SyncTestServer::checkPlan(const std::vector<SyncTableSchema>& schema, const
                 continue;  // never sent
             const std::vector<int> order = storageOrder(*table);
             for (const SyncDownloadOp& op : ops) {
-                if (op.kind != SyncDownloadOp::upsert && op.kind != SyncDownloadOp::remove)
+                if ((op.kind != SyncDownloadOp::upsert && op.kind != SyncDownloadOp::remove) || op.stream)
                     continue;
                 checkColumns(*table, order, op.kind == SyncDownloadOp::upsert ? order.size() : table->key.size(),
                              op.rowData());
@@ -2261,6 +2261,14 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                         if (!layout)
                                             layout.emplace(*schema);
                                         for (const SyncDownloadOp& op : it->second) {
+                                            if (op.stream) {
+                                                op.stream([&](const SyncRow& row) {
+                                                    data.push_back(static_cast<char>(SyncDownloadOp::upsert));
+                                                    appendImage(data, *schema, *layout, row, schema->columns.size());
+                                                    appendLongs(data, *layout, row);
+                                                });
+                                                continue;
+                                            }
                                             data.push_back(static_cast<char>(op.kind));
                                             if (op.kind == SyncDownloadOp::upsert) {
                                                 appendImage(data, *schema, *layout, op.rowData(),
