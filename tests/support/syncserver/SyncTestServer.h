@@ -326,7 +326,10 @@ class SyncTestServer {
     int faultedSessions_ = 0;
     std::string user_, version_, password_;
     std::vector<std::string> authParms_;
-    std::shared_ptr<const std::string> lastDownload_;  // payload of the last download record, for resumption
+    // The last download record, for resumption: what makes its payload again (it is written as it is made,
+    // never held whole).
+    struct KeptDownload;
+    std::shared_ptr<const KeptDownload> lastDownload_;
     size_t lastFragmentPayload_ = 0;
     std::vector<std::pair<uint32_t, uint16_t>> resumes_;
     std::vector<std::pair<std::string, std::string>> notificationQueries_;
