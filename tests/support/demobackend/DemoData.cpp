@@ -879,9 +879,13 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
                     g.copied = std::move(copied);
                     g.listLength = values.size();
                 }
+                // As the loader numbers a row that names no surrogate key of its own.
+                static constexpr const char* kParts[] = {"each", "fixed", "random"};
                 g.numbered = std::find(g.entity->keys.begin(), g.entity->keys.end(), "surrogateKey") !=
                                  g.entity->keys.end() &&
-                             !spec.value("fixed", json::object()).contains("surrogateKey");
+                             std::none_of(std::begin(kParts), std::end(kParts), [&](const char* part) {
+                                 return spec.value(part, json::object()).contains("surrogateKey");
+                             });
                 generators.push_back(std::move(g));
             }
             // One copy's figures at a time: its rows drawn where the whole generation draws them, derived among

@@ -370,6 +370,26 @@ TEST_F(ScaledDataSet, ACopysRowsAreWhatAGenerationOfEveryCopyAtOnceMade) {
     }
 }
 
+// The back end sends a table of the data set as it is kept, without looking for rows of one key (a row sent twice
+// would be inserted twice on the device): no two rows of a table of the scaled set share a key.
+TEST_F(ScaledDataSet, NoTwoRowsOfATableShareAKey) {
+    for (const auto& [name, store] : scaledSet_->tables()) {
+        SCOPED_TRACE(name);
+        const auto* table = scaled_->model.table(name);
+        ASSERT_NE(table, nullptr);
+        std::set<std::string> keys;
+        size_t rows = 0;
+        store.forEach([&](const SyncRow& row) {
+            std::string key;
+            for (int k : table->key)
+                key += testsupport::syncValueText(row[static_cast<size_t>(k)]) + "\x1f";
+            keys.insert(key);
+            ++rows;
+        });
+        EXPECT_EQ(keys.size(), rows);
+    }
+}
+
 // A tenth of the scale in distributors: heads and their load controls, ten-digit keys apart from the data set's.
 TEST(ScaledDistributors, ATenthOfTheScaleInHeadsWithTheirLoadControls) {
     EXPECT_TRUE(demobackend::scaledDistributors(9).empty());
