@@ -932,15 +932,28 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
 
 void DemoBackend::loadState() {
     SavedState saved = readState(options_.stateFile, model_);
-    // The tables the file keeps replace the data set's (files written before the back end kept only the tables
-    // it changed keep every table).
+    // The tables the file keeps replace the data set's. Files written before the back end kept only the tables it
+    // changed keep every table: one that is the data set's as this start made it is served from there again.
     for (auto& [table, rows] : saved.tables) {
-        auto& own = state_[table];
-        own.clear();
+        std::map<std::string, std::shared_ptr<const SyncRow>> own;
         for (SyncRow& row : rows) {
             std::string key = keyOf(table, row);
             own[std::move(key)] = std::make_shared<const SyncRow>(std::move(row));
         }
+        rows.clear();
+        const auto stored = data_->tables().find(table);
+        bool same = stored == data_->tables().end() ? own.empty() : stored->second.size() == own.size();
+        if (same && stored != data_->tables().end())
+            stored->second.forEach([&](const SyncRow& row) {
+                if (same) {
+                    const auto it = own.find(keyOf(table, row));
+                    same = it != own.end() && *it->second == row;
+                }
+            });
+        if (same)
+            state_.erase(table);
+        else
+            state_[table] = std::move(own);
     }
     ranges_ = std::move(saved.ranges);
     rangeNext_ = std::move(saved.rangeProgress);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +234,36 @@ TEST_F(BackendSync, ASubmittedLoadComesBackCompletedAndSurvivesARestart) {
     EXPECT_FALSE(heads.empty());
     db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
     EXPECT_EQ(loads().size(), 9u);
+}
+
+// A state file written before the back end kept only the tables it changed holds every table: the tables that are
+// the data set's are served from it again, the one that differs as the file gives it, and the next state file keeps
+// only the tables that differ.
+TEST_F(BackendSync, AStateFileOfEveryTableKeepsOnlyTheTablesThatDiffer) {
+    auto backend = start();
+    const std::string loads = "kolva_1_0_pdv_ldctrl", heads = "kolva_1_0_pdv_head";
+    demobackend::SavedState old = demobackend::readState(folder_ / "state.json", backend->model());
+    const demobackend::KeptTestInputs inputs;
+    for (const auto& [table, rows] : inputs.data.rows())
+        old.tables.emplace_back(table, backend->rows(table));
+    auto changed = backend->rows(loads);
+    ASSERT_GT(changed.size(), 1u);
+    changed.erase(changed.begin());
+    for (auto& [table, rows] : old.tables)
+        if (table == loads)
+            rows = changed;
+    const auto served = backend->rows(heads);
+    backend.reset();
+    std::ofstream(folder_ / "state.json", std::ios::trunc) << demobackend::stateText(old);
+
+    backend = start();
+    EXPECT_EQ(backend->rows(loads), changed);
+    EXPECT_EQ(backend->rows(heads), served);
+    backend->command("alerta");
+    std::set<std::string> kept;
+    for (const auto& [table, rows] : demobackend::readState(folder_ / "state.json", backend->model()).tables)
+        kept.insert(table);
+    EXPECT_EQ(kept, (std::set<std::string>{loads, backend->model().entity("ALERT_ACTIVE", "KOLVA")->table}));
 }
 
 TEST_F(BackendSync, TheAlertCommandAddsACriticalAlertThatTheAlertsGroupBrings) {
