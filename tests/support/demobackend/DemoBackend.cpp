@@ -934,7 +934,8 @@ void DemoBackend::loadState() {
     SavedState saved = readState(options_.stateFile, model_);
     // The tables the file keeps replace the data set's. Files written before the back end kept only the tables it
     // changed keep every table: one that is the data set's as this start made it is served from there again.
-    for (auto& [table, rows] : saved.tables) {
+    for (auto& [name, rows] : saved.tables) {
+        const std::string& table = name;  // a name the lambda below can take
         std::map<std::string, std::shared_ptr<const SyncRow>> own;
         for (SyncRow& row : rows) {
             std::string key = keyOf(table, row);
