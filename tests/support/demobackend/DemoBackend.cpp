@@ -673,8 +673,8 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                             if (table == entity->table)
                                 skip.insert(key);
                         SyncDownloadOp op;
-                        op.stream = [this, data = data_, table = entity->table, skip = std::move(skip)](
-                                        const std::function<void(const SyncRow&)>& each) {
+                        op.stream = [this, data = data_, table = entity->table,
+                                     skip = std::move(skip)](const std::function<void(const SyncRow&)>& each) {
                             data->tables().at(table).forEach([&](const SyncRow& row) {
                                 if (skip.empty() || !skip.count(keyOf(table, row)))
                                     each(row);

@@ -852,9 +852,9 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
                 uint64_t firstDraw = 0;
                 int64_t firstKey = 0;
                 bool numbered = false;
-                std::string copiedList;  // empty: not copied
+                std::string copiedList;           // empty: not copied
                 std::vector<std::string> copied;  // that list's identifiers, in order
-                uint64_t listLength = 0;  // its length in the data set
+                uint64_t listLength = 0;          // its length in the data set
             };
             std::vector<Generator> generators;
             std::set<std::string> entities;
@@ -874,18 +874,19 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
                     if (copied.empty())
                         continue;
                     if (!g.copiedList.empty())
-                        throw DataError(file + ": " + where + ": only one \"each\" list may name copied points of sale");
+                        throw DataError(file + ": " + where +
+                                        ": only one \"each\" list may name copied points of sale");
                     g.copiedList = name;
                     g.copied = std::move(copied);
                     g.listLength = values.size();
                 }
                 // As the loader numbers a row that names no surrogate key of its own.
                 static constexpr const char* kParts[] = {"each", "fixed", "random"};
-                g.numbered = std::find(g.entity->keys.begin(), g.entity->keys.end(), "surrogateKey") !=
-                                 g.entity->keys.end() &&
-                             std::none_of(std::begin(kParts), std::end(kParts), [&](const char* part) {
-                                 return spec.value(part, json::object()).contains("surrogateKey");
-                             });
+                g.numbered =
+                    std::find(g.entity->keys.begin(), g.entity->keys.end(), "surrogateKey") != g.entity->keys.end() &&
+                    std::none_of(std::begin(kParts), std::end(kParts), [&](const char* part) {
+                        return spec.value(part, json::object()).contains("surrogateKey");
+                    });
                 generators.push_back(std::move(g));
             }
             // One copy's figures at a time: its rows drawn where the whole generation draws them, derived among
@@ -1006,9 +1007,9 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
             RowStore& target = set.rows_[entity.table];
             for (int copy = 0; copy < copies; ++copy)
                 for (const json& values : entry["rows"])
-                    target.add(loader.row(entity,
-                                          copy == 0 || !values.is_object() ? values : copyOfRow(values, copy, identifiers),
-                                          file, ++index));
+                    target.add(loader.row(
+                        entity, copy == 0 || !values.is_object() ? values : copyOfRow(values, copy, identifiers), file,
+                        ++index));
         }
     }
     return set;

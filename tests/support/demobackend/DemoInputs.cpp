@@ -393,9 +393,8 @@ void RowStore::forEach(const std::function<void(const SyncRow&)>& each) const {
     for (size_t b = 0; b < blocks_.size(); ++b) {
         raw.resize(sizes_[b]);
         uLongf length = static_cast<uLongf>(raw.size());
-        if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &length,
-                       reinterpret_cast<const Bytef*>(blocks_[b].data()), static_cast<uLong>(blocks_[b].size())) !=
-                Z_OK ||
+        if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &length, reinterpret_cast<const Bytef*>(blocks_[b].data()),
+                       static_cast<uLong>(blocks_[b].size())) != Z_OK ||
             length != raw.size())
             throw std::runtime_error("the demo data set's packed rows do not read");
         decode(raw);

@@ -67,7 +67,7 @@ Table tableOf(const DataSet& data, const char* entityName, const char* package =
     const auto* entity = model().entity(entityName, package);
     const auto it = entity ? data.tables().find(entity->table) : data.tables().end();
     return {entity, std::make_shared<const std::vector<SyncRow>>(it == data.tables().end() ? std::vector<SyncRow>{}
-                                                                                          : it->second.all())};
+                                                                                           : it->second.all())};
 }
 
 class ScaledDataSet : public ::testing::Test {
@@ -170,7 +170,9 @@ TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneUnplannedVisit) {
 // Each copied point of sale also gets one activation (a lead) of the demo action "A000000005", in the four lead
 // states in turn; the shipped leads stay as they are.
 TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneActivationOfTheDemoAction) {
-    const auto cmktTable = [](const DataSet& data, const char* entityName) { return tableOf(data, entityName, "CMKT"); };
+    const auto cmktTable = [](const DataSet& data, const char* entityName) {
+        return tableOf(data, entityName, "CMKT");
+    };
     const std::set<std::string> shippedKeys = tableOf(*base_, "PDV_HEAD").values("PDV_KEY");
     std::set<std::string> copiedKeys;
     for (const std::string& key : tableOf(*scaledSet_, "PDV_HEAD").values("PDV_KEY"))
@@ -316,9 +318,10 @@ TEST(ScaledBackendRows, TheBackEndsOfAProcessShareTheDataSetAndKeepTheirOwnRows)
     first->command("alerta");
     const auto added = first->rows(alerts);
     ASSERT_EQ(added.size(), before.size() + 1);
-    EXPECT_EQ(std::count_if(added.begin(), added.end(),
-                            [&](const SyncRow& row) { return std::find(before.begin(), before.end(), row) == before.end(); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(added.begin(), added.end(),
+                      [&](const SyncRow& row) { return std::find(before.begin(), before.end(), row) == before.end(); }),
+        1);
     EXPECT_EQ(second->rows(alerts), before);
 }
 
@@ -333,7 +336,8 @@ TEST_F(ScaledDataSet, ACopysRowsAreWhatAGenerationOfEveryCopyAtOnceMade) {
     };
     const std::vector<Case> cases = {
         {"kolva_1_0_pdv_head",
-         "0020100001|Bar Sol 3|Madrid|28013|03|RC|Calle del Sol 12||Bar|Recuperación Cliente|OR|Oro|0|N|0|0|||100015547|0|0||"},
+         "0020100001|Bar Sol 3|Madrid|28013|03|RC|Calle del Sol 12||Bar|Recuperación "
+         "Cliente|OR|Oro|0|N|0|0|||100015547|0|0||"},
         {"kolva_1_0_actvt_active",
          "Bar Sol 3|0024000001|ZP10|001|Visita|3|||||0020100001|ZCRPDV|E0002|||||||||JGARCIA|Calle del Sol "
          "12|28013|0|N|0|0|||100000387|0|0||"},
@@ -341,9 +345,11 @@ TEST_F(ScaledDataSet, ACopysRowsAreWhatAGenerationOfEveryCopyAtOnceMade) {
          "Bar Sol 3|0025000000|ZP10|001|Visita pendiente de planificar|3|||||0020100001|ZCRPDV|E0001|||||||||JGARCIA|"
          "Calle del Sol 12|28013|0|N|0|0|||100000551|0|0||"},
         {"kolva_1_0_alert_active",
-         "0028000001|ZT10|Z01|Caída de volumen de barril|1|||0020100001|ZCRPDV|E0001|0|||||||0|N|0|0|||2008000001|0|0||"},
+         "0028000001|ZT10|Z01|Caída de volumen de "
+         "barril|1|||0020100001|ZCRPDV|E0001|0|||||||0|N|0|0|||2008000001|0|0||"},
         {"cmkt_1_0_lead",
-         "0026000000|ZL01|Promoción Roble 3|||E0003|JGARCIA|Javier|García López|0020100001|JGARCIA|A000000005|0|N|0|0|||"
+         "0026000000|ZL01|Promoción Roble 3|||E0003|JGARCIA|Javier|García "
+         "López|0020100001|JGARCIA|A000000005|0|N|0|0|||"
          "100000133|0|0||"},
         {"kolva_1_0_pdv_vtas_sku_dw",
          "0020100008|RNO|000000000000100330|201403|Rubia Norte tercio 33 cl|Rubia "
@@ -351,7 +357,8 @@ TEST_F(ScaledDataSet, ACopysRowsAreWhatAGenerationOfEveryCopyAtOnceMade) {
         {"kolva_1_0_pdv_vtas_marca_dw",
          "0010100001|RNO|201403|Rubia Norte|250|3463.57|34.34|2921.57|1.18|0.0099|11.02|2.52|100001240"},
         {"kolva_1_0_pdv_vtas_accum_agno_sku_d_dw",
-         "0020100002|RNO|000000000000100330|201503|Rubia Norte tercio 33 cl|Rubia Norte|419|1374.20|-15.34|02|100012373"},
+         "0020100002|RNO|000000000000100330|201503|Rubia Norte tercio 33 cl|Rubia "
+         "Norte|419|1374.20|-15.34|02|100012373"},
         {"kolva_1_0_pdv_cr_voq",
          "0020100005|01|201403|Venta bruta|63338.09|82.09|100.00|64014.86|93.38|100.00|-1.06|-12.09||22.62|100012720"},
     };
