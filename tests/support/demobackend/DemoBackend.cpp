@@ -236,10 +236,7 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     const DataSet& data = *inputs.data;
     searches_ = data.searches();
     handlers_ = std::make_unique<ReplayHandlers>(model_, data.held());
-    // Pointers into the shared data set (aliasing its owner), not copies: a scaled set's rows are held once.
-    for (const auto& [table, rows] : data.rows())
-        for (const SyncRow& row : rows)
-            putRow(table, std::shared_ptr<const SyncRow>(inputs.data, &row));
+    data_ = inputs.data;  // its rows are served as they are until this back end changes their table
     if (!options_.stateFile.empty() && fs::exists(options_.stateFile))
         loadState();
 
@@ -474,19 +471,38 @@ std::vector<ReplayAnswer> DemoBackend::replays() const {
 std::vector<SyncRow> DemoBackend::rows(const std::string& table) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<SyncRow> out;
-    if (const auto it = state_.find(table); it != state_.end())
+    if (const auto it = state_.find(table); it != state_.end()) {
         for (const auto& [key, row] : it->second)
             out.push_back(*row);
+        return out;
+    }
+    // The data set's rows in the same order as a table of this back end's own: by key text, a later row of a key
+    // in place of an earlier one.
+    std::map<std::string, SyncRow> byKey;
+    forEachRow(table, [&](const SyncRow& row) { byKey[keyOf(table, row)] = row; });
+    for (auto& [key, row] : byKey)
+        out.push_back(std::move(row));
     return out;
 }
 
-std::vector<std::shared_ptr<const SyncRow>> DemoBackend::heldRows(const std::string& table) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<std::shared_ptr<const SyncRow>> out;
-    if (const auto it = state_.find(table); it != state_.end())
-        for (const auto& [key, row] : it->second)
-            out.push_back(row);
-    return out;
+void DemoBackend::forEachRow(const std::string& table, const std::function<void(const SyncRow&)>& each) const {
+    if (const auto own = state_.find(table); own != state_.end()) {
+        for (const auto& [key, row] : own->second)
+            each(*row);
+        return;
+    }
+    if (const auto stored = data_->tables().find(table); stored != data_->tables().end())
+        stored->second.forEach(each);
+}
+
+std::map<std::string, std::shared_ptr<const SyncRow>>& DemoBackend::ownRows(const std::string& table) {
+    if (const auto own = state_.find(table); own != state_.end())
+        return own->second;
+    std::map<std::string, std::shared_ptr<const SyncRow>> rows;
+    if (const auto stored = data_->tables().find(table); stored != data_->tables().end())
+        stored->second.forEach(
+            [&](const SyncRow& row) { rows[keyOf(table, row)] = std::make_shared<const SyncRow>(row); });
+    return state_[table] = std::move(rows);
 }
 
 std::string DemoBackend::keyOf(const std::string& table, const SyncRow& row) const {
@@ -498,17 +514,17 @@ std::string DemoBackend::keyOf(const std::string& table, const SyncRow& row) con
 }
 
 void DemoBackend::putRow(const std::string& table, SyncRow row) {
-    putRow(table, std::make_shared<const SyncRow>(std::move(row)));
-}
-
-void DemoBackend::putRow(const std::string& table, std::shared_ptr<const SyncRow> row) {
-    std::string key = keyOf(table, *row);
-    state_[table][std::move(key)] = std::move(row);
+    std::string key = keyOf(table, row);
+    ownRows(table)[std::move(key)] = std::make_shared<const SyncRow>(std::move(row));
 }
 
 void DemoBackend::removeRow(const std::string& table, const SyncRow& row) {
-    if (auto it = state_.find(table); it != state_.end())
-        it->second.erase(keyOf(table, row));
+    const std::string key = keyOf(table, row);
+    bool held = state_.count(table) > 0;
+    if (!held)  // a table of the data set: this back end takes it over only when the row is in it
+        forEachRow(table, [&](const SyncRow& r) { held = held || keyOf(table, r) == key; });
+    if (held)
+        ownRows(table).erase(key);
 }
 
 void DemoBackend::dropPointOfSale(const std::string& key) {
@@ -517,12 +533,13 @@ void DemoBackend::dropPointOfSale(const std::string& key) {
         const ModelAttribute* a = entity ? entity->attribute(attribute) : nullptr;
         if (!a || a->columnNumber < 0)
             continue;
-        const auto rows = state_.find(entity->table);
-        if (rows == state_.end())
+        const auto column = static_cast<size_t>(a->columnNumber);
+        bool holds = false;  // a table of the data set is taken over only when the point of sale has rows in it
+        forEachRow(entity->table, [&](const SyncRow& row) { holds = holds || valueText(row[column]) == key; });
+        if (!holds)
             continue;
-        std::erase_if(rows->second, [&](const auto& entry) {
-            return valueText((*entry.second)[static_cast<size_t>(a->columnNumber)]) == key;
-        });
+        std::erase_if(ownRows(entity->table),
+                      [&](const auto& entry) { return valueText((*entry.second)[column]) == key; });
     }
 }
 
@@ -643,10 +660,28 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     }
                     if (entity->name == kReplayEntity)
                         continue;
-                    if (const auto it = state_.find(entity->table); it != state_.end())
+                    if (const auto it = state_.find(entity->table); it != state_.end()) {
                         for (const auto& [key, row] : it->second)
                             if (!answeredRows.count({entity->table, key}))
                                 perTable[entity->table].push_back({SyncDownloadOp::upsert, {}, 0, {}, 0, row});
+                    } else if (const auto stored = data_->tables().find(entity->table);
+                               stored != data_->tables().end() && stored->second.size() > 0) {
+                        // The data set's rows, decoded as the download is written; the rows that replays
+                        // answered left out.
+                        std::set<std::string> skip;
+                        for (const auto& [table, key] : answeredRows)
+                            if (table == entity->table)
+                                skip.insert(key);
+                        SyncDownloadOp op;
+                        op.stream = [this, data = data_, table = entity->table,
+                                     skip = std::move(skip)](const std::function<void(const SyncRow&)>& each) {
+                            data->tables().at(table).forEach([&](const SyncRow& row) {
+                                if (skip.empty() || !skip.count(keyOf(table, row)))
+                                    each(row);
+                            });
+                        };
+                        perTable[entity->table].push_back(std::move(op));
+                    }
                 }
             }
         }
@@ -783,9 +818,7 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
             const auto search = searches_.find(handler);
             const ServedRows served{[this](const std::string& table) {
                                         std::vector<SyncRow> list;
-                                        if (const auto it = state_.find(table); it != state_.end())
-                                            for (const auto& [key, r] : it->second)
-                                                list.push_back(*r);
+                                        forEachRow(table, [&](const SyncRow& r) { list.push_back(r); });
                                         return list;
                                     },
                                     [this](const std::string& table, const SyncRow& r) { putRow(table, r); }};
@@ -911,10 +944,29 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
 
 void DemoBackend::loadState() {
     SavedState saved = readState(options_.stateFile, model_);
-    for (auto& [table, rows] : saved.tables) {
-        state_[table].clear();
-        for (SyncRow& row : rows)
-            putRow(table, std::move(row));
+    // The tables the file keeps replace the data set's. Files written before the back end kept only the tables it
+    // changed keep every table: one that is the data set's as this start made it is served from there again.
+    for (auto& [name, rows] : saved.tables) {
+        const std::string& table = name;  // a name the lambda below can take
+        std::map<std::string, std::shared_ptr<const SyncRow>> own;
+        for (SyncRow& row : rows) {
+            std::string key = keyOf(table, row);
+            own[std::move(key)] = std::make_shared<const SyncRow>(std::move(row));
+        }
+        rows.clear();
+        const auto stored = data_->tables().find(table);
+        bool same = stored == data_->tables().end() ? own.empty() : stored->second.size() == own.size();
+        if (same && stored != data_->tables().end())
+            stored->second.forEach([&](const SyncRow& row) {
+                if (same) {
+                    const auto it = own.find(keyOf(table, row));
+                    same = it != own.end() && *it->second == row;
+                }
+            });
+        if (same)
+            state_.erase(table);
+        else
+            state_[table] = std::move(own);
     }
     ranges_ = std::move(saved.ranges);
     rangeNext_ = std::move(saved.rangeProgress);
@@ -958,11 +1010,11 @@ bool DemoBackend::command(const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex_);
             int64_t key = kFirstAlertKey;
             if (const ModelAttribute* a = entity->attribute("surrogateKey"); a && a->columnNumber >= 0) {
-                for (const auto& [text, row] : state_[entity->table]) {
-                    const std::string value = valueText((*row)[static_cast<size_t>(a->columnNumber)]);
+                forEachRow(entity->table, [&](const SyncRow& row) {
+                    const std::string value = valueText(row[static_cast<size_t>(a->columnNumber)]);
                     if (!value.empty() && std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; }) && value.size() < 19)
                         key = std::max<int64_t>(key, std::stoll(value) + 1);
-                }
+                });
             }
             ++alerts_;
             const json values = {{"ALERT_ID", "A" + std::to_string(key)},

@@ -150,12 +150,8 @@ class DemoBackend {
     // The de-duplication service's next answer names this key (sent or not) among those to delete.
     void scriptDeduplicationKey(const std::string& key);
     std::vector<ReplayAnswer> replays() const;
-    // The current rows of a served table.
+    // The current rows of a served table, in the order of their keys' texts.
     std::vector<testsupport::SyncRow> rows(const std::string& table) const;
-    // The same rows as the back end holds them, not copied: the data set's rows (every copy of a scaled set) are
-    // held once in a process, shared by its back ends of the same inputs; a row that a replay or "alerta" put is
-    // this back end's own.
-    std::vector<std::shared_ptr<const testsupport::SyncRow>> heldRows(const std::string& table) const;
     // Runs a line of the program's standard input, or a messaging command; false: "quit". "alerta" adds a critical
     // alert (priority "1", status "E0001") on the point of sale "0000100001" to the served rows and the state file,
     // and pushes the device a notice that makes it synchronise "SyncGrpAlertActive" (an "asyncReplayCompleted"
@@ -191,8 +187,11 @@ class DemoBackend {
     void applyChildren(const ModelEntity& parent, const nlohmann::json& source, const std::string& where,
                        std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out, const std::function<void(const ModelEntity&, testsupport::SyncRow&)>& rekey = {});
     void putRow(const std::string& table, testsupport::SyncRow row);
-    void putRow(const std::string& table, std::shared_ptr<const testsupport::SyncRow> row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);
+    // The table's rows held by this back end from now on, from the data set's when it had none of its own.
+    std::map<std::string, std::shared_ptr<const testsupport::SyncRow>>& ownRows(const std::string& table);
+    // Each current row of the table: this back end's own, else the data set's.
+    void forEachRow(const std::string& table, const std::function<void(const testsupport::SyncRow&)>& each) const;
     // Removes every served row of the point of sale (its head and what its full load brings); the lock is held.
     void dropPointOfSale(const std::string& key);
     std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;
@@ -201,11 +200,13 @@ class DemoBackend {
     Model model_;
     std::filesystem::path caFile_;
     mutable std::mutex mutex_;
-    // Current rows by table, then by key text. The data set's rows are not copied: each points into the loaded
-    // data set (which it keeps alive), so that a scaled set is held once; a replay's row replaces its pointer.
-    // A download sends them by pointer too (SyncDownloadOp::held).
+    // The loaded data set, shared by the back ends of a process with the same inputs: the rows of every table that
+    // this back end has not changed (a scaled set is held once, packed).
+    std::shared_ptr<const DataSet> data_;
+    // The tables this back end changed (a replay, "alerta", a de-duplication, or its state file gave them), whole,
+    // by key text: these alone go into the state file. A download sends their rows by pointer
+    // (SyncDownloadOp::held), the data set's as a stream of its packed rows.
     std::map<std::string, std::map<std::string, std::shared_ptr<const testsupport::SyncRow>>> state_;
-    std::vector<std::string> changes_;  // kept for the state file: the tables whose rows replays changed
     std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> answered_;  // by replay
     std::vector<std::pair<std::string, testsupport::SyncDownloadOp>> asyncHeld_;
     std::vector<ReplayAnswer> replays_;

@@ -29,6 +29,8 @@ using testsupport::SyncValue;
 namespace {
 
 constexpr int64_t kFirstGeneratedKey = 100000001;
+// What a draw adds to the generators' state (splitmix64's step): draw n of a file is made from seed + n steps.
+constexpr uint64_t kDrawStep = 0x9E3779B97F4A7C15ull;
 
 bool leap(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -524,24 +526,48 @@ class Loader {
         }
     }
 
-    std::vector<json> generate(const json& spec, uint64_t& state, const std::string& file, size_t index) {
+    // The values a generator's "each" list takes in one copy, each with its position in the whole list (all the
+    // copies' values), and the whole list's length.
+    struct Chosen {
+        std::vector<std::pair<json, uint64_t>> values;
+        uint64_t whole = 0;
+    };
+
+    // The rows of a generator, each with its position among the rows of the whole generation: `chosen` narrows
+    // "each" lists to one copy's values (a list it leaves out takes all its values). The random values of the row
+    // at position p are the draws from `first` + p times the draws of a row, so that a copy draws what a generation
+    // of the whole lists would have drawn for it; `wholeRows` is set to the rows of the whole generation.
+    std::vector<std::pair<uint64_t, json>> generate(const json& spec, const std::map<std::string, Chosen>& chosen,
+                                                    uint64_t first, uint64_t& wholeRows, const std::string& file,
+                                                    size_t index) {
         const auto fail = [&](const std::string& why) {
             return DataError(file + ": generator " + std::to_string(index) + ": " + why);
         };
-        std::vector<json> rows{json::object()};
+        std::vector<std::pair<uint64_t, json>> rows{{0, json::object()}};
+        uint64_t whole = 1;
         const json each = spec.value("each", json::object());
         const json fixed = spec.value("fixed", json::object());
         const json random = spec.value("random", json::object());
         for (const auto& [name, values] : each.items()) {
             if (!values.is_array() || values.empty())
                 throw fail("\"each\" of \"" + name + "\" must be a list of values");
-            std::vector<json> next;
-            for (const json& r : rows)
-                for (const json& v : values) {
+            Chosen all;
+            const Chosen* list = &all;
+            if (const auto it = chosen.find(name); it != chosen.end()) {
+                list = &it->second;
+            } else {
+                for (const json& v : values)
+                    all.values.emplace_back(v, all.values.size());
+                all.whole = all.values.size();
+            }
+            std::vector<std::pair<uint64_t, json>> next;
+            for (const auto& [at, r] : rows)
+                for (const auto& [v, position] : list->values) {
                     json copy = r;
                     copy[name] = v;
-                    next.push_back(std::move(copy));
+                    next.emplace_back(at * list->whole + position, std::move(copy));
                 }
+            whole *= list->whole;
             rows = std::move(next);
         }
         if (spec.contains("months")) {
@@ -554,14 +580,21 @@ class Loader {
             }
             if (!from || !to || !from->month || !to->month || attribute.empty())
                 throw fail("\"months\" must be [\"month-N\", \"month+M\"] with a \"monthAttribute\"");
-            std::vector<json> next;
-            for (const json& r : rows)
+            std::vector<std::pair<uint64_t, json>> next;
+            uint64_t monthCount = 0;
+            for (SyncDate m = std::get<SyncDate>(from->value); dayNumber(m) <= dayNumber(std::get<SyncDate>(to->value));
+                 m = m.month == 12 ? SyncDate{m.year + 1, 1, 1} : SyncDate{m.year, m.month + 1, 1})
+                ++monthCount;
+            for (const auto& [at, r] : rows) {
+                uint64_t n = 0;
                 for (SyncDate m = std::get<SyncDate>(from->value); dayNumber(m) <= dayNumber(std::get<SyncDate>(to->value));
                      m = m.month == 12 ? SyncDate{m.year + 1, 1, 1} : SyncDate{m.year, m.month + 1, 1}) {
                     json copy = r;
                     copy[attribute] = dateCode(m, true);
-                    next.push_back(std::move(copy));
+                    next.emplace_back(at * monthCount + n++, std::move(copy));
                 }
+            }
+            whole *= monthCount;
             rows = std::move(next);
         }
         if (spec.contains("days")) {
@@ -573,16 +606,19 @@ class Loader {
             if ((which != "all" && which != "last") || monthAttribute.empty() || dayAttribute.empty() ||
                 spec.contains("months"))
                 throw fail("\"days\" must be \"all\" or \"last\" with a \"monthAttribute\" and a \"dayAttribute\"");
-            std::vector<json> next;
-            for (const json& r : rows)
-                for (int day = which == "all" ? 1 : today_.day; day <= today_.day; ++day) {
+            std::vector<std::pair<uint64_t, json>> next;
+            const int firstDay = which == "all" ? 1 : today_.day;
+            const auto dayCount = static_cast<uint64_t>(today_.day - firstDay + 1);
+            for (const auto& [at, r] : rows)
+                for (int day = firstDay; day <= today_.day; ++day) {
                     char code[8];
                     std::snprintf(code, sizeof code, "%02d", day);
                     json copy = r;
                     copy[monthAttribute] = dateCode(today_, true);
                     copy[dayAttribute] = std::string(code);
-                    next.push_back(std::move(copy));
+                    next.emplace_back(at * dayCount + static_cast<uint64_t>(day - firstDay), std::move(copy));
                 }
+            whole *= dayCount;
             rows = std::move(next);
         }
         // The random values' ranges, read once for all the rows.
@@ -599,9 +635,11 @@ class Loader {
             r.scale = std::pow(10.0, r.decimals);
             ranges.push_back(std::move(r));
         }
-        for (json& r : rows) {
+        wholeRows = whole;
+        for (auto& [at, r] : rows) {
             for (const auto& [name, value] : fixed.items())
                 r[name] = value;
+            uint64_t state = first + at * ranges.size() * kDrawStep;
             for (const Range& range : ranges) {
                 const double unit = static_cast<double>(next(state) >> 11) / 9007199254740992.0;
                 const double drawn = std::round((range.lo + (range.hi - range.lo) * unit) * range.scale) / range.scale;
@@ -618,7 +656,7 @@ class Loader {
   private:
     // splitmix64: small, and the same on every platform.
     static uint64_t next(uint64_t& state) {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        uint64_t z = (state += kDrawStep);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
@@ -642,6 +680,11 @@ class Loader {
     const Model& model_;
     SyncDate today_;
     int64_t nextKey_ = kFirstGeneratedKey;
+
+  public:
+    // The number the next row without a surrogate key gets.
+    int64_t nextKey() const { return nextKey_; }
+    void setNextKey(int64_t key) { nextKey_ = key; }
 };
 
 }  // namespace
@@ -727,6 +770,13 @@ SyncRow DataSet::makeRow(const Model& model, const ModelEntity& entity, const st
     return loader.row(entity, values, where, 1);
 }
 
+std::map<std::string, std::vector<SyncRow>> DataSet::rows() const {
+    std::map<std::string, std::vector<SyncRow>> out;
+    for (const auto& [table, store] : rows_)
+        out.emplace(table, store.all());
+    return out;
+}
+
 size_t DataSet::rowCount() const {
     size_t n = 0;
     for (const auto& [table, rows] : rows_)
@@ -768,9 +818,10 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
     Loader loader(model, today);
     for (auto& entry : contents) {
         const std::string& file = entry.first;
-        json& read = entry.second;
-        json content = scale > 1 ? scaledContent(file, read, scale, identifiers) : std::move(read);
-        read = nullptr;  // the copies replace it
+        json content = std::move(entry.second);
+        entry.second = nullptr;
+        // The entries the file itself holds: what is added below is the scale's own, never copied.
+        const size_t ownEntries = content.is_array() ? content.size() : 0;
         if (file == "activities.json" && !ownVisits.is_null() && content.is_array())
             content.push_back(std::move(ownVisits));
         if (file == "actions_activations.json" && content.is_array())
@@ -789,31 +840,112 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
         if (file == "figures.json") {
             if (!content.is_object())
                 throw DataError(file + ": must be {\"seed\": N, \"generators\": [...]}");
-            uint64_t state = content.value("seed", uint64_t{1});
-            size_t index = 0;
-            std::vector<std::pair<const ModelEntity*, std::vector<json>>> generated;
-            for (const json& spec : content.value("generators", json::array())) {
-                ++index;
-                const ModelEntity& entity = entityOf(spec, "generator " + std::to_string(index));
-                generated.emplace_back(&entity, loader.generate(spec, state, file, index));
-            }
-            std::map<std::string, std::vector<json*>> byEntity;
-            for (size_t g = 0; g < generated.size(); ++g)
-                for (json& values : generated[g].second)
-                    byEntity[content["generators"][g].value("entity", "")].push_back(&values);
-            Derivation derivation(std::move(byEntity),
-                                  [&](const std::string& why) { return DataError(file + ": " + why); });
+            const uint64_t seed = content.value("seed", uint64_t{1});
+            const json specs = content.value("generators", json::array());
             const json derive = content.value("derive", json::array());
             if (!derive.is_array())
                 throw DataError(file + ": \"derive\" must be a list of rules");
-            for (size_t rule = 0; rule < derive.size(); ++rule)
-                derivation.apply(derive[rule], rule + 1);
-            for (size_t g = 0; g < generated.size(); ++g) {
-                size_t row = 0;
-                for (const json& values : generated[g].second)
-                    set.rows_[generated[g].first->table].push_back(loader.row(
-                        *generated[g].first, values, file + " (generator " + std::to_string(g + 1) + ")", ++row));
+            // Each generator as the whole (scaled) generation lays it out: where its draws and its numbered rows
+            // begin, and for a copied one the list that names the copied points of sale.
+            struct Generator {
+                const ModelEntity* entity = nullptr;
+                uint64_t firstDraw = 0;
+                int64_t firstKey = 0;
+                bool numbered = false;
+                std::string copiedList;           // empty: not copied
+                std::vector<std::string> copied;  // that list's identifiers, in order
+                uint64_t listLength = 0;          // its length in the data set
+            };
+            std::vector<Generator> generators;
+            std::set<std::string> entities;
+            for (const json& spec : specs) {
+                const std::string where = "generator " + std::to_string(generators.size() + 1);
+                Generator g;
+                g.entity = &entityOf(spec, where);
+                entities.insert(spec.value("entity", ""));
+                const json each = spec.value("each", json::object());
+                for (const auto& [name, values] : each.items()) {
+                    if (!values.is_array())
+                        continue;
+                    std::vector<std::string> copied;
+                    for (const json& v : values)
+                        if (v.is_string() && identifiers.count(v.get<std::string>()))
+                            copied.push_back(v.get<std::string>());
+                    if (copied.empty())
+                        continue;
+                    if (!g.copiedList.empty())
+                        throw DataError(file + ": " + where +
+                                        ": only one \"each\" list may name copied points of sale");
+                    g.copiedList = name;
+                    g.copied = std::move(copied);
+                    g.listLength = values.size();
+                }
+                // As the loader numbers a row that names no surrogate key of its own.
+                static constexpr const char* kParts[] = {"each", "fixed", "random"};
+                g.numbered =
+                    std::find(g.entity->keys.begin(), g.entity->keys.end(), "surrogateKey") != g.entity->keys.end() &&
+                    std::none_of(std::begin(kParts), std::end(kParts), [&](const char* part) {
+                        return spec.value(part, json::object()).contains("surrogateKey");
+                    });
+                generators.push_back(std::move(g));
             }
+            // One copy's figures at a time: its rows drawn where the whole generation draws them, derived among
+            // themselves (every rule groups by the copied key) and numbered as the whole generation numbers them.
+            const int64_t firstKey = loader.nextKey();
+            int64_t keys = 0;    // the rows the whole generation numbers
+            uint64_t drawn = 0;  // the values it draws
+            for (int copy = 0; copy < scale; ++copy) {
+                std::vector<std::pair<size_t, std::vector<std::pair<uint64_t, json>>>> generated;
+                for (size_t g = 0; g < generators.size(); ++g) {
+                    Generator& gen = generators[g];
+                    if (copy > 0 && gen.copiedList.empty())
+                        continue;
+                    std::map<std::string, Loader::Chosen> chosen;
+                    if (!gen.copiedList.empty()) {
+                        Loader::Chosen& list = chosen[gen.copiedList];
+                        list.whole = gen.listLength + static_cast<uint64_t>(scale - 1) * gen.copied.size();
+                        if (copy == 0) {
+                            for (const json& v : specs[g]["each"][gen.copiedList])
+                                list.values.emplace_back(v, list.values.size());
+                        } else {
+                            const uint64_t at = gen.listLength + static_cast<uint64_t>(copy - 1) * gen.copied.size();
+                            for (size_t i = 0; i < gen.copied.size(); ++i)
+                                list.values.emplace_back(renumbered(gen.copied[i], copy), at + i);
+                        }
+                    }
+                    if (copy == 0) {
+                        gen.firstDraw = drawn;
+                        gen.firstKey = firstKey + keys;
+                    }
+                    uint64_t whole = 0;
+                    auto rows = loader.generate(specs[g], chosen, seed + gen.firstDraw * kDrawStep, whole, file, g + 1);
+                    if (copy == 0) {
+                        drawn += whole * specs[g].value("random", json::object()).size();
+                        if (gen.numbered)
+                            keys += static_cast<int64_t>(whole);
+                    }
+                    generated.emplace_back(g, std::move(rows));
+                }
+                std::map<std::string, std::vector<json*>> byEntity;
+                for (const std::string& name : entities)
+                    byEntity[name];
+                for (auto& [g, rows] : generated)
+                    for (auto& [at, values] : rows)
+                        byEntity[specs[g].value("entity", "")].push_back(&values);
+                Derivation derivation(std::move(byEntity),
+                                      [&](const std::string& why) { return DataError(file + ": " + why); });
+                for (size_t rule = 0; rule < derive.size(); ++rule)
+                    derivation.apply(derive[rule], rule + 1);
+                for (const auto& [g, rows] : generated) {
+                    const Generator& gen = generators[g];
+                    for (const auto& [at, values] : rows) {
+                        loader.setNextKey(gen.firstKey + (gen.numbered ? static_cast<int64_t>(at) : 0));
+                        set.rows_[gen.entity->table].add(loader.row(
+                            *gen.entity, values, file + " (generator " + std::to_string(g + 1) + ")", at + 1));
+                    }
+                }
+            }
+            loader.setNextKey(firstKey + keys);
             continue;
         }
         if (file == "searches.json") {
@@ -863,10 +995,21 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
             const auto held = entry.find("held");
             if (held != entry.end() && !held->is_boolean())
                 throw DataError(file + ": entry " + std::to_string(entryIndex) + ": \"held\" must be true or false");
-            auto& target = held != entry.end() && held->get<bool>() ? set.held_ : set.rows_;
             size_t index = 0;
-            for (const json& values : entry["rows"])
-                target[entity.table].push_back(loader.row(entity, values, file, ++index));
+            if (held != entry.end() && held->get<bool>()) {
+                for (const json& values : entry["rows"])
+                    set.held_[entity.table].push_back(loader.row(entity, values, file, ++index));
+                continue;
+            }
+            // The data set's rows, then each copy's (made one row at a time) where the entry is copied.
+            const int copies =
+                scale > 1 && entryIndex <= ownEntries && isCopiedEntry(file, entry, identifiers) ? scale : 1;
+            RowStore& target = set.rows_[entity.table];
+            for (int copy = 0; copy < copies; ++copy)
+                for (const json& values : entry["rows"])
+                    target.add(loader.row(
+                        entity, copy == 0 || !values.is_object() ? values : copyOfRow(values, copy, identifiers), file,
+                        ++index));
         }
     }
     return set;

@@ -39,10 +39,16 @@
 // that bring them (the on-demand download of a point of sale, the head-extension search) send them (DemoHandlers.h).
 // They are numbered with the served rows, so that no two rows of a table share a key.
 //
+// Scaled copies: the copies of a point of sale's rows are made one row at a time, as the files are read, and kept
+// packed (RowStore); a generator's copies (figures.json) are drawn and derived one copy at a time, each copy's draws
+// where a generation of the whole list would have made them, so the derive rules must group by the copied key.
+//
 // Errors: DataError, whose text names the file, the row (1-based) and the field.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -85,6 +91,26 @@ struct SearchAnswers {
     std::map<std::string, std::vector<testsupport::SyncRow>> rows;
 };
 
+// The rows of one table, packed: each row's values encoded one after the other and compressed in blocks, so that a
+// scaled set's millions of rows take a fraction of their size as rows; a row is decoded when it is read.
+class RowStore {
+  public:
+    void add(const testsupport::SyncRow& row);
+    size_t size() const { return rows_; }
+    // Each row in the order added.
+    void forEach(const std::function<void(const testsupport::SyncRow&)>& each) const;
+    std::vector<testsupport::SyncRow> all() const;
+    bool operator==(const RowStore& other) const { return all() == other.all(); }
+
+  private:
+    friend struct InputsCodec;  // DemoInputs.h
+    void seal();
+    std::vector<std::string> blocks_;  // compressed
+    std::vector<size_t> sizes_;        // each block's length before it was compressed
+    std::string open_;                 // the block being filled, not compressed yet
+    size_t rows_ = 0;
+};
+
 class DataSet {
   public:
     // Reads every *.json of `dir` in name order; a scale above 1 adds that many times the points of sale with
@@ -95,8 +121,10 @@ class DataSet {
     static testsupport::SyncRow makeRow(const Model& model, const ModelEntity& entity, const std::string& jsonObject,
                                         const testsupport::SyncDate& today, const std::string& where);
 
-    // Rows by table name, in file order.
-    const std::map<std::string, std::vector<testsupport::SyncRow>>& rows() const { return rows_; }
+    // Rows by table name, in file order (a figure table's copy by copy), decoded: for tests of small sets.
+    std::map<std::string, std::vector<testsupport::SyncRow>> rows() const;
+    // The same rows as they are kept.
+    const std::map<std::string, RowStore>& tables() const { return rows_; }
     size_t rowCount() const;
     // Rows kept for the operations that bring them, by table, in file order.
     const std::map<std::string, std::vector<testsupport::SyncRow>>& held() const { return held_; }
@@ -105,7 +133,7 @@ class DataSet {
 
   private:
     friend struct InputsCodec;  // DemoInputs.h
-    std::map<std::string, std::vector<testsupport::SyncRow>> rows_;
+    std::map<std::string, RowStore> rows_;
     std::map<std::string, std::vector<testsupport::SyncRow>> held_;
     std::map<std::string, SearchAnswers> searches_;
 };

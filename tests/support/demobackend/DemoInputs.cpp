@@ -11,11 +11,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "support/httpserver/TempDir.h"
+
+#include <zlib.h>
 
 namespace demobackend {
 
@@ -33,7 +37,7 @@ using testsupport::SyncValue;
 namespace {
 
 // The first line of a kept file; a change of the layout below changes it.
-constexpr std::string_view kInputsMagic = "kolvaet demo inputs 1\n";
+constexpr std::string_view kInputsMagic = "kolvaet demo inputs 2\n";
 
 // Numbers as base-128 digits, low first (signed ones zig-zagged), texts as their length and bytes, doubles as the
 // bytes of their bit pattern.
@@ -344,7 +348,66 @@ fs::path startKeyFile(const fs::path& cache, int start, const char* whose) {
     return cache / ("start-" + std::to_string(start) + "-" + whose + ".key");
 }
 
+// A block's rows: about this many bytes of encoded values before it is compressed.
+constexpr size_t kStoreBlock = 64 * 1024;
+
 }  // namespace
+
+void RowStore::add(const SyncRow& row) {
+    InputsWriter w(open_);
+    w.count(row.size());
+    for (const SyncValue& v : row)
+        w.value(v);
+    ++rows_;
+    if (open_.size() >= kStoreBlock)
+        seal();
+}
+
+void RowStore::seal() {
+    uLongf length = compressBound(static_cast<uLong>(open_.size()));
+    std::string packed(length, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(open_.data()),
+                  static_cast<uLong>(open_.size()), 1) != Z_OK)
+        throw std::runtime_error("the demo data set's rows cannot be packed");
+    packed.resize(length);
+    packed.shrink_to_fit();
+    blocks_.push_back(std::move(packed));
+    sizes_.push_back(open_.size());
+    open_.clear();
+}
+
+void RowStore::forEach(const std::function<void(const SyncRow&)>& each) const {
+    SyncRow row;
+    const auto decode = [&](std::string_view bytes) {
+        InputsReader r(bytes);
+        while (!r.atEnd() && r.ok()) {
+            row.resize(r.elements());
+            for (SyncValue& v : row)
+                v = r.value();
+            if (!r.ok())
+                throw std::runtime_error("the demo data set's packed rows do not read");
+            each(row);
+        }
+    };
+    std::string raw;
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        raw.resize(sizes_[b]);
+        uLongf length = static_cast<uLongf>(raw.size());
+        if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &length, reinterpret_cast<const Bytef*>(blocks_[b].data()),
+                       static_cast<uLong>(blocks_[b].size())) != Z_OK ||
+            length != raw.size())
+            throw std::runtime_error("the demo data set's packed rows do not read");
+        decode(raw);
+    }
+    decode(open_);
+}
+
+std::vector<SyncRow> RowStore::all() const {
+    std::vector<SyncRow> out;
+    out.reserve(rows_);
+    forEach([&](const SyncRow& row) { out.push_back(row); });
+    return out;
+}
 
 // The members of the model and the data set, in the order written.
 struct InputsCodec {
@@ -395,7 +458,17 @@ struct InputsCodec {
                     w.integer(k);
             }
         }
-        w.rowsByName(data.rows_);
+        // The packed rows as they are kept.
+        w.count(data.rows_.size());
+        for (const auto& [name, store] : data.rows_) {
+            w.text(name);
+            w.count(store.rows_);
+            w.texts(store.blocks_);
+            w.count(store.sizes_.size());
+            for (size_t size : store.sizes_)
+                w.count(size);
+            w.text(store.open_);
+        }
         w.rowsByName(data.held_);
         w.count(data.searches_.size());
         for (const auto& [operation, answers] : data.searches_) {
@@ -457,7 +530,18 @@ struct InputsCodec {
         }
         for (size_t i = 0; i < model.tables_.size(); ++i)
             model.tableIndex_.emplace(model.tables_[i].name, i);
-        data.rows_ = r.rowsByName();
+        for (size_t n = r.elements(); n > 0 && r.ok(); --n) {
+            std::string name = r.text();
+            RowStore& store = data.rows_[std::move(name)];
+            store.rows_ = static_cast<size_t>(r.count());
+            store.blocks_ = r.texts();
+            store.sizes_.resize(r.elements());
+            for (size_t& size : store.sizes_)
+                size = static_cast<size_t>(r.count());
+            store.open_ = r.text();
+            if (store.sizes_.size() != store.blocks_.size())
+                return false;
+        }
         data.held_ = r.rowsByName();
         for (size_t n = r.elements(); n > 0 && r.ok(); --n) {
             std::string operation = r.text();

@@ -34,11 +34,6 @@ bool isIdentifierText(const std::string& text) {
            std::stoll(text) < kIdentifierStride;
 }
 
-std::string renumbered(const std::string& text, int copy) {
-    std::string digits = std::to_string(copy * kIdentifierStride + std::stoll(text));
-    return std::string(10 - digits.size(), '0') + digits;
-}
-
 bool isSurrogateAttribute(const std::string& name) {
     return name == "surrogateKey" || (name.size() > 2 && name.compare(name.size() - 2, 2, "FK") == 0);
 }
@@ -48,6 +43,13 @@ bool holdsIdentifier(const json& row, const std::set<std::string>& identifiers) 
         if (value.is_string() && identifiers.count(value.get<std::string>()))
             return true;
     return false;
+}
+
+}  // namespace
+
+std::string renumbered(const std::string& text, int copy) {
+    std::string digits = std::to_string(copy * kIdentifierStride + std::stoll(text));
+    return std::string(10 - digits.size(), '0') + digits;
 }
 
 json copyOfRow(const json& row, int copy, const std::set<std::string>& identifiers) {
@@ -64,7 +66,13 @@ json copyOfRow(const json& row, int copy, const std::set<std::string>& identifie
     return out;
 }
 
-}  // namespace
+bool isCopiedEntry(const std::string& file, const json& entry, const std::set<std::string>& identifiers) {
+    if (!isScaledFile(file) || !entry.is_object() || entry.value("held", false) || !entry.contains("rows") ||
+        !entry["rows"].is_array())
+        return false;
+    const json& rows = entry["rows"];
+    return std::any_of(rows.begin(), rows.end(), [&](const json& r) { return holdsIdentifier(r, identifiers); });
+}
 
 std::set<std::string> scaledIdentifiers(const std::vector<std::pair<std::string, json>>& files) {
     std::set<std::string> out;
@@ -116,11 +124,9 @@ json scaledContent(const std::string& file, const json& content, int scale, cons
         return content;
     json out = content;
     for (json& entry : out) {
-        if (!entry.is_object() || entry.value("held", false) || !entry.contains("rows") || !entry["rows"].is_array())
-            continue;
-        const json& rows = entry["rows"];
-        if (std::none_of(rows.begin(), rows.end(), [&](const json& r) { return holdsIdentifier(r, identifiers); }))
+        if (!isCopiedEntry(file, entry, identifiers))
             continue;  // customizing beside the copied rows
+        const json& rows = entry["rows"];
         json all = rows;
         for (int copy = 1; copy < scale; ++copy)
             for (const json& row : rows)

@@ -31,6 +31,13 @@ inline constexpr int kMaxScale = 999;
 // The identifiers that copies renumber, found in the files' contents (file name, parsed content).
 std::set<std::string> scaledIdentifiers(const std::vector<std::pair<std::string, nlohmann::json>>& files);
 
+// An identifier of the data set as copy `copy` (1 ..) numbers it.
+std::string renumbered(const std::string& text, int copy);
+// Copy `copy` (1 ..) of a row of a copied entry: its identifiers, surrogate keys and names renumbered.
+nlohmann::json copyOfRow(const nlohmann::json& row, int copy, const std::set<std::string>& identifiers);
+// Whether the entry of the file is copied: a served entry of a copied file whose rows hold an identifier.
+bool isCopiedEntry(const std::string& file, const nlohmann::json& entry, const std::set<std::string>& identifiers);
+
 // The file's content with `scale - 1` copies added where the rules above copy; unchanged for scale 1 and for the
 // files that are not copied.
 nlohmann::json scaledContent(const std::string& file, const nlohmann::json& content, int scale,

@@ -1,5 +1,7 @@
-// The demo back end's state file (`--state`): the served rows as replays changed them, the key ranges handed out,
-// the replays answered and the four servers' ports, as one JSON object:
+// The demo back end's state file (`--state`): the tables that replays (or "alerta", a de-duplication) changed, each
+// with all its rows, the key ranges handed out, the replays answered and the four servers' ports, as one JSON
+// object (a table the file leaves out is served from the data set as a start makes it; files written before the
+// back end kept only the tables it changed hold every table, and read as well):
 //   {"tables": {"<table>": [[<value>, ...], ...], ...},
 //    "packageRanges": {"<package>": {"<remote id>": <first id>, ...}, ...},
 //    "rangeProgress": {"<package>": {"<remote id>": <next id the device uploaded>, ...}, ...},

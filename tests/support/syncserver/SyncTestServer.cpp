@@ -1453,7 +1453,7 @@ void SyncTestServer::checkPlan(const std::vector<SyncTableSchema>& schema, const
                 continue;  // never sent
             const std::vector<int> order = storageOrder(*table);
             for (const SyncDownloadOp& op : ops) {
-                if (op.kind != SyncDownloadOp::upsert && op.kind != SyncDownloadOp::remove)
+                if ((op.kind != SyncDownloadOp::upsert && op.kind != SyncDownloadOp::remove) || op.stream)
                     continue;
                 checkColumns(*table, order, op.kind == SyncDownloadOp::upsert ? order.size() : table->key.size(),
                              op.rowData());
@@ -1739,6 +1739,86 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
     }
 }
 
+// A download record's payload, made again the same way whenever it is written: its head (the times and the row
+// buffer size), then per table the client described the operations of every publication it asked for that carry
+// the table, and the table's end. The operations' rows are read as the bytes are written (a stream of packed rows
+// decoded then), so that a large download is never held whole.
+struct SyncTestServer::KeptDownload {
+    std::string head;
+    std::vector<std::string> tables;  // as the client described them, in order
+    const std::vector<SyncTableSchema>* schema = nullptr;
+    std::shared_ptr<const std::map<std::string, std::map<std::string, std::vector<SyncDownloadOp>>>> download;
+    std::vector<std::string> publications;
+    bool garble = false;  // the first operation's code replaced by one that no download has
+
+    // The payload in pieces, in order.
+    void write(const std::function<void(const std::string&)>& sink) const {
+        std::string data = head;
+        size_t written = 0;
+        const auto flush = [&](bool always) {
+            if (!always && data.size() < 64 * 1024)
+                return;
+            if (garble && written <= 20 && written + data.size() > 20)
+                data[20 - written] = '\x63';
+            written += data.size();
+            sink(data);
+            data.clear();
+        };
+        for (const std::string& name : tables) {
+            const SyncTableSchema* table = nullptr;
+            for (const auto& s : *schema)
+                if (s.name == name)
+                    table = &s;
+            std::optional<SyncRowLayout> layout;
+            static const std::map<std::string, std::map<std::string, std::vector<SyncDownloadOp>>> noDownload;
+            for (const auto& [publication, perTable] : download ? *download : noDownload) {
+                const bool wanted = publication.empty() ? publications.empty()
+                                                        : std::find(publications.begin(), publications.end(),
+                                                                    publication) != publications.end();
+                auto it = perTable.find(name);
+                if (!wanted || it == perTable.end() || !table)
+                    continue;
+                if (!layout)
+                    layout.emplace(*table);
+                for (const SyncDownloadOp& op : it->second) {
+                    if (op.stream) {
+                        op.stream([&](const SyncRow& row) {
+                            data.push_back(static_cast<char>(SyncDownloadOp::upsert));
+                            appendImage(data, *table, *layout, row, table->columns.size());
+                            appendLongs(data, *layout, row);
+                            flush(false);
+                        });
+                        continue;
+                    }
+                    data.push_back(static_cast<char>(op.kind));
+                    if (op.kind == SyncDownloadOp::upsert) {
+                        appendImage(data, *table, *layout, op.rowData(), table->columns.size());
+                        appendLongs(data, *layout, op.rowData());
+                    } else if (op.kind == SyncDownloadOp::remove)
+                        appendImage(data, *table, *layout, op.rowData(), table->key.size());
+                    else if (op.kind == SyncDownloadOp::rowBuffer)
+                        data += std::string{static_cast<char>(op.size >> 24), static_cast<char>(op.size >> 16),
+                                            static_cast<char>(op.size >> 8), static_cast<char>(op.size)};
+                    else if (op.kind == SyncDownloadOp::tableError) {
+                        data += std::string{static_cast<char>(op.errorCode >> 8), static_cast<char>(op.errorCode)};
+                        const uint16_t n = static_cast<uint16_t>(op.errorText.size());
+                        data += std::string{static_cast<char>(n >> 8), static_cast<char>(n)};
+                        data += op.errorText;
+                    }
+                    flush(false);
+                }
+            }
+            data.push_back('\0');
+        }
+        flush(true);
+    }
+    size_t size() const {
+        size_t n = 0;
+        write([&](const std::string& piece) { n += piece.size(); });
+        return n;
+    }
+};
+
 void SyncTestServer::runSession(Channel& transport, bool tcp) {
     int session = 0;
     SyncPlan plan;
@@ -1790,16 +1870,18 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
         return channel.write(bytes.data(), bytes.size());
     };
     uint16_t autoId = 20000;
-    auto sendRecord = [&](uint16_t type, uint16_t id, const std::string& payload, bool isDownload = false,
-                          std::optional<size_t> firstChunk = std::nullopt) {
+    // A record whose payload `make` gives in pieces, cut into fragments as the pieces come (the first `skip` bytes
+    // left out): the payload is never held whole.
+    using Pieces = std::function<void(const std::function<void(const std::string&)>&)>;
+    auto sendPieces = [&](uint16_t type, uint16_t id, const Pieces& make, size_t skip, bool isDownload,
+                          std::optional<size_t> firstChunk) {
         if (id == kAuto)
             id = autoId++;
-        size_t at = 0;
         uint32_t fragment = 0;
-        do {
-            const size_t chunk = fragment == 0 && firstChunk ? *firstChunk : plan.fragmentPayload;
-            const size_t n = std::min(chunk, payload.size() - at);
-            const bool last = at + n == payload.size();
+        std::string pending;
+        bool ok = true;
+        const auto chunk = [&] { return fragment == 0 && firstChunk ? *firstChunk : plan.fragmentPayload; };
+        const auto emit = [&](size_t n, bool last) {
             if (isDownload && plan.dropAtFragment && fragment == *plan.dropAtFragment) {
                 channel.drop();
                 dropped = true;
@@ -1820,14 +1902,32 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                 for (int i = 0; i < 4; ++i)
                     h.push_back(static_cast<char>(fragment >> (8 * i)));
             }
-            if (!send(h + payload.substr(at, n)))
+            h.append(pending, 0, n);
+            pending.erase(0, n);
+            if (!send(h))
                 return false;
             if (!last && plan.keepAliveBetweenFragments && !send(std::string("\x05\x00\x0f\x27\x03\x31\x75", 7)))
                 return false;
-            at += n;
             ++fragment;
-        } while (at < payload.size());
-        return true;
+            return true;
+        };
+        size_t skipped = 0;
+        make([&](const std::string& piece) {
+            if (!ok)
+                return;
+            const size_t from = std::min(skip - skipped, piece.size());
+            skipped += from;
+            pending.append(piece, from);
+            while (ok && pending.size() > chunk())
+                ok = emit(chunk(), false);
+        });
+        return ok && emit(pending.size(), true);
+    };
+    auto sendRecord = [&](uint16_t type, uint16_t id, const std::string& payload, bool isDownload = false,
+                          std::optional<size_t> firstChunk = std::nullopt) {
+        return sendPieces(
+            type, id, [&](const std::function<void(const std::string&)>& sink) { sink(payload); }, 0, isDownload,
+            firstChunk);
     };
     auto u16 = [](uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
     auto u32be = [](uint32_t v) {
@@ -2108,7 +2208,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                 in.u16();
                 const uint32_t f = in.u32();
                 const uint16_t o = in.u16();
-                std::shared_ptr<const std::string> kept;
+                std::shared_ptr<const KeptDownload> kept;
                 size_t fp = 0;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -2116,16 +2216,16 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                     fp = lastFragmentPayload_;
                     resumes_.push_back({f, o});
                 }
-                static const std::string nothingKept;
-                const std::string& data = kept ? *kept : nothingKept;
+                const size_t size = kept ? kept->size() : 0;
                 const size_t head = f == 0 ? 5 : 7;
                 const size_t index = static_cast<size_t>(f) * fp + (o >= head ? o - head : 0);
-                if (in.bad || token != plan.restartToken || index > data.size() || fp == 0) {
+                if (in.bad || token != plan.restartToken || index > size || fp == 0) {
                     sendRecord(1, kAuto, std::string(4, '\0') + u16(0));
                 } else {
                     sendRecord(3, kAuto, u16(static_cast<uint16_t>(token.size())) + token);
-                    sendRecord(21, 1, data.substr(index), false,
-                               std::min((static_cast<size_t>(f) + 1) * fp, data.size()) - index);
+                    sendPieces(
+                        21, 1, [&](const std::function<void(const std::string&)>& sink) { kept->write(sink); }, index,
+                        false, std::min((static_cast<size_t>(f) + 1) * fp, size) - index);
                 }
                 sendRecord(2, 4, "");
                 break;
@@ -2241,57 +2341,26 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                     sendRecord(
                                         3, kAuto,
                                         u16(static_cast<uint16_t>(plan.restartToken.size())) + plan.restartToken);
-                                std::string data = u32be(plan.downloadMinutes) + u32be(plan.downloadMicros) +
-                                                   u32be(plan.rowBufferSize) + std::string(8, '\0');
-                                for (const Described& d : tables) {
-                                    const SyncTableSchema* schema = nullptr;
-                                    for (const auto& s : schema_)
-                                        if (s.name == d.name)
-                                            schema = &s;
-                                    std::optional<SyncRowLayout> layout;
-                                    static const decltype(plan.download) noDownload;
-                                    for (const auto& [publication, perTable] : download ? *download : noDownload) {
-                                        const bool wanted = publication.empty()
-                                                                ? publications.empty()
-                                                                : std::find(publications.begin(), publications.end(),
-                                                                            publication) != publications.end();
-                                        auto it = perTable.find(d.name);
-                                        if (!wanted || it == perTable.end() || !schema)
-                                            continue;
-                                        if (!layout)
-                                            layout.emplace(*schema);
-                                        for (const SyncDownloadOp& op : it->second) {
-                                            data.push_back(static_cast<char>(op.kind));
-                                            if (op.kind == SyncDownloadOp::upsert) {
-                                                appendImage(data, *schema, *layout, op.rowData(),
-                                                            schema->columns.size());
-                                                appendLongs(data, *layout, op.rowData());
-                                            } else if (op.kind == SyncDownloadOp::remove)
-                                                appendImage(data, *schema, *layout, op.rowData(),
-                                                            schema->key.size());
-                                            else if (op.kind == SyncDownloadOp::rowBuffer)
-                                                data += u32be(op.size);
-                                            else if (op.kind == SyncDownloadOp::tableError) {
-                                                data += std::string{static_cast<char>(op.errorCode >> 8),
-                                                                    static_cast<char>(op.errorCode)};
-                                                const uint16_t n = static_cast<uint16_t>(op.errorText.size());
-                                                data += std::string{static_cast<char>(n >> 8), static_cast<char>(n)};
-                                                data += op.errorText;
-                                            }
-                                        }
-                                    }
-                                    data.push_back('\0');
-                                }
-                                if (plan.fault == SyncFault::garbleDownload && data.size() > 20)
-                                    data[20] = '\x63';  // the first operation: a code no download has
-                                // Kept for a resumption, and sent from there: a large download is held once.
-                                auto record = std::make_shared<const std::string>(std::move(data));
+                                // Kept for a resumption, and written as it is made: a large download is never
+                                // held whole.
+                                auto record = std::make_shared<KeptDownload>();
+                                record->head = u32be(plan.downloadMinutes) + u32be(plan.downloadMicros) +
+                                               u32be(plan.rowBufferSize) + std::string(8, '\0');
+                                for (const Described& d : tables)
+                                    record->tables.push_back(d.name);
+                                record->schema = &schema_;
+                                record->download = download;
+                                record->publications = publications;
+                                record->garble = plan.fault == SyncFault::garbleDownload;
                                 {
                                     std::lock_guard<std::mutex> lock(mutex_);
                                     lastDownload_ = record;
                                     lastFragmentPayload_ = plan.fragmentPayload;
                                 }
-                                sendRecord(21, 1, *record, true);
+                                sendPieces(
+                                    21, 1,
+                                    [&](const std::function<void(const std::string&)>& sink) { record->write(sink); },
+                                    0, true, std::nullopt);
                             }
                         }
                         sendRecord(2, 4, "");

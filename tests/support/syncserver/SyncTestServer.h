@@ -146,11 +146,14 @@ struct SyncDownloadOp {
     uint32_t size = 0;  // rowBuffer: the announced row buffer size
     // When set, the row in place of `row`: one that the server holds anyway, sent without a copy of it.
     std::shared_ptr<const SyncRow> held = nullptr;
+    // When set (with kind upsert), an upsert of every row it gives, in place of one row: rows that the server
+    // keeps packed, decoded as the download is written rather than held for it.
+    std::function<void(const std::function<void(const SyncRow&)>&)> stream = nullptr;
     const SyncRow& rowData() const { return held ? *held : row; }
-    // Equal when they send the same: a held row equals its copy.
+    // Equal when they send the same: a held row equals its copy (a stream only when neither has one).
     bool operator==(const SyncDownloadOp& other) const {
-        return kind == other.kind && rowData() == other.rowData() && errorCode == other.errorCode &&
-               errorText == other.errorText && size == other.size;
+        return kind == other.kind && !stream && !other.stream && rowData() == other.rowData() &&
+               errorCode == other.errorCode && errorText == other.errorText && size == other.size;
     }
 };
 
@@ -323,7 +326,10 @@ class SyncTestServer {
     int faultedSessions_ = 0;
     std::string user_, version_, password_;
     std::vector<std::string> authParms_;
-    std::shared_ptr<const std::string> lastDownload_;  // payload of the last download record, for resumption
+    // The last download record, for resumption: what makes its payload again (it is written as it is made,
+    // never held whole).
+    struct KeptDownload;
+    std::shared_ptr<const KeptDownload> lastDownload_;
     size_t lastFragmentPayload_ = 0;
     std::vector<std::pair<uint32_t, uint16_t>> resumes_;
     std::vector<std::pair<std::string, std::string>> notificationQueries_;

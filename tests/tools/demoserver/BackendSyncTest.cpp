@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/cmkt/SystemKeys.h"
@@ -25,6 +29,7 @@
 #include "packages/kolva/Resellers.h"
 #include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoState.h"
 #include "support/demobackend/DemoTestOptions.h"
 
 namespace {
@@ -208,15 +213,57 @@ TEST_F(BackendSync, ASubmittedLoadComesBackCompletedAndSurvivesARestart) {
     EXPECT_FALSE(db_->hasPendingOperations());
     EXPECT_EQ(column(u"select count(*) from kolva_1_0_operationreplay"), std::vector<std::u16string>{u"0"});
 
-    // A second start of the back end remembers the load; a fresh device receives it.
+    // The state file keeps the one table the replay changed; the others are the data set's.
+    std::vector<std::string> kept;
+    for (const auto& [table, rows] : demobackend::readState(folder_ / "state.json", backend->model()).tables)
+        kept.push_back(table);
+    EXPECT_EQ(kept, std::vector<std::string>{"kolva_1_0_pdv_ldctrl"});
+    const auto changed = backend->rows("kolva_1_0_pdv_ldctrl");
+    const auto heads = backend->rows("kolva_1_0_pdv_head");
+
+    // A second start of the back end remembers the load, and every other row as it was; a fresh device receives
+    // it.
     backend.reset();
     backend = start();
     bool remembered = false;
     for (const auto& row : backend->rows("kolva_1_0_pdv_ldctrl"))
         remembered = remembered || row[0] == testsupport::SyncValue(std::string("0000109999"));
     EXPECT_TRUE(remembered);
+    EXPECT_EQ(backend->rows("kolva_1_0_pdv_ldctrl"), changed);
+    EXPECT_EQ(backend->rows("kolva_1_0_pdv_head"), heads);
+    EXPECT_FALSE(heads.empty());
     db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
     EXPECT_EQ(loads().size(), 9u);
+}
+
+// A state file written before the back end kept only the tables it changed holds every table: the tables that are
+// the data set's are served from it again, the one that differs as the file gives it, and the next state file keeps
+// only the tables that differ.
+TEST_F(BackendSync, AStateFileOfEveryTableKeepsOnlyTheTablesThatDiffer) {
+    auto backend = start();
+    const std::string loads = "kolva_1_0_pdv_ldctrl", heads = "kolva_1_0_pdv_head";
+    demobackend::SavedState old = demobackend::readState(folder_ / "state.json", backend->model());
+    const demobackend::KeptTestInputs inputs;
+    for (const auto& [table, rows] : inputs.data.rows())
+        old.tables.emplace_back(table, backend->rows(table));
+    auto changed = backend->rows(loads);
+    ASSERT_GT(changed.size(), 1u);
+    changed.erase(changed.begin());
+    for (auto& [table, rows] : old.tables)
+        if (table == loads)
+            rows = changed;
+    const auto served = backend->rows(heads);
+    backend.reset();
+    std::ofstream(folder_ / "state.json", std::ios::trunc) << demobackend::stateText(old);
+
+    backend = start();
+    EXPECT_EQ(backend->rows(loads), changed);
+    EXPECT_EQ(backend->rows(heads), served);
+    backend->command("alerta");
+    std::set<std::string> kept;
+    for (const auto& [table, rows] : demobackend::readState(folder_ / "state.json", backend->model()).tables)
+        kept.insert(table);
+    EXPECT_EQ(kept, (std::set<std::string>{loads, backend->model().entity("ALERT_ACTIVE", "KOLVA")->table}));
 }
 
 TEST_F(BackendSync, TheAlertCommandAddsACriticalAlertThatTheAlertsGroupBrings) {

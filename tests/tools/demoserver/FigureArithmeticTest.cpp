@@ -45,10 +45,10 @@ std::vector<Row> rowsOf(const KeptTestInputs& inputs, const std::string& entityN
     std::vector<Row> out;
     if (!entity)
         return out;
-    const auto found = inputs.data.rows().find(entity->table);
-    if (found == inputs.data.rows().end())
+    const auto found = inputs.data.tables().find(entity->table);
+    if (found == inputs.data.tables().end())
         return out;
-    for (const SyncRow& row : found->second) {
+    for (const SyncRow& row : found->second.all()) {
         Row r;
         for (const auto& a : entity->attributes)
             if (a.columnNumber >= 0)

@@ -160,7 +160,7 @@ TEST_F(KeptInputs, ASecondLoadReadsTheKeptFileAndAChangedDataFileIsLoadedAgain) 
     };
     const auto userOf = [](const Model& model, const DataSet& set) {
         const auto* entity = model.entity("PDV_LDCTRL", "KOLVA");
-        const auto& row = set.rows().at(entity->table).at(0);
+        const auto row = set.rows().at(entity->table).at(0);
         return demobackend::valueText(row[static_cast<size_t>(entity->attribute("USERID")->columnNumber)]);
     };
     writeLoads("JGARCIA");

@@ -49,7 +49,7 @@ const Model& model() {
 // The rows of an entity's table, and one attribute's value in a row.
 struct Table {
     const demobackend::ModelEntity* entity;
-    const std::vector<SyncRow>* rows;
+    std::shared_ptr<const std::vector<SyncRow>> rows;  // decoded from the data set's packed rows
     std::string text(const SyncRow& row, const char* attribute) const {
         const auto* a = entity->attribute(attribute);
         return a && a->columnNumber >= 0 ? demobackend::valueText(row[static_cast<size_t>(a->columnNumber)])
@@ -63,11 +63,11 @@ struct Table {
     }
 };
 
-Table tableOf(const DataSet& data, const char* entityName) {
-    const auto* entity = model().entity(entityName, "KOLVA");
-    static const std::vector<SyncRow> none;
-    const auto it = entity ? data.rows().find(entity->table) : data.rows().end();
-    return {entity, it == data.rows().end() ? &none : &it->second};
+Table tableOf(const DataSet& data, const char* entityName, const char* package = "KOLVA") {
+    const auto* entity = model().entity(entityName, package);
+    const auto it = entity ? data.tables().find(entity->table) : data.tables().end();
+    return {entity, std::make_shared<const std::vector<SyncRow>>(it == data.tables().end() ? std::vector<SyncRow>{}
+                                                                                           : it->second.all())};
 }
 
 class ScaledDataSet : public ::testing::Test {
@@ -171,10 +171,7 @@ TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneUnplannedVisit) {
 // states in turn; the shipped leads stay as they are.
 TEST_F(ScaledDataSet, EachCopiedPointOfSaleGetsOneActivationOfTheDemoAction) {
     const auto cmktTable = [](const DataSet& data, const char* entityName) {
-        const auto* entity = model().entity(entityName, "CMKT");
-        static const std::vector<SyncRow> none;
-        const auto it = entity ? data.rows().find(entity->table) : data.rows().end();
-        return Table{entity, it == data.rows().end() ? &none : &it->second};
+        return tableOf(data, entityName, "CMKT");
     };
     const std::set<std::string> shippedKeys = tableOf(*base_, "PDV_HEAD").values("PDV_KEY");
     std::set<std::string> copiedKeys;
@@ -298,9 +295,8 @@ TEST_F(ScaledBackendSync, ADatabaseReceivesEveryCopyThroughASynchronisation) {
     }
 }
 
-// The scaled rows are held once in a process: two back ends of the same inputs serve the very same row objects
-// (neither holds a copy of the data set), and a row that one of them adds is its own.
-TEST(ScaledBackendRows, TheBackEndsOfAProcessHoldTheScaledRowsOnce) {
+// The back ends of a process serve the one data set they share, and a row that one of them adds is its own.
+TEST(ScaledBackendRows, TheBackEndsOfAProcessShareTheDataSetAndKeepTheirOwnRows) {
     testsupport::TempDir home("scaled-rows");
     const auto start = [&](const char* name) {
         auto options = demobackend::demoTestOptions(fs::path(home.path()) / name, kToday);
@@ -313,22 +309,92 @@ TEST(ScaledBackendRows, TheBackEndsOfAProcessHoldTheScaledRowsOnce) {
     for (const char* name : {"PDV_HEAD", "ACTVT_ACTIVE", "ALERT_ACTIVE"}) {
         SCOPED_TRACE(name);
         const std::string table = model().entity(name, "KOLVA")->table;
-        const auto a = first->heldRows(table), b = second->heldRows(table);
-        ASSERT_EQ(a.size(), b.size());
+        const auto a = first->rows(table);
         EXPECT_GT(a.size(), static_cast<size_t>(kScale));
-        for (size_t i = 0; i < a.size(); ++i)
-            ASSERT_EQ(a[i].get(), b[i].get()) << "row " << i << " is held twice";
+        EXPECT_EQ(a, second->rows(table));
     }
     const std::string alerts = model().entity("ALERT_ACTIVE", "KOLVA")->table;
-    const auto before = second->heldRows(alerts);
+    const auto before = second->rows(alerts);
     first->command("alerta");
-    const auto added = first->heldRows(alerts);
+    const auto added = first->rows(alerts);
     ASSERT_EQ(added.size(), before.size() + 1);
-    std::set<const SyncRow*> shared;
-    for (const auto& row : before)
-        shared.insert(row.get());
-    EXPECT_EQ(std::count_if(added.begin(), added.end(), [&](const auto& row) { return !shared.count(row.get()); }), 1);
-    EXPECT_EQ(second->heldRows(alerts).size(), before.size());
+    EXPECT_EQ(
+        std::count_if(added.begin(), added.end(),
+                      [&](const SyncRow& row) { return std::find(before.begin(), before.end(), row) == before.end(); }),
+        1);
+    EXPECT_EQ(second->rows(alerts), before);
+}
+
+// A copy's rows are made one copy at a time, its figures drawn and derived alone: each is the row that a
+// generation of every copy at once made (the rows below are what that generation gave at scale 3, each column's
+// text joined by "|"): a copied point of sale, its activity, its own unplanned visit, its alert and activation,
+// leaf and derived figures of copies 2 and 3.
+TEST_F(ScaledDataSet, ACopysRowsAreWhatAGenerationOfEveryCopyAtOnceMade) {
+    struct Case {
+        const char* table;
+        const char* row;
+    };
+    const std::vector<Case> cases = {
+        {"kolva_1_0_pdv_head",
+         "0020100001|Bar Sol 3|Madrid|28013|03|RC|Calle del Sol 12||Bar|Recuperación "
+         "Cliente|OR|Oro|0|N|0|0|||100015547|0|0||"},
+        {"kolva_1_0_actvt_active",
+         "Bar Sol 3|0024000001|ZP10|001|Visita|3|||||0020100001|ZCRPDV|E0002|||||||||JGARCIA|Calle del Sol "
+         "12|28013|0|N|0|0|||100000387|0|0||"},
+        {"kolva_1_0_actvt_active",
+         "Bar Sol 3|0025000000|ZP10|001|Visita pendiente de planificar|3|||||0020100001|ZCRPDV|E0001|||||||||JGARCIA|"
+         "Calle del Sol 12|28013|0|N|0|0|||100000551|0|0||"},
+        {"kolva_1_0_alert_active",
+         "0028000001|ZT10|Z01|Caída de volumen de "
+         "barril|1|||0020100001|ZCRPDV|E0001|0|||||||0|N|0|0|||2008000001|0|0||"},
+        {"cmkt_1_0_lead",
+         "0026000000|ZL01|Promoción Roble 3|||E0003|JGARCIA|Javier|García "
+         "López|0020100001|JGARCIA|A000000005|0|N|0|0|||"
+         "100000133|0|0||"},
+        {"kolva_1_0_pdv_vtas_sku_dw",
+         "0020100008|RNO|000000000000100330|201403|Rubia Norte tercio 33 cl|Rubia "
+         "Norte|254|1848.28|39.91|1924.83|2.07|0.0216|20.22|17.43|0|N|0|0|||100005179|0|0||"},
+        {"kolva_1_0_pdv_vtas_marca_dw",
+         "0010100001|RNO|201403|Rubia Norte|250|3463.57|34.34|2921.57|1.18|0.0099|11.02|2.52|100001240"},
+        {"kolva_1_0_pdv_vtas_accum_agno_sku_d_dw",
+         "0020100002|RNO|000000000000100330|201503|Rubia Norte tercio 33 cl|Rubia "
+         "Norte|419|1374.20|-15.34|02|100012373"},
+        {"kolva_1_0_pdv_cr_voq",
+         "0020100005|01|201403|Venta bruta|63338.09|82.09|100.00|64014.86|93.38|100.00|-1.06|-12.09||22.62|100012720"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const auto stored = scaledSet_->tables().find(c.table);
+        ASSERT_NE(stored, scaledSet_->tables().end());
+        std::set<std::string> texts;
+        stored->second.forEach([&](const SyncRow& row) {
+            std::string text;
+            for (size_t i = 0; i < row.size(); ++i)
+                text += (i ? "|" : "") + demobackend::valueText(row[i]);
+            texts.insert(text);
+        });
+        EXPECT_EQ(texts.count(c.row), 1u) << c.row;
+    }
+}
+
+// The back end sends a table of the data set as it is kept, without looking for rows of one key (a row sent twice
+// would be inserted twice on the device): no two rows of a table of the scaled set share a key.
+TEST_F(ScaledDataSet, NoTwoRowsOfATableShareAKey) {
+    for (const auto& [name, store] : scaledSet_->tables()) {
+        SCOPED_TRACE(name);
+        const auto* table = scaled_->model.table(name);
+        ASSERT_NE(table, nullptr);
+        std::set<std::string> keys;
+        size_t rows = 0;
+        store.forEach([&](const SyncRow& row) {
+            std::string key;
+            for (int k : table->key)
+                key += testsupport::syncValueText(row[static_cast<size_t>(k)]) + "\x1f";
+            keys.insert(key);
+            ++rows;
+        });
+        EXPECT_EQ(keys.size(), rows);
+    }
 }
 
 // A tenth of the scale in distributors: heads and their load controls, ten-digit keys apart from the data set's.
