@@ -82,9 +82,6 @@ ActivityDetailWidget::ActivityDetailWidget(ui::ScreenPtr screen, QWidget* parent
         if (auto* d = dynamic_cast<XoActivityDetail*>(keep.get()))
             d->actionInsertResu();
     });
-    // The table took the screen's one observer; this widget takes it back and refreshes the table itself.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -214,8 +211,6 @@ CreationWizardWidget::CreationWizardWidget(ui::ScreenPtr screen, QWidget* parent
     : ScreenView(std::move(screen), parent) {
     table_ = new ui::qt::TableWidget(this->screen(), this);
     relay_ = std::make_unique<PickerRelay>(this->screen());
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

@@ -53,9 +53,6 @@ DSTBRootViewWidget::DSTBRootViewWidget(ui::ScreenPtr screen, QWidget* parent) : 
         if (auto* list = dstrbScreenAs<DSTBRootView>(this->screen()))
             list->tapFilterButton();
     });
-    // The table took the screen's one observer: this widget takes it back and refreshes the table.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -83,8 +80,6 @@ DSTRBDetailWidget::DSTRBDetailWidget(ui::ScreenPtr screen, QWidget* parent) : Sc
     scroll_->setStyleSheet(QStringLiteral("background: transparent;"));
     column_ = new QWidget;
     scroll_->setWidget(column_);
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

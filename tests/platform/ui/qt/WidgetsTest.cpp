@@ -23,7 +23,7 @@ class GroupedScreen final : public Screen, public TableSource {
     TableStyle tableStyle() const override { return TableStyle::grouped; }
     bool isEditing() const override { return true; }
     int numberOfSections() const override { return 2; }
-    int numberOfRows(int section) const override { return section == 0 ? 3 : 2; }
+    int numberOfRows(int section) const override { return section == 0 ? 3 : 2 + extraRows; }
     CellModel cell(IndexPath p) const override {
         CellModel c;
         c.texts = {u"Fila " + std::u16string(1, static_cast<char16_t>(u'0' + p.row))};
@@ -42,6 +42,7 @@ class GroupedScreen final : public Screen, public TableSource {
     }
     void longPress(IndexPath p) override { longPresses.push_back(p); }
 
+    int extraRows = 0;
     std::set<IndexPath> selected;
     std::vector<IndexPath> taps;
     std::vector<IndexPath> longPresses;
@@ -79,6 +80,47 @@ TEST_F(WidgetsTest, GroupedTableShowsSectionsHeadersAndAMultiSelection) {
     // Rows lie inside their section: the second section's first row is below its header.
     EXPECT_GT(table->rectFor({1, 0})->top(), table->rectFor({0, 2})->bottom() + 30 - 1);
     table->grab().save(QStringLiteral("grouped-table.png"));
+}
+
+// A view that holds a table of its own screen, as the lists with buttons over their table do: both listen.
+class TableHolder final : public ScreenView {
+  public:
+    TableHolder(ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
+        table = new TableWidget(screen, this);
+        table->setGeometry(0, 40, 400, 400);
+        refresh();
+    }
+    void refresh() override {
+        ScreenView::refresh();
+        ++refreshes;
+    }
+    TableWidget* table = nullptr;
+    int refreshes = 0;
+};
+
+TEST_F(WidgetsTest, AViewAndTheTableInsideItBothFollowTheirScreenWithoutTakingItsObserver) {
+    auto screen = std::make_shared<GroupedScreen>();
+    auto holder = std::make_unique<TableHolder>(screen, window_.get());
+    holder->setGeometry(0, 0, 400, 480);
+    holder->show();
+    const int before = holder->refreshes;
+    const QPoint row = center(*holder->table->rectFor({0, 1}));
+    QTest::mouseClick(holder->table->canvas(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(screen->selected, (std::set<IndexPath>{{0, 1}}));
+    EXPECT_EQ(holder->refreshes, before + 1);  // the holder heard the change once
+    // The table hears changes itself: it lays out rows the screen publishes afterwards.
+    screen->extraRows = 2;
+    screen->notifyChanged();
+    EXPECT_EQ(holder->table->rowCount(), 7);
+    EXPECT_EQ(holder->refreshes, before + 2);
+
+    // The table goes first; then the holder; changes on the screen afterwards reach nobody.
+    delete holder->table;
+    holder->table = nullptr;
+    screen->notifyChanged();
+    EXPECT_EQ(holder->refreshes, before + 3);
+    holder.reset();
+    screen->notifyChanged();
 }
 
 TEST_F(WidgetsTest, LongPressIsAHalfSecondHold) {
