@@ -94,9 +94,6 @@ AccionPrincipalWidget::AccionPrincipalWidget(ui::ScreenPtr screen, QWidget* pare
         if (auto* list = dynamic_cast<XoAccionPrincipal*>(this->screen().get()))
             list->mostrarFiltros();
     });
-    // The table took the screen's one observer: this widget takes it back and refreshes the table.
-    if (screen)
-        screen->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -114,15 +111,11 @@ void AccionPrincipalWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void AccionPrincipalWidget::paintEvent(QPaintEvent*) {
-    // The toolbar's band and the search field's box show through the table above them.
+    // The toolbar's band shows through the table above it; the search field draws its own box.
     QPainter p(this);
     const QRect bar = accionRect(XoAccionPrincipal::kToolbar);
     p.fillRect(QRect(bar.x(), bar.y(), std::max(bar.width(), width()), bar.height()),
                ui::qt::toQColor(XoAccionPrincipal::kToolbarColor));
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(accionRect(XoAccionPrincipal::kSearchBox)), 6, 6);
 }
 
 // Detail -----------------------------------------------------------------------------------------------------------

@@ -262,6 +262,15 @@ TEST_F(AccionWidgetsTest, TheToolbarsFilterButtonOpensTheFilterAndItsSearchField
     ASSERT_TRUE(first);
     EXPECT_GE(view->table()->canvas()->mapTo(view, first->topLeft().toPoint()).y(), 50);
     window_->grab().save(QStringLiteral("actions-list-toolbar.png"));
+    // Empty, the field shows: its box and the placeholder inside it.
+    {
+        auto* empty = search;
+        EXPECT_TRUE(empty->lineEdit()->text().isEmpty());
+        EXPECT_EQ(empty->lineEdit()->placeholderText(), QStringLiteral("Buscar"));
+        EXPECT_FALSE(empty->searchBox().isEmpty());
+        EXPECT_TRUE(empty->searchBox().contains(empty->lineEdit()->geometry())) << "the text lies in the box";
+        empty->grab().save(QStringLiteral("actions-list-empty-search.png"));
+    }
 
     search->lineEdit()->setFocus();
     QTest::keyClicks(search->lineEdit(), QStringLiteral("aur"));

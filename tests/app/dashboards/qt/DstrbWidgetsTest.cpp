@@ -98,6 +98,15 @@ TEST_F(DstrbWidgetsTest, TheListFillsTheDetailPaneWithTheChosenDistributor) {
     EXPECT_EQ(view->table()->headerTitles(), (std::vector<std::u16string>{u"B", u"C", u"D"}));
     EXPECT_EQ(view->filterButton()->text(), QStringLiteral("    Filtros    "));
     ASSERT_NE(view->table()->searchField(), nullptr);
+    // Empty, the field shows: its box and the placeholder inside it.
+    {
+        auto* empty = view->table()->searchField();
+        EXPECT_TRUE(empty->lineEdit()->text().isEmpty());
+        EXPECT_EQ(empty->lineEdit()->placeholderText(), QStringLiteral("Buscar"));
+        EXPECT_FALSE(empty->searchBox().isEmpty());
+        EXPECT_TRUE(empty->searchBox().contains(empty->lineEdit()->geometry())) << "the text lies in the box";
+        empty->grab().save(QStringLiteral("distributors-empty-search.png"));
+    }
 
     const auto rect = view->table()->rectFor({2, 0});
     ASSERT_TRUE(rect);
