@@ -23,6 +23,7 @@
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/ScrollAreas.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -162,10 +163,11 @@ void AccionDetalleWidget::layoutTables() {
     if (!d)
         return;
     scroll_->setGeometry(rect());
-    const int width = std::max(scroll_->viewport()->width(), 1);
     const int top = static_cast<int>(d->headerHeight());
     const int first = static_cast<int>(d->firstRowHeight());
     const int second = static_cast<int>(XoAccionDetalle::kGroupRow);
+    // The pane's width from the first opening (the compact copy in the menu pane included).
+    const int width = ui::qt::fittingContentWidth(*scroll_, top + first + second);
     content_->resize(width, top + first + second);
     if (header_)
         header_->setGeometry(0, top, width, first);

@@ -10,6 +10,7 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/ScrollAreas.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app::dashboardsqt {
@@ -125,11 +126,12 @@ void DSTRBDetailWidget::place() {
     if (!d || !scroll_)
         return;
     scroll_->setGeometry(0, 0, width(), height());
-    const int w = std::max(0, width() - 2);
     const bool shown = d->numberOfSections() > 0;
     const auto height = [d](int section) { return static_cast<int>(d->rowHeight({section, 0}).value_or(0)); };
     const int y1 = shown ? height(0) : 0;
     const int headerHeight = shown ? height(1) : 0;
+    // Beside the vertical scroll bar when the column is taller than the pane: no sideways one then.
+    const int w = std::max(0, ui::qt::fittingContentWidth(*scroll_, shown ? y1 + headerHeight + height(2) : 0) - 2);
     if (header_) {
         header_->setVisible(shown);
         header_->setGeometry(0, y1, w, headerHeight);
