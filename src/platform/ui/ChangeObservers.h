@@ -55,6 +55,12 @@ class ChangeObservation {
 
 class ChangeObservers {
   public:
+    ChangeObservers() = default;
+    // A copy of the observed object starts with no listeners; the listeners stay with the object they chose.
+    ChangeObservers(const ChangeObservers&) {}
+    ChangeObservers& operator=(const ChangeObservers&) { return *this; }
+    ~ChangeObservers() = default;
+
     [[nodiscard]] ChangeObservation add(std::function<void()> observer) {
         auto entry = std::make_shared<ChangeObservation::Entry>();
         entry->call = std::move(observer);

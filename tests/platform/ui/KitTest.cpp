@@ -90,6 +90,20 @@ TEST(ScreenChangesTest, EveryListenerHearsEachChangeUntilItDropsItsObservation) 
     EXPECT_EQ(count, 5u);
 }
 
+TEST(ScreenChangesTest, ACopyOfTheListenersListStartsEmptyAndLeavesTheOriginalsListeners) {
+    ChangeObservers original;
+    int heard = 0;
+    const auto observation = original.add([&] { ++heard; });
+    ChangeObservers copy = original;
+    EXPECT_EQ(copy.size(), 0u);
+    copy.notify();
+    EXPECT_EQ(heard, 0);
+    copy = original;
+    EXPECT_EQ(copy.size(), 0u);
+    original.notify();
+    EXPECT_EQ(heard, 1);
+}
+
 TEST(ScreenChangesTest, AListenerMayDropTheScreensLastOwner) {
     auto screen = std::make_shared<Named>(u"KitObserved");
     std::vector<std::string> heard;
