@@ -200,6 +200,7 @@ std::optional<ui::TextFieldModel> XoAccionPrincipal::searchField() const {
     ui::TextFieldModel f;
     f.id = kSearchField;
     f.text = searchText_;
+    f.placeholder = at::kBuscar;
     f.role = ui::TextFieldRole::search;
     f.frame = kSearchFrame;
     return f;

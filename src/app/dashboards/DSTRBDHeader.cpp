@@ -1,5 +1,6 @@
 #include "app/dashboards/DSTRBDHeader.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/dashboards/DstrbLooks.h"
@@ -75,15 +76,15 @@ std::optional<ui::HeaderModel> DSTRBDHeader::header(int section) const {
         return std::nullopt;
     switch (s[static_cast<std::size_t>(section)]) {
         case DstrbInfoSection::general:
-            return dstrbFlatHeader(dstrbOr(dist_->name));
+            return dstrbFlatHeader(dstrbOr(dist_->name), width_);
         case DstrbInfoSection::information:
-            return dstrbFlatHeader(t::kInformacionGeneral);
+            return dstrbFlatHeader(t::kInformacionGeneral, width_);
         case DstrbInfoSection::managers:
-            return dstrbFlatHeader(t::kGestoresComerciales);
+            return dstrbFlatHeader(t::kGestoresComerciales, width_);
         case DstrbInfoSection::storeAddresses:
             break;
     }
-    return dstrbFlatHeader(t::kDirecciones);
+    return dstrbFlatHeader(t::kDirecciones, width_);
 }
 
 ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
@@ -107,6 +108,8 @@ ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
                 f.alignment = ui::TextAlignment::right;
                 f.font = XoColorSelector::fontForTextWithSize(18);
                 f.frame = kEmailFrame;
+                // In a narrower table the field ends before the row does.
+                f.frame.size.width = std::max(0.0, std::min(kEmailFrame.width(), width_ - kEmailFrame.x() - 10));
                 c.field = std::move(f);
                 return c;
             }

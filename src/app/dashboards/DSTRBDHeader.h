@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/dashboards/DstrbStore.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
@@ -30,6 +31,8 @@ class DSTRBDHeader : public ui::Screen, public ui::TableSource {
     static constexpr ui::Rect kEmailFrame{230, 0, 450, 48};
 
     DSTRBDHeader(std::u16string distKey, std::optional<DstrbInfo> dist, std::shared_ptr<DstrbStore> store);
+    // The width the table is laid out at: the detail pane's, or the menu pane's for the detail's copy there.
+    void setWidth(double width) { width_ = width; }
 
     std::u16string className() const override { return kClassName; }
     std::u16string key() const override { return distKey_; }
@@ -58,6 +61,7 @@ class DSTRBDHeader : public ui::Screen, public ui::TableSource {
 
   private:
     std::u16string distKey_;
+    double width_ = ui::kDetailWidth;
     std::optional<DstrbInfo> dist_;
     std::shared_ptr<DstrbStore> store_;
     std::u16string email_;

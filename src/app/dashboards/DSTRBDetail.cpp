@@ -114,8 +114,10 @@ void DSTRBDetail::setSelectedPath(std::optional<ui::IndexPath> p) {
 void DSTRBDetail::reload() {
     // A new general-information table each time, with its own field and flag.
     header_ = distKey_ ? std::make_shared<DSTRBDHeader>(*distKey_, reseller_, store_) : nullptr;
-    if (header_)
+    if (header_) {
+        header_->setWidth(isRoot_ ? ui::kMasterWidth : ui::kDetailWidth);  // the copy lies in the menu pane
         header_->viewDidLoad();
+    }
     if (!agrup_) {
         agrup_ = std::make_shared<DSTRBDAgrup>();
         agrup_->setDelegate(this);

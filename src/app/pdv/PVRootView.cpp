@@ -416,6 +416,7 @@ std::optional<ui::TextFieldModel> PVRootView::searchField() const {
     ui::TextFieldModel f;
     f.id = kSearchField;
     f.text = searchText_;
+    f.placeholder = t::kBuscar;
     f.role = ui::TextFieldRole::search;
     f.frame = {150, 0, ui::kMasterWidth - 150, 50};  // beside the filter button
     return f;

@@ -6,6 +6,7 @@
 // the breadcrumb can keep class names instead of live objects and still ask "is this entry a kind of X".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/ChangeObservers.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Table.h"
@@ -128,14 +130,20 @@ class Screen : public std::enable_shared_from_this<Screen> {
         notifyChanged();
     }
 
-    // One observer of published changes (the widget, or a test). Main thread.
-    void setChangedObserver(std::function<void()> observer) { changed_ = std::move(observer); }
+    // Adds a listener of published changes (a widget showing the screen, a test) for as long as the returned
+    // observation is kept. Main thread.
+    [[nodiscard]] ChangeObservation observeChanges(std::function<void()> observer) {
+        return changed_.add(std::move(observer));
+    }
+    // Goes up with every published change: a view already refreshed for the current change (by the view that
+    // holds it) need not refresh again for it.
+    std::uint64_t changeCount() const { return changeCount_; }
     // A second observer for the navigator, which redraws the pane's bar (title, buttons) from it.
     void setBarObserver(std::function<void()> observer) { barChanged_ = std::move(observer); }
     void notifyChanged() {
-        if (changed_) {
-            changed_();
-        }
+        const auto keep = weak_from_this().lock();  // a listener may drop the screen's last owner
+        ++changeCount_;
+        changed_.notify();
         if (barChanged_) {
             auto call = barChanged_;  // the bar may be rebuilt inside the call
             call();
@@ -151,7 +159,8 @@ class Screen : public std::enable_shared_from_this<Screen> {
     }
 
   private:
-    std::function<void()> changed_;
+    ChangeObservers changed_;
+    std::uint64_t changeCount_ = 0;
     std::function<void()> barChanged_;
     NavigationItem navigationItem_;
     Navigator* navigator_ = nullptr;

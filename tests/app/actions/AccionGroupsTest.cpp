@@ -66,7 +66,7 @@ TEST_F(AccionCommentsTest, ADragFromTheFirstToTheLastCardHighlightsTheMiddleButt
     c->swipe(ui::SwipeDirection::right);
     EXPECT_EQ(c->highlighted(), 0);
     std::vector<int> seen;
-    c->setChangedObserver([&] {
+    const auto observation = c->observeChanges([&] {
         if (seen.empty() || seen.back() != c->highlighted())
             seen.push_back(c->highlighted());
     });

@@ -104,7 +104,7 @@ TEST_F(PdvListTest, AResultForAnEarlierTextIsNeverShown) {
         store_->rows.push_back(pdv(u"K" + platform::u16(std::to_string(i).c_str()), i % 2 ? u"Bar Sol" : u"Casa"));
     auto& list = open();
     std::vector<std::vector<std::u16string>> seen;
-    list.setChangedObserver([this, &seen] {
+    const auto observation = list.observeChanges([this, &seen] {
         if (list_->isSearchOn())
             seen.push_back(names());
     });

@@ -294,7 +294,7 @@ class ManualSyncTest : public SupportScreensTest {
         auto s = std::make_shared<XoSincronizacion>();
         s->setDelegado(&front_);
         s->setPauses({0.0, 0.05});
-        s->setChangedObserver([this, raw = s.get()] {
+        observation_ = s->observeChanges([this, raw = s.get()] {
             ++notifications_;
             if (statuses_.empty() || statuses_.back() != raw->statusText())
                 statuses_.push_back(raw->statusText());
@@ -317,6 +317,7 @@ class ManualSyncTest : public SupportScreensTest {
     }
     std::vector<std::u16string> statuses_;
     int notifications_ = 0;
+    ui::ChangeObservation observation_;
 };
 
 TEST_F(ManualSyncTest, PendingOperationsAreSentOnlyWhenConnectedThenCmktAndKolvaSynchronise) {

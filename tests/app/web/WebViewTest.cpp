@@ -306,7 +306,7 @@ TEST_F(DemoWebTest, ARefusedPageShowsTheIndicatorLogsInAndReloadsToTheRealPage) 
     auto screen = YxWebViewViewController::initWithURL(page);
     screen->setWebView(makeWebView());
     bool indicatorSeen = false;
-    screen->setChangedObserver([&] { indicatorSeen = indicatorSeen || screen->loginIndicatorVisible(); });
+    const auto observation = screen->observeChanges([&] { indicatorSeen = indicatorSeen || screen->loginIndicatorVisible(); });
     navigator_.present(screen, ui::Presentation{});
     auto* view = static_cast<ui::qt::QtWebView*>(screen->webView());
     ASSERT_TRUE(showsPageText(*screen, *view, "Prioridad en acción"));

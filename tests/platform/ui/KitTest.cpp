@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +45,77 @@ TEST(ScreenClassesTest, KindOfFollowsRegisteredBases) {
     ScreenClasses::registerClass(u"KitLoopA", u"KitLoopB");
     ScreenClasses::registerClass(u"KitLoopB", u"KitLoopA");
     EXPECT_FALSE(ScreenClasses::isKindOf(u"KitLoopA", u"Other"));  // a cycle ends
+}
+
+TEST(ScreenChangesTest, EveryListenerHearsEachChangeUntilItDropsItsObservation) {
+    auto screen = std::make_shared<Named>(u"KitObserved");
+    std::vector<std::string> heard;
+    auto outer = screen->observeChanges([&] { heard.push_back("outer"); });
+    std::optional<ChangeObservation> inner = screen->observeChanges([&] { heard.push_back("inner"); });
+    screen->notifyChanged();
+    EXPECT_EQ(heard, (std::vector<std::string>{"outer", "inner"}));  // in the order they came
+
+    // A listener that drops another during a change: the dropped one is not called for it any more, and one
+    // added during it hears only the next change.
+    heard.clear();
+    std::optional<ChangeObservation> late;
+    auto dropper = screen->observeChanges([&] {
+        heard.push_back("dropper");
+        inner.reset();
+        if (!late)
+            late = screen->observeChanges([&] { heard.push_back("late"); });
+    });
+    inner.reset();
+    inner = screen->observeChanges([&] { heard.push_back("inner"); });  // after the dropper now
+    screen->notifyChanged();
+    EXPECT_EQ(heard, (std::vector<std::string>{"outer", "dropper"}));
+    heard.clear();
+    screen->notifyChanged();
+    EXPECT_EQ(heard, (std::vector<std::string>{"outer", "dropper", "late"}));
+
+    // A listener that drops itself while it runs, and one that outlives the screen.
+    heard.clear();
+    std::optional<ChangeObservation> once;
+    once = screen->observeChanges([&] {
+        heard.push_back("once");
+        once.reset();
+    });
+    screen->notifyChanged();
+    screen->notifyChanged();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "once"), 1);
+    const auto count = screen->changeCount();
+    screen.reset();
+    EXPECT_FALSE(outer.active());
+    outer.reset();  // nothing left to remove from
+    EXPECT_EQ(count, 5u);
+}
+
+TEST(ScreenChangesTest, ACopyOfTheListenersListStartsEmptyAndLeavesTheOriginalsListeners) {
+    ChangeObservers original;
+    int heard = 0;
+    const auto observation = original.add([&] { ++heard; });
+    ChangeObservers copy = original;
+    EXPECT_EQ(copy.size(), 0u);
+    copy.notify();
+    EXPECT_EQ(heard, 0);
+    copy = original;
+    EXPECT_EQ(copy.size(), 0u);
+    original.notify();
+    EXPECT_EQ(heard, 1);
+}
+
+TEST(ScreenChangesTest, AListenerMayDropTheScreensLastOwner) {
+    auto screen = std::make_shared<Named>(u"KitObserved");
+    std::vector<std::string> heard;
+    const auto first = screen->observeChanges([&] {
+        heard.push_back("first");
+        screen.reset();
+    });
+    const auto second = screen->observeChanges([&] { heard.push_back("second"); });
+    Screen* raw = screen.get();
+    raw->notifyChanged();  // the screen goes once the whole change is told
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(first.active());
 }
 
 TEST(FakeNavigatorTest, RecordsStacksModalsAndPopoversWithTheLifeCycle) {

@@ -282,9 +282,6 @@ AlertDetailWidget::AlertDetailWidget(ui::ScreenPtr screen, QWidget* parent) : Sc
         results_ = ui::qt::ViewRegistry::create(detail->resultContainer(), this);
         results_->setGeometry(frameOf(XoHResultContainer::kFrame));
     }
-    // The screen has one observer; the tables took their own, this widget takes the detail's.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -383,9 +380,6 @@ AlertListWidget::AlertListWidget(ui::ScreenPtr screen, QWidget* parent) : Screen
         if (auto* list = dynamic_cast<XoAlertList*>(this->screen().get()))
             list->tapHistoryItem();
     });
-    // The screen has one observer: the table took it, so this widget takes it back and refreshes the table.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -469,9 +463,6 @@ AlertExpandListWidget::AlertExpandListWidget(ui::ScreenPtr screen, QWidget* pare
     });
     rows_ = new ui::qt::TableWidget(this->screen(), this);
     rows_->setGeometry(kExpandRows);
-    // The screen has one observer: the table took it, so this widget takes it back and refreshes the table.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

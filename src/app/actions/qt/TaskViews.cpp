@@ -96,9 +96,6 @@ TaskDetailWidget::TaskDetailWidget(ui::ScreenPtr screen, QWidget* parent) : Scre
         comment_ = new ui::qt::TextFieldWidget(this->screen(), detail->commentField(), this);
         comment_->setGeometry(taskFrameOf(XoTareaDetail::kCommentFrame));
     }
-    // The screen has one observer; the header took its own, this widget takes the detail's.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -211,8 +208,6 @@ NoticeDetailWidget::NoticeDetailWidget(ui::ScreenPtr screen, QWidget* parent)
             buttons_.push_back(b);
         }
     }
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -233,9 +228,6 @@ QuestionPagesWidget::QuestionPagesWidget(ui::ScreenPtr screen, QWidget* parent)
     setObjectName(QStringLiteral("questionPages"));
     questions_ = new ui::qt::TableWidget(this->screen(), this);
     questions_->setGeometry(200, 18, 740, 450);
-    // The table took the screen's one observer; this widget takes it back and refreshes the table.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

@@ -23,6 +23,7 @@
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/ScrollAreas.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -94,9 +95,6 @@ AccionPrincipalWidget::AccionPrincipalWidget(ui::ScreenPtr screen, QWidget* pare
         if (auto* list = dynamic_cast<XoAccionPrincipal*>(this->screen().get()))
             list->mostrarFiltros();
     });
-    // The table took the screen's one observer: this widget takes it back and refreshes the table.
-    if (screen)
-        screen->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -114,15 +112,11 @@ void AccionPrincipalWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void AccionPrincipalWidget::paintEvent(QPaintEvent*) {
-    // The toolbar's band and the search field's box show through the table above them.
+    // The toolbar's band shows through the table above it; the search field draws its own box.
     QPainter p(this);
     const QRect bar = accionRect(XoAccionPrincipal::kToolbar);
     p.fillRect(QRect(bar.x(), bar.y(), std::max(bar.width(), width()), bar.height()),
                ui::qt::toQColor(XoAccionPrincipal::kToolbarColor));
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(accionRect(XoAccionPrincipal::kSearchBox)), 6, 6);
 }
 
 // Detail -----------------------------------------------------------------------------------------------------------
@@ -169,10 +163,11 @@ void AccionDetalleWidget::layoutTables() {
     if (!d)
         return;
     scroll_->setGeometry(rect());
-    const int width = std::max(scroll_->viewport()->width(), 1);
     const int top = static_cast<int>(d->headerHeight());
     const int first = static_cast<int>(d->firstRowHeight());
     const int second = static_cast<int>(XoAccionDetalle::kGroupRow);
+    // The pane's width from the first opening (the compact copy in the menu pane included).
+    const int width = ui::qt::fittingContentWidth(*scroll_, top + first + second);
     content_->resize(width, top + first + second);
     if (header_)
         header_->setGeometry(0, top, width, first);

@@ -47,6 +47,7 @@ class AccionDetalleWidget : public ui::qt::ScreenView {
     void refresh() override;
     ui::qt::TableWidget* headerTable() const { return header_; }
     ui::qt::TableWidget* groupTable() const { return groups_; }
+    QScrollArea* scrollArea() const { return scroll_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

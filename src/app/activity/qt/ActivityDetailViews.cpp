@@ -140,9 +140,6 @@ ActivityDetailWidget::ActivityDetailWidget(ui::ScreenPtr screen, QWidget* parent
         column->addWidget(label);
     }
     writing_->hide();
-    // The table took the screen's one observer; this widget takes it back and refreshes the table itself.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -280,8 +277,6 @@ CreationWizardWidget::CreationWizardWidget(ui::ScreenPtr screen, QWidget* parent
     : ScreenView(std::move(screen), parent) {
     table_ = new ui::qt::TableWidget(this->screen(), this);
     relay_ = std::make_unique<PickerRelay>(this->screen());
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

@@ -226,10 +226,38 @@ void DashboardView::mousePressEvent(QMouseEvent* event) {
         update();
         return;
     }
+    if (tableArea().contains(event->position().toPoint()) && !flip_->running()) {
+        rowsPress_.press(event->position());
+        pressRow_ = firstRow_;
+    }
     ScreenView::mousePressEvent(event);
 }
 
+void DashboardView::mouseMoveEvent(QMouseEvent* event) {
+    const auto* d = dashboard();
+    if (rowsPress_.pressed() && d && d->rowHeight() > 0) {
+        rowsPress_.move(event->position());
+        // The rows stay under the finger: one row for each row's height it moved.
+        if (rowsPress_.dragging())
+            scrollTo(pressRow_ - static_cast<int>(std::lround((event->position().y() - rowsPress_.start().y()) /
+                                                               d->rowHeight())));
+    }
+    ScreenView::mouseMoveEvent(event);
+}
+
+void DashboardView::scrollTo(int row) {
+    const auto* d = dashboard();
+    if (!d)
+        return;
+    const int first = std::clamp(row, 0, std::max(0, d->numberOfRows() - visibleRows()));
+    if (first != firstRow_) {
+        firstRow_ = first;
+        update();
+    }
+}
+
 void DashboardView::mouseReleaseEvent(QMouseEvent* event) {
+    rowsPress_.release();
     if (!pressedLink_) {
         ScreenView::mouseReleaseEvent(event);
         return;
@@ -249,9 +277,7 @@ void DashboardView::wheelEvent(QWheelEvent* event) {
     const auto* d = dashboard();
     if (!d)
         return;
-    const int steps = event->angleDelta().y() / 120;
-    firstRow_ = std::clamp(firstRow_ - steps, 0, std::max(0, d->numberOfRows() - visibleRows()));
-    update();
+    scrollTo(firstRow_ - event->angleDelta().y() / 120);
 }
 
 }  // namespace app::dashboardsqt

@@ -1,6 +1,6 @@
 // DashboardView: the one widget of every dashboard. It replays what its DashboardScreen publishes: the
 // background and navigation bar ("Atrás", the title, the two-segment switch), the shown table's frame, its rows
-// inside the table's frame (scrolled with the wheel; a change of the switch flips them over in 1.0 s), the links bar
+// inside the table's frame (scrolled with the wheel or a drag, row by row, as the finger moves; a change of the switch flips them over in 1.0 s), the links bar
 // and the loading overlay. Touches on a link that end inside it, the switch, "Atrás" and a pinch gesture go to the
 // screen as intents.
 #pragma once
@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/ui/qt/FlipTransition.h"
+#include "platform/ui/qt/PressTracker.h"
 #include "platform/ui/qt/ScreenView.h"
 
 class QAbstractButton;
@@ -46,6 +47,7 @@ class DashboardView : public ui::qt::ScreenView {
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -57,12 +59,15 @@ class DashboardView : public ui::qt::ScreenView {
     QRect tableArea() const;
     // The switch's segment i chosen: the table flips when the shown one changes.
     void choose(int segment);
+    void scrollTo(int row);
 
     QPushButton* back_ = nullptr;
     QPushButton* segment0_ = nullptr;
     QPushButton* segment1_ = nullptr;
     std::optional<int> pressedLink_;
     int firstRow_ = 0;
+    ui::qt::PressTracker rowsPress_;  // a press on the table, which a drag turns into scrolling
+    int pressRow_ = 0;
     std::unique_ptr<ui::qt::FlipTransition> flip_;
 };
 

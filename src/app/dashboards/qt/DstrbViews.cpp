@@ -10,6 +10,7 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/ScrollAreas.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app::dashboardsqt {
@@ -53,9 +54,6 @@ DSTBRootViewWidget::DSTBRootViewWidget(ui::ScreenPtr screen, QWidget* parent) : 
         if (auto* list = dstrbScreenAs<DSTBRootView>(this->screen()))
             list->tapFilterButton();
     });
-    // The table took the screen's one observer: this widget takes it back and refreshes the table.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -83,8 +81,6 @@ DSTRBDetailWidget::DSTRBDetailWidget(ui::ScreenPtr screen, QWidget* parent) : Sc
     scroll_->setStyleSheet(QStringLiteral("background: transparent;"));
     column_ = new QWidget;
     scroll_->setWidget(column_);
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -130,11 +126,12 @@ void DSTRBDetailWidget::place() {
     if (!d || !scroll_)
         return;
     scroll_->setGeometry(0, 0, width(), height());
-    const int w = std::max(0, width() - 2);
     const bool shown = d->numberOfSections() > 0;
     const auto height = [d](int section) { return static_cast<int>(d->rowHeight({section, 0}).value_or(0)); };
     const int y1 = shown ? height(0) : 0;
     const int headerHeight = shown ? height(1) : 0;
+    // Beside the vertical scroll bar when the column is taller than the pane: no sideways one then.
+    const int w = std::max(0, ui::qt::fittingContentWidth(*scroll_, shown ? y1 + headerHeight + height(2) : 0) - 2);
     if (header_) {
         header_->setVisible(shown);
         header_->setGeometry(0, y1, w, headerHeight);

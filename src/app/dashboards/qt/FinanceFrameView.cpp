@@ -76,9 +76,6 @@ FinanceFrameView::FinanceFrameView(ui::ScreenPtr screen, QWidget* parent) : Scre
     overlay_->setObjectName(QStringLiteral("financeOverlay"));
     overlay_->setAlignment(Qt::AlignCenter);
     overlay_->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 140); color: white; font-size: 20px; }"));
-    // The screen has one observer: the table took it, so this widget takes it back and refreshes the table.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

@@ -29,6 +29,7 @@
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/DragScroll.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 
@@ -322,6 +323,7 @@ PDVAAEECardsView::PDVAAEECardsView(ui::ScreenPtr screen, QWidget* parent) : Dash
     scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget { background: transparent; }"));
     scroll_->setGeometry(kCardsX, kContentTop, 1024 - 10 - kCardsX,
                          static_cast<int>(PDVAAEEViewController::kCardHeight) + 16);
+    new ui::qt::DragScroll(scroll_);  // the scroll area owns it
     overlay_ = new CardsLoadingVeil(this);
     overlay_->setGeometry(scroll_->geometry());
     overlay_->hide();

@@ -1,7 +1,8 @@
 // The widget of the special agreements' card dashboard: the dashboard's bar ("Atrás", the title), at the left the
 // header with the point of sale's name band, its data rows and the links (the "Acuerdos Especiales" link carries
 // the overall light), and at the right the horizontally scrolling row of agreement cards, each with its financial
-// data, its current situation, the amount and profitability lights and the details button.
+// data, its current situation, the amount and profitability lights and the details button; the row follows a
+// sideways drag.
 #pragma once
 
 #include <QtWidgets/QWidget>

@@ -23,6 +23,7 @@
 #include "app/dashboards/qt/PictureButton.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/Navigator.h"
+#include "platform/ui/qt/DragScroll.h"
 #include "platform/ui/qt/FlipTransition.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
@@ -388,6 +389,7 @@ PDVAAEEView::PDVAAEEView(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFrameShape(QFrame::NoFrame);
+    pager_ = new ui::qt::DragScroll(scroll_, static_cast<int>(PDVAAEEController::kPagePitch));
     refresh();
 }
 
@@ -443,13 +445,11 @@ int PDVAAEEView::pageCount() const {
 }
 
 int PDVAAEEView::currentPage() const {
-    return scroll_->horizontalScrollBar()->value() / static_cast<int>(PDVAAEEController::kPagePitch);
+    return pager_->page();
 }
 
 void PDVAAEEView::showPage(int page) {
-    const int last = std::max(0, pageCount() - 1);
-    scroll_->horizontalScrollBar()->setValue(std::clamp(page, 0, last) *
-                                             static_cast<int>(PDVAAEEController::kPagePitch));
+    pager_->turnTo(std::clamp(page, 0, std::max(0, pageCount() - 1)), false);
 }
 
 void PDVAAEEView::keyPressEvent(QKeyEvent* event) {

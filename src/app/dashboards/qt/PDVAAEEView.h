@@ -1,7 +1,7 @@
 // The widget of the special agreements screen: the navigation bar with its overall light and the button to the
 // card dashboard, the "Vivos"/"Históricos" switch, the paged row of page pairs (a header page with its section
 // buttons and rows, lights before the titles that have one, and a data page with its tabs) and the links bar.
-// The pages turn with the arrow keys, the wheel or showPage(). A header page's "Detalle" opens the agreement's
+// The pages turn with a sideways drag (the area pages, ui::qt::DragScroll), the arrow keys, the wheel or showPage(). A header page's "Detalle" opens the agreement's
 // condition lines in a sheet of their own (its bar's "Cerrar" or Esc closes it).
 #pragma once
 
@@ -23,6 +23,10 @@ class QWheelEvent;
 
 namespace app {
 class PDVAAEEController;
+}
+
+namespace ui::qt {
+class DragScroll;
 }
 
 namespace app::dashboardsqt {
@@ -70,6 +74,7 @@ class PDVAAEEView : public ui::qt::ScreenView {
     int currentPage() const;
     int pageCount() const;
     QScrollArea* pages() const { return scroll_; }
+    const ui::qt::DragScroll& pager() const { return *pager_; }
     QLabel* light() const { return light_; }
     QPushButton* segmentButton(int i) const { return i == 0 ? live_ : historic_; }
     const std::vector<QAbstractButton*>& linkButtons() const { return links_; }
@@ -89,6 +94,7 @@ class PDVAAEEView : public ui::qt::ScreenView {
     QPushButton* historic_ = nullptr;
     QLabel* light_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    ui::qt::DragScroll* pager_ = nullptr;  // owned by the scroll area
     QWidget* content_ = nullptr;
     std::vector<QAbstractButton*> links_;
     const void* builtFor_ = nullptr;  // the page list the pages were built for

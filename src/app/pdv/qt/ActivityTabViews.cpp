@@ -42,8 +42,6 @@ PVActivitiesWidget::PVActivitiesWidget(ui::ScreenPtr screen, QWidget* parent) : 
         });
         buttons_.push_back(b);
     }
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

@@ -399,9 +399,6 @@ XoCambioFrenteWidget::XoCambioFrenteWidget(ui::ScreenPtr screen, QWidget* parent
     QObject::connect(cerrar_, &QPushButton::clicked, this, intent(&XoCambioFrente::cerrarVista));
     QObject::connect(confirmar_, &QPushButton::clicked, this, intent(&XoCambioFrente::cambiarFrente));
     QObject::connect(modificar_, &QPushButton::clicked, this, intent(&XoCambioFrente::volverAtras));
-    // The table took the screen's one observer; this widget takes it back and refreshes the table itself.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -453,9 +450,6 @@ PVContactWidget::PVContactWidget(ui::ScreenPtr screen, QWidget* parent) : Screen
         if (auto* s = as<PVContact>(this->screen()))
             s->editing();
     });
-    // The table took the screen's one observer; this widget takes it back and refreshes the table itself.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

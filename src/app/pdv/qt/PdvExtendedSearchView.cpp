@@ -44,9 +44,6 @@ PdvExtendedSearchWidget::PdvExtendedSearchWidget(ui::ScreenPtr screen, QWidget* 
     };
     QObject::connect(filter_, &QPushButton::clicked, this, intent(&PdvExtendedSearch::tapFilterButton));
     QObject::connect(ownList_, &QPushButton::clicked, this, intent(&PdvExtendedSearch::changetoMyPDV));
-    // The table took the screen's one observer: this widget takes it back and refreshes the table.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

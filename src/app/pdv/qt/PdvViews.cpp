@@ -58,9 +58,6 @@ PVRootViewWidget::PVRootViewWidget(ui::ScreenPtr screen, QWidget* parent) : Scre
     QObject::connect(front_, &QPushButton::clicked, this, intent(&PVRootView::tapFrontSwitch));
     QObject::connect(right_, &QPushButton::clicked, this, intent(&PVRootView::tapRightButton));
     QObject::connect(filter_, &QPushButton::clicked, this, intent(&PVRootView::tapFilterButton));
-    // The screen has one observer: the table took it, so this widget takes it back and refreshes the table.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 
@@ -107,8 +104,6 @@ PVHorecaFilterWidget::PVHorecaFilterWidget(ui::ScreenPtr screen, QWidget* parent
         if (auto* sheet = dynamic_cast<PVHorecaFilter*>(keep.get()))
             sheet->backAction();
     });
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

@@ -166,9 +166,6 @@ XoSegmentacionWidget::XoSegmentacionWidget(ui::ScreenPtr screen, QWidget* parent
         if (auto* s = dynamic_cast<XoSegmentacion*>(this->screen().get()))
             s->mostrarSegmentador();
     });
-    // The table took the screen's one observer; this widget takes it back and refreshes the table itself.
-    if (this->screen())
-        this->screen()->setChangedObserver([this] { refresh(); });
     refresh();
 }
 

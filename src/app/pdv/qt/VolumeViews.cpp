@@ -14,6 +14,7 @@
 #include "app/pdv/XoVolumePotential.h"
 #include "app/pdv/qt/PdvControls.h"
 #include "app/shell/XoColorSelector.h"
+#include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -328,6 +329,9 @@ void XoVolumePotentialWidget::refresh() {
     dump_->setVisible(s->dumpButtonVisible());
     header_->setGeometry(10, kVolColumnHeaderY, 1004, kVolColumnHeaderHeight);
     header_->setVisible(true);
+    if (shownStatus_ && *shownStatus_ != s->viewStatus())
+        ui::qt::fadeOutAndIn(header_);  // out with the old view, in with the new one: 0.5 s each
+    shownStatus_ = s->viewStatus();
     place(grid_, s->dataFrame());
     grid_->setVisible(dataView);
     place(report_, s->reportFrame());

@@ -8,6 +8,7 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -84,12 +85,15 @@ class XoVolumePotentialWidget : public ui::qt::ScreenView {
     VolumeReportGrid* reportGrid() const { return report_; }
     VolumeTotalsPanel* totalsPanel() const { return totals_; }
     ui::qt::ScreenView* lineEditor() const { return editor_; }
+    // The column header above the lines or the report; it fades out and back in when they swap.
+    QWidget* columnHeader() const { return header_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     XoVolumePotential* volume() const;
+    std::optional<int> shownStatus_;  // the view status the widget showed last
     QLabel* title_ = nullptr;
     QPushButton *back_ = nullptr, *switch_ = nullptr, *create_ = nullptr, *delete_ = nullptr, *cancel_ = nullptr,
                 *dump_ = nullptr;

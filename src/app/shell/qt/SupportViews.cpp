@@ -174,10 +174,6 @@ SupportSheetWidget::SupportSheetWidget(ui::ScreenPtr screen, QWidget* parent) : 
     help_->setAlignment(Qt::AlignCenter);
     help_->setWordWrap(true);
     help_->setFont(toQFont(XoColorSelector::fontForTextWithSize(15)));
-    // The table took the screen's change observer; this view refreshes itself and the table.
-    if (screen) {
-        screen->setChangedObserver([this] { refresh(); });
-    }
     refresh();
 }
 

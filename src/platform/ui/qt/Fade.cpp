@@ -1,6 +1,7 @@
 #include "platform/ui/qt/Fade.h"
 
 #include <QtCore/QEasingCurve>
+#include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QWidget>
@@ -28,9 +29,23 @@ QGraphicsOpacityEffect* effectOf(QWidget* widget) {
 void finishFade(QWidget* widget) {
     if (!widget)
         return;
-    auto* running = widget->findChild<QPropertyAnimation*>(kFadeName, Qt::FindDirectChildrenOnly);
-    if (running && running->state() == QAbstractAnimation::Running)
+    // A fade's end may start the next fade of its chain; a chain is short, the bound only guards a loop.
+    for (int i = 0; i < 8; ++i) {
+        auto* running = widget->findChild<QPropertyAnimation*>(kFadeName, Qt::FindDirectChildrenOnly);
+        if (!running || running->state() != QAbstractAnimation::Running)
+            return;
         running->setCurrentTime(running->totalDuration());  // at its end: it stops and tells its end
+    }
+}
+
+void fadeOutAndIn(QWidget* widget, int ms, std::function<void()> hidden) {
+    QPointer<QWidget> guard = widget;
+    fadeWidget(widget, 0.0, ms, [guard, ms, hidden = std::move(hidden)] {
+        if (hidden)
+            hidden();
+        if (guard)
+            fadeWidget(guard, 1.0, ms);
+    });
 }
 
 QPropertyAnimation* fadeWidget(QWidget* widget, double opacity, int ms, std::function<void()> done) {

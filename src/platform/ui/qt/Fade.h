@@ -17,7 +17,11 @@ inline constexpr int kFadeMs = 500;
 // Fades `widget` from its opacity now to `opacity` over `ms`; `done` runs once it ends. The animation is the
 // widget's child named "fade" while it runs.
 QPropertyAnimation* fadeWidget(QWidget* widget, double opacity, int ms = kFadeMs, std::function<void()> done = {});
-// Ends a fade running on `widget` at its end value; nothing when none runs.
+// Fades `widget` out and back in, `ms` each way (a part whose content changes while it is hidden); `hidden` runs
+// at the bottom, before the fade in.
+void fadeOutAndIn(QWidget* widget, int ms = kFadeMs, std::function<void()> hidden = {});
+// Ends a fade running on `widget` at its end value, and the fades that its end starts (the way back in of
+// fadeOutAndIn); nothing when none runs.
 void finishFade(QWidget* widget);
 // Sets the widget's opacity at once (a running fade ends first).
 void setWidgetOpacity(QWidget* widget, double opacity);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ScreenView.h"
@@ -738,17 +739,12 @@ void QtNavigator::present(ScreenPtr screen, Presentation presentation) {
     host->setStyleSheet(QStringLiteral("background: white;"));
     ScreenView* view = makeView(screen, host, std::nullopt);
     host->show();
-    modals_.push_back({screen, layer, view});
+    modals_.push_back({screen, layer, view, presentation.transition});
     appear(screen);
     if (presentation.transition == ModalTransition::crossDissolve) {
-        auto* effect = new QGraphicsOpacityEffect(host);
-        host->setGraphicsEffect(effect);
-        auto* animation = new QPropertyAnimation(effect, "opacity", host);
-        animation->setDuration(kSlideMs);
-        animation->setStartValue(0.0);
-        animation->setEndValue(1.0);
-        QObject::connect(animation, &QPropertyAnimation::finished, host, [host] { host->setGraphicsEffect(nullptr); });
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        // The sheet and its dimmed ground dissolve in together; the effect goes once it has.
+        setWidgetOpacity(layer, 0.0);
+        fadeWidget(layer, 1.0, kSlideMs, [layer] { layer->setGraphicsEffect(nullptr); });
     } else {
         slide(host, QPoint(frame.x(), root_->height()), frame.topLeft(), true);
     }
@@ -762,7 +758,20 @@ void QtNavigator::dismiss(const ScreenPtr& screen) {
     Modal modal = *it;
     modals_.erase(it);
     disappear(modal.screen);
-    retire(modal.layer);
+    QPointer<QWidget> layer = modal.layer;
+    if (modal.transition == ModalTransition::crossDissolve && layer && layer->isVisible()) {
+        // It dissolves away as it came, taking no input meanwhile and no longer counted as a sheet's layer.
+        layer->setObjectName(QStringLiteral("closingModalLayer"));
+        layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        fadeWidget(layer, 0.0, kSlideMs, [layer] {
+            if (layer) {
+                layer->hide();
+                layer->deleteLater();
+            }
+        });
+        return;
+    }
+    retire(layer);
 }
 
 std::vector<ScreenPtr> QtNavigator::modals() const {

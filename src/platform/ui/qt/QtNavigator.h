@@ -92,6 +92,7 @@ class QtNavigator : public Navigator {
         ScreenPtr screen;
         QPointer<QWidget> layer;
         QPointer<ScreenView> view;
+        ModalTransition transition = ModalTransition::coverVertical;
     };
     struct Popover {
         ScreenPtr content;

@@ -9,20 +9,21 @@ namespace ui::qt {
 
 ScreenView::ScreenView(ScreenPtr screen, QWidget* parent) : QWidget(parent), screen_(std::move(screen)) {
     if (screen_) {
-        screen_->setChangedObserver([this] { refresh(); });
+        observation_ = screen_->observeChanges([this] {
+            if (refreshedFor_ != screen_->changeCount()) {
+                refresh();
+            }
+        });
     }
 }
 
-ScreenView::~ScreenView() {
-    if (screen_) {
-        screen_->setChangedObserver(nullptr);
-    }
-}
+ScreenView::~ScreenView() = default;
 
 void ScreenView::refresh() {
     if (!screen_) {
         return;
     }
+    refreshedFor_ = screen_->changeCount();
     const double alpha = screen_->alpha();
     if (alpha >= 1.0) {
         setGraphicsEffect(nullptr);

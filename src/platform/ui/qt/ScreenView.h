@@ -1,5 +1,7 @@
 // ScreenView: the base of every widget that shows a controller. It keeps the controller alive, listens to its
-// "changed" signal for as long as the widget lives and calls refresh(); subclasses render the controller's state
+// "changed" signal for as long as the widget lives and calls refresh(), unless the widget was refreshed for that
+// change already (a view that holds another view of the same controller refreshes it in its own refresh, in the
+// order it needs); subclasses render the controller's state
 // in refresh() and paint, and forward input to its intents. Mouse drags that no child takes become the drag
 // intents, and a mostly horizontal or vertical drag of 60 points or more also a swipe (the tablet's gesture).
 #pragma once
@@ -7,6 +9,7 @@
 #include <QtCore/QPointF>
 #include <QtWidgets/QWidget>
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/ui/Screen.h"
@@ -31,6 +34,8 @@ class ScreenView : public QWidget {
 
   private:
     ScreenPtr screen_;
+    ChangeObservation observation_;
+    std::optional<std::uint64_t> refreshedFor_;  // the controller's change count at the last refresh
     std::optional<QPointF> dragStart_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QtCore/QString>
 #include <QtGui/QColor>
+#include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
@@ -15,6 +16,10 @@
 
 namespace ui::qt {
 namespace {
+
+constexpr int kSearchBoxHeight = 30;
+constexpr int kSearchBoxMargin = 6;
+constexpr int kSearchTextInset = 24;
 
 Qt::Alignment toQtAlignment(TextAlignment a) {
     switch (a) {
@@ -91,12 +96,46 @@ void TextFieldWidget::build() {
             }
         });
     }
-    editor()->setGeometry(rect());
+    placeEditor();
 }
 
 void TextFieldWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    editor()->setGeometry(rect());
+    placeEditor();
+}
+
+QRect TextFieldWidget::searchBox() const {
+    if (model_.role != TextFieldRole::search || model_.multiline) {
+        return {};
+    }
+    // The bar's field: 30 points high (less in a lower bar), centred, 6 points in from the bar's ends.
+    const int h = std::max(0, std::min(kSearchBoxHeight, height() - 2 * kSearchBoxMargin));
+    return {kSearchBoxMargin, (height() - h) / 2, std::max(0, width() - 2 * kSearchBoxMargin), h};
+}
+
+void TextFieldWidget::placeEditor() {
+    const QRect box = searchBox();
+    // In a search box the text starts after the magnifier.
+    editor()->setGeometry(box.isEmpty() ? rect() : box.adjusted(kSearchTextInset, 1, -2, -1));
+}
+
+void TextFieldWidget::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    const QRect box = searchBox();
+    if (box.isEmpty()) {
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(150, 150, 150), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    // The magnifier: a ring and its handle, grey, centred on the box's height.
+    const QPointF c(box.left() + 13, box.center().y() - 1);
+    p.setPen(QPen(QColor(130, 130, 130), 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, 4.5, 4.5);
+    p.drawLine(c + QPointF(3.3, 3.3), c + QPointF(7, 7));
 }
 
 void TextFieldWidget::setModel(const TextFieldModel& model) {
@@ -121,6 +160,7 @@ void TextFieldWidget::apply() {
         palette.setColor(QPalette::Text, toQColor(*model_.textColor));
     }
     palette.setColor(QPalette::Base, model_.background ? toQColor(*model_.background) : QColor(Qt::transparent));
+    palette.setColor(QPalette::PlaceholderText, QColor(142, 142, 147));
     editor()->setPalette(palette);
     editor()->setAutoFillBackground(model_.background.has_value());
     // The field's own style sheet: it wins over one that a container sets for all its widgets (a modal's white
@@ -153,6 +193,8 @@ void TextFieldWidget::apply() {
         option.setAlignment(toQtAlignment(model_.alignment));
         box_->document()->setDefaultTextOption(option);
     }
+    placeEditor();
+    update();
     applying_ = false;
 }
 

@@ -1,7 +1,9 @@
 // TextFieldWidget: a TextFieldModel on screen, a line (QLineEdit) or a box of lines (QPlainTextEdit). Each edit
 // goes to the screen as textChanged(id, text) with the text the field's keyboard and maximum length leave
 // (ui/TextField's acceptedText); the return key of a single line goes as textSubmitted(id). setModel() shows what
-// the controller publishes, keeping the cursor when the text is the one already shown.
+// the controller publishes, keeping the cursor when the text is the one already shown. A search field draws its
+// own box (a white rounded frame with a magnifier, the list's search bar) so that it shows while empty, its
+// placeholder inside.
 #pragma once
 
 #include <QtWidgets/QWidget>
@@ -28,13 +30,17 @@ class TextFieldWidget : public QWidget {
     QLineEdit* lineEdit() const { return line_; }
     QPlainTextEdit* textEdit() const { return box_; }
     QWidget* editor() const;
+    // Where a search field draws its box, in the widget; empty for the other roles.
+    QRect searchBox() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void build();
     void apply();
+    void placeEditor();
     void edited(const QString& proposed);
 
     std::weak_ptr<Screen> screen_;

@@ -15,6 +15,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
 
 #include <memory>
@@ -204,6 +206,32 @@ TEST_F(AccionWidgetsTest, TheListDrivesTheDetailWithItsHeaderAndGroups) {
     window_->grab().save(QStringLiteral("actions-list-detail.png"));
 }
 
+TEST_F(AccionWidgetsTest, AGroupsCompactCopyInTheMenuPaneIsLaidOutAtTheMenuPanesWidthFromItsFirstOpening) {
+    auto* table = listTable();
+    ASSERT_TRUE(table);
+    click(table, {0, 0});
+    auto* view = viewOf<actionsqt::AccionDetalleWidget>(detail_);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->headerTable() && view->groupTable(); }));
+    // A group of the detail: the compact copy of the action goes over the list, the group's screen in the detail.
+    click(view->groupTable(), {0, 0});
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return window_->navigator().stack(ui::Pane::master).size() == 2; }));
+    const auto copy = window_->navigator().stack(ui::Pane::master).back();
+    ASSERT_TRUE(std::dynamic_pointer_cast<XoAccionDetalle>(copy));
+    auto* copyView = viewOf<actionsqt::AccionDetalleWidget>(copy);
+    ASSERT_TRUE(copyView);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return copyView->headerTable() && copyView->groupTable(); }));
+    ui::qt::testing::processFor(0.5);
+    EXPECT_EQ(copyView->width(), 320);
+    auto* scroll = copyView->scrollArea();
+    EXPECT_GT(scroll->widget()->width(), 290) << "laid out at the pane's width, not a default one";
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "the copy fits the pane";
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "no sideways scroll bar";
+    EXPECT_EQ(copyView->headerTable()->width(), scroll->widget()->width());
+    window_->grab().save(QStringLiteral("actions-compact-copy.png"));
+}
+
 TEST_F(AccionWidgetsTest, AListRowDrawsItsNameTypeStatusAndValidityInTheirLabels) {
     auto* table = listTable();
     ASSERT_TRUE(table);
@@ -262,6 +290,15 @@ TEST_F(AccionWidgetsTest, TheToolbarsFilterButtonOpensTheFilterAndItsSearchField
     ASSERT_TRUE(first);
     EXPECT_GE(view->table()->canvas()->mapTo(view, first->topLeft().toPoint()).y(), 50);
     window_->grab().save(QStringLiteral("actions-list-toolbar.png"));
+    // Empty, the field shows: its box and the placeholder inside it.
+    {
+        auto* empty = search;
+        EXPECT_TRUE(empty->lineEdit()->text().isEmpty());
+        EXPECT_EQ(empty->lineEdit()->placeholderText(), QStringLiteral("Buscar"));
+        EXPECT_FALSE(empty->searchBox().isEmpty());
+        EXPECT_TRUE(empty->searchBox().contains(empty->lineEdit()->geometry())) << "the text lies in the box";
+        empty->grab().save(QStringLiteral("actions-list-empty-search.png"));
+    }
 
     search->lineEdit()->setFocus();
     QTest::keyClicks(search->lineEdit(), QStringLiteral("aur"));

@@ -4,8 +4,11 @@
 // and the year to date.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QGesture>
 #include <QtWidgets/QGestureEvent>
@@ -143,6 +146,48 @@ TEST_F(DashboardWidgetsTest, AMonthlyDashboardMadeWithAMonthCodeShowsThatMonthUn
     ASSERT_TRUE(present(replaced));
     EXPECT_EQ(replaced->codigMes(), u"201403") << "the latest month with figures";
     EXPECT_NE(replaced->shownTable()->tituloActual().find(u"marzo/2014"), std::u16string::npos);
+}
+
+TEST_F(DashboardWidgetsTest, TheRowsFollowAVerticalDragOnTheTableRowByRow) {
+    auto& m = *data_->monthly;
+    m.beer.clear();
+    for (int i = 0; i < 40; ++i)
+        m.beer.push_back(testing::sku(u"A", std::u16string(u"P") + static_cast<char16_t>(u'A' + i % 26) +
+                                                static_cast<char16_t>(u'a' + i / 26)));
+    auto sales = std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, u"0000100001");
+    sales->setCuadroDeMandoDelegate(&container_);
+    auto* view = present(sales);
+    ASSERT_TRUE(view);
+    const double h = sales->rowHeight();
+    const auto frame = sales->tableFrame();
+    const int visible = static_cast<int>(frame.height() / h);
+    ASSERT_GT(sales->numberOfRows(), visible + 5) << "more rows than the table shows";
+    const QPoint start(static_cast<int>(frame.x() + frame.width() / 2),
+                       static_cast<int>(sales->contentOrigin() + frame.y() + frame.height() / 2));
+    const auto drag = [&](double rows, bool release = true) {
+        const QPoint to = start - QPoint(0, static_cast<int>(std::lround(rows * h)));
+        QTest::mousePress(view, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 3; ++i) {
+            const QPoint p = start + (to - start) * i / 3;
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(view->mapToGlobal(p)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &move);
+        }
+        if (release)
+            QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    };
+    EXPECT_EQ(view->firstRow(), 0);
+    drag(3, false);  // the finger up three rows: the rows go with it, while it is still down
+    EXPECT_EQ(view->firstRow(), 3);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, start - QPoint(0, static_cast<int>(std::lround(3 * h))));
+    EXPECT_EQ(view->firstRow(), 3) << "they stay where the finger left them";
+    saveGrab(view, "monthly-dragged.png");
+    drag(-1.2);  // down a little more than a row
+    EXPECT_EQ(view->firstRow(), 2);
+    drag(-10);
+    EXPECT_EQ(view->firstRow(), 0) << "no row before the first";
+    drag(100);
+    EXPECT_EQ(view->firstRow(), sales->numberOfRows() - visible) << "the last row stays at the bottom";
 }
 
 TEST_F(DashboardWidgetsTest, APinchOrEscClosesTheDashboardAndTellsTheContainer) {

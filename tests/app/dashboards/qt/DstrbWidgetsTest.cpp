@@ -7,6 +7,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include "app/dashboards/DSTBRootView.h"
 #include "app/dashboards/DSTRBDetail.h"
@@ -100,6 +102,15 @@ TEST_F(DstrbWidgetsTest, TheListFillsTheDetailPaneWithTheChosenDistributor) {
     EXPECT_EQ(view->table()->headerTitles(), (std::vector<std::u16string>{u"B", u"C", u"D"}));
     EXPECT_EQ(view->filterButton()->text(), QStringLiteral("    Filtros    "));
     ASSERT_NE(view->table()->searchField(), nullptr);
+    // Empty, the field shows: its box and the placeholder inside it.
+    {
+        auto* empty = view->table()->searchField();
+        EXPECT_TRUE(empty->lineEdit()->text().isEmpty());
+        EXPECT_EQ(empty->lineEdit()->placeholderText(), QStringLiteral("Buscar"));
+        EXPECT_FALSE(empty->searchBox().isEmpty());
+        EXPECT_TRUE(empty->searchBox().contains(empty->lineEdit()->geometry())) << "the text lies in the box";
+        empty->grab().save(QStringLiteral("distributors-empty-search.png"));
+    }
 
     const auto rect = view->table()->rectFor({2, 0});
     ASSERT_TRUE(rect);
@@ -164,6 +175,47 @@ TEST_F(DstrbWidgetsTest, TheDashboardsAndTheActionPlansSetTheActivitiesFlag) {
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }, 10));
     }
     BALMORID_NONAMEAppDelegate::setActivities(false);
+}
+
+TEST_F(DstrbWidgetsTest, TheDetailsCopyInTheMenuPaneIsLaidOutAtTheMenuPanesWidthFromItsFirstOpening) {
+    auto* view = showBoth();
+    ASSERT_NE(view, nullptr);
+    const auto rect = view->table()->rectFor({2, 0});
+    ASSERT_TRUE(rect);
+    QTest::mouseClick(view->table()->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detail_->key() == kLevanteKey; }, 10));
+    auto* detailView = viewOf<dashboardsqt::DSTRBDetailWidget>(detail_);
+    ASSERT_TRUE(detailView && detailView->menu());
+    ui::qt::testing::processFor(0.1);
+    // "Comentario" in the detail's menu: its screen in the detail pane, a copy of the detail over the list.
+    const auto entry = detailView->menu()->rectFor({DSTRBDAgrup::kComentario, 0});
+    ASSERT_TRUE(entry);
+    QTest::mouseClick(detailView->menu()->canvas(), Qt::LeftButton, {}, entry->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return window_->navigator().stack(ui::Pane::master).size() == 2; }, 10));
+    const auto copy = std::dynamic_pointer_cast<DSTRBDetail>(window_->navigator().stack(ui::Pane::master).back());
+    ASSERT_TRUE(copy);
+    auto* copyView = viewOf<dashboardsqt::DSTRBDetailWidget>(copy);
+    ASSERT_TRUE(copyView && copyView->header() && copyView->menu());
+    ui::qt::testing::processFor(0.5);
+    EXPECT_EQ(copyView->width(), 320);
+    auto* scroll = copyView->findChild<QScrollArea*>(QStringLiteral("detailScroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "the copy's column fits the pane";
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "no sideways scroll bar";
+    EXPECT_LE(copyView->header()->width(), 320);
+    EXPECT_LE(copyView->menu()->width(), 320);
+    // The section titles the copy's table draws are centred in the menu pane, not in the wider detail pane.
+    const auto* source = copyView->header()->screen()->tableSource();
+    ASSERT_TRUE(source);
+    for (int section = 0; section < source->numberOfSections(); ++section) {
+        const auto header = source->header(section);
+        ASSERT_TRUE(header && header->drawing) << section;
+        for (const auto& op : header->drawing->ops())
+            if (const auto* text = std::get_if<ui::DrawText>(&op))
+                EXPECT_LE(text->rect.maxX(), 320) << "\"" << QString::fromStdU16String(text->text).toStdString() << "\"";
+    }
+    window_->grab().save(QStringLiteral("distributor-detail-copy.png"));
 }
 
 TEST_F(DstrbWidgetsTest, TheEmailTypedIntoItsFieldIsCheckedAndStored) {

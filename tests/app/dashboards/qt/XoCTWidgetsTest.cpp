@@ -16,6 +16,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -24,6 +25,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
 
 #include "app/dashboards/CommTermsFixture.h"
@@ -38,6 +40,7 @@
 #include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/DragScroll.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtNavigator.h"
@@ -81,6 +84,24 @@ std::vector<QLabel*> ctLabels(QWidget* in, const QString& text) {
         if (l->text() == text)
             out.push_back(l);
     return out;
+}
+
+// A finger's drag inside a scroll area: pressed on what lies under `from` (viewport coordinates), moved in
+// steps to `to`, released there unless `release` is false.
+void ctDrag(QScrollArea* area, QPoint from, QPoint to, bool release = true) {
+    QWidget* viewport = area->viewport();
+    QWidget* under = viewport->childAt(from);
+    QWidget* w = under ? under : viewport;
+    const auto at = [&](QPoint p) { return w->mapFrom(viewport, p); };
+    QTest::mousePress(w, Qt::LeftButton, {}, at(from));
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(at(p)), QPointF(w->mapToGlobal(at(p))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+    }
+    if (release)
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at(to));
 }
 
 // A point-of-sale container that opens the lines and the commercial terms screen again, as the point of sale's
@@ -446,6 +467,69 @@ TEST_F(CTWidgetsTest, TheAgreementsScreenPagesAndShowsTheLights) {
     window_->grab().save(QStringLiteral("commterms-agreements.png"));
 }
 
+TEST_F(CTWidgetsTest, TheAgreementsPagesTurnByADragAndAPressDuringATurnEndsItOnItsPage) {
+    store_->agreementRows = {agreement(u"1", u"YFPE"), agreement(u"2", u"ZZZZ"), agreement(u"3", u"ZZZZ")};
+    auto agreements = std::make_shared<PDVAAEEController>(u"P1");
+    auto* view = present<dashboardsqt::PDVAAEEView>(agreements);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agreements->loading() && view->pageCount() == 3; }, 20));
+    auto* area = view->pages();
+    const auto offset = [&] { return area->horizontalScrollBar()->value(); };
+    const QPoint middle(300, 450);  // below the section buttons, on the header page's rows
+
+    // The content follows the finger while it drags.
+    ctDrag(area, middle, middle - QPoint(200, 0), false);
+    EXPECT_EQ(offset(), 200);
+    QTest::mouseRelease(area->viewport(), Qt::LeftButton, {}, middle - QPoint(200, 0));
+    // Let go, it turns to the next page: running for a while, then resting on the page.
+    EXPECT_TRUE(view->pager().turning());
+    EXPECT_EQ(view->currentPage(), 1);
+    auto* turn = area->findChild<QPropertyAnimation*>(QStringLiteral("pageTurn"));
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->duration(), 300);
+    turn->setCurrentTime(150);  // halfway through, on the way to the page
+    EXPECT_TRUE(view->pager().turning());
+    EXPECT_GT(offset(), 200);
+    EXPECT_LT(offset(), 927);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !view->pager().turning(); }, 5));
+    EXPECT_EQ(offset(), 927);
+    window_->grab().save(QStringLiteral("commterms-agreements-page2.png"));
+
+    // A short drag is no turn: the page comes back.
+    ctDrag(area, middle, middle - QPoint(40, 0));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !view->pager().turning(); }, 5));
+    EXPECT_EQ(offset(), 927);
+    EXPECT_EQ(view->currentPage(), 1);
+
+    // A press while a turn runs ends it on its page; the drag from there turns back.
+    ctDrag(area, middle, middle - QPoint(120, 0));
+    ASSERT_TRUE(view->pager().turning());
+    ctDrag(area, middle, middle + QPoint(120, 0), false);
+    EXPECT_EQ(offset(), 2 * 927 - 120) << "the turn ended on the third page when the finger came down";
+    QTest::mouseRelease(area->viewport(), Qt::LeftButton, {}, middle + QPoint(120, 0));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !view->pager().turning(); }, 5));
+    EXPECT_EQ(view->currentPage(), 1);
+    EXPECT_EQ(offset(), 927);
+
+    // No page before the first: a drag there comes back to it.
+    view->showPage(0);
+    ctDrag(area, middle, middle + QPoint(200, 0));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !view->pager().turning(); }, 5));
+    EXPECT_EQ(offset(), 0);
+
+    // A tap is no drag: the section buttons still take it.
+    auto* header = area->widget()->findChild<QWidget*>(QStringLiteral("aaeeHeader"));
+    ASSERT_TRUE(header);
+    int clicks = 0;
+    for (auto* b : header->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Importes")) {
+            QObject::connect(b, &QPushButton::clicked, [&] { ++clicks; });
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(offset(), 0);
+}
+
 TEST_F(CTWidgetsTest, TheAgreementsSectionsFlipOverInOneSecondAndASecondTapEndsTheRunningFlip) {
     auto yfpe = agreement(u"1", u"YFPE");
     yfpe.impAcPro = ctDec("8000");  // amber amount light
@@ -749,6 +833,11 @@ TEST_F(CTWidgetsTest, TheCardDashboardDrawsItsHeaderAndOneCardPerAgreement) {
     EXPECT_EQ(cards[1]->geometry(), QRect(348, 0, 340, 664));
     EXPECT_EQ(cards[2]->geometry(), QRect(696, 0, 340, 664));
     EXPECT_EQ(view->cards()->widget()->width(), 1044);
+    // The row follows a sideways drag and stays where the finger left it.
+    ctDrag(view->cards(), QPoint(500, 600), QPoint(350, 600));
+    EXPECT_EQ(view->cards()->horizontalScrollBar()->value(), 150);
+    ctDrag(view->cards(), QPoint(100, 600), QPoint(500, 600));
+    EXPECT_EQ(view->cards()->horizontalScrollBar()->value(), 0) << "no further than the first card";
     // A value sits in the row of its title, inside the card, and neither is cut.
     const auto valueOf = [](QWidget* card, const char* table, const char* title) -> QString {
         auto* t = card->findChild<QWidget*>(QString::fromLatin1(table));

@@ -80,6 +80,15 @@ TEST_F(PdvWidgetsTest, SectionsAndATypedSearch) {
     EXPECT_EQ(view->frontSwitch()->text(), QStringLiteral("Ver todos los PdV"));
     EXPECT_FALSE(view->rightButton()->isEnabled());
     ASSERT_NE(view->table()->searchField(), nullptr);
+    // Empty, the field shows: its box and the placeholder inside it.
+    {
+        auto* empty = view->table()->searchField();
+        EXPECT_TRUE(empty->lineEdit()->text().isEmpty());
+        EXPECT_EQ(empty->lineEdit()->placeholderText(), QStringLiteral("Buscar"));
+        EXPECT_FALSE(empty->searchBox().isEmpty());
+        EXPECT_TRUE(empty->searchBox().contains(empty->lineEdit()->geometry())) << "the text lies in the box";
+        empty->grab().save(QStringLiteral("pdv-list-empty-search.png"));
+    }
     QTest::keyClicks(view->table()->searchField()->lineEdit(), QStringLiteral("sol"));
     ASSERT_TRUE(settled());
     ui::qt::testing::processFor(0.05);

@@ -3,6 +3,7 @@
 // totals panel showing the new totals, and the report opening a row under its month bar.
 #include <gtest/gtest.h>
 
+#include <QtCore/QPropertyAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -15,6 +16,7 @@
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TextFieldWidget.h"
@@ -135,6 +137,50 @@ TEST_F(VolumeWidgets, ReportOpensARowUnderItsMonthBar) {
     view->grab().save(QStringLiteral("volume-report.png"));
     click(view->totalsPanel()->toggle());
     EXPECT_EQ(view->totalsPanel()->toggle()->text(), QStringLiteral("Mostrar"));
+}
+
+TEST_F(VolumeWidgets, TheColumnHeaderFadesOutAndBackInHalfASecondEachWayWhenTheReportReplacesTheLines) {
+    auto* view = open();
+    ASSERT_NE(view, nullptr);
+    QWidget* header = view->columnHeader();
+    const auto fade = [&] {
+        auto* f = header->findChild<QPropertyAnimation*>(QStringLiteral("fade"), Qt::FindDirectChildrenOnly);
+        return f && f->state() == QAbstractAnimation::Running ? f : nullptr;
+    };
+    EXPECT_EQ(ui::qt::widgetOpacity(header), 1.0);
+    EXPECT_FALSE(fade());
+
+    QTest::mouseClick(view->switchButton(), Qt::LeftButton);
+    auto* out = fade();
+    ASSERT_TRUE(out) << "the header fades out as the report comes";
+    EXPECT_EQ(out->duration(), 500);
+    EXPECT_EQ(out->endValue().toDouble(), 0.0);
+    out->setCurrentTime(250);
+    EXPECT_GT(ui::qt::widgetOpacity(header), 0.0);
+    EXPECT_LT(ui::qt::widgetOpacity(header), 1.0);
+    out->setCurrentTime(500);  // at the bottom: the way back in starts
+    auto* in = fade();
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->duration(), 500);
+    EXPECT_EQ(in->endValue().toDouble(), 1.0);
+    EXPECT_EQ(ui::qt::widgetOpacity(header), 0.0);
+    view->grab().save(QStringLiteral("volume-header-hidden.png"));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !fade(); }, 10));
+    EXPECT_EQ(ui::qt::widgetOpacity(header), 1.0);
+
+    // Back to the lines and, during that fade, to the report again: the first ends shown, the second runs whole.
+    QTest::mouseClick(view->switchButton(), Qt::LeftButton);
+    ASSERT_TRUE(fade());
+    fade()->setCurrentTime(100);
+    QTest::mouseClick(view->switchButton(), Qt::LeftButton);
+    EXPECT_EQ(screen_->viewStatus(), 1);
+    auto* again = fade();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->startValue().toDouble(), 1.0) << "the interrupted fade ended with the header shown";
+    EXPECT_EQ(again->endValue().toDouble(), 0.0);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !fade(); }, 10));
+    EXPECT_EQ(ui::qt::widgetOpacity(header), 1.0);
+    EXPECT_TRUE(view->reportGrid()->isVisible());
 }
 
 }  // namespace

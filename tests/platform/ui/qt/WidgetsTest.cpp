@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
@@ -8,7 +10,9 @@
 #include "platform/ui/ImageTable.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/ImageCatalogue.h"
+#include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 
@@ -23,7 +27,7 @@ class GroupedScreen final : public Screen, public TableSource {
     TableStyle tableStyle() const override { return TableStyle::grouped; }
     bool isEditing() const override { return true; }
     int numberOfSections() const override { return 2; }
-    int numberOfRows(int section) const override { return section == 0 ? 3 : 2; }
+    int numberOfRows(int section) const override { return section == 0 ? 3 : 2 + extraRows; }
     CellModel cell(IndexPath p) const override {
         CellModel c;
         c.texts = {u"Fila " + std::u16string(1, static_cast<char16_t>(u'0' + p.row))};
@@ -42,6 +46,7 @@ class GroupedScreen final : public Screen, public TableSource {
     }
     void longPress(IndexPath p) override { longPresses.push_back(p); }
 
+    int extraRows = 0;
     std::set<IndexPath> selected;
     std::vector<IndexPath> taps;
     std::vector<IndexPath> longPresses;
@@ -79,6 +84,47 @@ TEST_F(WidgetsTest, GroupedTableShowsSectionsHeadersAndAMultiSelection) {
     // Rows lie inside their section: the second section's first row is below its header.
     EXPECT_GT(table->rectFor({1, 0})->top(), table->rectFor({0, 2})->bottom() + 30 - 1);
     table->grab().save(QStringLiteral("grouped-table.png"));
+}
+
+// A view that holds a table of its own screen, as the lists with buttons over their table do: both listen.
+class TableHolder final : public ScreenView {
+  public:
+    TableHolder(ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
+        table = new TableWidget(screen, this);
+        table->setGeometry(0, 40, 400, 400);
+        refresh();
+    }
+    void refresh() override {
+        ScreenView::refresh();
+        ++refreshes;
+    }
+    TableWidget* table = nullptr;
+    int refreshes = 0;
+};
+
+TEST_F(WidgetsTest, AViewAndTheTableInsideItBothFollowTheirScreenWithoutTakingItsObserver) {
+    auto screen = std::make_shared<GroupedScreen>();
+    auto holder = std::make_unique<TableHolder>(screen, window_.get());
+    holder->setGeometry(0, 0, 400, 480);
+    holder->show();
+    const int before = holder->refreshes;
+    const QPoint row = center(*holder->table->rectFor({0, 1}));
+    QTest::mouseClick(holder->table->canvas(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(screen->selected, (std::set<IndexPath>{{0, 1}}));
+    EXPECT_EQ(holder->refreshes, before + 1);  // the holder heard the change once
+    // The table hears changes itself: it lays out rows the screen publishes afterwards.
+    screen->extraRows = 2;
+    screen->notifyChanged();
+    EXPECT_EQ(holder->table->rowCount(), 7);
+    EXPECT_EQ(holder->refreshes, before + 2);
+
+    // The table goes first; then the holder; changes on the screen afterwards reach nobody.
+    delete holder->table;
+    holder->table = nullptr;
+    screen->notifyChanged();
+    EXPECT_EQ(holder->refreshes, before + 3);
+    holder.reset();
+    screen->notifyChanged();
 }
 
 TEST_F(WidgetsTest, LongPressIsAHalfSecondHold) {
@@ -172,6 +218,60 @@ TEST_F(WidgetsTest, NavigatorStacksSlideAndSheetsCentre) {
     EXPECT_EQ(host->geometry(), QRect((1024 - 540) / 2, 74, 540, 620));
     window_->navigator().dismiss(sheet);
     EXPECT_TRUE(window_->navigator().modals().empty());
+}
+
+TEST_F(WidgetsTest, ADissolvingSheetFadesInAndOutAndAClosingDuringItsFadeInEndsThatFirst) {
+    auto& nav = window_->navigator();
+    const auto layerNamed = [&](const char* name) {
+        return nav.root()->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    };
+    const auto fadeOn = [](QWidget* w) {
+        auto* f = w ? w->findChild<QPropertyAnimation*>(QStringLiteral("fade"), Qt::FindDirectChildrenOnly) : nullptr;
+        return f && f->state() == QAbstractAnimation::Running ? f : nullptr;
+    };
+    auto sheet = std::make_shared<ContentScreen>();
+    nav.present(sheet, Presentation::formSheet({400, 300}, ModalTransition::crossDissolve));
+    QPointer<QWidget> layer = layerNamed("modalLayer");
+    ASSERT_TRUE(layer);
+    auto* in = fadeOn(layer);
+    ASSERT_TRUE(in) << "the sheet and its ground dissolve in";
+    EXPECT_EQ(in->duration(), 300);
+    in->setCurrentTime(150);
+    EXPECT_GT(widgetOpacity(layer), 0.0);
+    EXPECT_LT(widgetOpacity(layer), 1.0);
+    window_->grab().save(QStringLiteral("kit-sheet-dissolving.png"));
+    ASSERT_TRUE(testing::processUntil([&] { return !fadeOn(layer); }));
+    EXPECT_EQ(layer->graphicsEffect(), nullptr) << "shown whole, without the effect";
+
+    // Esc closes it: gone from the sheets at once, its layer dissolving away and taking no clicks meanwhile.
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    EXPECT_TRUE(nav.modals().empty());
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_FALSE(layerNamed("modalLayer")) << "no longer a sheet's layer";
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto* out = fadeOn(layer);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->endValue().toDouble(), 0.0);
+    ASSERT_TRUE(testing::processUntil([&] { return layer.isNull(); }));
+
+    // Closed while it still dissolves in: the fade in ends on the whole sheet, the fade out starts from there.
+    nav.present(sheet, Presentation::formSheet({400, 300}, ModalTransition::crossDissolve));
+    layer = layerNamed("modalLayer");
+    ASSERT_TRUE(layer && fadeOn(layer));
+    nav.dismiss(sheet);
+    auto* closing = fadeOn(layer);
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->startValue().toDouble(), 1.0);
+    ASSERT_TRUE(testing::processUntil([&] { return layer.isNull(); }));
+
+    // A sheet that slides in still goes at once.
+    nav.present(sheet, Presentation::formSheet({400, 300}));
+    layer = layerNamed("modalLayer");
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(fadeOn(layer));
+    nav.dismiss(sheet);
+    EXPECT_FALSE(layer->isVisible());
 }
 
 TEST_F(WidgetsTest, MouseDragsAreDragsAndLongOnesSwipes) {
