@@ -908,23 +908,30 @@ bool statementFetch(CVStatement* st, int kind, int32_t offset) {
 
 }  // namespace
 
+namespace {
+
+// cvStmtFetch's work inside its request.
+void cvStmtFetchInRequest(uint16_t number, int kind, int32_t offset, CVDescriptorArea* outputs = nullptr) {
+    if (TableCursor* t = findTable(number); t != nullptr) {
+        tableFetch(t, kind, offset);
+        if (cvSavedErrorCode() == 0)
+            tableRowToArea(t, outputs);
+        return;
+    }
+    CVStatementListEntry* e = findNumber(number);
+    if (e == nullptr)
+        return cvSetError(kCVErrNoStatement);
+    CVStatement* st = e->statement.get();
+    if (st->cursor == nullptr)
+        return cvSetError(kCVErrNoCursor);
+    if (statementFetch(st, kind, offset))
+        selectItemsToArea(st, outputs);
+}
+
+}  // namespace
+
 void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDescriptorArea* outputs) {
-    request(ctx, [&] {
-        if (TableCursor* t = findTable(number); t != nullptr) {
-            tableFetch(t, kind, offset);
-            if (cvSavedErrorCode() == 0)
-                tableRowToArea(t, outputs);
-            return;
-        }
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e->statement.get();
-        if (st->cursor == nullptr)
-            return cvSetError(kCVErrNoCursor);
-        if (statementFetch(st, kind, offset))
-            selectItemsToArea(st, outputs);
-    });
+    request(ctx, [&] { cvStmtFetchInRequest(number, kind, offset, outputs); });
 }
 
 namespace {
@@ -1188,6 +1195,21 @@ void cvStmtGetRowData(CVContext* ctx, uint16_t number, CVStmtRowColumns* columns
         }
     }
     cvEngineLeave();
+}
+
+void cvStmtFetchRow(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVStmtRowColumns* columns) {
+    request(ctx, [&] {
+        CVStatementListEntry* e = findTable(number) == nullptr ? findNumber(number) : nullptr;
+        CVStatement* st = e != nullptr ? e->statement.get() : nullptr;
+        if (st == nullptr || st->cursor == nullptr) {
+            cvStmtFetchInRequest(number, kind, offset);
+            return;
+        }
+        // The row before answered reads from its copy: this one is copied in the move's own request.
+        if (statementFetch(st, kind, offset) && columns->served != 0 && columns->statement == st &&
+            columns->opening == st->openings)
+            copyRowCells(st, columns, 0);
+    });
 }
 
 namespace {

@@ -186,6 +186,9 @@ struct CVStmtRowColumns {
 // cvStmtGetData's own path with its answers.
 void cvStmtGetRowData(CVContext* ctx, uint16_t number, CVStmtRowColumns* columns, uint16_t column,
                       CVHostItem* item);
+// cvStmtFetch of a query cursor for a result set that reads through *columns: when the row before answered reads
+// from its copy, the row moved to is copied in the same request, so that its first read needs none.
+void cvStmtFetchRow(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVStmtRowColumns* columns);
 // Answers a null test (kCVHostNone), a double, an integer or a text (kCVHostText) read of a column from the copy of
 // the current row, without entering the engine: false when the copy cannot answer it (the caller then makes the
 // request).

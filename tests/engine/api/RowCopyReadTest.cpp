@@ -308,10 +308,11 @@ TEST_F(RowCopyReadTest, EveryHostTypeReadFromTheCopyGivesTheStatementLayersRead)
     };
     int served = 0;
     for (int row = 1; row <= 5; ++row) {
-        cvStmtFetch(ctx, n, 2, 1);
+        // As a result set moves: from the second row on, the move copies the row.
+        cvStmtFetchRow(ctx, n, 2, 1, &columns);
         ASSERT_EQ(ctx->sqlcode, 0) << row;
-        // Every read of the row through the copy first (two null tests of the first column make the copy), then
-        // each again as the statement layer reads it.
+        // Every read of the row through the copy first (on the first row, two null tests of the first column
+        // make the copy), then each again as the statement layer reads it.
         std::vector<Read> viaCopy, direct;
         for (int pass = 0; pass < 2; ++pass) {
             int16_t indicator = 0;
