@@ -772,6 +772,10 @@ int main(int argc, char** argv) {
         prepared.counters.at("copied_tables"), prepared.counters.at("copy_seconds"), cases.size(), o.repeat, o.runs,
         o.runs == 1 ? "" : "s", o.cpuTime ? ", timed by each process's CPU time" : "");
     printFailures(prepared);
+    size_t wanted = 0;
+    for (const Case& c : cases) {
+        wanted += o.cases.empty() || o.cases.count(c.name) != 0;
+    }
     SideResults engine, sqlite;
     for (int run = 0; run < o.runs; ++run) {
         keepFastest(&engine, runEngineChild([&](FILE* out) { return engineSide(o, files, cases, out); }));
@@ -791,8 +795,8 @@ int main(int argc, char** argv) {
                 std::printf("%-28s %12.3f %10lld\n", name.c_str(), e.seconds * 1e3, static_cast<long long>(e.rows));
             }
         }
-        return ok && engine.order.size() == cases.size() ? 0 : 1;
+        return ok && engine.order.size() == wanted ? 0 : 1;
     }
     const bool same = printComparison(engine, sqlite, {});
-    return same && prepared.order.empty() && engine.order.size() == cases.size() ? 0 : 1;
+    return same && prepared.order.empty() && engine.order.size() == wanted ? 0 : 1;
 }
