@@ -167,12 +167,12 @@ struct CVStmtRowColumns {
 
     enum Form : uint8_t { kNotCopied, kNull, kNumber, kInteger, kText, kOtherValue };
     struct Cell {
-        double number = 0;     // kNumber; kInteger: the integer's double where it is exact
-        int64_t integer = 0;   // kInteger; kNumber: where integral
+        double number = 0;      // kNumber; kInteger: the integer's double where it is exact
+        int64_t integer = 0;    // kInteger; kNumber: where integral
         bool integral = false;  // kNumber: integer holds its value; kInteger: number holds it
-        uint32_t offset = 0;  // a text's bytes in texts
+        uint32_t offset = 0;    // a text's bytes in texts
         uint32_t length = 0;
-        uint32_t row = 0;     // the copy it belongs to: not copied unless rows
+        uint32_t row = 0;  // the copy it belongs to: not copied unless rows
         Form form = kNotCopied;
     };
     std::vector<Cell> cells;  // one a column, from the learning on

@@ -274,9 +274,10 @@ TEST_F(RowCopyReadTest, EveryHostTypeReadFromTheCopyGivesTheStatementLayersRead)
     CVError error;
     CVConnection* c = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
     ASSERT_NE(c, nullptr) << error.sqlcode;
-    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE kinds (id INTEGER PRIMARY KEY, t TINYINT NULL, s SMALLINT NULL, "
-                                    "i INTEGER NULL, b BIGINT NULL, ub UNSIGNED BIGINT NULL, n0 NUMERIC(20,0) NULL, "
-                                    "n8 NUMERIC(28,8) NULL, d DATE NULL, tm TIME NULL, ts TIMESTAMP NULL)"))
+    ASSERT_TRUE(
+        c->ExecuteStatement("CREATE TABLE kinds (id INTEGER PRIMARY KEY, t TINYINT NULL, s SMALLINT NULL, "
+                            "i INTEGER NULL, b BIGINT NULL, ub UNSIGNED BIGINT NULL, n0 NUMERIC(20,0) NULL, "
+                            "n8 NUMERIC(28,8) NULL, d DATE NULL, tm TIME NULL, ts TIMESTAMP NULL)"))
         << code(c);
     const char* const rows[] = {
         "1, 0, 1, 2, 3, 4, 5, 0.5, '2027-01-01', '10:30:00', '2027-01-01 10:30:00.125'",
@@ -291,9 +292,17 @@ TEST_F(RowCopyReadTest, EveryHostTypeReadFromTheCopyGivesTheStatementLayersRead)
         ASSERT_TRUE(c->ExecuteStatement((std::string("INSERT INTO kinds VALUES (") + row + ")").c_str())) << code(c);
     ASSERT_TRUE(c->Commit());
     constexpr uint16_t kColumns = 11;
-    const int16_t hosts[] = {kCVHostNone,    kCVHostText,        kCVHostDouble,           kCVHostInt,
-                             kCVHostSmallint, kCVHostTinyint,    kCVHostBigint,           kCVHostUnsignedInt,
-                             kCVHostUnsignedSmallint, kCVHostUnsignedBigint, kCVHostBit};
+    const int16_t hosts[] = {kCVHostNone,
+                             kCVHostText,
+                             kCVHostDouble,
+                             kCVHostInt,
+                             kCVHostSmallint,
+                             kCVHostTinyint,
+                             kCVHostBigint,
+                             kCVHostUnsignedInt,
+                             kCVHostUnsignedSmallint,
+                             kCVHostUnsignedBigint,
+                             kCVHostBit};
     CVContext* ctx = c->GetEngineConnection();
     uint16_t n = 0;
     cvStmtPrepare(ctx, &n, "SELECT id, t, s, i, b, ub, n0, n8, d, tm, ts FROM kinds ORDER BY id",

@@ -128,9 +128,9 @@ TEST_F(ValuesDateTextTest, DefaultDateFormatOfEveryKindOfYear) {
 // The default time and timestamp formats (the common reads of time and timestamp columns as text) give the text
 // the format's own walk gives, at the edges of every field, cut to the target's size.
 TEST_F(ValuesDateTextTest, DefaultTimeAndTimestampFormatsAsTheFormatWalkWritesThem) {
-    const CVDateParts parts[] = {Parts(1, 1, 1, 0, 0, 0, 0),           Parts(99, 12, 31, 23, 59, 59, 999999),
-                                 Parts(999, 6, 9, 1, 2, 3, 4),          Parts(2024, 2, 29, 14, 7, 9, 120000),
-                                 Parts(2015, 3, 2, 12, 0, 0, 500000),   Parts(9999, 12, 31, 23, 59, 59, 1000),
+    const CVDateParts parts[] = {Parts(1, 1, 1, 0, 0, 0, 0),          Parts(99, 12, 31, 23, 59, 59, 999999),
+                                 Parts(999, 6, 9, 1, 2, 3, 4),        Parts(2024, 2, 29, 14, 7, 9, 120000),
+                                 Parts(2015, 3, 2, 12, 0, 0, 500000), Parts(9999, 12, 31, 23, 59, 59, 1000),
                                  Parts(2027, 1, 1, 10, 30, 0, 999)};
     for (const char* format : {"HH:NN:SS.SSS", "YYYY-MM-DD HH:NN:SS.SSS", "YYYY-MM-DD"}) {
         for (const CVDateParts& p : parts) {
