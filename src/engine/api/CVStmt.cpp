@@ -19,6 +19,7 @@
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/schema/CVBulkDelete.h"
 #include "engine/core/values/CVCounted.h"
+#include "engine/core/values/CVDateText.h"
 #include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVExprNode.h"
@@ -965,6 +966,9 @@ void learnRowColumns(CVStatement* st, CVStmtRowColumns* columns) {
 // Columns copied by one read, from the one it reads: a screen's row of short values in one request.
 constexpr size_t kCopiedRun = 32;
 
+// The text length of a date, a time and a timestamp (cvTypeTextLength's): what their texts are cut to.
+constexpr uint16_t kDateTextRoom = 100;
+
 // Every whole number of smaller magnitude a double holds exactly.
 constexpr int64_t kExactDoubleInteger = int64_t{1} << 53;
 
@@ -1085,14 +1089,21 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
             columns->texts.append(reinterpret_cast<const char*>(cvCountedBytes(data)), cell.length);
             cell.form = CVStmtRowColumns::kText;
         } else if (type == kCVDate || type == kCVTime || type == kCVTimestampType) {
-            // The text a read as text gives (valueToHost's), made now while the engine holds the row.
-            CVValue v;
-            v.Set(st->tempTableId, data, node->type, node->length);
-            CVValue converted;
-            const std::string_view text = shortValueText(v, &converted);
+            // The text a read as text gives (valueToHost's conversion to a varchar of the type's text length),
+            // made now while the engine holds the row, in a buffer of its own rather than a value's heap holder.
+            CVTimestamp stamp;
+            std::memcpy(&stamp, data, sizeof stamp);
+            uint8_t counted[2 + kDateTextRoom];
+            const uint16_t room = std::min<uint16_t>(cvTypeTextLength(type), kDateTextRoom);
+            if (type == kCVDate)
+                cvDateToText(room, counted, stamp);
+            else if (type == kCVTime)
+                cvTimeToText(room, counted, stamp);
+            else
+                cvTimestampValueToText(room, counted, stamp);
             cell.offset = static_cast<uint32_t>(columns->texts.size());
-            cell.length = static_cast<uint32_t>(text.size());
-            columns->texts.append(text);
+            cell.length = cvCountedLength(counted);
+            columns->texts.append(reinterpret_cast<const char*>(cvCountedBytes(counted)), cell.length);
             cell.form = CVStmtRowColumns::kText;
         }
     }
