@@ -1,26 +1,20 @@
 // The screens that read the most rows, over real KOLVA and CMKT package databases filled by a full synchronisation
 // from the scaled demo back end, as the application's first start fills them: opening the point-of-sale list, a
 // search keystroke, a point of sale's detail header, the agenda's week, the alert list of one priority, the action
-// list, one action's activation list, the dashboards of one point of sale and the distributor list. Each case is one screen from its creation until
-// its reading (off the main thread where the screen does it there) is shown, and each has to stay under a visible
-// pause (about 100 ms).
+// list, one action's activation list, the dashboards of one point of sale and the distributor list. Each case is one
+// screen from its creation until its reading (off the main thread where the screen does it there) is shown, and each
+// has to stay under a visible pause (about 100 ms).
 //
-// KOLVAET_BENCH_SCALE (default 10) is the back end's --scale; the demo's field size is 250 (over 10,000 points of
-// sale). KOLVAET_BENCH_HOME names a folder that keeps the synchronised home between runs (one sub-folder per
-// scale); without it the home is a temporary one, made once per run.
+// KOLVAET_BENCH_SCALE and KOLVAET_BENCH_HOME choose the scale and where the home is kept (SynchronisedHome.h).
 //
 // Run in the release build: build/release/bench/app/app_screens_bench.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "SynchronisedHome.h"
 #include "app/actions/AlertData.h"
 #include "app/actions/AlertLists.h"
 #include "app/actions/XoAEstado.h"
@@ -31,107 +25,22 @@
 #include "app/activity/XoWeekCalendar.h"
 #include "app/dashboards/DSTBRootView.h"
 #include "app/dashboards/DashboardScreen.h"
+#include "app/dashboards/DstrbStore.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/SalesDashboards.h"
-#include "app/dashboards/DstrbStore.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvStore.h"
-#include "app/shell/PackageLink.h"
-#include "app/shell/ShellConstants.h"
-#include "objectlayer/trace/TraceTestSupport.h"  // tests/: a private application home
 #include "platform/dispatch/MainQueue.h"
-#include "platform/files/ApplicationHome.h"
 #include "platform/text/Utf.h"
-#include "platform/time/TimeZone.h"
-#include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoScale.h"
-#include "support/demobackend/DemoTestOptions.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kRowsOnScreen = 7;  // 100-point rows in the master pane
-constexpr char kSyncedMark[] = "synchronised";
 
-int benchScale() {
-    const char* text = std::getenv("KOLVAET_BENCH_SCALE");
-    const int scale = text ? std::atoi(text) : 10;
-    return scale > 0 ? scale : 10;
-}
-
-// The synchronised home: kept under KOLVAET_BENCH_HOME when it is given (a second run reuses it), else a temporary
-// one. The back end runs only while it fills the home.
-class SynchronisedHome {
-  public:
-    SynchronisedHome() : scale_(benchScale()) {
-        // The application's one zone for every day and time it stores and shows.
-        if (const auto zone = platform::TimeZone::named(app::constants::kBusinessZone))
-            platform::TimeZone::setCurrent(*zone);
-        if (const char* kept = std::getenv("KOLVAET_BENCH_HOME")) {
-            path_ = fs::path(kept) / ("scale-" + std::to_string(scale_));
-            fs::create_directories(path_);
-            ::setenv("KOLVAET_HOME", path_.c_str(), 1);
-            platform::ApplicationHome::reset();
-            platform::ApplicationHome::ensureCreated();
-        } else {
-            temporary_ = std::make_unique<objectlayer::testing::TempHome>();
-            path_ = temporary_->path();
-        }
-        const app::PackageLinks links = app::realPackageLinks();
-        bool stored = fs::exists(path_ / kSyncedMark);
-        for (app::PackageLink* link : {links.kolva, links.cmkt}) {
-            link->configureConnection();
-            // A kept one is opened and its classes bound, as the application's later starts do.
-            stored = stored && link->databaseExists() && !link->readProblem();
-        }
-        if (!stored)
-            fill(links);
-        std::fprintf(stderr, "home at scale %d: %s\n", scale_, path_.c_str());
-    }
-    ~SynchronisedHome() {
-        const app::PackageLinks links = app::realPackageLinks();
-        links.kolva->closeConnections();
-        links.cmkt->closeConnections();
-    }
-    SynchronisedHome(const SynchronisedHome&) = delete;
-    SynchronisedHome& operator=(const SynchronisedHome&) = delete;
-
-  private:
-    void fill(const app::PackageLinks& links) {
-        auto options = demobackend::demoTestOptions(path_ / "backend");
-        options.e2ee = false;
-        options.scale = scale_;
-        demobackend::DemoBackend backend(options);
-        app::SyncProfileValues sync;
-        sync.user = u"JGARCIA";
-        sync.password = u"demo-clave";
-        sync.serverName = u"127.0.0.1";
-        sync.port = backend.syncPort();
-        sync.protocol = u"http";
-        for (app::PackageLink* link : {links.kolva, links.cmkt}) {
-            if (link->databaseExists())
-                link->deleteDatabase();  // one a run cut short left
-            link->createDatabase();
-            link->configureSynchronization(sync);
-            link->synchronize(std::nullopt);
-        }
-        if (!backend.syncServer().refusals().empty()) {
-            std::fprintf(stderr, "the synchronisation was refused: %s\n",
-                         backend.syncServer().refusals().front().c_str());
-            std::exit(1);
-        }
-        std::ofstream(path_ / kSyncedMark) << scale_ << "\n";
-    }
-
-    int scale_;
-    fs::path path_;
-    std::unique_ptr<objectlayer::testing::TempHome> temporary_;
-};
-
-SynchronisedHome& home() {
-    static SynchronisedHome made;
+benchhome::SynchronisedHome& home() {
+    static benchhome::SynchronisedHome made;
     return made;
 }
 

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 #include <stdlib.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +179,29 @@ class EngineSide {
         }
         return true;
     }
+
+    // Opens a database that exists with the connection's own parameters, the cache as Create sets it.
+    bool Open(const std::string& connection) {
+        std::string parameters;
+        for (size_t at = 0; at < connection.size();) {
+            const size_t end = std::min(connection.find(';', at), connection.size());
+            const std::string item = connection.substr(at, end - at);
+            if (strncasecmp(item.c_str(), "cache_", 6) != 0) {
+                parameters += (parameters.empty() ? "" : ";") + item;
+            }
+            at = end + 1;
+        }
+        const std::string cache = std::to_string(kCacheBytes);
+        parameters += ";cache_size=" + cache + ";cache_min_size=" + cache + ";cache_max_size=" + cache;
+        CVError error;
+        connection_ = CVDatabaseManager::OpenConnection(parameters.c_str(), &error);
+        if (!connection_) {
+            error_ = "engine open failed: " + text(&error);
+            return false;
+        }
+        return true;
+    }
+    CVConnection* connection() const { return connection_; }
 
     bool Exec(const std::string& sql) { return connection_->ExecuteStatement(sql.c_str()) || fail(sql); }
     bool Commit() { return connection_->Commit() || fail("COMMIT"); }
@@ -446,6 +470,7 @@ class SqliteSide {
 
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
+    sqlite3* handle() const { return db_; }
 
   private:
     sqlite3_stmt* prepared(const std::string& sql, const Values& values) {

@@ -220,7 +220,10 @@ bool ResultSetImpl::closeStreams() {
 bool ResultSetImpl::move(int kind, int32_t offset) {
     if (!closeStreams())
         return false;
-    cvStmtFetch(ctx(), number_, kind, offset);
+    if (table_)
+        cvStmtFetch(ctx(), number_, kind, offset);
+    else
+        cvStmtFetchRow(ctx(), number_, kind, offset, &rowColumns_);
     return ctx()->sqlcode == 0;
 }
 

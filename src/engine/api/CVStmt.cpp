@@ -1,6 +1,8 @@
 #include "engine/api/CVStmt.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +19,7 @@
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/schema/CVBulkDelete.h"
 #include "engine/core/values/CVCounted.h"
+#include "engine/core/values/CVDateText.h"
 #include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVExprNode.h"
@@ -906,23 +909,30 @@ bool statementFetch(CVStatement* st, int kind, int32_t offset) {
 
 }  // namespace
 
+namespace {
+
+// cvStmtFetch's work inside its request.
+void cvStmtFetchInRequest(uint16_t number, int kind, int32_t offset, CVDescriptorArea* outputs = nullptr) {
+    if (TableCursor* t = findTable(number); t != nullptr) {
+        tableFetch(t, kind, offset);
+        if (cvSavedErrorCode() == 0)
+            tableRowToArea(t, outputs);
+        return;
+    }
+    CVStatementListEntry* e = findNumber(number);
+    if (e == nullptr)
+        return cvSetError(kCVErrNoStatement);
+    CVStatement* st = e->statement.get();
+    if (st->cursor == nullptr)
+        return cvSetError(kCVErrNoCursor);
+    if (statementFetch(st, kind, offset))
+        selectItemsToArea(st, outputs);
+}
+
+}  // namespace
+
 void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDescriptorArea* outputs) {
-    request(ctx, [&] {
-        if (TableCursor* t = findTable(number); t != nullptr) {
-            tableFetch(t, kind, offset);
-            if (cvSavedErrorCode() == 0)
-                tableRowToArea(t, outputs);
-            return;
-        }
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e->statement.get();
-        if (st->cursor == nullptr)
-            return cvSetError(kCVErrNoCursor);
-        if (statementFetch(st, kind, offset))
-            selectItemsToArea(st, outputs);
-    });
+    request(ctx, [&] { cvStmtFetchInRequest(number, kind, offset, outputs); });
 }
 
 namespace {
@@ -956,6 +966,67 @@ void learnRowColumns(CVStatement* st, CVStmtRowColumns* columns) {
 // Columns copied by one read, from the one it reads: a screen's row of short values in one request.
 constexpr size_t kCopiedRun = 32;
 
+// The text length of a date, a time and a timestamp (cvTypeTextLength's): what their texts are cut to.
+constexpr uint16_t kDateTextRoom = 100;
+
+// Every whole number of smaller magnitude a double holds exactly.
+constexpr int64_t kExactDoubleInteger = int64_t{1} << 53;
+
+// An integer into an integer host type where the type holds it, as the request's conversion gives it there; false
+// for any other host type and out of the type's range (the request then converts, or posts the overflow).
+bool integerToHost(int64_t v, int host, void* data) {
+    auto within = [v](int64_t low, int64_t high) { return v >= low && v <= high; };
+    switch (host) {
+        case kCVHostBigint:
+            std::memcpy(data, &v, sizeof v);
+            return true;
+        case kCVHostInt: {
+            if (!within(INT32_MIN, INT32_MAX))
+                return false;
+            const auto n = static_cast<int32_t>(v);
+            std::memcpy(data, &n, sizeof n);
+            return true;
+        }
+        case kCVHostSmallint: {
+            if (!within(INT16_MIN, INT16_MAX))
+                return false;
+            const auto n = static_cast<int16_t>(v);
+            std::memcpy(data, &n, sizeof n);
+            return true;
+        }
+        case kCVHostTinyint: {
+            if (!within(0, UINT8_MAX))
+                return false;
+            const auto n = static_cast<uint8_t>(v);
+            std::memcpy(data, &n, sizeof n);
+            return true;
+        }
+        case kCVHostUnsignedInt: {
+            if (!within(0, UINT32_MAX))
+                return false;
+            const auto n = static_cast<uint32_t>(v);
+            std::memcpy(data, &n, sizeof n);
+            return true;
+        }
+        case kCVHostUnsignedSmallint: {
+            if (!within(0, UINT16_MAX))
+                return false;
+            const auto n = static_cast<uint16_t>(v);
+            std::memcpy(data, &n, sizeof n);
+            return true;
+        }
+        case kCVHostUnsignedBigint: {
+            if (v < 0)
+                return false;
+            const auto n = static_cast<uint64_t>(v);
+            std::memcpy(data, &n, sizeof n);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 // Copies the values of columns first.. (from 0) of st's current row into columns' cells, as selectNodeToHost would
 // read them; a value any other way stays to be read by a request.
 void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
@@ -987,7 +1058,7 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
             cell.form = CVStmtRowColumns::kNull;
             continue;
         }
-        const uint8_t* data = reader.row->ColumnData(ref->column);
+        uint8_t* data = reader.row->ColumnData(ref->column);
         const unsigned type = node->type & kCVTypeMask;
         cell.form = CVStmtRowColumns::kOtherValue;
         if (type == kCVNumeric && cvNumericSizePrecision(node->length) != 0) {
@@ -996,14 +1067,43 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
             if (cvNumericToDoubleDirect(cvNumericLoad(data), static_cast<int>(cvNumericSizeScale(node->length)), &d)) {
                 cell.number = d;
                 cell.form = CVStmtRowColumns::kNumber;
+                // Without places the value is a whole number, and below 2^53 its double is that number exactly.
+                cell.integral = cvNumericSizeScale(node->length) == 0 && std::fabs(d) < kExactDoubleInteger;
+                cell.integer = cell.integral ? static_cast<int64_t>(d) : 0;
             }
         } else if (type == kCVDouble) {
             std::memcpy(&cell.number, data, sizeof cell.number);
             cell.form = CVStmtRowColumns::kNumber;
+            cell.integral = false;
+        } else if (cvIntegerValueType(static_cast<uint8_t>(type))) {
+            const uint64_t bits = cvIntegerValueBits(data, static_cast<uint8_t>(type));
+            if (type != kCVUnsignedBigint || bits <= static_cast<uint64_t>(INT64_MAX)) {
+                cell.integer = static_cast<int64_t>(bits);
+                cell.integral = cell.integer > -kExactDoubleInteger && cell.integer < kExactDoubleInteger;
+                cell.number = cell.integral ? static_cast<double>(cell.integer) : 0;
+                cell.form = CVStmtRowColumns::kInteger;
+            }
         } else if (type == kCVVarchar) {
             cell.offset = static_cast<uint32_t>(columns->texts.size());
             cell.length = cvCountedLength(data);
             columns->texts.append(reinterpret_cast<const char*>(cvCountedBytes(data)), cell.length);
+            cell.form = CVStmtRowColumns::kText;
+        } else if (type == kCVDate || type == kCVTime || type == kCVTimestampType) {
+            // The text a read as text gives (valueToHost's conversion to a varchar of the type's text length),
+            // made now while the engine holds the row, in a buffer of its own rather than a value's heap holder.
+            CVTimestamp stamp;
+            std::memcpy(&stamp, data, sizeof stamp);
+            uint8_t counted[2 + kDateTextRoom];
+            const uint16_t room = std::min<uint16_t>(cvTypeTextLength(type), kDateTextRoom);
+            if (type == kCVDate)
+                cvDateToText(room, counted, stamp);
+            else if (type == kCVTime)
+                cvTimeToText(room, counted, stamp);
+            else
+                cvTimestampValueToText(room, counted, stamp);
+            cell.offset = static_cast<uint32_t>(columns->texts.size());
+            cell.length = cvCountedLength(counted);
+            columns->texts.append(reinterpret_cast<const char*>(cvCountedBytes(counted)), cell.length);
             cell.form = CVStmtRowColumns::kText;
         }
     }
@@ -1027,14 +1127,21 @@ bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t c
             *item->indicator = -1;
             break;
         case CVStmtRowColumns::kNumber:
-            if (host == kCVHostNone)
+        case CVStmtRowColumns::kInteger: {
+            const bool exactDouble = cell.form == CVStmtRowColumns::kNumber || cell.integral;
+            const bool exactInteger = cell.form == CVStmtRowColumns::kInteger || cell.integral;
+            if (host == kCVHostNone) {
                 setIndicator(item, 0);
-            else if (host == kCVHostDouble) {
+            } else if (host == kCVHostDouble && exactDouble) {
                 setIndicator(item, 0);
                 *static_cast<double*>(item->data) = cell.number;
-            } else
+            } else if (!exactInteger || !integerToHost(cell.integer, host, item->data)) {
                 return false;
+            } else {
+                setIndicator(item, 0);
+            }
             break;
+        }
         case CVStmtRowColumns::kText:
             if (host == kCVHostNone) {
                 setIndicator(item, 0);
@@ -1099,6 +1206,21 @@ void cvStmtGetRowData(CVContext* ctx, uint16_t number, CVStmtRowColumns* columns
         }
     }
     cvEngineLeave();
+}
+
+void cvStmtFetchRow(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVStmtRowColumns* columns) {
+    request(ctx, [&] {
+        CVStatementListEntry* e = findTable(number) == nullptr ? findNumber(number) : nullptr;
+        CVStatement* st = e != nullptr ? e->statement.get() : nullptr;
+        if (st == nullptr || st->cursor == nullptr) {
+            cvStmtFetchInRequest(number, kind, offset);
+            return;
+        }
+        // The row before answered reads from its copy: this one is copied in the move's own request.
+        if (statementFetch(st, kind, offset) && columns->served != 0 && columns->statement == st &&
+            columns->opening == st->openings)
+            copyRowCells(st, columns, 0);
+    });
 }
 
 namespace {

@@ -156,20 +156,23 @@ void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem*
 //
 // From a row's second read on (its first when the copy of the row before answered a read), a read also copies
 // the values of a run of columns from the one it reads, those of columns read in place from a table's row: a
-// null, a NUMERIC that one exact step makes a double, a double, a short text. While no thread has entered the
-// engine since, the copy is the row the engine holds: a null test, a double or a text of a copied column is
-// answered from it without a request.
+// null, a NUMERIC that one exact step makes a double (with its integer when it has no places), a double, an
+// integer, a short text, a date or time as its text. While no thread has entered the engine since, the copy is
+// the row the engine holds: a null test, a double, an integer in the host type's range or a text of a copied
+// column is answered from it without a request.
 struct CVStmtRowColumns {
     CVStatement* statement = nullptr;
     uint32_t opening = 0;
     std::vector<CVExprNode*> nodes;
 
-    enum Form : uint8_t { kNotCopied, kNull, kNumber, kText, kOtherValue };
+    enum Form : uint8_t { kNotCopied, kNull, kNumber, kInteger, kText, kOtherValue };
     struct Cell {
-        double number = 0;
-        uint32_t offset = 0;  // a text's bytes in texts
+        double number = 0;      // kNumber; kInteger: the integer's double where it is exact
+        int64_t integer = 0;    // kInteger; kNumber: where integral
+        bool integral = false;  // kNumber: integer holds its value; kInteger: number holds it
+        uint32_t offset = 0;    // a text's bytes in texts
         uint32_t length = 0;
-        uint32_t row = 0;     // the copy it belongs to: not copied unless rows
+        uint32_t row = 0;  // the copy it belongs to: not copied unless rows
         Form form = kNotCopied;
     };
     std::vector<Cell> cells;  // one a column, from the learning on
@@ -183,8 +186,12 @@ struct CVStmtRowColumns {
 // cvStmtGetData's own path with its answers.
 void cvStmtGetRowData(CVContext* ctx, uint16_t number, CVStmtRowColumns* columns, uint16_t column,
                       CVHostItem* item);
-// Answers a null test (kCVHostNone), a double or a text (kCVHostText) read of a column from the copy of the current
-// row, without entering the engine: false when the copy cannot answer it (the caller then makes the request).
+// cvStmtFetch of a query cursor for a result set that reads through *columns: when the row before answered reads
+// from its copy, the row moved to is copied in the same request, so that its first read needs none.
+void cvStmtFetchRow(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVStmtRowColumns* columns);
+// Answers a null test (kCVHostNone), a double, an integer or a text (kCVHostText) read of a column from the copy of
+// the current row, without entering the engine: false when the copy cannot answer it (the caller then makes the
+// request).
 bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t column, CVHostItem* item);
 // Table cursor: item into column `parameter` of the row buffer. Statement: in update mode into the base
 // column behind select item `parameter`, else into host variable `parameter` (negative indicator: null).

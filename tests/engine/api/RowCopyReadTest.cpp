@@ -267,4 +267,104 @@ TEST_F(RowCopyReadTest, ARowChangedBetweenReadsIsReadAsTheStatementLayerReadsIt)
     c->Close(nullptr);
 }
 
+// Every host type's read of integers, whole and fractional NUMERICs, dates, times and timestamps, at the edges of
+// the host types' ranges and of a double's exact integers, gives from the copy of the row what the statement
+// layer's own read gives: the same bytes, indicator and error, the copy answering the reads it can.
+TEST_F(RowCopyReadTest, EveryHostTypeReadFromTheCopyGivesTheStatementLayersRead) {
+    CVError error;
+    CVConnection* c = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
+    ASSERT_NE(c, nullptr) << error.sqlcode;
+    ASSERT_TRUE(
+        c->ExecuteStatement("CREATE TABLE kinds (id INTEGER PRIMARY KEY, t TINYINT NULL, s SMALLINT NULL, "
+                            "i INTEGER NULL, b BIGINT NULL, ub UNSIGNED BIGINT NULL, n0 NUMERIC(20,0) NULL, "
+                            "n8 NUMERIC(28,8) NULL, d DATE NULL, tm TIME NULL, ts TIMESTAMP NULL)"))
+        << code(c);
+    const char* const rows[] = {
+        "1, 0, 1, 2, 3, 4, 5, 0.5, '2027-01-01', '10:30:00', '2027-01-01 10:30:00.125'",
+        "2, 200, -5, -70000, -1099511627776, 4294967296, -123, -1.25, '1999-12-31', '00:00:00', "
+        "'1999-12-31 23:59:59'",
+        "3, 255, 32767, 2147483647, 9007199254740993, 18446744073709551615, 99999999999999999999, "
+        "12345678901234567890.12345678, '2000-02-29', '23:59:59', '2000-02-29 00:00:00'",
+        "4, 127, -32768, -2147483648, -9007199254740992, 9007199254740992, 9007199254740991, 7.00000000, "
+        "'2015-03-02', '12:00:00.5', '2015-03-02 12:00:00'",
+        "5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"};
+    for (const char* row : rows)
+        ASSERT_TRUE(c->ExecuteStatement((std::string("INSERT INTO kinds VALUES (") + row + ")").c_str())) << code(c);
+    ASSERT_TRUE(c->Commit());
+    constexpr uint16_t kColumns = 11;
+    const int16_t hosts[] = {kCVHostNone,
+                             kCVHostText,
+                             kCVHostDouble,
+                             kCVHostInt,
+                             kCVHostSmallint,
+                             kCVHostTinyint,
+                             kCVHostBigint,
+                             kCVHostUnsignedInt,
+                             kCVHostUnsignedSmallint,
+                             kCVHostUnsignedBigint,
+                             kCVHostBit};
+    CVContext* ctx = c->GetEngineConnection();
+    uint16_t n = 0;
+    cvStmtPrepare(ctx, &n, "SELECT id, t, s, i, b, ub, n0, n8, d, tm, ts FROM kinds ORDER BY id",
+                  kCVStmtCompilePrepared);
+    ASSERT_EQ(ctx->sqlcode, 0);
+    cvStmtOpen(ctx, n);
+    CVStmtRowColumns columns;
+    struct Read {
+        uint8_t bytes[64] = {};
+        int16_t indicator = 7;
+        int32_t code = 0;
+    };
+    int served = 0;
+    for (int row = 1; row <= 5; ++row) {
+        // As a result set moves: from the second row on, the move copies the row.
+        cvStmtFetchRow(ctx, n, 2, 1, &columns);
+        ASSERT_EQ(ctx->sqlcode, 0) << row;
+        // Every read of the row through the copy first (on the first row, two null tests of the first column
+        // make the copy), then each again as the statement layer reads it.
+        std::vector<Read> viaCopy, direct;
+        for (int pass = 0; pass < 2; ++pass) {
+            int16_t indicator = 0;
+            CVHostItem test{kCVHostNone, 0, nullptr, &indicator};
+            if (!cvStmtRowDataFromCopy(ctx, &columns, 1, &test))
+                cvStmtGetRowData(ctx, n, &columns, 1, &test);
+        }
+        for (uint16_t column = 1; column <= kColumns; ++column) {
+            for (const int16_t host : hosts) {
+                Read r;
+                CVHostItem item{host, sizeof r.bytes, r.bytes, &r.indicator};
+                if (cvStmtRowDataFromCopy(ctx, &columns, column, &item))
+                    ++served;
+                else
+                    cvStmtGetRowData(ctx, n, &columns, column, &item);
+                r.code = ctx->sqlcode;
+                viaCopy.push_back(r);
+            }
+        }
+        for (uint16_t column = 1; column <= kColumns; ++column) {
+            for (const int16_t host : hosts) {
+                Read r;
+                CVHostItem item{host, sizeof r.bytes, r.bytes, &r.indicator};
+                cvStmtGetData(ctx, n, column, &item);
+                r.code = ctx->sqlcode;
+                direct.push_back(r);
+            }
+        }
+        for (size_t k = 0; k < direct.size(); ++k) {
+            SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(k / std::size(hosts) + 1) +
+                         " host " + std::to_string(hosts[k % std::size(hosts)]));
+            EXPECT_EQ(viaCopy[k].code, direct[k].code);
+            EXPECT_EQ(viaCopy[k].indicator, direct[k].indicator);
+            EXPECT_EQ(std::memcmp(viaCopy[k].bytes, direct[k].bytes, sizeof direct[k].bytes), 0)
+                << reinterpret_cast<const char*>(viaCopy[k].bytes) << " | "
+                << reinterpret_cast<const char*>(direct[k].bytes);
+        }
+    }
+    // The copy answered the integers', the whole NUMERICs' and the dates' reads, not only the null tests.
+    EXPECT_GT(served, 5 * kColumns * 4);
+    cvStmtClose(ctx, n);
+    cvStmtDrop(ctx, &n);
+    c->Close(nullptr);
+}
+
 }  // namespace

@@ -125,6 +125,34 @@ TEST_F(ValuesDateTextTest, DefaultDateFormatOfEveryKindOfYear) {
     }
 }
 
+// The default time and timestamp formats (the common reads of time and timestamp columns as text) give the text
+// the format's own walk gives, at the edges of every field, cut to the target's size.
+TEST_F(ValuesDateTextTest, DefaultTimeAndTimestampFormatsAsTheFormatWalkWritesThem) {
+    const CVDateParts parts[] = {Parts(1, 1, 1, 0, 0, 0, 0),          Parts(99, 12, 31, 23, 59, 59, 999999),
+                                 Parts(999, 6, 9, 1, 2, 3, 4),        Parts(2024, 2, 29, 14, 7, 9, 120000),
+                                 Parts(2015, 3, 2, 12, 0, 0, 500000), Parts(9999, 12, 31, 23, 59, 59, 1000),
+                                 Parts(2027, 1, 1, 10, 30, 0, 999)};
+    for (const char* format : {"HH:NN:SS.SSS", "YYYY-MM-DD HH:NN:SS.SSS", "YYYY-MM-DD"}) {
+        for (const CVDateParts& p : parts) {
+            for (const uint16_t size : {uint16_t{30}, uint16_t{12}, uint16_t{5}}) {
+                CVTimestamp ts;
+                CVDateParts::ToTimestamp(p, &ts);
+                uint8_t counted[2 + 40];
+                cvTimestampToText(size, counted, ts, format, 0);
+                const std::string text(reinterpret_cast<const char*>(cvCountedBytes(counted)),
+                                       cvCountedLength(counted));
+                EXPECT_EQ(text, Format(p, format).substr(0, size)) << format << " " << Show(p);
+            }
+        }
+    }
+    CVTimestamp ts;
+    CVDateParts::ToTimestamp(Parts(2024, 2, 29, 14, 7, 9, 120000), &ts);
+    uint8_t counted[2 + 40];
+    cvTimestampToText(30, counted, ts, "YYYY-MM-DD HH:NN:SS.SSS", 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cvCountedBytes(counted)), cvCountedLength(counted)),
+              "2024-02-29 14:07:09.120");
+}
+
 TEST_F(ValuesDateTextTest, ParseByFormat) {
     EXPECT_EQ(ByFormat("2024-01-31 10:20:30.5", "yyyy-mm-dd hh:nn:ss.sss"), "2024-01-31 10:20:30.500000");
     EXPECT_EQ(ByFormat("01.31.2024", cvConvertStyleFormat(101)), "2024-01-31 00:00:00.000000");

@@ -408,25 +408,52 @@ size_t cvDateTimeFormatParts(const CVDateParts& parts, char* buffer, size_t size
 
 namespace {
 
-// The default date format, "YYYY-MM-DD", of a date whose year has at most four digits and whose month is one
-// of the twelve, written as cvDateTimeFormatParts writes it; false for any other format or date.
-bool isoDateText(const CVDateParts& parts, const char* format, char* text) {
-    if (std::strcmp(format, "YYYY-MM-DD") != 0 || parts.year > 9999 || parts.month > 11 || parts.day > 99)
-        return false;
-    const auto digit = [](unsigned v) { return static_cast<char>('0' + v % 10); };
-    const unsigned month = parts.month + 1u;
-    const char out[10] = {digit(parts.year / 1000),
-                          digit(parts.year / 100),
-                          digit(parts.year / 10),
-                          digit(parts.year),
-                          '-',
-                          digit(month / 10),
-                          digit(month),
-                          '-',
-                          digit(parts.day / 10u),
-                          digit(parts.day)};
-    std::memcpy(text, out, sizeof out);
-    return true;
+// Two digits of a value below 100, as PutNumber writes it at width 2.
+void twoDigits(unsigned v, char* out) {
+    out[0] = static_cast<char>('0' + v / 10 % 10);
+    out[1] = static_cast<char>('0' + v % 10);
+}
+
+// The default formats' texts, written as cvDateTimeFormatParts writes them: "YYYY-MM-DD" of a date whose year
+// has at most four digits and whose month is one of the twelve, "HH:NN:SS.SSS" of a time, and the two joined by a
+// blank; the text's length, or 0 for any other format or where a field is wider than its run.
+size_t defaultFormatText(const CVDateParts& parts, const char* format, char* text) {
+    const bool date = std::strcmp(format, "YYYY-MM-DD") == 0;
+    const bool time = !date && std::strcmp(format, "HH:NN:SS.SSS") == 0;
+    const bool both = !date && !time && std::strcmp(format, "YYYY-MM-DD HH:NN:SS.SSS") == 0;
+    if (!date && !time && !both)
+        return 0;
+    char* at = text;
+    if (date || both) {
+        if (parts.year > 9999 || parts.month > 11 || parts.day > 99)
+            return 0;
+        twoDigits(parts.year / 100u, at);
+        twoDigits(parts.year % 100u, at + 2);
+        at[4] = '-';
+        twoDigits(parts.month + 1u, at + 5);
+        at[7] = '-';
+        twoDigits(parts.day, at + 8);
+        at += 10;
+        if (both)
+            *at++ = ' ';
+    }
+    if (time || both) {
+        if (parts.hour > 99 || parts.minute > 99 || parts.second > 99)
+            return 0;
+        twoDigits(parts.hour, at);
+        at[2] = ':';
+        twoDigits(parts.minute, at + 3);
+        at[5] = ':';
+        twoDigits(parts.second, at + 6);
+        at[8] = '.';
+        // The first three of the six digits of the microseconds.
+        const uint32_t milli = parts.micro / 1000;
+        at[9] = static_cast<char>('0' + milli / 100 % 10);
+        at[10] = static_cast<char>('0' + milli / 10 % 10);
+        at[11] = static_cast<char>('0' + milli % 10);
+        at += 12;
+    }
+    return static_cast<size_t>(at - text);
 }
 
 }  // namespace
@@ -435,8 +462,10 @@ void cvTimestampToText(uint16_t size, uint8_t* counted, const CVTimestamp& times
     CVDateParts parts;
     CVDateParts::FromTimestamp(timestamp, &parts);
     char text[100];
-    // A date column read as text in the default format: its ten characters without the format's walk.
-    size_t n = isoDateText(parts, format, text) ? 10 : cvDateTimeFormatParts(parts, text, sizeof text, format, offset);
+    // A date, time or timestamp read as text in its default format: its characters without the format's walk.
+    size_t n = defaultFormatText(parts, format, text);
+    if (n == 0)
+        n = cvDateTimeFormatParts(parts, text, sizeof text, format, offset);
     size_t cut = cvTextCutLength(reinterpret_cast<const uint8_t*>(text), n, size);
     cvCountedSet(static_cast<uint16_t>(cut), counted, text);
 }
