@@ -399,6 +399,20 @@ bool cvDecodeKeyPrefix(const CVIndexDescriptor& index, const uint8_t* prefix, CV
     return true;
 }
 
+size_t cvKeyColumnsFixedWidth(const CVTableDescriptor& table, const CVIndexDescriptor& index, uint16_t k) {
+    const uint8_t zeros[16] = {};
+    size_t used = 0;
+    for (uint16_t i = 0; i < k && i < index.KeyCount(); ++i) {
+        const uint16_t column = index.KeyColumn(i);
+        uint64_t key = 0;
+        unsigned width = 0;
+        if (column >= table.ColumnCount() || !fixedKey(index, table.columns[column].DataType(), zeros, &key, &width))
+            return 0;
+        used += width;
+    }
+    return used <= index.hashSize ? used : 0;
+}
+
 uint8_t cvKeyPrefixWidth(const CVTableDescriptor& table, const CVIndexDescriptor& index) {
     size_t used = 0;
     for (uint16_t i = 0; i < index.KeyCount() && used < kCVMaxHashSize; ++i) {

@@ -99,6 +99,10 @@ struct CVIndexDescriptor {
     uint8_t lastKey[3 + kCVMaxHashSize] = {};  // row id, then the prefix
     uint32_t lastLeaf = kCVNoPage;
     uint32_t lastParent = kCVNoPage;
+    // Sampled entries per key of the first 1..KeyCount key columns (0: not told) and the table's rows when
+    // they were sampled (cvIndexRowsPerKey); empty until the planner first asks.
+    std::vector<double> rowsPerKey;
+    uint32_t sampledRows = 0;
 
     uint16_t KeyCount() const { return static_cast<uint16_t>(keys.size()); }
     uint16_t KeyColumn(size_t i) const { return keys[i] & kCVKeyColumnMask; }
