@@ -1075,11 +1075,12 @@ bool sampleRowsPerKey(CVTableDescriptor* t, uint16_t index, uint32_t rows) {
     const uint16_t keys = x.KeyCount();
     std::vector<size_t> widths(keys);
     for (uint16_t k = 1; k <= keys; ++k)
-        widths[k - 1] = cvKeyColumnsFixedWidth(*t, x, k);
-    // Without fixed widths only the whole key is told apart, by its whole prefix when that holds the key.
-    const uint8_t whole = cvKeyPrefixWidth(*t, x);
-    if (widths[keys - 1] == 0 && whole != 0 && whole <= x.hashSize)
-        widths[keys - 1] = whole;
+        widths[k - 1] = cvKeyColumnsPrefixWidth(*t, x, k);
+    if (widths[0] == 0) {  // the prefix holds not even the first key column whole: nothing to tell
+        x.rowsPerKey.assign(keys, 0.0);
+        x.sampledRows = rows;
+        return true;
+    }
     if (!cvIndexLoadRoot(t, index))
         return false;
     Walk o(t, index);
