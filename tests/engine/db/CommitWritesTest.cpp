@@ -51,6 +51,13 @@ class CommitWritesTest : public DbKitTest {
                   0);
         return pages;
     }
+    // The main file's pages that hold something (neither free nor the last checkpoint's copies).
+    uint64_t pagesInUse() {
+        uint64_t pages = 0;
+        EXPECT_EQ(on(ctx_, [&] { pages = cvStoreProperty(cvCurrentDatabase()->store.get(), CVStoreProperty::kPagesInUse); }),
+                  0);
+        return pages;
+    }
     std::shared_ptr<FaultCounters> counters_;
     uint64_t seen_ = 0;
 };
@@ -336,6 +343,51 @@ TEST_F(CommitWritesTest, PagesFreedByDeletesServeTheNextFillBeforeTheFileGrows) 
                      const std::vector<KitRow> rows = kitScan("f");
                      ASSERT_EQ(static_cast<size_t>(kRows), rows.size());
                      EXPECT_EQ(int64_t{2 * kRows + 1}, std::get<int64_t>(rows.front()[0]));
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+}
+
+TEST_F(CommitWritesTest, UpdatedRowsTakeTheRoomTheirPagesFreedInsteadOfNewPages) {
+    // About 16 rows fill a page. Each round updates rows 19 apart (about one on every page) in one commit, as a
+    // synchronisation's scattered updates do: the first round's new versions find no room and go to new pages,
+    // then the room each old version frees at commit takes the next round's new version of a row of the same
+    // page (a page written anyway, as its old version goes). Placed by room alone, they took new pages until
+    // the holes of several rounds made a clean page worth writing (11 pages more here, against 6).
+    constexpr int64_t kPages = 100;  // strides of kPerPage rows
+    constexpr int64_t kPerPage = 19;
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     kitCreateTable("u", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                     for (int64_t i = 1; i <= kPages * kPerPage; ++i)
+                         kitInsert("u", {i, std::string(200, 'a')});
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    const uint64_t first = pagesInUse();
+    constexpr int64_t kRounds = 8;
+    for (int64_t round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(on(ctx_,
+                     [round] {
+                         for (int64_t page = 0; page < kPages; ++page) {
+                             const int64_t id = page * kPerPage + 1 + round;
+                             EXPECT_EQ(1, kitUpdateWhere("u", id, {id, std::string(200, 'b')}));
+                         }
+                         cvCommit();
+                     }),
+                  0)
+            << errorText(ctx_);
+    }
+    // The first round's versions take about 100 / 16 pages; the later rounds' none.
+    EXPECT_LE(pagesInUse(), first + 8) << first << " pages after the load";
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     const std::vector<KitRow> rows = kitScan("u");
+                     ASSERT_EQ(static_cast<size_t>(kPages * kPerPage), rows.size());
+                     EXPECT_EQ((KitRow{int64_t{1}, std::string(200, 'b')}), rows[0]);
+                     EXPECT_EQ((KitRow{int64_t{kRounds + 1}, std::string(200, 'a')}), rows[kRounds]);
                      cvCommit();
                  }),
               0)

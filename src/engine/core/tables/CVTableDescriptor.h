@@ -198,11 +198,12 @@ struct CVTableDescriptor {
     const CVColumnDescriptor& AtStorage(uint16_t p) const { return columns[columns[p].columnAtStorage]; }
 };
 
-// A new record of length bytes in store for one of the table's rows, under the table's cluster key: its record
-// id, or 0 with the error posted.
+// A new record of length bytes in store for one of the table's rows, under the table's cluster key (on the page
+// of besideRecord first, where it has room): its record id, or 0 with the error posted.
 [[nodiscard]] inline uint32_t cvAllocateRowRecord(CVStore* store, const CVTableDescriptor& table, uint32_t length,
-                                                  CVRecordHandle* handle) {
-    return cvPageAllocate(store, cvKindId(CVKind::kRows, table.handle), length, handle, table.ClusterKey());
+                                                  CVRecordHandle* handle, uint32_t besideRecord = 0) {
+    return cvPageAllocate(store, cvKindId(CVKind::kRows, table.handle), length, handle, table.ClusterKey(),
+                          besideRecord);
 }
 
 // The version without index entries of its own that replaced rowId (whose entries lead to it), or 0.
