@@ -952,8 +952,10 @@ TEST_F(BTreeTest, AscendingKeysFillLeavesFromTheLeftThroughTheLastLeaf) {
         ASSERT_NE(0u, insertRow(t, row)) << errorText();
         appended += (t->indexes[0].flags & kCVIndexAppending) ? 1 : 0;
     }
-    // Every insertion but the first of each leaf went straight to the remembered last leaf.
+    // Every insertion but the first of each leaf went straight to the remembered last leaf, which ascending keys
+    // fill to all but a tenth: room for keys later inserted between.
     EXPECT_EQ(static_cast<int>(3 * capacity + 5 - 4), appended);
+    const uint32_t filled = capacity - capacity / 10;
     std::vector<uint32_t> counts;
     CVPageHandle h;
     uint32_t page = t->indexes[0].lastLeaf;
@@ -964,7 +966,7 @@ TEST_F(BTreeTest, AscendingKeysFillLeavesFromTheLeftThroughTheLastLeaf) {
         page = cvGetUint24(p + 20);
         cvPagePut(store_.get(), &h);
     }
-    EXPECT_EQ((std::vector<uint32_t>{capacity, capacity, capacity, 5}), counts);
+    EXPECT_EQ((std::vector<uint32_t>{filled, filled, filled, 3 * capacity + 5 - 3 * filled}), counts);
     // A key that is not above the last one still gets its uniqueness check.
     put<int32_t>(row, 0, 7);
     EXPECT_EQ(0u, insertRow(t, row));
@@ -986,7 +988,7 @@ TEST_F(BTreeTest, AnEntryThatSplitsOrMergesNothingChangesOnlyItsLeaf) {
     CVRowBuffer row(t);
     std::vector<uint32_t> ids;
     for (uint32_t i = 0; i < 10 * capacity; ++i) {
-        put<int32_t>(row, 0, static_cast<int32_t>(2 * i));  // even keys, leaves filled to capacity
+        put<int32_t>(row, 0, static_cast<int32_t>(2 * i));  // even keys, leaves filled to all but a tenth
         ids.push_back(insertRow(t, row));
         ASSERT_NE(0u, ids.back()) << errorText();
     }
@@ -1016,8 +1018,15 @@ TEST_F(BTreeTest, AnEntryThatSplitsOrMergesNothingChangesOnlyItsLeaf) {
     EXPECT_EQ(1u, cvStoreProperty(store_.get(), CVStoreProperty::kDirtyFrames)) << "an insertion";
     ASSERT_EQ(0u, dirtyAfterCheckpoint());
 
-    // A row whose entry splits a full leaf: its record and directory entry, both halves and the parent.
-    put<int32_t>(row, 0, 1);
+    // Rows with odd keys take the first leaf's free tenth; then a row whose entry splits the full leaf: its
+    // record and directory entry, both halves and the parent.
+    const uint32_t room = capacity / 10;
+    for (uint32_t i = 0; i < room; ++i) {
+        put<int32_t>(row, 0, static_cast<int32_t>(2 * i + 1));
+        ASSERT_NE(0u, insertRow(t, row)) << errorText();
+    }
+    ASSERT_EQ(0u, dirtyAfterCheckpoint());
+    put<int32_t>(row, 0, static_cast<int32_t>(2 * room + 1));
     ASSERT_NE(0u, insertRow(t, row)) << errorText();
     EXPECT_GE(cvStoreProperty(store_.get(), CVStoreProperty::kDirtyFrames), 5u) << "a split";
     EXPECT_TRUE(cvValidateIndexes(t, true)) << errorText();

@@ -129,6 +129,21 @@ void innerRemove(Op& o, uint8_t* p, uint32_t c) {
     setCount(p, n - 1);
 }
 
+// Entries a leaf takes from ascending insertions before the next one starts a new leaf: a tenth of it is
+// left free, so that keys later inserted between (a synchronisation's new months of every point of sale)
+// land in room instead of splitting nearly every leaf of an index filled in key order.
+uint32_t appendCap(const Op& o) {
+    return std::max<uint32_t>(1, o.leafCap - o.leafCap / 10);
+}
+
+// Whether the probe's entry goes after the last entry of the last leaf c, which holds appendCap entries: the
+// descent then splits it as an append does, leaving it as it is.
+bool appendSplitDue(Op& o, const uint8_t* c) {
+    const uint32_t n = count(c);
+    return isLeaf(c) && n >= appendCap(o) && cvGetUint24(c + kLeafNext) == kCVPageAfterLast &&
+           compareEntry(o, leafEntry(o, c, n - 1), true) > 0;
+}
+
 // Splits the full child (page cp, data c) at position pos of the parent (data p). The new right half is
 // left pinned in *rh; its page number is returned (kCVNoPage on failure).
 uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CVPagePin* rh) {
@@ -142,8 +157,8 @@ uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CV
     if (leaf) {
         const uint32_t n = count(c);
         uint32_t keep = (n + 1) / 2;
-        // Appending after the last entry of the last leaf: leave the full leaf as it is and start the new
-        // one with the new entry, so that ascending keys fill their leaves completely.
+        // Appending after the last entry of the last leaf: leave the leaf as it is and start the new one
+        // with the new entry, so that ascending keys fill their leaves to appendCap.
         const bool append = cvGetUint24(c + kLeafNext) == kCVPageAfterLast && n > 0 &&
                             compareEntry(o, leafEntry(o, c, n - 1), true) > 0;
         if (append) {
@@ -308,7 +323,7 @@ bool appendAtLastLeaf(Op& o) {
         return false;
     }
     const uint32_t n = count(p);
-    if (!isLeaf(p) || cvGetUint24(p + kLeafNext) != kCVPageAfterLast || n == 0 || n >= o.leafCap ||
+    if (!isLeaf(p) || cvGetUint24(p + kLeafNext) != kCVPageAfterLast || n == 0 || n >= appendCap(o) ||
         std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, o.KeySize()) != 0) {
         return false;
     }
@@ -357,7 +372,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
     }
     // The descent pins for reading: a page is marked for writing only when it changes (a split, the leaf
     // that takes the entry), so the inner pages an insertion only passes through stay clean.
-    if (count(c) >= (isLeaf(c) ? o.leafCap : o.innerCap)) {
+    if (count(c) >= (isLeaf(c) ? o.leafCap : o.innerCap) || appendSplitDue(o, c)) {
         cvPageMarkDirty(o.store, ch.handle());
         CVPagePin rooth(o.store);
         const uint32_t root = newPage(o, false, true, &rooth);
@@ -385,7 +400,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         if (!n) {
             return o.failed || depth > kMaxDepth ? (depth > kMaxDepth ? damaged() : false) : false;
         }
-        if (count(n) >= (isLeaf(n) ? o.leafCap : o.innerCap)) {
+        if (count(n) >= (isLeaf(n) ? o.leafCap : o.innerCap) || appendSplitDue(o, n)) {
             cvPageMarkDirty(o.store, ch.handle());
             cvPageMarkDirty(o.store, nh.handle());
             CVPagePin rh(o.store);
@@ -488,7 +503,8 @@ size_t fillLastLeaf(Op& o, const uint8_t* entries, size_t available) {
     }
     const size_t es = o.KeySize();
     size_t added = 0;
-    for (; added < available && n < o.leafCap; ++added, ++n) {
+    const uint32_t cap = appendCap(o);
+    for (; added < available && n < cap; ++added, ++n) {
         const uint8_t* e = entries + added * es;
         if (!exactEntryAbove(o, e, leafEntry(o, p, n - 1))) {
             break;
