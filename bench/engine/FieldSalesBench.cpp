@@ -790,6 +790,15 @@ std::vector<Query> queries(const Scale& s) {
         list.push_back(q);
     }
     {
+        // A month's sales by city: the heads joined to the monthly figures by their text key, the month bound
+        // to the key's third column (each point of sale's months of every category lie between).
+        Query q{"month_sales_by_city", "tnn", "", "", 1};
+        q.sql = "SELECT h.\"c\", SUM(x.\"f\"), COUNT(*) FROM " + quoted(headTable().name) + " h JOIN " +
+                quoted(monthlyTable().name) + " x ON x.\"a\" = h.\"a\" WHERE x.\"c\" = ? GROUP BY h.\"c\"";
+        q.values = [](int64_t) { return Values{monthCode(kMonths - 1)}; };
+        list.push_back(q);
+    }
+    {
         Query q{"daily_brand_of_pdv", "", "", "", kKeys};
         q.sql = finder(dailyTable(), "x.\"a\" = ? AND x.\"b\" = ?", &q.kinds);
         q.values = [s](int64_t i) { return Values{pdvKey(spread(s, i)), brandCode(i % kBrands)}; };

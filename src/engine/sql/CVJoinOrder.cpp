@@ -3,8 +3,10 @@
 // tables, left outer joins, whose tables travel with them). The tables of a group are placed one by one,
 // always the one that is cheapest to read given the tables placed before it, where the cost says only which
 // index bound the group's conditions would allow; when nothing is cheap, one step of look-ahead prefers a
-// table that makes the next one cheap. Of tables that cost the same, the one with fewer rows under its
-// conditions on constants goes first (joinEstimate), else the first written. The chain is then rebuilt as a
+// table that makes the next one cheap. Of tables that an index serves at the same cost, the one whose reads
+// give fewer rows by the index's statistics goes first (probeRows: rows per key of the bound key columns);
+// where those are not known, the one with fewer rows under its conditions on constants (joinEstimate), else
+// the first written. The chain is then rebuilt as a
 // left-deep chain of joins over the leaves in that order, and every join condition becomes a filter above it,
 // from where the condition placement brings it down to the lowest operator that can test it.
 //
@@ -31,6 +33,7 @@
 #include "engine/core/CVError.h"
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/core/values/CVValueTypes.h"
@@ -470,6 +473,59 @@ bool fewerRows(const CVJoinTableEntry& a, const CVJoinTableEntry& b) {
     return a.estimate != kNoEstimate && b.estimate != kNoEstimate && a.estimate < b.estimate;
 }
 
+constexpr double kNoProbeRows = -1.0;
+
+// About how many rows one read of the entry's table gives, with the tables placed so far: through the index
+// whose leading key columns the conditions bind by equality, the rows per key of those columns that the
+// index's statistics tell (cvIndexRowsPerKey), with the share of a range on the next key column; the fewest
+// over the indexes. kNoProbeRows when no index is bound so or its statistics are not known.
+double probeRows(CVJoinGroup* group, const CVJoinTableEntry& entry) {
+    const uint8_t k = kindOf(entry.table);
+    if (k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan)
+        return kNoProbeRows;
+    CVTableDescriptor* table = (static_cast<CVTableSourceBase*>(entry.table))->ResolvedTable();
+    if (table == nullptr)
+        return kNoProbeRows;
+    CVRangeSet ranges;
+    entryRanges(group, entry, /*withPlaced=*/true, &ranges);
+    double best = kNoProbeRows;
+    for (uint16_t x = 0; x < table->IndexCount(); ++x) {
+        const CVIndexDescriptor& index = table->indexes[x];
+        uint16_t bound = 0;
+        const CVColumnRange* next = nullptr;
+        for (; bound < index.KeyCount(); ++bound) {
+            uint16_t at = 0;
+            if (!cvRangeFind(&ranges, index.KeyColumn(bound), false, &at))
+                break;
+            if (!ranges.entries[at].IsEquality() || ranges.entries[at].IsInSet()) {
+                next = &ranges.entries[at];
+                break;
+            }
+        }
+        if (bound == 0)
+            continue;
+        double rows = cvIndexRowsPerKey(table, x, bound);
+        if (bound == index.KeyCount() && (index.flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0)
+            rows = 1.0;
+        if (rows <= 0.0)
+            continue;
+        if (next != nullptr)
+            rows = std::max(1.0, static_cast<double>(rowsUnderRange(table, *next, static_cast<uint64_t>(rows))));
+        if (best == kNoProbeRows || rows < best)
+            best = rows;
+    }
+    return best;
+}
+
+// Of two tables that cost the same to read next, whether a goes first: the one whose reads give fewer rows
+// by the indexes' statistics when both are known (rows per probe, what the cost does not tell), else the one
+// with fewer rows under its conditions on constants.
+bool goesFirstOnTie(const CVJoinTableEntry& a, double aProbe, const CVJoinTableEntry& b, double bProbe) {
+    if (aProbe != kNoProbeRows && bProbe != kNoProbeRows && aProbe != bProbe)
+        return aProbe < bProbe;
+    return fewerRows(a, b);
+}
+
 void placeTable(CVJoinGroup* group, uint8_t entry, uint32_t cost) {
     group->tables[entry].position = group->placedCount;
     group->tables[entry].cost = cost;
@@ -488,15 +544,23 @@ void unplaceTable(CVJoinGroup* group, uint8_t entry) {
 bool cvCheapestNextTable(CVJoinGroup* group, uint8_t* bestTable, uint32_t* bestCost) {
     bool found = false;
     *bestCost = kNoCost;
+    double bestProbe = kNoProbeRows;
     for (uint8_t i = 0; i < group->tableCount; ++i) {
         if (group->tables[i].position != kNotPlaced)
             continue;
         const uint32_t cost = tableCost(group, group->tables[i]);
+        if (found && cost > *bestCost)
+            continue;
+        // Rows per probe only part tables that an index serves at the same cost.
+        const bool tie = found && cost == *bestCost && cost != kCostOrderIndex;
+        const bool probed = cost <= kCostOneBound && cost != kCostKeyedCopy && cost != kCostOrderIndex;
+        const double probe = probed ? probeRows(group, group->tables[i]) : kNoProbeRows;
         if (!found || cost < *bestCost ||
-            (cost == *bestCost && cost != kCostOrderIndex && fewerRows(group->tables[i], group->tables[*bestTable]))) {
+            (tie && goesFirstOnTie(group->tables[i], probe, group->tables[*bestTable], bestProbe))) {
             found = true;
             *bestTable = i;
             *bestCost = cost;
+            bestProbe = probe;
         }
     }
     return found;

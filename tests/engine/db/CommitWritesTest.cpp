@@ -44,6 +44,20 @@ class CommitWritesTest : public DbKitTest {
         seen_ = now;
         return since;
     }
+    // The main file's pages, as its page map counts them.
+    uint64_t physicalPages() {
+        uint64_t pages = 0;
+        EXPECT_EQ(on(ctx_, [&] { pages = cvStoreProperty(cvCurrentDatabase()->store.get(), CVStoreProperty::kPhysicalPages); }),
+                  0);
+        return pages;
+    }
+    // The main file's pages that hold something (neither free nor the last checkpoint's copies).
+    uint64_t pagesInUse() {
+        uint64_t pages = 0;
+        EXPECT_EQ(on(ctx_, [&] { pages = cvStoreProperty(cvCurrentDatabase()->store.get(), CVStoreProperty::kPagesInUse); }),
+                  0);
+        return pages;
+    }
     std::shared_ptr<FaultCounters> counters_;
     uint64_t seen_ = 0;
 };
@@ -265,6 +279,116 @@ TEST_F(CommitWritesTest, AnUpdateBesideATextKeyChangesNoIndexPageButACaseChangeM
                      const std::vector<KitRow> byCode = kitScan("codes", 1);
                      ASSERT_EQ(300u, byCode.size());
                      EXPECT_EQ((KitRow{int64_t{5}, std::string("CODIGO-005"), std::string("n")}), byCode[4]);
+                 }),
+              0)
+        << errorText(ctx_);
+}
+
+TEST_F(CommitWritesTest, PagesFreedByDeletesServeTheNextFillBeforeTheFileGrows) {
+    // Rows with a text index, written and deleted in commits of 200, as a synchronisation writes: the record
+    // pages and the index leaves that the deletes merge come free, and filling the table again takes them. The
+    // file may hold the copies of one commit's pages more (shadow pages until the next checkpoint), never the
+    // table a second time.
+    constexpr int64_t kRows = 1200;
+    constexpr int64_t kCommitEvery = 200;
+    // Letters that do not repeat in runs, so that the text takes its length in the file.
+    const auto text = [](int64_t seed, size_t length) {
+        std::string out(length, 'a');
+        uint64_t x = static_cast<uint64_t>(seed) * 2654435761u + 1;
+        for (char& c : out) {
+            x = x * 6364136223846793005u + 1442695040888963407u;
+            c = static_cast<char>('a' + (x >> 59) % 26);
+        }
+        return out;
+    };
+    const auto fill = [this, text](int64_t first) {
+        return on(ctx_, [first, text] {
+            for (int64_t i = first; i < first + kRows; ++i) {
+                kitInsert("f", {i, text(i, 180), text(-i, 1200)});
+                if ((i - first + 1) % kCommitEvery == 0)
+                    cvCommit();
+            }
+            cvCommit();
+        });
+    };
+    const auto empty = [this](int64_t first) {
+        return on(ctx_, [first] {
+            for (int64_t i = first; i < first + kRows; ++i) {
+                EXPECT_EQ(1, kitDeleteWhere("f", i));
+                if ((i - first + 1) % kCommitEvery == 0)
+                    cvCommit();
+            }
+            cvCommit();
+        });
+    };
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     kitCreateTable("f",
+                                    {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}, {"body", kCVVarchar, 1200, true}},
+                                    {{{0}}, {{1}, 0, 8, "fnote"}});
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    ASSERT_EQ(fill(1), 0) << errorText(ctx_);
+    const uint64_t first = physicalPages();
+    for (int64_t round = 1; round <= 2; ++round) {
+        ASSERT_EQ(empty(1 + (round - 1) * kRows), 0) << errorText(ctx_);
+        ASSERT_EQ(fill(1 + round * kRows), 0) << errorText(ctx_);
+        const uint64_t size = physicalPages();
+        EXPECT_LE(size, first + first / 4) << "round " << round << ": " << size << " pages after " << first;
+    }
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     const std::vector<KitRow> rows = kitScan("f");
+                     ASSERT_EQ(static_cast<size_t>(kRows), rows.size());
+                     EXPECT_EQ(int64_t{2 * kRows + 1}, std::get<int64_t>(rows.front()[0]));
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+}
+
+TEST_F(CommitWritesTest, UpdatedRowsTakeTheRoomTheirPagesFreedInsteadOfNewPages) {
+    // About 16 rows fill a page. Each round updates rows 19 apart (about one on every page) in one commit, as a
+    // synchronisation's scattered updates do: the first round's new versions find no room and go to new pages,
+    // then the room each old version frees at commit takes the next round's new version of a row of the same
+    // page (a page written anyway, as its old version goes). Placed by room alone, they took new pages until
+    // the holes of several rounds made a clean page worth writing (11 pages more here, against 6).
+    constexpr int64_t kPages = 100;  // strides of kPerPage rows
+    constexpr int64_t kPerPage = 19;
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     kitCreateTable("u", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                     for (int64_t i = 1; i <= kPages * kPerPage; ++i)
+                         kitInsert("u", {i, std::string(200, 'a')});
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    const uint64_t first = pagesInUse();
+    constexpr int64_t kRounds = 8;
+    for (int64_t round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(on(ctx_,
+                     [round] {
+                         for (int64_t page = 0; page < kPages; ++page) {
+                             const int64_t id = page * kPerPage + 1 + round;
+                             EXPECT_EQ(1, kitUpdateWhere("u", id, {id, std::string(200, 'b')}));
+                         }
+                         cvCommit();
+                     }),
+                  0)
+            << errorText(ctx_);
+    }
+    // The first round's versions take about 100 / 16 pages; the later rounds' none.
+    EXPECT_LE(pagesInUse(), first + 8) << first << " pages after the load";
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     const std::vector<KitRow> rows = kitScan("u");
+                     ASSERT_EQ(static_cast<size_t>(kPages * kPerPage), rows.size());
+                     EXPECT_EQ((KitRow{int64_t{1}, std::string(200, 'b')}), rows[0]);
+                     EXPECT_EQ((KitRow{int64_t{kRounds + 1}, std::string(200, 'a')}), rows[kRounds]);
+                     cvCommit();
                  }),
               0)
         << errorText(ctx_);

@@ -202,6 +202,40 @@ TEST_F(JoinOrderTest, ATieOfTheCostGoesToTheTableWithFewerRowsUnderItsConstantCo
     }
 }
 
+TEST_F(JoinOrderTest, ATieOfIndexBoundsGoesToTheTableWhoseProbesGiveFewerRows) {
+    // An order shape: the orders of one status, each with its 4 lines (lines.ord indexed) and the suppliers
+    // of its nation (sup.nat indexed: 40 of them per nation). Once orders is placed, both are an equality on
+    // an index: the cost ties. The suppliers are fewer (80 rows against 200), but each probe of them gives 40
+    // rows where one of the lines gives 4: the lines come first.
+    ASSERT_EQ(kit_.run([] {
+        kitCreateTable("ord", {{"id", kCVInteger}, {"st", kCVInteger}, {"nat", kCVInteger}},
+                       {{{0}}, {{1}, 0, 8, "ordst"}});
+        kitCreateTable("lines", {{"id", kCVInteger}, {"ord", kCVInteger}, {"qty", kCVInteger}},
+                       {{{0}}, {{1}, 0, 8, "linesord"}});
+        kitCreateTable("sup", {{"id", kCVInteger}, {"nat", kCVInteger}, {"w", kCVInteger}},
+                       {{{0}}, {{1}, 0, 8, "supnat"}});
+        for (int64_t i = 1; i <= 50; ++i)
+            kitInsert("ord", {i, i % 5, i % 2});
+        for (int64_t i = 1; i <= 200; ++i)
+            kitInsert("lines", {i, (i - 1) / 4 + 1, i % 7});
+        for (int64_t i = 1; i <= 80; ++i)
+            kitInsert("sup", {i, i % 2, i % 3});
+    }),
+              0);
+    const char* const cases[] = {
+        "SELECT ord.id, lines.id, sup.id FROM ord, lines, sup WHERE ord.st = 1 AND lines.ord = ord.id "
+        "AND sup.nat = ord.nat",
+        "SELECT ord.id, lines.id, sup.id FROM sup, ord, lines WHERE sup.nat = ord.nat AND ord.st = 1 "
+        "AND lines.ord = ord.id",
+        "SELECT ord.id, lines.id, sup.id FROM ord JOIN sup ON sup.nat = ord.nat JOIN lines ON lines.ord = ord.id "
+        "WHERE ord.st = 1 AND lines.qty < 5",
+    };
+    for (const char* sql : cases) {
+        EXPECT_EQ(Order(sql), "join[join[scan(ord),scan(lines)],scan(sup)]") << sql;
+        ExpectRowsOfWrittenOrder(sql);
+    }
+}
+
 TEST_F(JoinOrderTest, WhatEveryBranchOfAnOrRequiresJoinsAndFiltersTheTables) {
     // a.x = b.y stands in every branch: it joins b to a through a's index instead of being tested on every
     // pair; where each branch also compares a's columns with constants, their OR filters a's rows first. The

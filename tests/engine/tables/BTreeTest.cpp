@@ -341,6 +341,58 @@ TEST_F(BTreeTest, ScansFollowTheirEntryThroughSplitsAndMerges) {
     EXPECT_EQ(0u, scan.Step(CVIndexScan::kForward, nullptr, 0));
 }
 
+TEST_F(BTreeTest, RowsPerKeyOfEachKeyPrefixComeFromASampleOfTheLeaves) {
+    // 12,000 rows in random order: 120 values of k with 100 rows each, each with 10 values of s (10 rows per
+    // (k, s)); a text key that the prefix holds whole gives 40 rows per word. A tree of many leaves is sampled,
+    // so the figures come within a margin of the counts; a single leaf is read whole, so they are exact.
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}, {"s", kCVInteger}, {"w", kCVVarchar, 6, true}},
+                        {{{0, 1}, 0, 16, "ks"}, {{2}, 0, 8, "w"}, {{2, 0}, 0, 8, "wk"}});
+    for (uint16_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(cvIndexCreateHeader(t, i));
+    std::vector<int> order(12000);
+    for (int i = 0; i < 12000; ++i)
+        order[static_cast<size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(77));
+    for (int i : order) {
+        CVRowBuffer row(t);
+        put<int32_t>(row, 0, i / 100);
+        put<int32_t>(row, 1, i % 10);
+        putText(row, 2, "w" + std::to_string(i % 300));
+        ASSERT_NE(0u, insertRow(t, row)) << errorText();
+    }
+    ASSERT_GE(rootDepth(t, 0), 3);
+    const double k = cvIndexRowsPerKey(t, 0, 1);
+    const double ks = cvIndexRowsPerKey(t, 0, 2);
+    EXPECT_GE(k, 60.0);
+    EXPECT_LE(k, 170.0);
+    EXPECT_GE(ks, 6.0);
+    EXPECT_LE(ks, 17.0);
+    EXPECT_GE(cvIndexRowsPerKey(t, 1, 1), 24.0);
+    EXPECT_LE(cvIndexRowsPerKey(t, 1, 1), 68.0);
+    // A varchar(6) and an integer take 10 bytes: more than that index's 8 hold, so only its first column is told.
+    EXPECT_GT(cvIndexRowsPerKey(t, 2, 1), 0.0);
+    EXPECT_EQ(0.0, cvIndexRowsPerKey(t, 2, 2));
+    EXPECT_EQ(0.0, cvIndexRowsPerKey(t, 0, 3));  // past the key
+    EXPECT_EQ(0, cvCurrentSqlCode());
+
+    // A small table's one leaf is counted exactly: 3 keys of 5 rows, taken again once the rows have changed.
+    auto* small = makeTable("small", {{"k", kCVInteger}}, {{{0}, 0, 8, "k"}});
+    ASSERT_TRUE(cvIndexCreateHeader(small, 0));
+    EXPECT_EQ(0.0, cvIndexRowsPerKey(small, 0, 1));  // empty
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 15; ++i) {
+        CVRowBuffer row(small);
+        put<int32_t>(row, 0, i % 3);
+        ids.push_back(insertRow(small, row));
+        ASSERT_NE(0u, ids.back()) << errorText();
+    }
+    EXPECT_DOUBLE_EQ(5.0, cvIndexRowsPerKey(small, 0, 1));
+    for (size_t i = 0; i < 12; ++i)
+        ASSERT_TRUE(deleteRow(small, ids[i])) << errorText();
+    EXPECT_DOUBLE_EQ(1.0, cvIndexRowsPerKey(small, 0, 1));  // rows 12, 13, 14: keys 0, 1, 2
+}
+
 TEST_F(BTreeTest, SeekLandsBeforeAndOnEqualKeysAndSkipsThem) {
     openStore(1024);
     auto* t = makeTable("t", {{"k", kCVInteger}, {"v", kCVInteger}}, {{{0}, kCVIndexForeignKey, 4, "fk"}});
@@ -900,8 +952,10 @@ TEST_F(BTreeTest, AscendingKeysFillLeavesFromTheLeftThroughTheLastLeaf) {
         ASSERT_NE(0u, insertRow(t, row)) << errorText();
         appended += (t->indexes[0].flags & kCVIndexAppending) ? 1 : 0;
     }
-    // Every insertion but the first of each leaf went straight to the remembered last leaf.
+    // Every insertion but the first of each leaf went straight to the remembered last leaf, which ascending keys
+    // fill to all but a tenth: room for keys later inserted between.
     EXPECT_EQ(static_cast<int>(3 * capacity + 5 - 4), appended);
+    const uint32_t filled = capacity - capacity / 10;
     std::vector<uint32_t> counts;
     CVPageHandle h;
     uint32_t page = t->indexes[0].lastLeaf;
@@ -912,7 +966,7 @@ TEST_F(BTreeTest, AscendingKeysFillLeavesFromTheLeftThroughTheLastLeaf) {
         page = cvGetUint24(p + 20);
         cvPagePut(store_.get(), &h);
     }
-    EXPECT_EQ((std::vector<uint32_t>{capacity, capacity, capacity, 5}), counts);
+    EXPECT_EQ((std::vector<uint32_t>{filled, filled, filled, 3 * capacity + 5 - 3 * filled}), counts);
     // A key that is not above the last one still gets its uniqueness check.
     put<int32_t>(row, 0, 7);
     EXPECT_EQ(0u, insertRow(t, row));
@@ -934,7 +988,7 @@ TEST_F(BTreeTest, AnEntryThatSplitsOrMergesNothingChangesOnlyItsLeaf) {
     CVRowBuffer row(t);
     std::vector<uint32_t> ids;
     for (uint32_t i = 0; i < 10 * capacity; ++i) {
-        put<int32_t>(row, 0, static_cast<int32_t>(2 * i));  // even keys, leaves filled to capacity
+        put<int32_t>(row, 0, static_cast<int32_t>(2 * i));  // even keys, leaves filled to all but a tenth
         ids.push_back(insertRow(t, row));
         ASSERT_NE(0u, ids.back()) << errorText();
     }
@@ -964,8 +1018,15 @@ TEST_F(BTreeTest, AnEntryThatSplitsOrMergesNothingChangesOnlyItsLeaf) {
     EXPECT_EQ(1u, cvStoreProperty(store_.get(), CVStoreProperty::kDirtyFrames)) << "an insertion";
     ASSERT_EQ(0u, dirtyAfterCheckpoint());
 
-    // A row whose entry splits a full leaf: its record and directory entry, both halves and the parent.
-    put<int32_t>(row, 0, 1);
+    // Rows with odd keys take the first leaf's free tenth; then a row whose entry splits the full leaf: its
+    // record and directory entry, both halves and the parent.
+    const uint32_t room = capacity / 10;
+    for (uint32_t i = 0; i < room; ++i) {
+        put<int32_t>(row, 0, static_cast<int32_t>(2 * i + 1));
+        ASSERT_NE(0u, insertRow(t, row)) << errorText();
+    }
+    ASSERT_EQ(0u, dirtyAfterCheckpoint());
+    put<int32_t>(row, 0, static_cast<int32_t>(2 * room + 1));
     ASSERT_NE(0u, insertRow(t, row)) << errorText();
     EXPECT_GE(cvStoreProperty(store_.get(), CVStoreProperty::kDirtyFrames), 5u) << "a split";
     EXPECT_TRUE(cvValidateIndexes(t, true)) << errorText();

@@ -405,6 +405,7 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
     // A new row is packed straight into its record; a replacement first into an image compared with the old one.
     std::vector<uint8_t> image;
     uint16_t oldFlags = 0;
+    uint32_t oldRecord = 0;
     if (oldRowId) {
         image.resize(length);
         row->Encode(image.data());
@@ -412,7 +413,7 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
             return oldRowId;  // nothing changes: no version, no log entry
         }
         uint8_t owner = 0;
-        cvRowDirGet(t, oldRowId, &owner, &oldFlags);
+        oldRecord = cvRowDirGet(t, oldRowId, &owner, &oldFlags);
     }
     const uint8_t slot = currentSlot();
     const bool immediate = isTempTable(t) || slot == kCVNoTransactionSlot;
@@ -429,8 +430,9 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
         owner = kCVOwnerCommitted;
         flags = static_cast<uint16_t>(flags & ~kCVRowTxMask);
     }
+    // A new version beside the old one: the row keeps its place and the old version's room serves the next.
     CVRecordHandle h;
-    const uint32_t record = cvAllocateRowRecord(t->rows->store, *t, static_cast<uint32_t>(length), &h);
+    const uint32_t record = cvAllocateRowRecord(t->rows->store, *t, static_cast<uint32_t>(length), &h, oldRecord);
     if (!record) {
         return 0;
     }

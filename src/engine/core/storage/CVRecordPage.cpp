@@ -321,6 +321,31 @@ uint8_t* pinRecord(CVStore* store, uint32_t recordId, CVRecordHandle* handle, bo
     return handle->data;
 }
 
+constexpr int kPinFailed = -2;
+
+// The slot of a main-file record page pinned for writing when it holds records of the key and has room for
+// length bytes; -1 when it does not (nothing marked dirty), kPinFailed when it cannot be read (error posted).
+// The page of a row's old version is written anyway when that version goes at commit: a new version there
+// costs no page more, and the freed room of earlier versions serves the later ones instead of growing the file.
+int pinBesidePage(CVStore* store, uint32_t key, uint32_t pageId, uint32_t length) {
+    CVPageMap* map = store->maps[kCVMainFile].get();
+    const uint32_t logical = cvLogicalOfPage(pageId);
+    if (logical >= map->logicalHigh || logical % map->e == 0 || !(map->Entry(logical) & kCVMapInUse)) {
+        return -1;
+    }
+    const int index = pinRecordPage(store, pageId, false);
+    if (index < 0) {
+        return kPinFailed;
+    }
+    CVRecordSlot& slot = store->recordSlots[index];
+    if (slot.pageKey != key || cvRecordFreeSpace(slot.handle.data, store->pageSize) < length) {
+        unpinRecordSlot(store, index);
+        return -1;
+    }
+    cvCacheMarkDirty(store, &slot.handle);
+    return index;
+}
+
 }  // namespace
 
 void cvStoreReleaseRecordSlots(CVStore* store) {
@@ -331,7 +356,8 @@ void cvStoreReleaseRecordSlots(CVStore* store) {
     }
 }
 
-uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle, uint16_t clusterKey) {
+uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle, uint16_t clusterKey,
+                        uint32_t besideRecord) {
     if (cvStoreFailed(store)) {
         return 0;
     }
@@ -353,6 +379,12 @@ uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVReco
             if (index < 0) {
                 return 0;
             }
+        }
+    }
+    if (index < 0 && besideRecord != 0 && file == kCVMainFile && !(besideRecord & kCVTempRecordBit)) {
+        index = pinBesidePage(store, key, pageIdOf(store, besideRecord), length);
+        if (index == kPinFailed) {
+            return 0;
         }
     }
     uint32_t logical = kCVNoPage;

@@ -298,9 +298,11 @@ inline void cvPageCountPeek(CVStore* store) {
 void cvPageMarkDirty(CVStore* store, CVPageHandle* handle);
 void cvPagePut(CVStore* store, CVPageHandle* handle);
 
-// Records. A record id is slot | logical page << (L - 1) | bit 31 for the temporary file.
+// Records. A record id is slot | logical page << (L - 1) | bit 31 for the temporary file. With besideRecord
+// (a record of the main file, 0: none) the new record goes on that record's page first where it has room and
+// holds records of the same kind and cluster key.
 [[nodiscard]] uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle,
-                                      uint16_t clusterKey = 0);
+                                      uint16_t clusterKey = 0, uint32_t besideRecord = 0);
 void cvPageFree(CVStore* store, uint32_t recordId);
 // Frees the records as cvPageFree one by one would, taking one pin per run of records on the same page: for
 // the rows of a table being emptied, listed page by page. A damaged or freed record posts -305 and is skipped.

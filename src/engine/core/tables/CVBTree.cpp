@@ -129,6 +129,21 @@ void innerRemove(Op& o, uint8_t* p, uint32_t c) {
     setCount(p, n - 1);
 }
 
+// Entries a leaf takes from ascending insertions before the next one starts a new leaf: a tenth of it is
+// left free, so that keys later inserted between (a synchronisation's new months of every point of sale)
+// land in room instead of splitting nearly every leaf of an index filled in key order.
+uint32_t appendCap(const Op& o) {
+    return std::max<uint32_t>(1, o.leafCap - o.leafCap / 10);
+}
+
+// Whether the probe's entry goes after the last entry of the last leaf c, which holds appendCap entries: the
+// descent then splits it as an append does, leaving it as it is.
+bool appendSplitDue(Op& o, const uint8_t* c) {
+    const uint32_t n = count(c);
+    return isLeaf(c) && n >= appendCap(o) && cvGetUint24(c + kLeafNext) == kCVPageAfterLast &&
+           compareEntry(o, leafEntry(o, c, n - 1), true) > 0;
+}
+
 // Splits the full child (page cp, data c) at position pos of the parent (data p). The new right half is
 // left pinned in *rh; its page number is returned (kCVNoPage on failure).
 uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CVPagePin* rh) {
@@ -142,8 +157,8 @@ uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CV
     if (leaf) {
         const uint32_t n = count(c);
         uint32_t keep = (n + 1) / 2;
-        // Appending after the last entry of the last leaf: leave the full leaf as it is and start the new
-        // one with the new entry, so that ascending keys fill their leaves completely.
+        // Appending after the last entry of the last leaf: leave the leaf as it is and start the new one
+        // with the new entry, so that ascending keys fill their leaves to appendCap.
         const bool append = cvGetUint24(c + kLeafNext) == kCVPageAfterLast && n > 0 &&
                             compareEntry(o, leafEntry(o, c, n - 1), true) > 0;
         if (append) {
@@ -308,7 +323,7 @@ bool appendAtLastLeaf(Op& o) {
         return false;
     }
     const uint32_t n = count(p);
-    if (!isLeaf(p) || cvGetUint24(p + kLeafNext) != kCVPageAfterLast || n == 0 || n >= o.leafCap ||
+    if (!isLeaf(p) || cvGetUint24(p + kLeafNext) != kCVPageAfterLast || n == 0 || n >= appendCap(o) ||
         std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, o.KeySize()) != 0) {
         return false;
     }
@@ -357,7 +372,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
     }
     // The descent pins for reading: a page is marked for writing only when it changes (a split, the leaf
     // that takes the entry), so the inner pages an insertion only passes through stay clean.
-    if (count(c) >= (isLeaf(c) ? o.leafCap : o.innerCap)) {
+    if (count(c) >= (isLeaf(c) ? o.leafCap : o.innerCap) || appendSplitDue(o, c)) {
         cvPageMarkDirty(o.store, ch.handle());
         CVPagePin rooth(o.store);
         const uint32_t root = newPage(o, false, true, &rooth);
@@ -385,7 +400,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         if (!n) {
             return o.failed || depth > kMaxDepth ? (depth > kMaxDepth ? damaged() : false) : false;
         }
-        if (count(n) >= (isLeaf(n) ? o.leafCap : o.innerCap)) {
+        if (count(n) >= (isLeaf(n) ? o.leafCap : o.innerCap) || appendSplitDue(o, n)) {
             cvPageMarkDirty(o.store, ch.handle());
             cvPageMarkDirty(o.store, nh.handle());
             CVPagePin rh(o.store);
@@ -488,7 +503,8 @@ size_t fillLastLeaf(Op& o, const uint8_t* entries, size_t available) {
     }
     const size_t es = o.KeySize();
     size_t added = 0;
-    for (; added < available && n < o.leafCap; ++added, ++n) {
+    const uint32_t cap = appendCap(o);
+    for (; added < available && n < cap; ++added, ++n) {
         const uint8_t* e = entries + added * es;
         if (!exactEntryAbove(o, e, leafEntry(o, p, n - 1))) {
             break;
@@ -1039,4 +1055,117 @@ bool cvValidateAllIndexes(CVRowStore* rows, bool checkEntries) {
         }
     }
     return true;
+}
+
+namespace {
+
+// Leaves a sample reads at most: spread over the tree, so that keys clustered in one part of it do not decide.
+constexpr uint32_t kSampleLeaves = 24;
+
+// The leaf that lies at fraction f (0 to 1) of the tree's children, each inner page chosen by its own share.
+const uint8_t* sampleLeaf(Walk& o, double f, CVPagePin* ph, uint32_t* leafPage) {
+    uint32_t page = o.x->root;
+    for (int depth = 0; depth <= kMaxDepth; ++depth) {
+        uint8_t* p = pin(o, page, false, ph);
+        if (p == nullptr)
+            return nullptr;
+        if (isLeaf(p)) {
+            *leafPage = page;
+            return p;
+        }
+        const uint32_t children = count(p) + 1u;
+        const double at = f * children;
+        const uint32_t child = std::min(children - 1, static_cast<uint32_t>(at));
+        f = std::clamp(at - child, 0.0, 1.0);
+        page = innerChild(o, p, child);
+    }
+    damaged();
+    return nullptr;
+}
+
+// Samples the index's leaves into x->rowsPerKey: of the pairs of neighbouring entries in the sampled leaves,
+// the share whose first k key columns differ is about (keys - 1) / (rows - 1), so rows per key is its inverse
+// (a sample of every leaf counts the keys themselves).
+bool sampleRowsPerKey(CVTableDescriptor* t, uint16_t index, uint32_t rows) {
+    CVIndexDescriptor& x = t->indexes[index];
+    const uint16_t keys = x.KeyCount();
+    std::vector<size_t> widths(keys);
+    for (uint16_t k = 1; k <= keys; ++k)
+        widths[k - 1] = cvKeyColumnsPrefixWidth(*t, x, k);
+    if (widths[0] == 0) {  // the prefix holds not even the first key column whole: nothing to tell
+        x.rowsPerKey.assign(keys, 0.0);
+        x.sampledRows = rows;
+        return true;
+    }
+    if (!cvIndexLoadRoot(t, index))
+        return false;
+    Walk o(t, index);
+    CVPagePin ph(o.store);
+    std::vector<uint64_t> differ(keys, 0);
+    uint64_t pairs = 0;
+    uint64_t entries = 0;
+    uint32_t seen[kSampleLeaves];
+    uint32_t seenCount = 0;
+    for (uint32_t s = 0; s < kSampleLeaves; ++s) {
+        uint32_t leafPage = kCVNoPage;
+        const uint8_t* p = sampleLeaf(o, (s + 0.5) / kSampleLeaves, &ph, &leafPage);
+        if (p == nullptr)
+            return false;
+        if (std::find(seen, seen + seenCount, leafPage) != seen + seenCount)
+            continue;  // a small tree: the same leaf again
+        seen[seenCount++] = leafPage;
+        const uint32_t n = count(p);
+        for (uint32_t i = 1; i < n; ++i) {
+            const uint8_t* a = leafEntry(o, p, i - 1) + kLinkSize;
+            const uint8_t* b = leafEntry(o, p, i) + kLinkSize;
+            size_t d = 0;
+            while (d < o.h && a[d] == b[d])
+                ++d;
+            for (uint16_t k = 0; k < keys; ++k)
+                differ[k] += widths[k] != 0 && d < widths[k] ? 1 : 0;
+        }
+        pairs += n > 1 ? n - 1 : 0;
+        entries += n;
+    }
+    x.rowsPerKey.assign(keys, 0.0);
+    x.sampledRows = rows;
+    if (pairs == 0)
+        return true;
+    // A sample that read every entry counts the keys: one more than the changes between neighbours.
+    const bool everyEntry = entries >= rows;
+    for (uint16_t k = 0; k < keys; ++k) {
+        if (widths[k] == 0)
+            continue;
+        // No key changed within a part sampled: its keys run longer than the sampled leaves hold together.
+        double perKey = 2.0 * static_cast<double>(pairs);
+        if (everyEntry)
+            perKey = static_cast<double>(entries) / static_cast<double>(differ[k] + 1);
+        else if (differ[k] != 0)
+            perKey = static_cast<double>(pairs) / static_cast<double>(differ[k]);
+        x.rowsPerKey[k] = std::clamp(perKey, 1.0, std::max(1.0, static_cast<double>(rows)));
+    }
+    return true;
+}
+
+}  // namespace
+
+double cvIndexRowsPerKey(CVTableDescriptor* t, uint16_t index, uint16_t k) {
+    if (t == nullptr || index >= t->IndexCount() || k == 0 || k > t->indexes[index].KeyCount() || t->rows == nullptr)
+        return 0.0;
+    const uint32_t rows = cvRowDirEstimate(t);
+    if (rows == 0)
+        return 0.0;
+    CVIndexDescriptor& x = t->indexes[index];
+    const bool stale = x.rowsPerKey.size() != x.KeyCount() || rows > x.sampledRows + x.sampledRows / 4 ||
+                       rows < x.sampledRows - x.sampledRows / 4;
+    if (stale) {
+        const bool postedBefore = cvCurrentSqlCode() < 0;
+        if (!sampleRowsPerKey(t, index, rows)) {
+            x.rowsPerKey.clear();
+            if (!postedBefore && cvCurrentSqlCode() < 0)
+                cvErrorFlushPending();
+            return 0.0;
+        }
+    }
+    return x.rowsPerKey[k - 1];
 }

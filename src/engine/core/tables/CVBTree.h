@@ -60,6 +60,9 @@ uint8_t cvKeyPrefixWidth(const CVTableDescriptor& table, const CVIndexDescriptor
 // Whether every key column of the index is of an integer type and the whole key fits its prefix, so that
 // an entry's prefix gives the key columns' values back.
 bool cvKeyPrefixReversible(const CVTableDescriptor& table, const CVIndexDescriptor& index);
+// The bytes of an entry's prefix that hold the first k key columns whole (each column takes a fixed width
+// there); 0 when they do not all fit the index's hash size.
+size_t cvKeyColumnsPrefixWidth(const CVTableDescriptor& table, const CVIndexDescriptor& index, uint16_t k);
 // Decodes the key columns of an index for which cvKeyPrefixReversible holds from an entry's prefix into
 // the row buffer (values and NULL flags of those columns only). False, with nothing else told, when the
 // prefix cannot be told from that of a NULL key (a nullable column whose bytes are all the NULL's): the row must
@@ -89,6 +92,12 @@ bool cvIndexDelete(CVTableDescriptor* table, uint16_t index, uint32_t rowId, con
 // True when the index is empty or the key columns of row order above its remembered last entry, so that no entry
 // has an equal key; false when that is not known (the caller then seeks).
 bool cvIndexKeyAboveLast(CVTableDescriptor* table, uint16_t index, const CVRowBuffer& row);
+
+// About how many entries of the index share one key of its first k key columns (k from 1 to its key count):
+// the statistics of a sample of its leaves, spread over the tree, taken again when the table's rows have
+// changed by more than a quarter since. 0 when not known: an empty index, a prefix too short to hold those
+// columns whole, a page that cannot be read (nothing posted).
+double cvIndexRowsPerKey(CVTableDescriptor* table, uint16_t index, uint16_t k);
 
 // Header record and root of an index.
 bool cvIndexCreateHeader(CVTableDescriptor* table, uint16_t index);

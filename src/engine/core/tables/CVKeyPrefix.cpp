@@ -399,42 +399,55 @@ bool cvDecodeKeyPrefix(const CVIndexDescriptor& index, const uint8_t* prefix, CV
     return true;
 }
 
+namespace {
+
+// The bytes the prefix gives key column i of the index (0: none, the prefix ends before it).
+size_t keyColumnWidth(const CVTableDescriptor& table, const CVIndexDescriptor& index, uint16_t i) {
+    const uint16_t column = index.KeyColumn(i);
+    if (column >= table.ColumnCount()) {
+        return 0;
+    }
+    const CVColumnDescriptor& col = table.columns[column];
+    switch (col.DataType()) {
+        case kCVFloat:
+        case kCVDouble:
+            return (index.flags & kCVIndexRealKeys) ? (col.DataType() == kCVDouble ? 8 : 4) : 0;
+        case kCVDate:
+            return 4;
+        case kCVTime:
+        case kCVTimestampType:
+        case kCVTimestampTz:
+            return 8;
+        case kCVNumeric:
+            return cvTypeStorageSize(kCVNumeric, col.size);
+        case kCVVarchar:
+        case kCVBinary:
+            return col.size;
+        case kCVUniqueIdentifier:
+            return 16;
+        default:
+            return reversibleWidth(col.DataType());
+    }
+}
+
+}  // namespace
+
+size_t cvKeyColumnsPrefixWidth(const CVTableDescriptor& table, const CVIndexDescriptor& index, uint16_t k) {
+    size_t used = 0;
+    for (uint16_t i = 0; i < k && i < index.KeyCount(); ++i) {
+        const size_t width = keyColumnWidth(table, index, i);
+        if (width == 0) {
+            return 0;
+        }
+        used += width;
+    }
+    return used <= index.hashSize ? used : 0;
+}
+
 uint8_t cvKeyPrefixWidth(const CVTableDescriptor& table, const CVIndexDescriptor& index) {
     size_t used = 0;
     for (uint16_t i = 0; i < index.KeyCount() && used < kCVMaxHashSize; ++i) {
-        const uint16_t column = index.KeyColumn(i);
-        if (column >= table.ColumnCount()) {
-            break;
-        }
-        const CVColumnDescriptor& col = table.columns[column];
-        size_t width = 0;
-        switch (col.DataType()) {
-            case kCVFloat:
-            case kCVDouble:
-                width = (index.flags & kCVIndexRealKeys) ? (col.DataType() == kCVDouble ? 8 : 4) : 0;
-                break;
-            case kCVDate:
-                width = 4;
-                break;
-            case kCVTime:
-            case kCVTimestampType:
-            case kCVTimestampTz:
-                width = 8;
-                break;
-            case kCVNumeric:
-                width = cvTypeStorageSize(kCVNumeric, col.size);
-                break;
-            case kCVVarchar:
-            case kCVBinary:
-                width = col.size;
-                break;
-            case kCVUniqueIdentifier:
-                width = 16;
-                break;
-            default:
-                width = reversibleWidth(col.DataType());
-                break;
-        }
+        const size_t width = keyColumnWidth(table, index, i);
         if (width == 0) {
             break;  // the prefix ends at a key column it cannot hold
         }

@@ -99,6 +99,10 @@ struct CVIndexDescriptor {
     uint8_t lastKey[3 + kCVMaxHashSize] = {};  // row id, then the prefix
     uint32_t lastLeaf = kCVNoPage;
     uint32_t lastParent = kCVNoPage;
+    // Sampled entries per key of the first 1..KeyCount key columns (0: not told) and the table's rows when
+    // they were sampled (cvIndexRowsPerKey); empty until the planner first asks.
+    std::vector<double> rowsPerKey;
+    uint32_t sampledRows = 0;
 
     uint16_t KeyCount() const { return static_cast<uint16_t>(keys.size()); }
     uint16_t KeyColumn(size_t i) const { return keys[i] & kCVKeyColumnMask; }
@@ -194,11 +198,12 @@ struct CVTableDescriptor {
     const CVColumnDescriptor& AtStorage(uint16_t p) const { return columns[columns[p].columnAtStorage]; }
 };
 
-// A new record of length bytes in store for one of the table's rows, under the table's cluster key: its record
-// id, or 0 with the error posted.
+// A new record of length bytes in store for one of the table's rows, under the table's cluster key (on the page
+// of besideRecord first, where it has room): its record id, or 0 with the error posted.
 [[nodiscard]] inline uint32_t cvAllocateRowRecord(CVStore* store, const CVTableDescriptor& table, uint32_t length,
-                                                  CVRecordHandle* handle) {
-    return cvPageAllocate(store, cvKindId(CVKind::kRows, table.handle), length, handle, table.ClusterKey());
+                                                  CVRecordHandle* handle, uint32_t besideRecord = 0) {
+    return cvPageAllocate(store, cvKindId(CVKind::kRows, table.handle), length, handle, table.ClusterKey(),
+                          besideRecord);
 }
 
 // The version without index entries of its own that replaced rowId (whose entries lead to it), or 0.
