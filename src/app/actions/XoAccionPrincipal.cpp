@@ -181,6 +181,14 @@ ui::CellModel XoAccionPrincipal::cell(ui::IndexPath path) const {
             text.clear();
         return XoColorSelector::fontForTextWithSize(std::max(size, 1));
     };
+    const auto validityFont = [&](const std::u16string& text) {
+        int size = kValidityFontSize;
+        while (metrics_ && size > 1 &&
+               ui::layoutText(text, XoColorSelector::fontForTextWithSize(size), kValidityFrame.width(), 1, *metrics_)
+                   .truncated)
+            --size;
+        return XoColorSelector::fontForTextWithSize(size);
+    };
     const ui::Color lightGray = ui::Color::grey(2.0 / 3.0);
     c.font = fitted(c.texts[0], kNameFrame, kNameFontStart, true);
     c.textFrames = {
@@ -189,8 +197,7 @@ ui::CellModel XoAccionPrincipal::cell(ui::IndexPath path) const {
                           ui::TextAlignment::left, ui::kUnlimitedLines},
         ui::CellTextFrame{kStatusFrame, fitted(c.texts[2], kStatusFrame, kTypeFontStart, false), lightGray,
                           ui::TextAlignment::left, ui::kUnlimitedLines},
-        ui::CellTextFrame{kValidityFrame, XoColorSelector::fontForTextWithSize(kValidityFontSize), std::nullopt,
-                          ui::TextAlignment::right, 1},
+        ui::CellTextFrame{kValidityFrame, validityFont(c.texts[3]), std::nullopt, ui::TextAlignment::right, 1},
     };
     c.accessory = ui::Accessory::disclosure;
     return c;

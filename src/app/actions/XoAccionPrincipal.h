@@ -48,7 +48,9 @@ class XoAccionPrincipal : public ui::Screen,
     static constexpr ui::Rect kTypeFrame{20, 25, 300, 30};
     static constexpr ui::Rect kStatusFrame{20, 45, 300, 30};
     static constexpr int kTypeFontStart = 18;
-    static constexpr ui::Rect kValidityFrame{20, 70, 300, 30};
+    // The validity ends at the row's right end beside the list's scroll bar (306 points), its font shrinking from
+    // 14 until the dates fit on its one line.
+    static constexpr ui::Rect kValidityFrame{10, 70, 296, 30};
     static constexpr int kValidityFontSize = 14;
 
     // What one action row shows.

@@ -78,13 +78,16 @@ ui::CellModel PlannerSourceList::cell(ui::IndexPath path) const {
     if (!planner_ || path.row < 0 || static_cast<size_t>(path.row) >= planner_->sourceRows().size())
         return c;
     const SourceRow& row = planner_->sourceRows()[static_cast<size_t>(path.row)];
-    std::u16string detail = row.texts.type;
-    if (row.texts.reseller && !row.texts.reseller->empty())
-        detail += u"\n" + *row.texts.reseller;
-    if (!row.texts.dates.empty())
-        detail += u"\n" + row.texts.dates;
-    c.texts = {row.texts.title, detail};
-    c.lines = 2;
+    // Each text on a line of its own: the title, the type, the reseller (wrapped) and the dates, right-aligned.
+    const auto frame = [](ui::Rect r, double size, ui::TextAlignment alignment, int lines) {
+        return std::optional<ui::CellTextFrame>(
+            ui::CellTextFrame{r, ui::FontSpec::system(size), std::nullopt, alignment, lines});
+    };
+    c.texts = {row.texts.title, row.texts.type, row.texts.reseller.value_or(u""), row.texts.dates};
+    c.textFrames = {frame({15, 5, 250, 20}, 20, ui::TextAlignment::left, 1),
+                    frame({27, 25, 250, 20}, 14, ui::TextAlignment::left, 1),
+                    frame({27, 45, 200, 20}, 14, ui::TextAlignment::left, ui::kUnlimitedLines),
+                    frame({27, 65, 190, 20}, 14, ui::TextAlignment::right, 1)};
     c.selectable = false;
     return c;
 }

@@ -169,7 +169,8 @@ void AccionDetalleWidget::layoutTables() {
     if (!d)
         return;
     scroll_->setGeometry(rect());
-    const int width = std::max(scroll_->viewport()->width(), 1);
+    // The area's own room: its viewport takes its size only once the area is laid out (after it is shown).
+    const int width = std::max(scroll_->maximumViewportSize().width(), 1);
     const int top = static_cast<int>(d->headerHeight());
     const int first = static_cast<int>(d->firstRowHeight());
     const int second = static_cast<int>(XoAccionDetalle::kGroupRow);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/DrawnTexts.h"
 
 namespace testsupport::textfit {
@@ -99,14 +100,32 @@ struct Collector {
         v.fault = QRect(w->mapTo(scope, QPoint()), w->size());
         v.scrolled = v.fault;
         v.clipper = w;
-        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        // The outermost scroll area's viewport passed so far, and the axes along which it scrolls: its
+        // content cut by it (or by a parent edge that lies past it) along those axes is only scrolled.
+        QRect port;
+        bool acrossScrolls = false, downScrolls = false;
+        for (QWidget* p = w == scope ? nullptr : w->parentWidget(); p; p = p->parentWidget()) {
             const QRect r(p == scope ? QPoint() : p->mapTo(scope, QPoint()), p->size());
+            v.scrolled &= r;
             auto* area = p->parentWidget() ? qobject_cast<QAbstractScrollArea*>(p->parentWidget()) : nullptr;
             if (area && area->viewport() == p) {
-                v.scrolled &= r;
-            } else if (!r.contains(v.fault)) {
-                v.fault &= r;
-                v.scrolled &= r;
+                port = r;
+                acrossScrolls = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+                downScrolls = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+            }
+            QRect cut = v.fault & r;
+            if (!port.isNull()) {
+                if (acrossScrolls && r.left() <= port.left() && r.right() >= port.right()) {
+                    cut.setLeft(v.fault.left());
+                    cut.setRight(v.fault.right());
+                }
+                if (downScrolls && r.top() <= port.top() && r.bottom() >= port.bottom()) {
+                    cut.setTop(v.fault.top());
+                    cut.setBottom(v.fault.bottom());
+                }
+            }
+            if (cut != v.fault) {
+                v.fault = cut;
                 v.clipper = p;
             }
             if (p == scope)
@@ -263,8 +282,13 @@ struct Collector {
             const QStringList lines = d.shown.split(u'\n');
             const QSize need = linesSize(lines, d.font);
             const QRect box = d.box.toAlignedRect();
+            // A row of cards scrolls sideways inside its widget: a card cut by the widget's edge is scrolled.
             View here = v;
-            if (!d.bounds.isNull()) {
+            const bool sideways = dynamic_cast<ui::qt::CardListWidget*>(w) && w != scope && w->parentWidget();
+            if (sideways) {
+                here = viewOf(w->parentWidget());
+                here.scrolled = v.scrolled;
+            } else if (!d.bounds.isNull()) {
                 const QRect bounds = d.bounds.toAlignedRect().translated(w->mapTo(scope, QPoint()));
                 if (!bounds.contains(here.fault)) {
                     here.fault &= bounds;
@@ -285,7 +309,8 @@ struct Collector {
         for (auto* w : scope->findChildren<QWidget*>())
             widgets.push_back(w);
         for (QWidget* w : widgets) {
-            if (!w->isVisible() || w->window() != scope->window())
+            // A widget owned through a non-widget object has no place in the scope.
+            if (!w->isVisible() || (w != scope && !scope->isAncestorOf(w)))
                 continue;
             const View v = viewOf(w);
             if (v.scrolled.isEmpty())
@@ -349,8 +374,8 @@ std::vector<QString> misfits(QWidget* scope, const QString& screen) {
             const ShownText& b = texts[j];
             if (a.text.isEmpty() && b.text.isEmpty())
                 continue;  // two icons
-            if ((a.text.isEmpty() || b.text.isEmpty()) && a.widget == b.widget)
-                continue;  // a button's own icon beside its text
+            if ((a.text.isEmpty() || b.text.isEmpty() || a.text == b.text) && a.widget == b.widget)
+                continue;  // a button's own icon beside its text, a text drawn twice for its relief
             const QRect common = (a.ink & a.visible) & (b.ink & b.visible);
             if (common.width() > kOverlap && common.height() > kOverlap)
                 out.push_back(describe(screen, a) + QStringLiteral(": solapa ") +
