@@ -79,15 +79,23 @@ ui::CellModel PlannerSourceList::cell(ui::IndexPath path) const {
         return c;
     const SourceRow& row = planner_->sourceRows()[static_cast<size_t>(path.row)];
     // Each text on a line of its own: the title, the type, the reseller (wrapped) and the dates, right-aligned.
-    const auto frame = [](ui::Rect r, double size, ui::TextAlignment alignment, int lines) {
+    // Each line ends inside the row; a text longer than its line gets a smaller font.
+    const auto frame = [this](const std::u16string& text, double x, double y, double size,
+                              ui::TextAlignment alignment) {
+        const double width = kRowWidth - x - 4;
+        while (metrics_ && size > 8 &&
+               ui::layoutText(text, ui::FontSpec::system(size), width, 1, *metrics_).truncated)
+            size -= 1;
+        const ui::FontSpec font = ui::FontSpec::system(size);
+        const double height = metrics_ ? std::max(20.0, std::ceil(metrics_->lineHeight(font))) : 20;
         return std::optional<ui::CellTextFrame>(
-            ui::CellTextFrame{r, ui::FontSpec::system(size), std::nullopt, alignment, lines});
+            ui::CellTextFrame{{x, y + 10 - height / 2, width, height}, font, std::nullopt, alignment, 1});
     };
     c.texts = {row.texts.title, row.texts.type, row.texts.reseller.value_or(u""), row.texts.dates};
-    c.textFrames = {frame({15, 5, 250, 20}, 20, ui::TextAlignment::left, 1),
-                    frame({27, 25, 250, 20}, 14, ui::TextAlignment::left, 1),
-                    frame({27, 45, 200, 20}, 14, ui::TextAlignment::left, ui::kUnlimitedLines),
-                    frame({27, 65, 190, 20}, 14, ui::TextAlignment::right, 1)};
+    c.textFrames = {frame(c.texts[0], 15, 5, 20, ui::TextAlignment::left),
+                    frame(c.texts[1], 27, 25, 14, ui::TextAlignment::left),
+                    frame(c.texts[2], 27, 45, 14, ui::TextAlignment::left),
+                    frame(c.texts[3], 27, 65, 14, ui::TextAlignment::right)};
     c.selectable = false;
     return c;
 }

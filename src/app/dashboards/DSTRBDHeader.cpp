@@ -1,5 +1,6 @@
 #include "app/dashboards/DSTRBDHeader.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/dashboards/DstrbLooks.h"
@@ -75,15 +76,21 @@ std::optional<ui::HeaderModel> DSTRBDHeader::header(int section) const {
         return std::nullopt;
     switch (s[static_cast<std::size_t>(section)]) {
         case DstrbInfoSection::general:
-            return dstrbFlatHeader(dstrbOr(dist_->name));
+            return dstrbFlatHeader(dstrbOr(dist_->name), width_);
         case DstrbInfoSection::information:
-            return dstrbFlatHeader(t::kInformacionGeneral);
+            return dstrbFlatHeader(t::kInformacionGeneral, width_);
         case DstrbInfoSection::managers:
-            return dstrbFlatHeader(t::kGestoresComerciales);
+            return dstrbFlatHeader(t::kGestoresComerciales, width_);
         case DstrbInfoSection::storeAddresses:
             break;
     }
-    return dstrbFlatHeader(t::kDirecciones);
+    return dstrbFlatHeader(t::kDirecciones, width_);
+}
+
+ui::Rect DSTRBDHeader::emailFrame() const {
+    // In a narrower table (the menu pane's copy) the field starts after the "Email" label and ends inside the row.
+    const double x = std::min(kEmailFrame.x(), width_ - 10 - 200);
+    return {x, kEmailFrame.y(), std::min(kEmailFrame.width(), width_ - 10 - x), kEmailFrame.height()};
 }
 
 ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
@@ -106,7 +113,7 @@ ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
                 f.text = email_;
                 f.alignment = ui::TextAlignment::right;
                 f.font = XoColorSelector::fontForTextWithSize(18);
-                f.frame = kEmailFrame;
+                f.frame = emailFrame();
                 c.field = std::move(f);
                 return c;
             }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/dashboards/DstrbStore.h"
+#include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
@@ -55,8 +56,13 @@ class DSTRBDHeader : public ui::Screen, public ui::TableSource {
     const std::u16string& emailText() const { return email_; }
     const std::optional<DstrbInfo>& dist() const { return dist_; }
     std::vector<DstrbInfoSection> sections() const;
+    // The width of the table that shows it (the detail pane's, or the menu pane's for a copy in the menu): the
+    // headers and the e-mail field are laid out for it.
+    void setWidth(double width) { width_ = width; }
+    ui::Rect emailFrame() const;
 
   private:
+    double width_ = ui::kDetailWidth;
     std::u16string distKey_;
     std::optional<DstrbInfo> dist_;
     std::shared_ptr<DstrbStore> store_;

@@ -6,8 +6,8 @@
 
 namespace app {
 
-ui::HeaderModel dstrbFlatHeader(std::u16string title) {
-    CustomFlatHeader h({0, 0, ui::kDetailWidth, kDstrbFlatHeaderHeight});
+ui::HeaderModel dstrbFlatHeader(std::u16string title, double width) {
+    CustomFlatHeader h({0, 0, width, kDstrbFlatHeaderHeight});
     h.setTitle(title);
     ui::HeaderModel m;
     m.title = std::move(title);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/ui/Navigator.h"
 #include "platform/ui/Table.h"
 
 namespace app {
@@ -12,7 +13,7 @@ inline constexpr double kDstrbFlatHeaderHeight = 50;
 inline constexpr int kDstrbFontSize = 18;
 
 // A flat header 50 points high with the title centred in white.
-ui::HeaderModel dstrbFlatHeader(std::u16string title);
+ui::HeaderModel dstrbFlatHeader(std::u16string title, double width = ui::kDetailWidth);
 // Title in the theme's text colour, value in black, both in the theme font of size 18; no highlight.
 ui::CellModel dstrbValueCell(std::u16string title, std::u16string value, double height);
 

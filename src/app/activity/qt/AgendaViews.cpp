@@ -24,6 +24,7 @@
 #include "app/shell/AppContext.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -561,6 +562,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     filtersButton_->setObjectName(QStringLiteral("filtersButton"));
     filtersButton_->setStyleSheet(QStringLiteral("color: white; border: 1px solid white; padding: 2px 6px;"));
     if (auto* agenda = agendaOf(screen)) {
+        agenda->planner().sourceList()->setTextMetrics(&ui::qt::qtTextMetrics());
         source_ = new ui::qt::TableWidget(agenda->planner().sourceList(), this);
         source_->setObjectName(QStringLiteral("sourceTable"));
         source_->setStyleSheet(QStringLiteral("border: 1px solid black;"));

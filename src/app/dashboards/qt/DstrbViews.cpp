@@ -136,6 +136,10 @@ void DSTRBDetailWidget::place() {
     const int y1 = shown ? height(0) : 0;
     const int headerHeight = shown ? height(1) : 0;
     if (header_) {
+        if (const auto& h = d->headerController()) {
+            h->setWidth(w);
+            header_->refresh();
+        }
         header_->setVisible(shown);
         header_->setGeometry(0, y1, w, headerHeight);
     }

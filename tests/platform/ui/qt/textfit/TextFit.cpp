@@ -95,7 +95,8 @@ struct Collector {
         QRect scrolled;  // what is in view now, a scroll area's viewport included
         QWidget* clipper = nullptr;
     };
-    View viewOf(QWidget* w) const {
+    // `sideways`: the widget scrolls what it draws sideways itself (a row of cards).
+    View viewOf(QWidget* w, bool sideways = false) const {
         View v;
         v.fault = QRect(w->mapTo(scope, QPoint()), w->size());
         v.scrolled = v.fault;
@@ -104,6 +105,13 @@ struct Collector {
         // content cut by it (or by a parent edge that lies past it) along those axes is only scrolled.
         QRect port;
         bool acrossScrolls = false, downScrolls = false;
+        if (sideways) {
+            constexpr int kFar = 1 << 20;
+            port = v.fault;
+            acrossScrolls = true;
+            v.fault.setLeft(-kFar);
+            v.fault.setRight(kFar);
+        }
         for (QWidget* p = w == scope ? nullptr : w->parentWidget(); p; p = p->parentWidget()) {
             const QRect r(p == scope ? QPoint() : p->mapTo(scope, QPoint()), p->size());
             v.scrolled &= r;
@@ -284,10 +292,8 @@ struct Collector {
             const QRect box = d.box.toAlignedRect();
             // A row of cards scrolls sideways inside its widget: a card cut by the widget's edge is scrolled.
             View here = v;
-            const bool sideways = dynamic_cast<ui::qt::CardListWidget*>(w) && w != scope && w->parentWidget();
-            if (sideways) {
-                here = viewOf(w->parentWidget());
-                here.scrolled = v.scrolled;
+            if (dynamic_cast<ui::qt::CardListWidget*>(w)) {
+                here = viewOf(w, true);
             } else if (!d.bounds.isNull()) {
                 const QRect bounds = d.bounds.toAlignedRect().translated(w->mapTo(scope, QPoint()));
                 if (!bounds.contains(here.fault)) {
