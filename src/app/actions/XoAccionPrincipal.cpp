@@ -184,7 +184,7 @@ ui::CellModel XoAccionPrincipal::cell(ui::IndexPath path) const {
     const auto validityFont = [&](const std::u16string& text) {
         int size = kValidityFontSize;
         while (metrics_ && size > 1 &&
-               ui::layoutText(text, XoColorSelector::fontForTextWithSize(size), kValidityFrame.width(), 1, *metrics_)
+               ui::layoutText(text, XoColorSelector::fontForTextWithSize(size), kValidityRoom, 1, *metrics_)
                    .truncated)
             --size;
         return XoColorSelector::fontForTextWithSize(size);

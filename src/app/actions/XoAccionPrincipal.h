@@ -48,10 +48,11 @@ class XoAccionPrincipal : public ui::Screen,
     static constexpr ui::Rect kTypeFrame{20, 25, 300, 30};
     static constexpr ui::Rect kStatusFrame{20, 45, 300, 30};
     static constexpr int kTypeFontStart = 18;
-    // The validity ends at the row's right end beside the list's scroll bar (306 points), its font shrinking from
-    // 14 until the dates fit on its one line.
-    static constexpr ui::Rect kValidityFrame{10, 70, 296, 30};
+    static constexpr ui::Rect kValidityFrame{20, 70, 300, 30};
     static constexpr int kValidityFontSize = 14;
+    // The validity's font shrinks from 14 until the dates fit its one line in the row beside the list's scroll bar
+    // (306 points wide), where its label is cut to this width.
+    static constexpr double kValidityRoom = 306 - 20;
 
     // What one action row shows.
     struct Row {

@@ -88,9 +88,11 @@ std::optional<ui::HeaderModel> DSTRBDHeader::header(int section) const {
 }
 
 ui::Rect DSTRBDHeader::emailFrame() const {
-    // In a narrower table (the menu pane's copy) the field starts after the "Email" label and ends inside the row.
-    const double x = std::min(kEmailFrame.x(), width_ - 10 - 200);
-    return {x, kEmailFrame.y(), std::min(kEmailFrame.width(), width_ - 10 - x), kEmailFrame.height()};
+    // In a narrower table (the menu pane's copy) the field starts after the "Email" label and ends inside the row
+    // (the grouped rows are inset 10 points on each side).
+    const double row = width_ - 2 * 10;
+    const double x = std::min(kEmailFrame.x(), row - 10 - 200);
+    return {x, kEmailFrame.y(), std::min(kEmailFrame.width(), row - 10 - x), kEmailFrame.height()};
 }
 
 ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {

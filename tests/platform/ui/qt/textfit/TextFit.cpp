@@ -84,6 +84,20 @@ QString letters(QString text) {
     return text;
 }
 
+// A child that paints its own ground over what its parent drew there (a bar laid over a header).
+bool coveredByChild(const QWidget* w, const QRect& local) {
+    for (auto* o : w->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (!c || c->isHidden() || c->isWindow())
+            continue;
+        const bool opaque = c->autoFillBackground() || c->testAttribute(Qt::WA_OpaquePaintEvent) ||
+                            (c->testAttribute(Qt::WA_StyledBackground) && !c->styleSheet().isEmpty());
+        if (opaque && c->geometry().contains(local))
+            return true;
+    }
+    return false;
+}
+
 struct Collector {
     QWidget* scope;
     std::vector<ShownText> out;
@@ -301,12 +315,15 @@ struct Collector {
                     here.clipper = w;
                 }
             }
+            const QRect ink = aligned(w, d.alignment, need, box);
+            if (coveredByChild(w, ink & box))
+                continue;  // drawn, then covered: not shown
             ShownText t;
             t.text = d.text;
             t.kind = QStringLiteral("texto dibujado");
             t.need = need;
             t.cut = !d.mayElide && letters(d.shown) != letters(d.text);
-            add(w, std::move(t), box, aligned(w, d.alignment, need, box), here);
+            add(w, std::move(t), box, ink, here);
         }
     }
 
