@@ -111,13 +111,14 @@ void paintText(QPainter& painter, const DrawText& t, const std::optional<DrawSha
             painter.restore();
         }
         drawPlacedLines(painter, lines, t.font, toQColor(t.color));
+        // A wrapped text is wrapped to be read whole: a cut of its last line is no design's.
         if (DrawnTexts::recording()) {
             QStringList shown;
             for (const auto& line : block.lines)
                 shown << toQString(line);
             DrawnTexts::add(painter, {toQString(t.text), shown.join(u'\n'), font, toQRect(t.rect), {},
-                                      t.lines, static_cast<int>(toAlignment(t.alignment, t.vertical)),
-                                      t.truncateTail, 0});
+                                      t.lines, static_cast<int>(toAlignment(t.alignment, t.vertical)), false,
+                                      0});
         }
         return;
     }
