@@ -601,7 +601,7 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
     close_->setGeometry(10, 10, 110, 34);
     create_->setGeometry(20, height() - 65, 220, 40);
     // The week title between the arrows and under the pending counter, its font shrinking from 30 to fit.
-    title_->setGeometry(320, 100, 555, 38);
+    title_->setGeometry(320, 104, 555, 35);
     fitTitle(title_);
     // The arrows under the pending counter (850, 75, 150, 30), beside the title.
     back_->setGeometry(285, 105, 30, 30);

@@ -4,6 +4,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <memory>
 
@@ -128,6 +129,32 @@ TEST_F(TextFitTest, NamesADrawnTextTooWideWhereItsBoxMayNotCutIt) {
     ASSERT_EQ(m.size(), 1) << m.join(u'\n').toStdString();
     EXPECT_TRUE(m[0].contains(QStringLiteral("«% Var Hls R s/AA»"))) << m[0].toStdString();
     EXPECT_TRUE(m[0].contains(QStringLiteral("no cabe"))) << m[0].toStdString();
+}
+
+TEST_F(TextFitTest, NamesATextUnderABoxWithAGroundButNotOneLaidOnIt) {
+    auto* arrow = new QPushButton(QStringLiteral(">"), window_.get());
+    arrow->setGeometry(200, 30, 30, 30);
+    auto* counter = label(QStringLiteral("Pendientes :3"), {150, 10, 150, 30});
+    counter->setStyleSheet(QStringLiteral("background: white;"));
+    auto* bar = label(QString(), {0, 100, 400, 50});
+    bar->setStyleSheet(QStringLiteral("background: green;"));
+    auto* onBar = new QPushButton(QStringLiteral("Cerrar"), window_.get());
+    onBar->setGeometry(300, 110, 80, 30);
+    const QStringList m = found();
+    ASSERT_EQ(m.size(), 1) << m.join(u'\n').toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("«>»"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("solapa el fondo de QLabel"))) << m[0].toStdString();
+}
+
+TEST_F(TextFitTest, ATextScrolledPartlyOutOfViewIsNotCut) {
+    auto* area = new QScrollArea(window_.get());
+    area->setGeometry(0, 0, 200, 100);
+    auto* content = new QWidget;
+    content->resize(180, 400);
+    auto* l = new QLabel(QStringLiteral("Cafetería Los Naranjos"), content);
+    l->setGeometry(5, 90, 170, 30);  // its lower half below the area's edge
+    area->setWidget(content);
+    EXPECT_TRUE(found().isEmpty()) << found().join(u'\n').toStdString();
 }
 
 }  // namespace

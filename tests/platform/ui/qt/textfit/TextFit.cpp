@@ -98,6 +98,27 @@ bool coveredByChild(const QWidget* w, const QRect& local) {
     return false;
 }
 
+// Whether `top` is painted over `other`: their branches under the nearest common parent, in stacking order.
+bool stackedAbove(const QWidget* top, const QWidget* other) {
+    std::vector<const QWidget*> chain;
+    for (const QWidget* w = top; w; w = w->parentWidget())
+        chain.push_back(w);
+    for (const QWidget* b = other; b; b = b->parentWidget()) {
+        const QWidget* parent = b->parentWidget();
+        const auto at = std::find(chain.begin(), chain.end(), parent);
+        if (at == chain.end())
+            continue;
+        if (at == chain.begin())
+            return false;  // `other` lies inside `top`
+        const QWidget* branch = *(at - 1);
+        if (branch == b)
+            return false;
+        const auto& children = parent->children();
+        return children.indexOf(branch) > children.indexOf(b);
+    }
+    return false;
+}
+
 struct Collector {
     QWidget* scope;
     std::vector<ShownText> out;
@@ -174,7 +195,20 @@ struct Collector {
         add(w, std::move(t), local, local, v);
     }
 
+    // A label with a ground of its own (a counter's white box) hides what lies under it: a box texts keep out of.
+    void ground(QLabel* l, const View& v) {
+        const QString sheet = l->styleSheet();
+        const bool painted = l->autoFillBackground() ||
+                             (sheet.contains(QStringLiteral("background")) && !sheet.contains(QStringLiteral("transparent")));
+        if (!painted)
+            return;
+        ShownText t;
+        t.kind = QStringLiteral("fondo");
+        add(l, std::move(t), l->rect(), l->rect(), v);
+    }
+
     void label(QLabel* l, const View& v) {
+        ground(l, v);
         const int m = l->margin();
         const QRect room = l->contentsRect().adjusted(m, m, -m, -m);
         if (!l->pixmap().isNull()) {
@@ -357,7 +391,7 @@ struct Collector {
 
 QString describe(const QString& screen, const ShownText& t) {
     return QString(QStringLiteral("%1: «%2» (%3 de %4, caja %5)"))
-        .arg(screen, t.text.isEmpty() ? QStringLiteral("icono") : QString(t.text).replace(u'\n', u' '), t.kind,
+        .arg(screen, t.text.isEmpty() ? t.kind : QString(t.text).replace(u'\n', u' '), t.kind,
              className(t.widget), rectText(t.box));
 }
 
@@ -399,10 +433,20 @@ std::vector<QString> misfits(QWidget* scope, const QString& screen) {
                 continue;  // two icons
             if ((a.text.isEmpty() || b.text.isEmpty() || a.text == b.text) && a.widget == b.widget)
                 continue;  // a button's own icon beside its text, a text drawn twice for its relief
+            if ((a.text.isEmpty() || b.text.isEmpty()) && a.widget && b.widget &&
+                (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget)))
+                continue;  // a text on its parent's ground or icon
+            // A ground hides only what lies under it: a text laid on it (a button on a bar) shows.
+            if (a.kind == QStringLiteral("fondo") && !stackedAbove(a.widget, b.widget))
+                continue;
+            if (b.kind == QStringLiteral("fondo") && !stackedAbove(b.widget, a.widget))
+                continue;
             const QRect common = (a.ink & a.visible) & (b.ink & b.visible);
             if (common.width() > kOverlap && common.height() > kOverlap)
                 out.push_back(describe(screen, a) + QStringLiteral(": solapa ") +
-                              (b.text.isEmpty() ? QStringLiteral("un icono de ") + className(b.widget) +
+                              (b.text.isEmpty() ? (b.kind == QStringLiteral("fondo") ? QStringLiteral("el fondo de ")
+                                                                                     : QStringLiteral("un icono de ")) +
+                                                      className(b.widget) +
                                                       QStringLiteral(" (") + rectText(b.box) + QStringLiteral(")")
                                                 : QStringLiteral("«") + QString(b.text).replace(u'\n', u' ') +
                                                       QStringLiteral("» (") + rectText(b.box) + QStringLiteral(")")));
