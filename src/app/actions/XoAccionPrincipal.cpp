@@ -191,8 +191,13 @@ ui::CellModel XoAccionPrincipal::cell(ui::IndexPath path) const {
     };
     const ui::Color lightGray = ui::Color::grey(2.0 / 3.0);
     c.font = fitted(c.texts[0], kNameFrame, kNameFontStart, true);
+    // A name on two lines fills its label's height: the label rises to the row's top, so that its second line
+    // ends above the type's line.
+    ui::Rect nameFrame = kNameFrame;
+    if (metrics_ && ui::layoutText(c.texts[0], *c.font, kNameFrame.width(), 2, *metrics_).lines.size() > 1)
+        nameFrame.origin.y = 0;
     c.textFrames = {
-        ui::CellTextFrame{kNameFrame, c.font, std::nullopt, ui::TextAlignment::left, 2},
+        ui::CellTextFrame{nameFrame, c.font, std::nullopt, ui::TextAlignment::left, 2},
         ui::CellTextFrame{kTypeFrame, fitted(c.texts[1], kTypeFrame, kTypeFontStart, false), lightGray,
                           ui::TextAlignment::left, ui::kUnlimitedLines},
         ui::CellTextFrame{kStatusFrame, fitted(c.texts[2], kStatusFrame, kTypeFontStart, false), lightGray,
