@@ -205,6 +205,14 @@ TEST_F(AgendaWidgetsTest, EveryTextOfTheAgendaFitsItsBox) {
     for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoWeekCalendar")))
         unfit << m;
     EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    // The filter popover under "Filtros": its captions and fields inside its edge.
+    QTest::mouseClick(view->filtersButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.3);
+    ASSERT_TRUE(view->filterPopover());
+    unfit.clear();
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoDropFilter")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
 }
 
 // The loading overlay: over the whole agenda with its text while the first week is built, over the day grid
