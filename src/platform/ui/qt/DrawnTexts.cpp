@@ -1,5 +1,6 @@
 #include "platform/ui/qt/DrawnTexts.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 

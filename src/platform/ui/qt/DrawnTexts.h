@@ -3,10 +3,9 @@
 // Recording is alive: a paint then pays one flag test per text. Main thread.
 #pragma once
 
-#include <QtCore/QPointer>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
-#include <Qt>
+#include <QtCore/qnamespace.h>
 #include <QtGui/QFont>
 
 #include <vector>
@@ -39,7 +38,8 @@ class DrawnTexts {
         Recording& operator=(const Recording&) = delete;
     };
     static bool recording();
-    // Records a text drawn by `painter` on a widget: `box` and the clip are mapped by the painter's transform.
+    // Records a text drawn by `painter` on a widget: `box` and `bounds` (or the painter's clip) are mapped by the
+    // painter's transform.
     static void add(const QPainter& painter, DrawnText text);
     // The texts recorded on `widget` since the recording began, in the order they were drawn.
     static std::vector<DrawnText> of(const QWidget* widget);
