@@ -181,16 +181,28 @@ ui::CellModel XoAccionPrincipal::cell(ui::IndexPath path) const {
             text.clear();
         return XoColorSelector::fontForTextWithSize(std::max(size, 1));
     };
+    const auto validityFont = [&](const std::u16string& text) {
+        int size = kValidityFontSize;
+        while (metrics_ && size > 1 &&
+               ui::layoutText(text, XoColorSelector::fontForTextWithSize(size), kValidityRoom, 1, *metrics_)
+                   .truncated)
+            --size;
+        return XoColorSelector::fontForTextWithSize(size);
+    };
     const ui::Color lightGray = ui::Color::grey(2.0 / 3.0);
     c.font = fitted(c.texts[0], kNameFrame, kNameFontStart, true);
+    // A name on two lines fills its label's height: the label rises to the row's top, so that its second line
+    // ends above the type's line.
+    ui::Rect nameFrame = kNameFrame;
+    if (metrics_ && ui::layoutText(c.texts[0], *c.font, kNameFrame.width(), 2, *metrics_).lines.size() > 1)
+        nameFrame.origin.y = 0;
     c.textFrames = {
-        ui::CellTextFrame{kNameFrame, c.font, std::nullopt, ui::TextAlignment::left, 2},
+        ui::CellTextFrame{nameFrame, c.font, std::nullopt, ui::TextAlignment::left, 2},
         ui::CellTextFrame{kTypeFrame, fitted(c.texts[1], kTypeFrame, kTypeFontStart, false), lightGray,
                           ui::TextAlignment::left, ui::kUnlimitedLines},
         ui::CellTextFrame{kStatusFrame, fitted(c.texts[2], kStatusFrame, kTypeFontStart, false), lightGray,
                           ui::TextAlignment::left, ui::kUnlimitedLines},
-        ui::CellTextFrame{kValidityFrame, XoColorSelector::fontForTextWithSize(kValidityFontSize), std::nullopt,
-                          ui::TextAlignment::right, 1},
+        ui::CellTextFrame{kValidityFrame, validityFont(c.texts[3]), std::nullopt, ui::TextAlignment::right, 1},
     };
     c.accessory = ui::Accessory::disclosure;
     return c;

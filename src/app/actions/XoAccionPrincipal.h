@@ -49,6 +49,9 @@ class XoAccionPrincipal : public ui::Screen,
     static constexpr int kTypeFontStart = 18;
     static constexpr ui::Rect kValidityFrame{20, 70, 300, 30};
     static constexpr int kValidityFontSize = 14;
+    // The validity's font shrinks from 14 until the dates fit its one line in the row beside the list's scroll bar
+    // (306 points wide), where its label is cut to this width.
+    static constexpr double kValidityRoom = 306 - 20;
 
     // What one action row shows.
     struct Row {

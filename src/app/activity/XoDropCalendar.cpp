@@ -78,13 +78,24 @@ ui::CellModel PlannerSourceList::cell(ui::IndexPath path) const {
     if (!planner_ || path.row < 0 || static_cast<size_t>(path.row) >= planner_->sourceRows().size())
         return c;
     const SourceRow& row = planner_->sourceRows()[static_cast<size_t>(path.row)];
-    std::u16string detail = row.texts.type;
-    if (row.texts.reseller && !row.texts.reseller->empty())
-        detail += u"\n" + *row.texts.reseller;
-    if (!row.texts.dates.empty())
-        detail += u"\n" + row.texts.dates;
-    c.texts = {row.texts.title, detail};
-    c.lines = 2;
+    // Each text on a line of its own: the title, the type, the reseller (wrapped) and the dates, right-aligned.
+    // Each line ends inside the row; a text longer than its line gets a smaller font.
+    const auto frame = [this](const std::u16string& text, double x, double y, double size,
+                              ui::TextAlignment alignment) {
+        const double width = kRowWidth - x - 4;
+        while (metrics_ && size > 8 &&
+               ui::layoutText(text, ui::FontSpec::system(size), width, 1, *metrics_).truncated)
+            size -= 1;
+        const ui::FontSpec font = ui::FontSpec::system(size);
+        const double height = metrics_ ? std::max(20.0, std::ceil(metrics_->lineHeight(font))) : 20;
+        return std::optional<ui::CellTextFrame>(
+            ui::CellTextFrame{{x, y + 10 - height / 2, width, height}, font, std::nullopt, alignment, 1});
+    };
+    c.texts = {row.texts.title, row.texts.type, row.texts.reseller.value_or(u""), row.texts.dates};
+    c.textFrames = {frame(c.texts[0], 15, 5, 20, ui::TextAlignment::left),
+                    frame(c.texts[1], 27, 25, 14, ui::TextAlignment::left),
+                    frame(c.texts[2], 27, 45, 14, ui::TextAlignment::left),
+                    frame(c.texts[3], 27, 65, 14, ui::TextAlignment::right)};
     c.selectable = false;
     return c;
 }

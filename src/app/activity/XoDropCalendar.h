@@ -132,7 +132,12 @@ class PlannerSourceList : public ui::Screen, public ui::TableSource {
     static constexpr char16_t kClassName[] = u"XoDropSourceList";
     static constexpr double kRowHeight = 90;
 
+    // The rows' width beside the list's scroll bar: the texts' lines end inside it.
+    static constexpr double kRowWidth = 208;
+
     explicit PlannerSourceList(XoDropCalendar* planner) : planner_(planner) {}
+    // The platform's text measures, with which a title too long for its line gets a smaller font (none: not).
+    void setTextMetrics(const ui::TextMetrics* metrics) { metrics_ = metrics; }
     std::u16string className() const override { return kClassName; }
     std::u16string title() const override { return u"Actividades"; }
     const ui::TableSource* tableSource() const override { return this; }
@@ -145,6 +150,7 @@ class PlannerSourceList : public ui::Screen, public ui::TableSource {
 
   private:
     XoDropCalendar* planner_;
+    const ui::TextMetrics* metrics_ = nullptr;
 };
 
 class XoDropCalendar {

@@ -87,6 +87,14 @@ std::optional<ui::HeaderModel> DSTRBDHeader::header(int section) const {
     return dstrbFlatHeader(t::kDirecciones, width_);
 }
 
+ui::Rect DSTRBDHeader::emailFrame() const {
+    // In a narrower table (the menu pane's copy) the field starts after the "Email" label and ends inside the row
+    // (the grouped rows are inset 10 points on each side).
+    const double row = width_ - 2 * 10;
+    const double x = std::min(kEmailFrame.x(), row - 10 - 200);
+    return {x, kEmailFrame.y(), std::min(kEmailFrame.width(), row - 10 - x), kEmailFrame.height()};
+}
+
 ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
     const auto s = sections();
     if (p.section < 0 || static_cast<std::size_t>(p.section) >= s.size() || p.row < 0)
@@ -107,9 +115,7 @@ ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
                 f.text = email_;
                 f.alignment = ui::TextAlignment::right;
                 f.font = XoColorSelector::fontForTextWithSize(18);
-                f.frame = kEmailFrame;
-                // In a narrower table the field ends before the row does.
-                f.frame.size.width = std::max(0.0, std::min(kEmailFrame.width(), width_ - kEmailFrame.x() - 10));
+                f.frame = emailFrame();
                 c.field = std::move(f);
                 return c;
             }

@@ -58,6 +58,8 @@ class DSTRBDHeader : public ui::Screen, public ui::TableSource {
     const std::u16string& emailText() const { return email_; }
     const std::optional<DstrbInfo>& dist() const { return dist_; }
     std::vector<DstrbInfoSection> sections() const;
+    // The e-mail field's frame in a table of the width set: it ends inside the row.
+    ui::Rect emailFrame() const;
 
   private:
     std::u16string distKey_;

@@ -10,7 +10,9 @@
 #include <QtWidgets/QPushButton>
 
 #include <functional>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
@@ -297,19 +299,23 @@ void AlertDetailWidget::refresh() {
     for (auto* b : toolbar_)
         b->deleteLater();
     toolbar_.clear();
-    // The toolbar's items from the right edge of the bar; the fixed space between them.
+    // The toolbar's items from the right edge of the bar; the fixed space between them. An item is 95 points wide,
+    // or as wide as its title needs.
     const double right = XoAlertDetail::kBarFrame.origin.x + XoAlertDetail::kBarFrame.size.width - 5;
-    double x = right - d->toolbarWidth();
+    std::vector<std::pair<QPushButton*, int>> items;
+    double widening = 0;
     for (const auto& item : d->toolbarItems()) {
         if (item.empty()) {
-            x += 5;
+            items.emplace_back(nullptr, 5);
             continue;
         }
         auto* b = new QPushButton(toQString(item), this);
         b->setObjectName(QStringLiteral("toolbarItem"));
         b->setStyleSheet(flatButtonStyle(false));
         b->setFont(toQFont(XoColorSelector::fontForTextWithSize(13)));
-        b->setGeometry(static_cast<int>(x), 12, 95, 30);
+        const int width = std::max(95, b->sizeHint().width());
+        widening += width - 95;
+        items.emplace_back(b, width);
         const bool agendar = item == u"Agendar Visita";
         QObject::connect(b, &QPushButton::clicked, this, [this, agendar] {
             if (auto* detail = dynamic_cast<XoAlertDetail*>(this->screen().get())) {
@@ -319,13 +325,23 @@ void AlertDetailWidget::refresh() {
                     detail->navigateToPdv();
             }
         });
-        b->show();
         toolbar_.push_back(b);
-        x += 95;
+    }
+    double x = right - d->toolbarWidth() - widening;
+    for (const auto& [b, width] : items) {
+        if (b) {
+            b->setGeometry(static_cast<int>(x), 12, width, 30);
+            b->show();
+        }
+        x += width;
     }
     const auto place = [](QPushButton* b, const XoAlertDetail::Button& model) {
         b->setText(toQString(model.title));
-        b->setGeometry(frameOf(model.frame));
+        // A title longer than the frame ("Añadir Plan de Acción") widens the button leftwards from its right end.
+        QRect frame = frameOf(model.frame);
+        if (const int need = b->sizeHint().width(); need > frame.width())
+            frame.setLeft(frame.right() + 1 - need);
+        b->setGeometry(frame);
         b->setVisible(model.visible && !model.title.empty());
     };
     if (const auto& f = d->finishButton()) {

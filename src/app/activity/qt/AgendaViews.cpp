@@ -8,6 +8,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
@@ -23,6 +24,7 @@
 #include "app/shell/AppContext.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -48,6 +50,17 @@ constexpr int kSourceX = 20;
 constexpr int kSourceWidth = kStripX - kSourceX;
 constexpr int kSourceTitleY = kStripY - 4;
 constexpr int kSourceTitleHeight = 41;
+
+// The week title's font: 30 pixels, or less until the title fits its label's width.
+void fitTitle(QLabel* title) {
+    QFont font = title->font();
+    int size = 30;
+    font.setPixelSize(size);
+    while (size > 12 && QFontMetrics(font).horizontalAdvance(title->text()) > title->contentsRect().width()) {
+        font.setPixelSize(--size);
+    }
+    title->setFont(font);
+}
 // Hours shown at the top when the agenda opens.
 constexpr int kFirstShownHour = 8;
 
@@ -549,6 +562,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     filtersButton_->setObjectName(QStringLiteral("filtersButton"));
     filtersButton_->setStyleSheet(QStringLiteral("color: white; border: 1px solid white; padding: 2px 6px;"));
     if (auto* agenda = agendaOf(screen)) {
+        agenda->planner().sourceList()->setTextMetrics(&ui::qt::qtTextMetrics());
         source_ = new ui::qt::TableWidget(agenda->planner().sourceList(), this);
         source_->setObjectName(QStringLiteral("sourceTable"));
         source_->setStyleSheet(QStringLiteral("border: 1px solid black;"));
@@ -586,9 +600,12 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
     ScreenView::resizeEvent(event);
     close_->setGeometry(10, 10, 110, 34);
     create_->setGeometry(20, height() - 65, 220, 40);
-    title_->setGeometry(kStripX, 80, 700, 50);
-    back_->setGeometry(285, 92, 30, 30);
-    next_->setGeometry(880, 92, 30, 30);
+    // The week title between the arrows and under the pending counter, its font shrinking from 30 to fit.
+    title_->setGeometry(320, 104, 555, 35);
+    fitTitle(title_);
+    // The arrows under the pending counter (850, 75, 150, 30), beside the title.
+    back_->setGeometry(285, 105, 30, 30);
+    next_->setGeometry(880, 105, 30, 30);
     const auto column = static_cast<int>(grid::kColumnWidth);
     for (int i = 0; i < 5; ++i) {
         days_[static_cast<size_t>(i)]->setGeometry(kStripX + column * i, kStripY, column, kStripHeight);
@@ -597,10 +614,13 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
     }
     scroll_->setGeometry(kStripX, kGridTop, grid_->width() + 20, std::max(0, height() - kGridTop - 10));
     sourceTitle_->setGeometry(kSourceX, kSourceTitleY, kSourceWidth, kSourceTitleHeight);
-    filtersButton_->setGeometry(kSourceWidth - 64, 8, 58, kSourceTitleHeight - 16);
+    // A bordered bar button as wide as its title needs.
+    const int filtersWidth = std::max(58, filtersButton_->sizeHint().width());
+    filtersButton_->setGeometry(kSourceWidth - filtersWidth - 6, 8, filtersWidth, kSourceTitleHeight - 16);
+    // The list ends above the "Nueva Actividad" button, which would cover its last row.
     if (source_)
         source_->setGeometry(kSourceX, kSourceTitleY + kSourceTitleHeight, kSourceWidth,
-                             std::max(0, height() - kSourceTitleY - kSourceTitleHeight - 10));
+                             std::max(0, create_->y() - 8 - kSourceTitleY - kSourceTitleHeight));
     pending_->setGeometry(850, 75, 150, 30);
     dragged_->setGeometry(rect());
     dragged_->raise();
@@ -781,6 +801,7 @@ void WeekCalendarWidget::refresh() {
         return;
     const auto& header = agenda->header();
     title_->setText(toQString(header.title));
+    fitTitle(title_);
     for (size_t i = 0; i < days_.size(); ++i)
         days_[i]->setText(i < header.dayTitles.size() ? toQString(header.dayTitles[i]) : QString());
     for (auto* b : badges_)

@@ -133,6 +133,10 @@ void DSTRBDetailWidget::place() {
     // Beside the vertical scroll bar when the column is taller than the pane: no sideways one then.
     const int w = std::max(0, ui::qt::fittingContentWidth(*scroll_, shown ? y1 + headerHeight + height(2) : 0) - 2);
     if (header_) {
+        if (const auto& h = d->headerController()) {
+            h->setWidth(w);
+            header_->refresh();
+        }
         header_->setVisible(shown);
         header_->setGeometry(0, y1, w, headerHeight);
     }

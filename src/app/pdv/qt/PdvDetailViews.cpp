@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtGui/QResizeEvent>
@@ -37,9 +38,17 @@ constexpr int kValueGap = 10;
 constexpr int kRightInset = 15;
 constexpr int kHeaderFontSize = 18;
 
-// The width of a header row's value in a header `width` wide.
-int valueWidth(int width) {
-    return std::max(0, width - (kLabelX + kLabelWidth + kValueGap) - kRightInset);
+// The width of a header row's label: its text's, up to the label column (the value takes the rest of the row, so
+// that a long value such as a sales front keeps its words whole in the narrow menu pane).
+int labelWidth(const QLabel* label) {
+    if (!label)
+        return kLabelWidth;
+    return std::min(kLabelWidth, QFontMetrics(label->font()).horizontalAdvance(label->text()) + 1);
+}
+
+// The width of a header row's value in a header `width` wide, beside a label `label` wide.
+int valueWidth(int width, int label) {
+    return std::max(0, width - (kLabelX + label + kValueGap) - kRightInset);
 }
 
 QString colourStyle(const ui::Color& c) {
@@ -153,7 +162,7 @@ int PVHeaderWidget::rowHeightAt(int r, int width) const {
     QLabel* v = value(r);
     if (!v || v->isHidden())
         return fixed;
-    const int text = v->heightForWidth(valueWidth(width));
+    const int text = v->heightForWidth(valueWidth(width, labelWidth(label(r))));
     // A value that fits keeps the row as it is; a longer one gets the row it needs, with the kit's padding.
     if (text <= fixed)
         return fixed;
@@ -256,9 +265,10 @@ void PVHeaderWidget::rebuild() {
         QLabel* label = labels_[static_cast<std::size_t>(r)];
         QLabel* value = values_[static_cast<std::size_t>(r)];
         if (c.texts.size() > 1) {
-            label->setGeometry(rect.x() + kLabelX, rect.y(), kLabelWidth, rect.height());
-            const int x = kLabelX + kLabelWidth + kValueGap;
-            value->setGeometry(x, rect.y(), valueWidth(rect.width()), rect.height());
+            const int room = labelWidth(label);
+            label->setGeometry(rect.x() + kLabelX, rect.y(), room, rect.height());
+            const int x = kLabelX + room + kValueGap;
+            value->setGeometry(x, rect.y(), valueWidth(rect.width(), room), rect.height());
         } else {
             label->setGeometry(rect.x() + kLabelX, rect.y(), rect.width() - 2 * kLabelX, rect.height());
         }

@@ -5,6 +5,7 @@
 #include <QtCore/QTime>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtGui/QResizeEvent>
@@ -210,7 +211,16 @@ void XoSegmentacionWidget::place() {
         return;
     if (const auto r = table_->rectFor({1, XoSegmentacion::kSwitchRow})) {
         const QRect row = r->toRect();
-        const QSize hint = switch_->sizeHint();
+        QSize hint = switch_->sizeHint();
+        // Wide enough for "Si" and "No" beside the knob (the switch writes them in bold at 0.45 of its height).
+        QFont textFont = switch_->font();
+        textFont.setPixelSize(static_cast<int>(hint.height() * 0.45));
+        textFont.setBold(true);
+        const QFontMetrics fm(textFont);
+        const int text = std::max(fm.horizontalAdvance(ui::qt::toQString(pdv_texts::kSi)),
+                                  fm.horizontalAdvance(ui::qt::toQString(pdv_texts::kNo)));
+        const int knob = hint.height() - 4;
+        hint.setWidth(std::max(hint.width(), knob + 4 + hint.height() / 3 + text + 4));
         switch_->setGeometry(row.right() - hint.width() - kMargin, row.center().y() - hint.height() / 2, hint.width(),
                              hint.height());
         switch_->show();

@@ -6,6 +6,7 @@
 #include <QtWidgets/QApplication>
 
 #include "platform/ui/Navigator.h"
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/ScreenView.h"
 
 namespace ui::qt {
@@ -33,7 +34,7 @@ void AppWindow::paintEvent(QPaintEvent*) {
     QFont f = font();
     f.setPixelSize(12);
     p.setFont(f);
-    p.drawText(strip.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight, status_);
+    drawRecordedText(p, strip.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight, status_);
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {

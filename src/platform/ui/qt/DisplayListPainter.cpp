@@ -3,6 +3,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
+#include <QtCore/QStringList>
 #include <QtGui/QPainter>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <numbers>
 #include <optional>
 
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 
@@ -109,6 +111,15 @@ void paintText(QPainter& painter, const DrawText& t, const std::optional<DrawSha
             painter.restore();
         }
         drawPlacedLines(painter, lines, t.font, toQColor(t.color));
+        // A wrapped text is wrapped to be read whole: a cut of its last line is no design's.
+        if (DrawnTexts::recording()) {
+            QStringList shown;
+            for (const auto& line : block.lines)
+                shown << toQString(line);
+            DrawnTexts::add(painter, {toQString(t.text), shown.join(u'\n'), font, toQRect(t.rect), {},
+                                      t.lines, static_cast<int>(toAlignment(t.alignment, t.vertical)), false,
+                                      0});
+        }
         return;
     }
     const int flags = static_cast<int>(toAlignment(t.alignment, t.vertical));
@@ -123,6 +134,9 @@ void paintText(QPainter& painter, const DrawText& t, const std::optional<DrawSha
         text = QFontMetrics(font).elidedText(text, Qt::ElideRight, static_cast<int>(t.rect.width()));
     }
     painter.drawText(toQRect(t.rect), flags, text);
+    if (DrawnTexts::recording())
+        DrawnTexts::add(painter, {toQString(t.text), text, font, toQRect(t.rect), {}, 1, flags, t.truncateTail,
+                                  t.minimumFontSize});
 }
 
 }  // namespace

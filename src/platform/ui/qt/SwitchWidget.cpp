@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/qt/DrawnTexts.h"
+
 namespace ui::qt {
 
 SwitchWidget::SwitchWidget(const QString& text, QWidget* parent) : QAbstractButton(parent) {
@@ -58,7 +60,7 @@ void SwitchWidget::paintEvent(QPaintEvent*) {
         f.setBold(true);
         p.setFont(f);
         p.setPen(isChecked() ? QColor(Qt::white) : QColor(110, 110, 115));
-        p.drawText(room, Qt::AlignCenter, text);
+        drawRecordedText(p, room, Qt::AlignCenter, text);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/SwitchWidget.h"
@@ -273,7 +274,7 @@ void TableCanvas::paintHeader(QPainter& p, const Item& item, const std::optional
     }
     p.setPen(footer ? QColor(110, 110, 110) : QColor(60, 60, 60));
     p.setFont(toQFont(FontSpec::boldSystem(footer ? 13 : 15)));
-    p.drawText(item.rect.adjusted(18, 0, -18, 0), Qt::AlignLeft | Qt::AlignVCenter, toQString(model->title));
+    drawRecordedText(p, item.rect.adjusted(18, 0, -18, 0), Qt::AlignLeft | Qt::AlignVCenter, toQString(model->title));
 }
 
 void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src) {
@@ -330,13 +331,26 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
             }
             drawPlacedLines(p, lines, font, color);
         };
+        // What a test records of each: the whole text, the lines drawn and the box they were given.
+        const auto record = [&p, &cell, &local](std::size_t index, const TextBlock& block, const Rect& frame,
+                                                const FontSpec& font, int lines, int alignment) {
+            if (!DrawnTexts::recording() || index >= cell.texts.size() || block.lines.empty())
+                return;
+            QStringList shown;
+            for (const auto& line : block.lines)
+                shown << toQString(line);
+            DrawnTexts::add(p, {toQString(cell.texts[index]), shown.join(u'\n'), toQFont(font), toQRect(frame),
+                                local, lines, alignment, false, 0});
+        };
         drawLines(placeLines(layout.mainBlock, layout.main, layout.mainFont, TextAlignment::left,
                              VerticalAlignment::top, metrics),
                   layout.mainFont, mainColor);
+        record(0, layout.mainBlock, layout.main, layout.mainFont, cell.lines, Qt::AlignLeft | Qt::AlignTop);
         if (layout.detail) {
             drawLines(placeLines(layout.detailBlock, *layout.detail, layout.detailFont, TextAlignment::left,
                                  VerticalAlignment::top, metrics),
                       layout.detailFont, detailColor);
+            record(1, layout.detailBlock, *layout.detail, layout.detailFont, 1, Qt::AlignLeft | Qt::AlignTop);
         }
         for (const auto& t : layout.placed) {
             QColor color = t.index == 0 ? mainColor : detailColor;
@@ -347,6 +361,12 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
             p.setClipRect(toQRect(t.frame), Qt::IntersectClip);
             drawLines(placeLines(t.block, t.frame, t.font, t.alignment, VerticalAlignment::center, metrics), t.font,
                       color);
+            const auto& frame = t.index < cell.textFrames.size() ? cell.textFrames[t.index] : std::nullopt;
+            const Qt::Alignment across = t.alignment == TextAlignment::right    ? Qt::AlignRight
+                                         : t.alignment == TextAlignment::center ? Qt::AlignHCenter
+                                                                                : Qt::AlignLeft;
+            record(t.index, t.block, t.frame, t.font, frame ? frame->lines : 1,
+                   static_cast<int>(across | Qt::AlignVCenter));
             p.restore();
         }
     }

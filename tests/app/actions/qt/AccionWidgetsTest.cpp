@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "AccionFixture.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 #include "app/actions/XoAComentario.h"
 #include "app/actions/XoAEstado.h"
 #include "app/actions/XoAccionDetalle.h"
@@ -252,6 +253,25 @@ TEST_F(AccionWidgetsTest, AListRowDrawsItsNameTypeStatusAndValidityInTheirLabels
     EXPECT_LT(status->at.y(), validity->at.y());
     EXPECT_GT(validity->at.x() - row->x(), 150) << "right-aligned in 20 .. 320";
     EXPECT_GT(validity->at.y() - row->y(), 70);
+}
+
+// A name on two lines, the type and status under it and the validity with its year: each whole, none over another.
+TEST_F(AccionWidgetsTest, AListRowsTextsFitTheirLabels) {
+    auto longName = action(u"A4", u"Promoción Roble en locales de noche y terrazas de verano", true);
+    longName.start = day(2026, 12, 25);
+    longName.end = day(2027, 7, 2);
+    data_->actions.push_back(longName);
+    list_ = std::make_shared<XoAccionPrincipal>(detail_, data_);
+    window_->navigator().showSplitView(list_, detail_);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list_->estaCalculando(); }));
+    auto* table = listTable();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rowCount(), 4);
+    ui::qt::testing::processFor(0.05);
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoAccionPrincipal")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
 }
 
 TEST_F(AccionWidgetsTest, TheCommentCardsPageWithADrag) {

@@ -24,6 +24,7 @@
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app::testing {
 namespace {
@@ -324,6 +325,28 @@ TEST_F(AlertWidgetsTest, CardAndHeaderTextsFitTheirFrames) {
     for (const auto* title : {u"Prioridad Crítica", u"Prioridad Alta", u"Prioridad Media", u"Prioridad Baja"})
         EXPECT_TRUE(fits(title, XoColorSelector::fontForTextWithSize(17), bar, false));
     EXPECT_TRUE(fits(u"Alertas", XoColorSelector::fontForTextWithSize(15), {0, 0, 100, 30}, false));
+}
+
+TEST_F(AlertWidgetsTest, TheFrontPageAndAnExpiryAlertsSheetShowEveryTextWhole) {
+    const auto unfit = [](QWidget* scope, const QString& screen) {
+        QStringList out;
+        for (const auto& m : testsupport::textfit::misfits(scope, screen))
+            out << m;
+        return out.join(u'\n').toStdString();
+    };
+    ASSERT_TRUE(showFrontPage());
+    EXPECT_EQ(unfit(window_.get(), QStringLiteral("DetailViewController")), "");
+    // An expiry alert: its add button reads "Añadir Plan de Acción".
+    auto detail = std::make_shared<XoAlertDetail>(u"L1", u"activa", data_);
+    window_->navigator().present(detail, XoAlertDetail::presentation());
+    actionsqt::AlertDetailWidget* view = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        view = dynamic_cast<actionsqt::AlertDetailWidget*>(window_->navigator().viewFor(detail));
+        return view && view->createButton()->isVisible();
+    }));
+    ui::qt::testing::processFor(0.6);  // the sheet's slide
+    EXPECT_EQ(view->createButton()->text(), QStringLiteral("Añadir Plan de Acción"));
+    EXPECT_EQ(unfit(view, QStringLiteral("XoAlertDetail")), "");
 }
 
 }  // namespace

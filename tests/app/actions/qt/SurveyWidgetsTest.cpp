@@ -15,6 +15,7 @@
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app::testing {
 namespace {
@@ -72,6 +73,26 @@ TEST_F(SurveyWidgetsTest, TheSwitchesCreateRecords) {
     EXPECT_EQ(survey->respuestas().at(surveyAnswerKey(u"1", u"23")).respSiNo, u"-");
     QTest::mouseClick(widget->barButtons()[2], Qt::LeftButton);  // "Cerrar"
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }, 30));
+}
+
+// The longest question wraps in its row beside its switch, whole; no text of the survey runs into another.
+TEST_F(SurveyWidgetsTest, EveryQuestionShowsWholeBesideItsSwitch) {
+    surveys_.qus[0].pregunta = u"¿Está la cartelería de la marca visible desde la calle y en buen estado de conservación?";
+    auto survey = std::make_shared<XoEncuesta>(surveys_, true, u"0000000001", u"A1", false);
+    window_->navigator().present(survey, ui::Presentation::fullScreen());
+    actionsqt::SurveyWidget* widget = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            widget =
+                dynamic_cast<actionsqt::SurveyWidget*>(window_->findChild<QWidget*>(QStringLiteral("surveyWidget")));
+            return widget && widget->switches().size() == 3 && survey->respuestas().size() == 3;
+        },
+        30));
+    ui::qt::testing::processFor(0.6);  // the sheet's slide
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(widget, QStringLiteral("XoEncuesta")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
 }
 
 }  // namespace

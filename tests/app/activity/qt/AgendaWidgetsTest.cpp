@@ -23,6 +23,7 @@
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -192,6 +193,26 @@ TEST_F(AgendaWidgetsTest, ShowsTheWeekHeaderAndTheGridAndMovesWithTheArrows) {
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return !agenda_->building(); }, 60.0));
     ui::qt::testing::processFor(0.05);
     EXPECT_EQ(view->dayLabels()[0]->text(), QStringLiteral("Lun 14"));
+}
+
+// The header's title, arrows and pending counter, the list's bar with "Filtros", its rows and "Nueva Actividad"
+// each show their text whole, none over another.
+TEST_F(AgendaWidgetsTest, EveryTextOfTheAgendaFitsItsBox) {
+    auto* view = openPlanner(std::make_shared<OneVisitToPlan>());
+    ASSERT_TRUE(view);
+    ui::qt::testing::processFor(0.6);  // the fades of the first week
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoWeekCalendar")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    // The filter popover under "Filtros": its captions and fields inside its edge.
+    QTest::mouseClick(view->filtersButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.3);
+    ASSERT_TRUE(view->filterPopover());
+    unfit.clear();
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoDropFilter")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
 }
 
 // The loading overlay: over the whole agenda with its text while the first week is built, over the day grid

@@ -40,6 +40,7 @@
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app {
@@ -417,27 +418,12 @@ class Walk {
         }
     }
 
-    // Single-line texts of shown labels and buttons wider than their box (printed, not failed).
+    // Every text in front that does not fit its box (too big for it, cut, or over another): a failure.
     void checkFit(const QString& screen) {
-        for (auto* w : app_.window().findChildren<QWidget*>()) {
-            if (!w->isVisible() || w->visibleRegion().isEmpty())
-                continue;
-            QString text;
-            if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull() &&
-                                                    l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text()))
-                text = l->text();
-            else if (auto* b = qobject_cast<QPushButton*>(w))
-                text = b->text();
-            if (text.isEmpty() || text.contains(u'\n'))
-                continue;
-            const int need = QFontMetrics(w->font()).horizontalAdvance(text);
-            const int room = w->contentsRect().width();
-            if (need > room)
-                unfit_.insert(QString(QStringLiteral("%1: «%2» necesita %3 y tiene %4 (%5)"))
-                                  .arg(screen, text)
-                                  .arg(need)
-                                  .arg(room)
-                                  .arg(QString::fromLatin1(w->metaObject()->className())));
+        QWidget* front = frontLayer();
+        for (const auto& misfit : testsupport::textfit::misfits(front ? front : &app_.window(), screen)) {
+            unfit_.insert(misfit);
+            fail(misfit);
         }
     }
 

@@ -1,0 +1,161 @@
+// The fit check on small fixtures: each fault it names, and the texts it leaves alone.
+#include <gtest/gtest.h>
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+
+#include <memory>
+
+#include "platform/ui/DisplayList.h"
+#include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/textfit/TextFit.h"
+
+namespace testsupport::textfit {
+namespace {
+
+// A widget that paints one display list, as the kit's drawn views do.
+class Drawing : public QWidget {
+  public:
+    Drawing(ui::DisplayList list, QWidget* parent) : QWidget(parent), list_(std::move(list)) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        ui::qt::paintDisplayList(p, list_);
+    }
+
+  private:
+    ui::DisplayList list_;
+};
+
+class TextFitTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
+    void SetUp() override {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(400, 300);
+    }
+    QLabel* label(const QString& text, QRect frame, QWidget* parent = nullptr) {
+        auto* l = new QLabel(text, parent ? parent : window_.get());
+        l->setGeometry(frame);
+        return l;
+    }
+    QStringList found() {
+        window_->show();
+        ui::qt::testing::processFor(0.02);
+        QStringList out;
+        for (const auto& m : misfits(window_.get(), QStringLiteral("Prueba")))
+            out << m;
+        return out;
+    }
+    std::unique_ptr<QWidget> window_;
+};
+
+TEST_F(TextFitTest, TextsWithRoomAreLeftAlone) {
+    label(QStringLiteral("Filtros"), {10, 10, 200, 30});
+    auto* b = new QPushButton(QStringLiteral("Nueva Actividad"), window_.get());
+    b->setGeometry(10, 60, 250, 40);
+    EXPECT_TRUE(found().isEmpty()) << found().join(u'\n').toStdString();
+}
+
+TEST_F(TextFitTest, NamesATextTooWideOrTooTallForItsBox) {
+    label(QStringLiteral("Rentabilización Frente"), {10, 10, 40, 30});
+    label(QStringLiteral("Distribuidor"), {10, 100, 200, 6});
+    const QStringList m = found();
+    ASSERT_EQ(m.size(), 2) << m.join(u'\n').toStdString();
+    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Prueba: «Rentabilización Frente»"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("no cabe"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("caja 10,10 40x30"))) << m[0].toStdString();
+    EXPECT_TRUE(m[1].contains(QStringLiteral("«Distribuidor»"))) << m[1].toStdString();
+    EXPECT_TRUE(m[1].contains(QStringLiteral("no cabe"))) << m[1].toStdString();
+}
+
+TEST_F(TextFitTest, NamesTwoTextsOverOneAnother) {
+    label(QStringLiteral("Datos Logísticos"), {10, 10, 200, 30});
+    label(QStringLiteral("Actividades"), {20, 20, 200, 30});
+    const QStringList m = found();
+    ASSERT_EQ(m.size(), 1) << m.join(u'\n').toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("«Datos Logísticos»"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("solapa «Actividades»"))) << m[0].toStdString();
+}
+
+TEST_F(TextFitTest, NamesATextCutByItsParentsEdge) {
+    auto* frame = new QWidget(window_.get());
+    frame->setGeometry(0, 0, 120, 100);
+    label(QStringLiteral("Filtros de búsqueda"), {60, 10, 200, 30}, frame);
+    const QStringList m = found();
+    ASSERT_EQ(m.size(), 1) << m.join(u'\n').toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("cortado por el borde de QWidget"))) << m[0].toStdString();
+}
+
+TEST_F(TextFitTest, NamesADrawnTextCutWhereItsBoxMayNotCutIt) {
+    ui::DisplayList list;
+    ui::DrawText cut{{0, 0, 60, 60}, u"Añadir Plan de Acción para el punto de venta", ui::FontSpec::system(15), {}};
+    cut.lines = 2;
+    cut.truncateTail = false;
+    list.text(cut);
+    auto* d = new Drawing(list, window_.get());
+    d->setGeometry(10, 10, 100, 100);
+    const QStringList m = found();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m[0].contains(QStringLiteral("«Añadir Plan de Acción para el punto de venta» (texto dibujado")))
+        << m[0].toStdString();
+    EXPECT_TRUE(m.join(u'\n').contains(QStringLiteral("cortado con «…»"))) << m.join(u'\n').toStdString();
+}
+
+TEST_F(TextFitTest, LeavesAloneTheCutsAndShrinksItsBoxAllows) {
+    ui::DisplayList list;
+    list.text({0, 0, 60, 20}, u"Volcado de datos del punto de venta", ui::FontSpec::system(15), {});
+    ui::DrawText shrunk{{0, 30, 90, 20}, u"% Var Hls R s/AA", ui::FontSpec::system(17), {}};
+    shrunk.minimumFontSize = 8;
+    shrunk.truncateTail = false;
+    list.text(shrunk);
+    auto* d = new Drawing(list, window_.get());
+    d->setGeometry(10, 10, 200, 100);
+    EXPECT_TRUE(found().isEmpty()) << found().join(u'\n').toStdString();
+}
+
+TEST_F(TextFitTest, NamesADrawnTextTooWideWhereItsBoxMayNotCutIt) {
+    ui::DisplayList list;
+    ui::DrawText wide{{0, 0, 60, 20}, u"% Var Hls R s/AA", ui::FontSpec::system(17), {}};
+    wide.truncateTail = false;
+    list.text(wide);
+    auto* d = new Drawing(list, window_.get());
+    d->setGeometry(10, 10, 200, 100);
+    const QStringList m = found();
+    ASSERT_EQ(m.size(), 1) << m.join(u'\n').toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("«% Var Hls R s/AA»"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("no cabe"))) << m[0].toStdString();
+}
+
+TEST_F(TextFitTest, NamesATextUnderABoxWithAGroundButNotOneLaidOnIt) {
+    auto* arrow = new QPushButton(QStringLiteral(">"), window_.get());
+    arrow->setGeometry(200, 30, 30, 30);
+    auto* counter = label(QStringLiteral("Pendientes :3"), {150, 10, 150, 30});
+    counter->setStyleSheet(QStringLiteral("background: white;"));
+    auto* bar = label(QString(), {0, 100, 400, 50});
+    bar->setStyleSheet(QStringLiteral("background: green;"));
+    auto* onBar = new QPushButton(QStringLiteral("Cerrar"), window_.get());
+    onBar->setGeometry(300, 110, 80, 30);
+    const QStringList m = found();
+    ASSERT_EQ(m.size(), 1) << m.join(u'\n').toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("«>»"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("solapa el fondo de QLabel"))) << m[0].toStdString();
+}
+
+TEST_F(TextFitTest, ATextScrolledPartlyOutOfViewIsNotCut) {
+    auto* area = new QScrollArea(window_.get());
+    area->setGeometry(0, 0, 200, 100);
+    auto* content = new QWidget;
+    content->resize(180, 400);
+    auto* l = new QLabel(QStringLiteral("Cafetería Los Naranjos"), content);
+    l->setGeometry(5, 90, 170, 30);  // its lower half below the area's edge
+    area->setWidget(content);
+    EXPECT_TRUE(found().isEmpty()) << found().join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace testsupport::textfit

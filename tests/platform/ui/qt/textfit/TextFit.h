@@ -1,0 +1,36 @@
+// The fit check of the widget tests: every text a person can read in a part of the window (the labels, buttons,
+// fields and the texts the kit draws itself) with the box it has, and the texts that do not fit it: too wide or
+// too tall for their box, cut with "…" where their box may not cut them, cut by an edge of a parent or of the
+// window, or overlapping another text or an icon.
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
+#include <QtCore/QString>
+
+#include <vector>
+
+class QWidget;
+
+namespace testsupport::textfit {
+
+struct ShownText {
+    QString text;           // as the program holds it (empty for an icon)
+    QPointer<QWidget> widget;
+    QString kind;           // "etiqueta", "botón", "campo", "texto dibujado", "icono"
+    QRect box;              // the box it was given, in the scope's coordinates
+    QRect ink;              // what it covers there: its needed size aligned in the box
+    QRect visible;          // what of the scope its widget's parents leave in view, in the scope's coordinates
+    QWidget* clipper = nullptr;  // the parent (or the scope) whose edge bounds `visible`
+    QSize need;             // the size the text needs in its font
+    bool cut = false;       // drawn cut with "…" where its box may not cut it
+};
+
+// The texts shown in `scope` (a window, a sheet's or a popover's layer), the kit's drawn texts included (the scope
+// is painted once to record them).
+std::vector<ShownText> shownTexts(QWidget* scope);
+
+// The texts of `scope` that do not fit, each as one line naming `screen`, the text, its box and the fault.
+std::vector<QString> misfits(QWidget* scope, const QString& screen);
+
+}  // namespace testsupport::textfit
