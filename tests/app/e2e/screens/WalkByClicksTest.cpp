@@ -17,12 +17,17 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,7 +45,9 @@
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TapTargets.h"
 #include "platform/ui/qt/ViewRegistry.h"
+#include "support/TestPaths.h"
 
 namespace app {
 // A namespace of its own: the screens' end-to-end tests share one program.
@@ -55,7 +62,13 @@ constexpr int kDepth = KOLVAET_WALK_DEPTH;
 #else
 constexpr int kDepth = 4;
 #endif
-constexpr int kRowsPerTable = 6;   // the first rows on screen of each table
+#ifdef KOLVAET_WALK_CLICKS
+constexpr int kClickBudget = KOLVAET_WALK_CLICKS;
+#else
+constexpr int kClickBudget = 500;  // past it, a control is tried again under a new path only if never tried yet
+#endif
+constexpr int kRowsPerTable = 12;  // the first rows on screen of each table (a section menu's whole list)
+constexpr int kPlacesPerSurface = 6;  // the first places of each drawn surface (blocks, cards, pins)
 constexpr int kWaysBackTried = 5;  // attempts to go back before the walk gives up on a screen
 
 // Texts of controls a finger must not touch in a walk: they delete, restart, synchronise or log out.
@@ -82,6 +95,12 @@ void showWebScreensWithoutPages() {
         ui::qt::ViewRegistry::add(name, [](const ui::ScreenPtr& s, QWidget* parent) {
             return new ui::qt::ScreenView(s, parent);
         });
+}
+
+// The links of a dashboard's bar that stand for the dashboard itself and do nothing: the monthly sales' fifth
+// button.
+bool standsForItself(const QString& dashboard, const std::u16string& image) {
+    return dashboard == QStringLiteral("PDVInfoVentasViewController") && image == u"B_Informacion_Venta_Mensual.png";
 }
 
 // Lists whose rows are dragged (onto the agenda's days), not tapped.
@@ -123,7 +142,7 @@ struct NavState {
 };
 
 struct Control {
-    enum class Kind { button, row, link, field } kind = Kind::button;
+    enum class Kind { button, row, link, field, surface } kind = Kind::button;
     QPointer<QWidget> widget;  // the widget clicked
     QPoint at;                 // where, in its coordinates
     QString owner;             // the class of the screen it belongs to
@@ -131,6 +150,7 @@ struct Control {
     bool required = false;     // a menu entry, section or link: it must lead to a screen
     bool checked = false;      // a tab or segment already selected
     bool looksTappable = true;  // false for rows that show no highlight on a tap (read-only data)
+    QPointer<QScrollArea> scroll;  // the scroll area to bring `at` into view first
     QString key() const { return owner + QStringLiteral(" / ") + text; }
     QString label() const { return owner + QStringLiteral(" «") + text + QStringLiteral("»"); }
 };
@@ -139,14 +159,33 @@ class Walk {
   public:
     explicit Walk(KolvaetApp& app) : app_(app), nav_(app.window().navigator()) {}
 
+    // From the start screen, again after each time a click led away from it for good (a section menu's entry
+    // that replaced the list), until no click is left to try.
     void run() {
+        const NavState start = navState();
         record(frontClass());
-        explore(0);
+        for (int before = -1; before != clicks_;) {
+            before = clicks_;
+            if (navState() != start) {
+                QStringList ways;
+                if (!goBack(start, ways))
+                    restore(start);
+            }
+            if (navState() != start)
+                break;
+            explore(0);
+        }
     }
+    // The screen classes shown on the way (in a pane, a sheet, a popover, or inside another screen's view), with
+    // the shortest path of clicks to each.
+    const std::map<QString, std::vector<QString>>& screens() const { return screens_; }
 
     void print(std::ostream& out) const {
         out << "Pantallas alcanzadas (" << reached_.size() << "), con el camino más corto:\n";
         for (const auto& [screen, path] : reached_)
+            out << "  " << screen.toStdString() << "  ←  " << pathText(path).toStdString() << "\n";
+        out << "Clases de pantalla mostradas (" << screens_.size() << "), con el camino más corto:\n";
+        for (const auto& [screen, path] : screens_)
             out << "  " << screen.toStdString() << "  ←  " << pathText(path).toStdString() << "\n";
         out << "Clics: " << clicks_ << "\n";
         out << "Textos que no caben (" << unfit_.size() << "):\n";
@@ -310,13 +349,17 @@ class Walk {
                 for (const auto& item : canvas->items()) {
                     if (item.kind != ui::qt::TableCanvas::Item::Kind::row || rows >= kRowsPerTable)
                         continue;
-                    const QRect r = item.rect.toRect() & visible;
-                    if (r.height() < 4)
+                    // A row below the table's visible part is scrolled to first, as a finger would.
+                    const QRect shownPart = item.rect.toRect() & visible;
+                    const bool inView = shownPart.height() >= 4;
+                    if (!inView && !table->scrollArea())
                         continue;
                     Control c;
                     c.kind = Control::Kind::row;
                     c.widget = canvas;
-                    c.at = r.center();
+                    c.at = inView ? shownPart.center() : item.rect.toRect().center();
+                    if (!inView)
+                        c.scroll = table->scrollArea();
                     c.owner = nameOf(table->screen());
                     QString text;
                     const auto cell = source ? std::optional<ui::CellModel>(source->cell(item.path)) : std::nullopt;
@@ -349,7 +392,29 @@ class Walk {
                     c.at = ui::qt::toQRect(link.frame).center().toPoint();
                     c.owner = nameOf(view->screen());
                     c.text = QStringLiteral("enlace ") + QString::fromStdU16String(link.image.name);
-                    c.required = true;
+                    c.required = !standsForItself(c.owner, link.image.name);
+                    c.looksTappable = c.required;
+                    add(std::move(c));
+                }
+            }
+            // What a view draws itself and takes taps on: its blocks, cards, pins and painted rows.
+            for (auto* w : scope->findChildren<QWidget*>()) {
+                const auto* surface = dynamic_cast<const ui::qt::TapTargets*>(w);
+                if (!surface || !shown(w))
+                    continue;
+                const QRect visible = w->visibleRegion().boundingRect();
+                int places = 0;
+                for (const auto& target : surface->tapTargets()) {
+                    const QRect r = target.rect & visible;
+                    if (r.width() < 4 || r.height() < 4 || places >= kPlacesPerSurface)
+                        continue;
+                    ++places;
+                    Control c;
+                    c.kind = Control::Kind::surface;
+                    c.widget = w;
+                    c.at = r.center();
+                    c.owner = ownerOf(w);
+                    c.text = QStringLiteral("toque ") + target.text;
                     add(std::move(c));
                 }
             }
@@ -380,6 +445,8 @@ class Walk {
         ++clicks_;
         if (trace_)
             std::cerr << "clic " << clicks_ << ": " << pathText(path_).toStdString() << std::endl;
+        if (c.scroll)
+            c.scroll->ensureVisible(c.at.x(), c.at.y());
         QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
         if (c.kind == Control::Kind::field && c.widget) {
             QTest::keyClicks(c.widget, QStringLiteral("Prueba"));
@@ -407,13 +474,25 @@ class Walk {
         return titles;
     }
 
+    // The walk arrives at a screen: the first time, its texts are checked.
     void record(const QString& screen) {
+        noteShownScreens();
         auto it = reached_.find(screen);
         if (it == reached_.end() || it->second.size() > path_.size()) {
             const bool first = it == reached_.end();
             reached_[screen] = path_;
             if (first)
                 checkFit(screen);
+        }
+    }
+
+    void noteShownScreens() {
+        for (auto* v : childrenOf<ScreenView>(&app_.window())) {
+            if (!v->screen() || !v->isVisible() || v->visibleRegion().isEmpty())
+                continue;
+            const QString name = nameOf(v->screen());
+            if (const auto it = screens_.find(name); it == screens_.end() || it->second.size() > path_.size())
+                screens_[name] = path_;
         }
     }
 
@@ -470,11 +549,19 @@ class Walk {
         return nullptr;
     }
 
-    // Goes back to `target` as a person would; the ways tried, and whether it got there.
+    // Whether something lies over `target`: a popover or sheet it had not, or a pane's stack deeper than its.
+    static bool covers(const NavState& now, const NavState& target) {
+        return (target.popover.isEmpty() && !now.popover.isEmpty()) || now.modals.size() > target.modals.size() ||
+               now.master.size() > target.master.size() || now.detail.size() > target.detail.size();
+    }
+
+    // Goes back towards `target` as a person would, while something covers it; the ways tried, and whether what
+    // covered it went (a way back may also take the other pane back: the list's way back closes the point of
+    // sale it had opened beside it).
     bool goBack(const NavState& target, QStringList& ways) {
         for (int attempt = 0; attempt < kWaysBackTried; ++attempt) {
             const NavState now = navState();
-            if (now == target)
+            if (now == target || !covers(now, target))
                 return true;
             QAbstractButton* button = nullptr;
             if (popoverInFront()) {
@@ -506,7 +593,7 @@ class Walk {
                 std::cerr << "vuelta por " << ways.back().toStdString() << ": " << navState().text().toStdString()
                           << std::endl;
         }
-        return navState() == target;
+        return !covers(navState(), target);
     }
 
     // Puts the navigator back to `target` where the walk could not (so that it can go on).
@@ -571,9 +658,14 @@ class Walk {
         if (!c || !c->widget)
             return Result::stayed;
         path_.push_back(c->label());
+        if (c->scroll) {
+            c->scroll->ensureVisible(c->at.x(), c->at.y());
+            settle();
+        }
         const QString before = fingerprint();
         click(*c);
         settle();
+        noteShownScreens();
         QStringList alerts = answerAlerts(false);
         if (!alerts.isEmpty() && navState() == here) {
             // Again, with the alert's last button.
@@ -595,7 +687,15 @@ class Walk {
             !pane || (*pane == ui::Pane::master ? after.master != here.master : after.detail != here.detail);
         const bool covered = (here.popover.isEmpty() && !after.popover.isEmpty()) ||
                              after.modals.size() > here.modals.size() || (deeper(here, after) && ownPaneChanged);
-        if (covered) {
+        // A sheet or popover that the click closed on its way elsewhere (a dashboard's link to another section).
+        const bool closedLayer = after.modals.size() < here.modals.size() || (!here.popover.isEmpty() && after.popover.isEmpty());
+        if (covered || ((sameShape(here, after) || deeper(here, after)) && after != here))
+            tried_[key] = true;
+        if (closedLayer && (deeper(here, after) || after.master != here.master || after.detail != here.detail)) {
+            tried_[key] = true;
+            record(frontClass());
+            result = Result::left;
+        } else if (covered) {
             // First the way back, then in again to walk the screen (whose own clicks may lead further away).
             const QString screen = frontClass();
             record(screen);
@@ -607,7 +707,7 @@ class Walk {
                      ways.join(QStringLiteral(", ")) + QStringLiteral("); queda en ") + navState().text() +
                      QStringLiteral(", venía de ") + here.text());
                 restore(here);
-            } else if (depth + 1 < kDepth) {
+            } else if (navState() == here && depth + 1 < kDepth) {
                 if (const auto again = find(key); again && again->widget) {
                     click(*again);
                     settle();
@@ -645,33 +745,46 @@ class Walk {
         return result;
     }
 
-    // The controls of the screen in front, the untried first; the way back is left to goBack, and what the last
-    // click showed comes first. They are listed again after every click (a switch changes the rows).
-    std::optional<Control> nextControl() {
+    // The next control of the screen in front to click on this path: one never tried in the walk, else, while
+    // the budget of clicks lasts, one of the pane just changed that led to a screen before and is untried on this
+    // path (the same section of another point of sale, a link of another section's dashboard). The way back is
+    // left to goBack, and what the last click showed comes first. They are listed again after every click (a
+    // switch changes the rows).
+    std::optional<Control> nextControl(std::set<QString>& triedHere) {
         auto listed = controls();
-        listed.erase(std::remove_if(listed.begin(), listed.end(), isWayBack), listed.end());
+        listed.erase(std::remove_if(listed.begin(), listed.end(),
+                                    [](const Control& c) { return isWayBack(c) || isExcluded(c.text); }),
+                     listed.end());
         std::stable_partition(listed.begin(), listed.end(), [&](const Control& c) { return inFocus(c); });
+        const auto untried = [&](const Control& c) { return !tried_.count(c.key()); };
+        const auto again = [&](const Control& c) {
+            const auto it = tried_.find(c.key());
+            return it != tried_.end() && it->second && inFocus(c) && !triedHere.count(c.key()) &&
+                   clicks_ < kClickBudget;
+        };
         if (trace_) {
             std::cerr << "pantalla " << navState().text().toStdString() << ":";
             for (const auto& c : listed)
-                if (!visited_.count(c.key()))
+                if (untried(c) || again(c))
                     std::cerr << " [" << c.key().toStdString() << "]";
             std::cerr << std::endl;
         }
-        for (auto& c : listed) {
-            if (!visited_.insert(c.key()).second)
-                continue;
-            if (!isExcluded(c.text))
-                return c;
-        }
+        for (const auto& pick : {std::function<bool(const Control&)>(untried), std::function<bool(const Control&)>(again)})
+            for (auto& c : listed)
+                if (pick(c)) {
+                    tried_.try_emplace(c.key(), false);
+                    triedHere.insert(c.key());
+                    return c;
+                }
         return std::nullopt;
     }
 
     void explore(int depth) {
         NavState here = navState();
+        std::set<QString> triedHere;
         // A click that changes nothing is tried again after the others (it may select what is selected already).
         std::vector<QString> again;
-        while (const auto control = nextControl()) {
+        while (const auto control = nextControl(triedHere)) {
             const Result r = tryControl(control->key(), depth, here);
             if (r == Result::left)
                 return;
@@ -694,14 +807,47 @@ class Walk {
     KolvaetApp& app_;
     QtNavigator& nav_;
     std::vector<QString> path_;
-    std::set<QString> visited_;
+    std::map<QString, bool> tried_;  // the controls tried in the walk, by key: whether one led to a screen
     std::map<QString, std::vector<QString>> reached_;
+    std::map<QString, std::vector<QString>> screens_;
     std::set<QString> unfit_;
     std::vector<QString> failures_;
     int clicks_ = 0;
     std::optional<ui::Pane> focus_;  // the pane that the click into the explored screen changed
     bool trace_ = std::getenv("KOLVAET_WALK_TRACE") != nullptr;
 };
+
+// Every screen of the application: the classes with a view of their own in the registry, and those the generic
+// table draws (docs/screens.md names them; ScreensPageTest holds the page to the registry).
+std::set<QString> screensOfTheApplication() {
+    std::set<QString> out;
+    for (const auto& name : ui::qt::ViewRegistry::names())
+        out.insert(QString::fromStdU16String(name));
+    std::ifstream in(std::filesystem::path(testpaths::docsDir) / "screens.md");
+    const std::regex row(R"(^\|[^|]*\|\s*`([A-Za-z_][A-Za-z0-9_]*)`[^|]*\|\s*generic table\s*\|)");
+    std::string line;
+    while (std::getline(in, line))
+        if (std::smatch m; std::regex_search(line, m, row))
+            out.insert(QString::fromStdString(m[1].str()));
+    return out;
+}
+
+// The screens that a walk by clicks does not reach in the variants named (none named: in any), and why.
+struct Unwalked {
+    const char16_t* screen;
+    std::vector<std::u16string> variants;
+    const char* why;
+};
+const Unwalked kUnwalked[] = {
+    {u"InitializingView", {}, "the start screen: shown before the walk begins, while the program starts"},
+};
+
+bool unwalked(const QString& screen, const std::u16string& variant) {
+    return std::any_of(std::begin(kUnwalked), std::end(kUnwalked), [&](const Unwalked& u) {
+        return screen == QString::fromUtf16(u.screen) &&
+               (u.variants.empty() || std::find(u.variants.begin(), u.variants.end(), variant) != u.variants.end());
+    });
+}
 
 // One suite per edition and role, so that each walk runs in a process of its own.
 class WalkFixture : public testing::DemoAppTest {
@@ -725,6 +871,14 @@ class WalkFixture : public testing::DemoAppTest {
         EXPECT_GE(walk.reached().size(), 5u);
         for (const auto& f : walk.failures())
             ADD_FAILURE() << f.toStdString();
+        const std::u16string variant = std::u16string(mode) + u"/" + role;
+        const auto all = screensOfTheApplication();
+        ASSERT_GT(all.size(), 60u) << "the registry and docs/screens.md name some ninety screens";
+        for (const auto& screen : all)
+            if (!walk.screens().count(screen) && !unwalked(screen, variant))
+                ADD_FAILURE() << "no path of clicks reaches " << screen.toStdString()
+                              << " (named by the view registry or docs/screens.md); where only another way leads "
+                                 "to it, kUnwalked says which and why";
     }
 };
 
