@@ -60,7 +60,7 @@ using ui::qt::ScreenView;
 #ifdef KOLVAET_WALK_DEPTH
 constexpr int kDepth = KOLVAET_WALK_DEPTH;
 #else
-constexpr int kDepth = 4;
+constexpr int kDepth = 6;
 #endif
 #ifdef KOLVAET_WALK_CLICKS
 constexpr int kClickBudget = KOLVAET_WALK_CLICKS;
@@ -160,10 +160,16 @@ class Walk {
     explicit Walk(KolvaetApp& app) : app_(app), nav_(app.window().navigator()) {}
 
     // From the start screen, again after each time a click led away from it for good (a section menu's entry
-    // that replaced the list), until no click is left to try.
+    // that replaced the list), until no click is left to try: first each control once in the whole walk, then,
+    // with the clicks the budget has left, the controls that led to a screen again on each new path.
     void run() {
         const NavState start = navState();
         record(frontClass());
+        walkFrom(start);
+        retrying_ = true;
+        walkFrom(start);
+    }
+    void walkFrom(const NavState& start) {
         for (int before = -1; before != clicks_;) {
             before = clicks_;
             if (navState() != start) {
@@ -352,8 +358,8 @@ class Walk {
                     // A row below the table's visible part is scrolled to first, as a finger would.
                     const QRect shownPart = item.rect.toRect() & visible;
                     const bool inView = shownPart.height() >= 4;
-                    if (!inView && !table->scrollArea())
-                        continue;
+                    if (item.rect.height() < 4 || (!inView && !table->scrollArea()))
+                        continue;  // a hidden row, or one no scroll brings into view
                     Control c;
                     c.kind = Control::Kind::row;
                     c.widget = canvas;
@@ -759,7 +765,7 @@ class Walk {
         const auto untried = [&](const Control& c) { return !tried_.count(c.key()); };
         const auto again = [&](const Control& c) {
             const auto it = tried_.find(c.key());
-            return it != tried_.end() && it->second && inFocus(c) && !triedHere.count(c.key()) &&
+            return retrying_ && it != tried_.end() && it->second && inFocus(c) && !triedHere.count(c.key()) &&
                    clicks_ < kClickBudget;
         };
         if (trace_) {
@@ -807,6 +813,7 @@ class Walk {
     KolvaetApp& app_;
     QtNavigator& nav_;
     std::vector<QString> path_;
+    bool retrying_ = false;          // the second round: controls tried again on new paths
     std::map<QString, bool> tried_;  // the controls tried in the walk, by key: whether one led to a screen
     std::map<QString, std::vector<QString>> reached_;
     std::map<QString, std::vector<QString>> screens_;
