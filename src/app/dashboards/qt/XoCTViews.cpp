@@ -424,7 +424,9 @@ std::vector<ui::qt::TapTarget> XoCommTermsView::tapTargets() const {
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const QRect row(10, kTableTop + r * kRowHeight, 1006, kRowHeight);
         if (row.bottom() < height() && !(panel_ && panel_->isVisible() && panel_->geometry().intersects(row)))
-            out.push_back({row, toQString(rows[static_cast<std::size_t>(r)].texts.front())});
+            // The material and the discount: the new line of a material beside its older one.
+            out.push_back({row, toQString(rows[static_cast<std::size_t>(r)].texts[0] + u" " +
+                                          rows[static_cast<std::size_t>(r)].texts[1])});
     }
     return out;
 }

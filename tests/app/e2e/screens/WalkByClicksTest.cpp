@@ -555,6 +555,18 @@ class Walk {
         return nullptr;
     }
 
+    // The screens on top of both panes, the sheets and the popover, as objects.
+    std::vector<const ui::Screen*> topScreens() const {
+        std::vector<const ui::Screen*> out;
+        for (const auto pane : {ui::Pane::master, ui::Pane::detail})
+            if (const auto stack = nav_.stack(pane); !stack.empty())
+                out.push_back(stack.back().get());
+        for (const auto& m : nav_.modals())
+            out.push_back(m.get());
+        out.push_back(nav_.popover().get());
+        return out;
+    }
+
     // Whether something lies over `target`: a popover or sheet it had not, or a pane's stack deeper than its.
     static bool covers(const NavState& now, const NavState& target) {
         return (target.popover.isEmpty() && !now.popover.isEmpty()) || now.modals.size() > target.modals.size() ||
@@ -669,6 +681,7 @@ class Walk {
             settle();
         }
         const QString before = fingerprint();
+        const auto shownBefore = topScreens();
         click(*c);
         settle();
         noteShownScreens();
@@ -739,7 +752,8 @@ class Walk {
             here = now;
         } else if (after != here) {
             result = Result::left;  // the click was a way back
-        } else if (c->required) {
+        } else if (c->required && topScreens() == shownBefore) {
+            // (A link to the dashboard shown closes it and opens it anew: the same screen, a new one of it.)
             fail(alerts.isEmpty() ? QStringLiteral("el control no lleva a ninguna pantalla")
                                   : QStringLiteral("el control no lleva a ninguna pantalla, solo a una alerta: ") +
                                         alerts.join(QStringLiteral("; ")));
