@@ -1,12 +1,16 @@
 // The walk by clicks: the program started on a synchronised demo home in each edition and role, and walked only
-// through its widget tree as a finger would. Every visible, enabled button, bar button, tab, segment, table row,
-// dashboard link and text field of the screens in front is clicked once (per screen class and control), and where
-// it leads is recorded: a screen pushed or presented, a popover, an alert, a visible change. The walk fails, with
-// the path of clicks, when a menu entry, a point-of-sale section or a dashboard link leads to no screen, when a
-// screen, sheet or popover that came has no way back (back button, a closing button, a tap outside, Esc) to where
-// it came from, and when a click on an enabled control changes nothing on the screen. Controls that delete,
-// restart, synchronise or log out are not clicked, web pages are not entered, and the walk stops at a depth.
-// It prints the screens reached with the shortest path to each, and the texts that do not fit their boxes.
+// through its widget tree as a finger would. Every visible, enabled button, bar button, tab, segment, table row
+// (scrolled into view), dashboard link, text field and place of a drawn surface (the blocks, cards, pins and
+// painted rows that views name through ui::qt::TapTargets) of the screens in front is clicked, and where it leads
+// is recorded: a screen pushed or presented, a popover, an alert, a visible change. First each control once in the
+// whole walk, then, while a budget of clicks lasts, the controls that led to a screen again on each new path (the
+// same section of another point of sale, the links of each dashboard). The walk fails, with the path of clicks,
+// when a menu entry, a point-of-sale section or a dashboard link leads to no screen, when a screen, sheet or popover
+// that came has no way back (back button, a closing button, a tap outside, Esc), when a click on an enabled control
+// changes nothing on the screen, and when a screen that the view registry or docs/screens.md names is reached by
+// no path of clicks and kUnwalked does not say why. Controls that delete, restart, synchronise or log out are not
+// clicked, web pages are not entered, and the walk stops at a depth. It prints the screens reached with the
+// shortest path to each, and the texts that do not fit their boxes.
 #include <gtest/gtest.h>
 
 #include <QtCore/QAbstractAnimation>
@@ -379,6 +383,9 @@ class Walk {
                                 text = QString::fromStdU16String(t);
                                 break;
                             }
+                    // A blank row (no text, no indicator) does not read as a control.
+                    if (cell && text.isEmpty() && cell->accessory == ui::Accessory::none)
+                        c.looksTappable = false;
                     c.text = QStringLiteral("fila ") + (text.isEmpty() ? QString(QStringLiteral("%1.%2"))
                                                                   .arg(item.path.section)
                                                                   .arg(item.path.row)
@@ -860,7 +867,55 @@ struct Unwalked {
     const char* why;
 };
 const Unwalked kUnwalked[] = {
-    {u"InitializingView", {}, "the start screen: shown before the walk begins, while the program starts"},
+    // Reached another way than by a tap.
+    {u"InitializingView", {}, "the start screen: shown while the program starts, before the walk begins"},
+    {u"SettingsSheet", {}, "opened by the start option --settings only"},
+    {u"XoRestartCover", {}, "the restart's cover: the walk presses nothing that restarts"},
+    {u"XoSincronizacion", {}, "the manual synchronisation: the walk presses nothing that synchronises"},
+    {u"XoStatusControlView", {}, "the status panel comes with a swipe down over the front page"},
+    {u"XoSoporte", {}, "opened by the status panel's \"Soporte\", which a swipe shows"},
+    {u"YxWebViewViewController", {}, "opened from inside a back end's web page, which the walk does not enter"},
+    {u"PVControllerMultiSelect", {}, "offered only for a point of sale in deduplication; the demo home has none"},
+    {u"PDVAAEEDetails", {}, "an agreement's conditions: the demo home's agreements open no detail by a tap on the list"},
+    {u"XoContenedorAcciones", {}, "the action picker of an activity's closing, which the walk does not start"},
+    {u"XoTareaDetail", {}, "the demo home's task list holds no open task on the walk's day"},
+    {u"XoTCuestionario", {}, "a task's questionnaire: no open task on the walk's day"},
+    {u"XoTPreguntas", {}, "a task questionnaire's pages: no open task on the walk's day"},
+    {u"XoEncuesta", {}, "a visit's survey, opened in an activity's closing"},
+    {u"XoCTUmbralComment", {}, "a threshold's comment: the demo's thresholds carry none"},
+    // Only in the other edition or role.
+    {u"XoCommTermsMain", {u"VOQ/GC", u"VOQ/GA"}, "the first edition's commercial terms"},
+    {u"XoCTUmbrales", {u"VOQ/GC", u"VOQ/GA"}, "the first edition's discount thresholds"},
+    {u"XoCommTerms", {u"VOQ/GC", u"VOQ/GA"}, "the first edition's lines of the commercial terms"},
+    {u"CondicionesComercialesViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's section"},
+    {u"SituacionFinancieraViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's general information row"},
+    {u"pagosBloqueosViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's general information row"},
+    {u"rutasFrecuenciasViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's general information row"},
+    {u"PDVCuentaResultadoVOQViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's section"},
+    {u"PDVInfoVentasDiarioViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's section"},
+    {u"DSTBRootView", {u"VOQ/GC"}, "the menu of the second edition's GC has no \"Mis Distribuidores\""},
+    {u"DSTRBFilter", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DSTRBDetail", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DSTRBLogic", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DSTRBComment", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DISTCuentaResultadoViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DISTAgrupacionMarcaViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"PdvExtendedSearch", {u"ZOLT/GA", u"VOQ/GA"}, "\"Otros PdV\" is the GC role's"},
+    // Reached by the walks of the other variants; in these the budget of clicks runs out before the path to it.
+    {u"RappelViewController", {}, "the rappels of the second edition's conditions, past the budget"},
+    {u"RappelDetailViewController", {}, "a rappel's detail, past the budget"},
+    {u"XoAEstado", {}, "an action's \"Estatus Activaciones\", past the budget"},
+    {u"XoActivityRoot", {}, "an activity's menu (the agenda block's \"Ver Actividad\"), past the budget"},
+    {u"XoActivityDetail", {}, "an activity's detail (the agenda block's \"Ver Actividad\"), past the budget"},
+    {u"XoActivityForm", {}, "a category's form of an activity, past the budget"},
+    {u"XoVPItem", {}, "a potential volume's line, past the budget"},
+    {u"XoCommTerms", {u"ZOLT/GC"}, "the commercial terms' lines (\"Editar\"), past the budget"},
+    {u"XoAccionPrincipal", {u"ZOLT/GC"}, "\"Mis Acciones\", past the budget"},
+    {u"XoFiltroAccion", {u"ZOLT/GC"}, "the actions' filters, past the budget"},
+    {u"XoAComentario", {u"ZOLT/GC"}, "an action's comment, past the budget"},
+    {u"PVSegmSimulation", {u"VOQ/GA"}, "the segmentation's simulation, past the budget"},
+    {u"XoCambioFrente", {u"VOQ/GA"}, "\"Cambio de Frente\", past the budget"},
+    {u"XoCustoSelect", {u"VOQ/GA"}, "a customizing popover of the segmentation, past the budget"},
 };
 
 bool unwalked(const QString& screen, const std::u16string& variant) {
