@@ -499,14 +499,19 @@ class Walk {
         }
     }
 
+    // The screens in view: the navigator's (both panes' tops, the sheets, the popover) and those shown inside
+    // another screen's view.
     void noteShownScreens() {
-        for (auto* v : childrenOf<ScreenView>(&app_.window())) {
-            if (!v->screen() || !v->isVisible() || v->visibleRegion().isEmpty())
-                continue;
-            const QString name = nameOf(v->screen());
+        const auto note = [&](const QString& name) {
             if (const auto it = screens_.find(name); it == screens_.end() || it->second.size() > path_.size())
                 screens_[name] = path_;
-        }
+        };
+        for (const ui::Screen* s : topScreens())
+            if (s)
+                note(QString::fromStdU16String(s->className()));
+        for (auto* v : childrenOf<ScreenView>(&app_.window()))
+            if (v->screen() && v->isVisible() && !v->visibleRegion().isEmpty())
+                note(nameOf(v->screen()));
     }
 
     // Single-line texts of shown labels and buttons wider than their box (printed, not failed).
