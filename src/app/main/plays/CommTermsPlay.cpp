@@ -61,9 +61,9 @@ struct CommTermsChoice {
     const char16_t* text;
 };
 constexpr CommTermsChoice kCommTermsChoices[] = {
-    {XoCTItem::rowEnvase, u"Barril"},           {XoCTItem::rowSegmento, u"Lager"},
-    {XoCTItem::rowMarca, u"Aurora"},            {XoCTItem::rowFormato, u"30 L"},
-    {XoCTItem::rowMaterial, kCommTermsOlder},   {XoCTItem::rowTipo, u"Descuento en factura"}};
+    {XoCTItem::rowEnvase, u"Barril"},         {XoCTItem::rowSegmento, u"Lager"},
+    {XoCTItem::rowMarca, u"Aurora"},          {XoCTItem::rowFormato, u"30 L"},
+    {XoCTItem::rowMaterial, kCommTermsOlder}, {XoCTItem::rowTipo, u"Descuento en factura"}};
 
 // A press and release of the mouse at `at` in the widget, as a finger's tap gives them.
 void commTermsTap(QWidget* widget, QPoint at) {
@@ -223,8 +223,9 @@ std::vector<PlayStep> commTermsPlay() {
                              return PlayResult::wait();
                          }
                          state->switched = 0;
-                         run.say("lines: " + platform::u8(lines.title()) + ": " + play::count(state->choice, "in force") +
-                                 ", " + play::count(static_cast<std::size_t>(state->historic), "historic"));
+                         run.say("lines: " + platform::u8(lines.title()) + ": " +
+                                 play::count(state->choice, "in force") + ", " +
+                                 play::count(static_cast<std::size_t>(state->historic), "historic"));
                          return PlayResult::done();
                      }});
 
@@ -238,7 +239,8 @@ std::vector<PlayStep> commTermsPlay() {
                              state->found.clear();
                              for (int r = 0; r < lines.table().numberOfRows(); ++r)
                                  if (lines.table().row(r).material == kCommTermsOlder)
-                                     state->found = platform::u8(kCommTermsOlder + (u" " + lines.table().row(r).discount));
+                                     state->found =
+                                         platform::u8(kCommTermsOlder + (u" " + lines.table().row(r).discount));
                              if (state->found.empty())
                                  return PlayResult::failed("the older line is not listed");
                              if (!commTermsTapButton(view, QStringLiteral("Nueva línea")))

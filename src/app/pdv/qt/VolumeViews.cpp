@@ -108,8 +108,8 @@ std::vector<ui::qt::TapTarget> VolumeDataGrid::tapTargets() const {
     if (const auto* s = screen())
         for (int r = 0; r < s->data().numberOfRows(0); ++r) {
             const auto texts = s->data().columns(r).texts;
-            out.push_back({QRectF(0, r * kVolCellHeight, width(), kVolCellHeight).toRect(),
-                           ui::qt::toQString(texts.front())});
+            out.push_back(
+                {QRectF(0, r * kVolCellHeight, width(), kVolCellHeight).toRect(), ui::qt::toQString(texts.front())});
         }
     return out;
 }

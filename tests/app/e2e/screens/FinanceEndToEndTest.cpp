@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/actions/qt/AlertViews.h"
 #include "app/dashboards/CondicionesComerciales.h"
 #include "app/dashboards/DashboardFrame.h"
 #include "app/dashboards/PagosBloqueos.h"
 #include "app/dashboards/RappelViewController.h"
 #include "app/dashboards/RutasFrecuencias.h"
-#include "app/actions/qt/AlertViews.h"
 #include "app/dashboards/SituacionFinanciera.h"
 #include "app/dashboards/qt/DashboardView.h"
 #include "app/dashboards/qt/FinanceFrameView.h"
@@ -119,8 +119,8 @@ enum Intent : unsigned { kRows = 1, kText = 2, kLinks = 4, kBarButtons = 8 };
 
 std::string intentNames(unsigned intents) {
     std::string out;
-    for (const auto& [bit, name] : {std::pair{kRows, "rows"}, {kText, "fields"}, {kLinks, "links"},
-                                    {kBarButtons, "bar buttons"}})
+    for (const auto& [bit, name] :
+         {std::pair{kRows, "rows"}, {kText, "fields"}, {kLinks, "links"}, {kBarButtons, "bar buttons"}})
         if (intents & bit)
             out += (out.empty() ? "" : ", ") + std::string(name);
     return out;

@@ -25,16 +25,17 @@
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dashboards/DashboardScreen.h"
@@ -71,7 +72,7 @@ constexpr int kClickBudget = KOLVAET_WALK_CLICKS;
 #else
 constexpr int kClickBudget = 500;  // past it, a control is tried again under a new path only if never tried yet
 #endif
-constexpr int kRowsPerTable = 12;  // the first rows on screen of each table (a section menu's whole list)
+constexpr int kRowsPerTable = 12;     // the first rows on screen of each table (a section menu's whole list)
 constexpr int kPlacesPerSurface = 6;  // the first places of each drawn surface (blocks, cards, pins)
 constexpr int kWaysBackTried = 5;  // attempts to go back before the walk gives up on a screen
 
@@ -443,7 +444,18 @@ class Walk {
                 add(std::move(c));
             }
         }
+        // A finger taps what lies on top: a control covered there by another widget (a table under a sheet drawn
+        // inside the view) is not in reach.
+        out.erase(std::remove_if(out.begin(), out.end(), [&](const Control& c) { return !c.scroll && !onTop(c); }),
+                  out.end());
         return out;
+    }
+    bool onTop(const Control& c) const {
+        if (!c.widget)
+            return false;
+        QWidget* window = &app_.window();
+        QWidget* hit = window->childAt(c.widget->mapTo(window, c.at));
+        return hit == c.widget || c.widget->isAncestorOf(hit);
     }
 
     // The control of that key as the screen shows it now.
@@ -719,7 +731,8 @@ class Walk {
         const bool covered = (here.popover.isEmpty() && !after.popover.isEmpty()) ||
                              after.modals.size() > here.modals.size() || (deeper(here, after) && ownPaneChanged);
         // A sheet or popover that the click closed on its way elsewhere (a dashboard's link to another section).
-        const bool closedLayer = after.modals.size() < here.modals.size() || (!here.popover.isEmpty() && after.popover.isEmpty());
+        const bool closedLayer =
+            after.modals.size() < here.modals.size() || (!here.popover.isEmpty() && after.popover.isEmpty());
         if (covered || ((sameShape(here, after) || deeper(here, after)) && after != here))
             tried_[key] = true;
         if (closedLayer && (deeper(here, after) || after.master != here.master || after.detail != here.detail)) {
@@ -789,6 +802,13 @@ class Walk {
                      listed.end());
         std::stable_partition(listed.begin(), listed.end(), [&](const Control& c) { return inFocus(c); });
         const auto untried = [&](const Control& c) { return !tried_.count(c.key()); };
+        // What the last click brought (a tab's rows) before what was there already (the other tabs).
+        const std::set<QString> before = std::exchange(listedBefore_, {});
+        const auto broughtUntried = [&](const Control& c) {
+            return untried(c) && !before.empty() && !before.count(c.key());
+        };
+        for (const auto& c : listed)
+            listedBefore_.insert(c.key());
         const auto again = [&](const Control& c) {
             const auto it = tried_.find(c.key());
             return retrying_ && it != tried_.end() && it->second && inFocus(c) && !triedHere.count(c.key()) &&
@@ -801,7 +821,9 @@ class Walk {
                     std::cerr << " [" << c.key().toStdString() << "]";
             std::cerr << std::endl;
         }
-        for (const auto& pick : {std::function<bool(const Control&)>(untried), std::function<bool(const Control&)>(again)})
+        for (const auto& pick :
+             {std::function<bool(const Control&)>(broughtUntried), std::function<bool(const Control&)>(untried),
+              std::function<bool(const Control&)>(again)})
             for (auto& c : listed)
                 if (pick(c)) {
                     tried_.try_emplace(c.key(), false);
@@ -839,8 +861,9 @@ class Walk {
     KolvaetApp& app_;
     QtNavigator& nav_;
     std::vector<QString> path_;
-    bool retrying_ = false;          // the second round: controls tried again on new paths
-    std::map<QString, bool> tried_;  // the controls tried in the walk, by key: whether one led to a screen
+    bool retrying_ = false;           // the second round: controls tried again on new paths
+    std::set<QString> listedBefore_;  // the controls listed before the last click
+    std::map<QString, bool> tried_;   // the controls tried in the walk, by key: whether one led to a screen
     std::map<QString, std::vector<QString>> reached_;
     std::map<QString, std::vector<QString>> screens_;
     std::set<QString> unfit_;
@@ -881,11 +904,7 @@ const Unwalked kUnwalked[] = {
     {u"XoSoporte", {}, "opened by the status panel's \"Soporte\", which a swipe shows"},
     {u"YxWebViewViewController", {}, "opened from inside a back end's web page, which the walk does not enter"},
     {u"PVControllerMultiSelect", {}, "offered only for a point of sale in deduplication; the demo home has none"},
-    {u"PDVAAEEDetails", {}, "an agreement's conditions: the demo home's agreements open no detail by a tap on the list"},
     {u"XoContenedorAcciones", {}, "the action picker of an activity's closing, which the walk does not start"},
-    {u"XoTareaDetail", {}, "the demo home's task list holds no open task on the walk's day"},
-    {u"XoTCuestionario", {}, "a task's questionnaire: no open task on the walk's day"},
-    {u"XoTPreguntas", {}, "a task questionnaire's pages: no open task on the walk's day"},
     {u"XoEncuesta", {}, "a visit's survey, opened in an activity's closing"},
     {u"XoCTUmbralComment", {}, "a threshold's comment: the demo's thresholds carry none"},
     // Only in the other edition or role.
@@ -921,6 +940,9 @@ const Unwalked kUnwalked[] = {
     {u"PVSegmSimulation", {u"VOQ/GA"}, "the segmentation's simulation, past the budget"},
     {u"XoCambioFrente", {u"VOQ/GA"}, "\"Cambio de Frente\", past the budget"},
     {u"XoCustoSelect", {u"VOQ/GA"}, "a customizing popover of the segmentation, past the budget"},
+    {u"XoTCuestionario", {}, "a task's questionnaire, from its detail, past the budget"},
+    {u"PDVAAEEDetails", {}, "an agreement's conditions (the special agreements' \"Detalle\"), past the budget"},
+    {u"XoTPreguntas", {}, "a task questionnaire's pages, past the budget"},
 };
 
 bool unwalked(const QString& screen, const std::u16string& variant) {
