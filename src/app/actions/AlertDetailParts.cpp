@@ -329,6 +329,7 @@ int XoHResultContainer::numberOfRows(int) const {
 
 ui::CellModel XoHResultContainer::cell(ui::IndexPath path) const {
     ui::CellModel c = textCell({}, 50);
+    c.selectable = editing_ && !results_.empty();  // a tap only chooses results in the edit mode
     if (results_.empty()) {
         c.texts[0] = expiry_ ? t::kNoExistePlan : t::kNoExistenResultados;
         return c;

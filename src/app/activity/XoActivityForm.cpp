@@ -67,6 +67,7 @@ ui::CellModel XoResultContainer::cell(ui::IndexPath path) const {
     ui::CellModel c;
     c.style = 1;
     c.height = 40;
+    c.selectable = editing_ && !results_.empty();  // a tap only marks results in the delete mode
     if (results_.empty()) {
         c.texts = {ftexts::kNoResults};
         return c;

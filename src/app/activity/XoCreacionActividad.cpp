@@ -213,9 +213,11 @@ ui::CellModel XoCreacionActividad::cell(ui::IndexPath path) const {
     switch (path.section) {
         case 0:
             fill(typeRows());
+            c.selectable = !esDetalle_ && !chosen_;  // the chosen type stays for the life of the screen
             break;
         case 1:
             fill(partnerRows());
+            c.selectable = !esDetalle_;  // the fixed partner of a partner's wizard takes no tap
             break;
         case 2:
             fill(fieldRows());

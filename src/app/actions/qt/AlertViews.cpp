@@ -25,6 +25,7 @@
 #include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TapTargets.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
 namespace app::actionsqt {
@@ -55,13 +56,14 @@ QString flatButtonStyle(bool highlighted) {
 namespace {
 
 // The green bar over a section of the overview; a tap opens the section's full list.
-class AlertSectionHeader : public QWidget {
+class AlertSectionHeader : public QWidget, public ui::qt::TapTargets {
   public:
     AlertSectionHeader(QString title, std::function<void()> tapped, QWidget* parent)
         : QWidget(parent), title_(std::move(title)), tapped_(std::move(tapped)) {
         setObjectName(QStringLiteral("alertSectionHeader"));
     }
     const QString& title() const { return title_; }
+    std::vector<ui::qt::TapTarget> tapTargets() const override { return {{rect(), title_}}; }
 
   protected:
     void paintEvent(QPaintEvent*) override {

@@ -211,6 +211,14 @@ QSize DayGridWidget::sizeHint() const {
     return {static_cast<int>(grid::kDayAreaWidth) + kHourLabelWidth, static_cast<int>(grid::kRows * grid::kRowHeight)};
 }
 
+std::vector<ui::qt::TapTarget> DayGridWidget::tapTargets() const {
+    std::vector<ui::qt::TapTarget> out;
+    if (const auto* agenda = agendaOf(screen_))
+        for (const auto& b : agenda->blocks())
+            out.push_back({toQRectF(b.frame).toRect() & rect(), QStringLiteral("bloque ") + toQString(b.caption)});
+    return out;
+}
+
 void DayGridWidget::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);

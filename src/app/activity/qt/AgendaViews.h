@@ -30,6 +30,7 @@
 #include "app/activity/XoPopOverPendientes.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TapTargets.h"
 
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
@@ -45,7 +46,7 @@ namespace app::activityqt {
 // Adds the agenda's widget to the view registry.
 void registerActivityViews();
 
-class DayGridWidget : public QWidget {
+class DayGridWidget : public QWidget, public ui::qt::TapTargets {
   public:
     DayGridWidget(ui::ScreenPtr screen, QWidget* parent);
     QSize sizeHint() const override;
@@ -53,6 +54,8 @@ class DayGridWidget : public QWidget {
     void sync();
     // The opacity the block is drawn at (below 1 while it fades back in).
     double blockOpacity(const std::u16string& activityId) const;
+    // The blocks shown (a tap opens the activity's actions).
+    std::vector<ui::qt::TapTarget> tapTargets() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

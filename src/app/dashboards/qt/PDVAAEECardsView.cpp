@@ -32,6 +32,7 @@
 #include "platform/ui/qt/DragScroll.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/TapTargets.h"
 
 namespace app::dashboardsqt {
 
@@ -115,7 +116,7 @@ class CardsHeaderPanel : public QWidget {
 };
 
 // A link of the header: its title, the disclosure indicator and, while selected, the grey rounded background.
-class CardsLinkRow : public QWidget {
+class CardsLinkRow : public QWidget, public ui::qt::TapTargets {
   public:
     CardsLinkRow(const QString& title, std::function<void()> tapped, QWidget* parent)
         : QWidget(parent), tapped_(std::move(tapped)) {
@@ -128,6 +129,10 @@ class CardsLinkRow : public QWidget {
         update();
     }
     bool isSelected() const { return selected_; }
+    std::vector<ui::qt::TapTarget> tapTargets() const override {
+        const auto* title = findChild<QLabel*>(QStringLiteral("linkTitle"));
+        return {{rect(), title ? title->text() : QString()}};
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {

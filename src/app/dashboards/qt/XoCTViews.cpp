@@ -418,6 +418,19 @@ std::vector<XoCommTermsView::ShownRow> XoCommTermsView::currentRows() const {
     return out;
 }
 
+std::vector<ui::qt::TapTarget> XoCommTermsView::tapTargets() const {
+    std::vector<ui::qt::TapTarget> out;
+    const auto rows = currentRows();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const QRect row(10, kTableTop + r * kRowHeight, 1006, kRowHeight);
+        if (row.bottom() < height() && !(panel_ && panel_->isVisible() && panel_->geometry().intersects(row)))
+            // The material and the discount: the new line of a material beside its older one.
+            out.push_back({row, toQString(rows[static_cast<std::size_t>(r)].texts[0] + u" " +
+                                          rows[static_cast<std::size_t>(r)].texts[1])});
+    }
+    return out;
+}
+
 double XoCommTermsView::tableOpacity() const {
     if (!switchFade_)
         return 1.0;
@@ -720,6 +733,19 @@ void XoCTUmbralesView::paintEvent(QPaintEvent*) {
                        toQString(texts[i]));
         }
     }
+}
+
+std::vector<ui::qt::TapTarget> XoCTUmbralesView::tapTargets() const {
+    std::vector<ui::qt::TapTarget> out;
+    if (const auto* s = sheet())
+        for (int r = 0; r < static_cast<int>(s->arrayDatos().size()); ++r) {
+            const int y = kTableTop + r * kRowHeight;
+            if (y + kRowHeight > 414)
+                break;
+            const auto texts = s->row(r);
+            out.push_back({QRect(45, y, 810, kRowHeight), texts.empty() ? QString() : toQString(texts[0])});
+        }
+    return out;
 }
 
 void XoCTUmbralesView::mouseReleaseEvent(QMouseEvent* event) {

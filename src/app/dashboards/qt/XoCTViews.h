@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TapTargets.h"
 
 class QMouseEvent;
 class QPaintEvent;
@@ -74,7 +75,7 @@ class XoCommTermsMainView : public ui::qt::ScreenView {
     bool filled_ = false;  // the tabs read their rows once
 };
 
-class XoCommTermsView : public ui::qt::ScreenView {
+class XoCommTermsView : public ui::qt::ScreenView, public ui::qt::TapTargets {
   public:
     static constexpr int kRowHeight = 44;
     static constexpr int kTableTop = 150;
@@ -92,6 +93,8 @@ class XoCommTermsView : public ui::qt::ScreenView {
     // a switch of lists fades the old rows out and the new ones in.
     QWidget* closingPanel() const { return closing_; }
     double tableOpacity() const;
+    // The painted rows of the list (a tap chooses the line, or opens its editor).
+    std::vector<ui::qt::TapTarget> tapTargets() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -127,7 +130,7 @@ class XoCommTermsView : public ui::qt::ScreenView {
     QPointer<QVariantAnimation> switchFade_;  // 0 to 1: the old rows fade out, then the new ones in
 };
 
-class XoCTUmbralesView : public ui::qt::ScreenView {
+class XoCTUmbralesView : public ui::qt::ScreenView, public ui::qt::TapTargets {
   public:
     static constexpr int kRowHeight = 24;
     static constexpr int kTableTop = 125;
@@ -138,6 +141,8 @@ class XoCTUmbralesView : public ui::qt::ScreenView {
     QPushButton* frontButton(int i) const;
     // The rows' opacity: a change of front fades the new rows in.
     double rowsOpacity() const;
+    // The painted rows of the thresholds.
+    std::vector<ui::qt::TapTarget> tapTargets() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

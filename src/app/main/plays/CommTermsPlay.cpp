@@ -4,7 +4,10 @@
 // opened by the commercial terms screen's "Umbrales Descuento" and closed by their "X"; the special agreements with
 // their lights, the historic ones and the card dashboard. Pictures: commterms-main, commterms-lines, commterms-editor,
 // commterms-thresholds, commterms-agreements, commterms-cards.
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -26,6 +29,8 @@
 #include "app/pdv/PdvDetailServices.h"
 #include "app/shell/XoSincronizacion.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TextFieldWidget.h"
 
 namespace app {
 
@@ -34,16 +39,109 @@ namespace {
 constexpr char16_t kCommTermsPdv[] = u"0000100005";
 constexpr char16_t kCommTermsOlder[] = u"Aurora Lager 30 L";
 
+ui::Navigator& commTermsNav(PlayRun& run) {
+    return run.app().window().navigator();
+}
+
 struct CommTermsPlayState {
     std::shared_ptr<PVController> container;
     std::shared_ptr<XoCommTerms> lines;
     std::shared_ptr<ui::Screen> shown;
     int phase = 0;
+    std::size_t choice = 0;  // the editor's list being chosen from; the lines shown in force
+    int switched = 0;        // the switch of lists tapped so many times on the lines screen
+    int historic = 0;        // the historic lines, as the switch showed them
+    std::string found;       // the new line as listed in force
     play::Settle settled;
 };
 
-ui::Navigator& commTermsNav(PlayRun& run) {
-    return run.app().window().navigator();
+// The new line's choices in the editor: the row of its list and the entry taken.
+struct CommTermsChoice {
+    int row;
+    const char16_t* text;
+};
+constexpr CommTermsChoice kCommTermsChoices[] = {
+    {XoCTItem::rowEnvase, u"Barril"},         {XoCTItem::rowSegmento, u"Lager"},
+    {XoCTItem::rowMarca, u"Aurora"},          {XoCTItem::rowFormato, u"30 L"},
+    {XoCTItem::rowMaterial, kCommTermsOlder}, {XoCTItem::rowTipo, u"Descuento en factura"}};
+
+// A press and release of the mouse at `at` in the widget, as a finger's tap gives them.
+void commTermsTap(QWidget* widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global = widget->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// Taps the shown, enabled button under `root` that reads `name` (its text, accessible name or object name);
+// false when there is none.
+bool commTermsTapButton(QWidget* root, const QString& name) {
+    if (!root)
+        return false;
+    for (auto* b : root->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() &&
+            (b->text() == name || b->accessibleName() == name || b->objectName() == name)) {
+            commTermsTap(b, b->rect().center());
+            return true;
+        }
+    return false;
+}
+
+// Taps the painted row of the lines list that reads `line` (its material and discount); false when none does.
+bool commTermsTapLine(dashboardsqt::XoCommTermsView& view, const std::u16string& line) {
+    for (const auto& target : view.tapTargets())
+        if (target.text == QString::fromStdU16String(line)) {
+            commTermsTap(&view, target.rect.center());
+            return true;
+        }
+    return false;
+}
+
+// Taps the entry that reads `text` in the list the popover shows; false when the popover has no such entry.
+bool commTermsTapEntry(PlayRun& run, std::u16string_view text) {
+    const auto popover = commTermsNav(run).popover();
+    auto* table = play::widgetOf<ui::qt::TableWidget>(run, popover);
+    const auto* source = popover ? popover->tableSource() : nullptr;
+    if (!table || !source)
+        return false;
+    for (int r = 0; r < source->numberOfRows(0); ++r) {
+        const auto texts = source->cell({0, r}).texts;
+        if (std::find(texts.begin(), texts.end(), text) != texts.end())
+            return play::clickRow(table, {0, r});
+    }
+    return false;
+}
+
+// The line edit of the editor's field of that id, null while it is not shown.
+QLineEdit* commTermsField(dashboardsqt::XoCommTermsView& view, const char16_t* id) {
+    if (auto* table = view.editorTable())
+        for (auto* w : table->findChildren<QWidget*>())
+            if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id)
+                return f->lineEdit();
+    return nullptr;
+}
+
+// Types `text` into the editor's field of that id (what was there replaced); whether the field shows it then.
+bool commTermsType(dashboardsqt::XoCommTermsView& view, const char16_t* id, const char16_t* text) {
+    QLineEdit* edit = commTermsField(view, id);
+    if (!edit)
+        return false;
+    commTermsTap(edit, edit->rect().center());
+    play::replaceText(edit, QString::fromUtf16(text));
+    edit = commTermsField(view, id);
+    return edit && edit->text() == QString::fromUtf16(text);
+}
+
+// Taps the button of the alert shown that reads `name`; false when none is shown.
+bool commTermsAnswer(PlayRun& run, const QString& name) {
+    for (auto* b : run.app().window().alerts().visibleButtons())
+        if (b->text() == name) {
+            commTermsTap(b, b->rect().center());
+            return true;
+        }
+    return false;
 }
 
 void commTermsDismissAll(PlayRun& run) {
@@ -55,24 +153,6 @@ template <class S>
 std::shared_ptr<S> commTermsTopModal(PlayRun& run) {
     const auto modals = commTermsNav(run).modals();
     return modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
-}
-
-int commTermsRowOf(const XoCommTerms& s, std::u16string_view material) {
-    for (int r = 0; r < s.table().numberOfRows(); ++r)
-        if (s.table().row(r).material == material)
-            return r;
-    return -1;
-}
-
-bool commTermsChoose(XoCTItem& e, int row, std::u16string_view text) {
-    const auto list = e.touchRow(row);
-    if (!list)
-        return false;
-    const auto at = std::find(list->texts.begin(), list->texts.end(), text);
-    if (at == list->texts.end())
-        return false;
-    e.selectedObject(row, static_cast<int>(at - list->texts.begin()));
-    return true;
 }
 
 // The point of sale's container, in the detail pane, and its commercial terms screen over it as the container
@@ -123,41 +203,115 @@ std::vector<PlayStep> commTermsPlay() {
     std::vector<PlayStep> steps;
 
     steps.push_back({"the lines", [state](PlayRun& run) {
-                         const auto opened = commTermsOpenLines(run, *state);
-                         if (opened.status != PlayResult::Status::done)
-                             return opened;
+                         if (state->switched == 0) {
+                             const auto opened = commTermsOpenLines(run, *state);
+                             if (opened.status != PlayResult::Status::done)
+                                 return opened;
+                             state->choice = static_cast<std::size_t>(state->lines->table().numberOfRows());
+                             run.picture("commterms-lines");
+                         } else if (!state->settled()) {
+                             return PlayResult::wait();  // the switch fades the lists over
+                         }
                          auto& lines = *state->lines;
-                         const int active = lines.table().numberOfRows();
-                         run.picture("commterms-lines");
-                         lines.changeDataView();
-                         const int historic = lines.table().numberOfRows();
-                         lines.changeDataView();
+                         auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
+                         if (state->switched == 1)
+                             state->historic = lines.table().numberOfRows();
+                         if (state->switched < 2) {
+                             if (!commTermsTapButton(view, QStringLiteral("historicas")))
+                                 return PlayResult::failed("the lines have no switch to the historic ones");
+                             ++state->switched;
+                             return PlayResult::wait();
+                         }
+                         state->switched = 0;
                          run.say("lines: " + platform::u8(lines.title()) + ": " +
-                                 play::count(static_cast<std::size_t>(active), "in force") + ", " +
-                                 play::count(static_cast<std::size_t>(historic), "historic"));
+                                 play::count(state->choice, "in force") + ", " +
+                                 play::count(static_cast<std::size_t>(state->historic), "historic"));
                          return PlayResult::done();
                      }});
 
     steps.push_back({"a new line and an older one ended", [state](PlayRun& run) {
                          auto& lines = *state->lines;
+                         auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
+                         if (!view)
+                             return PlayResult::failed("the lines screen is not shown");
                          if (state->phase == 0) {
-                             lines.createNewItem();
-                             auto editor = lines.editor();
-                             if (!editor)
-                                 return PlayResult::failed("no line editor");
-                             if (!commTermsChoose(*editor, XoCTItem::rowEnvase, u"Barril") ||
-                                 !commTermsChoose(*editor, XoCTItem::rowSegmento, u"Lager") ||
-                                 !commTermsChoose(*editor, XoCTItem::rowMarca, u"Aurora") ||
-                                 !commTermsChoose(*editor, XoCTItem::rowFormato, u"30 L") ||
-                                 !commTermsChoose(*editor, XoCTItem::rowMaterial, kCommTermsOlder) ||
-                                 !commTermsChoose(*editor, XoCTItem::rowTipo, u"Descuento en factura"))
-                                 return PlayResult::failed("the editor does not offer the Aurora Lager 30 L line");
-                             if (!editor->typeInField(XoCTItem::discountField, 0, 0, u"5,5"))
-                                 return PlayResult::failed("the discount was refused");
-                             editor->endEditingField(XoCTItem::discountField);
-                             editor->typeInField(XoCTItem::unitsField, 0, 0, u"3");
+                             // The older line as listed, before the new one of the same material joins the list.
+                             state->found.clear();
+                             for (int r = 0; r < lines.table().numberOfRows(); ++r)
+                                 if (lines.table().row(r).material == kCommTermsOlder)
+                                     state->found =
+                                         platform::u8(kCommTermsOlder + (u" " + lines.table().row(r).discount));
+                             if (state->found.empty())
+                                 return PlayResult::failed("the older line is not listed");
+                             if (!commTermsTapButton(view, QStringLiteral("Nueva línea")))
+                                 return PlayResult::failed("the lines have no \"Nueva línea\"");
+                             state->choice = 0;
                              state->phase = 1;
                              return PlayResult::wait();
+                         }
+                         // Each list of the editor: its row tapped, then its entry in the popover.
+                         if (state->phase == 1 || state->phase == 2) {
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             if (!view->editorTable())
+                                 return PlayResult::failed("no line editor");
+                             const auto& choice = kCommTermsChoices[state->choice];
+                             if (state->phase == 1) {
+                                 if (!play::clickRow(view->editorTable(), {0, choice.row}))
+                                     return PlayResult::failed("the editor has no row " + std::to_string(choice.row));
+                                 state->phase = 2;
+                                 return PlayResult::wait();
+                             }
+                             if (!commTermsTapEntry(run, choice.text))
+                                 return PlayResult::failed("the editor does not offer the Aurora Lager 30 L line (no " +
+                                                           platform::u8(choice.text) + ")");
+                             state->phase = ++state->choice < std::size(kCommTermsChoices) ? 1 : 3;
+                             return PlayResult::wait();
+                         }
+                         if (state->phase == 3) {
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             if (!commTermsType(*view, XoCTItem::kDiscountId, u"5,5"))
+                                 return PlayResult::failed("the discount was refused");
+                             if (!commTermsType(*view, XoCTItem::kUnitsId, u"3"))
+                                 return PlayResult::failed("the units were refused");
+                             state->phase = 4;
+                             return PlayResult::wait();
+                         }
+                         if (state->phase == 7) {
+                             // The lines in force with the new one (kept for the outcome), then the delete mode.
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             state->choice = static_cast<std::size_t>(lines.table().numberOfRows());
+                             if (!commTermsTapButton(view, QStringLiteral("Eliminar")))
+                                 return PlayResult::failed("the lines have no \"Eliminar\"");
+                             state->phase = 5;
+                             return PlayResult::wait();
+                         }
+                         if (state->phase == 5) {
+                             // The older line chosen in the delete mode, then the deletion confirmed.
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             if (!commTermsTapLine(*view, platform::u16(state->found)))
+                                 return PlayResult::failed("the older line is not listed");
+                             if (!commTermsTapButton(view, QStringLiteral("Borrar Selección")))
+                                 return PlayResult::failed("the delete mode has no \"Borrar Selección\"");
+                             if (!commTermsAnswer(run, QStringLiteral("Aceptar")))
+                                 return PlayResult::failed("the deletion asked for no confirmation");
+                             state->phase = 6;
+                             return PlayResult::wait();
+                         }
+                         if (state->phase == 6) {
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             if (!commTermsTapButton(view, QStringLiteral("Atrás")))
+                                 return PlayResult::failed("the lines have no \"Atrás\"");
+                             commTermsDismissAll(run);
+                             state->lines.reset();
+                             state->phase = 0;
+                             run.say("created: " + play::count(static_cast<std::size_t>(state->choice), "in force") +
+                                     ", the older line ended");
+                             return PlayResult::done();
                          }
                          if (!state->settled())
                              return PlayResult::wait();
@@ -165,21 +319,10 @@ std::vector<PlayStep> commTermsPlay() {
                          run.say("editor: threshold " + platform::u8(editor->umbral()) + ", " +
                                  platform::u8(editor->estado().value_or(u"no state")));
                          run.picture("commterms-editor");
-                         // The older line, taken before the new one (of the same material) joins the list.
-                         const int older = commTermsRowOf(lines, kCommTermsOlder);
-                         if (older < 0)
-                             return PlayResult::failed("the older line is not listed");
-                         const auto olderLine = lines.table().datos()[static_cast<std::size_t>(older)];
-                         editor->createItem();
-                         const int rows = lines.table().numberOfRows();
-                         lines.deleteCommCond(olderLine);
-                         lines.dismissView();
-                         commTermsDismissAll(run);
-                         state->lines.reset();
-                         state->phase = 0;
-                         run.say("created: " + play::count(static_cast<std::size_t>(rows), "in force") +
-                                 ", the older line ended");
-                         return PlayResult::done();
+                         if (!commTermsTapButton(view->editorPanel(), QStringLiteral("crear")))
+                             return PlayResult::failed("the editor has no button that creates the line");
+                         state->phase = 7;
+                         return PlayResult::wait();
                      }});
 
     steps.push_back({"the synchronisation",
@@ -210,26 +353,38 @@ std::vector<PlayStep> commTermsPlay() {
                      600});
 
     steps.push_back({"the lines again", [state](PlayRun& run) {
-                         const auto opened = commTermsOpenLines(run, *state);
-                         if (opened.status != PlayResult::Status::done)
-                             return opened;
-                         auto& lines = *state->lines;
-                         std::string found, listed;
-                         for (int r = 0; r < lines.table().numberOfRows(); ++r) {
-                             const auto row = lines.table().row(r);
-                             listed += " [" + platform::u8(row.material) + " " + platform::u8(row.discount) + "]";
-                             if (row.discount == u"5,50 %")
-                                 found = platform::u8(row.material) + " " + platform::u8(row.discount) + ", " +
-                                         platform::u8(row.policy) + ", " + platform::u8(row.state);
+                         if (state->switched == 0) {
+                             const auto opened = commTermsOpenLines(run, *state);
+                             if (opened.status != PlayResult::Status::done)
+                                 return opened;
+                             auto& lines = *state->lines;
+                             std::string listed;
+                             state->found.clear();
+                             for (int r = 0; r < lines.table().numberOfRows(); ++r) {
+                                 const auto row = lines.table().row(r);
+                                 listed += " [" + platform::u8(row.material) + " " + platform::u8(row.discount) + "]";
+                                 if (row.discount == u"5,50 %")
+                                     state->found = platform::u8(row.material) + " " + platform::u8(row.discount) +
+                                                    ", " + platform::u8(row.policy) + ", " + platform::u8(row.state);
+                             }
+                             if (state->found.empty())
+                                 return PlayResult::failed("the new line is not in force:" + listed);
+                             auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
+                             if (!commTermsTapButton(view, QStringLiteral("historicas")))
+                                 return PlayResult::failed("the lines have no switch to the historic ones");
+                             state->switched = 1;
+                             return PlayResult::wait();
                          }
-                         lines.changeDataView();
-                         const int historic = lines.table().numberOfRows();
-                         lines.dismissView();
+                         if (!state->settled())
+                             return PlayResult::wait();
+                         const int historic = state->lines->table().numberOfRows();
+                         auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
+                         if (!commTermsTapButton(view, QStringLiteral("Atrás")))
+                             return PlayResult::failed("the lines have no \"Atrás\"");
                          commTermsDismissAll(run);
                          state->lines.reset();
-                         if (found.empty())
-                             return PlayResult::failed("the new line is not in force:" + listed);
-                         run.say("again: " + found + "; " +
+                         state->switched = 0;
+                         run.say("again: " + state->found + "; " +
                                  play::count(static_cast<std::size_t>(historic), "historic"));
                          return PlayResult::done();
                      }});

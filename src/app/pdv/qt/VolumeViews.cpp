@@ -104,6 +104,17 @@ int VolumeDataGrid::rowAt(QPointF p) const {
     return row >= 0 && row < s->data().numberOfRows(0) ? row : -1;
 }
 
+std::vector<ui::qt::TapTarget> VolumeDataGrid::tapTargets() const {
+    std::vector<ui::qt::TapTarget> out;
+    if (const auto* s = screen())
+        for (int r = 0; r < s->data().numberOfRows(0); ++r) {
+            const auto texts = s->data().columns(r).texts;
+            out.push_back(
+                {QRectF(0, r * kVolCellHeight, width(), kVolCellHeight).toRect(), ui::qt::toQString(texts.front())});
+        }
+    return out;
+}
+
 void VolumeDataGrid::paintEvent(QPaintEvent*) {
     const auto* s = screen();
     if (!s)
@@ -160,6 +171,14 @@ int VolumeReportGrid::rowAt(QPointF p) const {
         if (rowRect(r).contains(p))
             return r;
     return -1;
+}
+
+std::vector<ui::qt::TapTarget> VolumeReportGrid::tapTargets() const {
+    std::vector<ui::qt::TapTarget> out;
+    if (const auto* s = screen())
+        for (int r = 0; r < s->informe().numberOfRows(0); ++r)
+            out.push_back({rowRect(r).toRect(), QString::number(r + 1)});
+    return out;
 }
 
 void VolumeReportGrid::paintEvent(QPaintEvent*) {

@@ -12,6 +12,7 @@
 
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TapTargets.h"
 
 namespace app {
 class XoVolumePotential;
@@ -23,10 +24,11 @@ namespace app::pdvqt {
 void registerVolumeViews();
 
 // The data list's rows, drawn column by column (own rows black, competitor rows blue). A click is the row's tap.
-class VolumeDataGrid : public QWidget {
+class VolumeDataGrid : public QWidget, public ui::qt::TapTargets {
   public:
     VolumeDataGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent);
     int rowAt(QPointF p) const;
+    std::vector<ui::qt::TapTarget> tapTargets() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,11 +40,12 @@ class VolumeDataGrid : public QWidget {
 };
 
 // The report's rows; an open row shows the month bar and the twelve volumes under it.
-class VolumeReportGrid : public QWidget {
+class VolumeReportGrid : public QWidget, public ui::qt::TapTargets {
   public:
     VolumeReportGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent);
     int rowAt(QPointF p) const;
     QRectF rowRect(int row) const;
+    std::vector<ui::qt::TapTarget> tapTargets() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -73,6 +73,18 @@ void CardListWidget::paintEvent(QPaintEvent*) {
     }
 }
 
+std::vector<TapTarget> CardListWidget::tapTargets() const {
+    std::vector<TapTarget> out;
+    const CardListLayout l = layout();
+    const auto [first, last] = l.visibleRange(offset_);
+    for (int i = first; i < last && i < source_->numberOfCards(); ++i) {
+        const Rect frame = l.cardFrame(i, height(), offset_);
+        if (source_->card(i, frame.size).selectable)
+            out.push_back({toQRect(frame).toRect() & rect(), QStringLiteral("tarjeta %1").arg(i + 1)});
+    }
+    return out;
+}
+
 void CardListWidget::mousePressEvent(QMouseEvent* event) {
     press_.press(event->position());
     pressOffset_ = offset_;

@@ -14,10 +14,11 @@
 
 #include "platform/ui/CardList.h"
 #include "platform/ui/qt/PressTracker.h"
+#include "platform/ui/qt/TapTargets.h"
 
 namespace ui::qt {
 
-class CardListWidget : public QWidget {
+class CardListWidget : public QWidget, public TapTargets {
   public:
     CardListWidget(std::shared_ptr<CardListSource> source, QWidget* parent);
 
@@ -27,6 +28,8 @@ class CardListWidget : public QWidget {
     double offset() const { return offset_; }
     void setOffset(double offset);
     CardListLayout layout() const;
+    // The cards in view that take a tap.
+    std::vector<TapTarget> tapTargets() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -98,6 +98,19 @@ void MapView::paintPin(QPainter& p, const MapPin& pin) const {
     p.drawEllipse(head + QPointF(-2.5, -2.5), 2.5, 2.5);
 }
 
+std::vector<TapTarget> MapView::tapTargets() const {
+    std::vector<TapTarget> out;
+    for (const MapPin& pin : model_->pins()) {
+        const QPointF tip = toQPoint(model_->pointFor(pin.coordinate, viewSize()));
+        const QRect box =
+            QRectF(tip.x() - kPinSize.width / 2, tip.y() - kPinSize.height, kPinSize.width, kPinSize.height).toRect() &
+            rect();
+        if (!box.isEmpty())
+            out.push_back({box, QStringLiteral("chincheta ") + toQString(pin.title)});
+    }
+    return out;
+}
+
 QRect MapView::calloutRect() const {
     const auto selected = model_->selectedPin();
     if (!selected) {

@@ -14,10 +14,11 @@
 
 #include "platform/ui/MapModel.h"
 #include "platform/ui/qt/PressTracker.h"
+#include "platform/ui/qt/TapTargets.h"
 
 namespace ui::qt {
 
-class MapView : public QWidget {
+class MapView : public QWidget, public TapTargets {
   public:
     MapView(std::shared_ptr<MapModel> model, std::shared_ptr<TileLoader> loader, QWidget* parent);
     ~MapView() override;
@@ -26,6 +27,8 @@ class MapView : public QWidget {
     // The selected pin's callout in widget coordinates, empty when none is shown.
     QRect calloutRect() const;
     Size viewSize() const { return {1.0 * width(), 1.0 * height()}; }
+    // The pins' boxes (a tap selects the pin) and the map beside them (a tap clears the selection).
+    std::vector<TapTarget> tapTargets() const override;
 
     static inline const QColor kNeutralBackground{232, 230, 225};
 

@@ -42,6 +42,13 @@ bool ViewRegistry::contains(std::u16string_view className) {
     return factories().find(className) != factories().end();
 }
 
+std::vector<std::u16string> ViewRegistry::names() {
+    std::vector<std::u16string> out;
+    for (const auto& [name, factory] : factories())
+        out.push_back(name);
+    return out;
+}
+
 ScreenView* ViewRegistry::create(const ScreenPtr& screen, QWidget* parent) {
     if (screen && !screen->navigator()) {
         // A screen embedded in another screen's view sits where that screen sits: it presents and shows its

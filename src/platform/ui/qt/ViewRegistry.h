@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/Screen.h"
 
@@ -24,6 +25,8 @@ class ViewRegistry {
     static ScreenView* create(const ScreenPtr& screen, QWidget* parent);
     // Whether a widget of its own is registered for the class name.
     static bool contains(std::u16string_view className);
+    // The class names with a widget of their own, in order.
+    static std::vector<std::u16string> names();
 };
 
 }  // namespace ui::qt

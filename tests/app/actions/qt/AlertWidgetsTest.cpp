@@ -6,6 +6,7 @@
 
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -285,6 +286,29 @@ TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {
     QTest::mouseClick(view->finishButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
     EXPECT_EQ(data_->find(u"C1")->row.status, u"E0003");
+}
+
+// The results of an alert outside their edit mode take no tap: a press on a row ("No existen resultados" when
+// there is none) lights nothing up.
+TEST_F(AlertWidgetsTest, TheResultsRowsDoNotLightUpOutsideTheirEditMode) {
+    auto detail = std::make_shared<XoAlertDetail>(u"C1", u"activa", data_);
+    window_->navigator().present(detail, XoAlertDetail::presentation());
+    actionsqt::AlertDetailWidget* view = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        view = dynamic_cast<actionsqt::AlertDetailWidget*>(window_->navigator().viewFor(detail));
+        return view && view->createButton()->isVisible();
+    }));
+    ui::qt::testing::processFor(0.6);
+    auto* results = dynamic_cast<ui::qt::TableWidget*>(view->resultView());
+    ASSERT_TRUE(results);
+    const auto row = results->rectFor({0, 0});
+    ASSERT_TRUE(row);
+    const QImage before = results->canvas()->grab().toImage();
+    QTest::mousePress(results->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+    ui::qt::testing::processFor(0.05);
+    const QImage pressed = results->canvas()->grab().toImage();
+    QTest::mouseRelease(results->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+    EXPECT_TRUE(pressed == before) << "the row lights up under a press that does nothing";
 }
 
 TEST_F(AlertWidgetsTest, CardAndHeaderTextsFitTheirFrames) {

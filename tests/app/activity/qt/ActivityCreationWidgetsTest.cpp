@@ -3,6 +3,7 @@
 // folder for people to look at.
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
@@ -107,6 +108,37 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !recorded.empty(); }, 10.0));
     EXPECT_EQ(recorded[0].type.code, u"ZP10");
     EXPECT_EQ(recorded[0].partner->key, wizard->cabeceraPdV()->key);
+}
+
+// Opened for a point of sale (its "Agendar Visita"), the type and the point of sale are fixed: their rows do not
+// react to a tap, and a press on them shows no highlight either (a row that lights up under the finger and then
+// does nothing reads as broken).
+TEST_F(ActivityCreationWidgetsTest, TheFixedRowsOfAPointOfSalesWizardDoNotLightUpUnderAPress) {
+    BuildVariant variant = BuildVariant::ofThisBuild();
+    variant.companyMode = u"ZOLT";
+    variant.userRole = u"GC";
+    auto wizard = std::make_shared<XoCreacionActividad>(variant, catalog_, u"P2", u"P");
+    auto& nav = window_->navigator();
+    nav.showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return wizard->cabeceraPdV().has_value(); }, 10.0));
+    ui::qt::testing::processFor(0.8);
+    auto* view = dynamic_cast<activityqt::CreationWizardWidget*>(nav.viewFor(wizard));
+    ASSERT_TRUE(view);
+    ui::qt::TableWidget* table = view->table();
+    const double height = nav.popoverSize().height;
+    for (const ui::IndexPath path : {ui::IndexPath{0, 0}, ui::IndexPath{1, 0}}) {
+        const auto rect = table->rectFor(path);
+        ASSERT_TRUE(rect.has_value()) << path.section << "/" << path.row;
+        const QImage before = table->canvas()->grab().toImage();
+        QTest::mousePress(table->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+        ui::qt::testing::processFor(0.05);
+        const QImage pressed = table->canvas()->grab().toImage();
+        QTest::mouseRelease(table->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+        ui::qt::testing::processFor(0.3);
+        EXPECT_TRUE(pressed == before) << "row " << path.section << "/" << path.row << " lights up under a press";
+        EXPECT_EQ(wizard->cabeceraPdV()->key, u"P2");
+        EXPECT_DOUBLE_EQ(nav.popoverSize().height, height);
+    }
 }
 
 TEST_F(ActivityCreationWidgetsTest, TheDetailShowsItsSectionsAndTakesATypedComment) {

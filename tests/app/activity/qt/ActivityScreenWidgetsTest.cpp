@@ -7,6 +7,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QRect>
 #include <QtCore/QTime>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QPushButton>
@@ -197,6 +198,19 @@ TEST_F(ActivityScreenWidgetsTest, TheResultsFormListsEachTapAndDeletesMarkedResu
     clickRow(formView->tables()[1], {0, 0});
     ASSERT_EQ(form->container()->selectedResults().size(), 3u);
     EXPECT_EQ(formView->resultList()->rowCount(), 3);
+    // Outside the delete mode the list takes no tap: a press on a result lights nothing up.
+    {
+        auto* list = formView->resultList();
+        const auto row = list->rectFor({0, 0});
+        ASSERT_TRUE(row);
+        const QImage before = list->canvas()->grab().toImage();
+        QTest::mousePress(list->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+        ui::qt::testing::processFor(0.05);
+        const QImage pressed = list->canvas()->grab().toImage();
+        QTest::mouseRelease(list->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+        EXPECT_TRUE(pressed == before) << "a result lights up under a press that does nothing";
+        EXPECT_TRUE(form->container()->marks().empty());
+    }
 
     // "Eliminar" marks, a tap in the list marks a row, "Borrar Selección" asks, "Aceptar" deletes.
     EXPECT_EQ(formView->deleteButton()->text(), QStringLiteral("Eliminar"));

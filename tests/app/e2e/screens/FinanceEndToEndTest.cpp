@@ -3,34 +3,48 @@
 // (the back end answers the credit-limit and debt searches through the synchronisation and the tables show the
 // rows), its commercial conditions with the rappels' page sheet, its payment forms and blocks and its routes; then
 // the query again with the back end stopped: the error alert, and the figures shown before stay. On the way, the
-// check that every navigation entry of each variant resolves to a registered screen.
+// check that every navigation entry of each variant resolves to a screen whose widget offers what its controller
+// takes.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/actions/qt/AlertViews.h"
 #include "app/dashboards/CondicionesComerciales.h"
 #include "app/dashboards/DashboardFrame.h"
 #include "app/dashboards/PagosBloqueos.h"
 #include "app/dashboards/RappelViewController.h"
 #include "app/dashboards/RutasFrecuencias.h"
 #include "app/dashboards/SituacionFinanciera.h"
+#include "app/dashboards/qt/DashboardView.h"
+#include "app/dashboards/qt/FinanceFrameView.h"
+#include "app/dashboards/qt/PDVAAEEView.h"
+#include "app/dashboards/qt/XoCTViews.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvSectionNavigation.h"
+#include "app/pdv/qt/ActivityTabViews.h"
+#include "app/pdv/qt/InstalledBaseViews.h"
+#include "app/pdv/qt/PdvDetailViews.h"
+#include "app/pdv/qt/SegmentationViews.h"
+#include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/RootViewController.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/ViewRegistry.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -97,11 +111,94 @@ const char16_t* registryClassOf(DashboardLink link, bool zolt) {
     return nullptr;
 }
 
+// What a finger does on a screen, as far as its controller takes it from the view: a row's tap (tapRow), typing
+// into a field (textChanged, textSubmitted), a link of the dashboards' bar (tapLink or the links' delegate
+// calls) and the finance frame's bar buttons (tapLeftButton, tapRightButton). A pinch is the navigator's way back
+// from any sheet, so every view has it.
+enum Intent : unsigned { kRows = 1, kText = 2, kLinks = 4, kBarButtons = 8 };
+
+std::string intentNames(unsigned intents) {
+    std::string out;
+    for (const auto& [bit, name] :
+         {std::pair{kRows, "rows"}, {kText, "fields"}, {kLinks, "links"}, {kBarButtons, "bar buttons"}})
+        if (intents & bit)
+            out += (out.empty() ? "" : ", ") + std::string(name);
+    return out;
+}
+
+// The intents each screen that a navigation entry opens takes, read from its controller.
+const std::map<std::u16string, unsigned> kControllerIntents = {
+    {nav_s::kGeneralInformation, 0},
+    {nav_s::kSegmentacion, kRows},
+    {nav_s::kVolumePotential, kRows},
+    {nav_s::kContact, kRows},
+    {nav_s::kOrigin, 0},
+    {nav_s::kStatus, 0},
+    {nav_s::kOther, kText},
+    {nav_s::kComment, kText},
+    {nav_s::kRoutes, 0},
+    {nav_s::kPayments, kBarButtons},
+    {nav_s::kFinancialSituation, kBarButtons},
+    {nav_s::kConditions, kBarButtons},
+    {nav_s::kActivities, kRows},
+    {nav_s::kAAEE, kLinks},
+    {nav_s::kCommTermsMain, kLinks},
+    {nav_s::kInstalledBase, kLinks},
+    {nav_s::kMonthlySales, kLinks},
+    {nav_s::kDailySales, kLinks},
+    {nav_s::kProfitAndLoss, kLinks},
+    {nav_s::kActivations, kRows},
+    {nav_s::kAlertList, kRows},
+};
+
+// The intents each view hands on to its controller, read from the views; the generic table last (the others
+// are no tables).
+template <class V>
+bool isView(const ui::qt::ScreenView* view) {
+    return dynamic_cast<const V*>(view) != nullptr;
+}
+struct ViewIntents {
+    const char* name;
+    bool (*is)(const ui::qt::ScreenView*);
+    unsigned offers;
+};
+const ViewIntents kViewIntents[] = {
+    {"FinanceFrameView", isView<dashboardsqt::FinanceFrameView>, kRows | kBarButtons},
+    {"DashboardView", isView<dashboardsqt::DashboardView>, kLinks},
+    {"PDVAAEEView", isView<dashboardsqt::PDVAAEEView>, kLinks},
+    {"XoCommTermsMainView", isView<dashboardsqt::XoCommTermsMainView>, kRows | kLinks},
+    {"IBViewWidget", isView<pdvqt::IBViewWidget>, kLinks},
+    {"PVActivitiesWidget", isView<pdvqt::PVActivitiesWidget>, kRows},
+    {"XoSegmentacionWidget", isView<pdvqt::XoSegmentacionWidget>, kRows},
+    {"XoVolumePotentialWidget", isView<pdvqt::XoVolumePotentialWidget>, kRows},
+    {"PVContactWidget", isView<pdvqt::PVContactWidget>, kRows},
+    {"AlertListWidget", isView<actionsqt::AlertListWidget>, kRows},
+    {"the generic table", isView<ui::qt::TableWidget>, kRows | kText},
+};
+
+// Why the screen is not usable from its widget (empty when it is): the widget that the registry makes for it (a
+// view of its own, the generic table of its TableSource, or the empty view with its title) must offer every
+// intent its controller takes.
+std::string unusable(const std::u16string& className, const ui::ScreenPtr& screen) {
+    const auto takes = kControllerIntents.find(className);
+    if (takes == kControllerIntents.end())
+        return "its controller's intents are not in the table";
+    QWidget parent;  // owns the view made below
+    const ui::qt::ScreenView* view = ui::qt::ViewRegistry::create(screen, &parent);
+    const auto shown = std::find_if(std::begin(kViewIntents), std::end(kViewIntents),
+                                    [&](const ViewIntents& v) { return v.is(view); });
+    const unsigned offers = shown == std::end(kViewIntents) ? 0u : shown->offers;
+    if (const unsigned lacking = takes->second & ~offers; lacking != 0)
+        return std::string("its view (") + (shown == std::end(kViewIntents) ? "no view of its own" : shown->name) +
+               ") offers no " + intentNames(lacking);
+    return {};
+}
+
 // Every navigation entry of the application, in each company mode and role, resolves to a screen that is
 // registered: the menu's screens in MenuScreens, and each section of the point-of-sale container, each row of its
-// general information and each link of the dashboards' bar to a screen class that the container makes and that
-// has a widget (a view of its own in the view registry, or the generic table of its TableSource). The check runs
-// in a started application, whose package databases the screens' constructors may read.
+// general information and each link of the dashboards' bar to a screen class that the container makes and whose
+// widget offers every intent its controller takes. The check runs in a started application, whose package
+// databases the screens' constructors may read.
 void expectEveryEntryResolves() {
     const BuildVariant started = AppContext::current().variant;
     struct Variant {
@@ -150,8 +247,8 @@ void expectEveryEntryResolves() {
                 missing.push_back(what + ": not registered");
                 continue;
             }
-            if (!ui::qt::ViewRegistry::contains(className) && !screen->tableSource())
-                missing.push_back(what + ": no widget");
+            if (const auto why = unusable(className, screen); !why.empty())
+                missing.push_back(what + ": " + why);
         }
     }
     std::string list;

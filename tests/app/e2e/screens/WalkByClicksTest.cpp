@@ -1,12 +1,16 @@
 // The walk by clicks: the program started on a synchronised demo home in each edition and role, and walked only
-// through its widget tree as a finger would. Every visible, enabled button, bar button, tab, segment, table row,
-// dashboard link and text field of the screens in front is clicked once (per screen class and control), and where
-// it leads is recorded: a screen pushed or presented, a popover, an alert, a visible change. The walk fails, with
-// the path of clicks, when a menu entry, a point-of-sale section or a dashboard link leads to no screen, when a
-// screen, sheet or popover that came has no way back (back button, a closing button, a tap outside, Esc) to where
-// it came from, and when a click on an enabled control changes nothing on the screen. Controls that delete,
-// restart, synchronise or log out are not clicked, web pages are not entered, and the walk stops at a depth.
-// It prints the screens reached with the shortest path to each, and the texts that do not fit their boxes.
+// through its widget tree as a finger would. Every visible, enabled button, bar button, tab, segment, table row
+// (scrolled into view), dashboard link, text field and place of a drawn surface (the blocks, cards, pins and
+// painted rows that views name through ui::qt::TapTargets) of the screens in front is clicked, and where it leads
+// is recorded: a screen pushed or presented, a popover, an alert, a visible change. First each control once in the
+// whole walk, then, while a budget of clicks lasts, the controls that led to a screen again on each new path (the
+// same section of another point of sale, the links of each dashboard). The walk fails, with the path of clicks,
+// when a menu entry, a point-of-sale section or a dashboard link leads to no screen, when a screen, sheet or popover
+// that came has no way back (back button, a closing button, a tap outside, Esc), when a click on an enabled control
+// changes nothing on the screen, and when a screen that the view registry or docs/screens.md names is reached by
+// no path of clicks and kUnwalked does not say why. Controls that delete, restart, synchronise or log out are not
+// clicked, web pages are not entered, and the walk stops at a depth. It prints the screens reached with the
+// shortest path to each, and the texts that do not fit their boxes.
 #include <gtest/gtest.h>
 
 #include <QtCore/QAbstractAnimation>
@@ -17,15 +21,21 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dashboards/DashboardScreen.h"
@@ -40,8 +50,10 @@
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TapTargets.h"
 #include "platform/ui/qt/textfit/TextFit.h"
 #include "platform/ui/qt/ViewRegistry.h"
+#include "support/TestPaths.h"
 
 namespace app {
 // A namespace of its own: the screens' end-to-end tests share one program.
@@ -54,9 +66,15 @@ using ui::qt::ScreenView;
 #ifdef KOLVAET_WALK_DEPTH
 constexpr int kDepth = KOLVAET_WALK_DEPTH;
 #else
-constexpr int kDepth = 4;
+constexpr int kDepth = 6;
 #endif
-constexpr int kRowsPerTable = 6;   // the first rows on screen of each table
+#ifdef KOLVAET_WALK_CLICKS
+constexpr int kClickBudget = KOLVAET_WALK_CLICKS;
+#else
+constexpr int kClickBudget = 500;  // past it, a control is tried again under a new path only if never tried yet
+#endif
+constexpr int kRowsPerTable = 12;     // the first rows on screen of each table (a section menu's whole list)
+constexpr int kPlacesPerSurface = 6;  // the first places of each drawn surface (blocks, cards, pins)
 constexpr int kWaysBackTried = 5;  // attempts to go back before the walk gives up on a screen
 
 // Texts of controls a finger must not touch in a walk: they delete, restart, synchronise or log out.
@@ -83,6 +101,12 @@ void showWebScreensWithoutPages() {
         ui::qt::ViewRegistry::add(name, [](const ui::ScreenPtr& s, QWidget* parent) {
             return new ui::qt::ScreenView(s, parent);
         });
+}
+
+// The links of a dashboard's bar that stand for the dashboard itself and do nothing: the monthly sales' fifth
+// button.
+bool standsForItself(const QString& dashboard, const std::u16string& image) {
+    return dashboard == QStringLiteral("PDVInfoVentasViewController") && image == u"B_Informacion_Venta_Mensual.png";
 }
 
 // Lists whose rows are dragged (onto the agenda's days), not tapped.
@@ -124,7 +148,7 @@ struct NavState {
 };
 
 struct Control {
-    enum class Kind { button, row, link, field } kind = Kind::button;
+    enum class Kind { button, row, link, field, surface } kind = Kind::button;
     QPointer<QWidget> widget;  // the widget clicked
     QPoint at;                 // where, in its coordinates
     QString owner;             // the class of the screen it belongs to
@@ -132,6 +156,7 @@ struct Control {
     bool required = false;     // a menu entry, section or link: it must lead to a screen
     bool checked = false;      // a tab or segment already selected
     bool looksTappable = true;  // false for rows that show no highlight on a tap (read-only data)
+    QPointer<QScrollArea> scroll;  // the scroll area to bring `at` into view first
     QString key() const { return owner + QStringLiteral(" / ") + text; }
     QString label() const { return owner + QStringLiteral(" «") + text + QStringLiteral("»"); }
 };
@@ -140,14 +165,39 @@ class Walk {
   public:
     explicit Walk(KolvaetApp& app) : app_(app), nav_(app.window().navigator()) {}
 
+    // From the start screen, again after each time a click led away from it for good (a section menu's entry
+    // that replaced the list), until no click is left to try: first each control once in the whole walk, then,
+    // with the clicks the budget has left, the controls that led to a screen again on each new path.
     void run() {
+        const NavState start = navState();
         record(frontClass());
-        explore(0);
+        walkFrom(start);
+        retrying_ = true;
+        walkFrom(start);
     }
+    void walkFrom(const NavState& start) {
+        for (int before = -1; before != clicks_;) {
+            before = clicks_;
+            if (navState() != start) {
+                QStringList ways;
+                if (!goBack(start, ways))
+                    restore(start);
+            }
+            if (navState() != start)
+                break;
+            explore(0);
+        }
+    }
+    // The screen classes shown on the way (in a pane, a sheet, a popover, or inside another screen's view), with
+    // the shortest path of clicks to each.
+    const std::map<QString, std::vector<QString>>& screens() const { return screens_; }
 
     void print(std::ostream& out) const {
         out << "Pantallas alcanzadas (" << reached_.size() << "), con el camino más corto:\n";
         for (const auto& [screen, path] : reached_)
+            out << "  " << screen.toStdString() << "  ←  " << pathText(path).toStdString() << "\n";
+        out << "Clases de pantalla mostradas (" << screens_.size() << "), con el camino más corto:\n";
+        for (const auto& [screen, path] : screens_)
             out << "  " << screen.toStdString() << "  ←  " << pathText(path).toStdString() << "\n";
         out << "Clics: " << clicks_ << "\n";
         out << "Textos que no caben (" << unfit_.size() << "):\n";
@@ -311,13 +361,17 @@ class Walk {
                 for (const auto& item : canvas->items()) {
                     if (item.kind != ui::qt::TableCanvas::Item::Kind::row || rows >= kRowsPerTable)
                         continue;
-                    const QRect r = item.rect.toRect() & visible;
-                    if (r.height() < 4)
-                        continue;
+                    // A row below the table's visible part is scrolled to first, as a finger would.
+                    const QRect shownPart = item.rect.toRect() & visible;
+                    const bool inView = shownPart.height() >= 4;
+                    if (item.rect.height() < 4 || (!inView && !table->scrollArea()))
+                        continue;  // a hidden row, or one no scroll brings into view
                     Control c;
                     c.kind = Control::Kind::row;
                     c.widget = canvas;
-                    c.at = r.center();
+                    c.at = inView ? shownPart.center() : item.rect.toRect().center();
+                    if (!inView)
+                        c.scroll = table->scrollArea();
                     c.owner = nameOf(table->screen());
                     QString text;
                     const auto cell = source ? std::optional<ui::CellModel>(source->cell(item.path)) : std::nullopt;
@@ -331,6 +385,9 @@ class Walk {
                                 text = QString::fromStdU16String(t);
                                 break;
                             }
+                    // A blank row (no text, no indicator) does not read as a control.
+                    if (cell && text.isEmpty() && cell->accessory == ui::Accessory::none)
+                        c.looksTappable = false;
                     c.text = QStringLiteral("fila ") + (text.isEmpty() ? QString(QStringLiteral("%1.%2"))
                                                                   .arg(item.path.section)
                                                                   .arg(item.path.row)
@@ -350,7 +407,29 @@ class Walk {
                     c.at = ui::qt::toQRect(link.frame).center().toPoint();
                     c.owner = nameOf(view->screen());
                     c.text = QStringLiteral("enlace ") + QString::fromStdU16String(link.image.name);
-                    c.required = true;
+                    c.required = !standsForItself(c.owner, link.image.name);
+                    c.looksTappable = c.required;
+                    add(std::move(c));
+                }
+            }
+            // What a view draws itself and takes taps on: its blocks, cards, pins and painted rows.
+            for (auto* w : scope->findChildren<QWidget*>()) {
+                const auto* surface = dynamic_cast<const ui::qt::TapTargets*>(w);
+                if (!surface || !shown(w))
+                    continue;
+                const QRect visible = w->visibleRegion().boundingRect();
+                int places = 0;
+                for (const auto& target : surface->tapTargets()) {
+                    const QRect r = target.rect & visible;
+                    if (r.width() < 4 || r.height() < 4 || places >= kPlacesPerSurface)
+                        continue;
+                    ++places;
+                    Control c;
+                    c.kind = Control::Kind::surface;
+                    c.widget = w;
+                    c.at = r.center();
+                    c.owner = ownerOf(w);
+                    c.text = QStringLiteral("toque ") + target.text;
                     add(std::move(c));
                 }
             }
@@ -366,7 +445,18 @@ class Walk {
                 add(std::move(c));
             }
         }
+        // A finger taps what lies on top: a control covered there by another widget (a table under a sheet drawn
+        // inside the view) is not in reach.
+        out.erase(std::remove_if(out.begin(), out.end(), [&](const Control& c) { return !c.scroll && !onTop(c); }),
+                  out.end());
         return out;
+    }
+    bool onTop(const Control& c) const {
+        if (!c.widget)
+            return false;
+        QWidget* window = &app_.window();
+        QWidget* hit = window->childAt(c.widget->mapTo(window, c.at));
+        return hit == c.widget || c.widget->isAncestorOf(hit);
     }
 
     // The control of that key as the screen shows it now.
@@ -381,6 +471,8 @@ class Walk {
         ++clicks_;
         if (trace_)
             std::cerr << "clic " << clicks_ << ": " << pathText(path_).toStdString() << std::endl;
+        if (c.scroll)
+            c.scroll->ensureVisible(c.at.x(), c.at.y());
         QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
         if (c.kind == Control::Kind::field && c.widget) {
             QTest::keyClicks(c.widget, QStringLiteral("Prueba"));
@@ -408,7 +500,9 @@ class Walk {
         return titles;
     }
 
+    // The walk arrives at a screen: the first time, its texts are checked.
     void record(const QString& screen) {
+        noteShownScreens();
         auto it = reached_.find(screen);
         if (it == reached_.end() || it->second.size() > path_.size()) {
             const bool first = it == reached_.end();
@@ -416,6 +510,21 @@ class Walk {
             if (first)
                 checkFit(screen);
         }
+    }
+
+    // The screens in view: the navigator's (both panes' tops, the sheets, the popover) and those shown inside
+    // another screen's view.
+    void noteShownScreens() {
+        const auto note = [&](const QString& name) {
+            if (const auto it = screens_.find(name); it == screens_.end() || it->second.size() > path_.size())
+                screens_[name] = path_;
+        };
+        for (const ui::Screen* s : topScreens())
+            if (s)
+                note(QString::fromStdU16String(s->className()));
+        for (auto* v : childrenOf<ScreenView>(&app_.window()))
+            if (v->screen() && v->isVisible() && !v->visibleRegion().isEmpty())
+                note(nameOf(v->screen()));
     }
 
     // Every text in front that does not fit its box (too big for it, cut, or over another): a failure.
@@ -456,11 +565,31 @@ class Walk {
         return nullptr;
     }
 
-    // Goes back to `target` as a person would; the ways tried, and whether it got there.
+    // The screens on top of both panes, the sheets and the popover, as objects.
+    std::vector<const ui::Screen*> topScreens() const {
+        std::vector<const ui::Screen*> out;
+        for (const auto pane : {ui::Pane::master, ui::Pane::detail})
+            if (const auto stack = nav_.stack(pane); !stack.empty())
+                out.push_back(stack.back().get());
+        for (const auto& m : nav_.modals())
+            out.push_back(m.get());
+        out.push_back(nav_.popover().get());
+        return out;
+    }
+
+    // Whether something lies over `target`: a popover or sheet it had not, or a pane's stack deeper than its.
+    static bool covers(const NavState& now, const NavState& target) {
+        return (target.popover.isEmpty() && !now.popover.isEmpty()) || now.modals.size() > target.modals.size() ||
+               now.master.size() > target.master.size() || now.detail.size() > target.detail.size();
+    }
+
+    // Goes back towards `target` as a person would, while something covers it; the ways tried, and whether what
+    // covered it went (a way back may also take the other pane back: the list's way back closes the point of
+    // sale it had opened beside it).
     bool goBack(const NavState& target, QStringList& ways) {
         for (int attempt = 0; attempt < kWaysBackTried; ++attempt) {
             const NavState now = navState();
-            if (now == target)
+            if (now == target || !covers(now, target))
                 return true;
             QAbstractButton* button = nullptr;
             if (popoverInFront()) {
@@ -492,7 +621,7 @@ class Walk {
                 std::cerr << "vuelta por " << ways.back().toStdString() << ": " << navState().text().toStdString()
                           << std::endl;
         }
-        return navState() == target;
+        return !covers(navState(), target);
     }
 
     // Puts the navigator back to `target` where the walk could not (so that it can go on).
@@ -557,9 +686,15 @@ class Walk {
         if (!c || !c->widget)
             return Result::stayed;
         path_.push_back(c->label());
+        if (c->scroll) {
+            c->scroll->ensureVisible(c->at.x(), c->at.y());
+            settle();
+        }
         const QString before = fingerprint();
+        const auto shownBefore = topScreens();
         click(*c);
         settle();
+        noteShownScreens();
         QStringList alerts = answerAlerts(false);
         if (!alerts.isEmpty() && navState() == here) {
             // Again, with the alert's last button.
@@ -581,7 +716,16 @@ class Walk {
             !pane || (*pane == ui::Pane::master ? after.master != here.master : after.detail != here.detail);
         const bool covered = (here.popover.isEmpty() && !after.popover.isEmpty()) ||
                              after.modals.size() > here.modals.size() || (deeper(here, after) && ownPaneChanged);
-        if (covered) {
+        // A sheet or popover that the click closed on its way elsewhere (a dashboard's link to another section).
+        const bool closedLayer =
+            after.modals.size() < here.modals.size() || (!here.popover.isEmpty() && after.popover.isEmpty());
+        if (covered || ((sameShape(here, after) || deeper(here, after)) && after != here))
+            tried_[key] = true;
+        if (closedLayer && (deeper(here, after) || after.master != here.master || after.detail != here.detail)) {
+            tried_[key] = true;
+            record(frontClass());
+            result = Result::left;
+        } else if (covered) {
             // First the way back, then in again to walk the screen (whose own clicks may lead further away).
             const QString screen = frontClass();
             record(screen);
@@ -593,7 +737,7 @@ class Walk {
                      ways.join(QStringLiteral(", ")) + QStringLiteral("); queda en ") + navState().text() +
                      QStringLiteral(", venía de ") + here.text());
                 restore(here);
-            } else if (depth + 1 < kDepth) {
+            } else if (navState() == here && depth + 1 < kDepth) {
                 if (const auto again = find(key); again && again->widget) {
                     click(*again);
                     settle();
@@ -619,7 +763,8 @@ class Walk {
             here = now;
         } else if (after != here) {
             result = Result::left;  // the click was a way back
-        } else if (c->required) {
+        } else if (c->required && topScreens() == shownBefore) {
+            // (A link to the dashboard shown closes it and opens it anew: the same screen, a new one of it.)
             fail(alerts.isEmpty() ? QStringLiteral("el control no lleva a ninguna pantalla")
                                   : QStringLiteral("el control no lleva a ninguna pantalla, solo a una alerta: ") +
                                         alerts.join(QStringLiteral("; ")));
@@ -631,33 +776,55 @@ class Walk {
         return result;
     }
 
-    // The controls of the screen in front, the untried first; the way back is left to goBack, and what the last
-    // click showed comes first. They are listed again after every click (a switch changes the rows).
-    std::optional<Control> nextControl() {
+    // The next control of the screen in front to click on this path: one never tried in the walk, else, while
+    // the budget of clicks lasts, one of the pane just changed that led to a screen before and is untried on this
+    // path (the same section of another point of sale, a link of another section's dashboard). The way back is
+    // left to goBack, and what the last click showed comes first. They are listed again after every click (a
+    // switch changes the rows).
+    std::optional<Control> nextControl(std::set<QString>& triedHere) {
         auto listed = controls();
-        listed.erase(std::remove_if(listed.begin(), listed.end(), isWayBack), listed.end());
+        listed.erase(std::remove_if(listed.begin(), listed.end(),
+                                    [](const Control& c) { return isWayBack(c) || isExcluded(c.text); }),
+                     listed.end());
         std::stable_partition(listed.begin(), listed.end(), [&](const Control& c) { return inFocus(c); });
+        const auto untried = [&](const Control& c) { return !tried_.count(c.key()); };
+        // What the last click brought (a tab's rows) before what was there already (the other tabs).
+        const std::set<QString> before = std::exchange(listedBefore_, {});
+        const auto broughtUntried = [&](const Control& c) {
+            return untried(c) && !before.empty() && !before.count(c.key());
+        };
+        for (const auto& c : listed)
+            listedBefore_.insert(c.key());
+        const auto again = [&](const Control& c) {
+            const auto it = tried_.find(c.key());
+            return retrying_ && it != tried_.end() && it->second && inFocus(c) && !triedHere.count(c.key()) &&
+                   clicks_ < kClickBudget;
+        };
         if (trace_) {
             std::cerr << "pantalla " << navState().text().toStdString() << ":";
             for (const auto& c : listed)
-                if (!visited_.count(c.key()))
+                if (untried(c) || again(c))
                     std::cerr << " [" << c.key().toStdString() << "]";
             std::cerr << std::endl;
         }
-        for (auto& c : listed) {
-            if (!visited_.insert(c.key()).second)
-                continue;
-            if (!isExcluded(c.text))
-                return c;
-        }
+        for (const auto& pick :
+             {std::function<bool(const Control&)>(broughtUntried), std::function<bool(const Control&)>(untried),
+              std::function<bool(const Control&)>(again)})
+            for (auto& c : listed)
+                if (pick(c)) {
+                    tried_.try_emplace(c.key(), false);
+                    triedHere.insert(c.key());
+                    return c;
+                }
         return std::nullopt;
     }
 
     void explore(int depth) {
         NavState here = navState();
+        std::set<QString> triedHere;
         // A click that changes nothing is tried again after the others (it may select what is selected already).
         std::vector<QString> again;
-        while (const auto control = nextControl()) {
+        while (const auto control = nextControl(triedHere)) {
             const Result r = tryControl(control->key(), depth, here);
             if (r == Result::left)
                 return;
@@ -680,14 +847,98 @@ class Walk {
     KolvaetApp& app_;
     QtNavigator& nav_;
     std::vector<QString> path_;
-    std::set<QString> visited_;
+    bool retrying_ = false;           // the second round: controls tried again on new paths
+    std::set<QString> listedBefore_;  // the controls listed before the last click
+    std::map<QString, bool> tried_;   // the controls tried in the walk, by key: whether one led to a screen
     std::map<QString, std::vector<QString>> reached_;
+    std::map<QString, std::vector<QString>> screens_;
     std::set<QString> unfit_;
     std::vector<QString> failures_;
     int clicks_ = 0;
     std::optional<ui::Pane> focus_;  // the pane that the click into the explored screen changed
     bool trace_ = std::getenv("KOLVAET_WALK_TRACE") != nullptr;
 };
+
+// Every screen of the application: the classes with a view of their own in the registry, and those the generic
+// table draws (docs/screens.md names them; ScreensPageTest holds the page to the registry).
+std::set<QString> screensOfTheApplication() {
+    std::set<QString> out;
+    for (const auto& name : ui::qt::ViewRegistry::names())
+        out.insert(QString::fromStdU16String(name));
+    std::ifstream in(std::filesystem::path(testpaths::docsDir) / "screens.md");
+    const std::regex row(R"(^\|[^|]*\|\s*`([A-Za-z_][A-Za-z0-9_]*)`[^|]*\|\s*generic table\s*\|)");
+    std::string line;
+    while (std::getline(in, line))
+        if (std::smatch m; std::regex_search(line, m, row))
+            out.insert(QString::fromStdString(m[1].str()));
+    return out;
+}
+
+// The screens that a walk by clicks does not reach in the variants named (none named: in any), and why.
+struct Unwalked {
+    const char16_t* screen;
+    std::vector<std::u16string> variants;
+    const char* why;
+};
+const Unwalked kUnwalked[] = {
+    // Reached another way than by a tap.
+    {u"InitializingView", {}, "the start screen: shown while the program starts, before the walk begins"},
+    {u"SettingsSheet", {}, "opened by the start option --settings only"},
+    {u"XoRestartCover", {}, "the restart's cover: the walk presses nothing that restarts"},
+    {u"XoSincronizacion", {}, "the manual synchronisation: the walk presses nothing that synchronises"},
+    {u"XoStatusControlView", {}, "the status panel comes with a swipe down over the front page"},
+    {u"XoSoporte", {}, "opened by the status panel's \"Soporte\", which a swipe shows"},
+    {u"YxWebViewViewController", {}, "opened from inside a back end's web page, which the walk does not enter"},
+    {u"PVControllerMultiSelect", {}, "offered only for a point of sale in deduplication; the demo home has none"},
+    {u"XoContenedorAcciones", {}, "the action picker of an activity's closing, which the walk does not start"},
+    {u"XoEncuesta", {}, "a visit's survey, opened in an activity's closing"},
+    {u"XoCTUmbralComment", {}, "a threshold's comment: the demo's thresholds carry none"},
+    // Only in the other edition or role.
+    {u"XoCommTermsMain", {u"VOQ/GC", u"VOQ/GA"}, "the first edition's commercial terms"},
+    {u"XoCTUmbrales", {u"VOQ/GC", u"VOQ/GA"}, "the first edition's discount thresholds"},
+    {u"XoCommTerms", {u"VOQ/GC", u"VOQ/GA"}, "the first edition's lines of the commercial terms"},
+    {u"CondicionesComercialesViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's section"},
+    {u"SituacionFinancieraViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's general information row"},
+    {u"pagosBloqueosViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's general information row"},
+    {u"rutasFrecuenciasViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's general information row"},
+    {u"PDVCuentaResultadoVOQViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's section"},
+    {u"PDVInfoVentasDiarioViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "a second edition's section"},
+    {u"DSTBRootView",
+     {u"VOQ/GC"},
+     "no \"Mis Distribuidores\" in this menu (an alert's \"Ver Distribuidor\" may lead there)"},
+    {u"DSTRBFilter", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DSTRBDetail", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DSTRBLogic", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DSTRBComment", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DISTCuentaResultadoViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"DISTAgrupacionMarcaViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
+    {u"PdvExtendedSearch", {u"ZOLT/GA", u"VOQ/GA"}, "\"Otros PdV\" is the GC role's"},
+    // Reached by the walks of the other variants; in these the budget of clicks runs out before the path to it.
+    {u"RappelViewController", {}, "the rappels of the second edition's conditions, past the budget"},
+    {u"RappelDetailViewController", {}, "a rappel's detail, past the budget"},
+    {u"XoAEstado", {}, "an action's \"Estatus Activaciones\", past the budget"},
+    {u"XoActivityRoot", {}, "an activity's menu (the agenda block's \"Ver Actividad\"), past the budget"},
+    {u"XoActivityDetail", {}, "an activity's detail (the agenda block's \"Ver Actividad\"), past the budget"},
+    {u"XoActivityForm", {}, "a category's form of an activity, past the budget"},
+    {u"XoVPItem", {}, "a potential volume's line, past the budget"},
+    {u"XoCommTerms", {u"ZOLT/GC"}, "the commercial terms' lines (\"Editar\"), past the budget"},
+    {u"XoAccionPrincipal", {u"ZOLT/GC"}, "this menu has \"On-line\" in place of \"Mis Acciones\""},
+    {u"XoFiltroAccion", {u"ZOLT/GC"}, "in \"Mis Acciones\", which this menu has not"},
+    {u"XoAComentario", {u"ZOLT/GC"}, "in \"Mis Acciones\", which this menu has not"},
+    {u"PVSegmSimulation", {u"VOQ/GA"}, "the segmentation's simulation, past the budget"},
+    {u"XoCambioFrente", {u"VOQ/GA"}, "\"Cambio de Frente\", past the budget"},
+    {u"XoCustoSelect", {u"VOQ/GA"}, "a customizing popover of the segmentation, past the budget"},
+    {u"XoTCuestionario", {}, "a task's questionnaire, from its detail, past the budget"},
+    {u"PDVAAEEDetails", {}, "an agreement's conditions (the special agreements' \"Detalle\"), past the budget"},
+    {u"XoTPreguntas", {}, "a task questionnaire's pages, past the budget"},
+};
+
+bool unwalked(const QString& screen, const std::u16string& variant) {
+    return std::any_of(std::begin(kUnwalked), std::end(kUnwalked), [&](const Unwalked& u) {
+        return screen == QString::fromUtf16(u.screen) &&
+               (u.variants.empty() || std::find(u.variants.begin(), u.variants.end(), variant) != u.variants.end());
+    });
+}
 
 // One suite per edition and role, so that each walk runs in a process of its own.
 class WalkFixture : public testing::DemoAppTest {
@@ -711,6 +962,14 @@ class WalkFixture : public testing::DemoAppTest {
         EXPECT_GE(walk.reached().size(), 5u);
         for (const auto& f : walk.failures())
             ADD_FAILURE() << f.toStdString();
+        const std::u16string variant = std::u16string(mode) + u"/" + role;
+        const auto all = screensOfTheApplication();
+        ASSERT_GT(all.size(), 60u) << "the registry and docs/screens.md name some ninety screens";
+        for (const auto& screen : all)
+            if (!walk.screens().count(screen) && !unwalked(screen, variant))
+                ADD_FAILURE() << "no path of clicks reaches " << screen.toStdString()
+                              << " (named by the view registry or docs/screens.md); where only another way leads "
+                                 "to it, kUnwalked says which and why";
     }
 };
 
