@@ -89,7 +89,8 @@ void BM_OpenPlanner(benchmark::State& state) {
     for (auto _ : state) {
         auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, source);
         agenda->viewDidLoad();
-        while (agenda->building())
+        // The list follows the week on its own read.
+        while (agenda->building() || !agenda->planner().sourceKnown())
             platform::MainQueue::runUntilIdle();
         const auto& list = *agenda->planner().sourceList();
         for (int r = 0; r < kRowsOnScreen; ++r)

@@ -108,6 +108,8 @@ void BM_PdvDetail(benchmark::State& state) {
 }
 BENCHMARK(BM_PdvDetail)->Unit(benchmark::kMillisecond);
 
+// The agenda's week until it is shown; its unplanned list follows on the same background thread (waited for out
+// of the timing, so that no read is left running into the next iteration).
 void BM_AgendaWeek(benchmark::State& state) {
     home();
     const auto source = app::makeKolvaAgendaSource();
@@ -116,9 +118,25 @@ void BM_AgendaWeek(benchmark::State& state) {
         agenda->viewDidLoad();
         runUntil([&] { return !agenda->building(); });
         state.counters["blocks"] = static_cast<double>(agenda->blocks().size());
+        state.PauseTiming();
+        runUntil([&] { return !agenda->busy(); });
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_AgendaWeek)->Unit(benchmark::kMillisecond);
+
+// The agenda's week and then its unplanned list, until the list's rows are in place.
+void BM_AgendaWeekAndList(benchmark::State& state) {
+    home();
+    const auto source = app::makeKolvaAgendaSource();
+    for (auto _ : state) {
+        auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, source);
+        agenda->viewDidLoad();
+        runUntil([&] { return !agenda->building() && agenda->planner().sourceKnown(); });
+        state.counters["rows"] = static_cast<double>(agenda->planner().sourceRows().size());
+    }
+}
+BENCHMARK(BM_AgendaWeekAndList)->Unit(benchmark::kMillisecond);
 
 // The critical alerts ("1") listed as the overview's header opens them: the overview holds the priority's rows
 // (read off the main thread when the front page shows), and the list reads what its rows show behind its loading

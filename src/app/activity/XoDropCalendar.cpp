@@ -69,12 +69,19 @@ std::optional<std::u16string> AgendaWeekSource::pointOfSaleName(const std::u16st
 }
 
 int PlannerSourceList::numberOfRows(int) const {
-    return planner_ ? static_cast<int>(planner_->sourceRows().size()) : 0;
+    if (!planner_)
+        return 0;
+    return planner_->sourceKnown() ? static_cast<int>(planner_->sourceRows().size()) : 1;
 }
 
 ui::CellModel PlannerSourceList::cell(ui::IndexPath path) const {
     ui::CellModel c;
     c.height = kRowHeight;
+    if (planner_ && !planner_->sourceKnown()) {
+        c.texts = {kLoadingText};
+        c.selectable = false;
+        return c;
+    }
     if (!planner_ || path.row < 0 || static_cast<size_t>(path.row) >= planner_->sourceRows().size())
         return c;
     const SourceRow& row = planner_->sourceRows()[static_cast<size_t>(path.row)];
@@ -153,7 +160,22 @@ void XoDropCalendar::reloadSource() {
     setSourceRows(source_ ? source_->unplanned() : std::vector<SourceRow>{});
 }
 
+std::uint64_t XoDropCalendar::sourceReadStarted() {
+    sourceKnown_ = false;
+    rows_.clear();
+    sourceList_->notifyChanged();
+    notify();
+    return ++sourceSets_;
+}
+
+void XoDropCalendar::sourceRowsRead(std::uint64_t read, std::vector<SourceRow> rows) {
+    if (read == sourceSets_)
+        setSourceRows(std::move(rows));
+}
+
 void XoDropCalendar::setSourceRows(std::vector<SourceRow> rows) {
+    ++sourceSets_;
+    sourceKnown_ = true;
     rows_ = std::move(rows);
     sourceList_->notifyChanged();
     notify();
@@ -164,9 +186,8 @@ void XoDropCalendar::search(const SourceCriteria& criteria, Date now) {
     if (!source_)
         return;
     // The week shown: Monday to Sunday.
-    rows_ = criteria.anySet() ? source_->search(criteria, now, monday_, monday_ + 7 * 86400 - 1) : source_->unplanned();
-    sourceList_->notifyChanged();
-    notify();
+    setSourceRows(criteria.anySet() ? source_->search(criteria, now, monday_, monday_ + 7 * 86400 - 1)
+                                    : source_->unplanned());
 }
 
 std::optional<ui::Point> XoDropCalendar::gridPoint(ui::Point p) const {

@@ -131,6 +131,8 @@ class PlannerSourceList : public ui::Screen, public ui::TableSource {
   public:
     static constexpr char16_t kClassName[] = u"XoDropSourceList";
     static constexpr double kRowHeight = 90;
+    // The one row while the list's rows are being read.
+    static constexpr char16_t kLoadingText[] = u"Cargando ...";
 
     // The rows' width beside the list's scroll bar: the texts' lines end inside it.
     static constexpr double kRowWidth = 208;
@@ -167,8 +169,13 @@ class XoDropCalendar {
     void loadWeek(AgendaWeekSource::Week week, platform::Date monday);
     // Reads the unplanned activities again.
     void reloadSource();
-    // The list's rows read elsewhere (the agenda's opening reads them on its background thread).
-    void setSourceRows(std::vector<SourceRow> rows);
+    // The list's rows read elsewhere (the agenda's opening reads them on its background thread): until they come
+    // the list shows its loading row. Returns the read's number for sourceRowsRead.
+    std::uint64_t sourceReadStarted();
+    // The rows of that read; a list set since (a search, a reload) keeps its own rows.
+    void sourceRowsRead(std::uint64_t read, std::vector<SourceRow> rows);
+    // Whether the list's rows are known: false until they are first read and while the read last started is out.
+    bool sourceKnown() const { return sourceKnown_; }
     // The list by the filters' criteria (all unplanned activities when none is set); the criteria are kept for
     // the next opening of the filters.
     void search(const SourceCriteria& criteria, platform::Date now);
@@ -231,6 +238,7 @@ class XoDropCalendar {
     void relayout(const std::vector<WidthRecord>& records, const std::u16string& dropped);
     platform::Date planDay(platform::Date at) const;
     void reloadAll();
+    void setSourceRows(std::vector<SourceRow> rows);
     PlanningDone answer(std::function<void(XoDropCalendar&, const PlanningOutcome&)> then);
     const GridActivity* activityFor(const std::u16string& id) const;
 
@@ -250,6 +258,8 @@ class XoDropCalendar {
     std::vector<GridActivity> activities_;
     std::map<std::u16string, int64_t> minutesByType_;
     std::vector<SourceRow> rows_;
+    bool sourceKnown_ = false;
+    std::uint64_t sourceSets_ = 0;  // reads started and rows set, so that a read overtaken is dropped
     SourceCriteria criteria_;
 
     PlannerViewport viewport_;

@@ -50,7 +50,7 @@ void XoWeekCalendar::viewDidLoad() {
     header_ = agenda_->firstHeader();
     AgendaLoadingOverlay overlay;
     overlay.text = AgendaLoadingOverlay::kText;
-    // The unplanned list is read with the first week, under the same overlay: it may hold thousands of rows.
+    // The unplanned list may hold thousands of rows: it follows the first week, with its own loading row.
     build(window, overlay, true);
 }
 
@@ -58,56 +58,68 @@ void XoWeekCalendar::build(WeekWindow window, std::optional<AgendaLoadingOverlay
     window_ = window;
     if (overlay)
         overlay_ = std::move(overlay);  // one still shown is replaced
+    std::optional<std::uint64_t> listRead;
+    if (withList) {
+        listRead = planner_->sourceReadStarted();
+        ++inFlight_;
+    }
     notifyChanged();
     // The screen may be gone when the queue runs: a closed agenda builds nothing.
     std::weak_ptr<Screen> weak = weak_from_this();
     const std::uint64_t generation = ++generation_;
     ++inFlight_;
-    platform::MainQueue::async([weak, window, generation, withList] {
+    platform::MainQueue::async([weak, window, generation, listRead] {
         if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
-            self->read(window, generation, withList);
+            self->read(window, generation, listRead);
     });
 }
 
-void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, bool withList) {
+void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, std::optional<std::uint64_t> listRead) {
     if (closed_) {
-        --inFlight_;
+        inFlight_ -= listRead ? 2 : 1;
         return;
     }
     // A week of thousands of activities takes a while to read and lay out: the overlay stays meanwhile.
     std::weak_ptr<Screen> weak = weak_from_this();
     platform::performInBackground(
-        [weak, source = source_, window, generation, withList] {
-            auto read = std::make_shared<WeekRead>();
-            if (source) {
-                read->week = source->week(window.first, window.last);
-                if (withList)
-                    read->list = source->unplanned();
-            } else if (withList) {
-                read->list.emplace();
-            }
-            platform::MainQueue::async([weak, window, read, generation] {
+        [weak, source = source_, window, generation, listRead] {
+            auto week = std::make_shared<AgendaWeekSource::Week>();
+            if (source)
+                *week = source->week(window.first, window.last);
+            platform::MainQueue::async([weak, window, week, generation] {
                 if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
-                    self->install(window, std::move(*read), generation);
+                    self->install(window, std::move(*week), generation);
+            });
+            if (!listRead)
+                return;
+            auto rows = std::make_shared<std::vector<SourceRow>>();
+            if (source)
+                *rows = source->unplanned();
+            platform::MainQueue::async([weak, rows, read = *listRead] {
+                if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
+                    self->installList(read, std::move(*rows));
             });
         },
         "XoWeekCalendarRead");
 }
 
-void XoWeekCalendar::install(WeekWindow window, WeekRead read, std::uint64_t generation) {
+void XoWeekCalendar::install(WeekWindow window, AgendaWeekSource::Week week, std::uint64_t generation) {
     --inFlight_;
-    // The list read with an opening's week is kept even when a newer week superseded that week.
-    if (read.list && !closed_)
-        planner_->setSourceRows(std::move(*read.list));
     // Only the week asked for last is put in place; reads may come back in any order.
     if (closed_ || generation != generation_)
         return;
-    AgendaWeekSource::Week week = std::move(read.week);
     badgeDays_ = WeekAgenda::accompanimentDays(week.diasAcompa);
     agenda_->weekInstalled();
     overlay_.reset();
     ++weeksShown_;
     planner_->loadWeek(std::move(week), window.first);
+}
+
+void XoWeekCalendar::installList(std::uint64_t listRead, std::vector<SourceRow> rows) {
+    --inFlight_;
+    // The list read with an opening's week is kept even when a newer week superseded that week.
+    if (!closed_)
+        planner_->sourceRowsRead(listRead, std::move(rows));
 }
 
 std::u16string XoWeekCalendar::badgeText() const {
@@ -116,6 +128,8 @@ std::u16string XoWeekCalendar::badgeText() const {
 
 std::u16string XoWeekCalendar::pendingText() const {
     std::u16string text = u"Pendientes :";
+    if (!planner_->sourceKnown())
+        return text + u"...";
     for (const char c : std::to_string(planner_->sourceRows().size()))
         text.push_back(static_cast<char16_t>(c));
     return text;

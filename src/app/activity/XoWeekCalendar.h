@@ -4,7 +4,9 @@
 // synchronisation to the menu, forgets the saved week and closes.
 //
 // The week is read on a background thread after the move that asked for it and installed on the main queue, so a
-// second move made before the first week is installed is ignored; a loading overlay covers the building.
+// second move made before the first week is installed is ignored; a loading overlay covers the building. At the
+// opening the unplanned list is read on the same thread after the week: the week shows as soon as it is read, the
+// list says it is loading until its rows follow.
 //
 // Threads: main thread only; the week source's week() runs on a background thread.
 #pragma once
@@ -69,7 +71,7 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     const WeekAgenda& agenda() const { return *agenda_; }
     const WeekHeader& header() const { return header_; }
     bool building() const { return agenda_->building(); }
-    // A week read is still out (tests wait for it).
+    // A week read or the unplanned list's read is still out (tests wait for it).
     bool busy() const { return inFlight_ > 0; }
     // The loading overlay, while a week is being built.
     const std::optional<AgendaLoadingOverlay>& loadingOverlay() const { return overlay_; }
@@ -83,7 +85,7 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     // Days (0 = Monday) with an accompaniment badge, and the badge's text.
     const std::vector<int>& badgeDays() const { return badgeDays_; }
     std::u16string badgeText() const;
-    // The pending counter: "Pendientes :" and the rows of the list shown.
+    // The pending counter: "Pendientes :" and the rows of the list shown ("Pendientes :..." while they are read).
     std::u16string pendingText() const;
 
     // The arrows: whether the move was taken.
@@ -138,14 +140,12 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     bool move(int direction);
     // Builds the week, under the overlay when one is given: read on a background thread from the main queue's
     // next turn (a closed agenda reads nothing), then put in place on the main queue.
-    // `withList`: the unplanned list is read with the week (the opening).
+    // `withList`: the unplanned list is read after the week, on the same thread (the opening).
     void build(WeekWindow window, std::optional<AgendaLoadingOverlay> overlay, bool withList = false);
-    struct WeekRead {
-        AgendaWeekSource::Week week;
-        std::optional<std::vector<SourceRow>> list;
-    };
-    void read(WeekWindow window, std::uint64_t generation, bool withList);
-    void install(WeekWindow window, WeekRead read, std::uint64_t generation);
+    // `listRead`: the planner's number of the list's read, when the list is read too.
+    void read(WeekWindow window, std::uint64_t generation, std::optional<std::uint64_t> listRead);
+    void install(WeekWindow window, AgendaWeekSource::Week week, std::uint64_t generation);
+    void installList(std::uint64_t listRead, std::vector<SourceRow> rows);
 
     RootViewController* menu_;
     std::shared_ptr<AgendaWeekSource> source_;
@@ -169,7 +169,7 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     int weeksShown_ = 0;
     bool closed_ = false;
     std::uint64_t generation_ = 0;  // of the last week asked for
-    int inFlight_ = 0;              // weeks asked for and not yet back
+    int inFlight_ = 0;              // weeks and lists asked for and not yet back
 };
 
 // Registers the agenda with the menu ("Mi Agenda").

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <optional>
 
 #include "app/activity/ActivityTestDates.h"
+#include "app/activity/HeldRead.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/Selectors.h"
@@ -22,10 +25,17 @@ class CountingWeekSource : public AgendaWeekSource {
     std::vector<std::pair<platform::Date, platform::Date>> asked;
     std::atomic<int> readsOnMainThread{0};
     std::atomic<int> listsRead{0};
+    // When set (before the agenda opens), the list's read waits for it.
+    std::optional<std::shared_future<void>> listGate;
     std::vector<SourceRow> unplanned() override {
         ++listsRead;
         readsOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
+        if (listGate)
+            listGate->wait();
         return std::vector<SourceRow>(3);
+    }
+    std::vector<SourceRow> search(const SourceCriteria&, platform::Date, platform::Date, platform::Date) override {
+        return std::vector<SourceRow>(1);
     }
     Week week(platform::Date first, platform::Date last) override {
         readsOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
@@ -173,8 +183,8 @@ TEST_F(XoWeekCalendarTest, ACreationBringsBackTheSavedWeek) {
     EXPECT_EQ(source_->asked.back().second, local(zone_, 2016, 4, 10));
 }
 
-// A week of thousands of visits and a list of thousands of unplanned activities: both are read off the main thread
-// while the overlay shows, the list once, with the opening's week.
+// A week of thousands of visits and a list of thousands of unplanned activities: both are read off the main thread,
+// the list once, after the opening's week.
 TEST_F(XoWeekCalendarTest, TheWeekAndTheListAreReadOffTheMainThread) {
     auto agenda = openAgenda();
     ASSERT_TRUE(agenda);
@@ -186,6 +196,70 @@ TEST_F(XoWeekCalendarTest, TheWeekAndTheListAreReadOffTheMainThread) {
     EXPECT_EQ(source_->asked.size(), 2u);
     EXPECT_EQ(source_->listsRead, 1);
     EXPECT_EQ(source_->readsOnMainThread, 0);
+}
+
+// The opening's week is put in place as soon as it is read; the list, read after it, says it is loading until
+// its rows come: one "Cargando ..." row that cannot be dragged, and the counter without a number.
+TEST_F(XoWeekCalendarTest, TheWeekShowsWhileTheListIsStillRead) {
+    testing::HeldRead held;
+    source_->listGate = held.gate();
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    platform::MainQueue::runUntilIdle();
+    while (agenda->building())
+        platform::MainQueue::runFor(platform::Interval(0.01));
+    platform::MainQueue::runUntilIdle();
+    EXPECT_FALSE(agenda->loadingOverlay());
+    EXPECT_EQ(agenda->weeksShown(), 1);
+    EXPECT_EQ(agenda->blocks().size(), 1u);
+    EXPECT_TRUE(agenda->busy()) << "the list's read is out";
+    EXPECT_FALSE(agenda->planner().sourceKnown());
+    EXPECT_EQ(agenda->pendingText(), u"Pendientes :...");
+    const auto& list = *agenda->planner().sourceList();
+    ASSERT_EQ(list.numberOfRows(0), 1);
+    EXPECT_EQ(list.cell({0, 0}).texts, std::vector<std::u16string>{u"Cargando ..."});
+    EXPECT_FALSE(list.cell({0, 0}).selectable);
+    PlannerViewport v;
+    v.source = ui::Rect(20, 176, 224, 582);
+    v.grid = ui::Rect(244, 180, 760, 578);
+    agenda->planner().setViewport(v);
+    agenda->beginDrag({100, 221});
+    agenda->moveDrag({400, 221});
+    EXPECT_FALSE(agenda->planner().ghost()) << "the loading row is no activity to drag";
+    agenda->endDrag({400, 221});
+
+    // The weeks move meanwhile.
+    ASSERT_TRUE(agenda->nextWeek());
+    while (agenda->building())
+        platform::MainQueue::runFor(platform::Interval(0.01));
+    EXPECT_FALSE(agenda->planner().sourceKnown());
+
+    held.open();
+    built(*agenda);
+    EXPECT_TRUE(agenda->planner().sourceKnown());
+    EXPECT_EQ(agenda->planner().sourceRows().size(), 3u);
+    EXPECT_EQ(agenda->planner().sourceList()->numberOfRows(0), 3);
+    EXPECT_EQ(agenda->pendingText(), u"Pendientes :3");
+    EXPECT_EQ(source_->readsOnMainThread, 0);
+}
+
+// A search made while the opening's list is still read keeps its own rows when that read comes back.
+TEST_F(XoWeekCalendarTest, ASearchMadeWhileTheListIsReadKeepsItsRows) {
+    testing::HeldRead held;
+    source_->listGate = held.gate();
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    while (agenda->building())
+        platform::MainQueue::runFor(platform::Interval(0.01));
+    SourceCriteria criteria;
+    criteria.localidad = u"Madrid";
+    agenda->startSearch(criteria);
+    EXPECT_TRUE(agenda->planner().sourceKnown());
+    EXPECT_EQ(agenda->planner().sourceRows().size(), 1u);
+    held.open();
+    built(*agenda);
+    EXPECT_EQ(agenda->planner().sourceRows().size(), 1u) << "the opening's read came after the search";
+    EXPECT_EQ(agenda->pendingText(), u"Pendientes :1");
 }
 
 TEST_F(XoWeekCalendarTest, ClosedWhileBuildingBuildsNothing) {

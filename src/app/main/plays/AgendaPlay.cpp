@@ -1,7 +1,7 @@
 // The "agenda" sequence: "Mi Agenda" opened from the menu, the week it shows (its header and the visits of each
-// day, Monday to Friday, each day with some), the planner's grid, the action popover of the first visit, the filter
-// popover, then the next week and back to the first. Pictures: agenda, agenda-planner, agenda-actions,
-// agenda-filter.
+// day, Monday to Friday, each day with some), the planner's grid, the unplanned list once its rows are read, the
+// action popover of the first visit, the filter popover, then the next week and back to the first. Pictures:
+// agenda, agenda-planner, agenda-actions, agenda-filter.
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
@@ -115,11 +115,18 @@ std::vector<PlayStep> agendaPlay() {
                          const std::string days = weekLine(*state->agenda, everyDay);
                          run.say("week: " + platform::u8(state->firstWeek));
                          run.say("visits: " + days);
-                         run.say("unplanned: " + count(state->agenda->planner().sourceRows().size(), "activities"));
-                         run.picture("agenda");
                          run.picture("agenda-planner", view->grid());
                          if (!everyDay)
                              return PlayResult::failed("a working day of the week has no visit");
+                         return PlayResult::done();
+                     }});
+
+    // The unplanned list follows the week on its own read.
+    steps.push_back({"the unplanned list", [state](PlayRun& run) {
+                         if (!state->agenda->planner().sourceKnown() || !state->settled())
+                             return PlayResult::wait();
+                         run.say("unplanned: " + count(state->agenda->planner().sourceRows().size(), "activities"));
+                         run.picture("agenda");
                          return PlayResult::done();
                      }});
 

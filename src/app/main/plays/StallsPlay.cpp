@@ -1,9 +1,9 @@
 // The "stalls" sequence: the screens that read the most rows opened by clicks, each followed by the longest stall
 // of the main thread while it opened (StallWatch.h; the play starts the watch when --stall-log did not): "Mi
-// Agenda" (its week, then "Terminado"), "Mis Clientes", a keystroke in its search field, the first point of sale's
-// detail, then "Mis Acciones" and "Mis Distribuidores" from the menu. Meant to run over a home synchronised from
-// a scaled demo back end (kolvaet-demo-server --scale 250), in a variant whose menu has both lists (ZOLT/GA;
-// another variant passes over the entry its menu lacks). Each screen says "SCREEN: longest stall N ms: WHAT",
+// Agenda" (its week and its unplanned list, then "Terminado"), "Mis Clientes", a keystroke in its search field, the
+// first point of sale's detail, then "Mis Acciones" and "Mis Distribuidores" from the menu. Meant to run over a home
+// synchronised from a scaled demo back end (kolvaet-demo-server --scale 250), in a variant whose menu has both lists
+// (ZOLT/GA; another variant passes over the entry its menu lacks). Each screen says "SCREEN: longest stall N ms: WHAT",
 // "SCREEN: no stall over 100 ms" or "SCREEN: not in this variant's menu".
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
@@ -152,12 +152,14 @@ std::vector<PlayStep> stallsPlay() {
     auto state = std::make_shared<StallsPlayState>();
     std::vector<PlayStep> steps;
 
-    steps.push_back(measured("\"Mi Agenda\" (its week)", click(u"Mi Agenda", "on the menu"), [state](PlayRun& run) {
-        for (const auto& m : navigatorOf(run).modals())
-            if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                state->agenda = a;
-        return state->agenda && !state->agenda->building();
-    }));
+    // The unplanned list follows the week on its own read: the step lasts until its rows are shown too.
+    steps.push_back(
+        measured("\"Mi Agenda\" (its week and its list)", click(u"Mi Agenda", "on the menu"), [state](PlayRun& run) {
+            for (const auto& m : navigatorOf(run).modals())
+                if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                    state->agenda = a;
+            return state->agenda && !state->agenda->building() && state->agenda->planner().sourceKnown();
+        }));
     steps.push_back({"closing the agenda", [state](PlayRun& run) {
                          auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, state->agenda);
                          if (!view)

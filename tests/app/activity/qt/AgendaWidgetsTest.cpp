@@ -9,12 +9,14 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTimeEdit>
 
+#include <future>
 #include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "app/activity/ActivityTestDates.h"
+#include "app/activity/HeldRead.h"
 #include "app/activity/XoDropFilter.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
@@ -125,6 +127,20 @@ class VisitBesidePlanned : public OneVisitToPlan {
     OneVisitPlanned planned_;
 };
 
+// The same, with the list's read held at a gate.
+class VisitBesidePlannedListHeld : public VisitBesidePlanned {
+  public:
+    VisitBesidePlannedListHeld(const platform::TimeZone& zone, std::shared_future<void> gate)
+        : VisitBesidePlanned(zone), gate_(std::move(gate)) {}
+    std::vector<SourceRow> unplanned() override {
+        gate_.wait();
+        return VisitBesidePlanned::unplanned();
+    }
+
+  private:
+    std::shared_future<void> gate_;
+};
+
 class AgendaWidgetsTest : public testing::ShellTest {
   protected:
     static void SetUpTestSuite() {
@@ -159,7 +175,8 @@ class AgendaWidgetsTest : public testing::ShellTest {
     activityqt::WeekCalendarWidget* openPlanner(std::shared_ptr<AgendaWeekSource> source) {
         agenda_ = std::make_shared<XoWeekCalendar>(nullptr, std::move(source));
         window_->navigator().showFullWindow(agenda_);
-        EXPECT_TRUE(ui::qt::testing::processUntil([this] { return !agenda_->building(); }, 60.0));
+        EXPECT_TRUE(ui::qt::testing::processUntil(
+            [this] { return !agenda_->building() && agenda_->planner().sourceKnown(); }, 60.0));
         auto* view = dynamic_cast<activityqt::WeekCalendarWidget*>(window_->navigator().viewFor(agenda_));
         EXPECT_TRUE(view);
         ui::qt::testing::processFor(0.05);
@@ -235,6 +252,45 @@ TEST_F(AgendaWidgetsTest, TheLoadingOverlayCoversTheBuildingAndFadesOut) {
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->geometry(), QRect(244, 180, 700, 561)) << "over the day grid only";
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda_->building() && !overlay->isVisible(); }, 60.0));
+}
+
+// The week shows as soon as it is read: with the list's read held back, the week's visit is on the grid and the
+// list says it is loading (its one row cannot be dragged); then the list's rows arrive.
+TEST_F(AgendaWidgetsTest, TheWeekShowsFirstAndTheListFollows) {
+    testing::HeldRead held;
+    agenda_ =
+        std::make_shared<XoWeekCalendar>(nullptr, std::make_shared<VisitBesidePlannedListHeld>(zone_, held.gate()));
+    window_->navigator().showFullWindow(agenda_);
+    auto* view = dynamic_cast<activityqt::WeekCalendarWidget*>(window_->navigator().viewFor(agenda_));
+    ASSERT_TRUE(view && view->sourceTable() && view->loadingOverlay());
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return !agenda_->building() && !view->loadingOverlay()->isVisible(); }, 60.0))
+        << "the week waited for the list";
+    ASSERT_EQ(agenda_->blocks().size(), 1u);
+    EXPECT_EQ(agenda_->blocks()[0].activityId, u"P1");
+    EXPECT_TRUE(view->nextButton()->isEnabled());
+    EXPECT_EQ(view->pendingLabel()->text(), QStringLiteral("Pendientes :..."));
+    ASSERT_EQ(view->sourceTable()->rowCount(), 1);
+    EXPECT_EQ(agenda_->planner().sourceList()->cell({0, 0}).texts, std::vector<std::u16string>{u"Cargando ..."});
+    view->grab().save(QStringLiteral("agenda-list-loading.png"));
+
+    QWidget* canvas = view->sourceTable()->canvas();
+    const auto row = view->sourceTable()->rectFor({0, 0});
+    ASSERT_TRUE(row);
+    const QPoint pressed = row->center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(canvas, pressed + QPoint(20, 0));
+    QTest::mouseMove(canvas, gridPointIn(view, canvas, {300, 1000}));
+    EXPECT_FALSE(agenda_->planner().ghost()) << "the loading row is no activity";
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, gridPointIn(view, canvas, {300, 1000}));
+    EXPECT_FALSE(window_->alerts().visibleAlert());
+
+    held.open();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return agenda_->planner().sourceKnown(); }, 60.0));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(view->pendingLabel()->text(), QStringLiteral("Pendientes :1"));
+    ASSERT_EQ(view->sourceTable()->rowCount(), 1);
+    EXPECT_EQ(agenda_->planner().sourceList()->cell({0, 0}).texts.front(), u"Bar Luna");
 }
 
 TEST_F(AgendaWidgetsTest, DraggingARowOntoTheGridPlansItAtTheDroppedSlot) {

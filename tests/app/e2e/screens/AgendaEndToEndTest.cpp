@@ -82,7 +82,7 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
             for (const auto& m : navigator.modals())
                 if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
                     agenda = a;
-            return agenda && !agenda->building();
+            return agenda && !agenda->building() && agenda->planner().sourceKnown();
         },
         30));
     const std::u16string thisWeek = u"Semana 10 (Mar 2 - Mar 6, 2015)";
@@ -235,7 +235,7 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
             for (const auto& m : navigator.modals())
                 if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
                     agenda = a;
-            return agenda && !agenda->building();
+            return agenda && !agenda->building() && agenda->planner().sourceKnown();
         },
         30));
     ASSERT_TRUE(block()) << "the planned visit is in the week";

@@ -80,7 +80,7 @@ void TimeZoneEndToEnd::roundTrip(const char* zone, testsupport::SyncDate today, 
                 for (const auto& m : navigator.modals())
                     if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
                         agenda = a;
-                return agenda && !agenda->building();
+                return agenda && !agenda->building() && agenda->planner().sourceKnown();
             },
             30);
     };
