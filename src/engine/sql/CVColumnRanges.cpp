@@ -453,8 +453,8 @@ constexpr size_t kInListMostBytes = size_t{64} << 10;
 // Whether an index's order of the type is the order the scan sorts an IN list's values in (and finds
 // their repeats by): the stored values' comparison, as the index keys are compared.
 bool inListType(unsigned type) {
-    return integerDigits(type) != 0 || type == kCVNumeric || type == kCVVarchar || type == kCVDate ||
-           type == kCVTime || type == kCVTimestampType;
+    return integerDigits(type) != 0 || type == kCVNumeric || type == kCVVarchar || type == kCVDate || type == kCVTime ||
+           type == kCVTimestampType;
 }
 
 // x IN (v1, v2, ...) in a query, with x a target column and each v a constant or a parameter that bounds x
@@ -465,7 +465,8 @@ bool inListType(unsigned type) {
 // an equality the OR of the list's ranges gives (one value, or one written again and again).
 void inListRange(CVAvailability* a, CVRangeSet* set, CVExprNode* chain) {
     CVStatement* st = a->compiler->statement;
-    if (!a->valueLists || st->kind != kCVStmtQuery || chain == nullptr || chain->kind != kCVNodeOperator || chain->op != kCVOpOr)
+    if (!a->valueLists || st->kind != kCVStmtQuery || chain == nullptr || chain->kind != kCVNodeOperator ||
+        chain->op != kCVOpOr)
         return;
     CVColumnRef* column = nullptr;
     uint16_t length = 0;

@@ -926,8 +926,8 @@ CVTableSourceBase* existsLeaf(CVSelectSource* block) {
             case kCVRsScan:
             case kCVRsIndexScan: {
                 auto* leaf = static_cast<CVTableSourceBase*>(r);
-                if (leaf->scanOrder >= kCVScanSystemFirst ||
-                    (cvRowSourceKind(r->kind) == kCVRsIndexScan && static_cast<CVIndexScanSource*>(r)->DrivenByValues()))
+                if (leaf->scanOrder >= kCVScanSystemFirst || (cvRowSourceKind(r->kind) == kCVRsIndexScan &&
+                                                              static_cast<CVIndexScanSource*>(r)->DrivenByValues()))
                     return nullptr;
                 return leaf;
             }

@@ -963,9 +963,9 @@ bool readInList(CVIndexScanSource* source, CVStatement* statement, CVCursor* cur
 
 }  // namespace
 
-// The range walked once for each value of the sub-query, in the order the walk meets the keys: a fetch that
-// runs off one value's range seeks the next value's. The predicate itself is still tested above (it also
-// decides the NULL and empty cases); the values are read at the first fetch of an opening.
+// The range walked once for each value of the sub-query (or of the IN list), in the order the walk meets the
+// keys: a fetch that runs off one value's range seeks the next value's. The predicate itself is still tested
+// above (it also decides the NULL and empty cases); the values are read at the first fetch of an opening.
 int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
@@ -984,18 +984,15 @@ int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
         leaf.SetState(kCVFetchError);
         return kCVFetchError;
     }
-    const CVColumnDescriptor* key = nullptr;
     if (inList != nullptr) {
+        // An IN list's values are read at each opening: its parameters may have been bound anew.
         const uint16_t column = t->indexes[indexNumber].KeyColumn(inSetKey);
         if (column >= t->ColumnCount()) {
             cvSetError(kCVErrInternal);
             leaf.SetState(kCVFetchError);
             return kCVFetchError;
         }
-        key = &t->columns[column];
-    }
-    if (inList != nullptr) {
-        if (leaf.Byte(kCVLeafRewindPending) && !readInList(this, statement, cursor, *key)) {
+        if (leaf.Byte(kCVLeafRewindPending) && !readInList(this, statement, cursor, t->columns[column])) {
             leaf.SetState(kCVFetchError);
             return kCVFetchError;
         }
