@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVErrorPost.h"
@@ -445,6 +446,84 @@ bool sameExpression(CVCompiler* compiler, CVExprNode* x, CVExprNode* y) {
     return x == y || cvExprSameAs(compiler->statement, x, y);
 }
 
+// The most values, and bytes of them, of an IN list that drives an index scan (each cursor keeps them all).
+constexpr uint16_t kInListMostValues = 1024;
+constexpr size_t kInListMostBytes = size_t{64} << 10;
+
+// Whether an index's order of the type is the order the scan sorts an IN list's values in (and finds
+// their repeats by): the stored values' comparison, as the index keys are compared.
+bool inListType(unsigned type) {
+    return integerDigits(type) != 0 || type == kCVNumeric || type == kCVVarchar || type == kCVDate || type == kCVTime ||
+           type == kCVTimestampType;
+}
+
+// x IN (v1, v2, ...) in a query, with x a target column and each v a constant or a parameter that bounds x
+// as x = v alone would: an equality with each value in turn, which only an index scan driven by the values
+// enforces (kCVRangeInSet with inList). The bound is a constant node of the column's type, as long as the
+// longest text value, that the scan fills with each value; the list holds each equality's bound. A text
+// value that may not fit the column makes the range approximate, as it does the equality's. Left alone:
+// an equality the OR of the list's ranges gives (one value, or one written again and again).
+void inListRange(CVAvailability* a, CVRangeSet* set, CVExprNode* chain) {
+    CVStatement* st = a->compiler->statement;
+    if (!a->valueLists || st->kind != kCVStmtQuery || chain == nullptr || chain->kind != kCVNodeOperator ||
+        chain->op != kCVOpOr)
+        return;
+    CVColumnRef* column = nullptr;
+    uint16_t length = 0;
+    uint16_t count = 0;
+    bool approximate = false;
+    CVListItem* values = nullptr;
+    CVListBuilder builder(values);
+    for (CVExprNode* n = chain; n != nullptr;) {
+        CVExprNode* equality = n;
+        n = nullptr;
+        if (equality->kind == kCVNodeOperator && equality->op == kCVOpOr) {
+            n = static_cast<CVOperator*>(equality)->second;
+            equality = static_cast<CVOperator*>(equality)->first;
+        }
+        if (equality == nullptr || equality->kind != kCVNodeOperator || equality->op != kCVOpEqual)
+            return;
+        auto* op = static_cast<CVOperator*>(equality);
+        CVColumnRef* c = rangeColumn(a, op->first);
+        if (c == nullptr)
+            c = rangeColumn(a, op->second);
+        if (c == nullptr || (column != nullptr && c->column != column->column) || !inListType(c->type & kTypeMask))
+            return;
+        CVRangeSet one;
+        comparisonRange(a, &one, op);
+        CVExprNode* bound = one.count == 1 ? one.entries[0].lower : nullptr;
+        if (bound == nullptr || !one.entries[0].IsEquality() || one.entries[0].column != c->column ||
+            (bound->kind != kCVNodeConstant && bound->kind != kCVNodeHostVariable) ||
+            (bound->type & kTypeMask) != (c->type & kTypeMask) || count == kInListMostValues)
+            return;
+        column = c;
+        approximate = approximate || one.entries[0].IsApproximate();
+        if (length < bound->length && (c->type & kTypeMask) == kCVVarchar)
+            length = bound->length;
+        builder.Append(cvMakeListItem(st, bound, kCVOpSequence));
+        ++count;
+    }
+    uint16_t at = 0;
+    if (column == nullptr || (findColumn(set, column->column, &at) && set->entries[at].IsEquality()))
+        return;
+    if (length < column->length || (column->type & kTypeMask) != kCVVarchar)
+        length = column->length;
+    const size_t size = cvTypeStorageSize(column->type & kTypeMask, length);
+    if (size * count > kInListMostBytes)
+        return;
+    std::vector<uint8_t> zero(size);
+    CVColumnRange& r = set->entries[0];
+    r = CVColumnRange{};
+    r.column = column->column;
+    r.lower = r.upper =
+        CVConstant::Create(st, chain->position, static_cast<uint8_t>(column->type), length, zero.data(), size);
+    r.flags = kCVRangeLowerInclusive | kCVRangeUpperInclusive | kCVRangeInSet;
+    if (approximate)
+        r.flags |= kCVRangeApproximate;
+    r.inList = values;
+    set->count = 1;
+}
+
 }  // namespace
 
 bool cvCastKeepsEveryValue(const CVExprNode* column, const CVExprNode* cast) {
@@ -501,6 +580,7 @@ void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExpr
         }
         case 45:  // IN list rewritten into an OR chain of equalities
             cvRangesFromCondition(availability, set, op->second);
+            inListRange(availability, set, op->second);
             break;
         case kCVOpGreater:
         case kCVOpLess:
@@ -531,7 +611,13 @@ void cvRangesAnd(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other)
             r.flags |= o.flags & kCVRangeApproximate;
         // A value-set equality is never merged: another range of the column is preferred to it (the scan is
         // then bounded as without the sub-query, which stays a condition), and the one not kept is tested.
+        // An IN list's values are preferred to a range that is not an equality: they seek their rows alone.
         if (r.IsInSet() && !o.IsLike() && !o.IsInSet()) {
+            if (r.inList == nullptr || o.IsEquality())
+                r = o;
+            continue;
+        }
+        if (o.IsInSet() && o.inList != nullptr && !r.IsLike() && !r.IsInSet() && !r.IsEquality()) {
             r = o;
             continue;
         }

@@ -16,6 +16,7 @@
 
 struct CVCompiler;
 class CVExprNode;
+class CVListItem;
 class CVRowSource;
 class CVSelectSource;
 class CVSubqueryPredicate;
@@ -26,7 +27,9 @@ constexpr uint8_t kCVRangeUpperInclusive = 0x02;  // upper bound is <=
 constexpr uint8_t kCVRangeLikePrefix = 0x04;      // lower holds a LIKE pattern; no upper bound
 // An equality with each value of an uncorrelated x IN (SELECT ...) in turn: lower and upper are the same
 // constant node, which only an index scan driven by the sub-query's values (inSet) fills; it is never merged
-// with another range, never tested above a table and implies no other condition.
+// with another range, never tested above a table and implies no other condition. An IN list of constants and
+// parameters makes the same entry with inList in place of inSet: the list of its values, which the scan
+// reads, sorts and rids of repeats at each opening.
 constexpr uint8_t kCVRangeInSet = 0x08;
 // A bound that may not fit the column (a text longer than the column's size): where a value does not fit,
 // the index scan seeks by its cut form inclusively, or walks the whole index, so the conditions the ranges
@@ -36,7 +39,8 @@ constexpr uint8_t kCVRangeApproximate = 0x10;
 struct CVColumnRange {
     CVExprNode* lower = nullptr;
     CVExprNode* upper = nullptr;
-    CVSubqueryPredicate* inSet = nullptr;  // with kCVRangeInSet
+    CVSubqueryPredicate* inSet = nullptr;  // with kCVRangeInSet: the sub-query's values
+    CVListItem* inList = nullptr;          // with kCVRangeInSet: the IN list's values, each of the bound's type
     uint16_t column = 0;                   // column number in the target's table
     uint8_t flags = 0;
 
@@ -71,13 +75,17 @@ struct CVAvailability {
     CVRowSource* const* available = nullptr;
     uint16_t count = 0;
     CVSelectSource* block = nullptr;
+    // Whether an IN list of constants and parameters makes a value-list range (kCVRangeInSet with inList),
+    // which only the condition placement turns into a scan; else it gives the union of its equalities.
+    bool valueLists = false;
 };
 
 // Adds to an empty range set the ranges that the condition implies for the target's table: comparisons
 // (>, <, >=, <=, =) of a target column with an available expression of the column's own type (or a number
 // constant that type holds exactly), LIKE with an available pattern that does not start with a wildcard,
 // their AND, OR and rewritten IN lists, and (in a query) an integer column IN an available sub-query that
-// reads nothing outside itself (kCVRangeInSet).
+// reads nothing outside itself, or (with valueLists) a column IN a list of constants and parameters
+// (kCVRangeInSet).
 void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExprNode* condition);
 
 // Merges the ranges of a conjunct (other) into the accumulated set.

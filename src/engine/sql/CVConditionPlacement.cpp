@@ -173,7 +173,7 @@ class BlockPlacement {
                     break;
                 case kCVRsIndexScan: {
                     auto* x = static_cast<const CVIndexScanSource*>(r);
-                    if (x->inSet != nullptr || !BoundsCannotFail(x->lowerBound, nesting) ||
+                    if (x->DrivenByValues() || !BoundsCannotFail(x->lowerBound, nesting) ||
                         !BoundsCannotFail(x->upperBound, nesting))
                         return false;
                     break;
@@ -337,6 +337,7 @@ class BlockPlacement {
         a.available = available_;
         a.count = availableCount_;
         a.block = block_;
+        a.valueLists = true;
         return a;
     }
 
@@ -691,6 +692,7 @@ class BlockPlacement {
                 leaf->accessFlags |= kCVAccessBackwardExclusive;
             if (inSet != nullptr) {
                 leaf->inSet = inSet->inSet;
+                leaf->inList = inSet->inList;
                 leaf->inSetValue = static_cast<CVConstant*>(inSet->lower);
                 leaf->inSetKey = inSetKey;
             }

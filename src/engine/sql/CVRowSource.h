@@ -353,6 +353,12 @@ class CVIndexScanSource : public CVTableScanSource {
     CVConstant* inSetValue = nullptr;
     uint32_t inSetOffset = 0;
     uint16_t inSetKey = 0;  // the key column (position in the index) that the values are looked up in
+    // Driven by the values of an IN list of constants and parameters instead (each of its own type): they are
+    // read at each opening into the cursor's state at inListOffset (their count, then the values of
+    // inSetValue's type in key order, without NULLs or repeats) and walked as a sub-query's are.
+    CVListItem* inList = nullptr;
+    uint32_t inListOffset = 0;
+    bool DrivenByValues() const { return inSet != nullptr || inList != nullptr; }
     // Takes over a scan's fields (the compiler replaces the scan by this operator).
     explicit CVIndexScanSource(const CVTableScanSource& scan);
 

@@ -645,12 +645,19 @@ void sortSlots(const CVSubqueryCache* cache, CVSubqueryValueSet* set) {
     order.resize(set->slots.size() / cache->valueSize);
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<uint32_t>(i * cache->valueSize);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t x, uint32_t y) { return slotOrder(cache, base + x, base + y) < 0; });
-    order.erase(std::unique(order.begin(), order.end(),
-                            [&](uint32_t x, uint32_t y) { return slotOrder(cache, base + x, base + y) == 0; }),
-                order.end());
+    cvSortDistinctStoredValues(cache->type, base, &order);
 }
+
+}  // namespace
+
+void cvSortDistinctStoredValues(unsigned type, const uint8_t* base, std::vector<uint32_t>* order) {
+    auto compare = [&](uint32_t x, uint32_t y) { return cvCompareStoredValues(type, base + x, base + y); };
+    std::stable_sort(order->begin(), order->end(), [&](uint32_t x, uint32_t y) { return compare(x, y) < 0; });
+    order->erase(std::unique(order->begin(), order->end(), [&](uint32_t x, uint32_t y) { return compare(x, y) == 0; }),
+                 order->end());
+}
+
+namespace {
 
 bool slotSetHolds(const CVSubqueryCache* cache, const CVSubqueryValueSet& set, const uint8_t* value) {
     const uint8_t* base = set.slots.data();
@@ -919,8 +926,8 @@ CVTableSourceBase* existsLeaf(CVSelectSource* block) {
             case kCVRsScan:
             case kCVRsIndexScan: {
                 auto* leaf = static_cast<CVTableSourceBase*>(r);
-                if (leaf->scanOrder >= kCVScanSystemFirst ||
-                    (cvRowSourceKind(r->kind) == kCVRsIndexScan && static_cast<CVIndexScanSource*>(r)->inSet))
+                if (leaf->scanOrder >= kCVScanSystemFirst || (cvRowSourceKind(r->kind) == kCVRsIndexScan &&
+                                                              static_cast<CVIndexScanSource*>(r)->DrivenByValues()))
                     return nullptr;
                 return leaf;
             }

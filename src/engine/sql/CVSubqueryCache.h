@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct CVCursor;
 class CVExprNode;
@@ -85,6 +86,11 @@ bool cvSubqueryCanDriveLookup(CVStatement* statement, CVSubqueryPredicate* predi
 bool cvSubqueryLookupValuesRead(const CVSubqueryPredicate* predicate);
 bool cvSubqueryLookupValues(CVStatement* statement, CVSubqueryPredicate* predicate, const uint64_t** values,
                             size_t* count);
+
+// Sorts the offsets of stored values of the type (each at base + offset) by the stored values' comparison,
+// the order of an index's keys, and keeps one of each run of equal values: the order of a sorted value set,
+// and of an IN list's values that drive an index scan.
+void cvSortDistinctStoredValues(unsigned type, const uint8_t* base, std::vector<uint32_t>* order);
 
 // The column references of tree (sub-queries nested in it included) to the tables of the block's own FROM.
 uint16_t cvScopeSourceRefs(CVSelectSource* block, CVExprNode* tree);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVText.h"
@@ -26,6 +27,8 @@ namespace {
 
 // Statement flag: a SELECT without FOR UPDATE (set by the compiler); its scans may run in row-id order.
 constexpr uint32_t kStmtReadOnly = 0x80;
+// Where an IN list's values start in its part of the cursor's state, after their count.
+constexpr uint32_t kInListValuesAt = 8;
 
 // The table leaf's state block in the cursor.
 struct Leaf {
@@ -562,8 +565,17 @@ CVIndexLookupSource::CVIndexLookupSource(const CVTableScanSource& scan) : CVInde
 
 void CVIndexScanSource::Layout(CVStatement* statement) {
     CVTableSourceBase::Layout(statement);
-    if (inSet != nullptr)
+    if (DrivenByValues())
         inSetOffset = cvAllocResultBytes(statement, sizeof(uint32_t), alignof(uint32_t));
+    if (inList != nullptr) {
+        uint32_t count = 0;
+        for (CVListItem* item = inList; item != nullptr; item = item->Next())
+            ++count;
+        const auto size = static_cast<uint32_t>(cvTypeStorageSize(inSetValue->type & 0x1F, inSetValue->length));
+        inListOffset = cvAllocResultBytes(statement, kInListValuesAt + count * size, alignof(uint64_t));
+        CVExprNode* list = inList;
+        cvTreeAssignSlots(statement, &list);
+    }
     cvTreeAssignSlots(statement, &lowerBound);
     if (!(accessFlags & kCVAccessSingleRow) && upperBound != lowerBound)
         cvTreeAssignSlots(statement, &upperBound);
@@ -893,11 +905,67 @@ void setIntegerConstant(CVConstant* constant, uint64_t bits) {
     constant->flags = static_cast<uint8_t>(constant->flags & ~kCVNodeNull);
 }
 
+// Puts the IN list's value number at (of the values read by readInList) into the constant node.
+void setListConstant(CVConstant* constant, const uint8_t* values, uint32_t at) {
+    const size_t size = cvTypeStorageSize(constant->type & 0x1F, constant->length);
+    std::memcpy(constant->value, values + at * size, size);
+    constant->flags = static_cast<uint8_t>(constant->flags & ~kCVNodeNull);
+}
+
+// Reads the IN list's values into the cursor's state at inListOffset: their count, then from kInListValuesAt
+// each value that is not NULL, in the bound's type, in the keys' order and without repeats. A text value too
+// long for the key column that cannot be cut to the column's size makes the seek walk the whole index: that
+// value alone then drives the walk, once, and the IN tested above the scan picks the rows. False with the
+// error posted.
+bool readInList(CVIndexScanSource* source, CVStatement* statement, CVCursor* cursor, const CVColumnDescriptor& key) {
+    CVConstant* bound = source->inSetValue;
+    const auto size = static_cast<uint32_t>(cvTypeStorageSize(bound->type & 0x1F, bound->length));
+    uint8_t* area = cursor->state.data() + source->inListOffset;
+    try {
+        std::vector<uint8_t> values;
+        std::vector<uint32_t> order;
+        for (CVListItem* item = source->inList; item != nullptr; item = item->Next()) {
+            CVExprNode* v = item->first;
+            if (!cvExprTreeVisit(statement, v))
+                return false;
+            if (v->flags & kCVNodeNull)
+                continue;  // equal to nothing
+            CVValue from;
+            from.Set(statement->tempTableId, v->ValueAddress(statement), v->type, v->length);
+            CVValue to(static_cast<uint8_t>(bound->type), bound->length);
+            const uint8_t before = cvCurrent().errorCount;
+            CVValue::ConvertTo(&to, from);
+            if (cvCurrent().errorCount != before)
+                return false;
+            const uint8_t* value = to.data;
+            if (key.DataType() == kCVVarchar && (bound->type & 0x1F) == kCVVarchar) {
+                const size_t length = cvCountedLength(value);
+                if (length > key.size && cvTextCutLength(value + 2, length, key.size) != key.size) {
+                    values.assign(value, value + size);
+                    order.assign(1, 0);
+                    break;
+                }
+            }
+            order.push_back(static_cast<uint32_t>(values.size()));
+            values.insert(values.end(), value, value + size);
+        }
+        cvSortDistinctStoredValues(bound->type, values.data(), &order);
+        const auto count = static_cast<uint32_t>(order.size());
+        std::memcpy(area, &count, sizeof count);
+        for (uint32_t i = 0; i < count; ++i)
+            std::memcpy(area + kInListValuesAt + i * size, values.data() + order[i], size);
+    } catch (const std::bad_alloc&) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-// The range walked once for each value of the sub-query, in the order the walk meets the keys: a fetch that
-// runs off one value's range seeks the next value's. The predicate itself is still tested above (it also
-// decides the NULL and empty cases); the values are read at the first fetch of an opening.
+// The range walked once for each value of the sub-query (or of the IN list), in the order the walk meets the
+// keys: a fetch that runs off one value's range seeks the next value's. The predicate itself is still tested
+// above (it also decides the NULL and empty cases); the values are read at the first fetch of an opening.
 int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
@@ -916,7 +984,22 @@ int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
         leaf.SetState(kCVFetchError);
         return kCVFetchError;
     }
-    if (leaf.Byte(kCVLeafRewindPending) && !cvSubqueryLookupValuesRead(inSet)) {
+    if (inList != nullptr) {
+        // An IN list's values are read at each opening: its parameters may have been bound anew.
+        const uint16_t column = t->indexes[indexNumber].KeyColumn(inSetKey);
+        if (column >= t->ColumnCount()) {
+            cvSetError(kCVErrInternal);
+            leaf.SetState(kCVFetchError);
+            return kCVFetchError;
+        }
+        if (leaf.Byte(kCVLeafRewindPending) && !readInList(this, statement, cursor, t->columns[column])) {
+            leaf.SetState(kCVFetchError);
+            return kCVFetchError;
+        }
+        uint32_t n = 0;
+        std::memcpy(&n, cursor->state.data() + inListOffset, sizeof n);
+        count = n;
+    } else if (leaf.Byte(kCVLeafRewindPending) && !cvSubqueryLookupValuesRead(inSet)) {
         // The sub-query is read only once the table holds a row: over an empty table it never runs, as when
         // its predicate is tested on the table's rows (an error it would raise stays unraised).
         const uint8_t before = cvCurrent().errorCount;
@@ -929,7 +1012,7 @@ int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
             return cvEndState(direction);
         }
     }
-    if (!cvSubqueryLookupValues(statement, inSet, &values, &count)) {
+    if (inList == nullptr && !cvSubqueryLookupValues(statement, inSet, &values, &count)) {
         leaf.SetState(kCVFetchError);
         return kCVFetchError;
     }
@@ -953,7 +1036,10 @@ int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
                 leaf.SetState(kCVFetchError);
                 return kCVFetchError;
             }
-            setIntegerConstant(inSetValue, values[at]);
+            if (inList != nullptr)
+                setListConstant(inSetValue, cursor->state.data() + inListOffset + kInListValuesAt, at);
+            else
+                setIntegerConstant(inSetValue, values[at]);
             std::memcpy(slot, &at, sizeof at);
         }
         int stepped = kNotStepped;
@@ -982,7 +1068,7 @@ int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
 }
 
 int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
-    if (inSet != nullptr)
+    if (DrivenByValues())
         return FetchInSet(cursor, direction);
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();

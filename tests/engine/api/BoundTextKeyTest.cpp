@@ -188,6 +188,8 @@ TEST_F(BoundTextKeyTest, AnInListOfParametersFindsWhatItsEqualitiesFind) {
         {"k IN (?, 'abc')", "k = ? OR k = 'abc'", 1},
         {"k IN ('zzzz', ?, 'b')", "k = 'zzzz' OR k = ? OR k = 'b'", 1},
         {"k IN (?, 'ab', ?)", "k = ? OR k = 'ab' OR k = ?", 2},
+        {"k IN (?, ?, ?, ?)", "k = ? OR k = ? OR k = ? OR k = ?", 2},  // each marker bound twice: repeats
+        {"k IN (?, ?) AND id > 3", "(k = ? OR k = ?) AND id > 3", 2},
         {"k NOT IN (?, 'abc')", "NOT (k = ? OR k = 'abc')", 1},
     };
     for (const char* table : {"pdv", "pdv_copy"}) {
@@ -197,18 +199,47 @@ TEST_F(BoundTextKeyTest, AnInListOfParametersFindsWhatItsEqualitiesFind) {
             CVPreparedStatement* equalities = prepare(from + c.equalities);
             ASSERT_NE(in, nullptr);
             ASSERT_NE(equalities, nullptr);
+            const bool four = std::string(c.in).find("?, ?, ?, ?") != std::string::npos;
             for (const std::string& a : kValues) {
                 if (c.markers == 1) {
                     EXPECT_EQ(ids(in, {a}), ids(equalities, {a})) << table << ": " << c.in << " with '" << a << "'";
                     continue;
                 }
-                for (const std::string& b : kValues)
-                    EXPECT_EQ(ids(in, {a, b}), ids(equalities, {a, b}))
+                for (const std::string& b : kValues) {
+                    const std::vector<std::string> values =
+                        four ? std::vector<std::string>{a, b, a, b} : std::vector<std::string>{a, b};
+                    EXPECT_EQ(ids(in, values), ids(equalities, values))
                         << table << ": " << c.in << " with '" << a << "', '" << b << "'";
+                }
             }
             in->Close();
             equalities->Close();
         }
+        // Two markers seek the index by each value in turn (before, the list read the whole table); a NULL
+        // finds nothing, beside the other value or alone.
+        CVPreparedStatement* two = prepare(std::string("SELECT id FROM ") + table + " WHERE k IN (?, ?)");
+        CVPreparedStatement* abc = prepare(std::string("SELECT id FROM ") + table + " WHERE k = 'abc'");
+        ASSERT_NE(two, nullptr);
+        ASSERT_NE(abc, nullptr);
+        EXPECT_EQ(planOf(two), std::string("filter[") +
+                                   (table == std::string("pdv") ? "index-scan(pdv,pdv_k)" : "scan(pdv_copy)") + "]");
+        for (int null = 0; null <= 2; ++null) {
+            for (uint16_t m = 1; m <= 2; ++m)
+                ASSERT_TRUE(m == null || null == 0 ? two->SetParameterNull(m) : two->SetParameterString(m, "abc", 3));
+            CVResultSet* rows = two->ExecuteQuery();
+            ASSERT_NE(rows, nullptr);
+            std::vector<int> found;
+            while (rows->Next())
+                found.push_back(rows->GetInt(1));
+            rows->Close();
+            std::sort(found.begin(), found.end());
+            std::string text;
+            for (int id : found)
+                text += std::to_string(id) + " ";
+            EXPECT_EQ(text, null == 0 ? "" : ids(abc, {})) << table << ": NULL marker " << null;
+        }
+        two->Close();
+        abc->Close();
         // One character past the longest key finds nothing, as k = ? does; one marker seeks the index.
         CVPreparedStatement* one = prepare(std::string("SELECT id FROM ") + table + " WHERE k IN (?)");
         ASSERT_NE(one, nullptr);

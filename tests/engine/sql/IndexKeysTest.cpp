@@ -7,6 +7,7 @@
 
 #ifdef KOLVAET_HAVE_SQLKIT
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,50 @@ TEST_F(IndexKeysTest, RowsChangedOrDeletedAreSeenAsTheyAreNow) {
     Both("UPDATE k SET s = s + 1, i = -i WHERE id % 3 = 0");
     Both("INSERT INTO k VALUES (1000, 5, 5, 5, 9, 5.0, 'z')");
     SameForEach(kIndexQueries);
+}
+
+// An IN list of constants on an index's leading key seeks each distinct value in the key's order (backward
+// for a descending key), and what the seeks find is tested against the rest of the WHERE: repeats, NULLs,
+// values of another type than the key, a text longer than the key column, values no row holds, other terms,
+// an equality on the next key column and ORDER BY in either direction give SQLite's rows. Before, each of
+// these read the index between the list's least and greatest values (or the whole table).
+TEST_F(IndexKeysTest, AnInListOfConstantsSeeksEachValueAsSqliteFindsThem) {
+    Both("CREATE INDEX kt ON k (t)");
+    const struct {
+        const char* sql;
+        bool ordered;
+        const char* plan;  // without the counts of rows
+    } cases[] = {
+        {"SELECT id FROM k WHERE i IN (1000, -2147483648, 0, 2147483647)", false, "filter[index-scan(k,ki)]"},
+        {"SELECT id FROM k WHERE s IN (3, -1, 3, 0, -1)", false, "filter[index-scan(k,ks)]"},
+        {"SELECT id FROM k WHERE s IN (NULL, 1, NULL, -20)", false, "filter[index-scan(k,ks)]"},
+        {"SELECT id FROM k WHERE s IN (NULL, NULL)", false, "filter[index-scan(k,ks)]"},
+        {"SELECT id FROM k WHERE b IN (-4294967296, 4294967296, 7000000000, 123)", false, "filter[index-scan(k,kb)]"},
+        {"SELECT id FROM k WHERE i IN (1000.0, 2000, -3000)", false, "filter[index-scan(k,ki)]"},
+        {"SELECT id FROM k WHERE i IN (1000.5, 2000)", false, "filter[scan(k)]"},
+        {"SELECT id FROM k WHERE i IN (123, 456, 789)", false, "filter[index-scan(k,ki)]"},
+        {"SELECT id FROM k WHERE i IN ('1000', '-2000', 5000)", false, "filter[index-scan(k,ki)]"},
+        {"SELECT id FROM k WHERE t IN ('w1', 'a', 'zz', 'a', 'w1')", false, "filter[index-scan(k,kt)]"},
+        {"SELECT id FROM k WHERE t IN ('c', 'a text longer than the key')", false, "filter[index-scan(k,kt)]"},
+        {"SELECT id FROM k WHERE t IN ('w2', 'a') AND id % 2 = 0 AND d < 5", false, "filter[index-scan(k,kt)]"},
+        {"SELECT id FROM k WHERE s IN (1, 2, 3) AND s = 2", false, "index-scan(k,ks)"},  // the equality's
+        {"SELECT s, id FROM k WHERE s IN (2, -2, 5, 2) ORDER BY s, id", true, "temp[filter[index-scan(k,ks)]]"},
+        {"SELECT s, id FROM k WHERE s IN (2, -2, 5) ORDER BY s DESC", false, "filter[index-scan(k,ks)]"},
+        {"SELECT s FROM k WHERE s IN (2, -2, 5) ORDER BY s DESC", true, "filter[index-scan(k,ks)]"},
+        {"SELECT x, id FROM k WHERE x IN (4, 0, 2) ORDER BY x, id", true, "temp[filter[index-scan(k,kx)]]"},
+        {"SELECT x, s, id FROM k WHERE x IN (1, 3, 1) AND s = 5", false, "filter[index-scan(k,kxs)]"},
+        {"SELECT id FROM k WHERE s IN (1, 2, 3) AND s > 1", false, "filter[index-scan(k,ks)]"},
+        {"SELECT id FROM k WHERE s NOT IN (1, 2, 3)", false, "filter[scan(k)]"},
+        {"SELECT COUNT(*), MIN(id) FROM k WHERE i IN (-5000, 5000) OR t IN ('a', 'b')", false,
+         "group-single[filter[scan(k)]]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Same(c.sql, c.ordered);
+        std::string plan;
+        kit_->query(c.sql, &plan);
+        EXPECT_EQ(std::regex_replace(plan, std::regex(":[0-9]+"), ""), c.plan);
+    }
 }
 
 TEST_F(IndexKeysTest, SortsAndGroupsOnDoublesAndIntegersAgreeWithSqlite) {

@@ -169,6 +169,9 @@ std::string plan(CVStatement* st, CVRowSource* r) {
                 out += ", high excl";
             if (s->descending)
                 out += ", desc";
+            // The values of an IN list that drive the scan, each put in turn into the bounds' value node.
+            for (CVListItem* item = s->inList; item != nullptr; item = item->Next())
+                out += (item == s->inList ? ", in " : "|") + expr(st, item->first);
             return out + "; low " + expr(st, s->lowerBound) + "; high " + expr(st, s->upperBound) + "}";
         }
         default:
@@ -258,8 +261,9 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
          "filter{t.x>5}[index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}]"},
         {"SELECT id FROM t WHERE x = 1 OR x = 2",
          "filter{(t.x=1 OR t.x=2)}[index-scan(t,t_x){prefix 0; low t.x>=1; high t.x<=2}]"},
+        // An IN list seeks each of its values (put in turn into the bounds' value node); the list stays tested.
         {"SELECT id FROM t WHERE x IN (1, 4)",
-         "filter{(t.x=1 OR t.x=4)}[index-scan(t,t_x){prefix 0; low t.x>=1; high t.x<=4}]"},
+         "filter{(t.x=1 OR t.x=4)}[index-scan(t,t_x){prefix 1, in 1|4; low t.x=0; high t.x=0}]"},
         {"SELECT id FROM t WHERE x = 1 OR y = 2", "filter{(t.x=1 OR t.y=2)}[scan(t)]"},
         // The enforced range implies the OR, which is dropped with the conjunct itself.
         {"SELECT id FROM t WHERE x > 2 AND (x > 2 OR y = 1)",
