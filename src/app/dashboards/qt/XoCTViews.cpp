@@ -6,6 +6,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
@@ -654,6 +655,17 @@ void XoCTUmbralesView::refresh() {
             b->setAccessibleName(b->text());
             b->setCheckable(true);
             b->setGeometry(70 + i * 760 / n, 450, 760 / n, 40);
+            // A segment's title shrinks to its segment, as a segmented control's does.
+            QFont font = b->font();
+            const int room = b->contentsRect().width() - 12;
+            if (font.pixelSize() > 0) {
+                while (font.pixelSize() > 10 && QFontMetrics(font).horizontalAdvance(b->text()) > room)
+                    font.setPixelSize(font.pixelSize() - 1);
+            } else {
+                while (font.pointSizeF() > 8 && QFontMetrics(font).horizontalAdvance(b->text()) > room)
+                    font.setPointSizeF(font.pointSizeF() - 0.5);
+            }
+            b->setFont(font);
             b->show();
             connect(b, &QPushButton::clicked, this, [this, i] {
                 if (auto* u = sheet())
