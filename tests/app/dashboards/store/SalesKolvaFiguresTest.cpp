@@ -17,6 +17,7 @@
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "platform/core/Object.h"
+#include "platform/text/Utf.h"
 
 namespace app {
 namespace {
@@ -200,23 +201,38 @@ class PerLineQueries final : public SalesFigureSource {
     std::shared_ptr<SalesFigureSource> source_;
 };
 
-std::vector<std::u16string> described(const std::vector<SalesLine>& lines) {
-    std::vector<std::u16string> out;
-    for (const auto& line : lines)
-        out.push_back(describe(line));
+// Every field of the beer lines (the log's description leaves out the totals' year-to-date figures).
+std::vector<std::vector<Field>> fieldsOf(const std::vector<SalesLine>& lines) {
+    std::vector<std::vector<Field>> out;
+    for (const auto& line : lines) {
+        if (const auto* v = std::get_if<InfoVenta>(&line))
+            out.push_back({v->marca, v->codigo, v->referencia, v->uds, v->litros, v->variacion, v->dcto, v->dctoEuros,
+                           v->udsAA, v->litrosAA, v->variacionAA, v->dctoAA, v->dctoEurosAA, v->variacionDCTOAA,
+                           v->codMarca});
+        else if (const auto* m = std::get_if<InfoMarca>(&line))
+            out.push_back({m->cabeceraMarca, m->codMarca, m->uds, m->litros, m->variacion, m->dcto, m->dctoEuros,
+                           m->udsAA, m->litrosAA, m->variacionAA, m->dctoAA, m->dctoEurosAA, m->variacionDCTOAA});
+        else
+            ADD_FAILURE() << "not a beer line: " << platform::u8(describe(line));
+    }
     return out;
 }
 
 TEST_F(SalesKolvaFiguresTest, TheYearToDateRowsAreThoseEachLineWouldFindByItsOwnQuery) {
-    // Codes that contain others ("1" in "10" and "110", "RNO" in "XRNO"), a code in another letter case, a point of
-    // sale whose key contains another's, several months, and year-to-date rows that one line finds twice.
+    // Codes that contain others ("1" in "10" and "110", "RNO" in "XRNO"), a point of sale whose key contains
+    // another's, several months, year-to-date rows that one line finds twice, and at one point of sale codes that
+    // differ only in letter case.
     const std::u16string longer = std::u16string(kPdv) + u"9";
+    using Article = std::pair<std::u16string, std::u16string>;
+    const std::vector<Article> articles = {{u"1", u"100"},    {u"10", u"1000"}, {u"110", u"7"},
+                                           {u"RNO", u"A1"},   {u"XRNO", u"A12"}, {u"TSU", u"B-2"}};
     for (const auto& pdv : {std::u16string(kPdv), std::u16string(kOther), longer}) {
+        auto ofPdv = articles;
+        if (pdv == longer)
+            ofPdv.insert(ofPdv.end(), {{u"rno", u"a1"}, {u"Tsu", u"b-2"}});
         for (const auto& month : {u"201412", u"201501"}) {
             int units = 1;
-            for (const auto& [brandCode, product] : {std::pair{u"1", u"100"}, std::pair{u"10", u"1000"},
-                                                     std::pair{u"110", u"7"}, std::pair{u"RNO", u"A1"},
-                                                     std::pair{u"XRNO", u"a1"}, std::pair{u"rno", u"B-2"}}) {
+            for (const auto& [brandCode, product] : ofPdv) {
                 articleOf<ZYR_KOLVAPDV_VTAS_SKU_DW>(pdv, brandCode, product, month, units);
                 articleOf<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW>(pdv, brandCode, product, month, units * 10);
                 brandOf<ZYR_KOLVAPDV_VTAS_MARCA_DW>(pdv, brandCode, month, units * 100);
@@ -227,8 +243,8 @@ TEST_F(SalesKolvaFiguresTest, TheYearToDateRowsAreThoseEachLineWouldFindByItsOwn
             brandOf<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW>(pdv, u"-", month, 70);
         }
     }
-    // Only the latest month: one article's year-to-date row stands twice, so that line shows none.
-    articleOf<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW>(kOther, u"7", u"1", u"201501", 5);
+    // Only in the latest month: one article's year-to-date row stands twice, so that line shows none.
+    articleOf<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW>(kOther, u"10", u"1000", u"201501", 5);
 
     // The periods are given: the month choice has tests of its own above.
     for (const auto& pdv : {std::u16string(kPdv), std::u16string(kOther), longer, std::u16string(u"0000100003")}) {
@@ -239,8 +255,8 @@ TEST_F(SalesKolvaFiguresTest, TheYearToDateRowsAreThoseEachLineWouldFindByItsOwn
             const SalesPeriodCodes codes{month, std::nullopt, accumMonth};
             auto source = makeKolvaDashboardData()->salesFigures(SalesPeriod::monthly);
             PerLineQueries perLine(makeKolvaDashboardData()->salesFigures(SalesPeriod::monthly));
-            const auto lines = described(readSalesLines(*source, pdv, SalesKind::beer, codes));
-            EXPECT_EQ(lines, described(readSalesLines(perLine, pdv, SalesKind::beer, codes)));
+            const auto lines = fieldsOf(readSalesLines(*source, pdv, SalesKind::beer, codes));
+            EXPECT_EQ(lines, fieldsOf(readSalesLines(perLine, pdv, SalesKind::beer, codes)));
             if (pdv == u"0000100003")
                 EXPECT_TRUE(lines.empty());
             else
