@@ -275,9 +275,9 @@ class KolvaSalesFigures final : public SalesFigureSource {
             if (kind == SalesKind::beer) {
                 if (!codes.accumMonth)
                     return {};
-                if (auto found = containingAll(articleAccum_.rows(row.idPdv, *codes.accumMonth),
-                                               {{&SalesFigureRow::codMarca, &row.codMarca},
-                                                {&SalesFigureRow::codProdu, &row.codProdu}}))
+                if (auto found = containingAll(
+                        articleAccum_.rows(row.idPdv, *codes.accumMonth),
+                        {{&SalesFigureRow::codMarca, &row.codMarca}, {&SalesFigureRow::codProdu, &row.codProdu}}))
                     return std::move(*found);
                 auto query = matching({{u"c.ID_PDV", row.idPdv},
                                        {u"c.CODMARCA", row.codMarca},

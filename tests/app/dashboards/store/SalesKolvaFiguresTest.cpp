@@ -11,11 +11,11 @@
 
 #include "app/dashboards/DashboardData.h"
 #include "app/shell/pending/PendingFixture.h"
-#include "packages/kolva/FiguresBrand.h"
-#include "packages/kolva/FiguresSku.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
+#include "packages/kolva/FiguresBrand.h"
+#include "packages/kolva/FiguresSku.h"
 #include "platform/core/Object.h"
 #include "platform/text/Utf.h"
 
@@ -224,8 +224,8 @@ TEST_F(SalesKolvaFiguresTest, TheYearToDateRowsAreThoseEachLineWouldFindByItsOwn
     // differ only in letter case.
     const std::u16string longer = std::u16string(kPdv) + u"9";
     using Article = std::pair<std::u16string, std::u16string>;
-    const std::vector<Article> articles = {{u"1", u"100"},    {u"10", u"1000"}, {u"110", u"7"},
-                                           {u"RNO", u"A1"},   {u"XRNO", u"A12"}, {u"TSU", u"B-2"}};
+    const std::vector<Article> articles = {{u"1", u"100"},  {u"10", u"1000"},  {u"110", u"7"},
+                                           {u"RNO", u"A1"}, {u"XRNO", u"A12"}, {u"TSU", u"B-2"}};
     for (const auto& pdv : {std::u16string(kPdv), std::u16string(kOther), longer}) {
         auto ofPdv = articles;
         if (pdv == longer)
@@ -248,10 +248,10 @@ TEST_F(SalesKolvaFiguresTest, TheYearToDateRowsAreThoseEachLineWouldFindByItsOwn
 
     // The periods are given: the month choice has tests of its own above.
     for (const auto& pdv : {std::u16string(kPdv), std::u16string(kOther), longer, std::u16string(u"0000100003")}) {
-        for (const auto& [month, accumMonth] : {std::pair{u"201501", u"201501"}, std::pair{u"201412", u"201501"},
-                                                std::pair{u"201501", u"201412"}}) {
-            SCOPED_TRACE(std::string(pdv.begin(), pdv.end()) + " " +
-                         std::string(month, month + 6) + " " + std::string(accumMonth, accumMonth + 6));
+        for (const auto& [month, accumMonth] :
+             {std::pair{u"201501", u"201501"}, std::pair{u"201412", u"201501"}, std::pair{u"201501", u"201412"}}) {
+            SCOPED_TRACE(std::string(pdv.begin(), pdv.end()) + " " + std::string(month, month + 6) + " " +
+                         std::string(accumMonth, accumMonth + 6));
             const SalesPeriodCodes codes{month, std::nullopt, accumMonth};
             auto source = makeKolvaDashboardData()->salesFigures(SalesPeriod::monthly);
             PerLineQueries perLine(makeKolvaDashboardData()->salesFigures(SalesPeriod::monthly));
