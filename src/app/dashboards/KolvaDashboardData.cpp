@@ -1,6 +1,8 @@
 // The dashboards' rows from the KOLVA package: the sales figures, the profit-and-loss accounts and the purchases
 // by brand, through the entities' finders and the query layer.
+#include <algorithm>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -136,6 +138,58 @@ LastPeriod lastOf(const std::shared_ptr<objectlayer::ZYRQueryResultSet>& answer)
     return last;
 }
 
+bool isCodeLetter(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'-';
+}
+
+char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool containsFolded(std::u16string_view code, std::u16string_view part, bool fold) {
+    const auto same = [fold](char16_t a, char16_t b) { return fold ? asciiLower(a) == asciiLower(b) : a == b; };
+    return std::search(code.begin(), code.end(), part.begin(), part.end(), same) != code.end();
+}
+
+// Whether `code` contains `part` as the database's "contains" test (the search syntax's plain text, a LIKE
+// '%part%') finds it, when that can be told without the database: a part of letters, digits and '-' only (no
+// wildcard, quote, space, comparison or keyword), a code of those and spaces, and the same answer whatever the
+// letter case rule. Otherwise nothing, and the caller asks the database.
+std::optional<bool> containsAsStored(std::u16string_view code, std::u16string_view part) {
+    if (part.empty() || !std::all_of(part.begin(), part.end(), isCodeLetter))
+        return std::nullopt;
+    std::u16string lowered(part);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), asciiLower);
+    if (lowered == u"null")
+        return std::nullopt;
+    if (!std::all_of(code.begin(), code.end(), [](char16_t c) { return isCodeLetter(c) || c == u' '; }))
+        return std::nullopt;
+    const bool exact = containsFolded(code, part, false);
+    if (exact != containsFolded(code, part, true))
+        return std::nullopt;
+    return exact;
+}
+
+// The rows among `candidates` whose codes contain every part, in their order; nothing when one answer needs the
+// database.
+std::optional<std::vector<SalesFigureRow>> containingAll(
+    const std::vector<SalesFigureRow>& candidates,
+    std::initializer_list<std::pair<std::u16string SalesFigureRow::*, const std::u16string*>> tests) {
+    std::vector<SalesFigureRow> found;
+    for (const auto& candidate : candidates) {
+        bool all = true;
+        for (const auto& [code, part] : tests) {
+            const auto answer = containsAsStored(candidate.*code, *part);
+            if (!answer)
+                return std::nullopt;
+            all = all && *answer;
+        }
+        if (all)
+            found.push_back(candidate);
+    }
+    return found;
+}
+
 template <typename E>
 std::optional<std::u16string> firstName(const std::shared_ptr<ZYRQuery>& query) {
     const auto found = E::findWithQuery(query);
@@ -144,6 +198,33 @@ std::optional<std::u16string> firstName(const std::shared_ptr<ZYRQuery>& query) 
     auto e = std::dynamic_pointer_cast<E>(found->item(0));
     return e ? e->NAME() : std::nullopt;
 }
+
+// The monthly beer year-to-date rows of a point of sale and month, by the same "contains" tests on ID_PDV and
+// CODIGMES as the per-row query, read by one statement and kept for the reading's other rows: the per-row query
+// scanned the whole table once for each line. The rows' own code tests then run in memory (containingAll).
+template <typename E>
+class SharedAccumRows {
+  public:
+    explicit SharedAccumRows(const char16_t* entity) : entity_(entity) {}
+
+    const std::vector<SalesFigureRow>& rows(const std::u16string& idPdv, const std::u16string& month) {
+        if (!loaded_ || idPdv != idPdv_ || month != month_) {
+            auto query = matching({{u"c.ID_PDV", idPdv}, {u"c.CODIGMES", month}});
+            query->from(entity_, u"c");
+            rows_ = figureRows<E>(E::findWithQuery(query));
+            idPdv_ = idPdv;
+            month_ = month;
+            loaded_ = true;
+        }
+        return rows_;
+    }
+
+  private:
+    const char16_t* entity_;
+    bool loaded_ = false;
+    std::u16string idPdv_, month_;
+    std::vector<SalesFigureRow> rows_;
+};
 
 class KolvaSalesFigures final : public SalesFigureSource {
   public:
@@ -194,6 +275,10 @@ class KolvaSalesFigures final : public SalesFigureSource {
             if (kind == SalesKind::beer) {
                 if (!codes.accumMonth)
                     return {};
+                if (auto found = containingAll(
+                        articleAccum_.rows(row.idPdv, *codes.accumMonth),
+                        {{&SalesFigureRow::codMarca, &row.codMarca}, {&SalesFigureRow::codProdu, &row.codProdu}}))
+                    return std::move(*found);
                 auto query = matching({{u"c.ID_PDV", row.idPdv},
                                        {u"c.CODMARCA", row.codMarca},
                                        {u"c.CODPRODU", row.codProdu},
@@ -230,6 +315,9 @@ class KolvaSalesFigures final : public SalesFigureSource {
             if (kind == SalesKind::beer) {
                 if (!codes.accumMonth)
                     return {};
+                if (auto found = containingAll(brandAccum_.rows(total.idPdv, *codes.accumMonth),
+                                               {{&SalesFigureRow::codMarca, &total.codMarca}}))
+                    return std::move(*found);
                 auto query = matching(
                     {{u"c.ID_PDV", total.idPdv}, {u"c.CODMARCA", total.codMarca}, {u"c.CODIGMES", *codes.accumMonth}});
                 query->from(u"PDV_VTAS_ACCUM_AGNO_MARCA_DW", u"c");
@@ -248,6 +336,9 @@ class KolvaSalesFigures final : public SalesFigureSource {
 
   private:
     SalesPeriod period_;
+    // One reading's source: the monthly beer year-to-date rows are read once per point of sale and month.
+    SharedAccumRows<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW> articleAccum_{u"PDV_VTAS_ACCUM_AGNO_SKU_DW"};
+    SharedAccumRows<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW> brandAccum_{u"PDV_VTAS_ACCUM_AGNO_MARCA_DW"};
 };
 
 template <typename E>
