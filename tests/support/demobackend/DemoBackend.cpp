@@ -284,8 +284,9 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     sync_->setPlan(syncPlan());
     sync_->setDownloadSource([this](const std::string& user, const std::string& version,
                                     const std::vector<std::string>& publications,
-                                    const std::vector<SyncUploadedRow>& committed) {
-        return download(user, version, publications, committed);
+                                    const std::vector<SyncUploadedRow>&) {
+        // The committed rows are taken from the server's record (download()).
+        return download(user, version, publications);
     });
 
     // The messaging server's account and the settings its exchange pushes.
@@ -558,22 +559,40 @@ const ModelPackage* DemoBackend::packageOfVersion(const std::string& version) co
 }
 
 std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::download(
-    const std::string&, const std::string& version, const std::vector<std::string>& publications,
-    const std::vector<SyncUploadedRow>& committed) {
+    const std::string&, const std::string& version, const std::vector<std::string>& publications) {
     auto map = std::make_shared<testsupport::SyncTestServer::DownloadMap>();
     // A group name may stand in two packages ("system"): a session gets the tables of its own package only.
     const ModelPackage* session = packageOfVersion(version);
     std::vector<std::pair<std::string, SyncDownloadOp>> produced;
     bool replayed = false;
+    bool stateChanged = false;  // without a replay of this package
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // Every row committed since the last download, this session's upload last: an upload whose answer broke
+        // before the download was made is taken now (the device, told it was committed, does not send it again).
+        const std::vector<SyncUploadedRow> committed = sync_->committedUploads(committedTaken_);
+        committedTaken_ += committed.size();
         for (const SyncUploadedRow& row : committed) {
             const ModelEntity* entity = model_.entityOfTable(row.table);
-            if (!entity || row.action == 2)
+            if (!entity)
                 continue;
+            if (row.action == 2) {
+                // The device dropped a completed replay: its answer arrived.
+                if (entity->name == kReplayEntity && unconfirmed_.erase({row.table, keyOf(row.table, row.row)}))
+                    stateChanged = true;
+                continue;
+            }
             if (entity->name == kReplayEntity) {
-                answerReplay(row, produced);
-                replayed = true;
+                // Another package's replay (its session committed meanwhile) is answered and waits, unconfirmed,
+                // for that package's download.
+                if (session && entity->package != session->name) {
+                    std::vector<std::pair<std::string, SyncDownloadOp>> elsewhere;
+                    answerReplay(row, elsewhere);
+                    stateChanged = true;
+                } else {
+                    answerReplay(row, produced);
+                    replayed = true;
+                }
             } else if (entity->name == kKeyGeneratorEntity) {
                 // A device asks for a key range under its remote id.
                 const ModelAttribute* remote = entity->attribute("remoteId");
@@ -602,6 +621,18 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
         } else if (!replayed && !asyncHeld_.empty()) {
             produced = std::move(asyncHeld_);
             asyncHeld_.clear();
+        }
+        {
+            // The answers a failed download lost go before this exchange's (the last version of a row is kept
+            // below); those answered now or held back for the completion message are not sent twice.
+            std::set<std::pair<std::string, std::string>> answeredNow;
+            for (const auto& held : {std::cref(produced), std::cref(asyncHeld_)})
+                for (const auto& [table, op] : held.get())
+                    if (model_.table(table) && model_.entityOfTable(table)->name == kReplayEntity)
+                        answeredNow.insert({table, keyOf(table, op.rowData())});
+            auto resent = unconfirmedAnswers(session, answeredNow);
+            produced.insert(produced.begin(), std::make_move_iterator(resent.begin()),
+                            std::make_move_iterator(resent.end()));
         }
         // The rows of the groups asked for, each table once: the server sends a table's rows for every listed
         // publication that names it, and a row sent twice would be inserted twice.
@@ -722,7 +753,7 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
             }
             (*map)[carrier][table].push_back(op);
         }
-        if (replayed)
+        if (replayed || stateChanged)
             saveState();
     }
     if (options_.asyncReplay && replayed) {
@@ -762,6 +793,7 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
     // after a search), which would give the second replay the first one's answer. A replay sent again keeps all
     // four.
     const std::string answeredKey = uploaded.table + ":" + value("component") + ":" + value("entityKey") + ":" + id;
+    unconfirmed_[{uploaded.table, keyOf(uploaded.table, uploaded.row)}] = answeredKey;
     if (const auto known = answered_.find(answeredKey); known != answered_.end()) {
         out.insert(out.end(), known->second.begin(), known->second.end());
         return;
@@ -879,6 +911,42 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
     out.insert(out.end(), result.begin(), result.end());
 }
 
+std::vector<std::pair<std::string, SyncDownloadOp>> DemoBackend::unconfirmedAnswers(
+    const ModelPackage* package, const std::set<std::pair<std::string, std::string>>& skip) const {
+    std::vector<std::pair<std::string, SyncDownloadOp>> out;
+    for (const auto& [replayRow, id] : unconfirmed_) {
+        const ModelEntity* replay = model_.entityOfTable(replayRow.first);
+        const auto answer = answered_.find(id);
+        if (!replay || (package && replay->package != package->name) || skip.count(replayRow) ||
+            answer == answered_.end())
+            continue;
+        for (const auto& [table, op] : answer->second) {
+            if (table == replayRow.first || !model_.table(table)) {
+                out.push_back({table, op});
+                continue;
+            }
+            // A row this back end serves may have changed since (a later replay): its current version goes.
+            const std::string key = keyOf(table, op.rowData());
+            std::shared_ptr<const SyncRow> current;
+            if (const auto own = state_.find(table); own != state_.end()) {
+                if (const auto row = own->second.find(key); row != own->second.end())
+                    current = row->second;
+            } else {
+                const std::string& name = table;  // a name the lambda can take
+                forEachRow(name, [&](const SyncRow& row) {
+                    if (!current && keyOf(name, row) == key)
+                        current = std::make_shared<const SyncRow>(row);
+                });
+            }
+            if (current)
+                out.push_back({table, {SyncDownloadOp::upsert, {}, 0, {}, 0, current}});
+            else
+                out.push_back({table, op});
+        }
+    }
+    return out;
+}
+
 SyncRow DemoBackend::downloadedRow(const ModelEntity& entity, const json& source, const std::string& where) const {
     json values = json::object();
     if (source.is_object())
@@ -971,6 +1039,16 @@ void DemoBackend::loadState() {
     ranges_ = std::move(saved.ranges);
     rangeNext_ = std::move(saved.rangeProgress);
     answered_ = std::move(saved.answered);
+    // Each unconfirmed answer under its replay row, the row that completes it (its last of the replay table).
+    for (const std::string& id : saved.unconfirmed) {
+        const auto& answer = answered_.at(id);  // the file refuses an unconfirmed id without an answer
+        for (auto it = answer.rbegin(); it != answer.rend(); ++it)
+            if (const ModelEntity* entity = model_.entityOfTable(it->first);
+                entity && entity->name == kReplayEntity) {
+                unconfirmed_[{it->first, keyOf(it->first, it->second.rowData())}] = id;
+                break;
+            }
+    }
     keptPorts_ = std::move(saved.ports);
 }
 
@@ -988,6 +1066,8 @@ void DemoBackend::saveState() const {
     saved.ranges = ranges_;
     saved.rangeProgress = rangeNext_;
     saved.answered = answered_;
+    for (const auto& [replayRow, id] : unconfirmed_)
+        saved.unconfirmed.insert(id);
     saved.ports = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
     {

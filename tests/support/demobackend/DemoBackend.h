@@ -26,7 +26,10 @@
 // applied with it, each by its own change (a deletion, "_op" "D" or an operation of kind "delete", removes the row;
 // any other keeps it as sent), and come back with it. A scripted failure completes the replay with an exception text.
 // Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again,
-// also after a restart with a state file, which keeps each answer's rows with its id.
+// also after a restart with a state file, which keeps each answer's rows with its id. An answer goes again in each
+// later download of its package until the device's deletion of the replay row reaches the back end, as a server
+// does: a download that failed after the upload was committed lost it, and the device does not send a replay
+// whose upload was acknowledged again. The state file keeps these unconfirmed answers too.
 //
 // HTTP(S): the login endpoints "/sso/1/loginredirect" and "/sso/2/loginredirect" (Basic with the demo user: 200 and
 // a session cookie; another user: 401), the OData services of the bottle parametrisation and the action priority,
@@ -160,13 +163,17 @@ class DemoBackend {
 
   private:
     std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> download(
-        const std::string& user, const std::string& version, const std::vector<std::string>& publications,
-        const std::vector<testsupport::SyncUploadedRow>& committed);
+        const std::string& user, const std::string& version, const std::vector<std::string>& publications);
     // The package whose script version this is ("KOLVAET_cmkt.1_0": a domain, "_", the package's name in lower
     // case, ".", its version with "_" for "."); nullptr for none.
     const ModelPackage* packageOfVersion(const std::string& version) const;
     void answerReplay(const testsupport::SyncUploadedRow& row,
                       std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
+    // The unconfirmed answers of the package's replays (of every package for none), but for those of the replay
+    // rows in `skip`: their completion rows and the rows only they hold as they were sent, and the rows that this
+    // back end serves as they stand now (the answer's version may be older).
+    std::vector<std::pair<std::string, testsupport::SyncDownloadOp>> unconfirmedAnswers(
+        const ModelPackage* package, const std::set<std::pair<std::string, std::string>>& skip) const;
     testsupport::HttpReply answerHttp(const testsupport::HttpRequest& request);
     // The synchronisation server's plan: compression offered, end-to-end encryption when on.
     testsupport::SyncPlan syncPlan() const;
@@ -209,6 +216,14 @@ class DemoBackend {
     std::map<std::string, std::map<std::string, std::shared_ptr<const testsupport::SyncRow>>> state_;
     std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> answered_;  // by replay
     std::vector<std::pair<std::string, testsupport::SyncDownloadOp>> asyncHeld_;
+    // The answered replays whose completion the device has not confirmed (by the deletion of its replay row), by
+    // replay table and the row's key -> their id in answered_: a download that failed after the commit lost the
+    // answer, and the device does not send an acknowledged replay again, so each later download of the package
+    // carries it until the deletion comes.
+    std::map<std::pair<std::string, std::string>, std::string> unconfirmed_;
+    // How many of the synchronisation server's committed rows were taken: a session whose answer broke before its
+    // download was made committed rows that no download was asked with, and the next download takes them.
+    size_t committedTaken_ = 0;
     std::vector<ReplayAnswer> replays_;
     std::map<std::string, std::string> scriptedFailures_;
     std::map<std::string, SearchAnswers> searches_;  // by operation name

@@ -287,6 +287,18 @@ void readOthers(const json& state, const Model& model, SavedState& saved) {
     if (const json* answers = optionalObject(state, "answers"))
         for (const auto& [id, rows] : answers->items())
             saved.answered[id] = readAnswer(rows, model, id);
+    if (const auto unconfirmed = state.find("unconfirmed"); unconfirmed != state.end()) {
+        if (!unconfirmed->is_array())
+            throw std::runtime_error("\"unconfirmed\" is " + quote(*unconfirmed) + ", not a list");
+        for (const json& id : *unconfirmed) {
+            if (!id.is_string())
+                throw std::runtime_error("an unconfirmed replay is " + quote(id) + ", not a text");
+            if (!saved.answered.count(id.get<std::string>()))
+                throw std::runtime_error("the unconfirmed replay " + quoteName(id.get<std::string>()) +
+                                         " has no answer");
+            saved.unconfirmed.insert(id.get<std::string>());
+        }
+    }
     if (const json* ports = optionalObject(state, "ports")) {
         for (const auto& [name, port] : ports->items()) {
             uint16_t n = 0;
@@ -823,6 +835,10 @@ void writeStateText(std::ostream& stream, const SavedState& state, const HeldTab
             answer.push_back({{"table", table}, {"remove", op.kind == SyncDownloadOp::remove}, {"row", values}});
         }
     }
+    // Written only while a replay waits for its confirmation, so that the files of the other states stay as they
+    // were.
+    if (!state.unconfirmed.empty())
+        out["unconfirmed"] = state.unconfirmed;
     out["ports"] = state.ports;
     // The object's members, then the rows before its closing brace, written piece by piece: a scaled set's text
     // is never held whole.

@@ -6,12 +6,14 @@
 //    "packageRanges": {"<package>": {"<remote id>": <first id>, ...}, ...},
 //    "rangeProgress": {"<package>": {"<remote id>": <next id the device uploaded>, ...}, ...},
 //    "answers": {"<replay id>": [{"table": "<table>", "remove": <bool>, "row": [<value>, ...]}, ...], ...},
+//    "unconfirmed": ["<replay id>", ...],
 //    "ports": {"messaging": <port>, "synchronisation": <port>, "https": <port>, "http": <port>}}
 // A value is null, a text, or an object of one member: {"i": integer}, {"n": "decimal text"}, {"f": number},
 // {"d": [year, month, day]}, {"t": [hour, minute, second, microsecond]}, {"ts": [the date's three, the time's
 // four]} or {"p": [srid, x, y, WKB length]}. Files written before ranges were kept per package hold "ranges":
 // {"<remote id>": <first id>} instead, for the package KOLVA; files written before the replays' answers were kept
-// hold "answered": ["<replay id>", ...], ids whose answers are lost.
+// hold "answered": ["<replay id>", ...], ids whose answers are lost; "unconfirmed" names answered replays whose
+// completion the device has not confirmed yet (an id without an answer is refused).
 //
 // Only "tables" is required. Reading checks what it takes: a file that is not JSON, a member of another type than
 // the one above, a number outside what its field holds (a port outside 1..65535, an integer beyond 64 bits) or a row
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +44,9 @@ struct SavedState {
     // The replays answered, each with the rows its answer sent (upserts and removals, the replay row last), so that
     // a replay sent again after a restart gets the same answer.
     std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> answered;
+    // The ids of the answered replays whose completion the device has not confirmed (by deleting its replay row):
+    // each later download sends their answers again (optional in the file).
+    std::set<std::string> unconfirmed;
     std::map<std::string, uint16_t> ports;  // by server name, each 1..65535
     bool operator==(const SavedState&) const = default;
 };

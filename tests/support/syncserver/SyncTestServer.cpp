@@ -1480,9 +1480,11 @@ std::vector<uint16_t> SyncTestServer::recordTypes(int session) const {
     return types;
 }
 
-std::vector<SyncUploadedRow> SyncTestServer::committedUploads() const {
+std::vector<SyncUploadedRow> SyncTestServer::committedUploads(size_t from) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return committed_;
+    if (from >= committed_.size())
+        return {};
+    return {committed_.begin() + static_cast<std::ptrdiff_t>(from), committed_.end()};
 }
 
 std::vector<SyncUploadedRow> SyncTestServer::lastUpload() const {

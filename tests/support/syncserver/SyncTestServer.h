@@ -276,7 +276,8 @@ class SyncTestServer {
     std::vector<std::string> refusals() const;
     std::vector<SyncRecord> records() const;
     std::vector<uint16_t> recordTypes(int session) const;  // types of one session's records, in order
-    std::vector<SyncUploadedRow> committedUploads() const;
+    // The rows committed, in order, from the `from`th on.
+    std::vector<SyncUploadedRow> committedUploads(size_t from = 0) const;
     std::vector<SyncUploadedRow> lastUpload() const;
     int sessions() const;
     std::string lastUser() const;

@@ -133,6 +133,10 @@ TEST(BackendStateFile, AMalformedFileIsRefusedWithASentenceNamingWhatIsWrong) {
          "a row of the answer of the replay \"r,q\" is"},
         {withTables(R"(, "answers": {"r,q": [{"table": ")" + table() + R"(", "remove": false, "row": [null]}]})"),
          "a row of the answer of the replay \"r,q\" for \"" + table() + "\" has another number of columns"},
+        {withTables(R"(, "unconfirmed": {"r,q": 1})"), "\"unconfirmed\" is an object, not a list"},
+        {withTables(R"(, "answers": {"r,q": []}, "unconfirmed": [7])"), "an unconfirmed replay is 7, not a text"},
+        {withTables(R"(, "answers": {"r,q": []}, "unconfirmed": ["s,q"])"),
+         "the unconfirmed replay \"s,q\" has no answer"},
     };
     for (const auto& c : cases) {
         const std::string why = refusal(c.text);
@@ -155,6 +159,7 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
                              table() + R"(", "remove": true, "row": )" + rowText({R"("A1")"}) + R"(}, {"table": ")" +
                              table() + R"(", "remove": false, "row": )" + rowText({R"("A2")"}) +
                              R"(}, {"table": "NO_SUCH_TABLE", "remove": false, "row": [1]}]},
+        "unconfirmed": ["r3,q3"],
         "ports": {"messaging": 1, "synchronisation": 65535, "https": 4711, "http": 4712}})";
     const demobackend::SavedState state = demobackend::parseState(text, model(), "state.json");
 
@@ -194,6 +199,7 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
     EXPECT_EQ(kept[0].second.row, a1);
     EXPECT_EQ(kept[1].second.kind, testsupport::SyncDownloadOp::upsert);
     EXPECT_EQ(kept[1].second.row, a2);
+    EXPECT_EQ(state.unconfirmed, std::set<std::string>{"r3,q3"}) << "an answer the device has not confirmed";
     const std::map<std::string, uint16_t> ports = {
         {"messaging", 1}, {"synchronisation", 65535}, {"https", 4711}, {"http", 4712}};
     EXPECT_EQ(state.ports, ports);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "objectlayer/db/ZYRCallbackHandler.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/cmkt/SystemKeys.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
@@ -31,6 +32,7 @@
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoState.h"
 #include "support/demobackend/DemoTestOptions.h"
+#include "support/syncserver/SyncFaultPoints.h"
 
 namespace {
 
@@ -384,6 +386,94 @@ TEST_F(BackendSync, TheCreditAndDebtSearchesBringTheAnswersForThePartnersAsked) 
     db_->synchronize(std::u16string(u"SyncGrpFIStatusVOQ"));
     EXPECT_EQ(debtRows(), expectedDebts) << "answered once, not served again";
 }
+
+// The replays' results the device applied.
+class ReplayResults final : public objectlayer::ZYRDefaultCallbackHandler {
+  public:
+    void onReplaySuccess(const platform::ObjectPtr&) override { ++successes; }
+    void onReplayFailure(const platform::ObjectPtr&) override { ++failures; }
+    int successes = 0;
+    int failures = 0;
+};
+
+// The fault points at which the server has committed the upload and the device does not receive the answer.
+std::vector<testsupport::SyncFaultPoint> faultsAfterTheCommit() {
+    std::vector<testsupport::SyncFaultPoint> points;
+    for (const auto& point : testsupport::kSyncFaultPoints) {
+        testsupport::SyncPlan plan;
+        point.arm(plan);
+        using testsupport::SyncFault;
+        if (point.fails && (plan.dropAtByte || plan.fault == SyncFault::afterCommit ||
+                            plan.fault == SyncFault::inDownload || plan.fault == SyncFault::garbleAnswer ||
+                            plan.fault == SyncFault::garbleDownload))
+            points.push_back(point);
+    }
+    return points;
+}
+
+// A submitted load whose synchronisation breaks after the back end committed it: the next good synchronisation
+// brings the answer, applied once, with the back end restarted in between or not; once the device has dropped the
+// completed replay, the back end stops sending it.
+class BackendSyncFault : public BackendSync,
+                         public ::testing::WithParamInterface<std::tuple<testsupport::SyncFaultPoint, bool>> {};
+
+TEST_P(BackendSyncFault, TheNextSynchronisationBringsTheReplaysAnswerOnce) {
+    const auto& [point, restart] = GetParam();
+    auto backend = start();
+    const auto results = std::make_shared<ReplayResults>();
+    db_->registerCallbackHandler(results);
+    auto load = ZYR_KOLVAPDV_LDCTRL::getInstance();
+    load->setUSERID(u"JGARCIA");
+    load->setPDV_NUMBER(u"0000109999");
+    load->LOAD_PDV_LDCTRL();
+    load->submitPending();
+
+    testsupport::SyncPlan plan;
+    plan.fragmentPayload = 60;  // the answer spans fragments, so a cut inside the download has one to cut
+    point.arm(plan);
+    backend->syncServer().setPlan(plan);  // the next session only
+    bool failed = false;
+    try {
+        db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed) << "the faulted synchronisation reports its failure";
+    if (restart) {
+        backend.reset();
+        backend = start();
+    }
+
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    EXPECT_EQ(results->successes, 1) << "the answer is applied once";
+    EXPECT_EQ(results->failures, 0);
+    EXPECT_FALSE(db_->hasPendingOperations());
+    EXPECT_EQ(column(u"select count(*) from kolva_1_0_operationreplay"), std::vector<std::u16string>{u"0"})
+        << "no replay waits for its answer";
+    EXPECT_EQ(column(u"select \"pending\" from kolva_1_0_pdv_ldctrl where \"a\" = '0000109999'"),
+              std::vector<std::u16string>{u"0"});
+    EXPECT_EQ(demobackend::readState(folder_ / "state.json", backend->model()).answered.size(), 1u)
+        << "answered once";
+    size_t held = 0;
+    for (const auto& row : backend->rows("kolva_1_0_pdv_ldctrl"))
+        held += row[0] == testsupport::SyncValue(std::string("0000109999")) ? 1 : 0;
+    EXPECT_EQ(held, 1u);
+
+    // The device's deletion of the completed replay reaches the back end: later downloads leave it out.
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_EQ(results->successes, 1);
+    EXPECT_TRUE(demobackend::readState(folder_ / "state.json", backend->model()).unconfirmed.empty())
+        << "no answer is kept for sending again";
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheCommit, BackendSyncFault,
+                         ::testing::Combine(::testing::ValuesIn(faultsAfterTheCommit()), ::testing::Bool()),
+                         [](const auto& info) {
+                             return testsupport::syncTestName(std::get<0>(info.param).what) +
+                                    (std::get<1>(info.param) ? "_restarted" : "");
+                         });
 
 }  // namespace
 
