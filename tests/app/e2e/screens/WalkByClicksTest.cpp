@@ -43,6 +43,7 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/qt/MenuPaneViews.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
 #include "platform/ui/qt/QtConvert.h"
@@ -169,11 +170,26 @@ class Walk {
     // that replaced the list), until no click is left to try: first each control once in the whole walk, then,
     // with the clicks the budget has left, the controls that led to a screen again on each new path.
     void run() {
+        waitUntilStill();
         const NavState start = navState();
         record(frontClass());
         walkFrom(start);
         retrying_ = true;
         walkFrom(start);
+    }
+    // The start's own work over before the first click: its background reads done and the screens it shows (a
+    // notice the online requests bring, the front page's lists) still for a second. On a loaded machine that work
+    // may end well after the split view shows, and a walk that began meanwhile found its start screen gone.
+    void waitUntilStill() {
+        NavState before = navState();
+        int still = 0;
+        for (int i = 0; i < 120 && still < 2; ++i) {
+            settle();
+            ui::qt::testing::processFor(0.5);
+            const NavState now = navState();
+            still = platform::backgroundTasksRunning() == 0 && now == before ? still + 1 : 0;
+            before = now;
+        }
     }
     void walkFrom(const NavState& start) {
         for (int before = -1; before != clicks_;) {
