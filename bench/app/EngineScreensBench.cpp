@@ -587,14 +587,7 @@ struct Options {
     bool cpuTime = false;
     bool engineOnly = false;
     bool plans = false;
-    double timer() const {
-        if (!cpuTime) {
-            return now();
-        }
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-    }
+    double timer() const { return sideClock(cpuTime); }
 };
 
 // A timing step: every planned case on one side, each run once untimed and then --repeat times.

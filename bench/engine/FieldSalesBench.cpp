@@ -1052,14 +1052,7 @@ struct Options {
     // Cases timed by the CPU time of the side's process instead of the wall clock: on a machine that other
     // work loads, a side that shares its core is not charged for the other's time (nor for waits on the disk).
     bool cpuTime = false;
-    double timer() const {
-        if (!cpuTime) {
-            return now();
-        }
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-    }
+    double timer() const { return sideClock(cpuTime); }
     bool wanted(const std::string& name) const {
         return (cases.empty() || cases.count(name) != 0) && skip.count(name) == 0;
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,16 @@ struct Outcome {
 
 inline double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The wall clock, or the CPU time of this side's process: on a machine that other work loads, a side that shares
+// its core is not charged for the other's time (nor for waits on the disk).
+inline double sideClock(bool cpuTime) {
+    if (!cpuTime)
+        return now();
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 inline double median(std::vector<double> v) {
