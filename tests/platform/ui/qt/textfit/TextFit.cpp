@@ -38,6 +38,8 @@ constexpr int kSlack = 1;
 constexpr int kHeightSlack = 2;
 // The least overlap that a person sees as one text on another.
 constexpr int kOverlap = 2;
+const QString kDrawnText = QStringLiteral("texto dibujado");
+const QString kDrawnIcon = QStringLiteral("icono dibujado");
 
 QString className(const QWidget* w) {
     if (!w)
@@ -333,6 +335,12 @@ struct Collector {
 
     void drawn(QWidget* w, const View& v) {
         for (const auto& d : ui::qt::DrawnTexts::of(w)) {
+            if (d.icon) {
+                ShownText t;
+                t.kind = kDrawnIcon;
+                add(w, std::move(t), d.box.toAlignedRect(), d.box.toAlignedRect(), v);
+                continue;
+            }
             if (!readable(d.text) && !readable(d.shown))
                 continue;
             const QStringList lines = d.shown.split(u'\n');
@@ -354,7 +362,7 @@ struct Collector {
                 continue;  // drawn, then covered: not shown
             ShownText t;
             t.text = d.text;
-            t.kind = QStringLiteral("texto dibujado");
+            t.kind = kDrawnText;
             t.need = need;
             t.cut = !d.mayElide && letters(d.shown) != letters(d.text);
             add(w, std::move(t), box, ink, here);
@@ -431,9 +439,12 @@ std::vector<QString> misfits(QWidget* scope, const QString& screen) {
             const ShownText& b = texts[j];
             if (a.text.isEmpty() && b.text.isEmpty())
                 continue;  // two icons
-            if ((a.text.isEmpty() || b.text.isEmpty() || a.text == b.text) && a.widget == b.widget)
+            // An icon a paint drew among the texts it drew (a lock over a caption) must keep off them.
+            const bool drawnPair = (a.kind == kDrawnIcon || b.kind == kDrawnIcon) &&
+                                   (a.kind == kDrawnText || b.kind == kDrawnText);
+            if ((a.text.isEmpty() || b.text.isEmpty() || a.text == b.text) && a.widget == b.widget && !drawnPair)
                 continue;  // a button's own icon beside its text, a text drawn twice for its relief
-            if ((a.text.isEmpty() || b.text.isEmpty()) && a.widget && b.widget &&
+            if ((a.text.isEmpty() || b.text.isEmpty()) && a.widget && b.widget && !drawnPair &&
                 (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget)))
                 continue;  // a text on its parent's ground or icon
             // A ground hides only what lies under it: a text laid on it (a button on a bar) shows.
