@@ -3,7 +3,9 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QCheckBox>
@@ -79,6 +81,17 @@ QRect aligned(const QWidget* w, int alignment, const QSize& need, const QRect& b
 // A text with letters on it, not only blanks.
 bool readable(const QString& text) { return !text.trimmed().isEmpty(); }
 
+// A plain text box's document counts its height in lines: its size in points is that of its laid-out blocks.
+QSizeF plainTextSize(const QPlainTextEdit* edit) {
+    const QTextDocument* doc = edit->document();
+    const double margin = doc->documentMargin();
+    double height = 2 * margin;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (const QTextLayout* layout = b.layout())
+            height += layout->boundingRect().height();
+    return {doc->size().width(), height};
+}
+
 // The text without its cut mark and line breaks, to tell a cut text from one only wrapped.
 QString letters(QString text) {
     text.remove(QChar(0x2026));
@@ -92,8 +105,11 @@ bool coveredByChild(const QWidget* w, const QRect& local) {
         auto* c = qobject_cast<QWidget*>(o);
         if (!c || c->isHidden() || c->isWindow())
             continue;
+        // A style sheet with a clear ground (a comment box over its row) lets what lies under it show.
+        const QString sheet = c->styleSheet();
         const bool opaque = c->autoFillBackground() || c->testAttribute(Qt::WA_OpaquePaintEvent) ||
-                            (c->testAttribute(Qt::WA_StyledBackground) && !c->styleSheet().isEmpty());
+                            (c->testAttribute(Qt::WA_StyledBackground) && !sheet.isEmpty() &&
+                             !sheet.contains(QStringLiteral("transparent")));
         if (opaque && c->geometry().contains(local))
             return true;
     }
@@ -391,7 +407,7 @@ struct Collector {
                          te->document()->size(), v);
             else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
                 textArea(pe, pe->toPlainText().isEmpty() ? pe->placeholderText() : pe->toPlainText(),
-                         pe->document()->size(), v);
+                         plainTextSize(pe), v);
             drawn(w, v);
         }
     }
