@@ -356,8 +356,10 @@ ui::CellModel XoActivityDetail::cell(ui::IndexPath path) const {
         }
         // The label sits over the box, at the row's top, so that a long comment runs under it, not through it;
         // 250 wide each, as "Comentario Objetivo" in this font needs more than 180.
-        c.textFrames = {ui::CellTextFrame{ui::Rect(10, 0, 250, 35),
-                                          XoColorSelector::fontForTextWithSize(18)}};
+        ui::CellTextFrame label;
+        label.frame = ui::Rect(10, 0, 250, 35);
+        label.font = XoColorSelector::fontForTextWithSize(18);
+        c.textFrames = {label};
         c.field = std::move(f);
         return c;
     }

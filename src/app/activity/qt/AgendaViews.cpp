@@ -23,6 +23,8 @@
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/AppContext.h"
+#include "platform/ui/DisplayList.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/qt/DisplayListPainter.h"
@@ -71,6 +73,9 @@ QRectF toQRectF(const ui::Rect& r) {
 }
 
 // The lock of a block whose change awaits the server, at its top left.
+// The smallest pixel size a block's caption shrinks to.
+constexpr double kSmallestCaptionSize = 10;
+
 // The lock stands at the block's top-left corner.
 QRectF lockFrame(const QRectF& block) { return {block.left() + 2, block.top() + 2, 25, 25}; }
 
@@ -88,9 +93,16 @@ void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const QSt
     QRectF room = r.adjusted(5, 5, -5, -5);
     if (locked)
         room.setLeft(lockFrame(r).right() + 3);
+    // A block narrowed by the activities beside it wraps its caption to many lines: the font shrinks, down to
+    // a readable size, until they all fit the block's height.
+    const std::u16string words = caption.toStdU16String();
+    ui::FontSpec font = ui::FontSpec::system(QFontInfo(p.font()).pixelSize());
+    while (font.size > kSmallestCaptionSize &&
+           ui::layoutText(words, font, room.width(), ui::kUnlimitedLines, ui::qt::qtTextMetrics()).height() >
+               room.height())
+        font.size -= 1;
     ui::DisplayList text;
-    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), caption.toStdU16String(),
-                     ui::FontSpec::system(QFontInfo(p.font()).pixelSize()), ui::Color::white(),
+    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), words, font, ui::Color::white(),
                      ui::TextAlignment::left, ui::kUnlimitedLines);
     ui::qt::paintDisplayList(p, text);
 }
