@@ -11,6 +11,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoActivityControl.h"
+#include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/TextOps.h"
@@ -353,6 +354,12 @@ ui::CellModel XoActivityDetail::cell(ui::IndexPath path) const {
             f.id = dids::kNextComment;
             f.text = commentNext_;
         }
+        // The label sits over the box, at the row's top, so that a long comment runs under it, not through it;
+        // 250 wide each, as "Comentario Objetivo" in this font needs more than 180.
+        ui::CellTextFrame label;
+        label.frame = ui::Rect(10, 0, 250, 35);
+        label.font = XoColorSelector::fontForTextWithSize(18);
+        c.textFrames = {label};
         c.field = std::move(f);
         return c;
     }

@@ -8,6 +8,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontInfo>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
@@ -22,9 +23,12 @@
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/AppContext.h"
+#include "platform/ui/DisplayList.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -69,17 +73,38 @@ QRectF toQRectF(const ui::Rect& r) {
 }
 
 // The lock of a block whose change awaits the server, at its top left.
+// The smallest pixel size a block's caption shrinks to.
+constexpr double kSmallestCaptionSize = 10;
+
+// The lock stands at the block's top-left corner.
+QRectF lockFrame(const QRectF& block) { return {block.left() + 2, block.top() + 2, 25, 25}; }
+
 void paintLock(QPainter& p, const QRectF& block) {
-    ui::qt::ImageCatalogue::draw(p, ui::ImageName{u"icon_lock.png"}, QRectF(block.left() + 2, block.top() + 2, 25, 25),
-                                 ui::ImageFill::stretch);
+    const QRectF at = lockFrame(block);
+    ui::qt::ImageCatalogue::draw(p, ui::ImageName{u"icon_lock.png"}, at, ui::ImageFill::stretch);
+    ui::qt::recordDrawnIcon(p, at);
 }
 
-void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const QString& caption) {
+// A locked block's caption starts right of its lock, so that the lock hides none of it.
+void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const QString& caption, bool locked = false) {
     p.fillRect(r, ui::qt::toQColor(colour));
     p.setPen(QPen(Qt::black, 0.5));
     p.drawRect(r);
-    p.setPen(Qt::white);
-    p.drawText(r.adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
+    QRectF room = r.adjusted(5, 5, -5, -5);
+    if (locked)
+        room.setLeft(lockFrame(r).right() + 3);
+    // A block narrowed by the activities beside it wraps its caption to many lines: the font shrinks, down to
+    // a readable size, until they all fit the block's height.
+    const std::u16string words = caption.toStdU16String();
+    ui::FontSpec font = ui::FontSpec::system(QFontInfo(p.font()).pixelSize());
+    while (font.size > kSmallestCaptionSize &&
+           ui::layoutText(words, font, room.width(), ui::kUnlimitedLines, ui::qt::qtTextMetrics()).height() >
+               room.height())
+        font.size -= 1;
+    ui::DisplayList text;
+    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), words, font, ui::Color::white(),
+                     ui::TextAlignment::left, ui::kUnlimitedLines);
+    ui::qt::paintDisplayList(p, text);
 }
 
 // Fades a widget in from transparent over the time; the effect goes when the fade ends, so that the widget is
@@ -250,7 +275,7 @@ void DayGridWidget::paintEvent(QPaintEvent* event) {
         if (!r.intersects(exposed))
             continue;
         p.setOpacity(blockOpacity(b.activityId));
-        paintBlock(p, r, b.colour, toQString(b.caption));
+        paintBlock(p, r, b.colour, toQString(b.caption), b.locked);
         if (b.locked)
             paintLock(p, r);
     }

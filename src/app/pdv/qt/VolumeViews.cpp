@@ -14,6 +14,10 @@
 #include "app/pdv/XoVolumePotential.h"
 #include "app/pdv/qt/PdvControls.h"
 #include "app/shell/XoColorSelector.h"
+#include "platform/ui/DisplayList.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -27,6 +31,8 @@ constexpr int kVolColumnHeaderY = 119;
 constexpr int kVolColumnHeaderHeight = 30;
 constexpr int kVolColumns = 6;
 constexpr double kVolCellHeight = 42;
+// The report's rows start under the column header, which its view's top lies above.
+constexpr double kVolReportTableY = 50;
 constexpr int kVolMonthBarY = 45;
 constexpr int kVolMonthRowY = 75;
 constexpr int kVolMonthWidth = 83;
@@ -63,14 +69,18 @@ QRectF volColumnBox(int c, double width, double lastTrim) {
 
 void volDrawColumns(QPainter& p, const std::array<std::u16string, 6>& texts, double width, double lastTrim,
                     const QColor& color) {
-    QFont font = ui::qt::toQFont(XoColorSelector::fontForTextWithSize(15));
-    font.setPixelSize(13);
-    p.setFont(font);
+    ui::FontSpec font = XoColorSelector::fontForTextWithSize(15);
+    font.size = 13;
     for (int c = 0; c < kVolColumns; ++c) {
-        p.setPen(color);
-        p.drawText(volColumnLabel(c, width),
-                   Qt::TextWordWrap | (c == kVolColumns - 1 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter),
-                   ui::qt::toQString(texts[static_cast<std::size_t>(c)]));
+        // Wrapped through the kit's text layout, so that what a cell shows is recorded with its box.
+        const QRectF label = volColumnLabel(c, width);
+        ui::DisplayList cell;
+        cell.wrappedText(ui::Rect(label.x(), label.y(), label.width(), label.height()),
+                         texts[static_cast<std::size_t>(c)], font,
+                         ui::Color::rgb(color.red(), color.green(), color.blue(), color.alphaF()),
+                         c == kVolColumns - 1 ? ui::TextAlignment::right : ui::TextAlignment::center,
+                         ui::kUnlimitedLines, ui::VerticalAlignment::center);
+        ui::qt::paintDisplayList(p, cell);
         p.setPen(QPen(QColor(128, 128, 128), 0.8));
         p.drawRect(volColumnBox(c, width, lastTrim));
     }
@@ -157,7 +167,7 @@ QRectF VolumeReportGrid::rowRect(int row) const {
     const auto* s = screen();
     if (!s)
         return {};
-    double y = 0;
+    double y = kVolReportTableY;
     for (int r = 0; r < row; ++r)
         y += *s->informe().rowHeight({0, r});
     return {0, y, static_cast<double>(width()), *s->informe().rowHeight({0, row})};
@@ -201,10 +211,11 @@ void VolumeReportGrid::paintEvent(QPaintEvent*) {
                 const QRectF head(7 + kVolMonthWidth * m, kVolMonthBarY, kVolMonthLabelWidth, 30);
                 p.fillRect(head, QColor(230, 230, 230));
                 p.setPen(Qt::darkGray);
-                p.drawText(head, Qt::AlignCenter, ui::qt::toQString(vol_t::kMonths[m]));
+                ui::qt::drawRecordedText(p, head, Qt::AlignCenter, ui::qt::toQString(vol_t::kMonths[m]));
                 const QRectF cell(7 + kVolMonthWidth * m, kVolMonthRowY, kVolMonthLabelWidth, 30);
                 p.setPen(Qt::black);
-                p.drawText(cell, Qt::AlignCenter, ui::qt::toQString(months[static_cast<std::size_t>(m)]));
+                ui::qt::drawRecordedText(p, cell, Qt::AlignCenter,
+                                         ui::qt::toQString(months[static_cast<std::size_t>(m)]));
                 p.setPen(QPen(QColor(128, 128, 128), 0.8));
                 p.drawRect(QRectF(cell.x(), kVolMonthRowY, m == 11 ? 78 : 82, 30));
             }

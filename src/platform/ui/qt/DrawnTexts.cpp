@@ -66,4 +66,9 @@ void drawRecordedText(QPainter& painter, const QRectF& rect, int flags, const QS
         DrawnTexts::add(painter, {text, text, painter.font(), rect, {}, 1, flags, false, 0});
 }
 
+void recordDrawnIcon(const QPainter& painter, const QRectF& rect) {
+    if (DrawnTexts::recording())
+        DrawnTexts::add(painter, {QString(), QString(), painter.font(), rect, {}, 1, Qt::AlignCenter, false, 0, true});
+}
+
 }  // namespace ui::qt

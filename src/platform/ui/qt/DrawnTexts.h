@@ -25,6 +25,7 @@ struct DrawnText {
     int alignment = Qt::AlignLeft | Qt::AlignVCenter;  // where the lines sit in the box
     bool mayElide = false;        // the box cuts a text too long for it by design
     double smallestPixelSize = 0;  // above 0: the box may shrink the font down to this size
+    bool icon = false;             // an icon drawn in `box` (no text): texts keep off it
 };
 
 class DrawnTexts {
@@ -47,5 +48,9 @@ class DrawnTexts {
 
 // Draws a single line `text` in `rect` with Qt's alignment `flags` and records it (a text the box may not cut).
 void drawRecordedText(QPainter& painter, const QRectF& rect, int flags, const QString& text);
+
+// Records an icon a paint drew at `rect`, so that texts drawn on the same widget are seen to keep off it (an entry
+// with no text).
+void recordDrawnIcon(const QPainter& painter, const QRectF& rect);
 
 }  // namespace ui::qt

@@ -27,6 +27,7 @@
 #include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -170,6 +171,43 @@ TEST_F(ActivityCreationWidgetsTest, TheDetailShowsItsSectionsAndTakesATypedComme
     ui::qt::testing::processFor(0.1);
     EXPECT_EQ(detail->commentResult(), text);
     table->grab().save(QStringLiteral("activity-detail.png"));
+}
+
+// A comment typed into the result's box shows whole beside its label, neither drawn through the other.
+TEST_F(ActivityCreationWidgetsTest, TheDetailsTypedCommentKeepsOffItsLabel) {
+    testing::RowsDetailStore store;
+    store.partners[u"0000100001"] = u"Bar Sol";
+    store.openRows[u"A1"] = testing::visit(u"A1", u"ZP10");
+    auto detail = std::make_shared<XoActivityDetail>(DetailRequest{u"A1", false, std::nullopt, 1}, store);
+    window_->navigator().showSplitView(nullptr, detail);
+    ui::qt::testing::processFor(0.4);
+    auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(window_->navigator().viewFor(detail));
+    ASSERT_TRUE(view);
+    ui::qt::TableWidget* table = view->table();
+    const auto rect = table->rectFor({2, 0});
+    ASSERT_TRUE(rect.has_value());
+    table->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()), static_cast<int>(rect->center().y()),
+                                       0, static_cast<int>(rect->height()));
+    ui::qt::testing::processFor(0.1);
+    ui::qt::TextFieldWidget* field = nullptr;
+    for (auto* w : table->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == detail_field_ids::kResultComment)
+            field = f;
+    ASSERT_TRUE(field);
+    QTest::mouseClick(field->editor(), Qt::LeftButton);
+    for (const auto* line : {"Pedido de dos barriles de 30 L.", "Carteles nuevos para la terraza.",
+                             "Entrega el lunes temprano.", "Llamar antes al encargado.", "Revisar la nevera."}) {
+        QTest::keyClicks(field->editor(), QString::fromUtf8(line));
+        QTest::keyClick(field->editor(), Qt::Key_Return);
+    }
+    ui::qt::testing::processFor(0.1);
+    field->clearFocus();
+    ui::qt::testing::processFor(0.1);
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(view, QStringLiteral("XoActivityDetail")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    view->grab().save(QStringLiteral("activity-detail-comment.png"));
 }
 
 }  // namespace

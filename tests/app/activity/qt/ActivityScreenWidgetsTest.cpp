@@ -47,6 +47,7 @@
 #include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -292,6 +293,49 @@ TEST_F(ActivityScreenWidgetsTest, AResultThatNamesAnActionIsCompletedInThePicker
     EXPECT_EQ(store_.addedResults[1].objId, std::optional<std::u16string>(u"ACC2"));
     EXPECT_EQ(store_.addedResults[2].objId, std::nullopt);
     EXPECT_EQ(store_.addedResults[2].counter, u"1");
+}
+
+// The picker beside a result's row: its first row holds the first choice, and every text of its rows shows whole.
+TEST_F(ActivityScreenWidgetsTest, ThePickersFirstRowHoldsAChoiceAndItsTextsFit) {
+    store_.resCusto = {{u"0020", u"ZR400020", u"Asignar acción", u"ACTIVACION"}};
+    testing::RowsPickerStore actions;
+    actions.actionRows = {{u"ACC1", u"Cartelería verano", std::nullopt, testdates::local(zone_, 2016, 6, 30, 12, 0)},
+                          {u"ACC2", u"Nevera de barril", std::nullopt, std::nullopt}};
+    actions.quotas[u"ACC1"] = {u"ACC1", u"JGARCIA", 5, 3, 1};
+    actions.quotas[u"ACC2"] = {u"ACC2", u"JGARCIA", 5, 1, 1};
+    auto detail = showDetail(testing::visit(u"A1", u"ZP10"));
+    detail->setActionPickerStore(actions);
+    auto* view = dynamic_cast<activityqt::ActivityDetailWidget*>(nav().viewFor(detail));
+    ASSERT_TRUE(view);
+    click(view->resultsButton());
+    auto form = std::dynamic_pointer_cast<XoActivityForm>(topModal());
+    ASSERT_TRUE(form);
+    ui::qt::testing::processFor(0.4);
+    auto* formView = dynamic_cast<activityqt::ActivityFormWidget*>(nav().viewFor(form));
+    ASSERT_TRUE(formView);
+    ASSERT_FALSE(formView->tables().empty());
+    clickRow(formView->tables()[0], {0, 0});
+    const auto picker = form->contenedorActivaciones();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(nav().popover(), picker);
+    ui::qt::testing::processFor(0.4);
+    auto* list = dynamic_cast<ui::qt::TableWidget*>(nav().viewFor(picker));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(nav().popoverFrame());
+    const auto firstRow = list->rectFor({0, 0});
+    ASSERT_TRUE(firstRow.has_value());
+    const QRect first = firstRow->toAlignedRect().translated(list->canvas()->mapTo(nav().popoverFrame(), QPoint()));
+    const QRect frame(QPoint(), nav().popoverFrame()->size());
+    EXPECT_TRUE(frame.contains(first.center())) << "the first row lies in the popover";
+    bool choice = false;
+    for (const auto& t : testsupport::textfit::shownTexts(nav().popoverFrame()))
+        choice = choice || (t.text == QStringLiteral("Cartelería verano") && first.contains(t.ink.center()));
+    EXPECT_TRUE(choice) << "the first row shows \"Cartelería verano\"";
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(nav().popoverFrame(), QStringLiteral("XoContenedorAcciones")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    window_->grab().save(QStringLiteral("activity-form-picker-first-row.png"));
 }
 
 // "Acciones" shows on the results' header, at its left over its picture, while the activity may change and one of

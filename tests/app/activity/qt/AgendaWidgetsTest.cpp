@@ -40,6 +40,21 @@ class OneBlockWeek : public AgendaWeekSource {
     }
 };
 
+// A Monday visit 09:00-10:00 whose submitted change awaits the server: its block shows the lock. On Tuesday, a
+// visit 09:00-10:00 beside two others: a third of the day's width.
+class LockedAndNarrowBlocksWeek : public AgendaWeekSource {
+  public:
+    Week week(platform::Date, platform::Date) override {
+        Week w;
+        AgendaBlock b{u"L1", u"Bar Sol Mayor de Madrid", ui::Rect(2, 756, 136, 84), ui::Color::rgb(32, 85, 39, 0.9)};
+        b.locked = true;
+        w.blocks.push_back(b);
+        w.blocks.push_back(
+            AgendaBlock{u"N1", u"Taberna Los Arcos", ui::Rect(142, 756, 45, 84), ui::Color::rgb(32, 85, 39, 0.9)});
+        return w;
+    }
+};
+
 // One unplanned visit of 60 minutes by its type, and the plannings asked for.
 class OneVisitToPlan : public AgendaWeekSource {
   public:
@@ -230,6 +245,27 @@ TEST_F(AgendaWidgetsTest, EveryTextOfTheAgendaFitsItsBox) {
     for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoDropFilter")))
         unfit << m;
     EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+}
+
+// A locked block's caption keeps off the lock over its top-left corner, and a narrow block's shows whole.
+TEST_F(AgendaWidgetsTest, ALockedBlocksCaptionKeepsOffItsLockAndANarrowBlocksFitsIt) {
+    auto* view = openPlanner(std::make_shared<LockedAndNarrowBlocksWeek>());
+    ASSERT_TRUE(view);
+    ui::qt::testing::processFor(0.6);
+    ASSERT_EQ(agenda_->blocks().size(), 2u);
+    ASSERT_TRUE(agenda_->blocks()[0].locked);
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoWeekCalendar")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    // The check sees the lock and the caption, both in the grid's view.
+    bool lock = false, caption = false;
+    for (const auto& t : testsupport::textfit::shownTexts(window_.get())) {
+        lock = lock || (t.widget == view->grid() && t.kind == QStringLiteral("icono dibujado"));
+        caption = caption || (t.widget == view->grid() && t.text == QStringLiteral("Bar Sol Mayor de Madrid"));
+    }
+    EXPECT_TRUE(lock);
+    EXPECT_TRUE(caption);
 }
 
 // The loading overlay: over the whole agenda with its text while the first week is built, over the day grid

@@ -12,6 +12,7 @@
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -218,6 +219,29 @@ TEST_F(PdvDetailWidgetsTest, EveryHeaderValueFitsItsRowInTheDetailAndTheMasterPa
         EXPECT_GE(view->menu()->geometry().top(), header->geometry().bottom());
         if (root)
             header->grab().save(QStringLiteral("pdv-root-header.png"));
+    }
+}
+
+// Each caption of the header ("Distribuidor" above all, beside a name of three lines) shows whole, off its value,
+// in the detail pane and in the master pane's narrow root copy.
+TEST_F(PdvDetailWidgetsTest, EveryHeaderCaptionShowsWholeBesideItsValue) {
+    addFull(head(testing::kBarSolKey, u"Bar Sol", u"RC"));
+    store_->distributors[testing::kBarSolKey] = u"Distribuciones y Suministros Hosteleros del Levante y la Costa S.L.";
+    for (const bool root : {false, true}) {
+        SCOPED_TRACE(root ? "root copy in the master pane" : "detail pane");
+        detail_ = std::make_shared<PVController>(root, testing::kBarSolKey);
+        if (root)
+            window_->navigator().showSplitView(detail_, nullptr);
+        else
+            window_->navigator().showSplitView(nullptr, detail_);
+        ui::qt::testing::processFor(0.4);
+        auto* view = dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->header(), nullptr);
+        QStringList unfit;
+        for (const auto& m : testsupport::textfit::misfits(view->header(), QStringLiteral("PVController")))
+            unfit << m;
+        EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
     }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -150,6 +151,27 @@ TEST_F(PdvSectionWidgets, GeneralInformationOpensTheDistributorPopover) {
     auto* view = window_->navigator().viewFor(popover);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
+}
+
+// The general information's rows: each caption ("Distribuidor" beside a long name above all) shows whole, off its
+// value.
+TEST_F(PdvSectionWidgets, EveryGeneralInformationCaptionShowsWholeBesideItsValue) {
+    store_->resellerRows[kSolKey] = {
+        {u"D1", u"Distribuciones y Suministros Hosteleros del Levante y la Costa S.L.", u"X"},
+        {u"D2", u"Bebidas Norte", u""}};
+    auto gi = std::make_shared<PVGeneralInformation>(kSolKey);
+    window_->navigator().push(ui::Pane::detail, gi, false);
+    ui::qt::testing::processFor(0.4);
+    ASSERT_NE(window_->navigator().viewFor(gi), nullptr);
+    int captions = 0;
+    for (const auto& t : testsupport::textfit::shownTexts(window_.get()))
+        if (t.text == QStringLiteral("Distribuidor"))
+            ++captions;
+    EXPECT_EQ(captions, 2);
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("PVGeneralInformation")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
 }
 
 TEST_F(PdvSectionWidgets, ContactListBarAddsCancelsAndDeletesInDeleteMode) {

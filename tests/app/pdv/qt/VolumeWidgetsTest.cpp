@@ -20,6 +20,7 @@
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TextFieldWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -130,13 +131,43 @@ TEST_F(VolumeWidgets, ReportOpensARowUnderItsMonthBar) {
     EXPECT_TRUE(view->reportGrid()->isVisible());
     EXPECT_FALSE(view->dataGrid()->isVisible());
     EXPECT_TRUE(view->dumpButton()->isVisible());
-    QTest::mouseClick(view->reportGrid(), Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(view->reportGrid(), Qt::LeftButton, {}, QPoint(40, 60));
     ui::qt::testing::processFor(0.05);
     EXPECT_TRUE(screen_->informe().isOpen(0));
     EXPECT_DOUBLE_EQ(view->reportGrid()->rowRect(0).height(), XoVTInforme::kOpenHeight);
     view->grab().save(QStringLiteral("volume-report.png"));
     click(view->totalsPanel()->toggle());
     EXPECT_EQ(view->totalsPanel()->toggle()->text(), QStringLiteral("Mostrar"));
+}
+
+// The report's rows start under the column header: none covers "Volcado de datos" or a column's caption, closed
+// or opened under its month bar.
+TEST_F(VolumeWidgets, TheReportLeavesTheButtonsAndTheColumnHeaderInView) {
+    VolAccumRow a;
+    a.id = 10;
+    a.categoryId = u"OWN_BAR_LAG_AUR_30";
+    a.months[0] = 1234.5;
+    store_->accum = {a};
+    auto* view = open();
+    ASSERT_NE(view, nullptr);
+    click(view->switchButton());
+    ui::qt::testing::processFor(1.2);  // the header's fade out and in
+    ASSERT_TRUE(view->dumpButton()->isVisible());
+    const QRect dump(view->dumpButton()->mapTo(view, QPoint()), view->dumpButton()->size());
+    const QRect firstRow = view->reportGrid()->rowRect(0).toAlignedRect().translated(view->reportGrid()->pos());
+    EXPECT_FALSE(firstRow.intersects(dump)) << "the first row lies under the button";
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoVolumePotential")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    // Opened: the month bar and the twelve volumes under the row.
+    QTest::mouseClick(view->reportGrid(), Qt::LeftButton, {}, firstRow.center() - view->reportGrid()->pos());
+    ui::qt::testing::processFor(0.05);
+    ASSERT_TRUE(screen_->informe().isOpen(0));
+    unfit.clear();
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoVolumePotential")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
 }
 
 TEST_F(VolumeWidgets, TheColumnHeaderFadesOutAndBackInHalfASecondEachWayWhenTheReportReplacesTheLines) {

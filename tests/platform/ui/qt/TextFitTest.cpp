@@ -3,6 +3,7 @@
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
@@ -10,6 +11,7 @@
 
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/textfit/TextFit.h"
 
@@ -29,6 +31,23 @@ class Drawing : public QWidget {
 
   private:
     ui::DisplayList list_;
+};
+
+// A caption and an icon drawn by one paint, the icon at `icon`, as a view that draws its own blocks does.
+class CaptionWithIcon : public QWidget {
+  public:
+    CaptionWithIcon(QRectF icon, QWidget* parent) : QWidget(parent), icon_(icon) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        ui::qt::drawRecordedText(p, QRectF(5, 5, 190, 20), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Bar Sol"));
+        p.fillRect(icon_, Qt::black);
+        ui::qt::recordDrawnIcon(p, icon_);
+    }
+
+  private:
+    QRectF icon_;
 };
 
 class TextFitTest : public ::testing::Test {
@@ -155,6 +174,35 @@ TEST_F(TextFitTest, ATextScrolledPartlyOutOfViewIsNotCut) {
     l->setGeometry(5, 90, 170, 30);  // its lower half below the area's edge
     area->setWidget(content);
     EXPECT_TRUE(found().isEmpty()) << found().join(u'\n').toStdString();
+}
+
+// An icon a paint draws over the caption it draws is named; one beside it is not.
+TEST_F(TextFitTest, NamesADrawnIconOverADrawnText) {
+    auto* over = new CaptionWithIcon(QRectF(2, 2, 25, 25), window_.get());
+    over->setGeometry(0, 0, 200, 40);
+    auto* beside = new CaptionWithIcon(QRectF(170, 2, 25, 25), window_.get());
+    beside->setGeometry(0, 100, 200, 40);
+    const QStringList m = found();
+    ASSERT_EQ(m.size(), 1) << m.join(u'\n').toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("«Bar Sol» (texto dibujado"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("solapa un icono de"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("caja 5,5 "))) << m[0].toStdString();
+}
+
+// A box of several typed lines with a clear ground over a row's drawn label: the lines run through the label.
+TEST_F(TextFitTest, NamesTypedLinesOverALabelDrawnUnderAClearBox) {
+    ui::DisplayList list;
+    list.text({10, 60, 200, 20}, u"Comentario Resultado", ui::FontSpec::boldSystem(17), {});
+    auto* row = new Drawing(list, window_.get());
+    row->setGeometry(0, 0, 400, 250);
+    auto* box = new QPlainTextEdit(row);
+    box->setGeometry(10, 30, 300, 200);
+    box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    box->setPlainText(QStringLiteral("Pedido de dos barriles.\nCarteles nuevos.\nEntrega el lunes.\nLlamar antes."));
+    const QStringList m = found();
+    ASSERT_EQ(m.size(), 1) << m.join(u'\n').toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("«Comentario Resultado»"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("solapa «Pedido de dos barriles."))) << m[0].toStdString();
 }
 
 }  // namespace

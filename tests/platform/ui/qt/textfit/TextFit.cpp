@@ -3,7 +3,9 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QCheckBox>
@@ -38,6 +40,8 @@ constexpr int kSlack = 1;
 constexpr int kHeightSlack = 2;
 // The least overlap that a person sees as one text on another.
 constexpr int kOverlap = 2;
+const QString kDrawnText = QStringLiteral("texto dibujado");
+const QString kDrawnIcon = QStringLiteral("icono dibujado");
 
 QString className(const QWidget* w) {
     if (!w)
@@ -77,6 +81,17 @@ QRect aligned(const QWidget* w, int alignment, const QSize& need, const QRect& b
 // A text with letters on it, not only blanks.
 bool readable(const QString& text) { return !text.trimmed().isEmpty(); }
 
+// A plain text box's document counts its height in lines: its size in points is that of its laid-out blocks.
+QSizeF plainTextSize(const QPlainTextEdit* edit) {
+    const QTextDocument* doc = edit->document();
+    const double margin = doc->documentMargin();
+    double height = 2 * margin;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (const QTextLayout* layout = b.layout())
+            height += layout->boundingRect().height();
+    return {doc->size().width(), height};
+}
+
 // The text without its cut mark and line breaks, to tell a cut text from one only wrapped.
 QString letters(QString text) {
     text.remove(QChar(0x2026));
@@ -90,8 +105,11 @@ bool coveredByChild(const QWidget* w, const QRect& local) {
         auto* c = qobject_cast<QWidget*>(o);
         if (!c || c->isHidden() || c->isWindow())
             continue;
+        // A style sheet with a clear ground (a comment box over its row) lets what lies under it show.
+        const QString sheet = c->styleSheet();
         const bool opaque = c->autoFillBackground() || c->testAttribute(Qt::WA_OpaquePaintEvent) ||
-                            (c->testAttribute(Qt::WA_StyledBackground) && !c->styleSheet().isEmpty());
+                            (c->testAttribute(Qt::WA_StyledBackground) && !sheet.isEmpty() &&
+                             !sheet.contains(QStringLiteral("transparent")));
         if (opaque && c->geometry().contains(local))
             return true;
     }
@@ -333,6 +351,12 @@ struct Collector {
 
     void drawn(QWidget* w, const View& v) {
         for (const auto& d : ui::qt::DrawnTexts::of(w)) {
+            if (d.icon) {
+                ShownText t;
+                t.kind = kDrawnIcon;
+                add(w, std::move(t), d.box.toAlignedRect(), d.box.toAlignedRect(), v);
+                continue;
+            }
             if (!readable(d.text) && !readable(d.shown))
                 continue;
             const QStringList lines = d.shown.split(u'\n');
@@ -354,7 +378,7 @@ struct Collector {
                 continue;  // drawn, then covered: not shown
             ShownText t;
             t.text = d.text;
-            t.kind = QStringLiteral("texto dibujado");
+            t.kind = kDrawnText;
             t.need = need;
             t.cut = !d.mayElide && letters(d.shown) != letters(d.text);
             add(w, std::move(t), box, ink, here);
@@ -383,7 +407,7 @@ struct Collector {
                          te->document()->size(), v);
             else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
                 textArea(pe, pe->toPlainText().isEmpty() ? pe->placeholderText() : pe->toPlainText(),
-                         pe->document()->size(), v);
+                         plainTextSize(pe), v);
             drawn(w, v);
         }
     }
@@ -431,9 +455,12 @@ std::vector<QString> misfits(QWidget* scope, const QString& screen) {
             const ShownText& b = texts[j];
             if (a.text.isEmpty() && b.text.isEmpty())
                 continue;  // two icons
-            if ((a.text.isEmpty() || b.text.isEmpty() || a.text == b.text) && a.widget == b.widget)
+            // An icon a paint drew among the texts it drew (a lock over a caption) must keep off them.
+            const bool drawnPair = (a.kind == kDrawnIcon || b.kind == kDrawnIcon) &&
+                                   (a.kind == kDrawnText || b.kind == kDrawnText);
+            if ((a.text.isEmpty() || b.text.isEmpty() || a.text == b.text) && a.widget == b.widget && !drawnPair)
                 continue;  // a button's own icon beside its text, a text drawn twice for its relief
-            if ((a.text.isEmpty() || b.text.isEmpty()) && a.widget && b.widget &&
+            if ((a.text.isEmpty() || b.text.isEmpty()) && a.widget && b.widget && !drawnPair &&
                 (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget)))
                 continue;  // a text on its parent's ground or icon
             // A ground hides only what lies under it: a text laid on it (a button on a bar) shows.

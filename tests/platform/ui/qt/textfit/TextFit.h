@@ -17,7 +17,8 @@ namespace testsupport::textfit {
 struct ShownText {
     QString text;           // as the program holds it (empty for an icon)
     QPointer<QWidget> widget;
-    QString kind;           // "etiqueta", "botón", "campo", "texto dibujado", "icono"
+    QString kind;           // "etiqueta", "botón", "campo", "texto dibujado", "icono",
+                            // "icono dibujado" (one a paint drew among its texts)
     QRect box;              // the box it was given, in the scope's coordinates
     QRect ink;              // what it covers there: its needed size aligned in the box
     QRect visible;          // what of the scope its widget's parents leave in view, in the scope's coordinates
