@@ -321,3 +321,11 @@ TEST(KolvaNotificationMetadata, MetaDataIsMadeOnceWhenThreadsAskTogether) {
 
 }  // namespace
 }  // namespace kolva::testing
+
+// The statement texts above are this file's own: the unity build puts other files' after it.
+#undef NOTIFICATION_SELECT
+#undef NOTIFICATION_FILTER
+#undef COMMENTS_SELECT
+#undef COMMENTS_FILTER
+#undef RESPONSIBLE_SELECT
+#undef RESPONSIBLE_FILTER

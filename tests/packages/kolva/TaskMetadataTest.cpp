@@ -567,3 +567,15 @@ TEST(KolvaTaskMetadata, EntityRecordsAndBothEndsOfTheTaskRelationships) {
 }  // namespace
 }  // namespace taskmetadata
 }  // namespace kolva::testing
+
+// The statement texts above are this file's own: the unity build puts other files' after it.
+#undef TASK_SELECT
+#undef TASK_FILTER
+#undef TASK_LIST
+#undef COMMENTS_SELECT
+#undef COMMENTS_FILTER
+#undef RESPONSIBLE_SELECT
+#undef RESPONSIBLE_FILTER
+#undef LDCTRL_ALL
+#undef PULL_ALL
+#undef PULL_SUB
