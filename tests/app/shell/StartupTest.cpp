@@ -298,6 +298,115 @@ TEST_F(StartupTest, ASecondDatabaseFailureStopsBeforeRegistration) {
     EXPECT_EQ(start_->statusText(), u"Se ha cerrado la conexión. El servidor no puede continuar con la sincronización.");
 }
 
+// A first start whose creation of the KOLVA database fails while the CMKT database (holding a change not yet
+// sent) is there: only a file the failed creation made goes before the second attempt; the CMKT database stays.
+TEST_F(StartupTest, AFailedDatabaseCreationRemovesOnlyTheFileItMade) {
+    for (const bool failedAfterWritingItsFile : {false, true}) {
+        SCOPED_TRACE(failedAfterWritingItsFile ? "the failed creation wrote its file" : "it wrote nothing");
+        delegate_.reset();
+        log_.clear();
+        install(BuildVariant::ofThisBuild());
+        AppContext::current().clock = &clock_;
+        AppContext::current().network = &network_;
+        writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                          "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
+                          "syncTemp_user": "jgarcia"})");
+        const auto docs = platform::ApplicationHome::documents();
+        fs::create_directories(docs);
+        writeFile(docs / "CMKT1_0.cvl", "rows");
+        kolva_.exists = false;
+        cmkt_.exists = true;
+        cmkt_.pending = true;
+        std::vector<bool> kolvaFileAtCreation;
+        kolva_.duringCreate = [&] {
+            kolvaFileAtCreation.push_back(fs::exists(docs / "KOLVA1_0.cvl"));
+            if (failedAfterWritingItsFile && kolvaFileAtCreation.size() == 1)
+                writeFile(docs / "KOLVA1_0.cvl", "");
+        };
+        log_.failOn("kolva.createDatabase", 1);
+
+        auto& d = makeDelegate();
+        d.runStartup();
+        pump(0.05);
+        kolva_.duringCreate = nullptr;
+
+        EXPECT_EQ(readFile(docs / "CMKT1_0.cvl"), "rows") << "another package's database is never deleted";
+        EXPECT_EQ(kolvaFileAtCreation, (std::vector<bool>{false, false})) << "the second attempt starts clean";
+        EXPECT_EQ(log_.count("cmkt.deleteDatabase"), 0);
+        EXPECT_FALSE(d.errorSincronizacion());
+        for (const auto& alert : alerts_.shown())
+            EXPECT_NE(alert.spec.message, BALMORID_NONAMEAppDelegate::kDatabaseError);
+    }
+}
+
+// A first start that did not complete, over package databases: with nothing waiting to be sent they are made
+// anew (what the cut download brought); with a change not yet sent they are kept, the first start runs again
+// over them and its full synchronisation sends the change.
+TEST_F(StartupTest, AFirstStartThatDidNotCompleteKeepsDatabasesWithChangesNotYetSent) {
+    for (const bool pending : {true, false}) {
+        SCOPED_TRACE(pending ? "a change not yet sent" : "nothing to send");
+        delegate_.reset();
+        log_.clear();
+        alerts_.clear();
+        splitAt_ = -1;
+        install(BuildVariant::ofThisBuild());
+        AppContext::current().clock = &clock_;
+        AppContext::current().network = &network_;
+        writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                          "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
+                          "syncTemp_user": "jgarcia"})");
+        const auto docs = platform::ApplicationHome::documents();
+        fs::create_directories(docs);
+        for (const char* name : {"KOLVA1_0.cvl", "CMKT1_0.cvl"})
+            writeFile(docs / name, "rows");
+        kolva_.exists = true;
+        cmkt_.exists = true;
+        kolva_.pending = pending;
+        cmkt_.pending = false;
+        middleware_.messagingDb = true;
+        middleware_.registered = true;
+
+        auto& d = makeDelegate();
+        d.runStartup();
+        pump(0.05);
+
+        EXPECT_EQ(fs::exists(docs / "KOLVA1_0.cvl"), pending);
+        EXPECT_EQ(fs::exists(docs / "CMKT1_0.cvl"), pending);
+        EXPECT_EQ(log_.count("kolva.deleteDatabase"), pending ? 0 : 1);
+        EXPECT_EQ(log_.count("cmkt.deleteDatabase"), pending ? 0 : 1);
+        // The first start runs either way; its full synchronisation carries the change.
+        EXPECT_GE(indexOf("kolva.subscribe"), 0);
+        EXPECT_GE(indexOf("kolva.synchronize"), 0);
+        EXPECT_FALSE(kolva_.pending.load());
+        EXPECT_FALSE(d.errorSincronizacion());
+        EXPECT_GE(splitAt_, 0);
+        EXPECT_TRUE(alerts_.shown().empty());
+    }
+}
+
+// A device that completed a start, now with another server name: a change not yet sent keeps the databases and
+// the record of the completed start, the user is told in a sentence and the start goes on over them.
+TEST_F(StartupTest, ANewServerWithChangesNotYetSentKeepsTheDatabasesAndSaysSo) {
+    completedEarlierStart();
+    const auto docs = platform::ApplicationHome::documents();
+    fs::create_directories(docs);
+    writeFile(docs / "KOLVA1_0.cvl", "rows");
+    writeSettings(R"({"zyrservername": "10.0.0.9", "zyrserverport": "5001", "zyrfarmid": "0",
+                      "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
+                      "syncTemp_user": "jgarcia"})");
+    cmkt_.pending = true;
+    auto& d = makeDelegate();
+    d.runStartup();
+    pump(0.05);
+    EXPECT_EQ(readFile(docs / "KOLVA1_0.cvl"), "rows");
+    EXPECT_GT(defaults().doubleForKey(constants::kLastAllSync), 0);
+    EXPECT_EQ(log_.count("kolva.deleteDatabase"), 0);
+    EXPECT_EQ(log_.count("kolva.createDatabase"), 0);
+    EXPECT_GE(splitAt_, 0);
+    ASSERT_FALSE(alerts_.shown().empty());
+    EXPECT_EQ(alerts_.shown().front().spec.message, BALMORID_NONAMEAppDelegate::kStartOverWaitsForPending);
+}
+
 TEST_F(StartupTest, TheVersionRuleComparesDottedNumbers) {
     struct Case {
         std::optional<std::u16string> installed, required;
