@@ -377,11 +377,11 @@ XoSyncController::StartOver XoSyncController::controlSincronizacion(bool pending
     const bool neverCompleted = last == 0 && !syncDefaults().stringForKey(u"old_syn_user");
     // What a start over would delete may hold changes not yet sent: the databases stay (their synchronisations
     // carry the changes up) and the start over waits for a start with nothing to send.
-    const bool keepPending = !pendingGivenUp && pendingChangesStored();
+    const auto keepPending = [pendingGivenUp] { return !pendingGivenUp && pendingChangesStored(); };
     // Either file counts: the server sends each once, so a start that wiped the one it had would wait for its
     // registration for ever.
     if (neverCompleted && aRegistrationFileDelivered()) {
-        if (keepPending) {
+        if (keepPending()) {
             MBO_LOG(4, u"Primer arranque sin terminar con operaciones pendientes: se conservan las bases de datos");
             return StartOver::none;
         }
@@ -400,7 +400,7 @@ XoSyncController::StartOver XoSyncController::controlSincronizacion(bool pending
     const bool owed = syncDefaults().boolForKey(kStartOverOwed);
     if (!(userChanged || versionChanged || last == 0 || serverChanged || owed))
         return StartOver::none;
-    if (keepPending) {
+    if (keepPending()) {
         MBO_LOG(2, u"Hay operaciones pendientes de enviar: no se borran las bases de datos hasta enviarlas");
         if (neverCompleted)
             return StartOver::none;  // a first start that did not finish runs again over them
