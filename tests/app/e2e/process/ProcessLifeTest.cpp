@@ -374,7 +374,9 @@ TEST_F(ProcessLife, AClosedSectionScreenKeepsItsEditDuringASynchronisationAndOff
         std::ofstream(settingsFile(home), std::ios::binary | std::ios::trunc) << settings;
     }
     importSettings(home);
-    show("terraza@barsol.es", false);
+    // The start reads the server name the start before it stored: the second start after the change sees it.
+    for (int start = 0; start < 2; ++start)
+        show("terraza@barsol.es", false);
 }
 
 // The first start on a new home, quit while it connects: each way of quitting ends the program with status 0
