@@ -569,14 +569,10 @@ void BALMORID_NONAMEAppDelegate::runStartupSteps() {
         existDB_ = true;
         if (synStatus->ultimaSincronizacionCompleta() != 0) {
             onMain([this] { dismissInitViewController(); }, true);
-        } else if (XoSyncController::pendingChangesStored()) {
-            // Changes not yet sent would go with new databases: the first start runs again over these, its full
-            // synchronisation sends them, and the resets it records only where none are yet.
-            MBO_LOG(4, u"Primer arranque sin terminar con operaciones pendientes: se repite sobre las bases de datos");
-            firstStartRun = true;
         } else {
             // A first start that never completed its full synchronisation starts over: new databases, then the
-            // first start's subscription, reset operations and synchronisation.
+            // first start's subscription, reset operations and synchronisation. No screen opens before that
+            // synchronisation completes: what is pending in these databases is the cut first start's own.
             synStatus->reinicioDB();
             firstStartRun = true;
         }

@@ -375,16 +375,9 @@ XoSyncController::StartOver XoSyncController::controlSincronizacion(bool pending
     // The user is recorded when the first full synchronisation completes: none recorded and none completed is a
     // first start that did not finish.
     const bool neverCompleted = last == 0 && !syncDefaults().stringForKey(u"old_syn_user");
-    // What a start over would delete may hold changes not yet sent: the databases stay (their synchronisations
-    // carry the changes up) and the start over waits for a start with nothing to send.
-    const auto keepPending = [pendingGivenUp] { return !pendingGivenUp && pendingChangesStored(); };
     // Either file counts: the server sends each once, so a start that wiped the one it had would wait for its
     // registration for ever.
     if (neverCompleted && aRegistrationFileDelivered()) {
-        if (keepPending()) {
-            MBO_LOG(4, u"Primer arranque sin terminar con operaciones pendientes: se conservan las bases de datos");
-            return StartOver::none;
-        }
         MBO_LOG(4, u"Primer arranque sin terminar: se conserva el registro del dispositivo");
         XoSettingController::eliminarZYRVERSION();
         const auto docs = platform::ApplicationHome::documents();
@@ -400,10 +393,11 @@ XoSyncController::StartOver XoSyncController::controlSincronizacion(bool pending
     const bool owed = syncDefaults().boolForKey(kStartOverOwed);
     if (!(userChanged || versionChanged || last == 0 || serverChanged || owed))
         return StartOver::none;
-    if (keepPending()) {
+    // After a completed start the databases may hold the user's changes not yet sent: they stay (the start's
+    // synchronisations carry them up) and the start over waits for a start with nothing to send. Before it, no
+    // screen has opened: what is pending is the cut first start's own, which its next run records again.
+    if (!neverCompleted && !pendingGivenUp && pendingChangesStored()) {
         MBO_LOG(2, u"Hay operaciones pendientes de enviar: no se borran las bases de datos hasta enviarlas");
-        if (neverCompleted)
-            return StartOver::none;  // a first start that did not finish runs again over them
         syncDefaults().setBool(true, kStartOverOwed);
         (void)syncDefaults().synchronize();
         return StartOver::putOff;

@@ -108,9 +108,9 @@ class XoSyncController {
     // security file (no user recorded yet) keeps that registration: only the package databases go, and the next
     // start goes on without registering again (the server counts a file it was told of as delivered and sends it
     // once; one still on its way comes with the next connection).
-    // Nothing is deleted while a package database holds a change not yet sent (unless `pendingGivenUp`: the user
-    // agreed to lose it): the start over waits for the first start with nothing to send, and the answer is
-    // StartOver::putOff when it was owed to a completed start (the user is to be told).
+    // After a completed start, nothing is deleted while a package database holds a change not yet sent (unless
+    // `pendingGivenUp`: the user agreed to lose it): the start over waits for the first start with nothing to
+    // send, and the answer is StartOver::putOff (the user is to be told).
     enum class StartOver { none, done, putOff };
     StartOver controlSincronizacion(bool pendingGivenUp = false);
     // Whether either package database holds a change not yet sent; one that cannot be counted counts as pending.

@@ -76,10 +76,10 @@ TEST_F(StartOverTest, AFirstStartCutShortAfterItsRegistrationKeepsTheRegistratio
     }
 }
 
-// A start over deletes nothing while a package database holds a change not yet sent, unless the user agreed to
-// lose it (the change of user's question): after a completed start it is put off (the user is to be told) until a
-// start with nothing to send, even when the data-model version it was for was seen only once; a first start that
-// did not complete runs again over such databases.
+// After a completed start, a start over deletes nothing while a package database holds a change not yet sent,
+// unless the user agreed to lose it (the change of user's question): it is put off (the user is to be told) until
+// a start with nothing to send, even when the data-model version it was for was seen only once. Before the first
+// full synchronisation completes no screen has opened: what is pending is the cut first start's own, and it goes.
 TEST_F(StartOverTest, ChangesNotYetSentPutTheStartOverOff) {
     using StartOver = XoSyncController::StartOver;
     struct Case {
@@ -94,8 +94,8 @@ TEST_F(StartOverTest, ChangesNotYetSentPutTheStartOverOff) {
     const Case cases[] = {
         {"new server", "10.0.0.9", false, true, false, false, StartOver::putOff},
         {"new data-model version", "127.0.0.1", true, true, false, false, StartOver::putOff},
-        {"first start that did not complete", "127.0.0.1", false, false, false, false, StartOver::none},
-        {"first start cut short after its registration", "127.0.0.1", false, false, true, false, StartOver::none},
+        {"first start that did not complete", "127.0.0.1", false, false, false, false, StartOver::done},
+        {"first start cut short after its registration", "127.0.0.1", false, false, true, false, StartOver::done},
         {"new server, the loss agreed to", "10.0.0.9", false, true, false, true, StartOver::done},
     };
     for (const auto& c : cases) {

@@ -298,8 +298,9 @@ TEST_F(StartupTest, ASecondDatabaseFailureStopsBeforeRegistration) {
     EXPECT_EQ(start_->statusText(), u"Se ha cerrado la conexión. El servidor no puede continuar con la sincronización.");
 }
 
-// A first start whose creation of the KOLVA database fails while the CMKT database (holding a change not yet
-// sent) is there: only a file the failed creation made goes before the second attempt; the CMKT database stays.
+// A device that completed its start, whose KOLVA database file is gone, starts as a first start; its creation of
+// the KOLVA database fails while the CMKT database (holding a change not yet sent) is there: only a file the
+// failed creation made goes before the second attempt; the CMKT database stays.
 TEST_F(StartupTest, AFailedDatabaseCreationRemovesOnlyTheFileItMade) {
     for (const bool failedAfterWritingItsFile : {false, true}) {
         SCOPED_TRACE(failedAfterWritingItsFile ? "the failed creation wrote its file" : "it wrote nothing");
@@ -311,11 +312,11 @@ TEST_F(StartupTest, AFailedDatabaseCreationRemovesOnlyTheFileItMade) {
         writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
                           "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
                           "syncTemp_user": "jgarcia"})");
+        completedEarlierStart();
         const auto docs = platform::ApplicationHome::documents();
         fs::create_directories(docs);
         writeFile(docs / "CMKT1_0.cvl", "rows");
         kolva_.exists = false;
-        cmkt_.exists = true;
         cmkt_.pending = true;
         std::vector<bool> kolvaFileAtCreation;
         kolva_.duringCreate = [&] {
@@ -336,51 +337,6 @@ TEST_F(StartupTest, AFailedDatabaseCreationRemovesOnlyTheFileItMade) {
         EXPECT_FALSE(d.errorSincronizacion());
         for (const auto& alert : alerts_.shown())
             EXPECT_NE(alert.spec.message, BALMORID_NONAMEAppDelegate::kDatabaseError);
-    }
-}
-
-// A first start that did not complete, over package databases: with nothing waiting to be sent they are made
-// anew (what the cut download brought); with a change not yet sent they are kept, the first start runs again
-// over them and its full synchronisation sends the change.
-TEST_F(StartupTest, AFirstStartThatDidNotCompleteKeepsDatabasesWithChangesNotYetSent) {
-    for (const bool pending : {true, false}) {
-        SCOPED_TRACE(pending ? "a change not yet sent" : "nothing to send");
-        delegate_.reset();
-        log_.clear();
-        alerts_.clear();
-        splitAt_ = -1;
-        install(BuildVariant::ofThisBuild());
-        AppContext::current().clock = &clock_;
-        AppContext::current().network = &network_;
-        writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
-                          "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
-                          "syncTemp_user": "jgarcia"})");
-        const auto docs = platform::ApplicationHome::documents();
-        fs::create_directories(docs);
-        for (const char* name : {"KOLVA1_0.cvl", "CMKT1_0.cvl"})
-            writeFile(docs / name, "rows");
-        kolva_.exists = true;
-        cmkt_.exists = true;
-        kolva_.pending = pending;
-        cmkt_.pending = false;
-        middleware_.messagingDb = true;
-        middleware_.registered = true;
-
-        auto& d = makeDelegate();
-        d.runStartup();
-        pump(0.05);
-
-        EXPECT_EQ(fs::exists(docs / "KOLVA1_0.cvl"), pending);
-        EXPECT_EQ(fs::exists(docs / "CMKT1_0.cvl"), pending);
-        EXPECT_EQ(log_.count("kolva.deleteDatabase"), pending ? 0 : 1);
-        EXPECT_EQ(log_.count("cmkt.deleteDatabase"), pending ? 0 : 1);
-        // The first start runs either way; its full synchronisation carries the change.
-        EXPECT_GE(indexOf("kolva.subscribe"), 0);
-        EXPECT_GE(indexOf("kolva.synchronize"), 0);
-        EXPECT_FALSE(kolva_.pending.load());
-        EXPECT_FALSE(d.errorSincronizacion());
-        EXPECT_GE(splitAt_, 0);
-        EXPECT_TRUE(alerts_.shown().empty());
     }
 }
 
