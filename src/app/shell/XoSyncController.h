@@ -96,7 +96,7 @@ class XoSyncController {
     void reinicioDB();
     // The package database files in Documents, in the order borrarBasesDatos looks for them.
     static constexpr std::array<const char*, 4> kDatabaseFiles{"KOLVA1_0.cvl", "CMKT1_0.cvl", "KOLVA1_0.cvl.new",
-                                                                "CMKT1_0.cvl.new"};
+                                                               "CMKT1_0.cvl.new"};
     static void borrarBasesDatos();
     static void borrarDocuments();
     void guardarParametrosPersonalizacion();
