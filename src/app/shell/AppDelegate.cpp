@@ -1,6 +1,8 @@
 #include "app/shell/AppDelegate.h"
 
 #include <chrono>
+#include <filesystem>
+#include <vector>
 
 #include "app/shell/AppContext.h"
 #include "app/shell/InitializingView.h"
@@ -19,6 +21,7 @@
 #include "platform/core/Format.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/files/ApplicationHome.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/time/DateFormatter.h"
@@ -313,13 +316,27 @@ bool BALMORID_NONAMEAppDelegate::createDatabases() {
         links.kolva->createDatabase();
         links.cmkt->createDatabase();
     };
+    // A failed creation removes only what it made itself: a database file that was there before it (the other
+    // package's, with its rows) stays.
+    namespace fs = std::filesystem;
+    const fs::path docs = platform::ApplicationHome::documents();
+    std::vector<fs::path> absentBefore;
+    for (const char* name : XoSyncController::kDatabaseFiles) {
+        std::error_code ec;
+        if (!fs::exists(docs / name, ec) && !ec)
+            absentBefore.push_back(docs / name);
+    }
     try {
         createBoth();
         return true;
     } catch (const std::exception& e) {
         MBO_LOG(2, u"No se ha podido crear la base de datos: %@", textOf(e));
     }
-    XoSyncController::borrarBasesDatos();
+    for (const auto& made : absentBefore) {
+        std::error_code ec;
+        if (fs::remove(made, ec))
+            MBO_LOG(4, u"Se elimina %@, creado por el intento fallido", platform::u16(made.filename().string()));
+    }
     try {
         createBoth();
         return true;
@@ -497,7 +514,11 @@ void BALMORID_NONAMEAppDelegate::runStartupSteps() {
     if (userChange == UserChange::cancelled)
         return;
     const std::u16string newUser = XoSettingController::upperCaseSyncUser();
-    synStatus->controlSincronizacion();
+    // After a change of user the previous user's changes were sent or given up; any other start over keeps
+    // changes not yet sent.
+    if (synStatus->controlSincronizacion(userChange == UserChange::deleteAndRestart) ==
+        XoSyncController::StartOver::putOff)
+        showAlert(u"Mensaje", kStartOverWaitsForPending, false);
     if (userChange == UserChange::deleteAndRestart) {
         endAfterUserChange(newUser);
         return;
@@ -550,7 +571,8 @@ void BALMORID_NONAMEAppDelegate::runStartupSteps() {
             onMain([this] { dismissInitViewController(); }, true);
         } else {
             // A first start that never completed its full synchronisation starts over: new databases, then the
-            // first start's subscription, reset operations and synchronisation.
+            // first start's subscription, reset operations and synchronisation. No screen opens before that
+            // synchronisation completes: what is pending in these databases is the cut first start's own.
             synStatus->reinicioDB();
             firstStartRun = true;
         }

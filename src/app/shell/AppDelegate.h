@@ -103,6 +103,12 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         u"La base de datos %@ de la aplicación está abierta en otro programa. Cierre ese programa y vuelva a abrir "
         u"KolvaEt. No se ha borrado ningún dato guardado.";
     static constexpr char16_t kCancel[] = u"Cancelar";
+    // A start over (new server or data-model version) put off because the package databases hold changes not
+    // yet sent: nothing is deleted, the start goes on and sends them.
+    static constexpr char16_t kStartOverWaitsForPending[] =
+        u"Hay cambios guardados en el dispositivo que todavía no se han enviado al servidor. No se ha borrado ningún "
+        u"dato: primero se enviarán esos cambios y KolvaEt se preparará de nuevo en el siguiente inicio sin cambios "
+        u"pendientes.";
     // A change of user while the previous user's operations could not be sent (previous user, new user).
     static constexpr char16_t kUserChangeTitle[] = u"Importante";
     static constexpr char16_t kUserChangeLosesPending[] =

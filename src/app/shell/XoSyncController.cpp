@@ -27,6 +27,10 @@ namespace c = constants;
 
 platform::UserDefaults& syncDefaults() { return AppContext::current().userDefaults(); }
 
+// A start over that waited for changes to be sent: the version check records the version it saw, so a changed
+// version would not be seen again.
+constexpr char16_t kStartOverOwed[] = u"kStartOverOwed";
+
 bool listContains(const std::vector<std::u16string>& list, const std::u16string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
@@ -196,7 +200,7 @@ void XoSyncController::reinicioDB() {
 
 void XoSyncController::borrarBasesDatos() {
     const auto docs = platform::ApplicationHome::documents();
-    for (const char* name : {"KOLVA1_0.cvl", "CMKT1_0.cvl", "KOLVA1_0.cvl.new", "CMKT1_0.cvl.new"}) {
+    for (const char* name : kDatabaseFiles) {
         std::error_code ec;
         if (std::filesystem::exists(docs / name, ec)) {
             std::filesystem::remove(docs / name, ec);
@@ -339,7 +343,34 @@ std::chrono::nanoseconds XoSyncController::registrationFilesWritten() {
     return count == std::chrono::nanoseconds::zero() ? std::chrono::nanoseconds(1) : count;
 }
 
-void XoSyncController::controlSincronizacion() {
+bool XoSyncController::pendingChangesStored() {
+    const auto links = packageLinks();
+    bool pending = false;
+    for (PackageLink* link : {links.kolva, links.cmkt}) {
+        try {
+            if (!link->databaseExists())
+                continue;
+            link->configureConnection();
+            pending = link->hasPendingOperations();
+        } catch (const std::exception& e) {
+            MBO_LOG(2, u"No se pueden contar las operaciones pendientes: %@", platform::u16(e.what()));
+            pending = true;
+        }
+        if (pending)
+            break;
+    }
+    // Counting opened the databases; a start over that follows deletes their files.
+    for (PackageLink* link : {links.kolva, links.cmkt}) {
+        try {
+            link->closeConnections();
+        } catch (const std::exception& e) {
+            MBO_LOG(2, u"%@", platform::u16(e.what()));
+        }
+    }
+    return pending;
+}
+
+XoSyncController::StartOver XoSyncController::controlSincronizacion(bool pendingGivenUp) {
     const double last = ultimaSincronizacionCompleta();
     // The user is recorded when the first full synchronisation completes: none recorded and none completed is a
     // first start that did not finish.
@@ -350,24 +381,37 @@ void XoSyncController::controlSincronizacion() {
         MBO_LOG(4, u"Primer arranque sin terminar: se conserva el registro del dispositivo");
         XoSettingController::eliminarZYRVERSION();
         const auto docs = platform::ApplicationHome::documents();
-        for (const char* name : {"KOLVA1_0.cvl", "CMKT1_0.cvl", "KOLVA1_0.cvl.new", "CMKT1_0.cvl.new"}) {
+        for (const char* name : kDatabaseFiles) {
             std::error_code ec;
             std::filesystem::remove(docs / name, ec);
         }
-        return;
+        return StartOver::done;
     }
     const bool userChanged = XoSettingController::syncUserChange();
     const bool versionChanged = XoSettingController::haCambiadoVersion();
     const bool serverChanged = XoSettingController::serverNameChange();
-    if (userChanged || versionChanged || last == 0 || serverChanged) {
-        try {
-            XoSettingController::cleanSettings();
-            XoSettingController::eliminarZYRVERSION();
-            borrarDocuments();
-        } catch (const std::exception& e) {
-            MBO_LOG(2, u"No se ha podido eliminar la base de datos %@", platform::u16(e.what()));
-        }
+    const bool owed = syncDefaults().boolForKey(kStartOverOwed);
+    if (!(userChanged || versionChanged || last == 0 || serverChanged || owed))
+        return StartOver::none;
+    // After a completed start the databases may hold the user's changes not yet sent: they stay (the start's
+    // synchronisations carry them up) and the start over waits for a start with nothing to send. Before it, no
+    // screen has opened: what is pending is the cut first start's own, which its next run records again.
+    if (!neverCompleted && !pendingGivenUp && pendingChangesStored()) {
+        MBO_LOG(2, u"Hay operaciones pendientes de enviar: no se borran las bases de datos hasta enviarlas");
+        syncDefaults().setBool(true, kStartOverOwed);
+        (void)syncDefaults().synchronize();
+        return StartOver::putOff;
     }
+    try {
+        XoSettingController::cleanSettings();
+        XoSettingController::eliminarZYRVERSION();
+        borrarDocuments();
+        syncDefaults().removeObjectForKey(kStartOverOwed);
+        (void)syncDefaults().synchronize();
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"No se ha podido eliminar la base de datos %@", platform::u16(e.what()));
+    }
+    return StartOver::done;
 }
 
 void XoSyncController::sincronizacionCompletada() {

@@ -11,6 +11,7 @@
 // flags are atomic, the lists locked. The group queue's timer runs on the main queue.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -93,6 +94,9 @@ class XoSyncController {
     // The synchronisation profiles of both packages, for the settings' user or for `user`. Raises.
     void configuracionSincronizacion(const std::optional<std::u16string>& user = std::nullopt);
     void reinicioDB();
+    // The package database files in Documents, in the order borrarBasesDatos looks for them.
+    static constexpr std::array<const char*, 4> kDatabaseFiles{"KOLVA1_0.cvl", "CMKT1_0.cvl", "KOLVA1_0.cvl.new",
+                                                               "CMKT1_0.cvl.new"};
     static void borrarBasesDatos();
     static void borrarDocuments();
     void guardarParametrosPersonalizacion();
@@ -104,7 +108,13 @@ class XoSyncController {
     // security file (no user recorded yet) keeps that registration: only the package databases go, and the next
     // start goes on without registering again (the server counts a file it was told of as delivered and sends it
     // once; one still on its way comes with the next connection).
-    void controlSincronizacion();
+    // After a completed start, nothing is deleted while a package database holds a change not yet sent (unless
+    // `pendingGivenUp`: the user agreed to lose it): the start over waits for the first start with nothing to
+    // send, and the answer is StartOver::putOff (the user is to be told).
+    enum class StartOver { none, done, putOff };
+    StartOver controlSincronizacion(bool pendingGivenUp = false);
+    // Whether either package database holds a change not yet sent; one that cannot be counted counts as pending.
+    static bool pendingChangesStored();
     // Whether the messaging registration delivered either of its two security files (the key, the certificates).
     static bool aRegistrationFileDelivered();
     // When the older of the two was last written (on the file clock, since its epoch); zero while either is

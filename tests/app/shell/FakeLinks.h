@@ -90,6 +90,8 @@ class RecordingLink final : public PackageLink {
 
     bool databaseExists() override { return exists; }
     void createDatabase() override {
+        if (duringCreate)
+            duringCreate();
         call("createDatabase");
         exists = true;
     }
@@ -146,6 +148,7 @@ class RecordingLink final : public PackageLink {
     std::atomic<bool> holdSynchronize{false};
     std::optional<std::string> problem;     // what readProblem() answers; set before the start-up runs
     std::function<void()> duringSubscribe;  // runs inside subscribe(); set before the start-up runs
+    std::function<void()> duringCreate;     // runs inside createDatabase(), before a scripted failure
 
   private:
     void call(const std::string& what) {

@@ -298,6 +298,71 @@ TEST_F(StartupTest, ASecondDatabaseFailureStopsBeforeRegistration) {
     EXPECT_EQ(start_->statusText(), u"Se ha cerrado la conexión. El servidor no puede continuar con la sincronización.");
 }
 
+// A device that completed its start, whose KOLVA database file is gone, starts as a first start; its creation of
+// the KOLVA database fails while the CMKT database (holding a change not yet sent) is there: only a file the
+// failed creation made goes before the second attempt; the CMKT database stays.
+TEST_F(StartupTest, AFailedDatabaseCreationRemovesOnlyTheFileItMade) {
+    for (const bool failedAfterWritingItsFile : {false, true}) {
+        SCOPED_TRACE(failedAfterWritingItsFile ? "the failed creation wrote its file" : "it wrote nothing");
+        delegate_.reset();
+        log_.clear();
+        install(BuildVariant::ofThisBuild());
+        AppContext::current().clock = &clock_;
+        AppContext::current().network = &network_;
+        writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                          "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
+                          "syncTemp_user": "jgarcia"})");
+        completedEarlierStart();
+        const auto docs = platform::ApplicationHome::documents();
+        fs::create_directories(docs);
+        writeFile(docs / "CMKT1_0.cvl", "rows");
+        kolva_.exists = false;
+        cmkt_.pending = true;
+        std::vector<bool> kolvaFileAtCreation;
+        kolva_.duringCreate = [&] {
+            kolvaFileAtCreation.push_back(fs::exists(docs / "KOLVA1_0.cvl"));
+            if (failedAfterWritingItsFile && kolvaFileAtCreation.size() == 1)
+                writeFile(docs / "KOLVA1_0.cvl", "");
+        };
+        log_.failOn("kolva.createDatabase", 1);
+
+        auto& d = makeDelegate();
+        d.runStartup();
+        pump(0.05);
+        kolva_.duringCreate = nullptr;
+
+        EXPECT_EQ(readFile(docs / "CMKT1_0.cvl"), "rows") << "another package's database is never deleted";
+        EXPECT_EQ(kolvaFileAtCreation, (std::vector<bool>{false, false})) << "the second attempt starts clean";
+        EXPECT_EQ(log_.count("cmkt.deleteDatabase"), 0);
+        EXPECT_FALSE(d.errorSincronizacion());
+        for (const auto& alert : alerts_.shown())
+            EXPECT_NE(alert.spec.message, BALMORID_NONAMEAppDelegate::kDatabaseError);
+    }
+}
+
+// A device that completed a start, now with another server name: a change not yet sent keeps the databases and
+// the record of the completed start, the user is told in a sentence and the start goes on over them.
+TEST_F(StartupTest, ANewServerWithChangesNotYetSentKeepsTheDatabasesAndSaysSo) {
+    completedEarlierStart();
+    const auto docs = platform::ApplicationHome::documents();
+    fs::create_directories(docs);
+    writeFile(docs / "KOLVA1_0.cvl", "rows");
+    writeSettings(R"({"zyrservername": "10.0.0.9", "zyrserverport": "5001", "zyrfarmid": "0",
+                      "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
+                      "syncTemp_user": "jgarcia"})");
+    cmkt_.pending = true;
+    auto& d = makeDelegate();
+    d.runStartup();
+    pump(0.05);
+    EXPECT_EQ(readFile(docs / "KOLVA1_0.cvl"), "rows");
+    EXPECT_GT(defaults().doubleForKey(constants::kLastAllSync), 0);
+    EXPECT_EQ(log_.count("kolva.deleteDatabase"), 0);
+    EXPECT_EQ(log_.count("kolva.createDatabase"), 0);
+    EXPECT_GE(splitAt_, 0);
+    ASSERT_FALSE(alerts_.shown().empty());
+    EXPECT_EQ(alerts_.shown().front().spec.message, BALMORID_NONAMEAppDelegate::kStartOverWaitsForPending);
+}
+
 TEST_F(StartupTest, TheVersionRuleComparesDottedNumbers) {
     struct Case {
         std::optional<std::u16string> installed, required;

@@ -363,6 +363,20 @@ TEST_F(ProcessLife, AClosedSectionScreenKeepsItsEditDuringASynchronisationAndOff
         expectQuitsCleanly(*app, "the window closed on the section screen while disconnected");
     }
     show("terraza@barsol.es", false);
+    // Another server name while the edit waits to be sent: the start over that a new server asks for waits, and
+    // the edit is still there, waiting.
+    {
+        std::string settings = fileText(settingsFile(home));
+        const std::string server = R"("zyrservername": "127.0.0.1")";
+        const auto at = settings.find(server);
+        ASSERT_NE(at, std::string::npos) << settings;
+        settings.replace(at, server.size(), R"("zyrservername": "localhost")");
+        std::ofstream(settingsFile(home), std::ios::binary | std::ios::trunc) << settings;
+    }
+    importSettings(home);
+    // The start reads the server name the start before it stored: the second start after the change sees it.
+    for (int start = 0; start < 2; ++start)
+        show("terraza@barsol.es", false);
 }
 
 // The first start on a new home, quit while it connects: each way of quitting ends the program with status 0
