@@ -96,7 +96,11 @@ ui::CellModel XoNavViewController::cell(ui::IndexPath path) const {
     ui::CellModel cell;
     const auto& list = control_.viewControllers();
     if (path.section >= 0 && static_cast<std::size_t>(path.section) < list.size()) {
-        cell.texts = {titleForViewController(list[static_cast<std::size_t>(path.section)])};
+        const auto index = static_cast<std::size_t>(path.section);
+        auto title = titleForViewController(list[index]);
+        if (title.empty() && index < headings_.size())
+            title = headings_[index];
+        cell.texts = {std::move(title)};
     } else {
         cell.texts = {u""};
     }
@@ -148,8 +152,22 @@ void BreadcrumbPresenter::showNavController() {
                n->stack(ui::Pane::master).size() < 2) {
         XoSettingController::removeNoRootControllers();
     }
-    screen_->control().setViewControllers(
-        XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{}));
+    auto list = XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{});
+    // The heading each listed screen shows (its bar's title), found among the screens on the panes and sheets.
+    std::vector<ui::ScreenPtr> shownScreens = n->stack(ui::Pane::master);
+    for (const auto& s : n->stack(ui::Pane::detail))
+        shownScreens.push_back(s);
+    for (const auto& s : n->modals())
+        shownScreens.push_back(s);
+    std::vector<std::u16string> headings;
+    for (const auto& entry : list) {
+        const auto it = std::find_if(shownScreens.rbegin(), shownScreens.rend(), [&](const ui::ScreenPtr& s) {
+            return s && s->className() == entry.className && s->key() == entry.key;
+        });
+        headings.push_back(it != shownScreens.rend() ? (*it)->title() : std::u16string());
+    }
+    screen_->control().setViewControllers(std::move(list));
+    screen_->setShownHeadings(std::move(headings));
     screen_->notifyChanged();
     n->showPopover(screen_, XoNavViewController::kContentSize, nullptr, kAnchor, ui::kArrowLeft);
 }

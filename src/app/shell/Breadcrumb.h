@@ -56,6 +56,9 @@ class XoNavViewController : public ui::Screen, public ui::TableSource {
     void tapRow(ui::IndexPath path) override;
 
     static std::u16string titleForViewController(const BreadEntry& entry);
+    // The headings the listed screens show, in the list's order: a row the title table leaves blank reads its
+    // screen's heading (the action screens have no title of their own in the table).
+    void setShownHeadings(std::vector<std::u16string> headings) { headings_ = std::move(headings); }
 
     XoNavigationController& control() { return control_; }
     void setDelegate(XoNavViewControllerDelegate* d) { delegate_ = d; }
@@ -63,6 +66,7 @@ class XoNavViewController : public ui::Screen, public ui::TableSource {
   private:
     XoNavigationController control_;
     XoNavViewControllerDelegate* delegate_ = nullptr;
+    std::vector<std::u16string> headings_;
     bool loaded_ = false;
 };
 

@@ -76,7 +76,8 @@ constexpr int kClickBudget = 500;  // past it, a control is tried again under a 
 #endif
 constexpr int kRowsPerTable = 12;     // the first rows on screen of each table (a section menu's whole list)
 constexpr int kPlacesPerSurface = 6;  // the first places of each drawn surface (blocks, cards, pins)
-constexpr int kWaysBackTried = 5;  // attempts to go back before the walk gives up on a screen
+constexpr int kWaysBackTried = 5;
+constexpr int kNewsSteps = 3;  // how far a retry's targets are looked through for a control never tried  // attempts to go back before the walk gives up on a screen
 
 // Texts of controls a finger must not touch in a walk: they delete, restart, synchronise or log out.
 bool isExcluded(const QString& text) {
@@ -695,6 +696,43 @@ class Walk {
         return std::nullopt;
     }
 
+    // The screens a click brought into view (those on top that were not before it), as where that control leads.
+    void noteTargets(const QString& key, const std::vector<const ui::Screen*>& shownBefore) {
+        auto& targets = targets_[key];
+        for (const ui::Screen* s : topScreens())
+            if (s && std::find(shownBefore.begin(), shownBefore.end(), s) == shownBefore.end())
+                targets.insert(QString::fromStdU16String(s->className()));
+    }
+    // Whether a screen class still holds something new: never walked, or a control of it never tried, or one
+    // that leads to such a screen (a few steps deep).
+    bool holdsNews(const QString& screen, int steps, std::set<QString>& seen) const {
+        if (!seen.insert(screen).second)
+            return false;
+        const auto it = listed_.find(screen);
+        if (it == listed_.end())
+            return true;
+        for (const auto& key : it->second) {
+            const auto tried = tried_.find(key);
+            if (tried == tried_.end())
+                return true;
+            if (steps > 0 && tried->second && leadsToNews(key, steps - 1, seen))
+                return true;
+        }
+        return false;
+    }
+    // Whether the control leads to a screen that still holds something new (unknown where it leads: it may).
+    bool leadsToNews(const QString& key, int steps, std::set<QString>& seen) const {
+        const auto it = targets_.find(key);
+        if (it == targets_.end() || it->second.empty())
+            return true;
+        return std::any_of(it->second.begin(), it->second.end(),
+                           [&](const QString& target) { return holdsNews(target, steps, seen); });
+    }
+    bool leadsToNews(const QString& key) const {
+        std::set<QString> seen;
+        return leadsToNews(key, kNewsSteps, seen);
+    }
+
     // Clicks one control and follows where it leads. False when the walk has left the screen it explores.
     enum class Result { stayed, nothing, left };
     Result tryControl(const QString& key, int depth, NavState& here) {
@@ -735,10 +773,13 @@ class Walk {
         // A sheet or popover that the click closed on its way elsewhere (a dashboard's link to another section).
         const bool closedLayer =
             after.modals.size() < here.modals.size() || (!here.popover.isEmpty() && after.popover.isEmpty());
-        if (covered || ((sameShape(here, after) || deeper(here, after)) && after != here))
+        if (covered || ((sameShape(here, after) || deeper(here, after)) && after != here)) {
             tried_[key] = true;
+            noteTargets(key, shownBefore);
+        }
         if (closedLayer && (deeper(here, after) || after.master != here.master || after.detail != here.detail)) {
             tried_[key] = true;
+            noteTargets(key, shownBefore);
             record(frontClass());
             result = Result::left;
         } else if (covered) {
@@ -753,7 +794,7 @@ class Walk {
                      ways.join(QStringLiteral(", ")) + QStringLiteral("); queda en ") + navState().text() +
                      QStringLiteral(", venía de ") + here.text());
                 restore(here);
-            } else if (navState() == here && depth + 1 < kDepth) {
+            } else if (navState() == here && depth + 1 < kDepth && (!retrying_ || leadsToNews(key))) {
                 if (const auto again = find(key); again && again->widget) {
                     click(*again);
                     settle();
@@ -811,6 +852,11 @@ class Walk {
         };
         for (const auto& c : listed)
             listedBefore_.insert(c.key());
+        for (const ui::Screen* s : topScreens())
+            if (s)
+                listed_[QString::fromStdU16String(s->className())];
+        for (const auto& c : listed)
+            listed_[c.owner].insert(c.key());
         const auto again = [&](const Control& c) {
             const auto it = tried_.find(c.key());
             return retrying_ && it != tried_.end() && it->second && inFocus(c) && !triedHere.count(c.key()) &&
@@ -823,9 +869,11 @@ class Walk {
                     std::cerr << " [" << c.key().toStdString() << "]";
             std::cerr << std::endl;
         }
+        // Of the retries, first those that lead to a screen still holding something new, then the others.
+        const auto againToNews = [&](const Control& c) { return again(c) && leadsToNews(c.key()); };
         for (const auto& pick :
              {std::function<bool(const Control&)>(broughtUntried), std::function<bool(const Control&)>(untried),
-              std::function<bool(const Control&)>(again)})
+              std::function<bool(const Control&)>(againToNews), std::function<bool(const Control&)>(again)})
             for (auto& c : listed)
                 if (pick(c)) {
                     tried_.try_emplace(c.key(), false);
@@ -866,6 +914,8 @@ class Walk {
     bool retrying_ = false;           // the second round: controls tried again on new paths
     std::set<QString> listedBefore_;  // the controls listed before the last click
     std::map<QString, bool> tried_;   // the controls tried in the walk, by key: whether one led to a screen
+    std::map<QString, std::set<QString>> targets_;  // the screen classes each control's clicks brought
+    std::map<QString, std::set<QString>> listed_;   // the controls each screen class showed, by key
     std::map<QString, std::vector<QString>> reached_;
     std::map<QString, std::vector<QString>> screens_;
     std::set<QString> unfit_;
@@ -930,13 +980,14 @@ const Unwalked kUnwalked[] = {
     {u"DISTAgrupacionMarcaViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
     {u"PdvExtendedSearch", {u"ZOLT/GA", u"VOQ/GA"}, "\"Otros PdV\" is the GC role's"},
     // Reached by the walks of the other variants; in these the budget of clicks runs out before the path to it.
-    {u"RappelViewController", {}, "the rappels of the second edition's conditions, past the budget"},
-    {u"RappelDetailViewController", {}, "a rappel's detail, past the budget"},
+    {u"RappelViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "in the second edition's commercial conditions"},
+    {u"RappelDetailViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "in the second edition's commercial conditions"},
+    {u"RappelViewController", {u"VOQ/GC", u"VOQ/GA"}, "the rappels of the second edition's conditions, past the budget"},
+    {u"RappelDetailViewController", {u"VOQ/GC", u"VOQ/GA"}, "a rappel's detail, past the budget"},
     {u"XoAEstado", {}, "an action's \"Estatus Activaciones\", past the budget"},
-    {u"XoActivityRoot", {}, "an activity's menu (the agenda block's \"Ver Actividad\"), past the budget"},
-    {u"XoActivityDetail", {}, "an activity's detail (the agenda block's \"Ver Actividad\"), past the budget"},
-    {u"XoActivityForm", {}, "a category's form of an activity, past the budget"},
-    {u"XoVPItem", {}, "a potential volume's line, past the budget"},
+    {u"XoActivityRoot", {u"ZOLT/GA", u"VOQ/GA"}, "an activity's menu (the agenda block's \"Ver Actividad\"), past the budget"},
+    {u"XoActivityDetail", {u"ZOLT/GA", u"VOQ/GA"}, "an activity's detail (the agenda block's \"Ver Actividad\"), past the budget"},
+    {u"XoActivityForm", {u"ZOLT/GA", u"VOQ/GC", u"VOQ/GA"}, "a category's form of an activity, past the budget"},
     {u"XoCommTerms", {u"ZOLT/GC"}, "the commercial terms' lines (\"Editar\"), past the budget"},
     {u"XoAccionPrincipal", {u"ZOLT/GC"}, "this menu has \"On-line\" in place of \"Mis Acciones\""},
     {u"XoFiltroAccion", {u"ZOLT/GC"}, "in \"Mis Acciones\", which this menu has not"},

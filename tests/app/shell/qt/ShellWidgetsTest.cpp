@@ -234,5 +234,33 @@ TEST_F(ShellWidgetsTest, BreadcrumbPopoverListsTheScreensAndChoosesTheFirst) {
     EXPECT_EQ(chooser.indexes, std::vector<int>{0});
 }
 
+// A screen the breadcrumb's title table does not name, with the heading its bar shows.
+struct HeadedScreen : ui::Screen {
+    std::u16string className() const override { return u"XoCabeceraAccion"; }
+    std::u16string key() const override { return u"A-17"; }
+    std::u16string title() const override { return u"Mis Acciones"; }
+};
+
+TEST_F(ShellWidgetsTest, BreadcrumbRowOfAScreenWithoutTitleReadsItsHeading) {
+    XoSettingController::removeAllObjects();
+    XoSettingController::addController(BreadEntry{u"UINavigationController", u""});
+    auto action = std::make_shared<HeadedScreen>();
+    window_->navigator().showSplitView(nullptr, action);
+    XoSettingController::addController(*action);
+    BreadcrumbPresenter presenter;
+    presenter.showNavController();
+    const auto& crumbs = presenter.navViewController();
+    ASSERT_EQ(window_->navigator().popover(), crumbs);
+    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(crumbs));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(crumbs->cell({0, 0}).texts.at(0), u"Pantalla de inicio");
+    EXPECT_EQ(crumbs->cell({1, 0}).texts.at(0), u"Mis Acciones");
+    // The row is still the screen the user is on: choosing it only closes the popover.
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, table->rectFor({1, 0})->center().toPoint());
+    ui::qt::testing::processFor(0.5);
+    EXPECT_EQ(window_->navigator().popover(), nullptr);
+}
+
 }  // namespace
 }  // namespace app::testing
