@@ -234,7 +234,7 @@ bool cvExecuteUpdate(CVCursor* cursor) {
         closedNormally(root, cursor);
         return false;
     }
-    const size_t blockSize = table->rows->maxRowBlock;
+    const size_t blockSize = table->rowBlockSize;
     uint32_t rows = 0;
     bool stored = false;
     bool atEnd = false;
