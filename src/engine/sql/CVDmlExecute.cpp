@@ -234,7 +234,7 @@ bool cvExecuteUpdate(CVCursor* cursor) {
         closedNormally(root, cursor);
         return false;
     }
-    const size_t blockSize = table->rowBlockSize;
+    const size_t blockSize = table->rows->maxRowBlock;
     uint32_t rows = 0;
     bool stored = false;
     bool atEnd = false;

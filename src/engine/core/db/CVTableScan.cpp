@@ -355,7 +355,7 @@ bool CVTableScan::StartSeekWalk(uint16_t keyColumns) {
             return false;
         }
     }
-    std::memcpy(matchKey_.Block(), row_->Block(), table_->rowBlockSize);
+    std::memcpy(matchKey_.Block(), row_->Block(), table_->rows->maxRowBlock);
     matchKeyOfSeek_ = true;
     return true;
 }
@@ -391,7 +391,7 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
                 return false;
             }
         }
-        std::memcpy(matchKey_.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rowBlockSize);
+        std::memcpy(matchKey_.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rows->maxRowBlock);
     }
     CVRowBuffer& key = matchKey_;
     walkKey_.reset();
@@ -405,7 +405,7 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
         if (!rowId) {
             currentRow_ = 0;
             if (!keyOfSeek) {
-                std::memcpy(row_->Block(), key.Block(), table_->rowBlockSize);
+                std::memcpy(row_->Block(), key.Block(), table_->rows->maxRowBlock);
             }
             return false;
         }
