@@ -32,14 +32,14 @@ void clearNullBytes(uint8_t* block, uint16_t n) {
 }  // namespace
 
 CVRowBuffer::CVRowBuffer(CVTableDescriptor* table) : table_(table), rows_(table->rows) {
-    block_ = rows_->TakeBlock();
+    block_ = rows_->TakeBlock(table->rowBlockSize);
 }
 
 void CVRowBuffer::Bind(CVTableDescriptor* table) {
     ReleaseBlock();
     table_ = table;
     rows_ = table->rows;
-    block_ = rows_->TakeBlock();
+    block_ = rows_->TakeBlock(table->rowBlockSize);
 }
 
 void CVRowBuffer::InitEmpty(CVRowStore* rows) {

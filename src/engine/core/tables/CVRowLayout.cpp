@@ -136,12 +136,17 @@ uint16_t CVRowStore::AddTable(CVTableDescriptor* table) {
     return table->handle;
 }
 
-uint8_t* CVRowStore::TakeBlock() {
+uint8_t* CVRowStore::TakeBlock(size_t used) {
     const size_t size = std::max<size_t>(maxRowBlock, 8);
+    size_t cleared = size;
     uint8_t* block = nullptr;
     if (!freeBlocks.empty()) {
         block = freeBlocks.back();
         freeBlocks.pop_back();
+        // Only the bytes the table's rows use are cleared: most tables are far narrower than the widest,
+        // and a lookup takes a block for each table it opens. The rest keeps zeros or bytes of an earlier
+        // row, which no reader of this table's rows looks at.
+        cleared = std::clamp<size_t>(used, 4, size);
     } else {
         // An 8-byte prefix remembers the block's size, so that blocks made before a larger table arrived
         // are not handed out again.
@@ -153,7 +158,7 @@ uint8_t* CVRowStore::TakeBlock() {
         cvPut32(raw, static_cast<uint32_t>(size));
         block = raw + 8;
     }
-    std::memset(block, 0, size);
+    std::memset(block, 0, cleared);
     cvPut16(block, kCVNoTransactionSlot);
     return block;
 }

@@ -259,8 +259,9 @@ struct CVRowStore {
     CVTableDescriptor* Table(uint16_t handle) const { return handle < tables.size() ? tables[handle] : nullptr; }
     // Registers a table under the next handle (sets its handle and rows pointer) and raises maxRowBlock.
     uint16_t AddTable(CVTableDescriptor* table);
-    // A row block of maxRowBlock bytes (null with -78 posted when memory is short); owner state 15, flags 0.
-    uint8_t* TakeBlock();
+    // A row block of maxRowBlock bytes (null with -78 posted when memory is short); owner state 15, flags 0,
+    // its first used bytes (at least the header) zero. A new block is zero throughout.
+    uint8_t* TakeBlock(size_t used = SIZE_MAX);
     void GiveBlock(uint8_t* block);
     // Every rule sees a row without row flags (neither changed by a transaction nor deleted): most rows
     // are decided without asking it.
