@@ -1,17 +1,25 @@
 // The "alerts" sequence: the front page's "Alertas" tab (its badge and its priorities), the detail of the first
-// critical alert answered with a result and closed with "Finalizar", the full list of the high alerts and Bar Sol's
-// history, then the wait for a new critical alert that the back end's "alerta" brings. Pictures: alerts-front-page,
-// alerts-detail, alerts-list, alerts-history, alerts-new-alert.
+// critical alert opened by a tap on its card, answered with a result ("Añadir Resultado", the picker's first row)
+// and closed with "Finalizar", the full list of the high alerts opened by a tap on their header and Bar Sol's
+// history by "Historial", then the wait for a new critical alert that the back end's "alerta" brings. Pictures:
+// alerts-front-page, alerts-detail, alerts-list, alerts-history, alerts-new-alert.
+#include <QtWidgets/QPushButton>
+
 #include <memory>
 #include <string>
 
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
+#include "app/actions/AlertTexts.h"
 #include "app/actions/XoAlertDetail.h"
+#include "app/actions/qt/AlertViews.h"
 #include "app/main/AppMain.h"
+#include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
 #include "app/shell/DetailViewController.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/CardListWidget.h"
+#include "platform/ui/qt/TableWidget.h"
 
 namespace app {
 
@@ -22,7 +30,7 @@ struct AlertsPlayState {
     std::shared_ptr<XoAlertDetail> detail;
     std::shared_ptr<ui::Screen> sheet;
     int critical = 0;
-    bool asked = false;
+    int phase = 0;  // of the step playing: its taps in turn, then what they bring awaited
     play::Settle settled;
 };
 
@@ -38,6 +46,24 @@ int cardsOf(const AlertFrontPageTabs& tabs, int section) {
 ui::ScreenPtr topModal(PlayRun& run) {
     const auto modals = run.app().window().navigator().modals();
     return modals.empty() ? nullptr : modals.back();
+}
+
+// The overview as the "Alertas" tab shows it, null while it is not shown.
+actionsqt::AlertOverviewWidget* overviewView(PlayRun& run, const AlertFrontPageTabs& tabs) {
+    return play::shownView<actionsqt::AlertOverviewWidget>(run, tabs.overview());
+}
+
+// Taps the first card of the section's row; false when the row shows no card that takes a tap.
+bool tapFirstCard(actionsqt::AlertOverviewWidget& overview, int section) {
+    for (auto* row : overview.cardRows())
+        if (row->property("section").toInt() == section) {
+            const auto targets = row->tapTargets();
+            if (targets.empty() || !row->isVisible())
+                return false;
+            play::tap(row, targets.front().rect.center());
+            return true;
+        }
+    return false;
 }
 
 }  // namespace
@@ -69,29 +95,60 @@ std::vector<PlayStep> alertsPlay() {
 
     steps.push_back({"a critical alert closed", [state](PlayRun& run) {
                          if (!state->detail) {
-                             state->tabs->overview()->cardList(0)->tapCard(0);
+                             auto* overview = overviewView(run, *state->tabs);
+                             if (!overview || !state->settled())
+                                 return PlayResult::wait();
+                             if (!tapFirstCard(*overview, 0))
+                                 return PlayResult::wait();  // the row lays its cards out at its width
                              state->detail = std::dynamic_pointer_cast<XoAlertDetail>(topModal(run));
                              if (!state->detail)
                                  return PlayResult::failed("the card opened no detail");
+                             state->phase = 0;
                              return PlayResult::wait();
                          }
-                         if (!state->asked) {
+                         auto* view = play::widgetOf<actionsqt::AlertDetailWidget>(run, state->detail);
+                         if (state->phase < 3 && !view)
+                             return PlayResult::failed("the alert's detail is not shown");
+                         if (state->phase == 0) {
                              if (!state->settled())
                                  return PlayResult::wait();
                              if (!state->detail->permiso())
                                  return PlayResult::failed("the critical alert may not be edited");
-                             state->detail->showViewForResult();
-                             state->detail->picker()->tapRow({0, 0});
+                             // An alert that has a result already offers "Eliminar" in place of "Añadir Resultado".
+                             if (!view->createButton()->isVisible() && view->deleteButton()->isVisible()) {
+                                 state->phase = 2;
+                                 return PlayResult::wait();
+                             }
+                             if (!play::tapButton(view->createButton()))
+                                 return PlayResult::failed("the detail has no \"" +
+                                                           platform::u8(alert_texts::kAnadirResultado) + "\"");
+                             state->phase = 1;
+                             return PlayResult::wait();
+                         }
+                         if (state->phase == 1) {
+                             auto* picker = dynamic_cast<ui::qt::TableWidget*>(view->pickerView());
+                             if (!picker || !picker->isVisible() || !state->settled())
+                                 return PlayResult::wait();
+                             if (!play::clickRow(picker, {0, 0}))
+                                 return PlayResult::failed("the result picker lists no result");
+                             state->phase = 2;
+                             return PlayResult::wait();
+                         }
+                         if (state->phase == 2) {
+                             if (!state->settled())
+                                 return PlayResult::wait();
                              run.say("detail: " + platform::u8(state->detail->title()));
                              run.picture("alerts-detail");
-                             state->detail->tapFinish();
-                             state->asked = true;
+                             if (!play::tapButton(view->finishButton()))
+                                 return PlayResult::failed("the detail has no \"" +
+                                                           platform::u8(alert_texts::kFinalizar) + "\"");
+                             state->phase = 3;
                              return PlayResult::wait();
                          }
                          // The overview reads its rows again off the main thread once the detail has closed.
                          if (state->detail->sendsStarted() == 0 || topModal(run) || state->tabs->reading())
                              return PlayResult::wait();
-                         state->asked = false;
+                         state->phase = 0;
                          run.say("closed: " + platform::u8(state->detail->key()) + ", badge " +
                                  platform::u8(badgeOf(*state->tabs)));
                          return cardsOf(*state->tabs, 0) == state->critical - 1
@@ -101,7 +158,14 @@ std::vector<PlayStep> alertsPlay() {
 
     steps.push_back({"the high alerts and the history", [state](PlayRun& run) {
                          if (!state->sheet) {
-                             state->tabs->overview()->tapInSection(1);
+                             auto* overview = overviewView(run, *state->tabs);
+                             if (!overview || state->tabs->reading() || !state->settled())
+                                 return PlayResult::wait();
+                             const auto& headers = overview->headers();
+                             const auto title = state->tabs->overview()->titleForSection(1);
+                             if (headers.size() < 2 || !play::tapTarget(headers[1], QString::fromStdU16String(title)))
+                                 return PlayResult::failed("the overview shows no header \"" + platform::u8(title) +
+                                                           "\"");
                              state->sheet = topModal(run);
                              if (!std::dynamic_pointer_cast<XoAlertExpandList>(state->sheet))
                                  return PlayResult::failed("the header opened no list");
@@ -109,28 +173,37 @@ std::vector<PlayStep> alertsPlay() {
                          }
                          if (!state->settled())
                              return PlayResult::wait();
-                         auto list = std::dynamic_pointer_cast<XoAlertExpandList>(state->sheet);
-                         if (list && !list->historyShown()) {
+                         auto list = std::static_pointer_cast<XoAlertExpandList>(state->sheet);
+                         auto* view = play::widgetOf<actionsqt::AlertExpandListWidget>(run, state->sheet);
+                         if (!view)
+                             return PlayResult::failed("the list is not shown");
+                         if (state->phase == 0) {
                              run.say("list: " + platform::u8(list->title()) + ", " +
                                      play::count(list->alerts().size(), "alerts"));
                              run.picture("alerts-list");
-                             list->tapHistoryItem();
+                             if (!play::tapButton(view->historyButton()))
+                                 return PlayResult::failed("the list has no \"" +
+                                                           platform::u8(alert_texts::kHistorial) + "\"");
+                             state->phase = 1;
                              return PlayResult::wait();
                          }
-                         if (list) {
-                             run.say("history: " + play::count(list->history()->meses().size(), "months"));
-                             run.picture("alerts-history");
-                             list->backAction();
-                         }
+                         if (!list->historyShown() || !list->history())
+                             return PlayResult::wait();
+                         run.say("history: " + play::count(list->history()->meses().size(), "months"));
+                         run.picture("alerts-history");
+                         if (!play::tapButton(view, QString::fromStdU16String(alert_texts::kAtras)))
+                             return PlayResult::failed("the list has no \"" + platform::u8(alert_texts::kAtras) +
+                                                       "\"");
+                         state->phase = 0;
                          return PlayResult::done();
                      }});
 
     steps.push_back({"a new alert from the back end",
                      [state](PlayRun& run) {
-                         if (!state->asked) {
+                         if (state->phase == 0) {
                              state->critical = cardsOf(*state->tabs, 0);
                              run.say("waiting for a new alert");
-                             state->asked = true;
+                             state->phase = 1;
                              return PlayResult::wait();
                          }
                          if (cardsOf(*state->tabs, 0) <= state->critical || !state->settled())

@@ -4,8 +4,6 @@
 // opened by the commercial terms screen's "Umbrales Descuento" and closed by their "X"; the special agreements with
 // their lights, the historic ones and the card dashboard. Pictures: commterms-main, commterms-lines, commterms-editor,
 // commterms-thresholds, commterms-agreements, commterms-cards.
-#include <QtCore/QCoreApplication>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -65,38 +63,9 @@ constexpr CommTermsChoice kCommTermsChoices[] = {
     {XoCTItem::rowMarca, u"Aurora"},          {XoCTItem::rowFormato, u"30 L"},
     {XoCTItem::rowMaterial, kCommTermsOlder}, {XoCTItem::rowTipo, u"Descuento en factura"}};
 
-// A press and release of the mouse at `at` in the widget, as a finger's tap gives them.
-void commTermsTap(QWidget* widget, QPoint at) {
-    const QPointF local(at);
-    const QPointF global = widget->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
-// Taps the shown, enabled button under `root` that reads `name` (its text, accessible name or object name);
-// false when there is none.
-bool commTermsTapButton(QWidget* root, const QString& name) {
-    if (!root)
-        return false;
-    for (auto* b : root->findChildren<QAbstractButton*>())
-        if (b->isVisible() && b->isEnabled() &&
-            (b->text() == name || b->accessibleName() == name || b->objectName() == name)) {
-            commTermsTap(b, b->rect().center());
-            return true;
-        }
-    return false;
-}
-
 // Taps the painted row of the lines list that reads `line` (its material and discount); false when none does.
 bool commTermsTapLine(dashboardsqt::XoCommTermsView& view, const std::u16string& line) {
-    for (const auto& target : view.tapTargets())
-        if (target.text == QString::fromStdU16String(line)) {
-            commTermsTap(&view, target.rect.center());
-            return true;
-        }
-    return false;
+    return play::tapTarget(&view, QString::fromStdU16String(line));
 }
 
 // Taps the entry that reads `text` in the list the popover shows; false when the popover has no such entry.
@@ -128,7 +97,7 @@ bool commTermsType(dashboardsqt::XoCommTermsView& view, const char16_t* id, cons
     QLineEdit* edit = commTermsField(view, id);
     if (!edit)
         return false;
-    commTermsTap(edit, edit->rect().center());
+    play::tap(edit, edit->rect().center());
     play::replaceText(edit, QString::fromUtf16(text));
     edit = commTermsField(view, id);
     return edit && edit->text() == QString::fromUtf16(text);
@@ -138,7 +107,7 @@ bool commTermsType(dashboardsqt::XoCommTermsView& view, const char16_t* id, cons
 bool commTermsAnswer(PlayRun& run, const QString& name) {
     for (auto* b : run.app().window().alerts().visibleButtons())
         if (b->text() == name) {
-            commTermsTap(b, b->rect().center());
+            play::tap(b, b->rect().center());
             return true;
         }
     return false;
@@ -217,7 +186,7 @@ std::vector<PlayStep> commTermsPlay() {
                          if (state->switched == 1)
                              state->historic = lines.table().numberOfRows();
                          if (state->switched < 2) {
-                             if (!commTermsTapButton(view, QStringLiteral("historicas")))
+                             if (!play::tapButton(view, QStringLiteral("historicas")))
                                  return PlayResult::failed("the lines have no switch to the historic ones");
                              ++state->switched;
                              return PlayResult::wait();
@@ -243,7 +212,7 @@ std::vector<PlayStep> commTermsPlay() {
                                          platform::u8(kCommTermsOlder + (u" " + lines.table().row(r).discount));
                              if (state->found.empty())
                                  return PlayResult::failed("the older line is not listed");
-                             if (!commTermsTapButton(view, QStringLiteral("Nueva línea")))
+                             if (!play::tapButton(view, QStringLiteral("Nueva línea")))
                                  return PlayResult::failed("the lines have no \"Nueva línea\"");
                              state->choice = 0;
                              state->phase = 1;
@@ -283,7 +252,7 @@ std::vector<PlayStep> commTermsPlay() {
                              if (!state->settled())
                                  return PlayResult::wait();
                              state->choice = static_cast<std::size_t>(lines.table().numberOfRows());
-                             if (!commTermsTapButton(view, QStringLiteral("Eliminar")))
+                             if (!play::tapButton(view, QStringLiteral("Eliminar")))
                                  return PlayResult::failed("the lines have no \"Eliminar\"");
                              state->phase = 5;
                              return PlayResult::wait();
@@ -294,7 +263,7 @@ std::vector<PlayStep> commTermsPlay() {
                                  return PlayResult::wait();
                              if (!commTermsTapLine(*view, platform::u16(state->found)))
                                  return PlayResult::failed("the older line is not listed");
-                             if (!commTermsTapButton(view, QStringLiteral("Borrar Selección")))
+                             if (!play::tapButton(view, QStringLiteral("Borrar Selección")))
                                  return PlayResult::failed("the delete mode has no \"Borrar Selección\"");
                              if (!commTermsAnswer(run, QStringLiteral("Aceptar")))
                                  return PlayResult::failed("the deletion asked for no confirmation");
@@ -304,7 +273,7 @@ std::vector<PlayStep> commTermsPlay() {
                          if (state->phase == 6) {
                              if (!state->settled())
                                  return PlayResult::wait();
-                             if (!commTermsTapButton(view, QStringLiteral("Atrás")))
+                             if (!play::tapButton(view, QStringLiteral("Atrás")))
                                  return PlayResult::failed("the lines have no \"Atrás\"");
                              commTermsDismissAll(run);
                              state->lines.reset();
@@ -319,7 +288,7 @@ std::vector<PlayStep> commTermsPlay() {
                          run.say("editor: threshold " + platform::u8(editor->umbral()) + ", " +
                                  platform::u8(editor->estado().value_or(u"no state")));
                          run.picture("commterms-editor");
-                         if (!commTermsTapButton(view->editorPanel(), QStringLiteral("crear")))
+                         if (!play::tapButton(view->editorPanel(), QStringLiteral("crear")))
                              return PlayResult::failed("the editor has no button that creates the line");
                          state->phase = 7;
                          return PlayResult::wait();
@@ -370,7 +339,7 @@ std::vector<PlayStep> commTermsPlay() {
                              if (state->found.empty())
                                  return PlayResult::failed("the new line is not in force:" + listed);
                              auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
-                             if (!commTermsTapButton(view, QStringLiteral("historicas")))
+                             if (!play::tapButton(view, QStringLiteral("historicas")))
                                  return PlayResult::failed("the lines have no switch to the historic ones");
                              state->switched = 1;
                              return PlayResult::wait();
@@ -379,7 +348,7 @@ std::vector<PlayStep> commTermsPlay() {
                              return PlayResult::wait();
                          const int historic = state->lines->table().numberOfRows();
                          auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
-                         if (!commTermsTapButton(view, QStringLiteral("Atrás")))
+                         if (!play::tapButton(view, QStringLiteral("Atrás")))
                              return PlayResult::failed("the lines have no \"Atrás\"");
                          commTermsDismissAll(run);
                          state->lines.reset();

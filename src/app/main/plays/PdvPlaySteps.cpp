@@ -3,10 +3,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointF>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
-#include <QtWidgets/QPushButton>
 
 #include <utility>
 
@@ -14,7 +15,9 @@
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/AppContext.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/TapTargets.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 
 namespace app::play {
@@ -31,18 +34,66 @@ std::string quoted(const std::u16string& text) {
     return "\"" + platform::u8(text) + "\"";
 }
 
+ui::qt::ScreenView* shownViewOf(PlayRun& run, const ui::ScreenPtr& screen) {
+    if (!screen)
+        return nullptr;
+    QWidget& window = run.app().window();
+    for (auto* view : window.findChildren<ui::qt::ScreenView*>()) {
+        if (view->screen() != screen || !view->isVisibleTo(&window))
+            continue;
+        // A list being replaced fades out in a holder that takes no taps.
+        bool leaving = false;
+        for (QWidget* w = view; w && w != &window && !leaving; w = w->parentWidget())
+            leaving = w->testAttribute(Qt::WA_TransparentForMouseEvents);
+        if (!leaving)
+            return view;
+    }
+    return nullptr;
+}
+
+void tap(QWidget* widget, QPointF at) {
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+bool tapButton(QAbstractButton* button) {
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    tap(button, button->rect().center());
+    return true;
+}
+
+bool tapButton(QWidget* root, const QString& name) {
+    if (!root)
+        return false;
+    for (auto* b : root->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() &&
+            (b->text() == name || b->accessibleName() == name || b->objectName() == name))
+            return tapButton(b);
+    return false;
+}
+
+bool tapTarget(QWidget* widget, const QString& text) {
+    const auto* drawn = dynamic_cast<const ui::qt::TapTargets*>(widget);
+    if (!drawn || !widget->isVisible())
+        return false;
+    for (const auto& target : drawn->tapTargets())
+        if (target.text == text) {
+            tap(widget, target.rect.center());
+            return true;
+        }
+    return false;
+}
+
 bool clickRow(ui::qt::TableWidget* table, ui::IndexPath path) {
     const auto r = table ? table->rectFor(path) : std::nullopt;
     if (!r)
         return false;
     table->scrollArea()->ensureVisible(static_cast<int>(r->center().x()), static_cast<int>(r->center().y()));
-    QWidget* canvas = table->canvas();
-    const QPointF at = r->center();
-    const QPointF global = canvas->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(canvas, &press);
-    QCoreApplication::sendEvent(canvas, &release);
+    tap(table->canvas(), r->center());
     return true;
 }
 

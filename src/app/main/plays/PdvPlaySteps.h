@@ -1,9 +1,12 @@
 // Steps that the point-of-sale sequences share: "Bar Sol" reached from "Mis Clientes" (every front's points of
 // sale, the search "sol", the row tapped), its detail container, and a section screen opened from the container's
-// section menu with a picture of it.
+// section menu with a picture of it; and the taps of a finger on the widgets shown, which every play uses.
 //
 // Threads: main thread only.
 #pragma once
+
+#include <QtCore/QPointF>
+#include <QtCore/QString>
 
 #include <functional>
 #include <memory>
@@ -18,7 +21,11 @@
 #include "platform/core/Date.h"
 #include "platform/ui/qt/QtNavigator.h"
 
+class QAbstractButton;
+class QWidget;
+
 namespace ui::qt {
+class ScreenView;
 class TableWidget;
 }
 
@@ -60,6 +67,29 @@ W* widgetOf(PlayRun& run, const ui::ScreenPtr& screen) {
 }
 
 bool isZolt();
+
+// The view of `screen` shown anywhere in the window (also one embedded in another screen's view, as the front
+// page's lists are), null while none is shown or the only one is fading out.
+ui::qt::ScreenView* shownViewOf(PlayRun& run, const ui::ScreenPtr& screen);
+
+template <class W>
+W* shownView(PlayRun& run, const ui::ScreenPtr& screen) {
+    return dynamic_cast<W*>(shownViewOf(run, screen));
+}
+
+// A press and release of the mouse at `at` in the widget, as a finger's tap gives them.
+void tap(QWidget* widget, QPointF at);
+
+// Taps the shown, enabled button under `root` that reads `name` (its text, accessible name or object name);
+// false when there is none.
+bool tapButton(QWidget* root, const QString& name);
+
+// Taps the button when it is shown and enabled; false otherwise.
+bool tapButton(QAbstractButton* button);
+
+// Taps the place that a widget drawing its own controls (ui::qt::TapTargets) names `text`; false when it shows
+// none such.
+bool tapTarget(QWidget* widget, const QString& text);
 
 // A press and release at the middle of the table's row, scrolled into view first, as the mouse gives them; false
 // when the table has no such row.

@@ -1,17 +1,29 @@
 // The "tasks" sequence: the front page's three tabs with their badges, the point of sale's task done from its
 // sheet and gone from the list, the questionnaire task answered in its embedded survey screen and sent, and the
-// "ZA3" notice accepted. Pictures: tasks-front-page, tasks-sheet, tasks-questionnaire, tasks-notice.
+// "ZA3" notice accepted, each by taps on the tabs, the rows, the switches and the sheets' buttons. Pictures:
+// tasks-front-page, tasks-sheet, tasks-questionnaire, tasks-notice.
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/TaskTexts.h"
 #include "app/actions/XoAvisoList.h"
 #include "app/actions/XoEncuesta.h"
 #include "app/actions/XoTareaList.h"
+#include "app/actions/qt/AlertViews.h"
+#include "app/actions/qt/SurveyViews.h"
+#include "app/actions/qt/TaskViews.h"
 #include "app/main/AppMain.h"
+#include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
 #include "app/shell/DetailViewController.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/TableWidget.h"
 
 namespace app {
 
@@ -21,11 +33,20 @@ constexpr char16_t kPlayedTask[] = u"0009000001";
 constexpr char16_t kPlayedQuestionnaire[] = u"0009000005";
 constexpr char16_t kPlayedNotice[] = u"0009500003";
 
+namespace ttx = task_texts;
+using Tab = AlertFrontPageTabs::Tab;
+
 struct TasksPlayState {
     std::shared_ptr<AlertFrontPageTabs> tabs;
     std::shared_ptr<ui::Screen> sheet;
-    bool asked = false;
+    int phase = 0;  // of the step playing: 0 the row to tap, then the sheet's taps, then its close awaited
     play::Settle settled;
+
+    // Ready for the next step.
+    void next() {
+        sheet.reset();
+        phase = 0;
+    }
 };
 
 std::string tabBadges(const AlertFrontPageTabs& tabs) {
@@ -54,6 +75,56 @@ ui::ScreenPtr playedModal(PlayRun& run) {
     return modals.empty() ? nullptr : modals.back();
 }
 
+// Taps the button among `buttons` that reads `title`; false when none is shown.
+bool tapReading(const std::vector<QPushButton*>& buttons, const std::u16string& title) {
+    for (auto* b : buttons)
+        if (b->text() == QString::fromStdU16String(title))
+            return play::tapButton(b);
+    return false;
+}
+
+// Taps the front page's tab of `tab`; false when the tab bar does not show it.
+bool tapTab(PlayRun& run, const std::shared_ptr<AlertFrontPageTabs>& tabs, Tab tab) {
+    const auto index = static_cast<std::size_t>(tab);
+    auto* view = play::shownView<actionsqt::AlertTabsWidget>(run, tabs);
+    return view && index < tabs->buttons().size() && tapReading(view->tabButtons(), tabs->buttons()[index].title);
+}
+
+// Taps the row that `row` finds in `list` once the tab shows the list with its rows read, and keeps the sheet of
+// class S that the row opens.
+template <class S>
+PlayResult openSheet(PlayRun& run, TasksPlayState& state, const ui::ScreenPtr& list, Tab tab,
+                     const std::function<int()>& row, const std::string& missing, const std::string& noSheet) {
+    auto* table = play::shownView<ui::qt::TableWidget>(run, list);
+    if (state.tabs->currentTab() != tab || !table || state.tabs->reading() || !state.settled())
+        return PlayResult::wait();
+    const int r = row();
+    if (r < 0)
+        return PlayResult::failed(missing);
+    if (!play::clickRow(table, {0, r}))
+        return PlayResult::wait();  // the table lays the rows just read out
+    state.sheet = playedModal(run);
+    if (!std::dynamic_pointer_cast<S>(state.sheet))
+        return PlayResult::failed(noSheet);
+    state.phase = 1;
+    return PlayResult::wait();
+}
+
+// Switches every question of the survey on as a finger does: each switch still off scrolled into view and tapped.
+void switchAllOn(actionsqt::SurveyWidget& view) {
+    for (const auto& category : view.switches())
+        for (auto* sw : category) {
+            if (sw->isChecked())
+                continue;
+            for (QWidget* w = sw->parentWidget(); w; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(sw);
+                    break;
+                }
+            play::tapButton(sw);
+        }
+}
+
 }  // namespace
 
 std::vector<PlayStep> tasksPlay() {
@@ -65,42 +136,41 @@ std::vector<PlayStep> tasksPlay() {
                          const auto page =
                              stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
                          state->tabs = page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-                         if (!state->tabs || state->tabs->buttons().size() != 3 || !state->settled())
+                         if (!state->tabs || state->tabs->buttons().size() != 3 ||
+                             !play::shownView<actionsqt::AlertTabsWidget>(run, state->tabs) || !state->settled())
                              return PlayResult::wait();
                          if (state->tabs->reading())
                              return PlayResult::wait();  // the lists read their rows once the page shows
                          run.say("badges: " + tabBadges(*state->tabs));
                          run.picture("tasks-front-page");
-                         state->tabs->tapTab(1);
-                         return PlayResult::done();
+                         return tapTab(run, state->tabs, Tab::tareas)
+                                    ? PlayResult::done()
+                                    : PlayResult::failed("the front page shows no \"Tareas\" tab");
                      }});
 
     steps.push_back({"a task done", [state](PlayRun& run) {
                          auto list = state->tabs->taskList();
-                         if (!state->sheet) {
-                             const int row = playedTaskRow(*list, kPlayedTask);
-                             if (row < 0)
-                                 return PlayResult::failed("the point of sale's task is not listed");
-                             list->tapRow({0, row});
-                             state->sheet = playedModal(run);
-                             return std::dynamic_pointer_cast<XoTareaDetail>(state->sheet)
-                                        ? PlayResult::wait()
-                                        : PlayResult::failed("the row opened no task sheet");
-                         }
-                         if (!state->asked) {
+                         if (state->phase == 0)
+                             return openSheet<XoTareaDetail>(
+                                 run, *state, list, Tab::tareas, [list] { return playedTaskRow(*list, kPlayedTask); },
+                                 "the point of sale's task is not listed", "the row opened no task sheet");
+                         if (state->phase == 1) {
                              if (!state->settled())
                                  return PlayResult::wait();
                              auto detail = std::static_pointer_cast<XoTareaDetail>(state->sheet);
+                             auto* view = play::widgetOf<actionsqt::TaskDetailWidget>(run, state->sheet);
+                             if (!view)
+                                 return PlayResult::failed("the task sheet is not shown");
                              run.say("task: " + platform::u8(detail->title()));
                              run.picture("tasks-sheet");
-                             detail->cambiarEstadoTarea(XoTareaDetail::kTagDone);
-                             state->asked = true;
+                             if (!tapReading(view->footButtons(), ttx::kRealizada))
+                                 return PlayResult::failed("the task sheet has no \"Realizada\"");
+                             state->phase = 2;
                              return PlayResult::wait();
                          }
                          if (playedModal(run) || state->tabs->reading())
                              return PlayResult::wait();
-                         state->sheet.reset();
-                         state->asked = false;
+                         state->next();
                          run.say("done: " + tabBadges(*state->tabs));
                          return playedTaskRow(*list, kPlayedTask) < 0
                                     ? PlayResult::done()
@@ -109,41 +179,52 @@ std::vector<PlayStep> tasksPlay() {
 
     steps.push_back({"the questionnaire sent", [state](PlayRun& run) {
                          auto list = state->tabs->taskList();
-                         if (!state->sheet) {
-                             const int row = playedTaskRow(*list, kPlayedQuestionnaire);
-                             if (row < 0)
-                                 return PlayResult::failed("the questionnaire task is not listed");
-                             list->tapRow({0, row});
-                             state->sheet = playedModal(run);
-                             auto detail = std::dynamic_pointer_cast<XoTareaDetail>(state->sheet);
-                             if (!detail)
-                                 return PlayResult::failed("the row opened no task sheet");
-                             detail->cambiarEstadoTarea(XoTareaDetail::kTagDone);
+                         if (state->phase == 0)
+                             return openSheet<XoTareaDetail>(
+                                 run, *state, list, Tab::tareas,
+                                 [list] { return playedTaskRow(*list, kPlayedQuestionnaire); },
+                                 "the questionnaire task is not listed", "the row opened no task sheet");
+                         auto detail = std::static_pointer_cast<XoTareaDetail>(state->sheet);
+                         auto* view = play::widgetOf<actionsqt::TaskDetailWidget>(run, state->sheet);
+                         if (state->phase < 4 && !view)
+                             return PlayResult::failed("the task sheet is not shown");
+                         if (state->phase == 1) {
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             if (!tapReading(view->footButtons(), ttx::kRealizarEvaluacion))
+                                 return PlayResult::failed("the questionnaire has no \"Realizar Evaluación\"");
+                             state->phase = 2;
                              return PlayResult::wait();
                          }
-                         auto detail = std::static_pointer_cast<XoTareaDetail>(state->sheet);
-                         if (!state->asked) {
+                         if (state->phase == 2) {
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             if (!std::dynamic_pointer_cast<XoEncuesta>(detail->surveyScreen()))
+                                 return PlayResult::failed("the questionnaire shows no survey screen");
+                             auto* survey = dynamic_cast<actionsqt::SurveyWidget*>(view->surveyView());
+                             if (!survey)
+                                 return PlayResult::wait();
+                             switchAllOn(*survey);
+                             state->phase = 3;
+                             return PlayResult::wait();
+                         }
+                         if (state->phase == 3) {
                              if (!state->settled())
                                  return PlayResult::wait();
                              auto survey = std::dynamic_pointer_cast<XoEncuesta>(detail->surveyScreen());
                              if (!survey)
                                  return PlayResult::failed("the questionnaire shows no survey screen");
-                             for (size_t c = 0; c < survey->categorias().size(); ++c) {
-                                 survey->categoryShown(c);
-                                 for (size_t r = 0; r < survey->preguntas()[c].size(); ++r)
-                                     survey->cambioSeleccion(c, r, true);
-                             }
                              run.say("survey: " + platform::u8(detail->title()) + ", " +
                                      play::count(survey->respuestas().size(), "answers"));
                              run.picture("tasks-questionnaire");
-                             detail->finalizarCuestionario();
-                             state->asked = true;
+                             if (!tapReading(view->footButtons(), ttx::kEnviarEvaluacion))
+                                 return PlayResult::failed("the questionnaire has no \"Enviar Evaluación\"");
+                             state->phase = 4;
                              return PlayResult::wait();
                          }
                          if (playedModal(run) || state->tabs->reading())
                              return PlayResult::wait();
-                         state->sheet.reset();
-                         state->asked = false;
+                         state->next();
                          run.say("sent: " + tabBadges(*state->tabs));
                          return playedTaskRow(*list, kPlayedQuestionnaire) < 0
                                     ? PlayResult::done()
@@ -151,32 +232,39 @@ std::vector<PlayStep> tasksPlay() {
                      }});
 
     steps.push_back({"the ZA3 notice accepted", [state](PlayRun& run) {
-                         if (!state->sheet) {
-                             state->tabs->tapTab(2);
-                             auto list = state->tabs->noticeList();
-                             const int row = playedNoticeRow(*list, kPlayedNotice);
-                             if (row < 0)
-                                 return PlayResult::failed("the ZA3 notice is not listed");
-                             list->tapRow({0, row});
-                             state->sheet = playedModal(run);
-                             return std::dynamic_pointer_cast<XoAvisoDetail>(state->sheet)
-                                        ? PlayResult::wait()
-                                        : PlayResult::failed("the row opened no notice sheet");
+                         auto list = state->tabs->noticeList();
+                         if (state->phase == 0) {
+                             if (state->tabs->currentTab() != Tab::avisos &&
+                                 !tapTab(run, state->tabs, Tab::avisos))
+                                 return PlayResult::failed("the front page shows no \"Avisos\" tab");
+                             return openSheet<XoAvisoDetail>(
+                                 run, *state, list, Tab::avisos, [list] { return playedNoticeRow(*list, kPlayedNotice); },
+                                 "the ZA3 notice is not listed", "the row opened no notice sheet");
                          }
-                         if (!state->asked) {
+                         if (state->phase == 1) {
                              if (!state->settled())
                                  return PlayResult::wait();
                              auto detail = std::static_pointer_cast<XoAvisoDetail>(state->sheet);
+                             auto* view = play::widgetOf<actionsqt::NoticeDetailWidget>(run, state->sheet);
+                             if (!view)
+                                 return PlayResult::failed("the notice sheet is not shown");
                              if (detail->buttons().empty())
                                  return PlayResult::failed("the notice asks for no decision");
                              run.say("notice: " + platform::u8(detail->title()));
                              run.picture("tasks-notice");
-                             detail->cambiarDecisionAviso(XoAvisoDetail::kTagAccept);
-                             state->asked = true;
+                             bool accepted = false;
+                             for (const auto& b : detail->buttons())
+                                 if (b.tag == XoAvisoDetail::kTagAccept)
+                                     accepted = tapReading(view->decisionButtons(), b.title);
+                             if (!accepted)
+                                 return PlayResult::failed("the notice sheet has no \"" + platform::u8(ttx::kAceptar) +
+                                                           "\"");
+                             state->phase = 2;
                              return PlayResult::wait();
                          }
                          if (playedModal(run) || state->tabs->reading())
                              return PlayResult::wait();
+                         state->next();
                          run.say("accepted: " + tabBadges(*state->tabs));
                          return PlayResult::done();
                      }});
