@@ -38,13 +38,15 @@ ui::qt::ScreenView* shownViewOf(PlayRun& run, const ui::ScreenPtr& screen) {
     if (!screen)
         return nullptr;
     QWidget& window = run.app().window();
-    for (auto* view : window.findChildren<ui::qt::ScreenView*>()) {
-        if (view->screen() != screen || !view->isVisibleTo(&window))
+    // The views have no meta-object of their own: findChildren would take every widget for one.
+    for (auto* w : window.findChildren<QWidget*>()) {
+        auto* view = dynamic_cast<ui::qt::ScreenView*>(w);
+        if (!view || view->screen() != screen || !view->isVisibleTo(&window))
             continue;
         // A list being replaced fades out in a holder that takes no taps.
         bool leaving = false;
-        for (QWidget* w = view; w && w != &window && !leaving; w = w->parentWidget())
-            leaving = w->testAttribute(Qt::WA_TransparentForMouseEvents);
+        for (QWidget* up = view; up && up != &window && !leaving; up = up->parentWidget())
+            leaving = up->testAttribute(Qt::WA_TransparentForMouseEvents);
         if (!leaving)
             return view;
     }
