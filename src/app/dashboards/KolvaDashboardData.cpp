@@ -23,7 +23,6 @@
 #include "packages/kolva/PdvProfitLoss.h"
 #include "packages/kolva/PdvProfitLossAccum.h"
 #include "packages/kolva/Resellers.h"
-#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/core/Object.h"
 
 namespace app {
@@ -119,8 +118,9 @@ std::optional<std::u16string> greatestMonth(const char16_t* entity, const char16
         ->from(entity, u"p")
         ->where(exact ? ZYRAttributeTest::equal(std::move(attribute), platform::box(key))
                       : ZYRAttributeTest::match(std::move(attribute), platform::box(key)));
-    const auto answer =
-        std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(ZYR_KOLVAKOLVADB::instance()->executeQuery(*query));
+    // On the package database the finders use.
+    const auto database = ZYR_KOLVAPDV_HEAD::info().package().database();
+    const auto answer = std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(database->executeQuery(*query));
     if (!answer || !answer->next())
         return std::nullopt;
     auto value = answer->getNullableString(1);
@@ -199,19 +199,22 @@ std::optional<std::u16string> firstName(const std::shared_ptr<ZYRQuery>& query) 
     return e ? e->NAME() : std::nullopt;
 }
 
-// The monthly beer year-to-date rows of a point of sale and month, by the same "contains" tests on ID_PDV and
-// CODIGMES as the per-row query, read by one statement and kept for the reading's other rows: the per-row query
-// scanned the whole table once for each line. The rows' own code tests then run in memory (containingAll).
-template <typename E>
-class SharedAccumRows {
+// The NAME of the head row of a point of sale, by its indexed key.
+std::optional<std::u16string> headName(const std::u16string& key) {
+    const auto head = ZYR_KOLVAPDV_HEAD::findByPrimaryKey(key);
+    return head ? head->NAME() : std::nullopt;
+}
+
+// The rows of one point of sale and month that every line of a reading asks for, read by one statement and kept
+// for the reading's other lines: asking again for each line read the whole table once per line.
+class RowsOfPdvAndMonth {
   public:
-    explicit SharedAccumRows(const char16_t* entity) : entity_(entity) {}
+    using Read = std::vector<SalesFigureRow> (*)(const std::u16string& idPdv, const std::u16string& month);
+    explicit RowsOfPdvAndMonth(Read read) : read_(read) {}
 
     const std::vector<SalesFigureRow>& rows(const std::u16string& idPdv, const std::u16string& month) {
         if (!loaded_ || idPdv != idPdv_ || month != month_) {
-            auto query = matching({{u"c.ID_PDV", idPdv}, {u"c.CODIGMES", month}});
-            query->from(entity_, u"c");
-            rows_ = figureRows<E>(E::findWithQuery(query));
+            rows_ = read_(idPdv, month);
             idPdv_ = idPdv;
             month_ = month;
             loaded_ = true;
@@ -220,11 +223,21 @@ class SharedAccumRows {
     }
 
   private:
-    const char16_t* entity_;
+    Read read_;
     bool loaded_ = false;
     std::u16string idPdv_, month_;
     std::vector<SalesFigureRow> rows_;
 };
+
+// The monthly beer year-to-date rows of a point of sale and month, by the same "contains" tests on ID_PDV and
+// CODIGMES as the per-row query; the rows' own code tests then run in memory (containingAll).
+template <typename E>
+std::vector<SalesFigureRow> containingPdvAndMonth(const char16_t* entity, const std::u16string& idPdv,
+                                                  const std::u16string& month) {
+    auto query = matching({{u"c.ID_PDV", idPdv}, {u"c.CODIGMES", month}});
+    query->from(entity, u"c");
+    return figureRows<E>(E::findWithQuery(query));
+}
 
 class KolvaSalesFigures final : public SalesFigureSource {
   public:
@@ -232,11 +245,11 @@ class KolvaSalesFigures final : public SalesFigureSource {
     SalesPeriod period() const override { return period_; }
 
     std::optional<std::u16string> pointOfSaleName(const std::u16string& key) override {
-        return firstName<ZYR_KOLVAPDV_HEAD>(matching({{u"PDV_KEY", key}}));
+        return headName(key);
     }
 
     std::optional<std::u16string> lastBeerMonth(const std::u16string& key) override {
-        return greatestMonth(u"PDV_VTAS_SKU_DW", u"ID_PDV", key);
+        return greatestMonth(u"PDV_VTAS_SKU_DW", u"ID_PDV", key, true);
     }
 
     // The latest month the point of sale's year-to-date rows are stored under: the rows hold several months, and
@@ -300,8 +313,7 @@ class KolvaSalesFigures final : public SalesFigureSource {
     std::vector<SalesFigureRow> totalRows(const SalesFigureRow& row, SalesKind kind) override {
         if (period_ == SalesPeriod::monthly) {
             if (kind == SalesKind::beer)
-                return figureRows<ZYR_KOLVAPDV_VTAS_MARCA_DW>(
-                    ZYR_KOLVAPDV_VTAS_MARCA_DW::findByID_PDV_CODIGMES(row.idPdv, row.codigMes));
+                return brandTotals_.rows(row.idPdv, row.codigMes);
             return oneOrNone(ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_DW::findByPDVkey(row.idPdv, row.codCateg, row.codigMes));
         }
         if (kind == SalesKind::beer)
@@ -336,9 +348,18 @@ class KolvaSalesFigures final : public SalesFigureSource {
 
   private:
     SalesPeriod period_;
-    // One reading's source: the monthly beer year-to-date rows are read once per point of sale and month.
-    SharedAccumRows<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW> articleAccum_{u"PDV_VTAS_ACCUM_AGNO_SKU_DW"};
-    SharedAccumRows<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW> brandAccum_{u"PDV_VTAS_ACCUM_AGNO_MARCA_DW"};
+    // One reading's source: the monthly beer year-to-date rows and brand rows are read once per point of sale and
+    // month (every brand's total and the point-of-sale total ask for the same brand rows).
+    RowsOfPdvAndMonth articleAccum_{[](const std::u16string& idPdv, const std::u16string& month) {
+        return containingPdvAndMonth<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW>(u"PDV_VTAS_ACCUM_AGNO_SKU_DW", idPdv, month);
+    }};
+    RowsOfPdvAndMonth brandAccum_{[](const std::u16string& idPdv, const std::u16string& month) {
+        return containingPdvAndMonth<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW>(u"PDV_VTAS_ACCUM_AGNO_MARCA_DW", idPdv,
+                                                                            month);
+    }};
+    RowsOfPdvAndMonth brandTotals_{[](const std::u16string& idPdv, const std::u16string& month) {
+        return figureRows<ZYR_KOLVAPDV_VTAS_MARCA_DW>(ZYR_KOLVAPDV_VTAS_MARCA_DW::findByID_PDV_CODIGMES(idPdv, month));
+    }};
 };
 
 template <typename E>
@@ -379,7 +400,7 @@ class KolvaDashboardData final : public DashboardData {
     }
 
     std::optional<std::u16string> pointOfSaleName(const std::u16string& key, bool orExtension) override {
-        if (auto name = firstName<ZYR_KOLVAPDV_HEAD>(matching({{u"PDV_KEY", key}})))
+        if (auto name = headName(key))
             return name;
         if (!orExtension)
             return std::nullopt;
