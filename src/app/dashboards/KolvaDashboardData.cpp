@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/dashboards/DashboardData.h"
+#include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
@@ -23,6 +24,7 @@
 #include "packages/kolva/PdvProfitLoss.h"
 #include "packages/kolva/PdvProfitLossAccum.h"
 #include "packages/kolva/Resellers.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/core/Object.h"
 
 namespace app {
@@ -110,23 +112,27 @@ std::shared_ptr<ZYRQuery> matching(std::initializer_list<std::pair<const char16_
 
 // The greatest CODIGMES of an entity's rows whose key attribute matches (contains the key), or equals it when
 // `exact`; nothing without one.
-std::optional<std::u16string> greatestMonth(const char16_t* entity, const char16_t* keyAttribute,
-                                            const std::u16string& key, bool exact = false) {
+std::optional<std::u16string> greatestMonth(objectlayer::ZYRAbstractDBRBS& database, const char16_t* entity,
+                                            const char16_t* keyAttribute, const std::u16string& key,
+                                            bool exact = false) {
     auto query = ZYRQuery::getInstance();
     std::u16string attribute = std::u16string(u"p.") + keyAttribute;
     query->select(u"MAX(p.CODIGMES)")
         ->from(entity, u"p")
         ->where(exact ? ZYRAttributeTest::equal(std::move(attribute), platform::box(key))
                       : ZYRAttributeTest::match(std::move(attribute), platform::box(key)));
-    // On the package database the finders use.
-    const auto database = ZYR_KOLVAPDV_HEAD::info().package().database();
-    const auto answer = std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(database->executeQuery(*query));
+    const auto answer = std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(database.executeQuery(*query));
     if (!answer || !answer->next())
         return std::nullopt;
     auto value = answer->getNullableString(1);
     if (value && value->empty())
         return std::nullopt;
     return value;
+}
+
+// The database the generated classes of the sales figures are bound to: the month is read where its rows are.
+std::shared_ptr<objectlayer::ZYRAbstractDBRBS> figuresDatabase() {
+    return ZYR_KOLVAPDV_VTAS_SKU_DW::info().package().database();
 }
 
 LastPeriod lastOf(const std::shared_ptr<objectlayer::ZYRQueryResultSet>& answer) {
@@ -249,13 +255,13 @@ class KolvaSalesFigures final : public SalesFigureSource {
     }
 
     std::optional<std::u16string> lastBeerMonth(const std::u16string& key) override {
-        return greatestMonth(u"PDV_VTAS_SKU_DW", u"ID_PDV", key, true);
+        return greatestMonth(*figuresDatabase(), u"PDV_VTAS_SKU_DW", u"ID_PDV", key, true);
     }
 
     // The latest month the point of sale's year-to-date rows are stored under: the rows hold several months, and
     // the table's order says nothing about which is the latest.
     std::optional<std::u16string> accumMonth(const std::u16string& key) override {
-        return greatestMonth(u"PDV_VTAS_ACCUM_AGNO_SKU_DW", u"ID_PDV", key, true);
+        return greatestMonth(*figuresDatabase(), u"PDV_VTAS_ACCUM_AGNO_SKU_DW", u"ID_PDV", key, true);
     }
 
     LastPeriod lastPeriod(const std::u16string& key, SalesKind kind) override {
@@ -410,9 +416,9 @@ class KolvaDashboardData final : public DashboardData {
     std::optional<std::u16string> latestProfitLossMonth(ProfitLossKind kind, const std::u16string& key) override {
         switch (kind) {
             case ProfitLossKind::distributorMonth:
-                return greatestMonth(u"DIST_CR_DW", u"CODDISTRIB", key);
+                return greatestMonth(*ZYR_KOLVAKOLVADB::instance(), u"DIST_CR_DW", u"CODDISTRIB", key);
             case ProfitLossKind::distributorYear:
-                return greatestMonth(u"DIST_ACCUM_AGNO_CR_DW", u"CODDISTRIB", key);
+                return greatestMonth(*ZYR_KOLVAKOLVADB::instance(), u"DIST_ACCUM_AGNO_CR_DW", u"CODDISTRIB", key);
             case ProfitLossKind::pointOfSaleMonth:
                 return lastOf(ZYR_KOLVAPDV_CR_VOQ::maxByID_PDV(key)).value;
             case ProfitLossKind::pointOfSaleYear:
@@ -439,7 +445,7 @@ class KolvaDashboardData final : public DashboardData {
     }
 
     std::optional<std::u16string> latestPurchaseMonth(const std::u16string& key) override {
-        return greatestMonth(u"DIST_MARCA_DW", u"CODDISTRIB", key);
+        return greatestMonth(*ZYR_KOLVAKOLVADB::instance(), u"DIST_MARCA_DW", u"CODDISTRIB", key);
     }
 
     std::vector<BrandPurchaseRow> purchaseMonthRows(const std::u16string& key, const std::u16string& month) override {
