@@ -8,14 +8,10 @@
 
 #include "app/dashboards/DashboardData.h"
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
-#include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
-#include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
-#include "objectlayer/query/metadata/ZYRIndexMetaData.h"
-#include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/FiguresBrand.h"
 #include "packages/kolva/FiguresDailyBrand.h"
 #include "packages/kolva/FiguresDailyCateg.h"
@@ -139,41 +135,6 @@ std::shared_ptr<objectlayer::ZYRAbstractDBRBS> figuresDatabase() {
     return ZYR_KOLVAPDV_VTAS_SKU_DW::info().package().database();
 }
 
-constexpr char16_t kPdvMonthIndex[] = u"findByID_PDV_CODIGMESIndex";
-
-// The monthly beer article, year-to-date article and brand tables come with no index, so that every read of one
-// point of sale's rows or latest month scanned the whole table (a tenth of a second each at field size). The
-// device's database gets one on ID_PDV and CODIGMES in each, made by the first reading that finds it missing;
-// should that fail, the reads scan as before. One reading at a time looks, since the index lists are shared.
-void keyByPdvAndMonth(objectlayer::ZYRAbstractDBRBS& database) {
-    static std::mutex looking;
-    std::lock_guard<std::mutex> lock(looking);
-    const auto delegate = database.delegate();
-    const auto metadata = database.metaData();
-    for (const char16_t* table : {u"PDV_VTAS_SKU_DW", u"PDV_VTAS_ACCUM_AGNO_SKU_DW", u"PDV_VTAS_MARCA_DW"}) {
-        const auto entity = metadata ? metadata->getEntity(table) : nullptr;
-        if (!entity)
-            continue;
-        try {
-            const auto indexes = delegate->getIndexes(entity);
-            bool present = false;
-            for (int32_t i = 0; indexes && i < indexes->size() && !present; ++i) {
-                const auto index = std::dynamic_pointer_cast<objectlayer::ZYRIndexMetaData>(indexes->item(i));
-                present = index && index->name() == kPdvMonthIndex;
-            }
-            if (present)
-                continue;
-            auto index = objectlayer::ZYRIndexMetaData::getInstance();
-            index->setName(std::u16string(kPdvMonthIndex));
-            index->attributes()->add(entity->getAttribute(u"ID_PDV"));
-            index->attributes()->add(entity->getAttribute(u"CODIGMES"));
-            delegate->createIndex(index, entity);
-        } catch (const platform::Exception& error) {
-            MBO_LOG(2, u"%@: %@: %@", std::u16string(table), error.name(), error.reason().value_or(u""));
-        }
-    }
-}
-
 LastPeriod lastOf(const std::shared_ptr<objectlayer::ZYRQueryResultSet>& answer) {
     LastPeriod last;
     if (!answer || !answer->next())
@@ -294,14 +255,12 @@ class KolvaSalesFigures final : public SalesFigureSource {
     }
 
     std::optional<std::u16string> lastBeerMonth(const std::u16string& key) override {
-        keyed();
         return greatestMonth(*figuresDatabase(), u"PDV_VTAS_SKU_DW", u"ID_PDV", key, true);
     }
 
     // The latest month the point of sale's year-to-date rows are stored under: the rows hold several months, and
     // the table's order says nothing about which is the latest.
     std::optional<std::u16string> accumMonth(const std::u16string& key) override {
-        keyed();
         return greatestMonth(*figuresDatabase(), u"PDV_VTAS_ACCUM_AGNO_SKU_DW", u"ID_PDV", key, true);
     }
 
@@ -317,7 +276,6 @@ class KolvaSalesFigures final : public SalesFigureSource {
                                            const SalesPeriodCodes& codes) override {
         const auto month = codes.month.value_or(u"");
         if (period_ == SalesPeriod::monthly) {
-            keyed();
             if (kind == SalesKind::beer)
                 return figureRows<ZYR_KOLVAPDV_VTAS_SKU_DW>(ZYR_KOLVAPDV_VTAS_SKU_DW::findByID_PDV_CODIGMES(key, month));
             return figureRows<ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW>(
@@ -360,7 +318,6 @@ class KolvaSalesFigures final : public SalesFigureSource {
 
     std::vector<SalesFigureRow> totalRows(const SalesFigureRow& row, SalesKind kind) override {
         if (period_ == SalesPeriod::monthly) {
-            keyed();
             if (kind == SalesKind::beer)
                 return brandTotals_.rows(row.idPdv, row.codigMes);
             return oneOrNone(ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_DW::findByPDVkey(row.idPdv, row.codCateg, row.codigMes));
@@ -396,15 +353,7 @@ class KolvaSalesFigures final : public SalesFigureSource {
     }
 
   private:
-    // On the reading's thread, before its first read of the monthly tables.
-    void keyed() {
-        if (!keyed_)
-            keyByPdvAndMonth(*figuresDatabase());
-        keyed_ = true;
-    }
-
     SalesPeriod period_;
-    bool keyed_ = false;
     // One reading's source: the monthly beer year-to-date rows and brand rows are read once per point of sale and
     // month (every brand's total and the point-of-sale total ask for the same brand rows).
     RowsOfPdvAndMonth articleAccum_{[](const std::u16string& idPdv, const std::u16string& month) {
