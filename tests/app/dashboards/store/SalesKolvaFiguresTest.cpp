@@ -122,9 +122,9 @@ TEST_F(SalesKolvaFiguresTest, TheYearToDateHalfReadsTheLatestMonth) {
 }
 
 // The month and the title are those of the point of sale's own key: another point of sale whose key holds this
-// one's, with a later month and standing first in the tables, changes neither.
+// one's, with a later month, standing first in the tables and first in key order, changes neither.
 TEST_F(SalesKolvaFiguresTest, TheMonthAndTheNameAreThoseOfTheKeyItself) {
-    const std::u16string longer = std::u16string(kPdv) + u"9";
+    const std::u16string longer = u"0" + std::u16string(kPdv);
     const auto head = [&](const std::u16string& key, const char16_t* name) {
         stored<kolva::ZYR_KOLVAPDV_HEAD>([&](kolva::ZYR_KOLVAPDV_HEAD& h) {
             h.setPDV_KEY(key);
