@@ -53,6 +53,15 @@ TEST_F(PdvStorePackageTest, HeadsCarryTheShownColumnsTheManagerAndPendingChanges
     });
 
     auto heads = store_->heads();
+    // In the order of the database's rows, as the entity's own read of every head gives them (the list keeps that
+    // order among equal names).
+    std::vector<std::u16string> order, entityOrder;
+    for (const auto& r : heads)
+        order.push_back(r.key);
+    const auto all = ZYR_KOLVAPDV_HEAD::findAll();
+    for (int32_t i = 0; all && i < all->size(); ++i)
+        entityOrder.push_back(std::dynamic_pointer_cast<ZYR_KOLVAPDV_HEAD>(all->getObject(i))->PDV_KEY());
+    EXPECT_EQ(order, entityOrder);
     std::sort(heads.begin(), heads.end(), [](const PdvRow& a, const PdvRow& b) { return a.key < b.key; });
     ASSERT_EQ(heads.size(), 3u) << "the pending change stands in for the row it changes";
 
