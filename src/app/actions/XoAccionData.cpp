@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/shell/QueryRows.h"
 #include "app/shell/XoControlCupo.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
@@ -42,19 +43,6 @@ void forEachActionRow(const objectlayer::generated::ObjectListPtr& list, F&& f) 
     for (int32_t i = 0; i < list->size(); ++i)
         if (const auto row = std::dynamic_pointer_cast<T>(list->objectAtIndex(i)))
             f(*row);
-}
-
-// Runs an object query on a package database and hands over its live cursor on each row, so that the columns are
-// read straight into the caller's rows instead of a boxed copy of the whole answer first.
-template <typename F>
-void forEachResultRow(objectlayer::ZYRAbstractDBRBS& db, objectlayer::ZYRQuery& query, F&& f) {
-    query.setIsConnectedResultSetEnabled(true);
-    const auto answer = std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(db.executeQuery(query));
-    if (!answer || !answer->rs())
-        return;
-    objectlayer::ZYRResultSetWrapper& cursor = *answer->rs();
-    while (answer->next())
-        f(cursor);
 }
 
 ActionRow actionRowOf(ZYR_CMKTACTION& a) {

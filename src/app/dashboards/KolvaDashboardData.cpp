@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/dashboards/DashboardData.h"
+#include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
@@ -111,22 +112,27 @@ std::shared_ptr<ZYRQuery> matching(std::initializer_list<std::pair<const char16_
 
 // The greatest CODIGMES of an entity's rows whose key attribute matches (contains the key), or equals it when
 // `exact`; nothing without one.
-std::optional<std::u16string> greatestMonth(const char16_t* entity, const char16_t* keyAttribute,
-                                            const std::u16string& key, bool exact = false) {
+std::optional<std::u16string> greatestMonth(objectlayer::ZYRAbstractDBRBS& database, const char16_t* entity,
+                                            const char16_t* keyAttribute, const std::u16string& key,
+                                            bool exact = false) {
     auto query = ZYRQuery::getInstance();
     std::u16string attribute = std::u16string(u"p.") + keyAttribute;
     query->select(u"MAX(p.CODIGMES)")
         ->from(entity, u"p")
         ->where(exact ? ZYRAttributeTest::equal(std::move(attribute), platform::box(key))
                       : ZYRAttributeTest::match(std::move(attribute), platform::box(key)));
-    const auto answer =
-        std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(ZYR_KOLVAKOLVADB::instance()->executeQuery(*query));
+    const auto answer = std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(database.executeQuery(*query));
     if (!answer || !answer->next())
         return std::nullopt;
     auto value = answer->getNullableString(1);
     if (value && value->empty())
         return std::nullopt;
     return value;
+}
+
+// The database the generated classes of the sales figures are bound to: the month is read where its rows are.
+std::shared_ptr<objectlayer::ZYRAbstractDBRBS> figuresDatabase() {
+    return ZYR_KOLVAPDV_VTAS_SKU_DW::info().package().database();
 }
 
 LastPeriod lastOf(const std::shared_ptr<objectlayer::ZYRQueryResultSet>& answer) {
@@ -199,19 +205,22 @@ std::optional<std::u16string> firstName(const std::shared_ptr<ZYRQuery>& query) 
     return e ? e->NAME() : std::nullopt;
 }
 
-// The monthly beer year-to-date rows of a point of sale and month, by the same "contains" tests on ID_PDV and
-// CODIGMES as the per-row query, read by one statement and kept for the reading's other rows: the per-row query
-// scanned the whole table once for each line. The rows' own code tests then run in memory (containingAll).
-template <typename E>
-class SharedAccumRows {
+// The NAME of the head row of a point of sale, by its indexed key.
+std::optional<std::u16string> headName(const std::u16string& key) {
+    const auto head = ZYR_KOLVAPDV_HEAD::findByPrimaryKey(key);
+    return head ? head->NAME() : std::nullopt;
+}
+
+// The rows of one point of sale and month that every line of a reading asks for, read by one statement and kept
+// for the reading's other lines: asking again for each line read the whole table once per line.
+class RowsOfPdvAndMonth {
   public:
-    explicit SharedAccumRows(const char16_t* entity) : entity_(entity) {}
+    using Read = std::vector<SalesFigureRow> (*)(const std::u16string& idPdv, const std::u16string& month);
+    explicit RowsOfPdvAndMonth(Read read) : read_(read) {}
 
     const std::vector<SalesFigureRow>& rows(const std::u16string& idPdv, const std::u16string& month) {
         if (!loaded_ || idPdv != idPdv_ || month != month_) {
-            auto query = matching({{u"c.ID_PDV", idPdv}, {u"c.CODIGMES", month}});
-            query->from(entity_, u"c");
-            rows_ = figureRows<E>(E::findWithQuery(query));
+            rows_ = read_(idPdv, month);
             idPdv_ = idPdv;
             month_ = month;
             loaded_ = true;
@@ -220,11 +229,21 @@ class SharedAccumRows {
     }
 
   private:
-    const char16_t* entity_;
+    Read read_;
     bool loaded_ = false;
     std::u16string idPdv_, month_;
     std::vector<SalesFigureRow> rows_;
 };
+
+// The monthly beer year-to-date rows of a point of sale and month, by the same "contains" tests on ID_PDV and
+// CODIGMES as the per-row query; the rows' own code tests then run in memory (containingAll).
+template <typename E>
+std::vector<SalesFigureRow> containingPdvAndMonth(const char16_t* entity, const std::u16string& idPdv,
+                                                  const std::u16string& month) {
+    auto query = matching({{u"c.ID_PDV", idPdv}, {u"c.CODIGMES", month}});
+    query->from(entity, u"c");
+    return figureRows<E>(E::findWithQuery(query));
+}
 
 class KolvaSalesFigures final : public SalesFigureSource {
   public:
@@ -232,17 +251,17 @@ class KolvaSalesFigures final : public SalesFigureSource {
     SalesPeriod period() const override { return period_; }
 
     std::optional<std::u16string> pointOfSaleName(const std::u16string& key) override {
-        return firstName<ZYR_KOLVAPDV_HEAD>(matching({{u"PDV_KEY", key}}));
+        return headName(key);
     }
 
     std::optional<std::u16string> lastBeerMonth(const std::u16string& key) override {
-        return greatestMonth(u"PDV_VTAS_SKU_DW", u"ID_PDV", key);
+        return greatestMonth(*figuresDatabase(), u"PDV_VTAS_SKU_DW", u"ID_PDV", key, true);
     }
 
     // The latest month the point of sale's year-to-date rows are stored under: the rows hold several months, and
     // the table's order says nothing about which is the latest.
     std::optional<std::u16string> accumMonth(const std::u16string& key) override {
-        return greatestMonth(u"PDV_VTAS_ACCUM_AGNO_SKU_DW", u"ID_PDV", key, true);
+        return greatestMonth(*figuresDatabase(), u"PDV_VTAS_ACCUM_AGNO_SKU_DW", u"ID_PDV", key, true);
     }
 
     LastPeriod lastPeriod(const std::u16string& key, SalesKind kind) override {
@@ -300,8 +319,7 @@ class KolvaSalesFigures final : public SalesFigureSource {
     std::vector<SalesFigureRow> totalRows(const SalesFigureRow& row, SalesKind kind) override {
         if (period_ == SalesPeriod::monthly) {
             if (kind == SalesKind::beer)
-                return figureRows<ZYR_KOLVAPDV_VTAS_MARCA_DW>(
-                    ZYR_KOLVAPDV_VTAS_MARCA_DW::findByID_PDV_CODIGMES(row.idPdv, row.codigMes));
+                return brandTotals_.rows(row.idPdv, row.codigMes);
             return oneOrNone(ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_DW::findByPDVkey(row.idPdv, row.codCateg, row.codigMes));
         }
         if (kind == SalesKind::beer)
@@ -336,9 +354,18 @@ class KolvaSalesFigures final : public SalesFigureSource {
 
   private:
     SalesPeriod period_;
-    // One reading's source: the monthly beer year-to-date rows are read once per point of sale and month.
-    SharedAccumRows<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW> articleAccum_{u"PDV_VTAS_ACCUM_AGNO_SKU_DW"};
-    SharedAccumRows<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW> brandAccum_{u"PDV_VTAS_ACCUM_AGNO_MARCA_DW"};
+    // One reading's source: the monthly beer year-to-date rows and brand rows are read once per point of sale and
+    // month (every brand's total and the point-of-sale total ask for the same brand rows).
+    RowsOfPdvAndMonth articleAccum_{[](const std::u16string& idPdv, const std::u16string& month) {
+        return containingPdvAndMonth<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW>(u"PDV_VTAS_ACCUM_AGNO_SKU_DW", idPdv, month);
+    }};
+    RowsOfPdvAndMonth brandAccum_{[](const std::u16string& idPdv, const std::u16string& month) {
+        return containingPdvAndMonth<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW>(u"PDV_VTAS_ACCUM_AGNO_MARCA_DW", idPdv,
+                                                                            month);
+    }};
+    RowsOfPdvAndMonth brandTotals_{[](const std::u16string& idPdv, const std::u16string& month) {
+        return figureRows<ZYR_KOLVAPDV_VTAS_MARCA_DW>(ZYR_KOLVAPDV_VTAS_MARCA_DW::findByID_PDV_CODIGMES(idPdv, month));
+    }};
 };
 
 template <typename E>
@@ -379,7 +406,7 @@ class KolvaDashboardData final : public DashboardData {
     }
 
     std::optional<std::u16string> pointOfSaleName(const std::u16string& key, bool orExtension) override {
-        if (auto name = firstName<ZYR_KOLVAPDV_HEAD>(matching({{u"PDV_KEY", key}})))
+        if (auto name = headName(key))
             return name;
         if (!orExtension)
             return std::nullopt;
@@ -389,9 +416,9 @@ class KolvaDashboardData final : public DashboardData {
     std::optional<std::u16string> latestProfitLossMonth(ProfitLossKind kind, const std::u16string& key) override {
         switch (kind) {
             case ProfitLossKind::distributorMonth:
-                return greatestMonth(u"DIST_CR_DW", u"CODDISTRIB", key);
+                return greatestMonth(*ZYR_KOLVAKOLVADB::instance(), u"DIST_CR_DW", u"CODDISTRIB", key);
             case ProfitLossKind::distributorYear:
-                return greatestMonth(u"DIST_ACCUM_AGNO_CR_DW", u"CODDISTRIB", key);
+                return greatestMonth(*ZYR_KOLVAKOLVADB::instance(), u"DIST_ACCUM_AGNO_CR_DW", u"CODDISTRIB", key);
             case ProfitLossKind::pointOfSaleMonth:
                 return lastOf(ZYR_KOLVAPDV_CR_VOQ::maxByID_PDV(key)).value;
             case ProfitLossKind::pointOfSaleYear:
@@ -418,7 +445,7 @@ class KolvaDashboardData final : public DashboardData {
     }
 
     std::optional<std::u16string> latestPurchaseMonth(const std::u16string& key) override {
-        return greatestMonth(u"DIST_MARCA_DW", u"CODDISTRIB", key);
+        return greatestMonth(*ZYR_KOLVAKOLVADB::instance(), u"DIST_MARCA_DW", u"CODDISTRIB", key);
     }
 
     std::vector<BrandPurchaseRow> purchaseMonthRows(const std::u16string& key, const std::u16string& month) override {

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "app/shell/OnlineRequests.h"
+#include "app/shell/QueryRows.h"
 #include "packages/kolva/PdvCustomizing.h"
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
@@ -52,18 +53,39 @@ void addFull(PdvRow& r, Manager m) {
 
 class KolvaPdvStore final : public PdvStore {
   public:
+    // Only the columns the list shows and filters on, one statement per table, straight from the cursors: binding
+    // every head and point of sale as a generated object took over a second and a half at field size.
     std::vector<PdvRow> heads() override {
+        // The package database the generated classes are bound to.
+        const auto database = kolva::ZYR_KOLVAPDV_HEAD::info().package().database();
+        auto& db = *database;
         std::unordered_map<std::u16string, Manager> managers;
-        forEach<kolva::ZYR_KOLVAPDV>(kolva::ZYR_KOLVAPDV::findAll(),
-                                     [&managers](kolva::ZYR_KOLVAPDV& p) { managers[p.PDV_KEY()] = managerOf(p); });
+        auto full = objectlayer::ZYRQuery::getInstance();
+        full->select(u"p.PDV_KEY,p.GC_FNAME,p.GC_LNAME")->from(u"PDV", u"p");
+        forEachResultRow(db, *full, [&managers](objectlayer::ZYRResultSetWrapper& row) {
+            managers[row.getNullableString(1, u"PDV_KEY").value_or(u"")] = {
+                row.getNullableString(2, u"GC_FNAME").value_or(u""),
+                row.getNullableString(3, u"GC_LNAME").value_or(u"")};
+        });
         std::vector<PdvRow> out;
-        forEach<kolva::ZYR_KOLVAPDV_HEAD>(kolva::ZYR_KOLVAPDV_HEAD::findAll(),
-                                          [&out, &managers](kolva::ZYR_KOLVAPDV_HEAD& h) {
-                                              PdvRow r = rowOf(h);
-                                              if (const auto it = managers.find(r.key); it != managers.end())
-                                                  addFull(r, it->second);
-                                              out.push_back(std::move(r));
-                                          });
+        auto heads = objectlayer::ZYRQuery::getInstance();
+        heads->select(u"h.PDV_KEY,h.NAME,h.CITY,h.POSTAL_CODE,h.STREET,h.FRENTE_COD,h.HORECA_COD,h.CLASIFIC_COD")
+            ->from(u"PDV_HEAD", u"h");
+        // A head read from the database is never marked deleted: the de-duplication removes the rows it merges.
+        forEachResultRow(db, *heads, [&out, &managers](objectlayer::ZYRResultSetWrapper& row) {
+            PdvRow r;
+            r.key = row.getNullableString(1, u"PDV_KEY").value_or(u"");
+            r.name = row.getNullableString(2, u"NAME").value_or(u"");
+            r.city = row.getNullableString(3, u"CITY").value_or(u"");
+            r.postalCode = row.getNullableString(4, u"POSTAL_CODE").value_or(u"");
+            r.street = row.getNullableString(5, u"STREET").value_or(u"");
+            r.frenteCod = row.getNullableString(6, u"FRENTE_COD").value_or(u"");
+            r.horecaCod = row.getNullableString(7, u"HORECA_COD").value_or(u"");
+            r.clasificCod = row.getNullableString(8, u"CLASIFIC_COD").value_or(u"");
+            if (const auto it = managers.find(r.key); it != managers.end())
+                addFull(r, it->second);
+            out.push_back(std::move(r));
+        });
         return out;
     }
     std::optional<PdvRow> head(const std::u16string& key) override {

@@ -16,6 +16,7 @@
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "packages/kolva/FiguresBrand.h"
 #include "packages/kolva/FiguresSku.h"
+#include "packages/kolva/PdvHead.h"
 #include "platform/core/Object.h"
 #include "platform/text/Utf.h"
 
@@ -118,6 +119,38 @@ TEST_F(SalesKolvaFiguresTest, TheYearToDateHalfReadsTheLatestMonth) {
 
     // A point of sale without year-to-date rows has no year-to-date month.
     EXPECT_FALSE(source->accumMonth(u"0000100003"));
+}
+
+// The month and the title are those of the point of sale's own key: another point of sale whose key holds this
+// one's, with a later month, standing first in the tables and first in key order, changes neither.
+TEST_F(SalesKolvaFiguresTest, TheMonthAndTheNameAreThoseOfTheKeyItself) {
+    const std::u16string longer = u"0" + std::u16string(kPdv);
+    const auto head = [&](const std::u16string& key, const char16_t* name) {
+        stored<kolva::ZYR_KOLVAPDV_HEAD>([&](kolva::ZYR_KOLVAPDV_HEAD& h) {
+            h.setPDV_KEY(key);
+            h.setNAME(std::u16string(name));
+            h.setSTREET(u"");
+        });
+    };
+    head(longer, u"Bar Luna");
+    head(kPdv, u"Bar Sol");
+    article<ZYR_KOLVAPDV_VTAS_SKU_DW>(longer, u"201502", 1);
+    article<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW>(longer, u"201502", 1);
+    article<ZYR_KOLVAPDV_VTAS_SKU_DW>(kPdv, u"201412", 5);
+    article<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_DW>(kPdv, u"201412", 5);
+
+    auto source = makeKolvaDashboardData()->salesFigures(SalesPeriod::monthly);
+    const auto codes = chooseSalesCodes(*source, kPdv, false, u"201503", u"02");
+    EXPECT_EQ(codes.beer.month, std::optional<std::u16string>(u"201412"));
+    EXPECT_EQ(codes.beer.accumMonth, std::optional<std::u16string>(u"201412"));
+    EXPECT_EQ(source->pointOfSaleName(kPdv), std::optional<std::u16string>(u"Bar Sol"));
+    EXPECT_EQ(makeKolvaDashboardData()->pointOfSaleName(kPdv, false), std::optional<std::u16string>(u"Bar Sol"));
+
+    // Without figures of its own the month is today's, and without a head row there is no name.
+    const auto none = chooseSalesCodes(*source, u"0000100003", false, u"201503", u"02");
+    EXPECT_EQ(none.beer.month, std::optional<std::u16string>(u"201503"));
+    EXPECT_FALSE(none.beer.accumMonth);
+    EXPECT_FALSE(source->pointOfSaleName(u"0000100003"));
 }
 
 // The reading as it was: each line's year-to-date rows asked of the database by their own "contains" query.
