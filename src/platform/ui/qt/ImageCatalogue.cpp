@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -116,6 +117,17 @@ Cache& cache() {
     return c;
 }
 
+// The recipe of the image, or of a pressed state's base, when it has a caption.
+std::optional<ImageRecipe> captionRecipe(const ImageName& name) {
+    auto recipe = ImageTable::find(name.name);
+    if (!recipe)
+        if (const auto base = ImageTable::pressedBase(name.name))
+            recipe = ImageTable::find(*base);
+    if (!recipe || !recipe->caption)
+        return std::nullopt;
+    return recipe;
+}
+
 }  // namespace
 
 bool ImageCatalogue::isPlaceholder(const ImageName& name) {
@@ -151,13 +163,33 @@ QImage ImageCatalogue::image(const ImageName& name, QSize size) {
     return out;
 }
 
-void ImageCatalogue::draw(QPainter& painter, const ImageName& name, const QRectF& rect, ImageFill fill) {
+void ImageCatalogue::draw(QPainter& painter, const ImageName& name, const QRectF& rect, ImageFill fill,
+                          const QRectF& captionRoom) {
     if (fill == ImageFill::pattern) {
         const QImage tile = image(name);
         painter.drawTiledPixmap(rect, QPixmap::fromImage(tile));
         return;
     }
     painter.drawImage(rect, image(name, rect.size().toSize()));
+    const auto recipe = captionRecipe(name);
+    if (!recipe || recipe->size.width <= 0 || recipe->size.height <= 0)
+        return;
+    // The caption's place follows the image's frame; its letters keep their size and fit the place as they are.
+    DrawText caption = *recipe->caption;
+    const double sx = rect.width() / recipe->size.width, sy = rect.height() / recipe->size.height;
+    QRectF place(rect.x() + caption.rect.x() * sx, rect.y() + caption.rect.y() * sy, caption.rect.width() * sx,
+                 caption.rect.height() * sy);
+    if (!captionRoom.isNull())
+        place &= captionRoom;
+    caption.rect = Rect(place.x(), place.y(), place.width(), place.height());
+    DisplayList list;
+    list.text(std::move(caption));
+    paintDisplayList(painter, list);
+}
+
+QString ImageCatalogue::caption(const ImageName& name) {
+    const auto recipe = captionRecipe(name);
+    return recipe ? toQString(recipe->caption->text) : QString();
 }
 
 }  // namespace ui::qt
