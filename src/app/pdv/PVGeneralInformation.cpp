@@ -90,7 +90,10 @@ int PVGIHeader::numberOfRows(int section) const {
 
 ui::CellModel PVGIHeader::cell(ui::IndexPath p) const {
     ui::CellModel c;
+    // Title on the left, value on the right of the row, both in the text font.
+    c.style = ui::kCellStyleValue1;
     c.font = XoColorSelector::fontForTextWithSize(kGiFontSize);
+    c.detailFont = c.font;
     c.textColor = XoColorSelector::colorForText();
     c.detailColor = ui::Color::black();
     c.selectable = false;

@@ -51,7 +51,7 @@ struct CellModel {
     // By the index of the text: texts[i] goes to textFrames[i] where that entry is set, instead of its place above.
     std::vector<std::optional<CellTextFrame>> textFrames;
     Accessory accessory = Accessory::none;
-    int style = 0;  // the screen's own cell kind (default, subtitle, value1 ...)
+    int style = 0;  // the screen's own cell kind (default, subtitle, value1 ...): kCellStyleValue1 lays it out
     double height = 44;
     std::optional<Color> textColor;
     std::optional<Color> detailColor;
@@ -74,6 +74,10 @@ struct CellModel {
     // A switch in the row, named by the row's main text.
     std::optional<SwitchModel> toggle;
 };
+
+// The value-1 kind of row: the main text on the left and the detail right-aligned at the row's right end, on one
+// line centred in the row's height; the detail takes what the main text leaves, in a smaller font where it must.
+inline constexpr int kCellStyleValue1 = 1;
 
 struct HeaderModel {
     std::u16string title;
@@ -114,6 +118,8 @@ struct CellTextLayout {
     static constexpr double kImageSize = 30;
     static constexpr double kImageAdvance = 38;
     static constexpr double kWrapPadding = 8;  // above and below wrapped text
+    static constexpr double kValueGap = 10;    // between a value-1 row's main text and its detail
+    static constexpr double kValueLeastFontSize = 12;  // a value-1 detail too long for its room shrinks to it
 
     Rect image;  // empty without an image
     Rect main;   // the main text's lines, from the top
