@@ -1,7 +1,6 @@
 // The dashboards' user-visible texts, as the screens show them.
 #pragma once
 
-
 #include "app/shell/ShellConstants.h"
 
 namespace app::dashboard_texts {

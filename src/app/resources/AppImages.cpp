@@ -1,6 +1,7 @@
 #include "app/resources/AppImages.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/ui/ImageTable.h"

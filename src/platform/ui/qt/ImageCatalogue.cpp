@@ -5,6 +5,7 @@
 #include <QtSvg/QSvgRenderer>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -100,6 +101,12 @@ QImage renderImage(const ImageName& name, QSize size) {
     return out;
 }
 
+// A caption the image leaves to be drawn over it, with the natural size its place is given in.
+struct Caption {
+    DrawText text;
+    Size natural;
+};
+
 // The rendered images by name and asked size. Every paint of a screen draws its backgrounds, buttons and icons
 // again; rendering them (an SVG parsed and drawn, a display list replayed) each time cost more than the rest of
 // the paint. Emptied when the table changes, and when it would hold more than kCacheBytes.
@@ -110,6 +117,8 @@ struct Cache {
     std::uint64_t generation = 0;
     qsizetype bytes = 0;
     std::map<std::tuple<std::u16string, int, int>, QImage> images;
+    std::uint64_t captionGeneration = 0;
+    std::map<std::u16string, std::optional<Caption>, std::less<>> captions;
 };
 
 Cache& cache() {
@@ -117,15 +126,31 @@ Cache& cache() {
     return c;
 }
 
-// The recipe of the image, or of a pressed state's base, when it has a caption.
-std::optional<ImageRecipe> captionRecipe(const ImageName& name) {
+// The caption of the image, or of a pressed state's base, with the natural size its place is given in. Kept by
+// name, as the images are, until the table changes: every paint of a screen asks it for each image it draws.
+std::optional<Caption> captionOf(const ImageName& name) {
+    Cache& c = cache();
+    const std::uint64_t generation = ImageTable::generation();
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.captionGeneration != generation) {
+            c.captions.clear();
+            c.captionGeneration = generation;
+        }
+        if (const auto it = c.captions.find(name.name); it != c.captions.end())
+            return it->second;
+    }
     auto recipe = ImageTable::find(name.name);
     if (!recipe)
         if (const auto base = ImageTable::pressedBase(name.name))
             recipe = ImageTable::find(*base);
-    if (!recipe || !recipe->caption)
-        return std::nullopt;
-    return recipe;
+    std::optional<Caption> out;
+    if (recipe && recipe->caption && recipe->size.width > 0 && recipe->size.height > 0)
+        out = Caption{*recipe->caption, recipe->size};
+    std::lock_guard lock(c.mutex);
+    if (c.captionGeneration == generation)
+        c.captions.emplace(name.name, out);
+    return out;
 }
 
 }  // namespace
@@ -171,12 +196,12 @@ void ImageCatalogue::draw(QPainter& painter, const ImageName& name, const QRectF
         return;
     }
     painter.drawImage(rect, image(name, rect.size().toSize()));
-    const auto recipe = captionRecipe(name);
-    if (!recipe || recipe->size.width <= 0 || recipe->size.height <= 0)
+    const auto found = captionOf(name);
+    if (!found)
         return;
     // The caption's place follows the image's frame; its letters keep their size and fit the place as they are.
-    DrawText caption = *recipe->caption;
-    const double sx = rect.width() / recipe->size.width, sy = rect.height() / recipe->size.height;
+    DrawText caption = found->text;
+    const double sx = rect.width() / found->natural.width, sy = rect.height() / found->natural.height;
     QRectF place(rect.x() + caption.rect.x() * sx, rect.y() + caption.rect.y() * sy, caption.rect.width() * sx,
                  caption.rect.height() * sy);
     if (!captionRoom.isNull())
@@ -188,8 +213,8 @@ void ImageCatalogue::draw(QPainter& painter, const ImageName& name, const QRectF
 }
 
 QString ImageCatalogue::caption(const ImageName& name) {
-    const auto recipe = captionRecipe(name);
-    return recipe ? toQString(recipe->caption->text) : QString();
+    const auto found = captionOf(name);
+    return found ? toQString(found->text.text) : QString();
 }
 
 }  // namespace ui::qt
