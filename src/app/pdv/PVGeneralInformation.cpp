@@ -90,8 +90,8 @@ int PVGIHeader::numberOfRows(int section) const {
 
 ui::CellModel PVGIHeader::cell(ui::IndexPath p) const {
     ui::CellModel c;
-    // Title on the left, value on the right of the row, both in the text font.
-    c.style = ui::kCellStyleValue1;
+    // Value-1 rows: the title on the left, the value at the right end, both in the text font.
+    c.detailBeside = true;
     c.font = XoColorSelector::fontForTextWithSize(kGiFontSize);
     c.detailFont = c.font;
     c.textColor = XoColorSelector::colorForText();

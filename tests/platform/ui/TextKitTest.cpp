@@ -198,9 +198,9 @@ TEST(CellTextPlacesTest, FurtherTextsGoToTheirFramesOrToTheRightColumn) {
     EXPECT_TRUE(layout.placed[1].block.truncated);
 }
 
-TEST(CellTextPlacesTest, AValueOneRowPutsItsDetailAtTheRightEndOfTheMainTextsLine) {
+TEST(CellTextPlacesTest, ADetailBesideGoesToTheRightEndOfTheMainTextsLine) {
     CellModel c;
-    c.style = kCellStyleValue1;
+    c.detailBeside = true;
     c.texts = {u"nombre", u"valor"};
     c.font = kTen;
     c.detailFont = kTen;
