@@ -115,6 +115,8 @@ ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
                 f.text = email_;
                 f.alignment = ui::TextAlignment::right;
                 f.font = XoColorSelector::fontForTextWithSize(18);
+                // A long address in the menu pane's narrow copy reads whole in a smaller font.
+                f.minimumFontSize = kEmailLeastFontSize;
                 f.frame = emailFrame();
                 c.field = std::move(f);
                 return c;

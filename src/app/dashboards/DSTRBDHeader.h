@@ -29,6 +29,7 @@ class DSTRBDHeader : public ui::Screen, public ui::TableSource {
     static constexpr double kHeaderHeight = 50;
     static constexpr double kRowHeight = 48;
     static constexpr ui::Rect kEmailFrame{230, 0, 450, 48};
+    static constexpr double kEmailLeastFontSize = 12;
 
     DSTRBDHeader(std::u16string distKey, std::optional<DstrbInfo> dist, std::shared_ptr<DstrbStore> store);
     // The width the table is laid out at: the detail pane's, or the menu pane's for the detail's copy there.

@@ -1,8 +1,6 @@
 // The dashboards' user-visible texts, as the screens show them.
 #pragma once
 
-#include <utility>
-
 #include "app/shell/ShellConstants.h"
 
 namespace app::dashboard_texts {
@@ -52,10 +50,4 @@ inline constexpr char16_t kCerrar[] = u"Cerrar";
 // The names of the title bars' picture buttons ("more information", "edit").
 inline constexpr char16_t kMasInformacion[] = u"Más información";
 inline constexpr char16_t kEditar[] = u"Editar";
-// What the links bar's pictures read, by picture.
-inline constexpr std::pair<const char16_t*, const char16_t*> kLinkCaptions[] = {
-    {u"B_Informacion_General.png", u"Información General"}, {u"B_Actividades.png", u"Actividades"},
-    {u"B_Acuerdos_Especiales.png", u"Acuerdos Especiales"}, {u"B_Informacion_Idb.png", u"Base Instalada"},
-    {u"B_Informacion_Venta_Mensual.png", u"Venta Mensual"},
-};
 }  // namespace app::dashboard_texts

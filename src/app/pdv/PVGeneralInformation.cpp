@@ -90,7 +90,10 @@ int PVGIHeader::numberOfRows(int section) const {
 
 ui::CellModel PVGIHeader::cell(ui::IndexPath p) const {
     ui::CellModel c;
+    // Value-1 rows: the title on the left, the value at the right end, both in the text font.
+    c.detailBeside = true;
     c.font = XoColorSelector::fontForTextWithSize(kGiFontSize);
+    c.detailFont = c.font;
     c.textColor = XoColorSelector::colorForText();
     c.detailColor = ui::Color::black();
     c.selectable = false;

@@ -1,7 +1,7 @@
 #include "app/resources/AppImages.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/ui/ImageTable.h"
@@ -120,28 +120,31 @@ ImageRecipe menuTile(const char* path, const Palette& p) {
     return svg(std::move(text), {s, s});
 }
 
-// A link-bar button: a rounded bar with a pictogram and its label in white, the label made small enough to fit.
-// The letters of UTF-8 text (its bytes without the continuation bytes), at least 1.
-double letters(std::string_view utf8) {
-    const auto n =
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    return static_cast<double>(std::max<std::ptrdiff_t>(1, n));
-}
+// A link-bar button: a rounded bar with a pictogram in white, its label drawn over it as text right of the
+// pictogram where the button is shown: in one line, or two where the label is long, shrinking down to the least
+// readable size only where a word is wider than the room.
+constexpr double kLinkCaptionSize = 15;
+constexpr double kLinkCaptionLeastSize = 11;
 
-ImageRecipe linkButton(const char* path, std::string_view label, ui::Size size) {
+ImageRecipe linkButton(const char* path, std::u16string_view label, ui::Size size) {
     const double w = size.width, h = size.height;
     const double iconScale = (h - 22) / 24;
     const double textX = 12 + 24 * iconScale + 8;
-    const double room = w - textX - 8;
-    // DejaVu Sans Bold averages about 0.64 em per letter.
-    const double fontSize = std::min(15.0, room / (0.64 * letters(label)));
     std::string text = open(w, h) + gradientDefs(kZolt) + "<rect x=\"1\" y=\"1\" width=\"" + num(w - 2) +
                        "\" height=\"" + num(h - 2) + "\" rx=\"7\" fill=\"url(#g)\" stroke=\"#123516\"/>" +
-                       glyphAt(path, 12, 11, iconScale) + "<text x=\"" + num(textX) + "\" y=\"" +
-                       num(h / 2 + fontSize * 0.36) +
-                       "\" font-family=\"DejaVu Sans\" font-weight=\"bold\" font-size=\"" + num(fontSize) +
-                       "\" fill=\"#ffffff\">" + std::string(label) + "</text></svg>";
-    return svg(std::move(text), size);
+                       glyphAt(path, 12, 11, iconScale) + "</svg>";
+    ImageRecipe r = svg(std::move(text), size);
+    if (!label.empty()) {
+        ui::DrawText caption;
+        caption.rect = ui::Rect(textX, 3, w - textX - 8, h - 6);
+        caption.text = std::u16string(label);
+        caption.font = ui::FontSpec::boldSystem(kLinkCaptionSize);
+        caption.color = Color::white();
+        caption.lines = 2;
+        caption.minimumFontSize = kLinkCaptionLeastSize;
+        r.caption = std::move(caption);
+    }
+    return r;
 }
 
 // A round icon: a filled disc with a white pictogram.
@@ -183,25 +186,25 @@ ImageRecipe ruledPattern(const char* fill, const char* line, ui::Size size) {
 struct LinkEntry {
     const char16_t* name;
     const char* path;
-    const char* label;  // UTF-8
+    const char16_t* label;
     ui::Size size;
 };
 
-// The link bars' buttons carry their own labels (the screens give them no title).
+// The link bars' buttons carry their own labels (the screens give them no title), drawn as text.
 const LinkEntry kLinkButtons[] = {
-    {u"BInformacion_general.png", glyph::kInfo, "Información General", {202, 50}},
-    {u"B_Informacion_General.png", glyph::kInfo, "Información General", {202, 50}},
-    {u"BActividades.png", glyph::kCalendar, "Actividades", {143, 51}},
-    {u"B_Actividades.png", glyph::kCalendar, "Actividades", {143, 51}},
-    {u"BPDV_AAEE.png", glyph::kDocument, "AAEE", {123, 51}},
-    {u"B_Acuerdos_Especiales.png", glyph::kDocument, "Acuerdos Especiales", {160, 51}},
-    {u"BPDV_Instalaciones.png", glyph::kBarrel, "Instalaciones", {160, 51}},
-    {u"B_Informacion_Idb.png", glyph::kBarrel, "Base Instalada", {160, 51}},
-    {u"B_Informacion_Venta_Mensual.png", glyph::kChart, "Venta Mensual", {160, 51}},
-    {u"B_Comentario.png", glyph::kComment, "Comentarios", {160, 51}},
-    {u"B_Cuenta_de_Resultado.png", glyph::kEuro, "Cuenta de Resultado", {160, 51}},
-    {u"B_Datos_Logisticos.png", glyph::kTruck, "Datos Logísticos", {202, 50}},
-    {u"B_Informe_Venta_Dist.png", glyph::kChart, "Informe de Ventas", {180, 51}},
+    {u"BInformacion_general.png", glyph::kInfo, u"Información General", {202, 50}},
+    {u"B_Informacion_General.png", glyph::kInfo, u"Información General", {202, 50}},
+    {u"BActividades.png", glyph::kCalendar, u"Actividades", {143, 51}},
+    {u"B_Actividades.png", glyph::kCalendar, u"Actividades", {143, 51}},
+    {u"BPDV_AAEE.png", glyph::kDocument, u"AAEE", {123, 51}},
+    {u"B_Acuerdos_Especiales.png", glyph::kDocument, u"Acuerdos Especiales", {160, 51}},
+    {u"BPDV_Instalaciones.png", glyph::kBarrel, u"Instalaciones", {160, 51}},
+    {u"B_Informacion_Idb.png", glyph::kBarrel, u"Base Instalada", {160, 51}},
+    {u"B_Informacion_Venta_Mensual.png", glyph::kChart, u"Venta Mensual", {160, 51}},
+    {u"B_Comentario.png", glyph::kComment, u"Comentarios", {160, 51}},
+    {u"B_Cuenta_de_Resultado.png", glyph::kEuro, u"Cuenta de Resultado", {160, 51}},
+    {u"B_Datos_Logisticos.png", glyph::kTruck, u"Datos Logísticos", {202, 50}},
+    {u"B_Informe_Venta_Dist.png", glyph::kChart, u"Informe de Ventas", {180, 51}},
 };
 
 // Pressed states whose names follow no "_press" / "_Upon" rule, with the image they darken.
@@ -255,7 +258,7 @@ void registerAll() {
     for (const auto& b : kLinkButtons) {
         ImageTable::add(b.name, linkButton(b.path, b.label, b.size));
     }
-    ImageTable::add(u"BPdv_Localizador.png", linkButton(glyph::kPin, "", {150, 35}));
+    ImageTable::add(u"BPdv_Localizador.png", linkButton(glyph::kPin, u"", {150, 35}));
 
     // Small controls.
     ImageTable::add(u"Back_Button.png", roundIcon(glyph::kBack, "#205527", 30));

@@ -119,7 +119,8 @@ struct DrawText {
     int lines = 1;
     VerticalAlignment vertical = VerticalAlignment::center;
     // Above 0: a single line too wide for the rect is drawn in a smaller font, down to this size, before it is
-    // cut (a label that shrinks its font to fit its width).
+    // cut (a label that shrinks its font to fit its width). A wrapped text shrinks the same way until its words
+    // fit whole in its lines and its lines in the rect's height (a caption wrapped or shrunk to fit its button).
     double minimumFontSize = 0;
 };
 struct DrawImage {

@@ -27,6 +27,9 @@ struct ImageRecipe {
     Color top;          // Kind::gradient: vertical, top to bottom
     Color bottom;
     DisplayList drawing;  // Kind::drawing: drawn into (0, 0, size)
+    // A caption the image leaves to be drawn over it as text, where it is drawn (a links bar's button): its rect
+    // is in the natural size and follows the image's frame, its font keeps its size and fits as a DrawText fits.
+    std::optional<DrawText> caption;
 };
 
 class ImageTable {

@@ -58,7 +58,28 @@ CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, dou
         out.detailBlock = layoutText(cell.texts[1], out.detailFont, w, 1, m);
     }
     const double mainH = out.mainBlock.height();
-    if (wraps(cell)) {
+    if (hasDetail && cell.detailBeside) {
+        // The detail at the right end, as wide as it needs of what the main text's line leaves (its font shrinking
+        // down to the least size before it is cut), and the main text in the rest, both centred in the row's height.
+        const double mainW = mainText.empty() ? 0 : m.width(mainText, out.mainFont);
+        CellTextLayout::Placed value;
+        value.index = 1;
+        value.font = out.detailFont;
+        value.alignment = TextAlignment::right;
+        const double room = std::max(0.0, w - std::min(w, mainW) - (mainW > 0 ? CellTextLayout::kBesideGap : 0));
+        const double least = std::min(value.font.size, CellTextLayout::kBesideLeastFontSize);
+        while (value.font.size - 1 >= least && m.width(cell.texts[1], value.font) > room)
+            value.font.size -= 1;
+        value.block = layoutText(cell.texts[1], value.font, room, 1, m);
+        value.frame = Rect(right - room, 0, room, height);
+        const double valueW = std::min(room, m.width(value.block.lines.front(), value.font));
+        const double left = std::max(0.0, w - valueW - (valueW > 0 ? CellTextLayout::kBesideGap : 0));
+        if (!mainFramed)
+            out.mainBlock = layoutText(mainText, out.mainFont, left, 1, m);
+        out.main = Rect(x, (height - out.mainBlock.height()) / 2, left, out.mainBlock.height());
+        out.detailBlock = {};
+        out.placed.push_back(std::move(value));
+    } else if (wraps(cell)) {
         // The main text's lines and the detail below them, centred in the row together.
         const double total = mainH + (hasDetail ? 4 + out.detailBlock.height() : 0);
         const double top = std::max(CellTextLayout::kWrapPadding, (height - total) / 2);

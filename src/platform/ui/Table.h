@@ -65,6 +65,10 @@ struct CellModel {
     bool selectable = true;  // false: the highlight does not show on a tap (the tap still reaches the screen)
     // A self-drawn cell: drawn into (0, 0, width, height) of the row instead of the texts.
     std::optional<DisplayList> drawing;
+    // The detail beside the main text (a value-1 row): right-aligned at the row's right end on one line with the
+    // main text, both centred in the row's height; the detail takes what the main text leaves, in a smaller font
+    // where it must. Without it the detail goes under the main text.
+    bool detailBeside = false;
     // Lines of the main text: 1 cuts it with "…", kUnlimitedLines wraps it whole, N wraps it to at most N.
     int lines = 1;
     // The row grows to its wrapped text at the table's width (`height` is then the least height).
@@ -114,6 +118,8 @@ struct CellTextLayout {
     static constexpr double kImageSize = 30;
     static constexpr double kImageAdvance = 38;
     static constexpr double kWrapPadding = 8;  // above and below wrapped text
+    static constexpr double kBesideGap = 10;            // between the main text and a detail beside it
+    static constexpr double kBesideLeastFontSize = 12;  // a detail beside too long for its room shrinks to it
 
     Rect image;  // empty without an image
     Rect main;   // the main text's lines, from the top

@@ -38,6 +38,9 @@ struct TextFieldModel {
     int maxLength = 0;       // in UTF-16 code units; 0: no limit
     TextAlignment alignment = TextAlignment::left;
     std::optional<FontSpec> font;
+    // Above 0: a single line wider than the field is shown in a smaller font, down to this size, so that it reads
+    // whole (a long address in a narrow row).
+    double minimumFontSize = 0;
     std::optional<Color> textColor;
     std::optional<Color> background;  // none: clear
     // Where the field sits: within its row for a cell's field; in the view for a screen's own field; an empty

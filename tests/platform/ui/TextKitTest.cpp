@@ -198,6 +198,39 @@ TEST(CellTextPlacesTest, FurtherTextsGoToTheirFramesOrToTheRightColumn) {
     EXPECT_TRUE(layout.placed[1].block.truncated);
 }
 
+TEST(CellTextPlacesTest, ADetailBesideGoesToTheRightEndOfTheMainTextsLine) {
+    CellModel c;
+    c.detailBeside = true;
+    c.texts = {u"nombre", u"valor"};
+    c.font = kTen;
+    c.detailFont = kTen;
+    auto layout = layoutCell(c, false, 230, 35, kMetrics);
+    EXPECT_FALSE(layout.detail);
+    EXPECT_EQ(layout.main, (Rect{15, 10.5, 165, 14}));  // what the detail and the gap leave, centred
+    ASSERT_EQ(layout.placed.size(), 1u);
+    EXPECT_EQ(layout.placed[0].index, 1u);
+    EXPECT_EQ(layout.placed[0].alignment, TextAlignment::right);
+    EXPECT_EQ(layout.placed[0].frame, (Rect{55, 0, 160, 35}));  // up to the text column's right end
+    EXPECT_EQ(layout.placed[0].block.lines, std::vector<std::u16string>{u"valor"});
+
+    // A detail too long for what the main text leaves shrinks to fit it, down to the least size, then is cut.
+    struct Long {
+        std::size_t letters;
+        double size;
+        bool truncated;
+    };
+    for (const Long& l : {Long{25, 12, false}, Long{40, 12, true}}) {
+        c.texts[1] = std::u16string(l.letters, u'x');
+        c.detailFont = FontSpec::system(20);
+        layout = layoutCell(c, false, 230, 35, kMetrics);
+        ASSERT_EQ(layout.placed.size(), 1u);
+        EXPECT_EQ(layout.placed[0].font.size, l.size) << l.letters;
+        EXPECT_EQ(layout.placed[0].block.truncated, l.truncated) << l.letters;
+        EXPECT_EQ(layout.main.x(), 15);
+        EXPECT_GE(layout.main.width(), 30) << "the main text keeps its whole width";
+    }
+}
+
 TEST(TextEntryTest, AFieldKeepsWhatItsKeyboardHasWithinItsMaximumLength) {
     auto field = [](KeyboardKind k, bool multiline, int maxLength) {
         TextFieldModel f;

@@ -41,6 +41,8 @@ constexpr int kSegmentWidth = 110;
 constexpr int kSegmentHeight = 30;
 constexpr int kTitleSize = 20;
 constexpr int kSmallestTitleSize = 10;
+// The space a caption keeps from a button drawn over its own.
+constexpr double kCaptionGap = 8;
 
 QRectF toQRectF(const ui::Rect& r) {
     return {r.origin.x, r.origin.y, r.size.width, r.size.height};
@@ -202,10 +204,24 @@ void DashboardView::paintEvent(QPaintEvent*) {
         p.fillRect(toQRectF(table), QColor(0, 0, 0, 90));
     p.restore();
 
-    for (const auto& link : d->links()) {
+    // A button drawn later over the end of an earlier one (the distributor's first two) hides that end: the
+    // earlier one's caption keeps to what stays in view.
+    const auto links = d->links();
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const auto& link = links[i];
+        const QRectF frame = toQRectF(link.frame);
+        QRectF room = frame;
+        for (std::size_t j = i + 1; j < links.size(); ++j) {
+            const QRectF over = toQRectF(links[j].frame);
+            if (!over.intersects(room))
+                continue;
+            if (over.left() > room.left())
+                room.setRight(std::min(room.right(), over.left() - kCaptionGap));
+            else
+                room.setLeft(std::max(room.left(), over.right() + kCaptionGap));
+        }
         const bool pressed = pressedLink_ && *pressedLink_ == link.tag;
-        ui::qt::ImageCatalogue::draw(p, pressed ? link.highlighted : link.image, toQRectF(link.frame),
-                                     ui::ImageFill::stretch);
+        ui::qt::ImageCatalogue::draw(p, pressed ? link.highlighted : link.image, frame, ui::ImageFill::stretch, room);
     }
     flip_->paint(p);
 }

@@ -101,6 +101,7 @@ void DSTRBDetailWidget::refresh() {
         if (shownHeader_) {
             header_ = new ui::qt::TableWidget(shownHeader_, column_);
             header_->setObjectName(QStringLiteral("generalInformation"));
+            header_->scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             header_->show();
         }
     } else if (header_) {
@@ -129,7 +130,13 @@ void DSTRBDetailWidget::place() {
     const bool shown = d->numberOfSections() > 0;
     const auto height = [d](int section) { return static_cast<int>(d->rowHeight({section, 0}).value_or(0)); };
     const int y1 = shown ? height(0) : 0;
-    const int headerHeight = shown ? height(1) : 0;
+    // The general information at the height of all its rows (their heights do not depend on the width): the
+    // detail's scroll scrolls it, it has no scroll of its own.
+    int headerHeight = shown ? height(1) : 0;
+    if (header_ && shown) {
+        header_->canvas()->relayout(std::max(1, header_->width()));
+        headerHeight = header_->canvas()->height();
+    }
     // Beside the vertical scroll bar when the column is taller than the pane: no sideways one then.
     const int w = std::max(0, ui::qt::fittingContentWidth(*scroll_, shown ? y1 + headerHeight + height(2) : 0) - 2);
     if (header_) {

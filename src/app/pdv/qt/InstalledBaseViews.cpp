@@ -2,15 +2,13 @@
 
 #include <QtGui/QColor>
 #include <QtGui/QFont>
-#include <QtGui/QIcon>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
-#include <QtGui/QPixmap>
 
 #include "app/pdv/IBViewController.h"
 #include "app/shell/XoColorSelector.h"
-#include "platform/ui/qt/ImageCatalogue.h"
+#include "platform/ui/qt/PictureButton.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
 
@@ -32,14 +30,19 @@ QString ibButtonStyle() {
 struct IBLink {
     double x, w, h;
     const char16_t* image;
+    const char16_t* highlighted;
     void (IBViewController::*action)();
 };
 const IBLink kIBLinks[] = {
-    {0, 202, 50, u"B_Informacion_General.png", &IBViewController::metodoDelegadoInfGeneral},
-    {212, 143, 51, u"B_Actividades.png", &IBViewController::metodoDelegadoActividades},
-    {365, 160, 51, u"B_Acuerdos_Especiales.png", &IBViewController::metodoDelegadoAAEE},
-    {535, 160, 51, u"B_Informacion_Idb.png", &IBViewController::metodoDelegadoInstalaciones},
-    {705, 160, 51, u"B_Informacion_Venta_Mensual.png", &IBViewController::metodoDelegadoCondiciones},
+    {0, 202, 50, u"B_Informacion_General.png", u"B_Informacion_General_Upon.png",
+     &IBViewController::metodoDelegadoInfGeneral},
+    {212, 143, 51, u"B_Actividades.png", u"B_Actividades_Upon.png", &IBViewController::metodoDelegadoActividades},
+    {365, 160, 51, u"B_Acuerdos_Especiales.png", u"B_Acuerdos_Especiales_Upon.png",
+     &IBViewController::metodoDelegadoAAEE},
+    {535, 160, 51, u"B_Informacion_Idb.png", u"B_Informacion_Idb_Upon.png",
+     &IBViewController::metodoDelegadoInstalaciones},
+    {705, 160, 51, u"B_Informacion_Venta_Mensual.png", u"B_Informacion_Venta_Mensual_Upon.png",
+     &IBViewController::metodoDelegadoCondiciones},
 };
 
 }  // namespace
@@ -69,12 +72,9 @@ IBViewWidget::IBViewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(s
     QObject::connect(back_, &QPushButton::clicked, this, intent(&IBViewController::closeModal));
     QObject::connect(order_, &QPushButton::clicked, this, intent(&IBViewController::mostrarLinks));
     for (std::size_t i = 0; i < links_.size(); ++i) {
-        auto* b = new QPushButton(this);
-        b->setFlat(true);
-        const QSize size(static_cast<int>(kIBLinks[i].w), static_cast<int>(kIBLinks[i].h));
-        b->setIcon(QIcon(QPixmap::fromImage(ui::qt::ImageCatalogue::image({kIBLinks[i].image}, size))));
-        b->setIconSize(size);
-        QObject::connect(b, &QPushButton::clicked, this, intent(kIBLinks[i].action));
+        // The picture with its caption drawn over it as text, named by the caption.
+        auto* b = new ui::qt::PictureButton({kIBLinks[i].image}, {kIBLinks[i].highlighted}, QString(), this);
+        QObject::connect(b, &QAbstractButton::clicked, this, intent(kIBLinks[i].action));
         links_[i] = b;
     }
     for (auto& o : overlays_) {

@@ -27,7 +27,7 @@ class IBViewWidget : public ui::qt::ScreenView {
     QLabel* titleLabel() const { return title_; }
     // The overlay over table t (0 to 3), shown while loading.
     QWidget* overlay(int t) const { return overlays_[static_cast<std::size_t>(t)]; }
-    QPushButton* link(int i) const { return links_[static_cast<std::size_t>(i)]; }
+    QAbstractButton* link(int i) const { return links_[static_cast<std::size_t>(i)]; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,7 +37,7 @@ class IBViewWidget : public ui::qt::ScreenView {
     QLabel* title_ = nullptr;
     QPushButton *back_ = nullptr, *order_ = nullptr;
     std::array<QWidget*, 4> overlays_{};
-    std::array<QPushButton*, 5> links_{};
+    std::array<QAbstractButton*, 5> links_{};
 };
 
 }  // namespace app::pdvqt

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/ImageCatalogue.h"
@@ -97,7 +99,51 @@ Qt::Alignment toAlignment(TextAlignment a, VerticalAlignment v) {
     return Qt::AlignLeft | vertical;
 }
 
-void paintText(QPainter& painter, const DrawText& t, const std::optional<DrawShadow>& shadow) {
+// Whether a wrapped block shows the words of `text` whole: none left out, cut with "…" or broken inside.
+bool wholeWords(const TextBlock& block, std::u16string_view text) {
+    if (block.truncated)
+        return false;
+    std::u16string joined;
+    for (const auto& line : block.lines) {
+        if (!joined.empty())
+            joined += u' ';
+        joined += line;
+    }
+    // The lines joined by single blanks are the text with each run of blanks and breaks made one blank.
+    std::u16string words;
+    bool blank = false;
+    for (const char16_t c : text) {
+        if (c == u' ' || c == u'\n') {
+            blank = !words.empty();
+            continue;
+        }
+        if (blank)
+            words += u' ';
+        blank = false;
+        words += c;
+    }
+    return joined == words;
+}
+
+// A wrapped text with a minimum font size at the largest size down to that minimum at which its words fit whole
+// in its lines and its lines in its rect (at the minimum, as it falls).
+DrawText fittedWrap(const DrawText& t) {
+    DrawText out = t;
+    if (t.minimumFontSize <= 0)
+        return out;
+    const TextMetrics& metrics = qtTextMetrics();
+    const double smallest = std::max(1.0, std::round(t.minimumFontSize));
+    while (out.font.size - 1 >= smallest) {
+        const TextBlock block = layoutText(out.text, out.font, out.rect.width(), out.lines, metrics);
+        if (wholeWords(block, out.text) && block.height() <= out.rect.height())
+            break;
+        out.font.size -= 1;
+    }
+    return out;
+}
+
+void paintText(QPainter& painter, const DrawText& given, const std::optional<DrawShadow>& shadow) {
+    const DrawText t = given.lines == 1 ? given : fittedWrap(given);
     const QFont font = t.lines == 1 ? fittedFont(t) : toQFont(t.font);
     painter.setFont(font);
     if (t.lines != 1) {
@@ -118,7 +164,7 @@ void paintText(QPainter& painter, const DrawText& t, const std::optional<DrawSha
                 shown << toQString(line);
             DrawnTexts::add(painter, {toQString(t.text), shown.join(u'\n'), font, toQRect(t.rect), {},
                                       t.lines, static_cast<int>(toAlignment(t.alignment, t.vertical)), false,
-                                      0});
+                                      t.minimumFontSize});
         }
         return;
     }

@@ -5,8 +5,10 @@
 #include <QtSvg/QSvgRenderer>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -99,6 +101,12 @@ QImage renderImage(const ImageName& name, QSize size) {
     return out;
 }
 
+// A caption the image leaves to be drawn over it, with the natural size its place is given in.
+struct Caption {
+    DrawText text;
+    Size natural;
+};
+
 // The rendered images by name and asked size. Every paint of a screen draws its backgrounds, buttons and icons
 // again; rendering them (an SVG parsed and drawn, a display list replayed) each time cost more than the rest of
 // the paint. Emptied when the table changes, and when it would hold more than kCacheBytes.
@@ -109,11 +117,40 @@ struct Cache {
     std::uint64_t generation = 0;
     qsizetype bytes = 0;
     std::map<std::tuple<std::u16string, int, int>, QImage> images;
+    std::uint64_t captionGeneration = 0;
+    std::map<std::u16string, std::optional<Caption>, std::less<>> captions;
 };
 
 Cache& cache() {
     static Cache c;
     return c;
+}
+
+// The caption of the image, or of a pressed state's base, with the natural size its place is given in. Kept by
+// name, as the images are, until the table changes: every paint of a screen asks it for each image it draws.
+std::optional<Caption> captionOf(const ImageName& name) {
+    Cache& c = cache();
+    const std::uint64_t generation = ImageTable::generation();
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.captionGeneration != generation) {
+            c.captions.clear();
+            c.captionGeneration = generation;
+        }
+        if (const auto it = c.captions.find(name.name); it != c.captions.end())
+            return it->second;
+    }
+    auto recipe = ImageTable::find(name.name);
+    if (!recipe)
+        if (const auto base = ImageTable::pressedBase(name.name))
+            recipe = ImageTable::find(*base);
+    std::optional<Caption> out;
+    if (recipe && recipe->caption && recipe->size.width > 0 && recipe->size.height > 0)
+        out = Caption{*recipe->caption, recipe->size};
+    std::lock_guard lock(c.mutex);
+    if (c.captionGeneration == generation)
+        c.captions.emplace(name.name, out);
+    return out;
 }
 
 }  // namespace
@@ -151,13 +188,33 @@ QImage ImageCatalogue::image(const ImageName& name, QSize size) {
     return out;
 }
 
-void ImageCatalogue::draw(QPainter& painter, const ImageName& name, const QRectF& rect, ImageFill fill) {
+void ImageCatalogue::draw(QPainter& painter, const ImageName& name, const QRectF& rect, ImageFill fill,
+                          const QRectF& captionRoom) {
     if (fill == ImageFill::pattern) {
         const QImage tile = image(name);
         painter.drawTiledPixmap(rect, QPixmap::fromImage(tile));
         return;
     }
     painter.drawImage(rect, image(name, rect.size().toSize()));
+    const auto found = captionOf(name);
+    if (!found)
+        return;
+    // The caption's place follows the image's frame; its letters keep their size and fit the place as they are.
+    DrawText caption = found->text;
+    const double sx = rect.width() / found->natural.width, sy = rect.height() / found->natural.height;
+    QRectF place(rect.x() + caption.rect.x() * sx, rect.y() + caption.rect.y() * sy, caption.rect.width() * sx,
+                 caption.rect.height() * sy);
+    if (!captionRoom.isNull())
+        place &= captionRoom;
+    caption.rect = Rect(place.x(), place.y(), place.width(), place.height());
+    DisplayList list;
+    list.text(std::move(caption));
+    paintDisplayList(painter, list);
+}
+
+QString ImageCatalogue::caption(const ImageName& name) {
+    const auto found = captionOf(name);
+    return found ? toQString(found->text.text) : QString();
 }
 
 }  // namespace ui::qt

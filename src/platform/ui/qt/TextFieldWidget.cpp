@@ -4,6 +4,8 @@
 
 #include <QtCore/QString>
 #include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtGui/QTextCursor>
@@ -11,6 +13,8 @@
 #include <QtGui/QTextOption>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 
 #include "platform/ui/qt/QtConvert.h"
 
@@ -89,7 +93,10 @@ void TextFieldWidget::build() {
     } else {
         line_ = new QLineEdit(this);
         line_->setFrame(false);
-        QObject::connect(line_, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
+        QObject::connect(line_, &QLineEdit::textEdited, this, [this](const QString& text) {
+            edited(text);
+            fitFont();  // unless the screen's refresh already did
+        });
         QObject::connect(line_, &QLineEdit::returnPressed, this, [this] {
             if (auto screen = screen_.lock()) {
                 screen->textSubmitted(model_.id);
@@ -117,6 +124,27 @@ void TextFieldWidget::placeEditor() {
     const QRect box = searchBox();
     // In a search box the text starts after the magnifier.
     editor()->setGeometry(box.isEmpty() ? rect() : box.adjusted(kSearchTextInset, 1, -2, -1));
+    fitFont();
+}
+
+void TextFieldWidget::fitFont() {
+    if (!line_ || !model_.font || model_.minimumFontSize <= 0)
+        return;
+    // The field's font, one pixel smaller at a time down to the minimum, until its line fits the editor's room.
+    QFont font = toQFont(*model_.font);
+    QStyleOptionFrame opt;
+    opt.initFrom(line_);
+    opt.rect = line_->rect();
+    opt.lineWidth = line_->hasFrame() ? line_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, line_) : 0;
+    // The editor keeps a margin of its own inside its contents (two points a side).
+    const int room = line_->style()->subElementRect(QStyle::SE_LineEditContents, &opt, line_).width() -
+                     line_->textMargins().left() - line_->textMargins().right() - 4;
+    const int smallest = std::max(1, static_cast<int>(model_.minimumFontSize + 0.5));
+    const QString text = line_->text().isEmpty() ? line_->placeholderText() : line_->text();
+    while (font.pixelSize() > smallest && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    if (line_->font() != font)
+        line_->setFont(font);
 }
 
 void TextFieldWidget::paintEvent(QPaintEvent* event) {

@@ -41,6 +41,8 @@ class TextFieldWidget : public QWidget {
     void build();
     void apply();
     void placeEditor();
+    // A single line with a minimum font size: the largest font down to it in which the line fits the field.
+    void fitFont();
     void edited(const QString& proposed);
 
     std::weak_ptr<Screen> screen_;

@@ -1,10 +1,14 @@
 // The dashboards' widget offscreen: the monthly sales dashboard's beer table and its flip to non-beer (a
 // one-second flip, a second switch during one ending it), closing
-// with a pinch or Esc (the container is told), and the distributor's profit and loss switching between the month
-// and the year to date.
+// with a pinch or Esc (the container is told), the distributor's profit and loss switching between the month
+// and the year to date, and the links bars' captions read whole in the part of each button left in view.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -24,6 +28,9 @@
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/DrawnTexts.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -93,6 +100,47 @@ class DashboardWidgetsTest : public testing::ShellTest {
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/dashboard-grabs");
         QDir().mkpath(folder);
         view->grab().save(folder + QStringLiteral("/") + QString::fromLatin1(name));
+    }
+
+    // Each link of the shown dashboard reads its caption as a text of a readable size, whole inside the part of
+    // its button that no later button covers, and every text of the view fits.
+    void expectCaptionsFit(dashboardsqt::DashboardView* view, const DashboardScreen& screen, const QString& name) {
+        // What each links-bar picture reads.
+        static const std::pair<const char16_t*, const char*> kCaptions[] = {
+            {u"B_Datos_Logisticos.png", "Datos Logísticos"},
+            {u"B_Actividades.png", "Actividades"},
+            {u"B_Cuenta_de_Resultado.png", "Cuenta de Resultado"},
+            {u"B_Informe_Venta_Dist.png", "Informe de Ventas"},
+            {u"B_Comentario.png", "Comentarios"},
+            {u"BInformacion_general.png", "Información General"},
+            {u"BActividades.png", "Actividades"},
+            {u"BPDV_AAEE.png", "AAEE"},
+            {u"BPDV_Instalaciones.png", "Instalaciones"},
+        };
+        constexpr int kLeastReadableSize = 11;
+        ui::qt::DrawnTexts::Recording recording;
+        const auto shown = testsupport::textfit::shownTexts(view);
+        const auto drawn = ui::qt::DrawnTexts::of(view);
+        const auto links = screen.links();
+        ASSERT_FALSE(links.empty()) << name.toStdString();
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            const auto* entry = std::find_if(std::begin(kCaptions), std::end(kCaptions),
+                                             [&](const auto& c) { return links[i].image.name == c.first; });
+            ASSERT_NE(entry, std::end(kCaptions));
+            const QString caption = QString::fromUtf8(entry->second);
+            SCOPED_TRACE(name.toStdString() + ": " + entry->second);
+            const auto text = std::find_if(shown.begin(), shown.end(), [&](const auto& t) { return t.text == caption; });
+            ASSERT_NE(text, shown.end()) << "no caption drawn as text";
+            const auto font = std::find_if(drawn.begin(), drawn.end(), [&](const auto& d) { return d.text == caption; });
+            ASSERT_NE(font, drawn.end());
+            EXPECT_GE(font->font.pixelSize(), kLeastReadableSize);
+            const QRect frame = ui::qt::toQRect(links[i].frame).toRect();
+            EXPECT_TRUE(frame.contains(text->ink)) << text->ink.x() << "," << text->ink.width();
+            for (std::size_t j = i + 1; j < links.size(); ++j)
+                EXPECT_FALSE(ui::qt::toQRect(links[j].frame).toRect().intersects(text->ink))
+                    << "under the next button";
+        }
+        EXPECT_THAT(testsupport::textfit::misfits(view, name), ::testing::IsEmpty());
     }
 
     std::shared_ptr<testing::TableDashboardData> data_;
@@ -273,6 +321,25 @@ TEST_F(DashboardWidgetsTest, TheDistributorProfitAndLossSwitchesBetweenMonthAndY
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !profit->loading(); }));
     EXPECT_EQ(profit->shownTable()->kind(), ProfitLossKind::distributorMonth);
     EXPECT_EQ(profit->numberOfRows(), 1);
+}
+
+// The distributor's bar lays its second button over the end of the first ("Datos Logísticos" under
+// "Actividades"): each caption keeps to what stays in view.
+TEST_F(DashboardWidgetsTest, TheDistributorsLinksReadTheirCaptionsWholeInTheVisiblePartOfEachButton) {
+    auto profit = std::make_shared<ProfitLossDashboard>(true, u"D1");
+    auto* view = present(profit);
+    ASSERT_TRUE(view);
+    expectCaptionsFit(view, *profit, QStringLiteral("Cuenta de Resultados"));
+    saveGrab(view, "distributor-links.png");
+}
+
+TEST_F(DashboardWidgetsTest, ThePointOfSalesDailyLinksReadTheirCaptionsWholeInTheirButtons) {
+    auto sales = std::make_shared<PDVInfoVentasViewController>(SalesPeriod::daily, u"0000100001");
+    sales->setCuadroDeMandoDelegate(&container_);
+    auto* view = present(sales);
+    ASSERT_TRUE(view);
+    expectCaptionsFit(view, *sales, QStringLiteral("Información de Salidas"));
+    saveGrab(view, "daily-links.png");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TextFieldWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -125,7 +126,11 @@ TEST_F(DstrbWidgetsTest, TheListFillsTheDetailPaneWithTheChosenDistributor) {
               (std::vector<std::u16string>{u"Distribuciones Levante S.L.", u"Información General",
                                            u"Gestores Comerciales", u"Direcciónes"}));
     EXPECT_EQ(detailView->menu()->sectionCount(), 7);
-    EXPECT_EQ(detailView->header()->height(), 650) << "500 and 50 per manager and store address";
+    EXPECT_EQ(detail_->rowHeight({1, 0}), 650) << "500 and 50 per manager and store address";
+    // The general information at the height of all its rows, the menu under it.
+    EXPECT_EQ(detailView->header()->height(), detailView->header()->canvas()->height());
+    EXPECT_FALSE(detailView->header()->scrollArea()->verticalScrollBar()->isVisible());
+    EXPECT_GE(detailView->menu()->y(), detailView->header()->geometry().bottom());
 
     QTest::mouseClick(view->filterButton(), Qt::LeftButton);
     ui::qt::testing::processFor(0.1);
@@ -216,6 +221,58 @@ TEST_F(DstrbWidgetsTest, TheDetailsCopyInTheMenuPaneIsLaidOutAtTheMenuPanesWidth
                 EXPECT_LE(text->rect.maxX(), 320) << "\"" << QString::fromStdU16String(text->text).toStdString() << "\"";
     }
     window_->grab().save(QStringLiteral("distributor-detail-copy.png"));
+}
+
+// The copy of the detail in the menu pane: its general information lies at its rows' whole height in the detail's
+// scroll, without a scroll of its own, and a long e-mail shows whole in a field as wide as the row leaves it.
+TEST_F(DstrbWidgetsTest, TheCopysGeneralInformationShowsAllItsRowsAndTheWholeEmail) {
+    store_->infos[kLevanteKey].email = u"pedidos.central@levante.es";
+    store_->infos[kLevanteKey].storeAddresses.push_back({std::nullopt, u"PG", u"Mediterráneo"});
+    auto* view = showBoth();
+    ASSERT_NE(view, nullptr);
+    const auto rect = view->table()->rectFor({2, 0});
+    ASSERT_TRUE(rect);
+    QTest::mouseClick(view->table()->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detail_->key() == kLevanteKey; }, 10));
+    auto* detailView = viewOf<dashboardsqt::DSTRBDetailWidget>(detail_);
+    ASSERT_TRUE(detailView && detailView->menu());
+    ui::qt::testing::processFor(0.1);
+    const auto entry = detailView->menu()->rectFor({DSTRBDAgrup::kComentario, 0});
+    ASSERT_TRUE(entry);
+    QTest::mouseClick(detailView->menu()->canvas(), Qt::LeftButton, {}, entry->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return window_->navigator().stack(ui::Pane::master).size() == 2; }, 10));
+    const auto copy = std::dynamic_pointer_cast<DSTRBDetail>(window_->navigator().stack(ui::Pane::master).back());
+    ASSERT_TRUE(copy);
+    auto* copyView = viewOf<dashboardsqt::DSTRBDetailWidget>(copy);
+    ASSERT_TRUE(copyView && copyView->header());
+    ui::qt::testing::processFor(0.5);
+    window_->grab().save(QStringLiteral("distributor-detail-copy-email.png"));
+
+    auto* header = copyView->header();
+    EXPECT_FALSE(header->scrollArea()->verticalScrollBar()->isVisible()) << "no scroll bar of its own";
+    EXPECT_GE(header->height(), header->canvas()->height()) << "all its rows laid out";
+    const auto* source = copy->headerController().get();
+    ASSERT_TRUE(source);
+    const int lastSection = source->numberOfSections() - 1;
+    const auto last = header->rectFor({lastSection, source->numberOfRows(lastSection) - 1});
+    ASSERT_TRUE(last);
+    EXPECT_LE(last->bottom(), header->height()) << "the last store address inside the table";
+
+    ui::qt::TextFieldWidget* email = nullptr;
+    for (auto* w : copyView->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == DSTRBDHeader::kEmailField)
+            email = f;
+    ASSERT_NE(email, nullptr);
+    auto* line = email->lineEdit();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("pedidos.central@levante.es"));
+    EXPECT_GE(line->width(), QFontMetrics(line->font()).horizontalAdvance(line->text()))
+        << "field " << line->width() << " wide";
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(copyView, QStringLiteral("DSTRBDetail")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
 }
 
 TEST_F(DstrbWidgetsTest, TheEmailTypedIntoItsFieldIsCheckedAndStored) {

@@ -11,6 +11,9 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/PdvSectionScreens.h"
@@ -168,6 +171,57 @@ TEST_F(PdvSectionWidgets, EveryGeneralInformationCaptionShowsWholeBesideItsValue
         if (t.text == QStringLiteral("Distribuidor"))
             ++captions;
     EXPECT_EQ(captions, 2);
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("PVGeneralInformation")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+}
+
+// Each general information row holds its title on the left and its value at the right end, on one line inside
+// the 35-point row.
+TEST_F(PdvSectionWidgets, TheGeneralInformationRowsShowTheTitleLeftAndTheValueRightOnOneLine) {
+    auto& f = store_->generalRows[kSolKey];
+    f.hasAddress = true;
+    f.streetType = u"Calle";
+    f.street = u"Mayor";
+    f.number = u"12";
+    f.city = u"Dos Hermanas";
+    f.regionName = u"Sevilla";
+    f.postalCode = u"41701";
+    f.gcFirst = u"Ana";
+    f.gcLast = u"López";
+    f.gaFirst = u"Luis";
+    f.gaLast = u"Gil";
+    store_->resellerRows[kSolKey] = {{u"D2", u"Bebidas Norte", u""}};
+    auto gi = std::make_shared<PVGeneralInformation>(kSolKey);
+    window_->navigator().push(ui::Pane::detail, gi, false);
+    ui::qt::testing::processFor(0.4);
+    ASSERT_NE(window_->navigator().viewFor(gi), nullptr);
+    window_->grab().save(QStringLiteral("pdv-general-information.png"));
+    const struct {
+        const char* title;
+        const char* value;
+    } kRows[] = {{"Calle y Número", "Calle Mayor,Nº 12"}, {"Localidad", "Dos Hermanas"}, {"Provincia", "Sevilla"},
+                 {"Código Postal", "41701"},           {"Responsable GC", "Ana López"}, {"Responsable GA", "Luis Gil"},
+                 {"Distribuidor", "Bebidas Norte"}};
+    const auto shown = testsupport::textfit::shownTexts(window_.get());
+    const auto find = [&](const char* text) {
+        return std::find_if(shown.begin(), shown.end(),
+                            [&](const auto& t) { return t.text == QString::fromUtf8(text); });
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.title);
+        const auto title = find(row.title);
+        const auto value = find(row.value);
+        ASSERT_NE(title, shown.end());
+        ASSERT_NE(value, shown.end());
+        EXPECT_GT(value->ink.left(), title->ink.right()) << "value beside the title";
+        EXPECT_LE(std::abs(value->ink.center().y() - title->ink.center().y()), 1) << "on one line";
+        // Both inside the row, the value at its right end.
+        EXPECT_TRUE(title->visible.contains(title->ink));
+        EXPECT_TRUE(value->visible.contains(value->ink));
+        EXPECT_GE(value->ink.right(), value->visible.right() - 20);
+    }
     QStringList unfit;
     for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("PVGeneralInformation")))
         unfit << m;

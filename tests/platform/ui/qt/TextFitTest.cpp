@@ -7,6 +7,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
+#include <iterator>
 #include <memory>
 
 #include "platform/ui/DisplayList.h"
@@ -135,6 +136,41 @@ TEST_F(TextFitTest, LeavesAloneTheCutsAndShrinksItsBoxAllows) {
     auto* d = new Drawing(list, window_.get());
     d->setGeometry(10, 10, 200, 100);
     EXPECT_TRUE(found().isEmpty()) << found().join(u'\n').toStdString();
+}
+
+// A wrapped text with a least size keeps its font while its words fit whole in its lines, else shrinks until they
+// do: a caption in two lines, a single long word in one smaller line; none of them is cut.
+TEST_F(TextFitTest, AWrappedTextWithALeastSizeWrapsThenShrinksToReadWhole) {
+    const struct {
+        const char16_t* text;
+        double width;
+        int lines;
+        bool smaller;
+    } kCases[] = {{u"Comentarios", 150, 1, false},
+                  {u"Cuenta de Resultado", 103, 2, false},
+                  {u"Instalaciones", 80, 1, true}};
+    ui::DisplayList list;
+    double y = 0;
+    for (const auto& c : kCases) {
+        ui::DrawText t{{0, y, c.width, 45}, c.text, ui::FontSpec::boldSystem(15), {}};
+        t.lines = 2;
+        t.minimumFontSize = 9;
+        list.text(t);
+        y += 50;
+    }
+    auto* d = new Drawing(list, window_.get());
+    d->setGeometry(10, 10, 200, 160);
+    EXPECT_TRUE(found().isEmpty()) << found().join(u'\n').toStdString();
+    ui::qt::DrawnTexts::Recording recording;
+    d->grab();
+    const auto drawn = ui::qt::DrawnTexts::of(d);
+    ASSERT_EQ(drawn.size(), std::size(kCases));
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(QString::fromStdU16String(kCases[i].text).toStdString());
+        EXPECT_EQ(drawn[i].shown.count(u'\n') + 1, kCases[i].lines) << drawn[i].shown.toStdString();
+        EXPECT_EQ(drawn[i].font.pixelSize() < 15, kCases[i].smaller) << drawn[i].font.pixelSize();
+        EXPECT_GE(drawn[i].font.pixelSize(), 9);
+    }
 }
 
 TEST_F(TextFitTest, NamesADrawnTextTooWideWhereItsBoxMayNotCutIt) {
