@@ -563,6 +563,14 @@ void TableCanvas::mouseReleaseEvent(QMouseEvent* event) {
     update();
     if (tap) {
         if (auto screen = screen_.lock()) {
+            // A tap anywhere on a row that holds a field puts the typing there, not only a tap on its text.
+            if (const auto* src = source()) {
+                if (const auto field = src->cell(*path).field; field && field->editable) {
+                    if (auto* widget = fieldFor(field->id); widget && widget->isVisible() && widget->editor()) {
+                        widget->editor()->setFocus(Qt::MouseFocusReason);
+                    }
+                }
+            }
             screen->tapRow(*path);  // may change the table: nothing of this widget is used afterwards
         }
     }

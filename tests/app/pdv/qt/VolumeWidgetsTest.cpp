@@ -100,7 +100,15 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(XoVPItem::kVolumeField) != nullptr; }, 10));
     auto* edit = field(XoVPItem::kVolumeField)->lineEdit();
     ASSERT_NE(edit, nullptr);
-    edit->setFocus();
+    // A tap on the row's title puts the typing into its field.
+    std::optional<QRectF> volumeRow;
+    for (const auto& row : editor->canvas()->items())
+        if (row.kind == ui::qt::TableCanvas::Item::Kind::row && row.path.row == XoVPItem::kRowVolumen)
+            volumeRow = row.rect;
+    ASSERT_TRUE(volumeRow);
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(20, static_cast<int>(volumeRow->center().y())));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_TRUE(edit->hasFocus());
     QTest::keyClicks(edit, QStringLiteral("1a234.,5"));  // the letter and the point are refused
     ui::qt::testing::processFor(0.05);
     EXPECT_EQ(item->volumeText(), u"1234,5");
