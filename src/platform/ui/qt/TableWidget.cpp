@@ -545,16 +545,46 @@ TextFieldWidget* TableCanvas::fieldFor(const std::u16string& id) const {
     return it == fields_.end() ? nullptr : it->second.data();
 }
 
+QScrollBar* TableCanvas::verticalBar() const {
+    QWidget* viewport = parentWidget();
+    auto* area = viewport ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    return area && area->viewport() == viewport ? area->verticalScrollBar() : nullptr;
+}
+
 void TableCanvas::mousePressEvent(QMouseEvent* event) {
     pressed_ = rowAt(event->position());
     longPressFired_ = false;
     if (pressed_) {
         longPress_.start();
     }
+    // Followed on the screen: the canvas itself moves while it scrolls.
+    drag_.press(event->globalPosition());
+    if (const auto* bar = verticalBar()) {
+        dragFrom_ = bar->value();
+    }
     update();
 }
 
+void TableCanvas::mouseMoveEvent(QMouseEvent* event) {
+    QScrollBar* bar = verticalBar();
+    if (!bar || !drag_.pressed() || longPressFired_) {
+        return;
+    }
+    drag_.move(event->globalPosition());
+    if (!drag_.dragging()) {
+        return;
+    }
+    if (pressed_) {
+        // A drag is no tap and no hold.
+        longPress_.stop();
+        pressed_.reset();
+        update();
+    }
+    bar->setValue(dragFrom_ - static_cast<int>(std::lround(event->globalPosition().y() - drag_.start().y())));
+}
+
 void TableCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    drag_.release();
     const auto released = rowAt(event->position());
     const bool tap = pressed_ && released && *pressed_ == *released && !longPressFired_;
     const auto path = pressed_;
