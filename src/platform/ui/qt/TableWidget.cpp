@@ -546,9 +546,13 @@ TextFieldWidget* TableCanvas::fieldFor(const std::u16string& id) const {
 }
 
 QScrollBar* TableCanvas::verticalBar() const {
-    QWidget* viewport = parentWidget();
-    auto* area = viewport ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
-    return area && area->viewport() == viewport ? area->verticalScrollBar() : nullptr;
+    // The table's own bar, or, for a table laid out at its full height inside a scrolling page, the page's.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w); area && area->verticalScrollBar()->maximum() > 0) {
+            return area->verticalScrollBar();
+        }
+    }
+    return nullptr;
 }
 
 void TableCanvas::mousePressEvent(QMouseEvent* event) {

@@ -2,7 +2,8 @@
 // footers, self-drawn cells, accessories, the shadowed variant, multi-selection while editing (the rows' selected
 // flags) and long press (a 0.5 s hold). Taps and long presses go to the controller as intents; the widget
 // re-reads the source whenever the controller reports a change. A press that moves scrolls the rows up or down
-// (a drag, not a tap), unless it has become a long press.
+// (a drag, not a tap), unless it has become a long press; a table that does not scroll itself moves the scrolling
+// page it lies on.
 //
 // Long lists: the layout keeps only each row's place. A row's cell is asked for when the row is painted or its
 // height is needed (TableSource::rowHeight spares even that), and a paint draws only the rows it exposes, so
@@ -100,7 +101,7 @@ class TableCanvas : public QWidget {
 
   private:
     const TableSource* source() const;
-    // The vertical bar of the table's scroll area, when the canvas is the content of one.
+    // The vertical bar that a drag moves: the table's own, or that of the nearest scroll area around it that scrolls.
     QScrollBar* verticalBar() const;
     std::optional<IndexPath> rowAt(QPointF p) const;
     void paintRow(QPainter& p, const Item& item, const TableSource& src);

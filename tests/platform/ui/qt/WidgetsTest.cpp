@@ -175,6 +175,25 @@ TEST_F(WidgetsTest, ADragOverALongTableScrollsItAndIsNoTap) {
     const QPoint row = center(*table->rectFor({0, 1}));
     QTest::mouseClick(canvas, Qt::LeftButton, {}, row);
     EXPECT_EQ(screen->taps.size(), 1u);
+
+    // The same table laid out at its full height on a scrolling page: the drag moves the page.
+    auto onPage = std::make_shared<GroupedScreen>();
+    onPage->extraRows = 40;
+    QScrollArea page(window_.get());
+    page.setGeometry(0, 0, 400, 500);
+    auto* content = new QWidget;
+    auto* full = new TableWidget(onPage, content);
+    full->setGeometry(0, 0, 380, 3000);
+    content->resize(380, 3000);
+    page.setWidget(content);
+    page.show();
+    testing::processFor(0.05);
+    ASSERT_EQ(full->scrollArea()->verticalScrollBar()->maximum(), 0) << "the table does not scroll itself";
+    table = full;
+    canvas = full->canvas();
+    drag(300, -200);
+    EXPECT_EQ(page.verticalScrollBar()->value(), 200);
+    EXPECT_TRUE(onPage->taps.empty());
 }
 
 TEST_F(WidgetsTest, PopoverOpensAtItsAnchorAndClosesOnAnOutsideClick) {
