@@ -223,7 +223,10 @@ ui::CellModel XoCreacionActividad::cell(ui::IndexPath path) const {
             fill(fieldRows());
             if (path.row >= 0 && static_cast<std::size_t>(path.row) < campos_.size())
                 if (auto f = fieldFor(campos_[static_cast<std::size_t>(path.row)])) {
-                    f->frame = ui::Rect(140, 5, 160, 30);
+                    // The value stands as the row's detail, on its right, clear of the longest title
+                    // ("Código Postal").
+                    f->frame = ui::Rect(160, 5, 145, 30);
+                    f->alignment = ui::TextAlignment::right;
                     c.texts = {campos_[static_cast<std::size_t>(path.row)]};
                     c.field = std::move(*f);
                 }

@@ -43,6 +43,7 @@ class CommTermsTestStore : public XoCTStore {
     std::vector<CTFront> frontRows{
         {u"FA", u"Activación"}, {u"FC", u"Fidelización Cliente"}, {u"RF", u"Rentabilización Frente"}};
     std::vector<Agreement> agreementRows;
+    std::u16string resellerNameRow = u"Distribuciones Sur";
     std::map<std::u16string, std::vector<AgreementProfit>> profitRows;
     std::map<std::u16string, std::vector<AgreementGuarantee>> guaranteeRows;
     std::map<std::u16string, std::vector<AgreementPdv>> pdvRows;
@@ -188,7 +189,7 @@ class CommTermsTestStore : public XoCTStore {
     std::optional<std::u16string> horecaDesc(const std::u16string& code) override {
         return code == u"03" ? std::optional<std::u16string>(u"Bar") : std::nullopt;
     }
-    std::optional<std::u16string> resellerName(const std::u16string&) override { return u"Distribuciones Sur"; }
+    std::optional<std::u16string> resellerName(const std::u16string&) override { return resellerNameRow; }
     std::optional<std::u16string> city(const std::u16string&) override { return u"Sevilla"; }
 
     std::vector<Agreement> agreements(const std::u16string& key) override {

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
@@ -47,6 +48,7 @@ constexpr int kCardsHeaderBand = 60;
 const QRect kCardsDataTable(12, 75, 280, 250);
 const QRect kCardsLinksTable(5, 300, 290, 280);
 constexpr int kCardsDataRowHeight = 44;
+constexpr int kCardsValueGap = 8;  // between a data row's title and its value
 constexpr int kCardsLinkRowHeight = 44;
 constexpr int kCardsLinksInset = 10;
 const QPoint kCardsLightInLink(170, 12);
@@ -293,7 +295,10 @@ PDVAAEECardsView::PDVAAEECardsView(ui::ScreenPtr screen, QWidget* parent) : Dash
         t->setGeometry(10, 0, kCardsDataTable.width() - 20, kCardsDataRowHeight - 1);
         auto* v = cardsLabel(QString(), cardsThemeFont(12), kCardsDarkGrey, Qt::AlignRight, row);
         v->setObjectName(QStringLiteral("dataValue"));
-        v->setGeometry(10, 0, kCardsDataTable.width() - 20, kCardsDataRowHeight - 1);
+        // The value takes the room right of its title, on a second line when it is long (a distributor's name).
+        const int titleEnd = 10 + QFontMetrics(t->font()).horizontalAdvance(t->text()) + kCardsValueGap;
+        v->setGeometry(titleEnd, 0, kCardsDataTable.width() - 10 - titleEnd, kCardsDataRowHeight - 1);
+        v->setWordWrap(true);
         dataValues_.push_back(v);
     }
     for (std::size_t i = 0; i < PDVAAEEHeaderView::kLinkTitles.size(); ++i) {

@@ -363,8 +363,11 @@ void PVControllerWidget::place() {
     const int y2 = y1 + headerHeight;
     if (header_)
         header_->setGeometry(0, y1, w, headerHeight);
-    if (menu_)
-        menu_->setGeometry(5, y2 + 10, std::max(0, w - 10), std::max(0, height(2) - 20));
+    if (menu_) {
+        // Its row's height, but never past the container's bottom: the last sections scroll into view.
+        const int menuHeight = std::min(height(2) - 20, this->height() - (y2 + 10));
+        menu_->setGeometry(5, y2 + 10, std::max(0, w - 10), std::max(0, menuHeight));
+    }
     const auto frame = c->downloadButtonFrame();
     download_->setVisible(frame.has_value());
     if (frame) {

@@ -18,6 +18,13 @@ SpanishCalendar::SpanishCalendar(QWidget* parent) : QCalendarWidget(parent) {
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);  // the room goes to the days
     setNavigationBarVisible(true);
     setGridVisible(true);
+    // The bar keeps its own colours under a host whose style sheet paints everything white: the month and the year
+    // are written in the highlighted text's colour, which would vanish there.
+    setStyleSheet(QStringLiteral("QWidget#qt_calendar_navigationbar { background: palette(highlight); }"
+                                 "QToolButton#qt_calendar_monthbutton, QToolButton#qt_calendar_yearbutton"
+                                 " { color: palette(highlighted-text); background: transparent; border: none; }"
+                                 "QToolButton#qt_calendar_prevmonth, QToolButton#qt_calendar_nextmonth"
+                                 " { background: transparent; border: none; }"));
 }
 
 QString SpanishCalendar::monthTitle() const {

@@ -55,6 +55,7 @@ void QtAlertPresenter::show(AlertSpec spec, AlertAnswer answer) {
     auto* column = new QVBoxLayout(box);
     auto* title = new QLabel(toQString(spec.title), box);
     title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);  // a title wider than the box goes on to a second line, whole
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPixelSize(17);

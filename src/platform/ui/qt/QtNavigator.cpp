@@ -787,7 +787,19 @@ QRectF QtNavigator::anchorInRoot(const ScreenPtr& anchor, Rect r) const {
     if (!anchor) {
         return rect;
     }
-    if (ScreenView* view = viewFor(anchor)) {
+    ScreenView* view = viewFor(anchor);
+    if (!view) {
+        // A screen shown inside another screen's view (an editor embedded in its owner) has no place of its own
+        // here: its view is found in the window.
+        for (QWidget* child : root_->findChildren<QWidget*>()) {
+            auto* inside = dynamic_cast<ScreenView*>(child);  // the view class has no meta-object of its own
+            if (inside && inside->screen() == anchor && inside->isVisible()) {
+                view = inside;
+                break;
+            }
+        }
+    }
+    if (view) {
         return rect.translated(view->mapTo(root_, QPoint(0, 0)));
     }
     return rect;

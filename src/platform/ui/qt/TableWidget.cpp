@@ -545,16 +545,50 @@ TextFieldWidget* TableCanvas::fieldFor(const std::u16string& id) const {
     return it == fields_.end() ? nullptr : it->second.data();
 }
 
+QScrollBar* TableCanvas::verticalBar() const {
+    // The table's own bar, or, for a table laid out at its full height inside a scrolling page, the page's.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w); area && area->verticalScrollBar()->maximum() > 0) {
+            return area->verticalScrollBar();
+        }
+    }
+    return nullptr;
+}
+
 void TableCanvas::mousePressEvent(QMouseEvent* event) {
     pressed_ = rowAt(event->position());
     longPressFired_ = false;
     if (pressed_) {
         longPress_.start();
     }
+    // Followed on the screen: the canvas itself moves while it scrolls.
+    drag_.press(event->globalPosition());
+    if (const auto* bar = verticalBar()) {
+        dragFrom_ = bar->value();
+    }
     update();
 }
 
+void TableCanvas::mouseMoveEvent(QMouseEvent* event) {
+    QScrollBar* bar = verticalBar();
+    if (!bar || !drag_.pressed() || longPressFired_) {
+        return;
+    }
+    drag_.move(event->globalPosition());
+    if (!drag_.dragging()) {
+        return;
+    }
+    if (pressed_) {
+        // A drag is no tap and no hold.
+        longPress_.stop();
+        pressed_.reset();
+        update();
+    }
+    bar->setValue(dragFrom_ - static_cast<int>(std::lround(event->globalPosition().y() - drag_.start().y())));
+}
+
 void TableCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    drag_.release();
     const auto released = rowAt(event->position());
     const bool tap = pressed_ && released && *pressed_ == *released && !longPressFired_;
     const auto path = pressed_;
@@ -563,6 +597,14 @@ void TableCanvas::mouseReleaseEvent(QMouseEvent* event) {
     update();
     if (tap) {
         if (auto screen = screen_.lock()) {
+            // A tap anywhere on a row that holds a field puts the typing there, not only a tap on its text.
+            if (const auto* src = source()) {
+                if (const auto field = src->cell(*path).field; field && field->editable) {
+                    if (auto* widget = fieldFor(field->id); widget && widget->isVisible() && widget->editor()) {
+                        widget->editor()->setFocus(Qt::MouseFocusReason);
+                    }
+                }
+            }
             screen->tapRow(*path);  // may change the table: nothing of this widget is used afterwards
         }
     }

@@ -1,7 +1,9 @@
 // TableWidget: the generic table over a controller's TableSource: plain and grouped styles, drawn headers and
 // footers, self-drawn cells, accessories, the shadowed variant, multi-selection while editing (the rows' selected
 // flags) and long press (a 0.5 s hold). Taps and long presses go to the controller as intents; the widget
-// re-reads the source whenever the controller reports a change.
+// re-reads the source whenever the controller reports a change. A press that moves scrolls the rows up or down
+// (a drag, not a tap), unless it has become a long press; a table that does not scroll itself moves the scrolling
+// page it lies on.
 //
 // Long lists: the layout keeps only each row's place. A row's cell is asked for when the row is painted or its
 // height is needed (TableSource::rowHeight spares even that), and a paint draws only the rows it exposes, so
@@ -22,11 +24,13 @@
 #include <vector>
 
 #include "platform/ui/Table.h"
+#include "platform/ui/qt/PressTracker.h"
 #include "platform/ui/qt/ScreenView.h"
 
 class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QScrollArea;
+class QScrollBar;
 
 namespace ui::qt {
 
@@ -92,10 +96,13 @@ class TableCanvas : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     const TableSource* source() const;
+    // The vertical bar that a drag moves: the table's own, or that of the nearest scroll area around it that scrolls.
+    QScrollBar* verticalBar() const;
     std::optional<IndexPath> rowAt(QPointF p) const;
     void paintRow(QPainter& p, const Item& item, const TableSource& src);
     // Draws what `draw` paints within `area` with the shadow blurred under it.
@@ -116,6 +123,9 @@ class TableCanvas : public QWidget {
     QTimer longPress_;
     std::optional<IndexPath> pressed_;
     bool longPressFired_ = false;
+    // A press that moves scrolls the rows as a finger would, from where the bar stood when it went down.
+    PressTracker drag_;
+    int dragFrom_ = 0;
 };
 
 }  // namespace ui::qt

@@ -3,8 +3,10 @@
 // folder for people to look at.
 #include <gtest/gtest.h>
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
@@ -24,6 +26,8 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -109,6 +113,51 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !recorded.empty(); }, 10.0));
     EXPECT_EQ(recorded[0].type.code, u"ZP10");
     EXPECT_EQ(recorded[0].partner->key, wizard->cabeceraPdV()->key);
+}
+
+// The text rows of a type without a partner ("Descripción", "Nombre PdV", "Dirección", "Código Postal"): what is
+// typed shows beside its row's title, never over it.
+TEST_F(ActivityCreationWidgetsTest, TypedValuesOfTheTextRowsStandClearOfTheirTitles) {
+    BuildVariant variant = BuildVariant::ofThisBuild();
+    variant.companyMode = u"ZOLT";
+    variant.userRole = u"GC";
+    auto wizard = std::make_shared<XoCreacionActividad>(variant, catalog_);
+    window_->navigator().showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
+    ui::qt::testing::processFor(0.4);
+    auto* view = dynamic_cast<activityqt::CreationWizardWidget*>(window_->navigator().viewFor(wizard));
+    ASSERT_TRUE(view);
+    ui::qt::TableWidget* table = view->table();
+    std::optional<int> generic;
+    for (int row = 0; row < wizard->numberOfRows(0); ++row)
+        if (const auto texts = wizard->cell({0, row}).texts; !texts.empty() && texts[0] == u"Tipo ZG01")
+            generic = row;
+    ASSERT_TRUE(generic);
+    click(table, {0, *generic});
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return wizard->numberOfRows(2) == 5; }, 10.0));
+    // Typed after a tap on the title.
+    click(table, {2, 3});
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("28001"));
+    ui::qt::testing::processFor(0.4);
+    table->grab().save(QStringLiteral("wizard-text-rows.png"));
+    int fields = 0;
+    for (int row = 0; row < wizard->numberOfRows(2); ++row) {
+        const ui::CellModel cell = wizard->cell({2, row});
+        if (!cell.field)
+            continue;
+        ++fields;
+        auto* field = table->canvas()->fieldFor(cell.field->id);
+        ASSERT_NE(field, nullptr) << row;
+        const auto rect = table->rectFor({2, row});
+        ASSERT_TRUE(rect);
+        const QFontMetricsF metrics(ui::qt::toQFont(cell.font.value_or(ui::defaultCellFont())));
+        const double titleEnd = rect->x() + ui::CellTextLayout::kTextInset + metrics.horizontalAdvance(
+                                                                                  ui::qt::toQString(cell.texts[0]));
+        EXPECT_GE(field->geometry().x(), titleEnd) << platform::u8(cell.texts[0]);
+        EXPECT_LE(field->geometry().right(), rect->right()) << platform::u8(cell.texts[0]);
+    }
+    EXPECT_EQ(fields, 4);
+    EXPECT_EQ(wizard->cell({2, 3}).field->text, u"28001");
 }
 
 // Opened for a point of sale (its "Agendar Visita"), the type and the point of sale are fixed: their rows do not

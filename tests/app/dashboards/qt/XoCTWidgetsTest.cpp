@@ -38,6 +38,7 @@
 #include "app/dashboards/qt/PDVAAEEView.h"
 #include "app/dashboards/qt/XoCTViews.h"
 #include "app/pdv/PdvCuadroDeMandoDelegate.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/DragScroll.h"
@@ -784,6 +785,24 @@ TEST_F(CTWidgetsTest, TheCommercialTermsScreenShowsItsTabsInColumnsAndLeadsByTap
         EXPECT_FALSE(topModal<XoCommTermsMain>());
         view = nullptr;
     }
+}
+
+// A long distributor's name in the card dashboard's header stays clear of its row's title.
+TEST_F(CTWidgetsTest, TheCardDashboardsHeaderKeepsALongValueClearOfItsTitle) {
+    store_->resellerNameRow = u"Hostelería Central Distribución";
+    store_->agreementRows = {agreement(u"0000012345", u"YPRA")};
+    auto dashboard = std::make_shared<PDVAAEEViewController>(u"P1");
+    auto* view = present<dashboardsqt::PDVAAEECardsView>(dashboard);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !dashboard->loading(); }, 20));
+    ui::qt::testing::processFor(0.1);
+    auto* row = view->header()->findChild<QWidget*>(QStringLiteral("dataRow2"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("dataValue"))->text(),
+              QStringLiteral("Hostelería Central Distribución"));
+    view->header()->grab().save(QStringLiteral("aaee-cards-header-long.png"));
+    for (const auto& m : testsupport::textfit::misfits(view->header(), QStringLiteral("Acuerdos especiales")))
+        ADD_FAILURE() << m.toStdString();
 }
 
 TEST_F(CTWidgetsTest, TheCardDashboardDrawsItsHeaderAndOneCardPerAgreement) {

@@ -97,6 +97,24 @@ TEST_F(PdvDetailWidgetsTest, TheDownloadButtonAsksFirst) {
     view->grab().save(QStringLiteral("pdv-detail-menu.png"));
 }
 
+// The sections' menu ends inside the container, so that its last section can be scrolled into view: the VOQ
+// build's eleven sections are more than the room under the header.
+TEST_F(PdvDetailWidgetsTest, TheSectionsMenuEndsInsideTheContainer) {
+    window_.reset();
+    use(u"VOQ", u"GC");
+    openWindow();
+    store_->own[testing::kBarSolKey] = head(testing::kBarSolKey, u"Bar Sol", u"RC");
+    store_->full.insert(testing::kBarSolKey);
+    auto* view = show(testing::kBarSolKey);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->menu(), nullptr);
+    EXPECT_EQ(view->menu()->sectionCount(), 11);
+    view->grab().save(QStringLiteral("pdv-detail-menu-voq.png"));
+    EXPECT_LE(view->menu()->geometry().bottom(), view->rect().bottom())
+        << "the menu reaches " << view->menu()->geometry().bottom() << " in a container " << view->height()
+        << " tall";
+}
+
 TEST_F(PdvDetailWidgetsTest, TheChangeButtonsByRole) {
     struct Case {
         std::u16string role, front;

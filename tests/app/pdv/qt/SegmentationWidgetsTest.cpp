@@ -7,6 +7,7 @@
 #include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QToolButton>
 
 #include <memory>
 #include <optional>
@@ -205,6 +206,34 @@ TEST_F(SegmentationWidgetsTest, SegmentationScreenChoosesThroughItsPopovers) {
     ui::qt::testing::processFor(0.1);
     EXPECT_EQ(screen->fechaIniTemp(), u"");
     EXPECT_FALSE(clear->isVisible());
+}
+
+// The month and year over the picker's days are written in a colour that differs from the one they are painted on
+// (the popover paints its content white).
+TEST_F(SegmentationWidgetsTest, ThePickersMonthAndYearStandOutFromTheirBar) {
+    const auto screen = openSegmentation(false);
+    auto* view = viewOf<pdvqt::XoSegmentacionWidget>(screen);
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->seasonSwitch(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.1);
+    tapRow(screen, {1, 1});
+    auto* pickerView = viewOf<pdvqt::XoPickerViewWidget>(window_->navigator().popover());
+    ASSERT_NE(pickerView, nullptr);
+    ASSERT_TRUE(pickerView->calendar()->isVisible());
+    pickerView->grab().save(QStringLiteral("pdv-segmentation-picker.png"));
+    const auto* bar = pickerView->calendar()->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    ASSERT_NE(bar, nullptr);
+    for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"}) {
+        const auto* title = bar->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(title, nullptr) << name;
+        EXPECT_TRUE(title->isVisible()) << name;
+        EXPECT_FALSE(title->text().isEmpty()) << name;
+        const QColor text = title->palette().color(QPalette::ButtonText);
+        const QColor own = title->palette().color(QPalette::Button);
+        const QColor behind = own.alpha() > 0 ? own : bar->palette().color(QPalette::Window);
+        EXPECT_NE(text.rgb(), behind.rgb()) << name << " is written " << text.name().toStdString() << " on "
+                                            << behind.name().toStdString();
+    }
 }
 
 TEST_F(SegmentationWidgetsTest, SegmentadorButtonOpensTheQuestionnaire) {

@@ -8,6 +8,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <optional>
+
 #include "app/pdv/VolumeFixture.h"
 #include "app/pdv/XoVolumePotential.h"
 #include "app/pdv/qt/PdvControls.h"
@@ -98,7 +100,15 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(XoVPItem::kVolumeField) != nullptr; }, 10));
     auto* edit = field(XoVPItem::kVolumeField)->lineEdit();
     ASSERT_NE(edit, nullptr);
-    edit->setFocus();
+    // A tap on the row's title puts the typing into its field.
+    std::optional<QRectF> volumeRow;
+    for (const auto& row : editor->canvas()->items())
+        if (row.kind == ui::qt::TableCanvas::Item::Kind::row && row.path.row == XoVPItem::kRowVolumen)
+            volumeRow = row.rect;
+    ASSERT_TRUE(volumeRow);
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(20, static_cast<int>(volumeRow->center().y())));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_TRUE(edit->hasFocus());
     QTest::keyClicks(edit, QStringLiteral("1a234.,5"));  // the letter and the point are refused
     ui::qt::testing::processFor(0.05);
     EXPECT_EQ(item->volumeText(), u"1234,5");
@@ -116,6 +126,31 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     auto sheet = std::dynamic_pointer_cast<XoVPItem>(window_->navigator().modals().back());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->volumeText(), u"1234,5");
+}
+
+// The picker that a level's row opens points at the line editor at the screen's right, not at the same place in
+// the window's corner.
+TEST_F(VolumeWidgets, ALevelsPickerOpensOverTheLineEditor) {
+    auto* view = open();
+    ASSERT_NE(view, nullptr);
+    click(pdvqt::shownControl<QPushButton>(view, QStringLiteral("Nueva línea")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->lineEditor() != nullptr; }, 10));
+    auto* editor = dynamic_cast<pdvqt::XoVPItemWidget*>(view->lineEditor());
+    ASSERT_NE(editor, nullptr);
+    std::optional<QRectF> tipo;
+    for (const auto& item : editor->canvas()->items())
+        if (item.kind == ui::qt::TableCanvas::Item::Kind::row && item.path.row == XoVPItem::kRowTipo)
+            tipo = item.rect;
+    ASSERT_TRUE(tipo);
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, tipo->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().popoverFrame() != nullptr; }, 10));
+    ui::qt::testing::processFor(0.05);
+    QWidget* root = window_->navigator().root();
+    const QRect frame = window_->navigator().popoverFrame()->geometry();
+    const QRect shown(editor->mapTo(root, QPoint(0, 0)), editor->size());
+    view->grab().save(QStringLiteral("volume-level-picker.png"));
+    EXPECT_GE(frame.center().x(), shown.left()) << "the picker at x " << frame.x() << ", the editor at " << shown.x();
+    EXPECT_LE(frame.center().x(), shown.right());
 }
 
 TEST_F(VolumeWidgets, ReportOpensARowUnderItsMonthBar) {

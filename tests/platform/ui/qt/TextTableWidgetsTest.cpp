@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -414,6 +415,31 @@ TEST_F(TextTableWidgetsTest, TheAlertBoxGivesItsWrappedMessageTheHeightItNeeds) 
     EXPECT_LE(text->geometry().bottom(), buttons[0]->geometry().top());
     EXPECT_TRUE(box->rect().contains(buttons[0]->geometry()));
     box->grab().save(QStringLiteral("confirmation-alert.png"));
+}
+
+// A title wider than the box (the financial situation's "Mensaje: Situación Financiera") wraps inside it, whole.
+TEST_F(TextTableWidgetsTest, TheAlertBoxWrapsALongTitleInsideItself) {
+    const QString title = QStringLiteral("Mensaje: Situación Financiera");
+    window_->alerts().show({u"Mensaje: Situación Financiera", u"No existen origenes para este PdV", {u"Aceptar"}, 0},
+                           [](int) {});
+    auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    QWidget* box = buttons[0]->parentWidget();
+    QLabel* shown = nullptr;
+    for (auto* label : box->findChildren<QLabel*>()) {
+        if (label->text() == title) {
+            shown = label;
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    testing::processFor(0.01);
+    box->grab().save(QStringLiteral("alert-long-title.png"));
+    const QFontMetrics metrics(shown->font());
+    const QRect needed = metrics.boundingRect(shown->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, title);
+    EXPECT_LE(needed.width(), shown->contentsRect().width()) << "the title is cut at the box's sides";
+    EXPECT_LE(needed.height(), shown->contentsRect().height()) << "the title is cut at its top or bottom";
+    EXPECT_TRUE(box->rect().contains(shown->geometry()));
+    EXPECT_LE(shown->geometry().bottom(), buttons[0]->geometry().top());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include "QtTestApp.h"
 #include "platform/ui/ImageTable.h"
@@ -137,6 +139,61 @@ TEST_F(WidgetsTest, LongPressIsAHalfSecondHold) {
     QTest::mouseRelease(table->canvas(), Qt::LeftButton, {}, at);
     EXPECT_EQ(screen->longPresses, (std::vector<IndexPath>{IndexPath{0, 0}}));
     EXPECT_TRUE(screen->taps.empty());  // the hold is not also a tap
+}
+
+// A finger's drag over a long table scrolls its rows and taps none; back down, the rows come back.
+TEST_F(WidgetsTest, ADragOverALongTableScrollsItAndIsNoTap) {
+    auto screen = std::make_shared<GroupedScreen>();
+    screen->extraRows = 40;
+    window_->navigator().showSplitView(nullptr, screen);
+    auto* table = dynamic_cast<TableWidget*>(window_->navigator().viewFor(screen));
+    ASSERT_NE(table, nullptr);
+    testing::processFor(0.05);
+    QScrollBar* bar = table->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    ASSERT_EQ(bar->value(), 0);
+    QWidget* canvas = table->canvas();
+    const auto drag = [&](int from, int by) {
+        // The canvas moves under the finger: each point is where the finger is now, in the canvas as it stands.
+        QPoint finger = table->mapToGlobal(QPoint(100, from));
+        QTest::mousePress(canvas, Qt::LeftButton, {}, canvas->mapFromGlobal(finger));
+        for (int step = 0; step < 10; ++step) {
+            finger.ry() += by / 10;
+            QTest::mouseMove(canvas, canvas->mapFromGlobal(finger));
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvas->mapFromGlobal(finger));
+        testing::processFor(0.05);
+    };
+    drag(400, -200);
+    EXPECT_EQ(bar->value(), 200);
+    EXPECT_TRUE(screen->taps.empty());
+    EXPECT_TRUE(screen->longPresses.empty());
+    drag(400, 150);
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_TRUE(screen->taps.empty());
+    // A press that stays put is still a tap.
+    const QPoint row = center(*table->rectFor({0, 1}));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, row);
+    EXPECT_EQ(screen->taps.size(), 1u);
+
+    // The same table laid out at its full height on a scrolling page: the drag moves the page.
+    auto onPage = std::make_shared<GroupedScreen>();
+    onPage->extraRows = 40;
+    QScrollArea page(window_.get());
+    page.setGeometry(0, 0, 400, 500);
+    auto* content = new QWidget;
+    auto* full = new TableWidget(onPage, content);
+    full->setGeometry(0, 0, 380, 3000);
+    content->resize(380, 3000);
+    page.setWidget(content);
+    page.show();
+    testing::processFor(0.05);
+    ASSERT_EQ(full->scrollArea()->verticalScrollBar()->maximum(), 0) << "the table does not scroll itself";
+    table = full;
+    canvas = full->canvas();
+    drag(300, -200);
+    EXPECT_EQ(page.verticalScrollBar()->value(), 200);
+    EXPECT_TRUE(onPage->taps.empty());
 }
 
 TEST_F(WidgetsTest, PopoverOpensAtItsAnchorAndClosesOnAnOutsideClick) {
