@@ -9,6 +9,7 @@
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
+#include "objectlayer/query/ZYRQueryRows.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/metadata/ZYRTestCriteria.h"
 #include "packages/cmkt/ActionCustomizing.h"
@@ -42,19 +43,6 @@ void forEachActionRow(const objectlayer::generated::ObjectListPtr& list, F&& f) 
     for (int32_t i = 0; i < list->size(); ++i)
         if (const auto row = std::dynamic_pointer_cast<T>(list->objectAtIndex(i)))
             f(*row);
-}
-
-// Runs an object query on a package database and hands over its live cursor on each row, so that the columns are
-// read straight into the caller's rows instead of a boxed copy of the whole answer first.
-template <typename F>
-void forEachResultRow(objectlayer::ZYRAbstractDBRBS& db, objectlayer::ZYRQuery& query, F&& f) {
-    query.setIsConnectedResultSetEnabled(true);
-    const auto answer = std::dynamic_pointer_cast<objectlayer::ZYRQueryResultSet>(db.executeQuery(query));
-    if (!answer || !answer->rs())
-        return;
-    objectlayer::ZYRResultSetWrapper& cursor = *answer->rs();
-    while (answer->next())
-        f(cursor);
 }
 
 ActionRow actionRowOf(ZYR_CMKTACTION& a) {
@@ -256,10 +244,12 @@ class PackageActionData final : public ActionData {
             ->from(u"LEAD", u"l")
             ->where(objectlayer::ZYRAttributeTest::equal(u"l.OBJ_REF", platform::box(actionId)));
         std::vector<ActionActivation> out;
-        forEachResultRow(*cmkt::ZYR_CMKTCMKTDB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
-            out.push_back({row.getNullableString(1, u"LEAD_ID").value_or(u""), row.getNullableString(2, u"LEAD_DESC"),
-                           row.getNullableString(3, u"STATUS"), row.getNullableString(4, u"BP_NUMBER")});
-        });
+        objectlayer::forEachQueryRow(
+            *cmkt::ZYR_CMKTCMKTDB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
+                out.push_back({row.getNullableString(1, u"LEAD_ID").value_or(u""),
+                               row.getNullableString(2, u"LEAD_DESC"), row.getNullableString(3, u"STATUS"),
+                               row.getNullableString(4, u"BP_NUMBER")});
+            });
         return out;
     }
     std::optional<std::u16string> pdvName(const std::u16string& bpNumber) override {
@@ -303,7 +293,7 @@ class PackageActionData final : public ActionData {
         heads->select(u"h.PDV_KEY,h.NAME")->from(u"PDV_HEAD", u"h");
         if (wanted)
             heads->where(objectlayer::ZYRAttributeTest::in(u"h.PDV_KEY", wanted));
-        forEachResultRow(kolvaDb, *heads, [&](objectlayer::ZYRResultSetWrapper& row) {
+        objectlayer::forEachQueryRow(kolvaDb, *heads, [&](objectlayer::ZYRResultSetWrapper& row) {
             each(row.getNullableString(1, u"PDV_KEY"), [name = row.getNullableString(2, u"NAME")](ActionPdvPlace& p) {
                 p.name = name;
             });
@@ -319,7 +309,7 @@ class PackageActionData final : public ActionData {
             ->from(u"PDV_ADDRESS", u"a")
             ->where(standard)
             ->orderBy(u"a.surrogateKey", objectlayer::ZYRSortOrder::kAscending);
-        forEachResultRow(kolvaDb, *addresses, [&](objectlayer::ZYRResultSetWrapper& row) {
+        objectlayer::forEachQueryRow(kolvaDb, *addresses, [&](objectlayer::ZYRResultSetWrapper& row) {
             const ActionPdvAddress address{u"X", row.getNullableString(2, u"STREET_TYPE"),
                                            row.getNullableString(3, u"STREET"), row.getNullableString(4, u"NUMBER"),
                                            row.getNullableString(5, u"CITY")};

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "app/activity/ActivityLooks.h"
 #include "app/activity/ActivityRead.h"
@@ -12,6 +13,9 @@
 #include "app/activity/WeekEntries.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoActivityControl.h"
+#include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/ZYRQuery.h"
+#include "objectlayer/query/ZYRQueryRows.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityCustomizing.h"
@@ -19,6 +23,8 @@
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/Resellers.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "platform/core/Object.h"
 
 namespace app {
 
@@ -87,17 +93,86 @@ class KolvaPartners final : public PartnerLookup {
     }
 };
 
-// The same lookups remembered, for a list that asks of one partner or type many times: each point-of-sale head
-// is read once for both its name and its front. One reading's life (never kept over a change of the rows).
-class RememberedPartners final : public PartnerLookup {
+// The unplanned activities (status "E0001") as the list shows them, in the order the finder by status gives them:
+// only the columns the rows use, read straight from the cursor, so that tens of thousands of rows build no objects.
+// The rows get their activity; the labels, one per row, are what the caption and the colour are made of.
+std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows) {
+    auto query = objectlayer::ZYRQuery::getInstance();
+    query
+        ->select(
+            u"a.ACTVT_ID,a.ACTVT_TYPE,a.STATUS,a.DATE_INI,a.DATE_FIN,a.TIME_INI,a.TIME_FIN,a.DATE_MAX_INI,"
+            u"a.DATE_MAX_FIN,a.BP_NUMBER,a.BP_ROL,a.COMPANY_NAME,a.ACTVT_DESC")
+        ->from(u"ACTVT_ACTIVE", u"a")
+        ->where(objectlayer::ZYRAttributeTest::equal(u"a.STATUS", platform::box(std::u16string(status::kNotPlanned))));
+    std::vector<ActivityLabelFields> labels;
+    objectlayer::forEachQueryRow(
+        *kolva::ZYR_KOLVAKOLVADB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
+            SourceRow r;
+            PlannedActivity& a = r.activity;
+            a.id = row.getNullableString(1, u"ACTVT_ID").value_or(u"");
+            a.type = row.getNullableString(2, u"ACTVT_TYPE").value_or(u"");
+            a.status = row.getNullableString(3, u"STATUS").value_or(u"");
+            a.dateIni = row.getDate(4, u"DATE_INI");
+            a.dateFin = row.getDate(5, u"DATE_FIN");
+            a.timeIni = row.getTime(6, u"TIME_INI");
+            a.timeFin = row.getTime(7, u"TIME_FIN");
+            a.dateMaxIni = row.getDate(8, u"DATE_MAX_INI");
+            a.dateMaxFin = row.getDate(9, u"DATE_MAX_FIN");
+            labels.push_back(ActivityLabelFields{a.type, row.getNullableString(10, u"BP_NUMBER").value_or(u""),
+                                                 row.getNullableString(11, u"BP_ROL").value_or(u""),
+                                                 row.getNullableString(12, u"COMPANY_NAME").value_or(u""),
+                                                 row.getNullableString(13, u"ACTVT_DESC").value_or(u"")});
+            rows.push_back(std::move(r));
+        });
+    return labels;
+}
+
+// The partners of a list of activities, each table read once for all of them: a few partners by their numbers, many
+// by reading the table whole (tens of thousands of lookups by key would each prepare their own statement). The
+// types' texts are looked up as they are asked for (a handful of types).
+class ListedPartners final : public PartnerLookup {
   public:
-    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override { return head(bp).name; }
-    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override { return head(bp).front; }
+    explicit ListedPartners(const std::vector<ActivityLabelFields>& labels) {
+        std::set<std::u16string> pointsOfSale, distributors;
+        for (const auto& l : labels)
+            if (l.bpRole == kRolePointOfSale)
+                pointsOfSale.insert(l.bpNumber);
+            else if (l.bpRole == kRoleDistributor)
+                distributors.insert(l.bpNumber);
+        auto& db = *kolva::ZYR_KOLVAKOLVADB::instance();
+        if (!pointsOfSale.empty()) {
+            auto heads = objectlayer::ZYRQuery::getInstance();
+            heads->select(u"h.PDV_KEY,h.NAME,h.FRENTE_COD")->from(u"PDV_HEAD", u"h");
+            if (const auto wanted = keysIn(pointsOfSale))
+                heads->where(objectlayer::ZYRAttributeTest::in(u"h.PDV_KEY", wanted));
+            objectlayer::forEachQueryRow(db, *heads, [&](objectlayer::ZYRResultSetWrapper& row) {
+                // Of two rows of a number the first counts, as the lookup by key finds it.
+                heads_.try_emplace(row.getNullableString(1, u"PDV_KEY").value_or(u""),
+                                   Head{row.getNullableString(2, u"NAME"), row.getNullableString(3, u"FRENTE_COD")});
+            });
+        }
+        if (!distributors.empty()) {
+            auto resellers = objectlayer::ZYRQuery::getInstance();
+            resellers->select(u"r.RESLLER_NUM,r.NAME")->from(u"RESELLER", u"r");
+            if (const auto wanted = keysIn(distributors))
+                resellers->where(objectlayer::ZYRAttributeTest::in(u"r.RESLLER_NUM", wanted));
+            objectlayer::forEachQueryRow(db, *resellers, [&](objectlayer::ZYRResultSetWrapper& row) {
+                distributors_.try_emplace(row.getNullableString(1, u"RESLLER_NUM").value_or(u""),
+                                          row.getNullableString(2, u"NAME"));
+            });
+        }
+    }
+    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override {
+        const auto it = heads_.find(bp);
+        return it == heads_.end() ? std::nullopt : it->second.name;
+    }
+    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override {
+        const auto it = heads_.find(bp);
+        return it == heads_.end() ? std::nullopt : it->second.front;
+    }
     std::optional<std::u16string> distributorName(const std::u16string& bp) const override {
-        const auto [it, added] = distributors_.try_emplace(bp);
-        if (added)
-            it->second = KolvaPartners().distributorName(bp);
-        return it->second;
+        const auto it = distributors_.find(bp);
+        return it == distributors_.end() ? std::nullopt : it->second;
     }
     std::optional<std::u16string> typeText(const std::u16string& type) const {
         const auto [it, added] = types_.try_emplace(type);
@@ -111,15 +186,19 @@ class RememberedPartners final : public PartnerLookup {
     struct Head {
         std::optional<std::u16string> name, front;
     };
-    const Head& head(const std::u16string& bp) const {
-        const auto [it, added] = heads_.try_emplace(bp);
-        if (added)
-            if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp))
-                it->second = Head{h->NAME(), h->FRENTE_COD()};
-        return it->second;
+    // The numbers as a list to bind, when they are few; none (the whole table) when many.
+    static std::shared_ptr<objectlayer::ZYRObjectList> keysIn(const std::set<std::u16string>& numbers) {
+        constexpr size_t kWholeTableFrom = 64;
+        if (numbers.size() >= kWholeTableFrom)
+            return nullptr;
+        auto list = objectlayer::ZYRObjectList::getInstance();
+        for (const auto& n : numbers)
+            list->addObject(platform::box(n));
+        return list;
     }
-    mutable std::map<std::u16string, Head> heads_;
-    mutable std::map<std::u16string, std::optional<std::u16string>> distributors_;
+
+    std::unordered_map<std::u16string, Head> heads_;
+    std::unordered_map<std::u16string, std::optional<std::u16string>> distributors_;
     mutable std::map<std::u16string, std::optional<std::u16string>> types_;
 };
 
@@ -171,30 +250,24 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         std::vector<SourceRow> rows;
         try {
             const platform::TimeZone zone = AppContext::current().zone();
-            const PlannerGeometry geometry(zone);
             const SourceListFilter texts(zone, nullptr, nullptr);
-            const RememberedPartners partners;
-            forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(
-                kolva::ZYR_KOLVAACTVT_ACTIVE::findByStatus(std::u16string(status::kNotPlanned)),
-                [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
-                    SourceRow r;
-                    static_cast<GridActivity&>(r.activity) = weekActivityOf(e, false);
-                    r.activity.dateMaxIni = e.DATE_MAX_INI();
-                    r.activity.dateMaxFin = e.DATE_MAX_FIN();
-                    const auto label = labelsOf(e);
-                    r.caption = ActivityLooks::captionFor(label, partners);
-                    r.bpNumber = label.bpNumber;
-                    r.colour = ActivityLooks::colourFor(label, partners, ColourKind::editable);
-                    SourceCandidate c;
-                    c.id = r.activity.id;
-                    c.bpName = r.caption;
-                    c.description = label.description;
-                    c.typeText = partners.typeText(label.type);
-                    c.dateMaxIni = r.activity.dateMaxIni;
-                    c.dateMaxFin = r.activity.dateMaxFin;
-                    r.texts = texts.rowTexts(c);
-                    rows.push_back(std::move(r));
-                });
+            std::vector<ActivityLabelFields> labels = readUnplanned(rows);
+            const ListedPartners partners(labels);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                SourceRow& r = rows[i];
+                const ActivityLabelFields& label = labels[i];
+                r.caption = ActivityLooks::captionFor(label, partners);
+                r.bpNumber = label.bpNumber;
+                r.colour = ActivityLooks::colourFor(label, partners, ColourKind::editable);
+                SourceCandidate c;
+                c.id = r.activity.id;
+                c.bpName = r.caption;
+                c.description = label.description;
+                c.typeText = partners.typeText(label.type);
+                c.dateMaxIni = r.activity.dateMaxIni;
+                c.dateMaxFin = r.activity.dateMaxFin;
+                r.texts = texts.rowTexts(c);
+            }
         } catch (const objectlayer::ZYRBaseException&) {
             // A list that cannot be read is empty until the next reading.
             rows.clear();

@@ -30,6 +30,13 @@ SourceListFilter::SourceListFilter(const platform::TimeZone& zone, NameQuery dis
       distributorQuery_(std::move(distributorQuery)),
       pointOfSaleQuery_(std::move(pointOfSaleQuery)) {}
 
+const std::u16string& SourceListFilter::dayText(Date day) const {
+    const auto [it, added] = dayTexts_.try_emplace(day.timeIntervalSinceReferenceDate());
+    if (added)
+        it->second = dayFormatter_->format(day);
+    return it->second;
+}
+
 SourceRowTexts SourceListFilter::rowTexts(const SourceCandidate& c) const {
     SourceRowTexts t;
     if (c.bpName)
@@ -42,7 +49,7 @@ SourceRowTexts SourceListFilter::rowTexts(const SourceCandidate& c) const {
     t.reseller = c.resellerName;
     if (c.dateMaxIni && c.dateMaxFin) {
         if (dayFormatter_)
-            t.dates = dayFormatter_->format(*c.dateMaxIni) + u" - " + dayFormatter_->format(*c.dateMaxFin);
+            t.dates = dayText(*c.dateMaxIni) + u" - " + dayText(*c.dateMaxFin);
     }
     if (t.dates.empty())
         t.dates = u"Creación Manual";
