@@ -127,9 +127,39 @@ std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows) {
     return labels;
 }
 
-// The partners of a list of activities, each table read once for all of them: a few partners by their numbers, many
-// by reading the table whole (tens of thousands of lookups by key would each prepare their own statement). The
-// types' texts are looked up as they are asked for (a handful of types).
+// The rows of a partner table (an entity keyed by `key`) whose keys are among `keys`, with the key in column 1 and
+// `columns` after it, the table read once for all of them: a few keys are bound as a list, for many the table is
+// read whole and its other rows passed over (tens of thousands of lookups by key would each prepare a statement).
+template <class Each>
+void forEachPartnerRow(const std::u16string& entity, const std::u16string& key, const std::u16string& columns,
+                       const std::set<std::u16string>& keys, Each each) {
+    if (keys.empty())
+        return;
+    std::u16string items = u"p." + key;
+    for (size_t from = 0; from <= columns.size();) {
+        const size_t comma = std::min(columns.find(u',', from), columns.size());
+        items += u",p." + columns.substr(from, comma - from);
+        from = comma + 1;
+    }
+    auto query = objectlayer::ZYRQuery::getInstance();
+    query->select(items)->from(entity, u"p");
+    constexpr size_t kWholeTableFrom = 64;
+    if (keys.size() < kWholeTableFrom) {
+        auto list = objectlayer::ZYRObjectList::getInstance();
+        for (const auto& k : keys)
+            list->addObject(platform::box(k));
+        query->where(objectlayer::ZYRAttributeTest::in(u"p." + key, list));
+    }
+    objectlayer::forEachQueryRow(*kolva::ZYR_KOLVAKOLVADB::instance(), *query,
+                                 [&](objectlayer::ZYRResultSetWrapper& row) {
+                                     const std::u16string k = row.getNullableString(1, key).value_or(u"");
+                                     if (keys.count(k))
+                                         each(k, row);
+                                 });
+}
+
+// The partners of a list of activities, each table read once for all of them (forEachPartnerRow). The types' texts
+// are looked up as they are asked for (a handful of types).
 class ListedPartners final : public PartnerLookup {
   public:
     explicit ListedPartners(const std::vector<ActivityLabelFields>& labels) {
@@ -139,28 +169,16 @@ class ListedPartners final : public PartnerLookup {
                 pointsOfSale.insert(l.bpNumber);
             else if (l.bpRole == kRoleDistributor)
                 distributors.insert(l.bpNumber);
-        auto& db = *kolva::ZYR_KOLVAKOLVADB::instance();
-        if (!pointsOfSale.empty()) {
-            auto heads = objectlayer::ZYRQuery::getInstance();
-            heads->select(u"h.PDV_KEY,h.NAME,h.FRENTE_COD")->from(u"PDV_HEAD", u"h");
-            if (const auto wanted = keysIn(pointsOfSale))
-                heads->where(objectlayer::ZYRAttributeTest::in(u"h.PDV_KEY", wanted));
-            objectlayer::forEachQueryRow(db, *heads, [&](objectlayer::ZYRResultSetWrapper& row) {
-                // Of two rows of a number the first counts, as the lookup by key finds it.
-                heads_.try_emplace(row.getNullableString(1, u"PDV_KEY").value_or(u""),
-                                   Head{row.getNullableString(2, u"NAME"), row.getNullableString(3, u"FRENTE_COD")});
-            });
-        }
-        if (!distributors.empty()) {
-            auto resellers = objectlayer::ZYRQuery::getInstance();
-            resellers->select(u"r.RESLLER_NUM,r.NAME")->from(u"RESELLER", u"r");
-            if (const auto wanted = keysIn(distributors))
-                resellers->where(objectlayer::ZYRAttributeTest::in(u"r.RESLLER_NUM", wanted));
-            objectlayer::forEachQueryRow(db, *resellers, [&](objectlayer::ZYRResultSetWrapper& row) {
-                distributors_.try_emplace(row.getNullableString(1, u"RESLLER_NUM").value_or(u""),
-                                          row.getNullableString(2, u"NAME"));
-            });
-        }
+        // Of two rows of a number the first counts, as the lookup by key finds it.
+        forEachPartnerRow(u"PDV_HEAD", u"PDV_KEY", u"NAME,FRENTE_COD", pointsOfSale,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              heads_.try_emplace(key, Head{row.getNullableString(2, u"NAME"),
+                                                           row.getNullableString(3, u"FRENTE_COD")});
+                          });
+        forEachPartnerRow(u"RESELLER", u"RESLLER_NUM", u"NAME", distributors,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              distributors_.try_emplace(key, row.getNullableString(2, u"NAME"));
+                          });
     }
     std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override {
         const auto it = heads_.find(bp);
@@ -186,20 +204,56 @@ class ListedPartners final : public PartnerLookup {
     struct Head {
         std::optional<std::u16string> name, front;
     };
-    // The numbers as a list to bind, when they are few; none (the whole table) when many.
-    static std::shared_ptr<objectlayer::ZYRObjectList> keysIn(const std::set<std::u16string>& numbers) {
-        constexpr size_t kWholeTableFrom = 64;
-        if (numbers.size() >= kWholeTableFrom)
-            return nullptr;
-        auto list = objectlayer::ZYRObjectList::getInstance();
-        for (const auto& n : numbers)
-            list->addObject(platform::box(n));
-        return list;
-    }
-
     std::unordered_map<std::u16string, Head> heads_;
     std::unordered_map<std::u16string, std::optional<std::u16string>> distributors_;
     mutable std::map<std::u16string, std::optional<std::u16string>> types_;
+};
+
+// What the filters' criteria read of the partners of a list of activities: the city and postal code of the points
+// of sale's heads and of the other partners' distributors, and the points of sale's contact names; each table read
+// once for all of them (forEachPartnerRow).
+class PartnerPlaces {
+  public:
+    struct Place {
+        std::optional<std::u16string> city, postalCode;
+    };
+    struct Contact {
+        std::optional<std::u16string> gcFirstName, gcLastName;
+    };
+    explicit PartnerPlaces(const std::vector<ActivityLabelFields>& labels) {
+        std::set<std::u16string> pointsOfSale, others;
+        for (const auto& l : labels)
+            (l.bpRole == kRolePointOfSale ? pointsOfSale : others).insert(l.bpNumber);
+        // Of two rows of a number the first counts, as the lookup by key finds it.
+        forEachPartnerRow(u"PDV_HEAD", u"PDV_KEY", u"CITY,POSTAL_CODE", pointsOfSale,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              heads_.try_emplace(key, Place{row.getNullableString(2, u"CITY"),
+                                                            row.getNullableString(3, u"POSTAL_CODE")});
+                          });
+        forEachPartnerRow(u"PDV", u"PDV_KEY", u"GC_FNAME,GC_LNAME", pointsOfSale,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              contacts_.try_emplace(key, Contact{row.getNullableString(2, u"GC_FNAME"),
+                                                                 row.getNullableString(3, u"GC_LNAME")});
+                          });
+        forEachPartnerRow(u"RESELLER", u"RESLLER_NUM", u"CITY,POSTAL_CODE", others,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              resellers_.try_emplace(key, Place{row.getNullableString(2, u"CITY"),
+                                                                row.getNullableString(3, u"POSTAL_CODE")});
+                          });
+    }
+    // Nothing for a partner that is not on the device.
+    const Place* head(const std::u16string& bp) const { return find(heads_, bp); }
+    const Contact* pointOfSale(const std::u16string& bp) const { return find(contacts_, bp); }
+    const Place* reseller(const std::u16string& bp) const { return find(resellers_, bp); }
+
+  private:
+    template <class Value>
+    static const Value* find(const std::unordered_map<std::u16string, Value>& map, const std::u16string& bp) {
+        const auto it = map.find(bp);
+        return it == map.end() ? nullptr : &it->second;
+    }
+    std::unordered_map<std::u16string, Place> heads_, resellers_;
+    std::unordered_map<std::u16string, Contact> contacts_;
 };
 
 class KolvaAgendaSource final : public AgendaWeekSource {
@@ -247,32 +301,9 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     }
 
     std::vector<SourceRow> unplanned() override {
-        std::vector<SourceRow> rows;
-        try {
-            const platform::TimeZone zone = AppContext::current().zone();
-            const SourceListFilter texts(zone, nullptr, nullptr);
-            std::vector<ActivityLabelFields> labels = readUnplanned(rows);
-            const ListedPartners partners(labels);
-            for (size_t i = 0; i < rows.size(); ++i) {
-                SourceRow& r = rows[i];
-                const ActivityLabelFields& label = labels[i];
-                r.caption = ActivityLooks::captionFor(label, partners);
-                r.bpNumber = label.bpNumber;
-                r.colour = ActivityLooks::colourFor(label, partners, ColourKind::editable);
-                SourceCandidate c;
-                c.id = r.activity.id;
-                c.bpName = r.caption;
-                c.description = label.description;
-                c.typeText = partners.typeText(label.type);
-                c.dateMaxIni = r.activity.dateMaxIni;
-                c.dateMaxFin = r.activity.dateMaxFin;
-                r.texts = texts.rowTexts(c);
-            }
-        } catch (const objectlayer::ZYRBaseException&) {
-            // A list that cannot be read is empty until the next reading.
-            rows.clear();
-        }
-        return rows;
+        // A list that cannot be read is empty until the next reading.
+        std::vector<ActivityLabelFields> labels;
+        return unplanned(labels);
     }
 
     void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
@@ -295,7 +326,8 @@ class KolvaAgendaSource final : public AgendaWeekSource {
 
     std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date now, platform::Date first,
                                   platform::Date last) override {
-        std::vector<SourceRow> rows = unplanned();
+        std::vector<ActivityLabelFields> labels;
+        std::vector<SourceRow> rows = unplanned(labels);
         try {
             const auto idsOf = [](const objectlayer::generated::ObjectListPtr& list) {
                 std::vector<std::u16string> ids;
@@ -313,6 +345,7 @@ class KolvaAgendaSource final : public AgendaWeekSource {
                 [&](const std::u16string& text) {
                     return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPdvName(text, notPlanned));
                 });
+            const PartnerPlaces places(labels);
             std::vector<SourceCandidate> candidates;
             std::map<std::u16string, size_t> rowOf;
             for (size_t i = 0; i < rows.size(); ++i) {
@@ -323,20 +356,19 @@ class KolvaAgendaSource final : public AgendaWeekSource {
                 c.bpName = r.caption;
                 c.dateMaxIni = r.activity.dateMaxIni;
                 c.dateMaxFin = r.activity.dateMaxFin;
-                const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(r.activity.id);
-                c.pointOfSale = activity && activity->BP_ROL() == std::u16string(kRolePointOfSale);
+                c.pointOfSale = labels[i].bpRole == kRolePointOfSale;
                 if (c.pointOfSale) {
-                    if (const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(r.bpNumber)) {
-                        c.city = head->CITY();
-                        c.postalCode = head->POSTAL_CODE();
+                    if (const auto* head = places.head(r.bpNumber)) {
+                        c.city = head->city;
+                        c.postalCode = head->postalCode;
                     }
-                    if (const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(r.bpNumber)) {
-                        c.gcFirstName = pdv->GC_FNAME();
-                        c.gcLastName = pdv->GC_LNAME();
+                    if (const auto* pdv = places.pointOfSale(r.bpNumber)) {
+                        c.gcFirstName = pdv->gcFirstName;
+                        c.gcLastName = pdv->gcLastName;
                     }
-                } else if (const auto reseller = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(r.bpNumber)) {
-                    c.city = reseller->CITY();
-                    c.postalCode = reseller->POSTAL_CODE();
+                } else if (const auto* reseller = places.reseller(r.bpNumber)) {
+                    c.city = reseller->city;
+                    c.postalCode = reseller->postalCode;
                 }
                 candidates.push_back(std::move(c));
             }
@@ -399,6 +431,39 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     }
 
   private:
+    // The list's rows with the labels they were made of, one per row; throws what the package throws.
+    static std::vector<SourceRow> listedRows(std::vector<ActivityLabelFields>& labels) {
+        const SourceListFilter texts(AppContext::current().zone(), nullptr, nullptr);
+        std::vector<SourceRow> rows;
+        labels = readUnplanned(rows);
+        const ListedPartners partners(labels);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SourceRow& r = rows[i];
+            const ActivityLabelFields& label = labels[i];
+            r.caption = ActivityLooks::captionFor(label, partners);
+            r.bpNumber = label.bpNumber;
+            r.colour = ActivityLooks::colourFor(label, partners, ColourKind::editable);
+            SourceCandidate c;
+            c.id = r.activity.id;
+            c.bpName = r.caption;
+            c.description = label.description;
+            c.typeText = partners.typeText(label.type);
+            c.dateMaxIni = r.activity.dateMaxIni;
+            c.dateMaxFin = r.activity.dateMaxFin;
+            r.texts = texts.rowTexts(c);
+        }
+        return rows;
+    }
+    // The same as unplanned(), with the labels; none when the list cannot be read.
+    static std::vector<SourceRow> unplanned(std::vector<ActivityLabelFields>& labels) {
+        try {
+            return listedRows(labels);
+        } catch (const objectlayer::ZYRBaseException&) {
+            labels.clear();
+            return {};
+        }
+    }
+
     void read(platform::Date first, platform::Date last, Week& w) {
         const PlannerGeometry geometry(AppContext::current().zone());
         std::vector<WeekActivity> open, closed;

@@ -1,6 +1,8 @@
 #include "app/activity/SourceListFilter.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/text/TextOps.h"
 #include "platform/time/DateFormatter.h"
@@ -63,19 +65,22 @@ std::vector<SourceCandidate> SourceListFilter::apply(const SourceCriteria& k, co
         list.erase(std::remove_if(list.begin(), list.end(), [&](const SourceCandidate& c) { return !pred(c); }),
                    list.end());
     };
-    // When a name query is the first criterion, its order leads.
+    // When a name query is the first criterion, its order leads. Both sides may hold tens of thousands of ids: they
+    // meet through hashed sets, not a search of one for each of the other.
     const auto byQuery = [&](const std::vector<std::u16string>& ids, bool first) {
         if (!first) {
-            keep([&](const SourceCandidate& c) { return std::find(ids.begin(), ids.end(), c.id) != ids.end(); });
+            const std::unordered_set<std::u16string> wanted(ids.begin(), ids.end());
+            keep([&](const SourceCandidate& c) { return wanted.count(c.id) > 0; });
             return;
         }
+        std::unordered_map<std::u16string, size_t> at;  // each id's first candidate
+        for (size_t i = 0; i < list.size(); ++i)
+            at.try_emplace(list[i].id, i);
+        std::unordered_set<std::u16string> taken;
         std::vector<SourceCandidate> ordered;
-        for (const auto& id : ids) {
-            auto it = std::find_if(list.begin(), list.end(), [&](const SourceCandidate& c) { return c.id == id; });
-            if (it != list.end() &&
-                std::none_of(ordered.begin(), ordered.end(), [&](const SourceCandidate& c) { return c.id == id; }))
-                ordered.push_back(*it);
-        }
+        for (const auto& id : ids)
+            if (const auto it = at.find(id); it != at.end() && taken.insert(id).second)
+                ordered.push_back(list[it->second]);
         list = std::move(ordered);
     };
     if (k.localidad)
