@@ -138,6 +138,22 @@ void BM_AgendaWeekAndList(benchmark::State& state) {
 }
 BENCHMARK(BM_AgendaWeekAndList)->Unit(benchmark::kMillisecond);
 
+// The list's filters searched by a town ("a": most rows meet it), from "Buscar" until the found rows are in place.
+void BM_AgendaFilterSearch(benchmark::State& state) {
+    home();
+    auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, app::makeKolvaAgendaSource());
+    agenda->viewDidLoad();
+    runUntil([&] { return !agenda->busy(); });
+    app::SourceCriteria criteria;
+    criteria.localidad = u"a";
+    for (auto _ : state) {
+        agenda->startSearch(criteria);
+        runUntil([&] { return !agenda->busy(); });
+        state.counters["found"] = static_cast<double>(agenda->planner().sourceRows().size());
+    }
+}
+BENCHMARK(BM_AgendaFilterSearch)->Unit(benchmark::kMillisecond);
+
 // The critical alerts ("1") listed as the overview's header opens them: the overview holds the priority's rows
 // (read off the main thread when the front page shows), and the list reads what its rows show behind its loading
 // row until its first screenful is shown.

@@ -10,6 +10,7 @@
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
+#include "objectlayer/query/ZYRQueryRows.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/metadata/ZYRTestCriteria.h"
 #include "packages/cmkt/ActionCustomizing.h"
@@ -244,10 +245,12 @@ class PackageActionData final : public ActionData {
             ->from(u"LEAD", u"l")
             ->where(objectlayer::ZYRAttributeTest::equal(u"l.OBJ_REF", platform::box(actionId)));
         std::vector<ActionActivation> out;
-        forEachResultRow(*cmkt::ZYR_CMKTCMKTDB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
-            out.push_back({row.getNullableString(1, u"LEAD_ID").value_or(u""), row.getNullableString(2, u"LEAD_DESC"),
-                           row.getNullableString(3, u"STATUS"), row.getNullableString(4, u"BP_NUMBER")});
-        });
+        objectlayer::forEachQueryRow(
+            *cmkt::ZYR_CMKTCMKTDB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
+                out.push_back({row.getNullableString(1, u"LEAD_ID").value_or(u""),
+                               row.getNullableString(2, u"LEAD_DESC"), row.getNullableString(3, u"STATUS"),
+                               row.getNullableString(4, u"BP_NUMBER")});
+            });
         return out;
     }
     std::optional<std::u16string> pdvName(const std::u16string& bpNumber) override {
@@ -291,7 +294,7 @@ class PackageActionData final : public ActionData {
         heads->select(u"h.PDV_KEY,h.NAME")->from(u"PDV_HEAD", u"h");
         if (wanted)
             heads->where(objectlayer::ZYRAttributeTest::in(u"h.PDV_KEY", wanted));
-        forEachResultRow(kolvaDb, *heads, [&](objectlayer::ZYRResultSetWrapper& row) {
+        objectlayer::forEachQueryRow(kolvaDb, *heads, [&](objectlayer::ZYRResultSetWrapper& row) {
             each(row.getNullableString(1, u"PDV_KEY"), [name = row.getNullableString(2, u"NAME")](ActionPdvPlace& p) {
                 p.name = name;
             });
@@ -307,7 +310,7 @@ class PackageActionData final : public ActionData {
             ->from(u"PDV_ADDRESS", u"a")
             ->where(standard)
             ->orderBy(u"a.surrogateKey", objectlayer::ZYRSortOrder::kAscending);
-        forEachResultRow(kolvaDb, *addresses, [&](objectlayer::ZYRResultSetWrapper& row) {
+        objectlayer::forEachQueryRow(kolvaDb, *addresses, [&](objectlayer::ZYRResultSetWrapper& row) {
             const ActionPdvAddress address{u"X", row.getNullableString(2, u"STREET_TYPE"),
                                            row.getNullableString(3, u"STREET"), row.getNullableString(4, u"NUMBER"),
                                            row.getNullableString(5, u"CITY")};

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "app/activity/ActivityLooks.h"
 #include "app/activity/ActivityRead.h"
@@ -12,6 +13,9 @@
 #include "app/activity/WeekEntries.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoActivityControl.h"
+#include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/ZYRQuery.h"
+#include "objectlayer/query/ZYRQueryRows.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityCustomizing.h"
@@ -19,6 +23,8 @@
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/Resellers.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "platform/core/Object.h"
 
 namespace app {
 
@@ -87,17 +93,104 @@ class KolvaPartners final : public PartnerLookup {
     }
 };
 
-// The same lookups remembered, for a list that asks of one partner or type many times: each point-of-sale head
-// is read once for both its name and its front. One reading's life (never kept over a change of the rows).
-class RememberedPartners final : public PartnerLookup {
+// The unplanned activities (status "E0001") as the list shows them, in the order the finder by status gives them:
+// only the columns the rows use, read straight from the cursor, so that tens of thousands of rows build no objects.
+// The rows get their activity; the labels, one per row, are what the caption and the colour are made of.
+std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows) {
+    auto query = objectlayer::ZYRQuery::getInstance();
+    query
+        ->select(
+            u"a.ACTVT_ID,a.ACTVT_TYPE,a.STATUS,a.DATE_INI,a.DATE_FIN,a.TIME_INI,a.TIME_FIN,a.DATE_MAX_INI,"
+            u"a.DATE_MAX_FIN,a.BP_NUMBER,a.BP_ROL,a.COMPANY_NAME,a.ACTVT_DESC")
+        ->from(u"ACTVT_ACTIVE", u"a")
+        ->where(objectlayer::ZYRAttributeTest::equal(u"a.STATUS", platform::box(std::u16string(status::kNotPlanned))));
+    std::vector<ActivityLabelFields> labels;
+    objectlayer::forEachQueryRow(
+        *kolva::ZYR_KOLVAKOLVADB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
+            SourceRow r;
+            PlannedActivity& a = r.activity;
+            a.id = row.getNullableString(1, u"ACTVT_ID").value_or(u"");
+            a.type = row.getNullableString(2, u"ACTVT_TYPE").value_or(u"");
+            a.status = row.getNullableString(3, u"STATUS").value_or(u"");
+            a.dateIni = row.getDate(4, u"DATE_INI");
+            a.dateFin = row.getDate(5, u"DATE_FIN");
+            a.timeIni = row.getTime(6, u"TIME_INI");
+            a.timeFin = row.getTime(7, u"TIME_FIN");
+            a.dateMaxIni = row.getDate(8, u"DATE_MAX_INI");
+            a.dateMaxFin = row.getDate(9, u"DATE_MAX_FIN");
+            labels.push_back(ActivityLabelFields{a.type, row.getNullableString(10, u"BP_NUMBER").value_or(u""),
+                                                 row.getNullableString(11, u"BP_ROL").value_or(u""),
+                                                 row.getNullableString(12, u"COMPANY_NAME").value_or(u""),
+                                                 row.getNullableString(13, u"ACTVT_DESC").value_or(u"")});
+            rows.push_back(std::move(r));
+        });
+    return labels;
+}
+
+// The rows of a partner table (an entity keyed by `key`) whose keys are among `keys`, with the key in column 1 and
+// `columns` after it, the table read once for all of them: a few keys are bound as a list, for many the table is
+// read whole and its other rows passed over (tens of thousands of lookups by key would each prepare a statement).
+template <class Each>
+void forEachPartnerRow(const std::u16string& entity, const std::u16string& key, const std::u16string& columns,
+                       const std::set<std::u16string>& keys, Each each) {
+    if (keys.empty())
+        return;
+    std::u16string items = u"p." + key;
+    for (size_t from = 0; from <= columns.size();) {
+        const size_t comma = std::min(columns.find(u',', from), columns.size());
+        items += u",p." + columns.substr(from, comma - from);
+        from = comma + 1;
+    }
+    auto query = objectlayer::ZYRQuery::getInstance();
+    query->select(items)->from(entity, u"p");
+    constexpr size_t kWholeTableFrom = 64;
+    if (keys.size() < kWholeTableFrom) {
+        auto list = objectlayer::ZYRObjectList::getInstance();
+        for (const auto& k : keys)
+            list->addObject(platform::box(k));
+        query->where(objectlayer::ZYRAttributeTest::in(u"p." + key, list));
+    }
+    objectlayer::forEachQueryRow(*kolva::ZYR_KOLVAKOLVADB::instance(), *query,
+                                 [&](objectlayer::ZYRResultSetWrapper& row) {
+                                     const std::u16string k = row.getNullableString(1, key).value_or(u"");
+                                     if (keys.count(k))
+                                         each(k, row);
+                                 });
+}
+
+// The partners of a list of activities, each table read once for all of them (forEachPartnerRow). The types' texts
+// are looked up as they are asked for (a handful of types).
+class ListedPartners final : public PartnerLookup {
   public:
-    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override { return head(bp).name; }
-    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override { return head(bp).front; }
+    explicit ListedPartners(const std::vector<ActivityLabelFields>& labels) {
+        std::set<std::u16string> pointsOfSale, distributors;
+        for (const auto& l : labels)
+            if (l.bpRole == kRolePointOfSale)
+                pointsOfSale.insert(l.bpNumber);
+            else if (l.bpRole == kRoleDistributor)
+                distributors.insert(l.bpNumber);
+        // Of two rows of a number the first counts, as the lookup by key finds it.
+        forEachPartnerRow(u"PDV_HEAD", u"PDV_KEY", u"NAME,FRENTE_COD", pointsOfSale,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              heads_.try_emplace(key, Head{row.getNullableString(2, u"NAME"),
+                                                           row.getNullableString(3, u"FRENTE_COD")});
+                          });
+        forEachPartnerRow(u"RESELLER", u"RESLLER_NUM", u"NAME", distributors,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              distributors_.try_emplace(key, row.getNullableString(2, u"NAME"));
+                          });
+    }
+    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override {
+        const auto it = heads_.find(bp);
+        return it == heads_.end() ? std::nullopt : it->second.name;
+    }
+    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override {
+        const auto it = heads_.find(bp);
+        return it == heads_.end() ? std::nullopt : it->second.front;
+    }
     std::optional<std::u16string> distributorName(const std::u16string& bp) const override {
-        const auto [it, added] = distributors_.try_emplace(bp);
-        if (added)
-            it->second = KolvaPartners().distributorName(bp);
-        return it->second;
+        const auto it = distributors_.find(bp);
+        return it == distributors_.end() ? std::nullopt : it->second;
     }
     std::optional<std::u16string> typeText(const std::u16string& type) const {
         const auto [it, added] = types_.try_emplace(type);
@@ -111,16 +204,56 @@ class RememberedPartners final : public PartnerLookup {
     struct Head {
         std::optional<std::u16string> name, front;
     };
-    const Head& head(const std::u16string& bp) const {
-        const auto [it, added] = heads_.try_emplace(bp);
-        if (added)
-            if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp))
-                it->second = Head{h->NAME(), h->FRENTE_COD()};
-        return it->second;
-    }
-    mutable std::map<std::u16string, Head> heads_;
-    mutable std::map<std::u16string, std::optional<std::u16string>> distributors_;
+    std::unordered_map<std::u16string, Head> heads_;
+    std::unordered_map<std::u16string, std::optional<std::u16string>> distributors_;
     mutable std::map<std::u16string, std::optional<std::u16string>> types_;
+};
+
+// What the filters' criteria read of the partners of a list of activities: the city and postal code of the points
+// of sale's heads and of the other partners' distributors, and the points of sale's contact names; each table read
+// once for all of them (forEachPartnerRow).
+class PartnerPlaces {
+  public:
+    struct Place {
+        std::optional<std::u16string> city, postalCode;
+    };
+    struct Contact {
+        std::optional<std::u16string> gcFirstName, gcLastName;
+    };
+    explicit PartnerPlaces(const std::vector<ActivityLabelFields>& labels) {
+        std::set<std::u16string> pointsOfSale, others;
+        for (const auto& l : labels)
+            (l.bpRole == kRolePointOfSale ? pointsOfSale : others).insert(l.bpNumber);
+        // Of two rows of a number the first counts, as the lookup by key finds it.
+        forEachPartnerRow(u"PDV_HEAD", u"PDV_KEY", u"CITY,POSTAL_CODE", pointsOfSale,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              heads_.try_emplace(key, Place{row.getNullableString(2, u"CITY"),
+                                                            row.getNullableString(3, u"POSTAL_CODE")});
+                          });
+        forEachPartnerRow(u"PDV", u"PDV_KEY", u"GC_FNAME,GC_LNAME", pointsOfSale,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              contacts_.try_emplace(key, Contact{row.getNullableString(2, u"GC_FNAME"),
+                                                                 row.getNullableString(3, u"GC_LNAME")});
+                          });
+        forEachPartnerRow(u"RESELLER", u"RESLLER_NUM", u"CITY,POSTAL_CODE", others,
+                          [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
+                              resellers_.try_emplace(key, Place{row.getNullableString(2, u"CITY"),
+                                                                row.getNullableString(3, u"POSTAL_CODE")});
+                          });
+    }
+    // Nothing for a partner that is not on the device.
+    const Place* head(const std::u16string& bp) const { return find(heads_, bp); }
+    const Contact* pointOfSale(const std::u16string& bp) const { return find(contacts_, bp); }
+    const Place* reseller(const std::u16string& bp) const { return find(resellers_, bp); }
+
+  private:
+    template <class Value>
+    static const Value* find(const std::unordered_map<std::u16string, Value>& map, const std::u16string& bp) {
+        const auto it = map.find(bp);
+        return it == map.end() ? nullptr : &it->second;
+    }
+    std::unordered_map<std::u16string, Place> heads_, resellers_;
+    std::unordered_map<std::u16string, Contact> contacts_;
 };
 
 class KolvaAgendaSource final : public AgendaWeekSource {
@@ -168,38 +301,9 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     }
 
     std::vector<SourceRow> unplanned() override {
-        std::vector<SourceRow> rows;
-        try {
-            const platform::TimeZone zone = AppContext::current().zone();
-            const PlannerGeometry geometry(zone);
-            const SourceListFilter texts(zone, nullptr, nullptr);
-            const RememberedPartners partners;
-            forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(
-                kolva::ZYR_KOLVAACTVT_ACTIVE::findByStatus(std::u16string(status::kNotPlanned)),
-                [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
-                    SourceRow r;
-                    static_cast<GridActivity&>(r.activity) = weekActivityOf(e, false);
-                    r.activity.dateMaxIni = e.DATE_MAX_INI();
-                    r.activity.dateMaxFin = e.DATE_MAX_FIN();
-                    const auto label = labelsOf(e);
-                    r.caption = ActivityLooks::captionFor(label, partners);
-                    r.bpNumber = label.bpNumber;
-                    r.colour = ActivityLooks::colourFor(label, partners, ColourKind::editable);
-                    SourceCandidate c;
-                    c.id = r.activity.id;
-                    c.bpName = r.caption;
-                    c.description = label.description;
-                    c.typeText = partners.typeText(label.type);
-                    c.dateMaxIni = r.activity.dateMaxIni;
-                    c.dateMaxFin = r.activity.dateMaxFin;
-                    r.texts = texts.rowTexts(c);
-                    rows.push_back(std::move(r));
-                });
-        } catch (const objectlayer::ZYRBaseException&) {
-            // A list that cannot be read is empty until the next reading.
-            rows.clear();
-        }
-        return rows;
+        // A list that cannot be read is empty until the next reading.
+        std::vector<ActivityLabelFields> labels;
+        return unplanned(labels);
     }
 
     void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
@@ -222,7 +326,8 @@ class KolvaAgendaSource final : public AgendaWeekSource {
 
     std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date now, platform::Date first,
                                   platform::Date last) override {
-        std::vector<SourceRow> rows = unplanned();
+        std::vector<ActivityLabelFields> labels;
+        std::vector<SourceRow> rows = unplanned(labels);
         try {
             const auto idsOf = [](const objectlayer::generated::ObjectListPtr& list) {
                 std::vector<std::u16string> ids;
@@ -240,6 +345,7 @@ class KolvaAgendaSource final : public AgendaWeekSource {
                 [&](const std::u16string& text) {
                     return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPdvName(text, notPlanned));
                 });
+            const PartnerPlaces places(labels);
             std::vector<SourceCandidate> candidates;
             std::map<std::u16string, size_t> rowOf;
             for (size_t i = 0; i < rows.size(); ++i) {
@@ -250,20 +356,19 @@ class KolvaAgendaSource final : public AgendaWeekSource {
                 c.bpName = r.caption;
                 c.dateMaxIni = r.activity.dateMaxIni;
                 c.dateMaxFin = r.activity.dateMaxFin;
-                const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(r.activity.id);
-                c.pointOfSale = activity && activity->BP_ROL() == std::u16string(kRolePointOfSale);
+                c.pointOfSale = labels[i].bpRole == kRolePointOfSale;
                 if (c.pointOfSale) {
-                    if (const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(r.bpNumber)) {
-                        c.city = head->CITY();
-                        c.postalCode = head->POSTAL_CODE();
+                    if (const auto* head = places.head(r.bpNumber)) {
+                        c.city = head->city;
+                        c.postalCode = head->postalCode;
                     }
-                    if (const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(r.bpNumber)) {
-                        c.gcFirstName = pdv->GC_FNAME();
-                        c.gcLastName = pdv->GC_LNAME();
+                    if (const auto* pdv = places.pointOfSale(r.bpNumber)) {
+                        c.gcFirstName = pdv->gcFirstName;
+                        c.gcLastName = pdv->gcLastName;
                     }
-                } else if (const auto reseller = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(r.bpNumber)) {
-                    c.city = reseller->CITY();
-                    c.postalCode = reseller->POSTAL_CODE();
+                } else if (const auto* reseller = places.reseller(r.bpNumber)) {
+                    c.city = reseller->city;
+                    c.postalCode = reseller->postalCode;
                 }
                 candidates.push_back(std::move(c));
             }
@@ -326,6 +431,39 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     }
 
   private:
+    // The list's rows with the labels they were made of, one per row; throws what the package throws.
+    static std::vector<SourceRow> listedRows(std::vector<ActivityLabelFields>& labels) {
+        const SourceListFilter texts(AppContext::current().zone(), nullptr, nullptr);
+        std::vector<SourceRow> rows;
+        labels = readUnplanned(rows);
+        const ListedPartners partners(labels);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SourceRow& r = rows[i];
+            const ActivityLabelFields& label = labels[i];
+            r.caption = ActivityLooks::captionFor(label, partners);
+            r.bpNumber = label.bpNumber;
+            r.colour = ActivityLooks::colourFor(label, partners, ColourKind::editable);
+            SourceCandidate c;
+            c.id = r.activity.id;
+            c.bpName = r.caption;
+            c.description = label.description;
+            c.typeText = partners.typeText(label.type);
+            c.dateMaxIni = r.activity.dateMaxIni;
+            c.dateMaxFin = r.activity.dateMaxFin;
+            r.texts = texts.rowTexts(c);
+        }
+        return rows;
+    }
+    // The same as unplanned(), with the labels; none when the list cannot be read.
+    static std::vector<SourceRow> unplanned(std::vector<ActivityLabelFields>& labels) {
+        try {
+            return listedRows(labels);
+        } catch (const objectlayer::ZYRBaseException&) {
+            labels.clear();
+            return {};
+        }
+    }
+
     void read(platform::Date first, platform::Date last, Week& w) {
         const PlannerGeometry geometry(AppContext::current().zone());
         std::vector<WeekActivity> open, closed;

@@ -1,6 +1,8 @@
 #include "app/activity/SourceListFilter.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/text/TextOps.h"
 #include "platform/time/DateFormatter.h"
@@ -30,6 +32,13 @@ SourceListFilter::SourceListFilter(const platform::TimeZone& zone, NameQuery dis
       distributorQuery_(std::move(distributorQuery)),
       pointOfSaleQuery_(std::move(pointOfSaleQuery)) {}
 
+const std::u16string& SourceListFilter::dayText(Date day) const {
+    const auto [it, added] = dayTexts_.try_emplace(day.timeIntervalSinceReferenceDate());
+    if (added)
+        it->second = dayFormatter_->format(day);
+    return it->second;
+}
+
 SourceRowTexts SourceListFilter::rowTexts(const SourceCandidate& c) const {
     SourceRowTexts t;
     if (c.bpName)
@@ -42,7 +51,7 @@ SourceRowTexts SourceListFilter::rowTexts(const SourceCandidate& c) const {
     t.reseller = c.resellerName;
     if (c.dateMaxIni && c.dateMaxFin) {
         if (dayFormatter_)
-            t.dates = dayFormatter_->format(*c.dateMaxIni) + u" - " + dayFormatter_->format(*c.dateMaxFin);
+            t.dates = dayText(*c.dateMaxIni) + u" - " + dayText(*c.dateMaxFin);
     }
     if (t.dates.empty())
         t.dates = u"Creación Manual";
@@ -56,19 +65,22 @@ std::vector<SourceCandidate> SourceListFilter::apply(const SourceCriteria& k, co
         list.erase(std::remove_if(list.begin(), list.end(), [&](const SourceCandidate& c) { return !pred(c); }),
                    list.end());
     };
-    // When a name query is the first criterion, its order leads.
+    // When a name query is the first criterion, its order leads. Both sides may hold tens of thousands of ids: they
+    // meet through hashed sets, not a search of one for each of the other.
     const auto byQuery = [&](const std::vector<std::u16string>& ids, bool first) {
         if (!first) {
-            keep([&](const SourceCandidate& c) { return std::find(ids.begin(), ids.end(), c.id) != ids.end(); });
+            const std::unordered_set<std::u16string> wanted(ids.begin(), ids.end());
+            keep([&](const SourceCandidate& c) { return wanted.count(c.id) > 0; });
             return;
         }
+        std::unordered_map<std::u16string, size_t> at;  // each id's first candidate
+        for (size_t i = 0; i < list.size(); ++i)
+            at.try_emplace(list[i].id, i);
+        std::unordered_set<std::u16string> taken;
         std::vector<SourceCandidate> ordered;
-        for (const auto& id : ids) {
-            auto it = std::find_if(list.begin(), list.end(), [&](const SourceCandidate& c) { return c.id == id; });
-            if (it != list.end() &&
-                std::none_of(ordered.begin(), ordered.end(), [&](const SourceCandidate& c) { return c.id == id; }))
-                ordered.push_back(*it);
-        }
+        for (const auto& id : ids)
+            if (const auto it = at.find(id); it != at.end() && taken.insert(id).second)
+                ordered.push_back(list[it->second]);
         list = std::move(ordered);
     };
     if (k.localidad)

@@ -2,13 +2,14 @@
 // rebuilds it. Criteria combine by conjunction; texts match anywhere regardless of case; the date criterion
 // looks at the start of the allowed planning range.
 //
-// Threads: any; the name queries are called on the caller's thread.
+// Threads: any, one at a time for each instance; the name queries are called on the caller's thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Date.h"
@@ -64,9 +65,13 @@ class SourceListFilter {
                                        platform::Date now, platform::Date weekFirst, platform::Date weekLast) const;
 
   private:
+    // A day as the rows show it, formatted once: the rows of a list share few days.
+    const std::u16string& dayText(platform::Date day) const;
+
     platform::TimeZone zone_;
     // Made once: a list of thousands of rows formats two days per row.
     std::optional<platform::DateFormatter> dayFormatter_;
+    mutable std::unordered_map<double, std::u16string> dayTexts_;
     NameQuery distributorQuery_;
     NameQuery pointOfSaleQuery_;
 };

@@ -157,7 +157,29 @@ void XoDropCalendar::loadWeek(AgendaWeekSource::Week week, Date monday) {
 }
 
 void XoDropCalendar::reloadSource() {
-    setSourceRows(source_ ? source_->unplanned() : std::vector<SourceRow>{});
+    readSource([](AgendaWeekSource& source) { return source.unplanned(); });
+}
+
+void XoDropCalendar::readSource(std::function<std::vector<SourceRow>(AgendaWeekSource&)> read) {
+    if (!source_) {
+        setSourceRows({});
+        return;
+    }
+    // Tens of thousands of rows take a while to read: the list shows its loading row meanwhile, the window goes on.
+    const std::uint64_t started = sourceReadStarted();
+    ++*sourceReads_;
+    std::weak_ptr<XoDropCalendar*> alive = alive_;
+    platform::performInBackground(
+        [alive, started, reads = sourceReads_, read = std::move(read), source = source_] {
+            auto rows = std::make_shared<std::vector<SourceRow>>(read(*source));
+            // Counted back even when the agenda closed meanwhile: the read is over either way.
+            platform::MainQueue::async([alive, started, reads, rows] {
+                --*reads;
+                if (const auto self = alive.lock(); self && *self)
+                    (*self)->sourceRowsRead(started, std::move(*rows));
+            });
+        },
+        "agenda-list");
 }
 
 std::uint64_t XoDropCalendar::sourceReadStarted() {
@@ -185,9 +207,14 @@ void XoDropCalendar::search(const SourceCriteria& criteria, Date now) {
     criteria_ = criteria;
     if (!source_)
         return;
+    if (!criteria.anySet()) {
+        reloadSource();
+        return;
+    }
     // The week shown: Monday to Sunday.
-    setSourceRows(criteria.anySet() ? source_->search(criteria, now, monday_, monday_ + 7 * 86400 - 1)
-                                    : source_->unplanned());
+    const Date first = monday_, last = monday_ + 7 * 86400 - 1;
+    readSource(
+        [criteria, now, first, last](AgendaWeekSource& source) { return source.search(criteria, now, first, last); });
 }
 
 std::optional<ui::Point> XoDropCalendar::gridPoint(ui::Point p) const {

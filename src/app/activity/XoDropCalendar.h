@@ -7,7 +7,7 @@
 // Points: the drag intents come in the agenda view's coordinates. The view tells the planner where its list and
 // grid are and how far each is scrolled (setViewport), so that a point becomes a list row or a grid point.
 //
-// Threads: main thread only.
+// Threads: main thread only; the list's rows are read on background threads, which answer on the main queue.
 #pragma once
 
 #include <cstdint>
@@ -167,7 +167,7 @@ class XoDropCalendar {
 
     // A week built: its blocks and the activities of its layout; `monday` is the grid's column 0.
     void loadWeek(AgendaWeekSource::Week week, platform::Date monday);
-    // Reads the unplanned activities again.
+    // Reads the unplanned activities again, on a background thread (the list shows its loading row meanwhile).
     void reloadSource();
     // The list's rows read elsewhere (the agenda's opening reads them on its background thread): until they come
     // the list shows its loading row. Returns the read's number for sourceRowsRead.
@@ -176,9 +176,11 @@ class XoDropCalendar {
     void sourceRowsRead(std::uint64_t read, std::vector<SourceRow> rows);
     // Whether the list's rows are known: false until they are first read and while the read last started is out.
     bool sourceKnown() const { return sourceKnown_; }
-    // The list by the filters' criteria (all unplanned activities when none is set); the criteria are kept for
-    // the next opening of the filters.
+    // The list by the filters' criteria (all unplanned activities when none is set), read on a background thread
+    // like reloadSource; the criteria are kept for the next opening of the filters.
     void search(const SourceCriteria& criteria, platform::Date now);
+    // Whether a read of the list's rows that this planner started is still out.
+    bool readingSource() const { return *sourceReads_ > 0; }
     const SourceCriteria& criteria() const { return criteria_; }
     // Stops answering: the recordings still under way change nothing once the agenda is closed.
     void close();
@@ -239,6 +241,9 @@ class XoDropCalendar {
     platform::Date planDay(platform::Date at) const;
     void reloadAll();
     void setSourceRows(std::vector<SourceRow> rows);
+    // Starts a read of the list's rows on a background thread; its rows replace the list's unless another read
+    // or rows set came since.
+    void readSource(std::function<std::vector<SourceRow>(AgendaWeekSource&)> read);
     PlanningDone answer(std::function<void(XoDropCalendar&, const PlanningOutcome&)> then);
     const GridActivity* activityFor(const std::u16string& id) const;
 
@@ -260,6 +265,8 @@ class XoDropCalendar {
     std::vector<SourceRow> rows_;
     bool sourceKnown_ = false;
     std::uint64_t sourceSets_ = 0;  // reads started and rows set, so that a read overtaken is dropped
+    // readSource's reads still out; shared with them, so that one ending after the close still counts back.
+    std::shared_ptr<int> sourceReads_ = std::make_shared<int>(0);
     SourceCriteria criteria_;
 
     PlannerViewport viewport_;

@@ -72,7 +72,7 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     const WeekHeader& header() const { return header_; }
     bool building() const { return agenda_->building(); }
     // A week read or the unplanned list's read is still out (tests wait for it).
-    bool busy() const { return inFlight_ > 0; }
+    bool busy() const { return inFlight_ > 0 || planner_->readingSource(); }
     // The loading overlay, while a week is being built.
     const std::optional<AgendaLoadingOverlay>& loadingOverlay() const { return overlay_; }
     // How many weeks have been put in place; each new one fades the day grid in (over kGridFadeInSeconds), and

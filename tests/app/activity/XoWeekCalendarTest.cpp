@@ -35,6 +35,7 @@ class CountingWeekSource : public AgendaWeekSource {
         return std::vector<SourceRow>(3);
     }
     std::vector<SourceRow> search(const SourceCriteria&, platform::Date, platform::Date, platform::Date) override {
+        readsOnMainThread += platform::MainQueue::isMainThread() ? 1 : 0;
         return std::vector<SourceRow>(1);
     }
     Week week(platform::Date first, platform::Date last) override {
@@ -254,12 +255,35 @@ TEST_F(XoWeekCalendarTest, ASearchMadeWhileTheListIsReadKeepsItsRows) {
     SourceCriteria criteria;
     criteria.localidad = u"Madrid";
     agenda->startSearch(criteria);
-    EXPECT_TRUE(agenda->planner().sourceKnown());
+    while (!agenda->planner().sourceKnown())
+        platform::MainQueue::runFor(platform::Interval(0.01));
     EXPECT_EQ(agenda->planner().sourceRows().size(), 1u);
     held.open();
     built(*agenda);
     EXPECT_EQ(agenda->planner().sourceRows().size(), 1u) << "the opening's read came after the search";
     EXPECT_EQ(agenda->pendingText(), u"Pendientes :1");
+}
+
+// The filters' search and their reset read the list again off the main thread, as the opening does: tens of
+// thousands of rows would hold the window. The list shows its loading row meanwhile.
+TEST_F(XoWeekCalendarTest, TheSearchAndTheResetOfTheFiltersReadOffTheMainThread) {
+    auto agenda = openAgenda();
+    ASSERT_TRUE(agenda);
+    built(*agenda);
+    ASSERT_EQ(agenda->planner().sourceRows().size(), 3u);
+    SourceCriteria criteria;
+    criteria.localidad = u"Madrid";
+    agenda->startSearch(criteria);
+    EXPECT_FALSE(agenda->planner().sourceKnown());
+    EXPECT_EQ(agenda->pendingText(), u"Pendientes :...");
+    built(*agenda);
+    EXPECT_EQ(agenda->planner().sourceRows().size(), 1u);
+    agenda->resetFilters();
+    EXPECT_FALSE(agenda->planner().sourceKnown());
+    built(*agenda);
+    EXPECT_EQ(agenda->planner().sourceRows().size(), 3u);
+    EXPECT_EQ(agenda->pendingText(), u"Pendientes :3");
+    EXPECT_EQ(source_->readsOnMainThread, 0);
 }
 
 TEST_F(XoWeekCalendarTest, ClosedWhileBuildingBuildsNothing) {

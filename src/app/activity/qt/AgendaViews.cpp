@@ -72,7 +72,6 @@ QRectF toQRectF(const ui::Rect& r) {
     return {r.origin.x, r.origin.y, r.size.width, r.size.height};
 }
 
-// The lock of a block whose change awaits the server, at its top left.
 // The smallest pixel size a block's caption shrinks to.
 constexpr double kSmallestCaptionSize = 10;
 
@@ -85,26 +84,58 @@ void paintLock(QPainter& p, const QRectF& block) {
     ui::qt::recordDrawnIcon(p, at);
 }
 
-// A locked block's caption starts right of its lock, so that the lock hides none of it.
-void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const QString& caption, bool locked = false) {
+// Where a block's caption goes: inside its edge; a locked block's starts right of its lock, so that the lock hides
+// none of it.
+QRectF captionRoom(const QRectF& block, bool locked) {
+    QRectF room = block.adjusted(5, 5, -5, -5);
+    if (locked)
+        room.setLeft(lockFrame(block).right() + 3);
+    return room;
+}
+
+// The least room a caption is drawn in: a letter of the smallest size wide and a line high. A week of thousands of
+// activities narrows its blocks to slivers, whose captions could only spill over their neighbours: they show none.
+struct CaptionMinimum {
+    double width = 0;
+    double height = 0;
+    static CaptionMinimum measured() {
+        const ui::FontSpec smallest = ui::FontSpec::system(kSmallestCaptionSize);
+        const auto& metrics = ui::qt::qtTextMetrics();
+        return {metrics.width(u"M", smallest), metrics.lineHeight(smallest)};
+    }
+    bool heldBy(const QRectF& room) const { return room.width() >= width && room.height() >= height; }
+};
+
+// A block narrowed by the activities beside it wraps its caption to many lines: the font shrinks from `start`, down
+// to a readable size, until they all fit the room's height.
+double fittedCaptionSize(const std::u16string& caption, const QRectF& room, double start) {
+    ui::FontSpec font = ui::FontSpec::system(start);
+    while (font.size > kSmallestCaptionSize &&
+           ui::layoutText(caption, font, room.width(), ui::kUnlimitedLines, ui::qt::qtTextMetrics()).height() >
+               room.height())
+        font.size -= 1;
+    return font.size;
+}
+
+void paintBlockFrame(QPainter& p, const QRectF& r, const ui::Color& colour) {
     p.fillRect(r, ui::qt::toQColor(colour));
     p.setPen(QPen(Qt::black, 0.5));
     p.drawRect(r);
-    QRectF room = r.adjusted(5, 5, -5, -5);
-    if (locked)
-        room.setLeft(lockFrame(r).right() + 3);
-    // A block narrowed by the activities beside it wraps its caption to many lines: the font shrinks, down to
-    // a readable size, until they all fit the block's height.
-    const std::u16string words = caption.toStdU16String();
-    ui::FontSpec font = ui::FontSpec::system(QFontInfo(p.font()).pixelSize());
-    while (font.size > kSmallestCaptionSize &&
-           ui::layoutText(words, font, room.width(), ui::kUnlimitedLines, ui::qt::qtTextMetrics()).height() >
-               room.height())
-        font.size -= 1;
+}
+
+void paintCaption(QPainter& p, const QRectF& room, const std::u16string& caption, double size) {
     ui::DisplayList text;
-    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), words, font, ui::Color::white(),
-                     ui::TextAlignment::left, ui::kUnlimitedLines);
+    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), caption, ui::FontSpec::system(size),
+                     ui::Color::white(), ui::TextAlignment::left, ui::kUnlimitedLines);
     ui::qt::paintDisplayList(p, text);
+}
+
+// A block on its own (the floating one of a drag), its caption fitted as it is drawn.
+void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const std::u16string& caption) {
+    paintBlockFrame(p, r, colour);
+    const QRectF room = captionRoom(r, false);
+    if (CaptionMinimum::measured().heldBy(room))
+        paintCaption(p, room, caption, fittedCaptionSize(caption, room, QFontInfo(p.font()).pixelSize()));
 }
 
 // Fades a widget in from transparent over the time; the effect goes when the fade ends, so that the widget is
@@ -211,8 +242,20 @@ DayGridWidget::DayGridWidget(ui::ScreenPtr screen, QWidget* parent) : QWidget(pa
     });
 }
 
+double DayGridWidget::captionSize(const AgendaBlock& block, const QRectF& room, double start) {
+    const auto [fit, added] = fitted_.try_emplace(block.activityId);
+    if (added || fit->second.caption != block.caption || fit->second.room != room.size() || fit->second.start != start)
+        fit->second = {block.caption, room.size(), start, fittedCaptionSize(block.caption, room, start)};
+    return fit->second.size;
+}
+
 void DayGridWidget::sync() {
     const auto* agenda = agendaOf(screen_);
+    if (agenda && agenda->weeksShown() != weeksShown_) {
+        // The captions of the weeks gone are not drawn again.
+        weeksShown_ = agenda->weeksShown();
+        fitted_.clear();
+    }
     if (!agenda || agenda->planner().refits() == refits_)
         return;
     refits_ = agenda->planner().refits();
@@ -270,12 +313,16 @@ void DayGridWidget::paintEvent(QPaintEvent* event) {
         return;
     // A week may hold thousands of blocks: only those in the exposed area are drawn.
     const QRectF exposed = event->rect();
+    const CaptionMinimum least = CaptionMinimum::measured();
+    const double start = QFontInfo(p.font()).pixelSize();
     for (const auto& b : agenda->blocks()) {
         const QRectF r = toQRectF(b.frame);
         if (!r.intersects(exposed))
             continue;
         p.setOpacity(blockOpacity(b.activityId));
-        paintBlock(p, r, b.colour, toQString(b.caption), b.locked);
+        paintBlockFrame(p, r, b.colour);
+        if (const QRectF room = captionRoom(r, b.locked); least.heldBy(room))
+            paintCaption(p, room, b.caption, captionSize(b, room, start));
         if (b.locked)
             paintLock(p, r);
     }
@@ -326,12 +373,12 @@ void DraggedBlockWidget::paintEvent(QPaintEvent*) {
         const QPointF from = r.center();
         r.moveCenter(from + (QPointF(exit->centre.x, exit->centre.y) - from) * t);
         p.setOpacity(1.0 - t);
-        paintBlock(p, r, exit->ghost.colour, toQString(exit->ghost.caption));
+        paintBlock(p, r, exit->ghost.colour, exit->ghost.caption);
         return;
     }
     const DraggedBlock& g = *agenda->planner().ghost();
     const QRectF r = toQRectF(g.frame);
-    paintBlock(p, r, g.colour, toQString(g.caption));
+    paintBlock(p, r, g.colour, g.caption);
     if (g.hour.empty())
         return;
     // The time bubble stands left of the block's top.

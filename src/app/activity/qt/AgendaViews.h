@@ -11,6 +11,8 @@
 #include <QtCore/QEvent>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QSizeF>
 #include <QtCore/QTimer>
 #include <QtCore/QTime>
 #include <QtWidgets/QFrame>
@@ -22,6 +24,8 @@
 #include <QtWidgets/QWidget>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +41,7 @@ class QPropertyAnimation;
 class QVariantAnimation;
 
 namespace app {
+struct AgendaBlock;
 class XoWeekCalendar;
 struct AgendaLoadingOverlay;
 }
@@ -61,7 +66,20 @@ class DayGridWidget : public QWidget, public ui::qt::TapTargets {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The font size of a block's caption fitted to its room, fitted once: a fade repaints every shown block on each
+    // of its frames, and a drag on each move.
+    double captionSize(const AgendaBlock& block, const QRectF& room, double start);
+
+    struct FittedCaption {
+        std::u16string caption;
+        QSizeF room;
+        double start = 0;
+        double size = 0;
+    };
+
     ui::ScreenPtr screen_;
+    std::unordered_map<std::u16string, FittedCaption> fitted_;  // by activity id
+    int weeksShown_ = 0;  // the controller's count of weeks, as last followed
     int refits_ = 0;  // the planner's count of layouts, as last followed
     std::vector<std::u16string> fading_;
     QVariantAnimation* refitFade_ = nullptr;

@@ -55,6 +55,23 @@ class LockedAndNarrowBlocksWeek : public AgendaWeekSource {
     }
 };
 
+// A Monday visit 09:00-10:00 on its own, and on Tuesday at the same hours 500 visits side by side, each a sliver of
+// the day's width, as a week of thousands of activities lays them out.
+class SliversBesideABlockWeek : public AgendaWeekSource {
+  public:
+    static constexpr int kSlivers = 500;
+    Week week(platform::Date, platform::Date) override {
+        Week w;
+        w.blocks.push_back(AgendaBlock{u"B1", u"Bar Sol", ui::Rect(2, 756, 136, 84), ui::Color::rgb(32, 85, 39, 0.9)});
+        const double width = 136.0 / kSlivers;
+        for (int i = 0; i < kSlivers; ++i)
+            w.blocks.push_back(AgendaBlock{u"S" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)),
+                                           u"Taberna Los Arcos", ui::Rect(142 + width * i, 756, width, 84),
+                                           ui::Color::rgb(32, 85, 39, 0.9)});
+        return w;
+    }
+};
+
 // One unplanned visit of 60 minutes by its type, and the plannings asked for.
 class OneVisitToPlan : public AgendaWeekSource {
   public:
@@ -266,6 +283,24 @@ TEST_F(AgendaWidgetsTest, ALockedBlocksCaptionKeepsOffItsLockAndANarrowBlocksFit
     }
     EXPECT_TRUE(lock);
     EXPECT_TRUE(caption);
+}
+
+// A sliver too narrow for a letter shows no caption (its letters would spill over its neighbours), while the block
+// with room shows its own whole.
+TEST_F(AgendaWidgetsTest, SliversOfAThrongedDayShowNoCaptionAndTheWideBlockShowsItsOwn) {
+    auto* view = openPlanner(std::make_shared<SliversBesideABlockWeek>());
+    ASSERT_TRUE(view);
+    ui::qt::testing::processFor(0.6);
+    ASSERT_EQ(agenda_->blocks().size(), 1u + SliversBesideABlockWeek::kSlivers);
+    QStringList captions;
+    for (const auto& t : testsupport::textfit::shownTexts(window_.get()))
+        if (t.widget == view->grid() && !t.text.isEmpty())
+            captions << t.text;
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Bar Sol")});
+    QStringList unfit;
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoWeekCalendar")))
+        unfit << m;
+    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
 }
 
 // The loading overlay: over the whole agenda with its text while the first week is built, over the day grid
