@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/shell/QueryRows.h"
 #include "app/shell/XoControlCupo.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "app/shell/OnlineRequests.h"
-#include "app/shell/QueryRows.h"
+#include "objectlayer/query/ZYRQueryRows.h"
 #include "packages/kolva/PdvCustomizing.h"
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
@@ -62,7 +62,7 @@ class KolvaPdvStore final : public PdvStore {
         std::unordered_map<std::u16string, Manager> managers;
         auto full = objectlayer::ZYRQuery::getInstance();
         full->select(u"p.PDV_KEY,p.GC_FNAME,p.GC_LNAME")->from(u"PDV", u"p");
-        forEachResultRow(db, *full, [&managers](objectlayer::ZYRResultSetWrapper& row) {
+        objectlayer::forEachQueryRow(db, *full, [&managers](objectlayer::ZYRResultSetWrapper& row) {
             managers[row.getNullableString(1, u"PDV_KEY").value_or(u"")] = {
                 row.getNullableString(2, u"GC_FNAME").value_or(u""),
                 row.getNullableString(3, u"GC_LNAME").value_or(u"")};
@@ -72,7 +72,7 @@ class KolvaPdvStore final : public PdvStore {
         heads->select(u"h.PDV_KEY,h.NAME,h.CITY,h.POSTAL_CODE,h.STREET,h.FRENTE_COD,h.HORECA_COD,h.CLASIFIC_COD")
             ->from(u"PDV_HEAD", u"h");
         // A head read from the database is never marked deleted: the de-duplication removes the rows it merges.
-        forEachResultRow(db, *heads, [&out, &managers](objectlayer::ZYRResultSetWrapper& row) {
+        objectlayer::forEachQueryRow(db, *heads, [&out, &managers](objectlayer::ZYRResultSetWrapper& row) {
             PdvRow r;
             r.key = row.getNullableString(1, u"PDV_KEY").value_or(u"");
             r.name = row.getNullableString(2, u"NAME").value_or(u"");
