@@ -15,8 +15,11 @@ std::pair<double, double> textColumn(const CellModel& cell, bool editing, double
         image = Rect(x, 0, CellTextLayout::kImageSize, CellTextLayout::kImageSize);
         x += CellTextLayout::kImageAdvance;
     }
-    const double right =
+    double right =
         width - (cell.accessory == Accessory::none ? CellTextLayout::kTextInset : CellTextLayout::kAccessoryWidth);
+    if (!cell.accessoryImage.empty()) {
+        right = width - CellTextLayout::kTextInset - cell.accessoryImageSize.width - CellTextLayout::kAccessoryGap;
+    }
     return {x, std::max(x, right)};
 }
 
@@ -39,6 +42,11 @@ CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, dou
     const auto [x, right] = textColumn(cell, editing, width, out.image);
     if (!cell.image.empty()) {
         out.image.origin.y = (height - CellTextLayout::kImageSize) / 2;
+    }
+    if (!cell.accessoryImage.empty()) {
+        const Size s = cell.accessoryImageSize;
+        out.accessoryImage =
+            Rect(width - CellTextLayout::kTextInset - s.width, (height - s.height) / 2, s.width, s.height);
     }
     const double w = right - x;
     out.mainFont = cell.font.value_or(defaultCellFont());

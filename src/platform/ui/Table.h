@@ -51,6 +51,9 @@ struct CellModel {
     // By the index of the text: texts[i] goes to textFrames[i] where that entry is set, instead of its place above.
     std::vector<std::optional<CellTextFrame>> textFrames;
     Accessory accessory = Accessory::none;
+    // An image as the row's accessory, in place of `accessory`: at the row's right end, centred in its height.
+    ImageName accessoryImage;
+    Size accessoryImageSize{24, 24};
     int style = 0;  // the screen's own cell kind (default, subtitle, value1 ...)
     double height = 44;
     std::optional<Color> textColor;
@@ -114,6 +117,7 @@ class TableSource {
 struct CellTextLayout {
     static constexpr double kTextInset = 15;       // left of the text, and right of it without an accessory
     static constexpr double kAccessoryWidth = 35;  // right of the text with an accessory
+    static constexpr double kAccessoryGap = 10;    // between the text and an accessory image
     static constexpr double kEditingIndent = 38;   // the selection mark while editing
     static constexpr double kImageSize = 30;
     static constexpr double kImageAdvance = 38;
@@ -122,6 +126,7 @@ struct CellTextLayout {
     static constexpr double kBesideLeastFontSize = 12;  // a detail beside too long for its room shrinks to it
 
     Rect image;  // empty without an image
+    Rect accessoryImage;  // empty without one
     Rect main;   // the main text's lines, from the top
     TextBlock mainBlock;
     FontSpec mainFont;

@@ -312,6 +312,10 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
         if (!cell.image.empty()) {
             ImageCatalogue::draw(p, cell.image, toQRect(layout.image), ImageFill::stretch);
         }
+        if (!cell.accessoryImage.empty()) {
+            ImageCatalogue::draw(p, cell.accessoryImage, toQRect(layout.accessoryImage), ImageFill::stretch);
+            recordDrawnIcon(p, toQRect(layout.accessoryImage));
+        }
         const QColor mainColor = cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black);
         const QColor detailColor = cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120);
         // Each text with the row's shadow under it, as the display lists draw theirs; a blurred shadow goes
