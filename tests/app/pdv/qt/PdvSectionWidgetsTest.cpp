@@ -237,6 +237,7 @@ TEST_F(PdvSectionWidgets, ThePreferredDistributorsMarkIsTheAccessoryAtItsRowsRig
     ui::qt::testing::processFor(0.3);
     const auto checkMark = [](QWidget* scope, const QString& screen) {
         ASSERT_NE(scope, nullptr);
+        scope->grab().save(QStringLiteral("pdv-preferred-mark-%1.png").arg(screen));
         const auto shown = testsupport::textfit::shownTexts(scope);
         std::vector<testsupport::textfit::ShownText> marks;
         for (const auto& t : shown)
