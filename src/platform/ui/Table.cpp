@@ -43,11 +43,6 @@ CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, dou
     if (!cell.image.empty()) {
         out.image.origin.y = (height - CellTextLayout::kImageSize) / 2;
     }
-    if (!cell.accessoryImage.empty()) {
-        const Size s = cell.accessoryImageSize;
-        out.accessoryImage =
-            Rect(width - CellTextLayout::kTextInset - s.width, (height - s.height) / 2, s.width, s.height);
-    }
     const double w = right - x;
     out.mainFont = cell.font.value_or(defaultCellFont());
     out.detailFont = cell.detailFont.value_or(defaultDetailFont());
@@ -133,6 +128,13 @@ CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, dou
         out.placed.push_back(std::move(t));
     }
     return out;
+}
+
+Rect accessoryImageFrame(const CellModel& cell, double width, double height) {
+    if (cell.accessoryImage.empty())
+        return {};
+    const Size s = cell.accessoryImageSize;
+    return Rect(width - CellTextLayout::kTextInset - s.width, (height - s.height) / 2, s.width, s.height);
 }
 
 double cellHeightForWidth(const CellModel& cell, bool editing, double width, const TextMetrics& m) {

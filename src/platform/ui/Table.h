@@ -126,7 +126,6 @@ struct CellTextLayout {
     static constexpr double kBesideLeastFontSize = 12;  // a detail beside too long for its room shrinks to it
 
     Rect image;  // empty without an image
-    Rect accessoryImage;  // empty without one
     Rect main;   // the main text's lines, from the top
     TextBlock mainBlock;
     FontSpec mainFont;
@@ -150,6 +149,8 @@ FontSpec defaultDetailFont();
 
 // The texts' places in a row `width` by `height` points (`editing`: the table shows selection marks).
 CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, double height, const TextMetrics& metrics);
+// Where a row `width` by `height` points draws its accessory image (empty without one).
+Rect accessoryImageFrame(const CellModel& cell, double width, double height);
 // The row's height at `width`: `cell.height`, or with fitsText at least what its wrapped texts need.
 double cellHeightForWidth(const CellModel& cell, bool editing, double width, const TextMetrics& metrics);
 
