@@ -244,9 +244,8 @@ TEST_F(PdvSectionWidgets, ThePreferredDistributorsMarkIsTheAccessoryAtItsRowsRig
             if (t.kind == QStringLiteral("icono dibujado"))
                 marks.push_back(t);
         ASSERT_EQ(marks.size(), 1u) << "one mark, on the preferred row alone";
-        const auto preferred = std::find_if(shown.begin(), shown.end(), [](const auto& t) {
-            return t.text == QStringLiteral("Distribuciones Sur");
-        });
+        const auto preferred = std::find_if(
+            shown.begin(), shown.end(), [](const auto& t) { return t.text == QStringLiteral("Distribuciones Sur"); });
         ASSERT_NE(preferred, shown.end());
         const auto& mark = marks.front();
         EXPECT_NEAR(mark.box.width(), 24, 1);
