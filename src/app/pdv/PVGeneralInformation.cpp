@@ -19,6 +19,13 @@ constexpr double kGiFontSize = 18;
 constexpr double kGiRowHeight = 35;
 constexpr double kGiHeaderHeight = 50;
 constexpr double kGiFooterHeight = 45;
+constexpr ui::Size kGiPreferredMarkSize{24, 24};
+
+// The preferred distributor's mark, the accessory at its row's right end.
+void giMarkPreferred(ui::CellModel& c) {
+    c.accessoryImage = ui::ImageName{sect::kPreferredImage};
+    c.accessoryImageSize = kGiPreferredMarkSize;
+}
 
 std::u16string giJoined(const OptText& a, const OptText& b) {
     return a && b ? platform::format(u"%@ %@", *a, *b) : std::u16string();
@@ -57,7 +64,7 @@ ui::CellModel PVGIHeaderContainer::cell(ui::IndexPath p) const {
     c.texts = {r.name.value_or(u"")};
     c.height = kRowHeight;
     if (r.prefer == kGiPreferred)
-        c.image = ui::ImageName{sect::kPreferredImage};
+        giMarkPreferred(c);
     return c;
 }
 
@@ -130,7 +137,7 @@ ui::CellModel PVGIHeader::cell(ui::IndexPath p) const {
     const auto& r = resellers_.at(static_cast<std::size_t>(p.row));
     c.texts = {sect::kDistribuidor, r.name.value_or(u"")};
     if (r.prefer == kGiPreferred)
-        c.image = ui::ImageName{sect::kPreferredImage};
+        giMarkPreferred(c);
     return c;
 }
 

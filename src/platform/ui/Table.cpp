@@ -15,8 +15,11 @@ std::pair<double, double> textColumn(const CellModel& cell, bool editing, double
         image = Rect(x, 0, CellTextLayout::kImageSize, CellTextLayout::kImageSize);
         x += CellTextLayout::kImageAdvance;
     }
-    const double right =
+    double right =
         width - (cell.accessory == Accessory::none ? CellTextLayout::kTextInset : CellTextLayout::kAccessoryWidth);
+    if (!cell.accessoryImage.empty()) {
+        right = width - CellTextLayout::kTextInset - cell.accessoryImageSize.width - CellTextLayout::kAccessoryGap;
+    }
     return {x, std::max(x, right)};
 }
 
@@ -125,6 +128,13 @@ CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, dou
         out.placed.push_back(std::move(t));
     }
     return out;
+}
+
+Rect accessoryImageFrame(const CellModel& cell, double width, double height) {
+    if (cell.accessoryImage.empty())
+        return {};
+    const Size s = cell.accessoryImageSize;
+    return Rect(width - CellTextLayout::kTextInset - s.width, (height - s.height) / 2, s.width, s.height);
 }
 
 double cellHeightForWidth(const CellModel& cell, bool editing, double width, const TextMetrics& m) {

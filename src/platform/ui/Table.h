@@ -51,6 +51,9 @@ struct CellModel {
     // By the index of the text: texts[i] goes to textFrames[i] where that entry is set, instead of its place above.
     std::vector<std::optional<CellTextFrame>> textFrames;
     Accessory accessory = Accessory::none;
+    // An image as the row's accessory, in place of `accessory`: at the row's right end, centred in its height.
+    ImageName accessoryImage;
+    Size accessoryImageSize{24, 24};
     int style = 0;  // the screen's own cell kind (default, subtitle, value1 ...)
     double height = 44;
     std::optional<Color> textColor;
@@ -114,6 +117,7 @@ class TableSource {
 struct CellTextLayout {
     static constexpr double kTextInset = 15;       // left of the text, and right of it without an accessory
     static constexpr double kAccessoryWidth = 35;  // right of the text with an accessory
+    static constexpr double kAccessoryGap = 10;    // between the text and an accessory image
     static constexpr double kEditingIndent = 38;   // the selection mark while editing
     static constexpr double kImageSize = 30;
     static constexpr double kImageAdvance = 38;
@@ -145,6 +149,8 @@ FontSpec defaultDetailFont();
 
 // The texts' places in a row `width` by `height` points (`editing`: the table shows selection marks).
 CellTextLayout layoutCell(const CellModel& cell, bool editing, double width, double height, const TextMetrics& metrics);
+// Where a row `width` by `height` points draws its accessory image (empty without one).
+Rect accessoryImageFrame(const CellModel& cell, double width, double height);
 // The row's height at `width`: `cell.height`, or with fitsText at least what its wrapped texts need.
 double cellHeightForWidth(const CellModel& cell, bool editing, double width, const TextMetrics& metrics);
 

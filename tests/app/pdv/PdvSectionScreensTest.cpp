@@ -40,8 +40,8 @@ TEST_F(PdvSections, ChoosingAnotherDistributorLeavesExactlyOnePreferred) {
     auto& header = gi->giHeader();
     ASSERT_EQ(header.numberOfSections(), 3);
     ASSERT_EQ(header.numberOfRows(2), 3);  // the row without a code is never shown
-    EXPECT_EQ(header.cell({2, 0}).image.name, u"finalizar24.png");
-    EXPECT_TRUE(header.cell({2, 1}).image.empty());
+    EXPECT_EQ(header.cell({2, 0}).accessoryImage.name, u"finalizar24.png");
+    EXPECT_TRUE(header.cell({2, 1}).accessoryImage.empty());
 
     gi->establecerPreferente();
     auto popover = std::dynamic_pointer_cast<PVGIHeaderContainer>(navigator_.popover());
@@ -62,7 +62,7 @@ TEST_F(PdvSections, ChoosingAnotherDistributorLeavesExactlyOnePreferred) {
     for (const auto& r : store_->resellerRows[kSolKey])
         preferred += r.prefer == u"X" ? 1 : 0;
     EXPECT_EQ(preferred, 1);
-    EXPECT_EQ(header.cell({2, 1}).image.name, u"finalizar24.png");
+    EXPECT_EQ(header.cell({2, 1}).accessoryImage.name, u"finalizar24.png");
 
     gi->viewWillDisappear();
     EXPECT_EQ(opsNamed(u"UPDATE_RESELLER_PREF"), (Ops{u"UPDATE_RESELLER_PREF D2"}));

@@ -231,6 +231,31 @@ TEST(CellTextPlacesTest, ADetailBesideGoesToTheRightEndOfTheMainTextsLine) {
     }
 }
 
+// An image as a row's accessory sits at the row's right end, centred in its height, and the texts end short of it:
+// a long main text and a detail beside alike.
+TEST(CellTextPlacesTest, AnAccessoryImageSitsAtTheRightEndAndTheTextsEndBeforeIt) {
+    CellModel c;
+    c.font = kTen;
+    c.detailFont = kTen;
+    c.accessoryImage = ImageName{u"marca.png"};
+    EXPECT_EQ(accessoryImageFrame(c, 230, 45), (Rect{191, 10.5, 24, 24}));
+    c.accessoryImageSize = {35, 35};
+    EXPECT_EQ(accessoryImageFrame(c, 230, 45), (Rect{180, 5, 35, 35}));
+    c.accessoryImageSize = {24, 24};
+    EXPECT_EQ(accessoryImageFrame(CellModel{}, 230, 45), Rect{});
+
+    c.texts = {std::u16string(60, u'x')};
+    auto layout = layoutCell(c, false, 230, 45, kMetrics);
+    EXPECT_EQ(layout.main.maxX(), 181);  // the image's left less the gap
+    EXPECT_TRUE(layout.mainBlock.truncated);
+
+    c.detailBeside = true;
+    c.texts = {u"nombre", u"valor"};
+    layout = layoutCell(c, false, 230, 45, kMetrics);
+    ASSERT_EQ(layout.placed.size(), 1u);
+    EXPECT_EQ(layout.placed[0].frame.maxX(), 181);
+}
+
 TEST(TextEntryTest, AFieldKeepsWhatItsKeyboardHasWithinItsMaximumLength) {
     auto field = [](KeyboardKind k, bool multiline, int maxLength) {
         TextFieldModel f;

@@ -370,11 +370,16 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
             p.restore();
         }
     }
-    // Accessory.
+    // Accessory: an image in place of the drawn ones when the row has one.
+    if (!cell.accessoryImage.empty()) {
+        const QRectF at = toQRect(accessoryImageFrame(cell, local.width(), local.height()));
+        ImageCatalogue::draw(p, cell.accessoryImage, at, ImageFill::stretch);
+        recordDrawnIcon(p, at);
+    }
     p.setPen(QPen(QColor(130, 130, 130), 2));
     const double cy = local.height() / 2;
     const double ax = local.width() - 22;
-    switch (cell.accessory) {
+    switch (cell.accessoryImage.empty() ? cell.accessory : Accessory::none) {
         case Accessory::disclosure:
             p.drawPolyline(QPolygonF{{ax, cy - 6}, {ax + 6, cy}, {ax, cy + 6}});
             break;

@@ -70,7 +70,7 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         auto gi = std::make_shared<PVGeneralInformation>(kSol);
         EXPECT_EQ(gi->giHeader().cell({0, 0}).texts.at(1), u"CL Calle del Sol,Nº 12");
         ASSERT_EQ(gi->giHeader().numberOfRows(2), 1);
-        EXPECT_EQ(gi->giHeader().cell({2, 0}).image.name, u"finalizar24.png");
+        EXPECT_EQ(gi->giHeader().cell({2, 0}).accessoryImage.name, u"finalizar24.png");
     }
 
     visit(navigator, std::make_shared<PVOther>(kSol), [](PVOther& other) {

@@ -228,6 +228,53 @@ TEST_F(PdvSectionWidgets, TheGeneralInformationRowsShowTheTitleLeftAndTheValueRi
     EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
 }
 
+// The preferred distributor's mark ("finalizar24.png", 24 by 24) is its row's accessory: at the row's right end,
+// past the row's texts, on that row alone; in the general information's rows and in the choice popover's list.
+TEST_F(PdvSectionWidgets, ThePreferredDistributorsMarkIsTheAccessoryAtItsRowsRightEnd) {
+    store_->resellerRows[kSolKey] = {{u"D1", u"Distribuciones Sur", u"X"}, {u"D2", u"Bebidas Norte", u""}};
+    auto gi = std::make_shared<PVGeneralInformation>(kSolKey);
+    window_->navigator().push(ui::Pane::detail, gi, false);
+    ui::qt::testing::processFor(0.3);
+    const auto checkMark = [](QWidget* scope, const QString& screen) {
+        ASSERT_NE(scope, nullptr);
+        scope->grab().save(QStringLiteral("pdv-preferred-mark-%1.png").arg(screen));
+        const auto shown = testsupport::textfit::shownTexts(scope);
+        std::vector<testsupport::textfit::ShownText> marks;
+        for (const auto& t : shown)
+            if (t.kind == QStringLiteral("icono dibujado"))
+                marks.push_back(t);
+        ASSERT_EQ(marks.size(), 1u) << "one mark, on the preferred row alone";
+        const auto preferred = std::find_if(
+            shown.begin(), shown.end(), [](const auto& t) { return t.text == QStringLiteral("Distribuciones Sur"); });
+        ASSERT_NE(preferred, shown.end());
+        const auto& mark = marks.front();
+        EXPECT_NEAR(mark.box.width(), 24, 1);
+        EXPECT_NEAR(mark.box.height(), 24, 1);
+        EXPECT_LE(std::abs(mark.box.center().y() - preferred->ink.center().y()), 2) << "on the preferred row";
+        EXPECT_GT(mark.box.left(), preferred->ink.right()) << "past the row's texts";
+        // The preferred name's bounds are its row's.
+        const QRect row = preferred->visible;
+        EXPECT_TRUE(row.contains(mark.box)) << "inside the row";
+        EXPECT_GE(mark.box.right(), row.right() - 20) << "at the row's right end";
+        QStringList unfit;
+        for (const auto& m : testsupport::textfit::misfits(scope, screen))
+            unfit << m;
+        EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    };
+    {
+        SCOPED_TRACE("the general information's rows");
+        checkMark(window_->navigator().viewFor(gi), QStringLiteral("PVGeneralInformation"));
+    }
+    gi->establecerPreferente();
+    ui::qt::testing::processFor(0.2);
+    const auto popover = window_->navigator().popover();
+    ASSERT_TRUE(std::dynamic_pointer_cast<PVGIHeaderContainer>(popover));
+    {
+        SCOPED_TRACE("the choice popover's list");
+        checkMark(window_->navigator().viewFor(popover), QStringLiteral("PVGIHeaderContainer"));
+    }
+}
+
 TEST_F(PdvSectionWidgets, ContactListBarAddsCancelsAndDeletesInDeleteMode) {
     std::shared_ptr<PVContact> list;
     auto* view = openContacts(list);
