@@ -609,9 +609,11 @@ void resetPlacement(CVJoinGroup* group);
 template <typename F>
 bool estimateOrFalse(CVStatementCompiler* compiler, F estimate);
 
-// How many times fewer rows another first table must let the group read before it replaces the greedy
-// order's: the estimates are rough, and among close ones the greedy order stays.
+// How many times fewer rows, and at least how many rows fewer, another first table must let the group read
+// before it replaces the greedy order's: the estimates are rough, and among close ones (or over a few rows,
+// where rounding decides) the greedy order stays.
 constexpr double kMuchCheaperStart = 1.3;
+constexpr double kFewestSavedRows = 100.0;
 // Groups up to this many tables try every first table (each try places the group again).
 constexpr uint8_t kMaxCostedStarts = 10;
 
@@ -671,7 +673,8 @@ void chooseFirstTable(CVJoinGroup* group) {
             placeTable(group, first, tableCost(group, group->tables[first]));
             placeGreedy(group);
             double read = 0.0;
-            if (orderReads(group, &read, &out, /*measured=*/true) && read * kMuchCheaperStart < greedyRead && read < bestRead) {
+            if (orderReads(group, &read, &out, /*measured=*/true) && read * kMuchCheaperStart < greedyRead &&
+                read + kFewestSavedRows < greedyRead && read < bestRead) {
                 bestRead = read;
                 savePlacement(group, &best);
             }
