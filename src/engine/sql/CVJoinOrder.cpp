@@ -645,7 +645,8 @@ void restorePlacement(CVJoinGroup* group, const CVPlacement& placement) {
 // tightest bound on constants, however many rows that bound still reads and the rows each later probe gives.
 // Each other first table, with the rest placed greedily after it, is costed by the rows it reads (orderReads:
 // the rows of each probe by the indexes' statistics, times the probes); a much cheaper one replaces the
-// greedy order. Only orders whose every lookup is measured so (or is of a unique key) are compared. Only groups of plain tables outside left outer joins, none held to the block's index order.
+// greedy order. Only orders whose every lookup is measured so (or is of a unique key) are compared, and only
+// in groups of plain tables outside left outer joins, none held to the block's index order.
 void chooseFirstTable(CVJoinGroup* group) {
     if (group->tableCount < 2 || group->tableCount > kMaxCostedStarts)
         return;
