@@ -241,7 +241,8 @@ TEST_F(JoinOrderTest, TheFirstTableIsTheOneWhoseOrderReadsFewestRows) {
     // indexed, 2 owners per value). The range on ev.d is the tightest bound on constants, but it reads about
     // a quarter of the events and probes an owner for each; an owner's value of g leaves 2 owners, whose
     // probes of ev.own read 30 events each: the owners come first. Without the condition on the owners, or
-    // with an equality on ev.d, the events stay first.
+    // with an equality on ev.d, the events stay first. (ev.own's index comes before ev.d's: the access path
+    // takes the earlier of two indexes that bound one key column each.)
     ASSERT_EQ(kit_.run([] {
         kitCreateTable("ev", {{"id", kCVInteger}, {"d", kCVInteger}, {"own", kCVInteger}},
                        {{{0}}, {{2}, 0, 8, "evown"}, {{1}, 0, 8, "evd"}});
