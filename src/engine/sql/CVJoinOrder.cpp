@@ -615,7 +615,7 @@ bool estimateOrFalse(CVStatementCompiler* compiler, F estimate);
 constexpr double kMuchCheaperStart = 1.3;
 constexpr double kFewestSavedRows = 100.0;
 // Groups up to this many tables try every first table (each try places the group again).
-constexpr uint8_t kMaxCostedStarts = 10;
+constexpr uint8_t kMaxCostedStarts = 8;
 
 // The placement of a group's tables, kept aside while another one is tried.
 struct CVPlacement {
