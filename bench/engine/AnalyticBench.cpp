@@ -19,7 +19,8 @@
 //   taskset -c 0 build/release/bench/engine/engine_analytic_bench --lines=100000
 // --lines=N sets the scale (10000 is a quick run; 100000 and 1000000 the figures), --repeat=R the executions
 // of each query (3), --cases=a,b runs only the named cases (the load always runs), --keep=FOLDER leaves both
-// databases there (analytic.db, analytic.sqlite; the folder must exist, the files must not). Built by the default
+// databases there (analytic.db, analytic.sqlite; the folder must exist, the files must not), --plans writes the
+// engine's plan of each query to stderr. Built by the default
 // build, run by hand; never part of a test.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -465,6 +466,7 @@ struct Options {
     int repeat = 3;
     std::set<std::string> cases;  // empty: all
     std::string keep;             // a folder to leave both databases in; empty: a temporary one
+    bool plans = false;           // the engine's plan text of each query case, on stderr
     bool wanted(const std::string& name) const { return cases.empty() || cases.count(name) != 0; }
 };
 
@@ -544,6 +546,12 @@ int runSide(const Options& o, const char* file, FILE* out) {
         }
         r.seconds = median(times);
         report(q.name, r);
+        if constexpr (std::is_same_v<Side, EngineSide>) {
+            if (o.plans) {
+                const char* sql = q.engineSql ? q.engineSql : q.sql;
+                std::fprintf(stderr, "%s:\n%s\n", q.name, side.PlanText(sql).c_str());
+            }
+        }
     }
     for (const OltpCase<Side>& c : oltpCases<Side>()) {
         if (!o.wanted(c.name)) {
@@ -589,6 +597,8 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->repeat = std::atoi(a.c_str() + 9);
         } else if (a.rfind("--keep=", 0) == 0) {
             o->keep = a.substr(7);
+        } else if (a == "--plans") {
+            o->plans = true;
         } else if (a.rfind("--cases=", 0) == 0) {
             std::string list = a.substr(8);
             for (size_t at = 0; at <= list.size();) {
@@ -599,7 +609,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
                 at = comma + 1;
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--lines=N (100000)] [--repeat=R (3)] [--cases=NAME,...] [--keep=FOLDER]\n",
+            std::fprintf(stderr, "usage: %s [--lines=N (100000)] [--repeat=R (3)] [--cases=NAME,...] [--keep=FOLDER] [--plans]\n",
                          argv[0]);
             return false;
         }

@@ -6,9 +6,12 @@
 // table that makes the next one cheap. Of tables that an index serves at the same cost, the one whose reads
 // give fewer rows by the index's statistics goes first (probeRows: rows per key of the bound key columns);
 // where those are not known, the one with fewer rows under its conditions on constants (joinEstimate), else
-// the first written. The chain is then rebuilt as a
-// left-deep chain of joins over the leaves in that order, and every join condition becomes a filter above it,
-// from where the condition placement brings it down to the lowest operator that can test it.
+// the first written. That greedy order starts with the tightest bound on constants, however many rows it and
+// the probes after it read: each other first table is tried with the rest placed greedily after it, and the
+// one whose order reads by far the fewest rows by the estimates (rows per probe times probes) replaces it
+// (chooseFirstTable). The chain is then rebuilt as a left-deep chain of joins over the leaves in that order,
+// and every join condition becomes a filter above it, from where the condition placement brings it down to
+// the lowest operator that can test it.
 //
 // Only inner joins move: the inner side of a left outer join stays inside it, and a chain with an operator
 // that cannot move (a join over a temporary result, a grouping, a union or a sub-query block) keeps its
@@ -566,11 +569,9 @@ bool cvCheapestNextTable(CVJoinGroup* group, uint8_t* bestTable, uint32_t* bestC
     return found;
 }
 
-// Places every table of the group: the cheapest next, or, when that is expensive, the one that makes the
-// table after it cheapest (of several that do, the one with fewer estimated rows).
-void placeTables(CVJoinGroup* group) {
-    for (uint8_t i = 0; i < group->tableCount; ++i)
-        group->tables[i].estimate = joinEstimate(group, group->tables[i]);
+// Places every table of the group not placed yet: the cheapest next, or, when that is expensive, the one that
+// makes the table after it cheapest (of several that do, the one with fewer estimated rows).
+void placeGreedy(CVJoinGroup* group) {
     while (group->placedCount < group->tableCount) {
         uint8_t table = 0;
         uint32_t cost = kNoCost;
@@ -601,6 +602,95 @@ void placeTables(CVJoinGroup* group) {
         }
         placeTable(group, table, cost);
     }
+}
+
+bool orderReads(CVJoinGroup* group, double* read, double* out, bool measured = false);
+void resetPlacement(CVJoinGroup* group);
+template <typename F>
+bool estimateOrFalse(CVStatementCompiler* compiler, F estimate);
+
+// How many times fewer rows, and at least how many rows fewer, another first table must let the group read
+// before it replaces the greedy order's: the estimates are rough, and among close ones (or over a few rows,
+// where rounding decides) the greedy order stays.
+constexpr double kMuchCheaperStart = 1.3;
+constexpr double kFewestSavedRows = 100.0;
+// Groups up to this many tables try every first table (each try places the group again).
+constexpr uint8_t kMaxCostedStarts = 8;
+
+// The placement of a group's tables, kept aside while another one is tried.
+struct CVPlacement {
+    uint8_t position[kMaxGroupTables];
+    uint32_t cost[kMaxGroupTables];
+};
+
+void savePlacement(const CVJoinGroup* group, CVPlacement* placement) {
+    for (uint8_t t = 0; t < group->tableCount; ++t) {
+        placement->position[t] = group->tables[t].position;
+        placement->cost[t] = group->tables[t].cost;
+    }
+}
+
+void restorePlacement(CVJoinGroup* group, const CVPlacement& placement) {
+    resetPlacement(group);
+    for (uint8_t t = 0; t < group->tableCount; ++t) {
+        group->tables[t].position = placement.position[t];
+        group->tables[t].cost = placement.cost[t];
+        if (placement.position[t] < group->tableCount)
+            group->placed[placement.position[t]] = group->tables[t].table;
+    }
+    group->placedCount = group->tableCount;
+}
+
+// The greedy order judges each step by the bound an index allows, so its first table is the one with the
+// tightest bound on constants, however many rows that bound still reads and the rows each later probe gives.
+// Each other first table, with the rest placed greedily after it, is costed by the rows it reads (orderReads:
+// the rows of each probe by the indexes' statistics, times the probes); a much cheaper one replaces the
+// greedy order. Only orders whose every lookup is measured so (or is of a unique key) are compared, and only
+// in groups of plain tables outside left outer joins, none held to the block's index order.
+void chooseFirstTable(CVJoinGroup* group) {
+    if (group->tableCount < 2 || group->tableCount > kMaxCostedStarts)
+        return;
+    for (uint8_t t = 0; t < group->tableCount; ++t) {
+        const CVJoinTableEntry& entry = group->tables[t];
+        const uint8_t k = kindOf(entry.table);
+        if ((k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan) || entry.outerJoinLevel != 0 ||
+            entry.estimate == kNoEstimate ||
+            (static_cast<CVTableSourceBase*>(entry.table)->accessFlags & kCVAccessKeepIndexOrder))
+            return;
+    }
+    CVPlacement greedy;
+    savePlacement(group, &greedy);
+    CVPlacement best = greedy;
+    double bestRead = 0.0;
+    double out = 0.0;
+    estimateOrFalse(group->compiler, [&] {
+        if (!orderReads(group, &bestRead, &out, /*measured=*/true))
+            return false;
+        const double greedyRead = bestRead;
+        for (uint8_t first = 0; first < group->tableCount; ++first) {
+            if (greedy.position[first] == 0)
+                continue;
+            resetPlacement(group);
+            placeTable(group, first, tableCost(group, group->tables[first]));
+            placeGreedy(group);
+            double read = 0.0;
+            if (orderReads(group, &read, &out, /*measured=*/true) && read * kMuchCheaperStart < greedyRead &&
+                read + kFewestSavedRows < greedyRead && read < bestRead) {
+                bestRead = read;
+                savePlacement(group, &best);
+            }
+        }
+        return true;
+    });
+    restorePlacement(group, best);
+}
+
+// Places every table of the group (see the top of the file).
+void placeTables(CVJoinGroup* group) {
+    for (uint8_t i = 0; i < group->tableCount; ++i)
+        group->tables[i].estimate = joinEstimate(group, group->tables[i]);
+    placeGreedy(group);
+    chooseFirstTable(group);
 }
 
 // Relinks a chain as a left-deep chain of its joins over the leaves in the given order (one leaf more than
@@ -967,11 +1057,14 @@ bool uniqueColumn(const CVTableDescriptor* table, uint16_t column) {
 
 // About how many rows the group reads in its placement order, and how many it gives (*out); false when the
 // order holds a step that this cannot estimate. Each table after the first must be reached by an equality
-// with a column of a table placed before it, through an index or a keyed copy: a lookup brings one row when
-// the table's column is a unique key, rows/other-rows when the other column is its table's unique key (a
-// reference to that table), else a tenth of the rows. The conditions on constants keep their share
-// (joinEstimate over the table's rows).
-bool orderReads(CVJoinGroup* group, double* read, double* out) {
+// with a column of a table placed before it, through an index or a keyed copy: a lookup through an index
+// brings the rows per key its statistics tell for the bound key columns (probeRows) where known; else one
+// row when the table's column is a unique key, rows/other-rows when the other column is its table's unique
+// key (a reference to that table), else a tenth of the rows. The conditions on constants keep their share
+// (joinEstimate over the table's rows); a first table read through an index bound by equalities reads the
+// rows per key of that bound. Measured: false also when a later table is reached by neither a unique key
+// nor an index whose statistics are known (a guess of its rows would decide).
+bool orderReads(CVJoinGroup* group, double* read, double* out, bool measured) {
     std::vector<uint8_t> byPosition(group->tableCount, kNotPlaced);
     for (uint8_t t = 0; t < group->tableCount; ++t)
         if (group->tables[t].position < group->tableCount)
@@ -993,10 +1086,16 @@ bool orderReads(CVJoinGroup* group, double* read, double* out) {
             entryRanges(group, entry, /*withPlaced=*/false, &ranges);
             *read = bestIndexCost(table, ranges) < kCostExpensive ? rows * kept : rows;
             flow = rows * kept;
+            const double probe = entry.cost != kCostOrderIndex ? probeRows(group, entry) : kNoProbeRows;
+            if (probe != kNoProbeRows) {
+                *read = probe;
+                flow = std::min(flow, probe);
+            }
         } else {
             CVRangeSet ranges;
             entryRanges(group, entry, /*withPlaced=*/true, &ranges);
             double fanout = -1.0;
+            bool unique = false;  // a lookup of a unique key of the table
             for (uint16_t i = 0; i < ranges.count; ++i) {
                 const CVColumnRange& range = ranges.entries[i];
                 if (!range.IsEquality() || range.column >= table->ColumnCount())
@@ -1013,15 +1112,27 @@ bool orderReads(CVJoinGroup* group, double* read, double* out) {
                     continue;
                 CVTableDescriptor* fromTable = (static_cast<CVTableSourceBase*>(from->table))->ResolvedTable();
                 double f = rows / 10.0;
-                if (uniqueColumn(table, range.column))
+                if (uniqueColumn(table, range.column)) {
                     f = 1.0;
-                else if (fromTable != nullptr && uniqueColumn(fromTable, other->column))
+                    unique = true;
+                } else if (fromTable != nullptr && uniqueColumn(fromTable, other->column)) {
                     f = rows / tableRows(*from);
+                }
                 f = std::max(1.0, f);
                 if (fanout < 0.0 || f < fanout)
                     fanout = f;
             }
             if (fanout < 0.0 || entry.cost > kCostKeyedCopy)
+                return false;
+            bool probed = false;
+            if (entry.cost != kCostKeyedCopy && entry.cost != kCostOrderIndex) {
+                const double probe = probeRows(group, entry);
+                if (probe != kNoProbeRows) {
+                    fanout = std::max(1.0, probe);
+                    probed = true;
+                }
+            }
+            if (measured && !probed && !unique)
                 return false;
             *read += entry.cost == kCostKeyedCopy ? rows : flow * fanout;
             flow *= fanout * kept;

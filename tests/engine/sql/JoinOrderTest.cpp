@@ -236,6 +236,44 @@ TEST_F(JoinOrderTest, ATieOfIndexBoundsGoesToTheTableWhoseProbesGiveFewerRows) {
     }
 }
 
+TEST_F(JoinOrderTest, TheFirstTableIsTheOneWhoseOrderReadsFewestRows) {
+    // 600 events (ev.d indexed, a day each; ev.own indexed, 30 events per owner) of 20 owners (own.g not
+    // indexed, 2 owners per value). The range on ev.d is the tightest bound on constants, but it reads about
+    // a quarter of the events and probes an owner for each; an owner's value of g leaves 2 owners, whose
+    // probes of ev.own read 30 events each: the owners come first. Without the condition on the owners, or
+    // with an equality on ev.d, the events stay first. (ev.own's index comes before ev.d's: the access path
+    // takes the earlier of two indexes that bound one key column each.)
+    ASSERT_EQ(kit_.run([] {
+        kitCreateTable("ev", {{"id", kCVInteger}, {"d", kCVInteger}, {"own", kCVInteger}},
+                       {{{0}}, {{2}, 0, 8, "evown"}, {{1}, 0, 8, "evd"}});
+        kitCreateTable("own", {{"id", kCVInteger}, {"g", kCVInteger}}, {{{0}}});
+        for (int64_t i = 1; i <= 600; ++i)
+            kitInsert("ev", {i, i, i % 20 + 1});
+        for (int64_t i = 1; i <= 20; ++i)
+            kitInsert("own", {i, i % 10});
+    }),
+              0);
+    const struct {
+        const char* sql;
+        const char* order;
+    } cases[] = {
+        {"SELECT ev.id, own.id FROM ev, own WHERE ev.d >= 100 AND ev.d < 500 AND ev.own = own.id AND own.g = 3",
+         "join[scan(own),scan(ev)]"},
+        {"SELECT ev.id, own.id FROM own, ev WHERE own.g = 3 AND own.id = ev.own AND ev.d BETWEEN 100 AND 499",
+         "join[scan(own),scan(ev)]"},
+        {"SELECT ev.id, own.id FROM ev JOIN own ON ev.own = own.id WHERE ev.d >= 100 AND ev.d < 500 AND own.g = 3",
+         "join[scan(own),scan(ev)]"},
+        {"SELECT ev.id, own.id FROM own, ev WHERE ev.d >= 100 AND ev.d < 500 AND ev.own = own.id",
+         "join[scan(ev),scan(own)]"},
+        {"SELECT ev.id, own.id FROM own, ev WHERE ev.d = 123 AND ev.own = own.id AND own.g = 4",
+         "join[scan(ev),scan(own)]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Order(c.sql), c.order) << c.sql << "\n" << Plan(c.sql);
+        ExpectRowsOfWrittenOrder(c.sql);
+    }
+}
+
 TEST_F(JoinOrderTest, WhatEveryBranchOfAnOrRequiresJoinsAndFiltersTheTables) {
     // a.x = b.y stands in every branch: it joins b to a through a's index instead of being tested on every
     // pair; where each branch also compares a's columns with constants, their OR filters a's rows first. The
