@@ -1,9 +1,9 @@
 // The screens that read the most rows, over real KOLVA and CMKT package databases filled by a full synchronisation
 // from the scaled demo back end, as the application's first start fills them: opening the point-of-sale list, a
 // search keystroke, a point of sale's detail header, the agenda's week, the alert list of one priority, the action
-// list, one action's activation list, the dashboards of one point of sale and the distributor list. Each case is one
-// screen from its creation until its reading (off the main thread where the screen does it there) is shown, and each
-// has to stay under a visible pause (about 100 ms).
+// list, one action's activation list, the dashboards of one point of sale and of one distributor, and the distributor
+// list. Each case is one screen from its creation until its reading (off the main thread where the screen does it
+// there) is shown, and each has to stay under a visible pause (about 100 ms).
 //
 // KOLVAET_BENCH_SCALE and KOLVAET_BENCH_HOME choose the scale and where the home is kept (SynchronisedHome.h).
 //
@@ -27,6 +27,7 @@
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/DstrbStore.h"
 #include "app/dashboards/ProfitLossDashboards.h"
+#include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/SalesDashboards.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
@@ -227,6 +228,28 @@ void BM_Dashboard(benchmark::State& state) {
     (void)app::DashboardScreen::waitForReadings(60);
 }
 BENCHMARK(BM_Dashboard)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The dashboards of the demo's first distributor (0: the profit and loss, 1: the purchases by brand), from their
+// appearance until their reading is shown.
+void BM_DistributorDashboard(benchmark::State& state) {
+    home();
+    const std::u16string levante = u"0000200001";
+    for (auto _ : state) {
+        std::shared_ptr<app::DashboardScreen> dashboard;
+        if (state.range(0) == 0)
+            dashboard = std::make_shared<app::ProfitLossDashboard>(true, levante);
+        else
+            dashboard = std::make_shared<app::DISTAgrupacionMarcaViewController>(levante);
+        dashboard->viewDidLoad();
+        dashboard->viewDidAppear();
+        runUntil([&] { return dashboard->generation() > 0 && !dashboard->loading(); });
+        for (int r = 0; r < dashboard->numberOfRows() && r < kRowsOnScreen; ++r)
+            benchmark::DoNotOptimize(dashboard->rowDrawing(r));
+        state.counters["rows"] = dashboard->numberOfRows();
+    }
+    (void)app::DashboardScreen::waitForReadings(60);
+}
+BENCHMARK(BM_DistributorDashboard)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_DistributorList(benchmark::State& state) {
     home();

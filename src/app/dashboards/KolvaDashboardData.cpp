@@ -24,7 +24,6 @@
 #include "packages/kolva/PdvProfitLoss.h"
 #include "packages/kolva/PdvProfitLossAccum.h"
 #include "packages/kolva/Resellers.h"
-#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/core/Object.h"
 
 namespace app {
@@ -130,9 +129,16 @@ std::optional<std::u16string> greatestMonth(objectlayer::ZYRAbstractDBRBS& datab
     return value;
 }
 
-// The database the generated classes of the sales figures are bound to: the month is read where its rows are.
+// The database an entity's generated class is bound to: a month is read where the rows it names are (a clear
+// error when none is bound).
+template <typename E>
+std::shared_ptr<objectlayer::ZYRAbstractDBRBS> databaseOf() {
+    return E::info().package().database();
+}
+
+// The database the generated classes of the sales figures are bound to.
 std::shared_ptr<objectlayer::ZYRAbstractDBRBS> figuresDatabase() {
-    return ZYR_KOLVAPDV_VTAS_SKU_DW::info().package().database();
+    return databaseOf<ZYR_KOLVAPDV_VTAS_SKU_DW>();
 }
 
 LastPeriod lastOf(const std::shared_ptr<objectlayer::ZYRQueryResultSet>& answer) {
@@ -416,9 +422,10 @@ class KolvaDashboardData final : public DashboardData {
     std::optional<std::u16string> latestProfitLossMonth(ProfitLossKind kind, const std::u16string& key) override {
         switch (kind) {
             case ProfitLossKind::distributorMonth:
-                return greatestMonth(*ZYR_KOLVAKOLVADB::instance(), u"DIST_CR_DW", u"CODDISTRIB", key);
+                return greatestMonth(*databaseOf<ZYR_KOLVADIST_CR_DW>(), u"DIST_CR_DW", u"CODDISTRIB", key);
             case ProfitLossKind::distributorYear:
-                return greatestMonth(*ZYR_KOLVAKOLVADB::instance(), u"DIST_ACCUM_AGNO_CR_DW", u"CODDISTRIB", key);
+                return greatestMonth(*databaseOf<ZYR_KOLVADIST_ACCUM_AGNO_CR_DW>(), u"DIST_ACCUM_AGNO_CR_DW",
+                                     u"CODDISTRIB", key);
             case ProfitLossKind::pointOfSaleMonth:
                 return lastOf(ZYR_KOLVAPDV_CR_VOQ::maxByID_PDV(key)).value;
             case ProfitLossKind::pointOfSaleYear:
@@ -445,7 +452,7 @@ class KolvaDashboardData final : public DashboardData {
     }
 
     std::optional<std::u16string> latestPurchaseMonth(const std::u16string& key) override {
-        return greatestMonth(*ZYR_KOLVAKOLVADB::instance(), u"DIST_MARCA_DW", u"CODDISTRIB", key);
+        return greatestMonth(*databaseOf<ZYR_KOLVADIST_MARCA_DW>(), u"DIST_MARCA_DW", u"CODDISTRIB", key);
     }
 
     std::vector<BrandPurchaseRow> purchaseMonthRows(const std::u16string& key, const std::u16string& month) override {

@@ -32,17 +32,53 @@ void ProfitLossDashboard::registerClasses() {
 }
 
 void ProfitLossDashboard::viewDidAppear() {
+    // The tables' months are read with the first table's rows, behind the overlay.
+    month_.reset();
+    year_.reset();
+    setSegment(0);
+    readShownTable();
+}
+
+void ProfitLossDashboard::readShownTable() {
     const auto monthKind = distributor_ ? ProfitLossKind::distributorMonth : ProfitLossKind::pointOfSaleMonth;
     const auto yearKind = distributor_ ? ProfitLossKind::distributorYear : ProfitLossKind::pointOfSaleYear;
+    const bool yearShown = selectedSegment() == 1;
+    const auto kind = yearShown ? yearKind : monthKind;
+    std::optional<std::u16string> shownMonth;
+    if (const auto* table = shownTable())
+        shownMonth = table->codigmes();
+    const auto key = key_;
+    const bool distributor = distributor_;
     const auto current = todayCode(u"yyyyMM");
-    std::optional<std::u16string> month, year;
-    try {
-        auto data = DashboardData::current();
-        month = data->latestProfitLossMonth(monthKind, key_);
-        year = data->latestProfitLossMonth(yearKind, key_);
-    } catch (...) {  // the data layer's failure is reported like a failed reading
-        showError(std::current_exception());
-    }
+    startReading<Reading>(
+        [kind, monthKind, yearKind, yearShown, shownMonth, key, distributor, current] {
+            auto data = DashboardData::current();
+            Reading r;
+            auto month = shownMonth;
+            if (!month) {
+                r.months = {data->latestProfitLossMonth(monthKind, key), data->latestProfitLossMonth(yearKind, key)};
+                month = (yearShown ? r.months->second : r.months->first).value_or(current);
+            }
+            const auto name = distributor ? data->resellerName(key) : data->pointOfSaleName(key, true);
+            r.title = name ? platform::format(texts::kCuentaResultadosFmt, *name)
+                           : std::u16string(texts::kCuentaResultados);
+            r.rows = data->profitLossRows(kind, key, *month);
+            return r;
+        },
+        [this, kind, monthKind, yearKind, current](Reading r) {
+            if (r.months)
+                makeTables(monthKind, yearKind, r.months->first, r.months->second, current);
+            setNavigationTitle(std::move(r.title));
+            for (auto* t : {month_.get(), year_.get()})
+                if (t && t->kind() == kind)
+                    t->setRows(std::move(r.rows));
+            notifyChanged();
+        });
+}
+
+void ProfitLossDashboard::makeTables(ProfitLossKind monthKind, ProfitLossKind yearKind,
+                                     const std::optional<std::u16string>& month,
+                                     const std::optional<std::u16string>& year, const std::u16string& current) {
     codigmes_ = month.value_or(current);
     codigmesAccum_ = year.value_or(current);
     if (!distributor_ && !month)
@@ -51,35 +87,6 @@ void ProfitLossDashboard::viewDidAppear() {
         MBO_LOG(4, u"%@", codigmesAccum_);
     month_ = std::make_unique<ProfitLossTable>(monthKind, key_, codigmes_);
     year_ = std::make_unique<ProfitLossTable>(yearKind, key_, codigmesAccum_);
-    setSegment(0);
-    readShownTable();
-}
-
-void ProfitLossDashboard::readShownTable() {
-    const auto* table = shownTable();
-    if (!table)
-        return;
-    const auto kind = table->kind();
-    const auto key = key_;
-    const auto month = table->codigmes();
-    const bool distributor = distributor_;
-    startReading<Reading>(
-        [kind, key, month, distributor] {
-            auto data = DashboardData::current();
-            Reading r;
-            const auto name = distributor ? data->resellerName(key) : data->pointOfSaleName(key, true);
-            r.title = name ? platform::format(texts::kCuentaResultadosFmt, *name)
-                           : std::u16string(texts::kCuentaResultados);
-            r.rows = data->profitLossRows(kind, key, month);
-            return r;
-        },
-        [this, kind](Reading r) {
-            setNavigationTitle(std::move(r.title));
-            for (auto* t : {month_.get(), year_.get()})
-                if (t && t->kind() == kind)
-                    t->setRows(std::move(r.rows));
-            notifyChanged();
-        });
 }
 
 void ProfitLossDashboard::viewDidDisappear() {

@@ -1,13 +1,16 @@
 // The profit-and-loss dashboards: the account of a distributor ("DISTCuentaResultadoViewController", opened from
 // the distributor detail, with a links bar to the distributor's other sections) or of a point of sale in the
 // second edition ("PDVCuentaResultadoVOQViewController", opened from the point-of-sale container). Segment 0 shows
-// the latest month's table, segment 1 the year-to-date table; a table reads its rows each time it is shown.
+// the latest month's table, segment 1 the year-to-date table; a table reads its rows each time it is shown. The
+// tables' latest months are read on the first reading's thread too: the main thread only installs what it read.
 //
 // Threads: main thread (the reading runs on its own thread; see DashboardScreen).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dashboards/DashboardScreen.h"
@@ -59,10 +62,16 @@ class ProfitLossDashboard : public DashboardScreen, public PdvDashboardScreen {
 
   private:
     struct Reading {
+        // The latest months of the month and the year-to-date tables, when the reading had to find them.
+        std::optional<std::pair<std::optional<std::u16string>, std::optional<std::u16string>>> months;
         std::u16string title;
         std::vector<ProfitLossRow> rows;
     };
+    // Reads the shown table's rows on the reading's thread, and first the tables' months while none are known.
     void readShownTable();
+    // The two tables on their months (the current one where a table has none).
+    void makeTables(ProfitLossKind monthKind, ProfitLossKind yearKind, const std::optional<std::u16string>& month,
+                    const std::optional<std::u16string>& year, const std::u16string& current);
 
     bool distributor_;
     std::u16string key_;

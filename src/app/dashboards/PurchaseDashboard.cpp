@@ -29,33 +29,28 @@ void DISTAgrupacionMarcaViewController::registerClass() {
 void DISTAgrupacionMarcaViewController::viewDidAppear() {
     if (navigationTitle().empty())
         setNavigationTitle(texts::kCuadroMandoDist);
-    try {
-        if (auto latest = DashboardData::current()->latestPurchaseMonth(coddistrib_))
-            codigmes_ = std::move(latest);
-    } catch (...) {  // the data layer's failure is reported like a failed reading
-        showError(std::current_exception());
-    }
-    if (!codigmes_)
-        codigmes_ = todayCode(u"yyyyMM");
-    report_ = std::make_unique<PurchaseReport>();
-    report_->setMonthCode(*codigmes_);
+    // The latest month is read on the reading's thread with the report's rows, behind the overlay.
+    report_.reset();
     const auto key = coddistrib_;
-    const auto month = *codigmes_;
+    const auto given = codigmes_.value_or(todayCode(u"yyyyMM"));
     startReading<Reading>(
-        [key, month] {
+        [key, given] {
             auto data = DashboardData::current();
             Reading r;
+            r.codigmes = data->latestPurchaseMonth(key).value_or(given);
             const auto name = data->resellerName(key);
             r.title = name ? platform::format(texts::kInformeCompraFmt, *name) : std::u16string(texts::kInformeCompra);
-            r.month = data->purchaseMonthRows(key, month);
-            r.year = data->purchaseYearRows(key, month);
+            r.month = data->purchaseMonthRows(key, r.codigmes);
+            r.year = data->purchaseYearRows(key, r.codigmes);
             moveTotalLast(r.month);
             return r;
         },
         [this](Reading r) {
+            codigmes_ = r.codigmes;
+            report_ = std::make_unique<PurchaseReport>();
+            report_->setMonthCode(r.codigmes);
+            report_->setLists(std::move(r.month), std::move(r.year));
             setNavigationTitle(std::move(r.title));
-            if (report_)
-                report_->setLists(std::move(r.month), std::move(r.year));
             notifyChanged();
         });
 }

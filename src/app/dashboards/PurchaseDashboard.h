@@ -1,7 +1,7 @@
 // DISTAgrupacionMarcaViewController: the distributor's purchase report by brand ("Cuadro Mando de Distribuidor
 // Agrupación"), opened from the distributor detail. Each appearance opens on the latest month with figures (the
-// current month when there are none), rebuilds the report and reads it on a background thread; the links bar
-// leads to the distributor's other sections.
+// current month when there are none), rebuilds the report and reads it on a background thread, the month too; the
+// links bar leads to the distributor's other sections.
 //
 // Threads: main thread (the reading runs on its own thread; see DashboardScreen).
 #pragma once
@@ -53,6 +53,7 @@ class DISTAgrupacionMarcaViewController : public DashboardScreen, public PdvDash
 
   private:
     struct Reading {
+        std::u16string codigmes;  // the latest month with figures, or the one given
         std::u16string title;
         std::vector<BrandPurchaseRow> month;
         std::vector<BrandPurchaseRow> year;

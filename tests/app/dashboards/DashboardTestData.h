@@ -183,7 +183,7 @@ class TableDashboardData : public DashboardData {
     }
     std::optional<std::u16string> latestProfitLossMonth(ProfitLossKind kind, const std::u16string&) override {
         std::optional<std::u16string> best;
-        for (const auto& r : profit[kind])
+        for (const auto& r : rowsOf(kind))
             if (!best || r.codigMes > *best)
                 best = r.codigMes;
         return best;
@@ -192,7 +192,7 @@ class TableDashboardData : public DashboardData {
                                               const std::u16string& month) override {
         fail();
         std::vector<ProfitLossRow> out;
-        for (const auto& r : profit[kind])
+        for (const auto& r : rowsOf(kind))
             if (r.codigMes == month)
                 out.push_back(r);
         return out;
@@ -220,6 +220,12 @@ class TableDashboardData : public DashboardData {
     }
 
   private:
+    // Read from the readings' threads, several at a time: never inserts.
+    const std::vector<ProfitLossRow>& rowsOf(ProfitLossKind kind) const {
+        static const std::vector<ProfitLossRow> none;
+        const auto it = profit.find(kind);
+        return it == profit.end() ? none : it->second;
+    }
     static std::optional<std::u16string> find(const std::map<std::u16string, std::u16string>& m,
                                               const std::u16string& key) {
         const auto it = m.find(key);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <random>
 
 #include "app/dashboards/DashboardTestData.h"
@@ -237,6 +239,27 @@ TEST_F(ProfitLossDashboardTest, AFailedReadEndsTheOverlayAndShowsAnError) {
     ASSERT_TRUE(alerts_.pending());
     EXPECT_EQ(alerts_.pending()->title, u"Error");
     EXPECT_EQ(alerts_.pending()->buttons, std::vector<std::u16string>{u"Aceptar"});
+}
+
+// The distributor months are read from the database the distributor figures are bound to: with no KOLVA database
+// bound, each read fails with that reason instead of asking another database object.
+TEST(KolvaDistributorMonthsTest, WithoutABoundDatabaseEachMonthReadFailsSayingSo) {
+    auto data = makeKolvaDashboardData();
+    const std::function<void()> reads[] = {
+        [&] { (void)data->latestProfitLossMonth(ProfitLossKind::distributorMonth, u"0000200001"); },
+        [&] { (void)data->latestProfitLossMonth(ProfitLossKind::distributorYear, u"0000200001"); },
+        [&] { (void)data->latestPurchaseMonth(u"0000200001"); },
+    };
+    for (std::size_t i = 0; i < std::size(reads); ++i) {
+        SCOPED_TRACE(i);
+        try {
+            reads[i]();
+            ADD_FAILURE() << "the read found a database";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("no package database is bound for KOLVA"), std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QtWidgets/QScrollBar>
 
 #include "app/dashboards/DSTBRootView.h"
+#include "app/dashboards/DashboardScreen.h"
+#include "app/dashboards/DashboardTestData.h"
 #include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/DSTRBFilter.h"
 #include "app/dashboards/DstrbTestStore.h"
@@ -53,6 +55,8 @@ class DstrbWidgetsTest : public testing::DstrbTest {
         info.managers = {{u"Juan", u"García", u"X"}, {u"Pablo", std::nullopt, u""}};
         info.storeAddresses = {{std::nullopt, u"PG", u"Fuente del Jarro"}};
         store_->infos[kLevanteKey] = info;
+        // The distributor dashboards read the test's own figures.
+        DashboardData::install(data_);
         bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
         window_ = std::make_unique<ui::qt::AppWindow>();
         AppContext::current().navigator = &window_->navigator();
@@ -60,11 +64,18 @@ class DstrbWidgetsTest : public testing::DstrbTest {
         window_->show();
     }
     void TearDown() override {
+        // A dashboard's reading still running answers into this window: it ends, and its answer is taken, while
+        // the window lives; then the context forgets the window's navigator and alerts before they go.
+        EXPECT_TRUE(DashboardScreen::waitForReadings(30));
+        ui::qt::testing::processFor(0.01);
+        AppContext::current().navigator = &navigator_;
+        AppContext::current().alerts = &alerts_;
         list_.reset();
         detail_.reset();
         window_.reset();
         ui::qt::testing::processFor(0.01);
         bridge_.reset();
+        DashboardData::install(nullptr);
         DstrbTest::TearDown();
     }
     // The list in the master pane over an empty detail in the detail pane, once the list has read its rows.
@@ -91,6 +102,24 @@ class DstrbWidgetsTest : public testing::DstrbTest {
         return nullptr;
     }
 
+    // The list, then Levante's detail with its menu, chosen in the list.
+    dashboardsqt::DSTRBDetailWidget* showLevante() {
+        auto* view = showBoth();
+        if (!view)
+            return nullptr;
+        const auto row = view->table()->rectFor({2, 0});
+        if (!row)
+            return nullptr;
+        QTest::mouseClick(view->table()->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+        if (!ui::qt::testing::processUntil([&] { return detail_->key() == kLevanteKey; }, 10))
+            return nullptr;
+        auto* detailView = viewOf<dashboardsqt::DSTRBDetailWidget>(detail_);
+        if (!detailView || !ui::qt::testing::processUntil([&] { return detailView->menu() != nullptr; }, 10))
+            return nullptr;
+        return detailView;
+    }
+
+    std::shared_ptr<testing::TableDashboardData> data_ = std::make_shared<testing::TableDashboardData>();
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
     std::shared_ptr<DSTBRootView> list_;
@@ -180,6 +209,31 @@ TEST_F(DstrbWidgetsTest, TheDashboardsAndTheActionPlansSetTheActivitiesFlag) {
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }, 10));
     }
     BALMORID_NONAMEAppDelegate::setActivities(false);
+}
+
+// A distributor's profit and loss whose reading fails ends its overlay and says why in the window's "Error"
+// alert, which its "Aceptar" closes.
+TEST_F(DstrbWidgetsTest, AProfitAndLossWhoseReadingFailsShowsItsErrorInTheWindow) {
+    data_->failing = true;
+    auto* detailView = showLevante();
+    ASSERT_NE(detailView, nullptr);
+    const auto entry = detailView->menu()->rectFor({int(DSTRBDAgrup::kCuentaResultados), 0});
+    ASSERT_TRUE(entry);
+    QTest::mouseClick(detailView->menu()->canvas(), Qt::LeftButton, {}, entry->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->alerts().visibleCount() == 1; }, 30));
+    const auto alert = window_->alerts().visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, u"Error");
+    EXPECT_EQ(alert->message, u"tabla no disponible") << "the reading's own reason";
+    ASSERT_FALSE(window_->navigator().modals().empty());
+    const auto dashboard = std::dynamic_pointer_cast<DashboardScreen>(window_->navigator().modals().back());
+    ASSERT_TRUE(dashboard);
+    EXPECT_FALSE(dashboard->loading()) << "the overlay ended";
+    const auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Aceptar"));
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->alerts().visibleCount() == 0; }, 10));
 }
 
 TEST_F(DstrbWidgetsTest, TheDetailsCopyInTheMenuPaneIsLaidOutAtTheMenuPanesWidthFromItsFirstOpening) {
