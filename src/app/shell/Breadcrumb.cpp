@@ -146,7 +146,7 @@ void BreadcrumbPresenter::showNavController() {
     }
     MBO_LOG(4, u"Mostrando navController");
     const auto stored = XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{});
-    if (stored.size() == 1) {
+    if (stored.size() == 1 || !screen_->delegate()) {
         screen_->setDelegate(this);
     } else if (stored.size() >= 3 && ui::ScreenClasses::isKindOf(stored[1].className, u"XoWeekCalendar") &&
                n->stack(ui::Pane::master).size() < 2) {
