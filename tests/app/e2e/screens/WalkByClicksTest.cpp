@@ -78,6 +78,7 @@ constexpr int kRowsPerTable = 12;     // the first rows on screen of each table 
 constexpr int kPlacesPerSurface = 6;  // the first places of each drawn surface (blocks, cards, pins)
 constexpr int kWaysBackTried = 5;  // attempts to go back before the walk gives up on a screen
 constexpr int kLeastShare = 30;    // the fewest clicks a way from the start gets when retried
+constexpr int kEmptyVisits = 4;    // how often a screen that came with an alert is tried again on a new path
 constexpr int kNewsSteps = 3;      // how far a retry's targets are looked through for a control never tried
 
 // Texts of controls a finger must not touch in a walk: they delete, restart, synchronise or log out.
@@ -121,6 +122,9 @@ bool standsForItself(const QString& dashboard, const std::u16string& image) {
 
 // Lists whose rows are dragged (onto the agenda's days), not tapped.
 bool isDragSource(const QString& owner) { return owner == QStringLiteral("XoDropSourceList"); }
+
+// Lists whose rows a tap only highlights for a moment, by design: an action's activations.
+bool onlyFlashes(const QString& owner) { return owner == QStringLiteral("XoAListaActivaciones"); }
 
 // The texts of a sheet's closing buttons, in the order a person looks for them.
 const QStringList& closingTexts() {
@@ -407,7 +411,7 @@ class Walk {
                     if (cell && cell->field)
                         continue;  // the text field over the row is the control
                     ++rows;
-                    c.looksTappable = !cell || (cell->selectable && !isDragSource(c.owner));
+                    c.looksTappable = !cell || (cell->selectable && !isDragSource(c.owner) && !onlyFlashes(c.owner));
                     if (cell)
                         for (const auto& t : cell->texts)
                             if (!t.empty()) {
@@ -749,10 +753,12 @@ class Walk {
                std::any_of(it->second.begin(), it->second.end(), [&](const QString& k) { return untriedKey(k); });
     }
     // Whether a screen class holds something new itself: never walked, a control of it never tried or shown only
-    // by another tap on it, or it came with an alert the last time (empty there: another point of sale's may not be).
+    // by another tap on it, or it came with an alert the last times (empty there: another point of sale's may not
+    // be), a few times over.
     bool holdsNewsItself(const QString& screen) const {
         const auto it = listed_.find(screen);
-        if (it == listed_.end() || cameEmpty_.count(screen))
+        const auto empty = cameEmpty_.find(screen);
+        if (it == listed_.end() || (empty != cameEmpty_.end() && empty->second < kEmptyVisits))
             return true;
         return std::any_of(it->second.begin(), it->second.end(),
                            [&](const QString& key) { return untriedKey(key) || bringsUntried(key); });
@@ -837,7 +843,7 @@ class Walk {
                 if (alerts.isEmpty())
                     cameEmpty_.erase(screen);
                 else
-                    cameEmpty_.insert(screen);
+                    ++cameEmpty_[screen];
             }
         }
         if (closedLayer && (deeper(here, after) || after.master != here.master || after.detail != here.detail)) {
@@ -1024,7 +1030,7 @@ class Walk {
     std::map<QString, std::set<QString>> brought_;  // the controls each control's click showed on its own screen
     int unfitPictures_ = 0;
     int sliceEnd_ = kClickBudget;  // where the share of clicks of the way from the start being retried ends
-    std::set<QString> cameEmpty_;                   // the screen classes that came with an alert the last time
+    std::map<QString, int> cameEmpty_;  // the screen classes that came with an alert the last times, and how often
     std::optional<std::pair<QString, NavState>> lastPick_;  // the control picked last, and where
     std::map<QString, std::vector<QString>> reached_;
     std::map<QString, std::vector<QString>> screens_;
@@ -1102,10 +1108,10 @@ const Unwalked kUnwalked[] = {
     {u"XoAccionPrincipal", {u"ZOLT/GC"}, "this menu has \"On-line\" in place of \"Mis Acciones\""},
     {u"XoFiltroAccion", {u"ZOLT/GC"}, "in \"Mis Acciones\", which this menu has not"},
     {u"XoAComentario", {u"ZOLT/GC"}, "in \"Mis Acciones\", which this menu has not"},
-    {u"PVSegmSimulation", {u"VOQ/GA"}, "the segmentation's simulation, past the budget"},
-    {u"XoCambioFrente", {u"VOQ/GA"}, "\"Cambio de Frente\", past the budget"},
-    {u"XoCustoSelect", {u"VOQ/GA"}, "a customizing popover of the segmentation, past the budget"},
-    {u"XoTCuestionario", {}, "a task's questionnaire, from its detail, past the budget"},
+    {u"PVSegmSimulation", {u"VOQ/GA"}, "this edition's GA role has no right to the segmentation's fields: no segmenter"},
+    {u"XoCambioFrente", {u"VOQ/GA"}, "this edition's GA role changes no front: no \"Cambio de Frente\""},
+    {u"XoCustoSelect", {u"VOQ/GA"}, "this edition's GA role has no right to the segmentation's fields: no choices"},
+    {u"XoTCuestionario", {}, "no screen opens it: a task's questionnaire shows XoEncuesta, its pages XoTPreguntas"},
     {u"PDVAAEEDetails", {}, "an agreement's conditions (the special agreements' \"Detalle\"), past the budget"},
     {u"XoTPreguntas", {}, "a task questionnaire's pages, past the budget"},
 };
