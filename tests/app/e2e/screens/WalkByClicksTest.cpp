@@ -1073,7 +1073,6 @@ const Unwalked kUnwalked[] = {
     {u"YxWebViewViewController", {}, "opened from inside a back end's web page, which the walk does not enter"},
     {u"PVControllerMultiSelect", {}, "offered only for a point of sale in deduplication; the demo home has none"},
     {u"XoContenedorAcciones", {}, "the action picker of an activity's closing, which the walk does not start"},
-    {u"XoEncuesta", {}, "a visit's survey, opened in an activity's closing"},
     {u"XoCTUmbralComment", {}, "a threshold's comment: the demo's thresholds carry none"},
     // Only in the other edition or role.
     {u"XoCommTermsMain", {u"VOQ/GC", u"VOQ/GA"}, "the first edition's commercial terms"},
@@ -1095,25 +1094,28 @@ const Unwalked kUnwalked[] = {
     {u"DISTCuentaResultadoViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
     {u"DISTAgrupacionMarcaViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
     {u"PdvExtendedSearch", {u"ZOLT/GA", u"VOQ/GA"}, "\"Otros PdV\" is the GC role's"},
-    // Reached by the walks of the other variants; in these the budget of clicks runs out before the path to it.
+    // Not offered to this edition or role.
     {u"RappelViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "in the second edition's commercial conditions"},
     {u"RappelDetailViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "in the second edition's commercial conditions"},
-    {u"RappelViewController", {u"VOQ/GC", u"VOQ/GA"}, "the rappels of the second edition's conditions, past the budget"},
-    {u"RappelDetailViewController", {u"VOQ/GC", u"VOQ/GA"}, "a rappel's detail, past the budget"},
-    {u"XoAEstado", {}, "an action's \"Estatus Activaciones\", past the budget"},
-    {u"XoActivityRoot", {u"ZOLT/GA", u"VOQ/GA"}, "an activity's menu (the agenda block's \"Ver Actividad\"), past the budget"},
-    {u"XoActivityDetail", {u"ZOLT/GA", u"VOQ/GA"}, "an activity's detail (the agenda block's \"Ver Actividad\"), past the budget"},
-    {u"XoActivityForm", {u"ZOLT/GA", u"VOQ/GC", u"VOQ/GA"}, "a category's form of an activity, past the budget"},
-    {u"XoCommTerms", {u"ZOLT/GC"}, "the commercial terms' lines (\"Editar\"), past the budget"},
     {u"XoAccionPrincipal", {u"ZOLT/GC"}, "this menu has \"On-line\" in place of \"Mis Acciones\""},
     {u"XoFiltroAccion", {u"ZOLT/GC"}, "in \"Mis Acciones\", which this menu has not"},
     {u"XoAComentario", {u"ZOLT/GC"}, "in \"Mis Acciones\", which this menu has not"},
     {u"PVSegmSimulation", {u"VOQ/GA"}, "this edition's GA role has no right to the segmentation's fields: no segmenter"},
     {u"XoCambioFrente", {u"VOQ/GA"}, "this edition's GA role changes no front: no \"Cambio de Frente\""},
     {u"XoCustoSelect", {u"VOQ/GA"}, "this edition's GA role has no right to the segmentation's fields: no choices"},
-    {u"XoTCuestionario", {}, "no screen opens it: a task's questionnaire shows XoEncuesta, its pages XoTPreguntas"},
-    {u"PDVAAEEDetails", {}, "an agreement's conditions (the special agreements' \"Detalle\"), past the budget"},
-    {u"XoTPreguntas", {}, "a task questionnaire's pages, past the budget"},
+    // Opened by no screen.
+    {u"XoTCuestionario", {}, "a task's questionnaire shows XoEncuesta, its pages XoTPreguntas"},
+    // The clicks of the budget end before the walk takes the path to it (the retries go first to the nearest screen
+    // with a control never tried, each way from the start with its share of the clicks).
+    {u"RappelViewController", {u"VOQ/GC", u"VOQ/GA"}, "the commercial conditions' \"Rappeles\", past the budget"},
+    {u"RappelDetailViewController", {u"VOQ/GC", u"VOQ/GA"}, "a rappel's detail, past the budget"},
+    {u"XoActivityForm", {u"ZOLT/GA", u"VOQ/GC", u"VOQ/GA"}, "an open activity's objectives or results, past the budget"},
+    {u"XoCommTerms", {u"ZOLT/GC"}, "the commercial terms' \"Editar\", past the budget"},
+    {u"XoTPreguntas", {u"ZOLT/GC", u"ZOLT/GA"}, "the questionnaire task's \"Ver por páginas\", past the budget"},
+    {u"XoEncuesta", {u"ZOLT/GC", u"ZOLT/GA"}, "the questionnaire task's survey (or a visit's closing), past the budget"},
+    // The demo's agreements are those of 0000100001 to 0000100008, which the list shows below the points of sale the
+    // walk opens first; their agreements screens come with "no agreements".
+    {u"PDVAAEEDetails", {}, "an agreement's \"Detalle\": no point of sale the walk opens has agreements"},
 };
 
 bool unwalked(const QString& screen, const std::u16string& variant) {
