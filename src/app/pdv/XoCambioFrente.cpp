@@ -114,6 +114,7 @@ ui::CellModel XoCambioFrente::cell(ui::IndexPath p) const {
     if (step_ == Step::request) {
         if (p.section == 0) {
             c.texts = {resumen()};
+            c.selectable = false;  // the summary of the request is not chosen
         } else {
             c.height = kCommentRowHeight;
             ui::TextFieldModel field;

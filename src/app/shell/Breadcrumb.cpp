@@ -146,7 +146,7 @@ void BreadcrumbPresenter::showNavController() {
     }
     MBO_LOG(4, u"Mostrando navController");
     const auto stored = XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{});
-    if (stored.size() == 1) {
+    if (stored.size() == 1 || !screen_->delegate()) {
         screen_->setDelegate(this);
     } else if (stored.size() >= 3 && ui::ScreenClasses::isKindOf(stored[1].className, u"XoWeekCalendar") &&
                n->stack(ui::Pane::master).size() < 2) {
@@ -164,7 +164,13 @@ void BreadcrumbPresenter::showNavController() {
         const auto it = std::find_if(shownScreens.rbegin(), shownScreens.rend(), [&](const ui::ScreenPtr& s) {
             return s && s->className() == entry.className && s->key() == entry.key;
         });
-        headings.push_back(it != shownScreens.rend() ? (*it)->title() : std::u16string());
+        // One no longer shown reads the heading it showed.
+        std::u16string heading = it != shownScreens.rend() ? (*it)->title() : std::u16string();
+        if (heading.empty())
+            heading = XoSettingController::rememberedHeading(entry);
+        else
+            XoSettingController::rememberHeading(entry, heading);
+        headings.push_back(std::move(heading));
     }
     screen_->control().setViewControllers(std::move(list));
     screen_->setShownHeadings(std::move(headings));

@@ -62,6 +62,7 @@ class XoNavViewController : public ui::Screen, public ui::TableSource {
 
     XoNavigationController& control() { return control_; }
     void setDelegate(XoNavViewControllerDelegate* d) { delegate_ = d; }
+    XoNavViewControllerDelegate* delegate() const { return delegate_; }
 
   private:
     XoNavigationController control_;
@@ -72,7 +73,8 @@ class XoNavViewController : public ui::Screen, public ui::TableSource {
 
 // The application's breadcrumb popover (the delegate's showNavController): one breadcrumb screen for the whole
 // run, shown over the window when the user asks for it. It is the screen's delegate while the breadcrumb holds
-// only the home screen (then choosing closes the popover); otherwise the screen that caught it navigates.
+// only the home screen (then choosing closes the popover); otherwise the screen that caught it navigates, and
+// while none has, a choice only closes the popover.
 class BreadcrumbPresenter final : public XoNavViewControllerDelegate {
   public:
     // Where the popover points: a rectangle above the window's top left corner, the arrow pointing left.

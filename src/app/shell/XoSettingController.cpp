@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <utility>
+
 #include "app/shell/AppContext.h"
 #include "app/shell/PackageLink.h"
 #include "app/shell/XoActivityControl.h"
@@ -408,7 +411,9 @@ std::optional<std::vector<BreadEntry>> XoSettingController::navViewControllers()
 }
 
 void XoSettingController::addController(const ui::Screen& screen) {
-    addController(BreadEntry{screen.className(), screen.key()});
+    BreadEntry entry{screen.className(), screen.key()};
+    addController(entry);
+    rememberHeading(entry, screen.title());
 }
 
 void XoSettingController::addController(const BreadEntry& entry) {
@@ -461,6 +466,32 @@ void XoSettingController::removeNoRootControllers() {
 
 void XoSettingController::removeAllObjects() {
     writeBread({});
+}
+
+namespace {
+std::vector<std::pair<BreadEntry, std::u16string>>& headings() {
+    static std::vector<std::pair<BreadEntry, std::u16string>> remembered;
+    return remembered;
+}
+}  // namespace
+
+std::u16string XoSettingController::rememberedHeading(const BreadEntry& entry) {
+    for (const auto& [e, heading] : headings())
+        if (e == entry)
+            return heading;
+    return {};
+}
+
+void XoSettingController::rememberHeading(const BreadEntry& entry, std::u16string heading) {
+    auto& remembered = headings();
+    // Only the screens still listed are kept (the list holds a handful).
+    const auto list = readBread();
+    const bool listed = std::find(list.begin(), list.end(), entry) != list.end();
+    std::erase_if(remembered, [&](const auto& r) {
+        return (r.first == entry && !heading.empty()) || std::find(list.begin(), list.end(), r.first) == list.end();
+    });
+    if (listed && !heading.empty())
+        remembered.emplace_back(entry, std::move(heading));
 }
 
 bool XoSettingController::isIOS6(std::u16string_view systemVersion) {

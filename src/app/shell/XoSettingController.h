@@ -76,12 +76,17 @@ class XoSettingController {
     static void changeStatusNav(std::u16string_view status);
     static std::optional<std::u16string> statusNav();
     static std::optional<std::vector<BreadEntry>> navViewControllers();
+    // Also remembers the heading the screen shows (its title), for the breadcrumb's row once it has gone.
     static void addController(const ui::Screen& screen);
     static void addController(const BreadEntry& entry);
     static void removeToController(std::u16string_view className);
     static void removeLastController();
     static void removeNoRootControllers();
     static void removeAllObjects();
+    // The heading last seen on the listed screen of that class and key, kept in memory only while the breadcrumb
+    // lists it; empty when none was seen.
+    static std::u16string rememberedHeading(const BreadEntry& entry);
+    static void rememberHeading(const BreadEntry& entry, std::u16string heading);
 
     // Operating system: v = major * 10000 + minor * 100 of the version text ("7.1"). The no-argument forms answer
     // for the newest system the screens know.

@@ -107,6 +107,8 @@ TEST_F(FrontChangeScreen, SummaryTexts) {
         EXPECT_EQ(s->step(), XoCambioFrente::Step::request);
         EXPECT_EQ(s->resumen(), c.summary);
         EXPECT_EQ(s->cell({0, 0}).texts.at(0), c.summary);
+        // The summary is read, not chosen: a tap on it shows no highlight.
+        EXPECT_FALSE(s->cell({0, 0}).selectable);
         EXPECT_EQ(s->header(0)->title, u"Petición");
         EXPECT_EQ(s->header(1)->title, u"Comentario");
     }

@@ -273,8 +273,26 @@ void TableCanvas::paintHeader(QPainter& p, const Item& item, const std::optional
         return;
     }
     p.setPen(footer ? QColor(110, 110, 110) : QColor(60, 60, 60));
-    p.setFont(toQFont(FontSpec::boldSystem(footer ? 13 : 15)));
-    drawRecordedText(p, item.rect.adjusted(18, 0, -18, 0), Qt::AlignLeft | Qt::AlignVCenter, toQString(model->title));
+    const FontSpec font = FontSpec::boldSystem(footer ? 13 : 15);
+    p.setFont(toQFont(font));
+    const QRectF box = item.rect.adjusted(18, 0, -18, 0);
+    // A title wider than a narrow table (an action's name in the menu pane) wraps to the lines its header holds.
+    const TextMetrics& metrics = qtTextMetrics();
+    const double lineHeight = metrics.lineHeight(font);
+    const int room = lineHeight > 0 ? static_cast<int>(box.height() / lineHeight) : 1;
+    if (room > 1 && metrics.width(model->title, font) > box.width()) {
+        const TextBlock block = layoutText(model->title, font, box.width(), room, metrics);
+        QStringList lines;
+        for (const auto& line : block.lines)
+            lines << toQString(line);
+        const QString shown = lines.join(u'\n');
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        if (DrawnTexts::recording())
+            DrawnTexts::add(p, {toQString(model->title), shown, p.font(), box, {}, room, Qt::AlignLeft | Qt::AlignVCenter,
+                                false, 0});
+        return;
+    }
+    drawRecordedText(p, box, Qt::AlignLeft | Qt::AlignVCenter, toQString(model->title));
 }
 
 void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src) {

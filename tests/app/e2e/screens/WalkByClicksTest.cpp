@@ -76,8 +76,10 @@ constexpr int kClickBudget = 500;  // past it, a control is tried again under a 
 #endif
 constexpr int kRowsPerTable = 12;     // the first rows on screen of each table (a section menu's whole list)
 constexpr int kPlacesPerSurface = 6;  // the first places of each drawn surface (blocks, cards, pins)
-constexpr int kWaysBackTried = 5;
-constexpr int kNewsSteps = 3;  // how far a retry's targets are looked through for a control never tried  // attempts to go back before the walk gives up on a screen
+constexpr int kWaysBackTried = 5;  // attempts to go back before the walk gives up on a screen
+constexpr int kLeastShare = 30;    // the fewest clicks a way from the start gets when retried
+constexpr int kEmptyVisits = 4;    // how often a screen that came with an alert is tried again on a new path
+constexpr int kNewsSteps = 3;      // how far a retry's targets are looked through for a control never tried
 
 // Texts of controls a finger must not touch in a walk: they delete, restart, synchronise or log out.
 bool isExcluded(const QString& text) {
@@ -86,6 +88,13 @@ bool isExcluded(const QString& text) {
                                       QStringLiteral("Restablecer"), QStringLiteral("Resetear")};
     return std::any_of(words.begin(), words.end(),
                        [&](const QString& w) { return text.contains(w, Qt::CaseInsensitive); });
+}
+
+// Texts of controls that send what their screen holds and so end it (a questionnaire's "Enviar Evaluación"):
+// tried after the other new controls of their screen.
+bool sendsAndEnds(const QString& text) {
+    static const QStringList words = {QStringLiteral("Enviar"), QStringLiteral("Guardar"), QStringLiteral("Grabar")};
+    return std::any_of(words.begin(), words.end(), [&](const QString& w) { return text.startsWith(w); });
 }
 
 // The screens that show a web page: the walk reaches them but does not enter the page (it needs the web engine,
@@ -113,6 +122,9 @@ bool standsForItself(const QString& dashboard, const std::u16string& image) {
 
 // Lists whose rows are dragged (onto the agenda's days), not tapped.
 bool isDragSource(const QString& owner) { return owner == QStringLiteral("XoDropSourceList"); }
+
+// Lists whose rows a tap only highlights for a moment, by design: an action's activations.
+bool onlyFlashes(const QString& owner) { return owner == QStringLiteral("XoAListaActivaciones"); }
 
 // The texts of a sheet's closing buttons, in the order a person looks for them.
 const QStringList& closingTexts() {
@@ -370,7 +382,10 @@ class Walk {
             }
             for (auto* table : childrenOf<ui::qt::TableWidget>(scope)) {
                 auto* canvas = table->canvas();
-                if (!shown(table) || !canvas || !shown(canvas))
+                // A table below the fold of the pane's own scroll area (an action's groups under its long header)
+                // is scrolled to as a finger would.
+                QScrollArea* outer = outerScroll(table, scope);
+                if ((!shown(table) && !outer) || !canvas || !canvas->isVisible())
                     continue;
                 const QRect visible = canvas->visibleRegion().boundingRect();
                 const auto* source = table->screen()->tableSource();
@@ -381,21 +396,22 @@ class Walk {
                     // A row below the table's visible part is scrolled to first, as a finger would.
                     const QRect shownPart = item.rect.toRect() & visible;
                     const bool inView = shownPart.height() >= 4;
-                    if (item.rect.height() < 4 || (!inView && !table->scrollArea()))
+                    QScrollArea* scroll = table->scrollArea() ? table->scrollArea() : outer;
+                    if (item.rect.height() < 4 || (!inView && !scroll))
                         continue;  // a hidden row, or one no scroll brings into view
                     Control c;
                     c.kind = Control::Kind::row;
                     c.widget = canvas;
                     c.at = inView ? shownPart.center() : item.rect.toRect().center();
                     if (!inView)
-                        c.scroll = table->scrollArea();
+                        c.scroll = scroll;
                     c.owner = nameOf(table->screen());
                     QString text;
                     const auto cell = source ? std::optional<ui::CellModel>(source->cell(item.path)) : std::nullopt;
                     if (cell && cell->field)
                         continue;  // the text field over the row is the control
                     ++rows;
-                    c.looksTappable = !cell || (cell->selectable && !isDragSource(c.owner));
+                    c.looksTappable = !cell || (cell->selectable && !isDragSource(c.owner) && !onlyFlashes(c.owner));
                     if (cell)
                         for (const auto& t : cell->texts)
                             if (!t.empty()) {
@@ -468,6 +484,23 @@ class Walk {
                   out.end());
         return out;
     }
+    // The scroll area inside `scope` whose content holds the widget scrolled out of view, if any.
+    static QScrollArea* outerScroll(QWidget* w, QWidget* scope) {
+        if (!w->isVisible() || !w->isEnabled())
+            return nullptr;
+        for (QWidget* p = w->parentWidget(); p && p != scope; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p); area && shown(area) && area->widget() &&
+                                                            area->widget()->isAncestorOf(w))
+                return area;
+        return nullptr;
+    }
+    // Scrolls the control's place into view.
+    static void scrollTo(const Control& c) {
+        if (!c.scroll || !c.widget || !c.scroll->widget())
+            return;
+        const QPoint p = c.widget == c.scroll->widget() ? c.at : c.widget->mapTo(c.scroll->widget(), c.at);
+        c.scroll->ensureVisible(p.x(), p.y());
+    }
     bool onTop(const Control& c) const {
         if (!c.widget)
             return false;
@@ -488,8 +521,7 @@ class Walk {
         ++clicks_;
         if (trace_)
             std::cerr << "clic " << clicks_ << ": " << pathText(path_).toStdString() << std::endl;
-        if (c.scroll)
-            c.scroll->ensureVisible(c.at.x(), c.at.y());
+        scrollTo(c);
         QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
         if (c.kind == Control::Kind::field && c.widget) {
             QTest::keyClicks(c.widget, QStringLiteral("Prueba"));
@@ -503,6 +535,8 @@ class Walk {
         for (int n = 0; n < 4 && alerts.visibleCount() > 0; ++n) {
             const auto spec = alerts.visibleAlert();
             titles << (spec ? QString::fromStdU16String(spec->title + u" " + spec->message).trimmed() : QString());
+            if (trace_)
+                std::cerr << "alerta: " << titles.back().toStdString() << std::endl;
             std::vector<QPushButton*> buttons;
             for (auto* b : alerts.visibleButtons())
                 if (!isExcluded(b->text()))
@@ -547,10 +581,14 @@ class Walk {
     // Every text in front that does not fit its box (too big for it, cut, or over another): a failure.
     void checkFit(const QString& screen) {
         QWidget* front = frontLayer();
-        for (const auto& misfit : testsupport::textfit::misfits(front ? front : &app_.window(), screen)) {
+        const auto misfits = testsupport::textfit::misfits(front ? front : &app_.window(), screen);
+        for (const auto& misfit : misfits) {
             unfit_.insert(misfit);
             fail(misfit);
         }
+        // The picture of a screen whose texts do not fit, beside the test.
+        if (!misfits.empty())
+            app_.window().grab().save(QStringLiteral("walk-unfit-%1.png").arg(++unfitPictures_));
     }
 
     // The closing button of the top sheet, as a person looks for it.
@@ -696,42 +734,67 @@ class Walk {
         return std::nullopt;
     }
 
-    // The screens a click brought into view (those on top that were not before it), as where that control leads.
-    void noteTargets(const QString& key, const std::vector<const ui::Screen*>& shownBefore) {
+    // The screens a click brought into view (those on top that were not before it), as where that control leads;
+    // those it brought now.
+    std::set<QString> noteTargets(const QString& key, const std::vector<const ui::Screen*>& shownBefore) {
         auto& targets = targets_[key];
+        std::set<QString> now;
         for (const ui::Screen* s : topScreens())
             if (s && std::find(shownBefore.begin(), shownBefore.end(), s) == shownBefore.end())
-                targets.insert(QString::fromStdU16String(s->className()));
+                now.insert(QString::fromStdU16String(s->className()));
+        targets.insert(now.begin(), now.end());
+        return now;
     }
-    // Whether a screen class still holds something new: never walked, or a control of it never tried, or one
-    // that leads to such a screen (a few steps deep).
-    bool holdsNews(const QString& screen, int steps, std::set<QString>& seen) const {
-        if (!seen.insert(screen).second)
-            return false;
+    bool untriedKey(const QString& key) const { return !tried_.count(key); }
+    // Whether the control's click showed, on its own screen, a control never tried since (a block's buttons).
+    bool bringsUntried(const QString& key) const {
+        const auto it = brought_.find(key);
+        return it != brought_.end() &&
+               std::any_of(it->second.begin(), it->second.end(), [&](const QString& k) { return untriedKey(k); });
+    }
+    // Whether a screen class holds something new itself: never walked, a control of it never tried or shown only
+    // by another tap on it, or it came with an alert the last times (empty there: another point of sale's may not
+    // be), a few times over.
+    bool holdsNewsItself(const QString& screen) const {
         const auto it = listed_.find(screen);
-        if (it == listed_.end())
-            return true;
-        for (const auto& key : it->second) {
-            const auto tried = tried_.find(key);
-            if (tried == tried_.end())
-                return true;
-            if (steps > 0 && tried->second && leadsToNews(key, steps - 1, seen))
-                return true;
-        }
-        return false;
-    }
-    // Whether the control leads to a screen that still holds something new (unknown where it leads: it may).
-    bool leadsToNews(const QString& key, int steps, std::set<QString>& seen) const {
-        const auto it = targets_.find(key);
-        if (it == targets_.end() || it->second.empty())
+        const auto empty = cameEmpty_.find(screen);
+        if (it == listed_.end() || (empty != cameEmpty_.end() && empty->second < kEmptyVisits))
             return true;
         return std::any_of(it->second.begin(), it->second.end(),
-                           [&](const QString& target) { return holdsNews(target, steps, seen); });
+                           [&](const QString& key) { return untriedKey(key) || bringsUntried(key); });
     }
-    bool leadsToNews(const QString& key) const {
-        std::set<QString> seen;
-        return leadsToNews(key, kNewsSteps, seen);
+    // How many screens past the control's the nearest news lies (0: on a screen it leads to, or on its own screen
+    // through a tap it shows again), through controls that led to a screen; none within kNewsSteps. Unknown where
+    // it leads: it may lead to news at once.
+    std::optional<int> newsDistance(const QString& key) const {
+        if (bringsUntried(key))
+            return 0;
+        const auto it = targets_.find(key);
+        if (it == targets_.end() || it->second.empty())
+            return 0;
+        std::set<QString> seen(it->second.begin(), it->second.end());
+        std::vector<QString> level(it->second.begin(), it->second.end());
+        for (int steps = 0; steps <= kNewsSteps && !level.empty(); ++steps) {
+            std::vector<QString> next;
+            for (const auto& screen : level) {
+                if (holdsNewsItself(screen))
+                    return steps;
+                const auto listed = listed_.find(screen);
+                for (const auto& k : listed->second) {
+                    const auto tried = tried_.find(k);
+                    const auto targets = targets_.find(k);
+                    if (tried == tried_.end() || !tried->second || targets == targets_.end())
+                        continue;
+                    for (const auto& t : targets->second)
+                        if (seen.insert(t).second)
+                            next.push_back(t);
+                }
+            }
+            level = std::move(next);
+        }
+        return std::nullopt;
     }
+    bool leadsToNews(const QString& key) const { return newsDistance(key).has_value(); }
 
     // Clicks one control and follows where it leads. False when the walk has left the screen it explores.
     enum class Result { stayed, nothing, left };
@@ -741,7 +804,7 @@ class Walk {
             return Result::stayed;
         path_.push_back(c->label());
         if (c->scroll) {
-            c->scroll->ensureVisible(c->at.x(), c->at.y());
+            scrollTo(*c);
             settle();
         }
         const QString before = fingerprint();
@@ -775,7 +838,13 @@ class Walk {
             after.modals.size() < here.modals.size() || (!here.popover.isEmpty() && after.popover.isEmpty());
         if (covered || ((sameShape(here, after) || deeper(here, after)) && after != here)) {
             tried_[key] = true;
-            noteTargets(key, shownBefore);
+            // A screen that came with an alert ("no data") may show something on another path.
+            for (const auto& screen : noteTargets(key, shownBefore)) {
+                if (alerts.isEmpty())
+                    cameEmpty_.erase(screen);
+                else
+                    ++cameEmpty_[screen];
+            }
         }
         if (closedLayer && (deeper(here, after) || after.master != here.master || after.detail != here.detail)) {
             tried_[key] = true;
@@ -810,10 +879,12 @@ class Walk {
             if (navState() != here)
                 result = Result::left;
         } else if ((sameShape(here, after) || deeper(here, after)) && after != here) {
-            // Replaced in place, or shown beside: the new screen is walked from here on.
+            // Replaced in place, or shown beside: the new screen is walked from here on. One replaced in place (the
+            // next point of sale of the list) lies no deeper than the one it replaced.
             record(frontClass());
-            if (depth + 1 < kDepth)
-                explore(depth + 1);
+            const int next = deeper(here, after) ? depth + 1 : depth;
+            if (next < kDepth)
+                explore(next);
             const NavState now = navState();
             if (!sameShape(now, after))
                 result = Result::left;
@@ -843,6 +914,7 @@ class Walk {
         listed.erase(std::remove_if(listed.begin(), listed.end(),
                                     [](const Control& c) { return isWayBack(c) || isExcluded(c.text); }),
                      listed.end());
+        std::stable_partition(listed.begin(), listed.end(), [&](const Control& c) { return !sendsAndEnds(c.text); });
         std::stable_partition(listed.begin(), listed.end(), [&](const Control& c) { return inFocus(c); });
         const auto untried = [&](const Control& c) { return !tried_.count(c.key()); };
         // What the last click brought (a tab's rows) before what was there already (the other tabs).
@@ -852,15 +924,22 @@ class Walk {
         };
         for (const auto& c : listed)
             listedBefore_.insert(c.key());
+        // What the last pick showed beside itself, on the same screen.
+        if (lastPick_ && lastPick_->second == navState() && !before.empty())
+            for (const auto& c : listed)
+                if (!before.count(c.key()) && c.key() != lastPick_->first)
+                    brought_[lastPick_->first].insert(c.key());
+        lastPick_.reset();
         for (const ui::Screen* s : topScreens())
             if (s)
                 listed_[QString::fromStdU16String(s->className())];
         for (const auto& c : listed)
             listed_[c.owner].insert(c.key());
+        // Tried again: what led to a screen, and a tap that shows controls never tried since (a block's buttons).
         const auto again = [&](const Control& c) {
             const auto it = tried_.find(c.key());
-            return retrying_ && it != tried_.end() && it->second && inFocus(c) && !triedHere.count(c.key()) &&
-                   clicks_ < kClickBudget;
+            return retrying_ && it != tried_.end() && (it->second || bringsUntried(c.key())) && inFocus(c) &&
+                   !triedHere.count(c.key()) && clicks_ < (path_.empty() ? kClickBudget : sliceEnd_);
         };
         if (trace_) {
             std::cerr << "pantalla " << navState().text().toStdString() << ":";
@@ -869,17 +948,49 @@ class Walk {
                     std::cerr << " [" << c.key().toStdString() << "]";
             std::cerr << std::endl;
         }
-        // Of the retries, first those that lead to a screen still holding something new, then the others.
-        const auto againToNews = [&](const Control& c) { return again(c) && leadsToNews(c.key()); };
+        const auto take = [&](const Control& c) {
+            tried_.try_emplace(c.key(), false);
+            triedHere.insert(c.key());
+            lastPick_.emplace(c.key(), navState());
+            return c;
+        };
+        // What the last click brought, then the new controls of the pane it changed (the point of sale a row
+        // opened), then a retry there towards news, before the new controls elsewhere (the list's next row).
+        const auto untriedInFocus = [&](const Control& c) { return untried(c) && inFocus(c); };
         for (const auto& pick :
-             {std::function<bool(const Control&)>(broughtUntried), std::function<bool(const Control&)>(untried),
-              std::function<bool(const Control&)>(againToNews), std::function<bool(const Control&)>(again)})
+             {std::function<bool(const Control&)>(broughtUntried), std::function<bool(const Control&)>(untriedInFocus)})
             for (auto& c : listed)
-                if (pick(c)) {
-                    tried_.try_emplace(c.key(), false);
-                    triedHere.insert(c.key());
-                    return c;
+                if (pick(c))
+                    return take(c);
+        // Of the retries, first the one nearest to a screen still holding something new, then the others.
+        const Control* nearest = nullptr;
+        int distance = kNewsSteps + 1;
+        for (const auto& c : listed)
+            if (again(c))
+                if (const auto d = newsDistance(c.key()); d && *d < distance) {
+                    nearest = &c;
+                    distance = *d;
                 }
+        if (nearest) {
+            // From the start, each way to news gets its share of the clicks left, so that one rich branch (the
+            // points of sale) does not spend them all.
+            if (path_.empty()) {
+                const auto ways = std::count_if(listed.begin(), listed.end(),
+                                                [&](const Control& c) { return again(c) && leadsToNews(c.key()); });
+                const int share = std::max<int>(kLeastShare, (kClickBudget - clicks_) / std::max<long>(1, ways));
+                sliceEnd_ = std::min(kClickBudget, clicks_ + share);
+            }
+            return take(*nearest);
+        }
+        for (auto& c : listed)
+            if (untried(c))
+                return take(c);
+        for (auto& c : listed)
+            if (again(c)) {
+                if (path_.empty())
+                    sliceEnd_ = std::min(kClickBudget, clicks_ + kLeastShare);
+                return take(c);
+            }
         return std::nullopt;
     }
 
@@ -916,6 +1027,11 @@ class Walk {
     std::map<QString, bool> tried_;   // the controls tried in the walk, by key: whether one led to a screen
     std::map<QString, std::set<QString>> targets_;  // the screen classes each control's clicks brought
     std::map<QString, std::set<QString>> listed_;   // the controls each screen class showed, by key
+    std::map<QString, std::set<QString>> brought_;  // the controls each control's click showed on its own screen
+    int unfitPictures_ = 0;
+    int sliceEnd_ = kClickBudget;  // where the share of clicks of the way from the start being retried ends
+    std::map<QString, int> cameEmpty_;  // the screen classes that came with an alert the last times, and how often
+    std::optional<std::pair<QString, NavState>> lastPick_;  // the control picked last, and where
     std::map<QString, std::vector<QString>> reached_;
     std::map<QString, std::vector<QString>> screens_;
     std::set<QString> unfit_;
@@ -957,7 +1073,6 @@ const Unwalked kUnwalked[] = {
     {u"YxWebViewViewController", {}, "opened from inside a back end's web page, which the walk does not enter"},
     {u"PVControllerMultiSelect", {}, "offered only for a point of sale in deduplication; the demo home has none"},
     {u"XoContenedorAcciones", {}, "the action picker of an activity's closing, which the walk does not start"},
-    {u"XoEncuesta", {}, "a visit's survey, opened in an activity's closing"},
     {u"XoCTUmbralComment", {}, "a threshold's comment: the demo's thresholds carry none"},
     // Only in the other edition or role.
     {u"XoCommTermsMain", {u"VOQ/GC", u"VOQ/GA"}, "the first edition's commercial terms"},
@@ -979,25 +1094,28 @@ const Unwalked kUnwalked[] = {
     {u"DISTCuentaResultadoViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
     {u"DISTAgrupacionMarcaViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
     {u"PdvExtendedSearch", {u"ZOLT/GA", u"VOQ/GA"}, "\"Otros PdV\" is the GC role's"},
-    // Reached by the walks of the other variants; in these the budget of clicks runs out before the path to it.
+    // Not offered to this edition or role.
     {u"RappelViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "in the second edition's commercial conditions"},
     {u"RappelDetailViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "in the second edition's commercial conditions"},
-    {u"RappelViewController", {u"VOQ/GC", u"VOQ/GA"}, "the rappels of the second edition's conditions, past the budget"},
-    {u"RappelDetailViewController", {u"VOQ/GC", u"VOQ/GA"}, "a rappel's detail, past the budget"},
-    {u"XoAEstado", {}, "an action's \"Estatus Activaciones\", past the budget"},
-    {u"XoActivityRoot", {u"ZOLT/GA", u"VOQ/GA"}, "an activity's menu (the agenda block's \"Ver Actividad\"), past the budget"},
-    {u"XoActivityDetail", {u"ZOLT/GA", u"VOQ/GA"}, "an activity's detail (the agenda block's \"Ver Actividad\"), past the budget"},
-    {u"XoActivityForm", {u"ZOLT/GA", u"VOQ/GC", u"VOQ/GA"}, "a category's form of an activity, past the budget"},
-    {u"XoCommTerms", {u"ZOLT/GC"}, "the commercial terms' lines (\"Editar\"), past the budget"},
     {u"XoAccionPrincipal", {u"ZOLT/GC"}, "this menu has \"On-line\" in place of \"Mis Acciones\""},
     {u"XoFiltroAccion", {u"ZOLT/GC"}, "in \"Mis Acciones\", which this menu has not"},
     {u"XoAComentario", {u"ZOLT/GC"}, "in \"Mis Acciones\", which this menu has not"},
-    {u"PVSegmSimulation", {u"VOQ/GA"}, "the segmentation's simulation, past the budget"},
-    {u"XoCambioFrente", {u"VOQ/GA"}, "\"Cambio de Frente\", past the budget"},
-    {u"XoCustoSelect", {u"VOQ/GA"}, "a customizing popover of the segmentation, past the budget"},
-    {u"XoTCuestionario", {}, "a task's questionnaire, from its detail, past the budget"},
-    {u"PDVAAEEDetails", {}, "an agreement's conditions (the special agreements' \"Detalle\"), past the budget"},
-    {u"XoTPreguntas", {}, "a task questionnaire's pages, past the budget"},
+    {u"PVSegmSimulation", {u"VOQ/GA"}, "this edition's GA role has no right to the segmentation's fields: no segmenter"},
+    {u"XoCambioFrente", {u"VOQ/GA"}, "this edition's GA role changes no front: no \"Cambio de Frente\""},
+    {u"XoCustoSelect", {u"VOQ/GA"}, "this edition's GA role has no right to the segmentation's fields: no choices"},
+    // Opened by no screen.
+    {u"XoTCuestionario", {}, "a task's questionnaire shows XoEncuesta, its pages XoTPreguntas"},
+    // The clicks of the budget end before the walk takes the path to it (the retries go first to the nearest screen
+    // with a control never tried, each way from the start with its share of the clicks).
+    {u"RappelViewController", {u"VOQ/GC", u"VOQ/GA"}, "the commercial conditions' \"Rappeles\", past the budget"},
+    {u"RappelDetailViewController", {u"VOQ/GC", u"VOQ/GA"}, "a rappel's detail, past the budget"},
+    {u"XoActivityForm", {u"ZOLT/GA", u"VOQ/GC", u"VOQ/GA"}, "an open activity's objectives or results, past the budget"},
+    {u"XoCommTerms", {u"ZOLT/GC"}, "the commercial terms' \"Editar\", past the budget"},
+    {u"XoTPreguntas", {u"ZOLT/GC", u"ZOLT/GA"}, "the questionnaire task's \"Ver por páginas\", past the budget"},
+    {u"XoEncuesta", {u"ZOLT/GC", u"ZOLT/GA"}, "the questionnaire task's survey (or a visit's closing), past the budget"},
+    // The demo's agreements are those of 0000100001 to 0000100008, which the list shows below the points of sale the
+    // walk opens first; their agreements screens come with "no agreements".
+    {u"PDVAAEEDetails", {}, "an agreement's \"Detalle\": no point of sale the walk opens has agreements"},
 };
 
 bool unwalked(const QString& screen, const std::u16string& variant) {

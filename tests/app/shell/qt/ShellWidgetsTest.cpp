@@ -262,5 +262,52 @@ TEST_F(ShellWidgetsTest, BreadcrumbRowOfAScreenWithoutTitleReadsItsHeading) {
     EXPECT_EQ(window_->navigator().popover(), nullptr);
 }
 
+// No screen has caught the breadcrumb (the one that had let it go): choosing the screen the user is on still
+// closes the popover.
+TEST_F(ShellWidgetsTest, BreadcrumbRowChosenWhileNoScreenCaughtItClosesThePopover) {
+    XoSettingController::removeAllObjects();
+    XoSettingController::addController(BreadEntry{u"UINavigationController", u""});
+    auto action = std::make_shared<HeadedScreen>();
+    window_->navigator().showSplitView(nullptr, action);
+    XoSettingController::addController(*action);
+    BreadcrumbPresenter presenter;
+    presenter.navViewController()->setDelegate(nullptr);
+    presenter.showNavController();
+    const auto& crumbs = presenter.navViewController();
+    ASSERT_EQ(window_->navigator().popover(), crumbs);
+    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(crumbs));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, table->rectFor({1, 0})->center().toPoint());
+    ui::qt::testing::processFor(0.5);
+    EXPECT_EQ(window_->navigator().popover(), nullptr);
+}
+
+// A screen gone from the panes keeps its row's name: the heading it showed while it was shown.
+TEST_F(ShellWidgetsTest, BreadcrumbRowOfAScreenNoLongerShownReadsTheHeadingItShowed) {
+    struct NextScreen : ui::Screen {
+        std::u16string className() const override { return u"XoAccionSiguiente"; }
+    };
+    XoSettingController::removeAllObjects();
+    XoSettingController::addController(BreadEntry{u"UINavigationController", u""});
+    auto action = std::make_shared<HeadedScreen>();
+    window_->navigator().showSplitView(nullptr, action);
+    XoSettingController::addController(*action);
+    auto next = std::make_shared<NextScreen>();
+    window_->navigator().showSplitView(nullptr, next);
+    XoSettingController::addController(*next);
+    action.reset();
+    ui::qt::testing::processFor(0.1);
+    BreadcrumbPresenter presenter;
+    presenter.showNavController();
+    const auto& crumbs = presenter.navViewController();
+    ASSERT_EQ(window_->navigator().popover(), crumbs);
+    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(crumbs));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(crumbs->cell({1, 0}).texts.at(0), u"Mis Acciones");
+    grab(window_->navigator().popoverFrame(), "breadcrumb-remembered-heading.png");
+}
+
 }  // namespace
 }  // namespace app::testing

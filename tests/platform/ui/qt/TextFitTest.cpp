@@ -212,6 +212,20 @@ TEST_F(TextFitTest, ATextScrolledPartlyOutOfViewIsNotCut) {
     EXPECT_TRUE(found().isEmpty()) << found().join(u'\n').toStdString();
 }
 
+// A text scrolled partly under a scroll area's edge covers nothing beyond that edge: a label just below the area
+// does not lie under it.
+TEST_F(TextFitTest, ATextScrolledUnderTheEdgeOverlapsNothingBeyondIt) {
+    auto* area = new QScrollArea(window_.get());
+    area->setGeometry(0, 0, 200, 100);
+    auto* content = new QWidget;
+    content->resize(180, 400);
+    auto* l = new QLabel(QStringLiteral("Objetivo"), content);
+    l->setGeometry(5, 90, 170, 40);  // its text mostly below the area's edge
+    area->setWidget(content);
+    label(QStringLiteral("Marca / Formato"), {10, 110, 180, 20});
+    EXPECT_TRUE(found().isEmpty()) << found().join(u'\n').toStdString();
+}
+
 // An icon a paint draws over the caption it draws is named; one beside it is not.
 TEST_F(TextFitTest, NamesADrawnIconOverADrawnText) {
     auto* over = new CaptionWithIcon(QRectF(2, 2, 25, 25), window_.get());

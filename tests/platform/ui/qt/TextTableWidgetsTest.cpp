@@ -27,6 +27,7 @@
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/SwitchWidget.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 
 namespace ui::qt {
@@ -111,6 +112,22 @@ class WrappingScreen final : public Screen, public TableSource {
     static constexpr char16_t kWarning[] =
         u"Al reiniciar vas a restaurar la última copia existente en el servidor. No debes usar esta opción si "
         u"tienes operaciones pendientes en la tablet.";
+};
+
+// A grouped section headed by a long name (an action's), in a header two lines high.
+class LongHeaderScreen final : public Screen, public TableSource {
+  public:
+    std::u16string className() const override { return u"LongHeaderScreen"; }
+    const TableSource* tableSource() const override { return this; }
+    int numberOfRows(int) const override { return 1; }
+    CellModel cell(IndexPath) const override {
+        CellModel c;
+        c.texts = {u"Tipo Acción"};
+        return c;
+    }
+    std::optional<HeaderModel> header(int) const override {
+        return HeaderModel{u"Promoción especial de barril en terrazas", 50, std::nullopt};
+    }
 };
 
 // 10,000 rows that give their height without a cell, and count the cells asked for.
@@ -296,6 +313,24 @@ TEST_F(TextTableWidgetsTest, ARowThatAsksGrowsToItsWrappedTextAtTheTablesWidth) 
     testing::processFor(0.01);
     EXPECT_GT(table->rectFor({0, 0})->height(), grown.height());
     table->grab().save(QStringLiteral("wrapping-table.png"));
+}
+
+// In a table as narrow as the menu pane, a header's title too wide for one line wraps within its header.
+TEST_F(TextTableWidgetsTest, AHeaderTitleTooWideForANarrowTableWrapsWithinItsHeader) {
+    auto screen = std::make_shared<LongHeaderScreen>();
+    QWidget holder;
+    holder.resize(300, 200);
+    auto* table = new TableWidget(screen, &holder);
+    table->setGeometry(0, 0, 300, 200);
+    holder.show();
+    testing::processFor(0.02);
+    const auto misfits = testsupport::textfit::misfits(&holder, QStringLiteral("Cabecera"));
+    EXPECT_TRUE(misfits.empty()) << QStringList(misfits.begin(), misfits.end()).join(u'\n').toStdString();
+    bool wrapped = false;
+    for (const auto& t : testsupport::textfit::shownTexts(&holder))
+        wrapped = wrapped || t.text == QStringLiteral("Promoción especial de barril en terrazas");
+    EXPECT_TRUE(wrapped) << "the header's title is drawn";
+    holder.grab().save(QStringLiteral("wrapped-header.png"));
 }
 
 TEST_F(TextTableWidgetsTest, TenThousandRowsAskAndPaintOnlyTheRowsOnScreen) {

@@ -203,6 +203,7 @@ struct Collector {
         if (!t.ink.intersects(v.scrolled) && !t.box.intersects(v.scrolled))
             return;  // scrolled out of view
         t.visible = v.fault;
+        t.inView = v.scrolled;
         t.clipper = v.clipper;
         out.push_back(std::move(t));
     }
@@ -468,7 +469,8 @@ std::vector<QString> misfits(QWidget* scope, const QString& screen) {
                 continue;
             if (b.kind == QStringLiteral("fondo") && !stackedAbove(b.widget, a.widget))
                 continue;
-            const QRect common = (a.ink & a.visible) & (b.ink & b.visible);
+            // Only where both show: a row scrolled under its table's edge covers nothing beyond it.
+            const QRect common = (a.ink & a.visible & a.inView) & (b.ink & b.visible & b.inView);
             if (common.width() > kOverlap && common.height() > kOverlap)
                 out.push_back(describe(screen, a) + QStringLiteral(": solapa ") +
                               (b.text.isEmpty() ? (b.kind == QStringLiteral("fondo") ? QStringLiteral("el fondo de ")

@@ -23,6 +23,7 @@ struct ShownText {
     QRect ink;              // what it covers there: its needed size aligned in the box
     QRect visible;          // what of the scope its widget's parents leave in view, in the scope's coordinates
     QWidget* clipper = nullptr;  // the parent (or the scope) whose edge bounds `visible`
+    QRect inView;           // what is in view now, a scroll area's viewport included (a row scrolled under it is not)
     QSize need;             // the size the text needs in its font
     bool cut = false;       // drawn cut with "…" where its box may not cut it
 };
