@@ -673,6 +673,9 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
                           static_cast<double>(r.height())});
     }));
     QObject::connect(filtersButton_, &QPushButton::clicked, this, intent([](XoWeekCalendar& a) { a.showFilters(); }));
+    // A press on the bar's buttons beside a shown popover only closes it, as a press on the grid does.
+    for (QPushButton* b : {next_, back_, close_, create_, filtersButton_})
+        b->installEventFilter(this);
     refresh();
 }
 
@@ -787,6 +790,15 @@ bool WeekCalendarWidget::eventFilter(QObject* watched, QEvent* event) {
         updateViewport();
         if (auto* agenda = agendaOf(screen()))
             agenda->doubleTap({p.x(), p.y()});
+        return true;
+    }
+    if (from && type == QEvent::MouseButtonPress && qobject_cast<QPushButton*>(from) && from != grid_) {
+        auto* agenda = agendaOf(screen());
+        if (!agenda || !(agenda->actions() || agenda->address() || agenda->filters()))
+            return ScreenView::eventFilter(watched, event);
+        agenda->dismissActions();
+        agenda->dismissAddress();
+        agenda->dismissFilters();
         return true;
     }
     if (from && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {

@@ -585,5 +585,34 @@ TEST_F(AgendaWidgetsTest, ATapOpensTheActionsPopoverAndItsPickerResizesTheBlock)
     EXPECT_FALSE(view->actionsPopover());
 }
 
+// A tap on a bar button while the actions popover shows only closes the popover (the button acts on the next tap);
+// "Filtros" and the week's arrows never did anything under an open popover, which stayed over the new week.
+TEST_F(AgendaWidgetsTest, ABarButtonTappedBesideTheActionsPopoverClosesItFirst) {
+    auto source = std::make_shared<OneVisitPlanned>(zone_);
+    auto* view = openPlanner(source);
+    ASSERT_TRUE(view && view->filtersButton());
+    auto* next = view->findChild<QPushButton*>(QStringLiteral("nextWeek"));
+    ASSERT_TRUE(next);
+    for (QPushButton* button : {view->filtersButton(), next}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QTest::mouseClick(view->grid(), Qt::LeftButton, {}, QPoint(70, 800));
+        ui::qt::testing::processFor(0.02);
+        ASSERT_TRUE(view->actionsPopover());
+        auto* title = view->findChild<QLabel*>(QStringLiteral("weekTitle"));
+        ASSERT_TRUE(title);
+        const QString week = title->text();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ui::qt::testing::processFor(0.02);
+        EXPECT_FALSE(agenda_->actions());
+        EXPECT_FALSE(view->actionsPopover());
+        EXPECT_FALSE(view->filterPopover());
+        EXPECT_EQ(title->text(), week);
+    }
+    // With no popover shown, "Filtros" opens the filters.
+    QTest::mouseClick(view->filtersButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.02);
+    EXPECT_TRUE(view->filterPopover());
+}
+
 }  // namespace
 }  // namespace app
