@@ -1,7 +1,7 @@
-# Library files that compile as translation units of their own, outside the batches of kolvaet_unity_sources
-# (cmake/KolvaEt.cmake), paths from the top of the tree. A file goes here when a file-local name of it (a
-# static function, a name in an anonymous namespace, a constant) is also defined by another file of its batch
-# and the two are not the same helper.
+# Library and test files that compile as translation units of their own, outside the batches of
+# kolvaet_unity_sources (cmake/KolvaEt.cmake), paths from the top of the tree. A file goes here when a file-local
+# name of it (a static function, a name in an anonymous namespace, a constant) is also defined by another file of
+# its batch and the two are not the same helper.
 set(KOLVAET_ALONE_SOURCES
   src/engine/core/CVParmList.cpp
   src/engine/core/tables/CVRowDirectory.cpp
@@ -19,4 +19,5 @@ set(KOLVAET_ALONE_SOURCES
   src/engine/sql/CVParserDdl.cpp
   src/engine/sql/CVRowOps.cpp
   src/engine/sync/CVSyncUpload.cpp
+  tests/engine/sql/ParserTest.cpp
 )

@@ -64,7 +64,7 @@ endfunction()
 # (cmake/AloneSources.cmake) or carries the source property SKIP_UNITY_BUILD_INCLUSION; generated sources stay
 # alone too, but for those whose generator keeps their file-local names apart and that carry the source property
 # KOLVAET_BATCHED (the packages' classes, whose shared headers cost more than half of each file's compile).
-set(KOLVAET_TEST_BATCH 32 CACHE STRING "How many test files compile as one translation unit (1: each alone)")
+set(KOLVAET_TEST_BATCH 64 CACHE STRING "How many test files compile as one translation unit (1: each alone)")
 set(KOLVAET_LIB_BATCH 32 CACHE STRING "How many library files compile as one translation unit (1: each alone)")
 include("${CMAKE_CURRENT_LIST_DIR}/AloneSources.cmake")
 
@@ -81,7 +81,16 @@ function(kolvaet_unity_sources outvar name size)
     if(generated AND batched)
       set(generated OFF)
     endif()
-    if(skip OR generated OR fromRoot MATCHES "^\\.\\./" OR fromRoot IN_LIST KOLVAET_ALONE_SOURCES)
+    # A file outside the checkout stays alone (a batch's path to it would differ from one clone to another), but
+    # for a batched generated file of the build tree, where the batch's path to it is the same in every build.
+    set(outside OFF)
+    if(fromRoot MATCHES "^\\.\\./")
+      file(RELATIVE_PATH fromBuild "${PROJECT_BINARY_DIR}" "${file}")
+      if(NOT (batched AND fromBuild MATCHES "^[^.]"))
+        set(outside ON)
+      endif()
+    endif()
+    if(skip OR generated OR outside OR fromRoot IN_LIST KOLVAET_ALONE_SOURCES)
       list(APPEND alone "${file}")
     else()
       list(APPEND files "${file}")
@@ -199,7 +208,9 @@ function(_kolvaet_test_pch target)
     file(CONFIGURE OUTPUT "${source}" CONTENT "// The target of the test programs' precompiled header (KOLVAET_TEST_PCH).\n")
     add_library(kolvaet_test_pch OBJECT "${source}")
     target_link_libraries(kolvaet_test_pch PRIVATE GTest::gtest)
-    target_precompile_headers(kolvaet_test_pch PRIVATE <gtest/gtest.h>)
+    # Beside GoogleTest's header, the standard headers that most test files include and it does not.
+    target_precompile_headers(kolvaet_test_pch PRIVATE <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstring>
+                              <deque> <filesystem> <fstream> <list> <numeric> <span> <thread>)
     _kolvaet_test_code_options(kolvaet_test_pch)
   endif()
   target_precompile_headers(${target} REUSE_FROM kolvaet_test_pch)
@@ -434,6 +445,11 @@ function(kolvaet_fuzz name)
     set_tests_properties(fuzz.${name}.run PROPERTIES LABELS libfuzzer TIMEOUT ${limit}
                          ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
   else()
+    # A corpus runner's own file is a test program's: it compiles as those do (KOLVAET_TEST_CODE_OPTIMIZE), the
+    # libraries it drives at the configuration's level.
+    if(KOLVAET_TEST_CODE_OPTIMIZE)
+      target_compile_options(${name} PRIVATE ${KOLVAET_TEST_CODE_OPTIMIZE})
+    endif()
     _kolvaet_use_test_compiler(${name})
     target_link_libraries(${name} PRIVATE kolvaet_fuzz_driver)
     add_test(NAME fuzz.${name} COMMAND ${name} "${ARG_CORPUS}")
