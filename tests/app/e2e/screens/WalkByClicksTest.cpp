@@ -632,6 +632,28 @@ class Walk {
         return out;
     }
 
+    // The shown screens, held weakly: a screen closed and opened anew (a dashboard's link to itself) is another
+    // object, even where the allocator hands it the old one's address.
+    std::vector<std::weak_ptr<ui::Screen>> heldTopScreens() const {
+        std::vector<std::weak_ptr<ui::Screen>> out;
+        for (const auto pane : {ui::Pane::master, ui::Pane::detail})
+            if (const auto stack = nav_.stack(pane); !stack.empty())
+                out.push_back(stack.back());
+        for (const auto& m : nav_.modals())
+            out.push_back(m);
+        out.push_back(nav_.popover());
+        return out;
+    }
+    bool sameTopScreens(const std::vector<std::weak_ptr<ui::Screen>>& held) const {
+        const auto now = heldTopScreens();
+        if (now.size() != held.size())
+            return false;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i].lock() != held[i].lock())
+                return false;
+        return true;
+    }
+
     // Whether something lies over `target`: a popover or sheet it had not, or a pane's stack deeper than its.
     static bool covers(const NavState& now, const NavState& target) {
         return (target.popover.isEmpty() && !now.popover.isEmpty()) || now.modals.size() > target.modals.size() ||
@@ -809,6 +831,7 @@ class Walk {
         }
         const QString before = fingerprint();
         const auto shownBefore = topScreens();
+        const auto heldBefore = heldTopScreens();
         click(*c);
         settle();
         noteShownScreens();
@@ -891,12 +914,13 @@ class Walk {
             here = now;
         } else if (after != here) {
             result = Result::left;  // the click was a way back
-        } else if (c->required && topScreens() == shownBefore) {
+        } else if (c->required && sameTopScreens(heldBefore)) {
             // (A link to the dashboard shown closes it and opens it anew: the same screen, a new one of it.)
             fail(alerts.isEmpty() ? QStringLiteral("el control no lleva a ninguna pantalla")
                                   : QStringLiteral("el control no lleva a ninguna pantalla, solo a una alerta: ") +
                                         alerts.join(QStringLiteral("; ")));
-        } else if (alerts.isEmpty() && !c->checked && c->looksTappable && fingerprint() == before) {
+        } else if (alerts.isEmpty() && !c->checked && c->looksTappable && sameTopScreens(heldBefore) &&
+                   fingerprint() == before) {
             result = Result::nothing;
         }
         focus_ = focus;
