@@ -281,10 +281,10 @@ class CVTableSourceBase : public CVRowSource {
     // read (any statement that is not read-only).
     uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip = nullptr) const;
     // Fetch with the positions of reading (for the table it names) in place of those StorageReadCount gives.
-    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
-    // For a plain scan of the open cursor whose fetches decode some of the row's positions: the fewer
-    // positions that hold the columns given (bit c for column c) and the index keys the scan reads, when they
-    // are fewer than those a fetch decodes. False (nothing narrower) otherwise.
+    virtual int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
+    // For a plain scan (or a like-scan) of the open cursor whose fetches decode some of the row's positions:
+    // the fewer positions that hold the columns given (bit c for column c) and the index keys the scan reads,
+    // when they are fewer than those a fetch decodes. False (nothing narrower) otherwise.
     bool NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeafReadSet* out) const;
     // After a fetch of fewer positions: the row the scan stands on loaded with every position a fetch reads.
     // False with the error posted.
@@ -363,6 +363,7 @@ class CVIndexScanSource : public CVTableScanSource {
     explicit CVIndexScanSource(const CVTableScanSource& scan);
 
     int Fetch(CVCursor* cursor, int direction) override;
+    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading) override;
     void Layout(CVStatement* statement) override;
     CVRowSource* RemapReferences(CVCompiler* compiler) override;
     uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
@@ -402,6 +403,10 @@ class CVIndexLookupSource final : public CVIndexScanSource {
   public:
     explicit CVIndexLookupSource(const CVTableScanSource& scan);
     int Fetch(CVCursor* cursor, int direction) override;
+    // One row at most: it is read as a fetch reads it.
+    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet*) override {
+        return Fetch(cursor, direction);
+    }
 };
 
 // The keys that can match the literal prefix of a LIKE pattern (kind 5).
@@ -465,11 +470,11 @@ class CVFilterSource final : public CVSingleInputSource {
     void BindExpressions(CVCompiler* compiler) override;
 
   private:
-    // A condition that reads only columns of a plain scan below it (no sub-query, no kept value) is tested on
-    // the positions that hold those columns, and the rest of the row is read only for a row that passes, while
-    // few rows pass. Where only the terms that lead its conjunction are plain (a sub-query after them), those
-    // are tested that way, and the whole condition once the row is read whole. Worked out when the input opens;
-    // the counts are a guide only.
+    // A condition that reads only columns of a plain scan or a like-scan below it (no sub-query, no kept value)
+    // is tested on the positions that hold those columns, and the rest of the row is read only for a row that
+    // passes, while few rows pass. Where only the terms that lead its conjunction are plain (a sub-query after
+    // them), those are tested that way, and the whole condition once the row is read whole. Worked out when the
+    // input opens; the counts are a guide only.
     static constexpr uint8_t kMaxEarlyTerms = 8;
     bool EarlyTestWanted() const;
     void PrepareEarlyTest(CVCursor* cursor);

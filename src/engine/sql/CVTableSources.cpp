@@ -376,7 +376,9 @@ bool CVTableSourceBase::NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeaf
     *out = CVLeafReadSet{};
     Leaf leaf{cvStateOf(cursor, this)};
     const CVStatement* statement = cvStatementOf(cursor);
-    if (!leaf.Live() || cvRowSourceKind(kind) != kCVRsScan || (columns & cvColumnUsedBit(63)) != 0 ||
+    // A like-scan's steps read the row as a plain scan's do (its range test reads the key, as below).
+    const uint8_t leafKind = cvRowSourceKind(kind);
+    if (!leaf.Live() || (leafKind != kCVRsScan && leafKind != kCVRsLikeScan) || (columns & cvColumnUsedBit(63)) != 0 ||
         statement == nullptr || !(statement->flags & kStmtReadOnly))
         return false;
     if (!leaf.Scan()->CanReload())
@@ -866,9 +868,18 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
     return 0;
 }
 
-bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, int direction) {
+// The step of a range, with the positions of reading (for the table it names) in place of those
+// StorageReadCount gives.
+bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, int direction,
+               const CVLeafReadSet* reading = nullptr) {
     uint64_t skip = 0;
-    const uint16_t columns = source->StorageReadCount(cursor, scan->Table(), &skip);
+    uint16_t columns = 0;
+    if (reading != nullptr && reading->table == scan->Table() && !scan->KeysFromIndex()) {
+        columns = reading->count;
+        skip = reading->skip;
+    } else {
+        columns = source->StorageReadCount(cursor, scan->Table(), &skip);
+    }
     const bool boundsOff = cvRowSourceKind(source->kind) == kCVRsIndexScan &&
                            Leaf{cvStateOf(cursor, source)}.Byte(kBoundHeld) == kBoundsOff;
     if (source->matchPrefix != 0 && !boundsOff)
@@ -1068,6 +1079,10 @@ int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
 }
 
 int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
+    return FetchReading(cursor, direction, nullptr);
+}
+
+int CVIndexScanSource::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
     if (DrivenByValues())
         return FetchInSet(cursor, direction);
     Leaf leaf{cvStateOf(cursor, this)};
@@ -1080,7 +1095,7 @@ int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
     if (int r = positionFirst(this, leaf, cursor, direction, &stepped))
         return r;
     const uint8_t before = cvCurrent().errorCount;
-    const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
+    const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction, reading);
     const bool held = kind == kCVRsIndexScan && walksAll(leaf, direction);
     if (moved && (held || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);
