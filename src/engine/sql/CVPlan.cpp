@@ -354,13 +354,15 @@ namespace {
 // A comparison of a text column of a table's row with a text constant or a parameter bound to one (the usual
 // filter of a finder, a dashboard or a range of codes), both operands not NULL: the value layer compares the
 // column's slot with the constant in place, and the flags are left as the general evaluation (compare in
-// CVEvaluate.cpp) leaves them. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide.
+// CVEvaluate.cpp) leaves them. A LIKE of such a column with such a pattern (a search) is matched on the slot
+// the same way. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide.
 // Out of line, behind the inline test of its operands' kinds and first type below: the other predicates keep
 // the lean entry they had.
 [[gnu::noinline]] int compareTextColumnSlot(CVStatement* statement, CVOperator* op) {
     CVExprNode* const column = op->first;
     CVExprNode* const value = op->second;
-    if (op->runOpcode != kCVRunCompare || value == nullptr || column->kind != kCVNodeColumnRef ||
+    const bool like = op->runOpcode == kCVRunLike;
+    if ((op->runOpcode != kCVRunCompare && !like) || value == nullptr || column->kind != kCVNodeColumnRef ||
         !cvIsRowColumn(statement, column))
         return 0;
     const CVExprNode* constant = value;
@@ -374,15 +376,22 @@ namespace {
     if (row == nullptr || row->Table() == nullptr || ref->column >= row->Table()->ColumnCount() ||
         row->NullBit(ref->column))
         return 0;
+    const uint8_t* const text = row->ColumnData(ref->column);
+    const uint8_t* const pattern = static_cast<const CVConstant*>(constant)->value;
+    int matched = 0;
+    if (like && (matched = cvLikeCountedText(statement, op, text, pattern)) < 0)
+        return 0;
     constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
     column->flags = static_cast<uint8_t>(column->flags & ~kResultFlags);
     if (value != constant)
         value->flags = static_cast<uint8_t>((value->flags & ~kResultFlags) | (constant->flags & kResultFlags));
-    const int c = cvCompareStoredValues(kCVVarchar, row->ColumnData(ref->column),
-                                        static_cast<const CVConstant*>(constant)->value);
-    if (cvCurrent().errorPosted != 0)
-        return 0;
-    const bool yes = cvComparisonHolds(op->op, c);
+    bool yes = matched == 1;
+    if (!like) {
+        const int c = cvCompareStoredValues(kCVVarchar, text, pattern);
+        if (cvCurrent().errorPosted != 0)
+            return 0;
+        yes = cvComparisonHolds(op->op, c);
+    }
     op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | (yes ? kCVNodeTrue : 0));
     return yes ? 1 : -1;
 }

@@ -209,17 +209,18 @@ TEST_F(EarlyFilterTest, LikeOverAnIndexedTextTestsTheTextAlone) {
     EXPECT_NE(kit_->plan("SELECT x.id FROM h x WHERE x.b LIKE '%' || '1%'").find("like-scan"), std::string::npos);
     for (const bool cached : {false, true}) {
         EmptyRowCache(cached);
-        for (const char* pattern :
-             {"'Bar%'", "'%' || '17%'", "'%' || '1'", "'%' || 'r 1%2%'", "'%' || '_1_'", "'B' || '_r 1%'",
-              "'%' || '[_]%'", "'%' || '[%]%'", "'%' || 'bar 1%'", "'%' || 'CAF%'", "'%' || '\xC3\xA9 1%'",
-              "'%' || '\xC3\xB3n%'", "'%' || ''", "'%' || '%'"}) {
-            SCOPED_TRACE(pattern);
-            const std::string like = std::string("x.b LIKE ") + pattern;
-            SameAsWholeRows("SELECT x.id, x.b, x.k, x.d, x.note FROM h x", like);
-            SameAsWholeRows("SELECT * FROM h x", like + pending);
+        // Each pattern as a constant (a plain scan where it leads with "%") and as an expression.
+        for (const char* pattern : {"Bar%", "%17%", "%1", "%r 1%2%", "%_1_", "B_r 1%", "%[_]%", "%[%]%", "%bar 1%",
+                                    "%CAF%", "%\xC3\xA9 1%", "%\xC3\xB3n%", "%", "%%", "P%b 3%", "%u%1"}) {
+            for (const std::string& form : {"'" + std::string(pattern) + "'", "'' || '" + std::string(pattern) + "'"}) {
+                SCOPED_TRACE(form);
+                const std::string like = "x.b LIKE " + form;
+                SameAsWholeRows("SELECT x.id, x.b, x.k, x.d, x.note FROM h x", like);
+                SameAsWholeRows("SELECT * FROM h x", like + pending);
+            }
         }
         // The empty pattern matches only the empty text, which no row holds; NULL matches nothing.
-        for (const char* pattern : {"'' || ''", "CAST(NULL AS VARCHAR(10))"}) {
+        for (const char* pattern : {"''", "'' || ''", "CAST(NULL AS VARCHAR(10))"}) {
             const std::string sql = std::string("SELECT * FROM h x WHERE x.b LIKE ") + pattern + pending;
             EXPECT_EQ(Query(sql), SqlKit::Rows{}) << sql;
             EXPECT_GE(kit_->lastCode(), 0) << sql << ": " << kit_->errorText();
