@@ -280,8 +280,10 @@ class CVTableSourceBase : public CVRowSource {
     // for position p below 64), which a fetch walks past without copying their values; 0 when every position is
     // read (any statement that is not read-only).
     uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip = nullptr) const;
-    // Fetch with the positions of reading (for the table it names) in place of those StorageReadCount gives.
-    virtual int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
+    // Fetch with the positions of reading (for the table it names) in place of those StorageReadCount gives
+    // (a like-scan's through its range, CVIndexScanSource::FetchRange). Not virtual: a plain scan's every row
+    // is fetched through it.
+    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
     // For a plain scan (or a like-scan) of the open cursor whose fetches decode some of the row's positions:
     // the fewer positions that hold the columns given (bit c for column c) and the index keys the scan reads,
     // when they are fewer than those a fetch decodes. False (nothing narrower) otherwise.
@@ -365,7 +367,8 @@ class CVIndexScanSource : public CVTableScanSource {
     explicit CVIndexScanSource(const CVTableScanSource& scan);
 
     int Fetch(CVCursor* cursor, int direction) override;
-    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading) override;
+    // Fetch with the positions of reading in place of those StorageReadCount gives (see FetchReading).
+    int FetchRange(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
     void Layout(CVStatement* statement) override;
     CVRowSource* RemapReferences(CVCompiler* compiler) override;
     uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
@@ -405,10 +408,6 @@ class CVIndexLookupSource final : public CVIndexScanSource {
   public:
     explicit CVIndexLookupSource(const CVTableScanSource& scan);
     int Fetch(CVCursor* cursor, int direction) override;
-    // One row at most: it is read as a fetch reads it.
-    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet*) override {
-        return Fetch(cursor, direction);
-    }
 };
 
 // The keys that can match the literal prefix of a LIKE pattern (kind 5).

@@ -346,6 +346,8 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
 }
 
 int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
+    if (kind == kCVRsLikeScan)
+        return static_cast<CVIndexScanSource*>(this)->FetchRange(cursor, direction, reading);
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
     if (!leaf.Live() || state == kCVClosed)
@@ -1080,10 +1082,10 @@ int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
 }
 
 int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
-    return FetchReading(cursor, direction, nullptr);
+    return FetchRange(cursor, direction, nullptr);
 }
 
-int CVIndexScanSource::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
+int CVIndexScanSource::FetchRange(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
     if (DrivenByValues())
         return FetchInSet(cursor, direction);
     Leaf leaf{cvStateOf(cursor, this)};
