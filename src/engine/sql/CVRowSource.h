@@ -424,6 +424,11 @@ class CVLikeScanSource final : public CVIndexScanSource {
     uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
     int Position(CVCursor* cursor, int direction) override;
     bool Qualifies(CVCursor* cursor, int direction) override;
+    // At its opening: whether the walk reads the rows in the row directory's order instead of the index's, as
+    // a plain scan of a read-only statement does where no order is relied on. So where the pattern is a
+    // constant or a parameter bound to a text that starts with a wildcard or a set: no key range can come of
+    // it, and the LIKE above the scan tests every row.
+    bool WalksStoredOrder(CVCursor* cursor) const;
 };
 
 // Room for every table leaf class a table scan may become. The parser makes its table scans this large

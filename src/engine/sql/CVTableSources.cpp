@@ -254,6 +254,10 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
         if (static_cast<CVIndexScanSource*>(this)->descending)
             scanDirection = -1;
         scanKind = kCVScanIndex;
+        if (kind == kCVRsLikeScan && static_cast<const CVLikeScanSource*>(this)->WalksStoredOrder(cursor)) {
+            scanDirection = 1;
+            scanKind = kCVScanDirectory;
+        }
     } else if (kind == kCVRsTemp) {
         scanKind = kCVScanIndex;
     }
@@ -1197,6 +1201,23 @@ int indexDirection(const CVTableScan* scan, int direction) {
 
 }  // namespace
 
+bool CVLikeScanSource::WalksStoredOrder(CVCursor* cursor) const {
+    const CVStatement* statement = cvStatementOf(cursor);
+    if (statement == nullptr || !(statement->flags & kStmtReadOnly) || (accessFlags & kCVAccessKeepIndexOrder) ||
+        pattern == nullptr)
+        return false;
+    const CVExprNode* value = pattern;
+    if (value->kind == kCVNodeHostVariable)
+        value = static_cast<const CVHostVariable*>(value)->bound;
+    if (value == nullptr || value->kind != kCVNodeConstant || (value->type & 0x1F) != kCVVarchar ||
+        (value->flags & kCVNodeNull))
+        return false;
+    const uint8_t* text = static_cast<const CVConstant*>(value)->value;
+    if (text == nullptr || cvCountedLength(text) == 0)
+        return false;
+    return text[2] == '%' || text[2] == '_' || text[2] == '[';
+}
+
 int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
     CVStatement* statement = cvStatementOf(cursor);
     Leaf leaf{cvStateOf(cursor, this)};
@@ -1204,8 +1225,9 @@ int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
     leaf.Byte(kCVLeafRangeValid) = 0;
     scan->SetEndPrefix(nullptr, 0, CVIndexScan::kForward);
     CVTableDescriptor* t = scan->Table();
+    // A walk of the row directory (see WalksStoredOrder) has no range: the LIKE above it decides.
     if (pattern == nullptr || statement == nullptr || t == nullptr || indexNumber >= t->IndexCount() ||
-        t->indexes[indexNumber].KeyCount() == 0) {
+        t->indexes[indexNumber].KeyCount() == 0 || !scan->WalksIndex()) {
         scan->Rewind(direction);
         return 1;
     }
