@@ -294,8 +294,6 @@ class CVTableSourceBase : public CVRowSource {
 
   private:
     uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
-    // A plain scan in row-id order: its fetches walk the row directory, not an index.
-    bool WalksDirectory() const { return cvRowSourceKind(kind) == kCVRsScan && scanOrder == 1; }
     // StorageReadCount as last worked out, for that table and columnsToRead (every fetch asks).
     mutable const CVTableDescriptor* readCountTable_ = nullptr;
     mutable uint16_t readCountColumns_ = 0;

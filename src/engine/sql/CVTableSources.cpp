@@ -328,9 +328,8 @@ uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescrip
             return whole;
         want(c);
     }
-    // The scan itself reads its index keys from the row (the like-scan's range test); a walk of the row
-    // directory reads none.
-    if (indexNumber < t->IndexCount() && !WalksDirectory()) {
+    // The scan itself reads its index keys from the row (the like-scan's range test).
+    if (indexNumber < t->IndexCount()) {
         const CVIndexDescriptor& index = t->indexes[indexNumber];
         for (uint16_t k = 0; k < index.KeyCount(); ++k) {
             const uint16_t c = index.KeyColumn(k);
@@ -419,7 +418,7 @@ bool CVTableSourceBase::NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeaf
         if (!want(static_cast<uint16_t>(std::countr_zero(used))))
             return false;
     // The scan reads its index keys from the row where it walks an index (as every fetch of it does).
-    if (indexNumber < t->IndexCount() && !WalksDirectory()) {
+    if (indexNumber < t->IndexCount()) {
         const CVIndexDescriptor& index = t->indexes[indexNumber];
         for (uint16_t k = 0; k < index.KeyCount(); ++k)
             if (!want(index.KeyColumn(k)))

@@ -176,9 +176,8 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
 
 bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
-    // with no record slot taken (and another's page evicted) for one read. So is a decode of the positions
-    // before the first long column (none of the slot list's references is taken).
-    if (!table_->longColumns || n <= table_->firstLongPosition) {
+    // with no record slot taken (and another's page evicted) for one read.
+    if (!table_->longColumns) {
         CVRecordView view;
         switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
             case CVRecordPeek::kRead: {

@@ -66,12 +66,8 @@ bool cvTableFinishDescriptor(CVTableDescriptor* t) {
     }
     offset = static_cast<uint32_t>((offset + maxAlign - 1) / maxAlign * maxAlign);
     t->storageSlots.resize(n);
-    t->firstLongPosition = 0xFFFF;
     for (uint16_t p = 0; p < n; ++p) {
         const CVColumnDescriptor& c = t->AtStorage(p);
-        if ((c.DataType() == kCVLongVarchar || c.DataType() == kCVLongBinary) && t->firstLongPosition == 0xFFFF) {
-            t->firstLongPosition = p;
-        }
         t->storageSlots[p] = CVStorageSlot{c.valueOffset, c.size, c.number, static_cast<uint8_t>(c.DataType()),
                                            c.Nullable()};
     }

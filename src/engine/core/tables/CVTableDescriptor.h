@@ -150,7 +150,6 @@ struct CVTableDescriptor {
     uint8_t flags = 0;
     uint8_t flags2 = 0;  // bit 0: read-only system table
     uint16_t longColumns = 0;
-    uint16_t firstLongPosition = 0xFFFF;  // the first storage position of a long column (0xFFFF: none)
     uint16_t geometryColumns = 0;
     uint16_t keyDecodeCount = 0;  // largest over the indexes
     uint16_t rowBlockSize = 0;
