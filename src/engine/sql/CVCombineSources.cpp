@@ -90,7 +90,8 @@ int CVFilterSource::Open(CVCursor* cursor, int direction) {
 
 bool CVFilterSource::WorkOutEarlyTest() const {
     earlyTermCount_ = 0;
-    if (condition == nullptr || cvRowSourceKind(input->kind) != kCVRsScan)
+    const uint8_t inputKind = cvRowSourceKind(input->kind);
+    if (condition == nullptr || (inputKind != kCVRsScan && inputKind != kCVRsLikeScan))
         return false;
     if (earlyTestColumns(condition, input, &earlyColumns_))
         return true;

@@ -425,6 +425,16 @@ int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
     return likeMatch(f, node, e.matcher, env);
 }
 
+}  // namespace
+
+int cvLikeCountedText(CVStatement* statement, CVOperator* like, const uint8_t* text, const uint8_t* pattern) {
+    // The matcher reads the operands only.
+    CVEvalFrame frame{statement, like, nullptr, const_cast<uint8_t*>(text), const_cast<uint8_t*>(pattern)};
+    return likeByMatcher(&frame, like);
+}
+
+namespace {
+
 bool like(CVEvalFrame* f) {
     auto* node = asOperator(f->node);
     if (isNull(node->first) || isNull(node->second)) {

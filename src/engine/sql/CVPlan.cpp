@@ -351,40 +351,70 @@ namespace {
     return equal ? 1 : -1;
 }
 
-// A comparison of a text column of a table's row with a text constant or a parameter bound to one (the usual
-// filter of a finder, a dashboard or a range of codes), both operands not NULL: the value layer compares the
-// column's slot with the constant in place, and the flags are left as the general evaluation (compare in
-// CVEvaluate.cpp) leaves them. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide.
-// Out of line, behind the inline test of its operands' kinds and first type below: the other predicates keep
-// the lean entry they had.
-[[gnu::noinline]] int compareTextColumnSlot(CVStatement* statement, CVOperator* op) {
+// The operands of a comparison or a LIKE of a text column of a table's row with a text constant or a parameter
+// bound to one, both not NULL: the column's counted text in its slot and the constant. False when the general
+// evaluation must decide.
+[[gnu::always_inline]] inline bool textColumnOperands(CVStatement* statement, CVOperator* op, const uint8_t** text,
+                                                      const CVExprNode** bound) {
     CVExprNode* const column = op->first;
     CVExprNode* const value = op->second;
-    if (op->runOpcode != kCVRunCompare || value == nullptr || column->kind != kCVNodeColumnRef ||
-        !cvIsRowColumn(statement, column))
-        return 0;
+    if (value == nullptr || column->kind != kCVNodeColumnRef || !cvIsRowColumn(statement, column))
+        return false;
     const CVExprNode* constant = value;
     if (value->kind == kCVNodeHostVariable)
         constant = static_cast<const CVHostVariable*>(value)->bound;
     if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
         (constant->flags & kCVNodeNull) != 0 || static_cast<const CVConstant*>(constant)->value == nullptr)
-        return 0;
+        return false;
     auto* ref = static_cast<CVColumnRef*>(column);
     const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(ref->source));
     if (row == nullptr || row->Table() == nullptr || ref->column >= row->Table()->ColumnCount() ||
         row->NullBit(ref->column))
-        return 0;
+        return false;
+    *text = row->ColumnData(ref->column);
+    *bound = constant;
+    return true;
+}
+
+// The flags of the operands and of the operator as the general evaluation leaves them for a truth value.
+[[gnu::always_inline]] inline void setTextColumnFlags(CVOperator* op, const CVExprNode* constant, bool yes) {
     constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
-    column->flags = static_cast<uint8_t>(column->flags & ~kResultFlags);
-    if (value != constant)
-        value->flags = static_cast<uint8_t>((value->flags & ~kResultFlags) | (constant->flags & kResultFlags));
-    const int c = cvCompareStoredValues(kCVVarchar, row->ColumnData(ref->column),
-                                        static_cast<const CVConstant*>(constant)->value);
+    op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
+    if (op->second != constant)
+        op->second->flags =
+            static_cast<uint8_t>((op->second->flags & ~kResultFlags) | (constant->flags & kResultFlags));
+    op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | (yes ? kCVNodeTrue : 0));
+}
+
+// Such a comparison (the usual filter of a finder, a dashboard or a range of codes): the value layer compares
+// the column's slot with the constant in place, and the flags are left as the general evaluation (compare in
+// CVEvaluate.cpp) leaves them. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide.
+// Out of line, behind the inline test of its operands' kinds and first type below: the other predicates keep
+// the lean entry they had.
+[[gnu::noinline]] int compareTextColumnSlot(CVStatement* statement, CVOperator* op) {
+    const uint8_t* text = nullptr;
+    const CVExprNode* constant = nullptr;
+    if (!textColumnOperands(statement, op, &text, &constant))
+        return 0;
+    const int c = cvCompareStoredValues(kCVVarchar, text, static_cast<const CVConstant*>(constant)->value);
     if (cvCurrent().errorPosted != 0)
         return 0;
     const bool yes = cvComparisonHolds(op->op, c);
-    op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | (yes ? kCVNodeTrue : 0));
+    setTextColumnFlags(op, constant, yes);
     return yes ? 1 : -1;
+}
+
+// Such a LIKE (a search): the pattern's matcher tests the column's slot in place.
+[[gnu::noinline]] int likeTextColumnSlot(CVStatement* statement, CVOperator* op) {
+    const uint8_t* text = nullptr;
+    const CVExprNode* constant = nullptr;
+    if (!textColumnOperands(statement, op, &text, &constant))
+        return 0;
+    const int matched = cvLikeCountedText(statement, op, text, static_cast<const CVConstant*>(constant)->value);
+    if (matched < 0)
+        return 0;
+    setTextColumnFlags(op, constant, matched == 1);
+    return matched == 1 ? 1 : -1;
 }
 
 [[gnu::always_inline]] inline int compareTextColumn(CVStatement* statement, CVExprNode* node) {
@@ -394,7 +424,9 @@ namespace {
     if (op->first == nullptr || (op->first->type & kCVTypeMask) != kCVVarchar || op->second == nullptr ||
         (op->second->kind != kCVNodeConstant && op->second->kind != kCVNodeHostVariable))
         return 0;
-    return compareTextColumnSlot(statement, op);
+    if (op->runOpcode == kCVRunCompare)
+        return compareTextColumnSlot(statement, op);
+    return op->runOpcode == kCVRunLike ? likeTextColumnSlot(statement, op) : 0;
 }
 
 }  // namespace

@@ -280,11 +280,13 @@ class CVTableSourceBase : public CVRowSource {
     // for position p below 64), which a fetch walks past without copying their values; 0 when every position is
     // read (any statement that is not read-only).
     uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip = nullptr) const;
-    // Fetch with the positions of reading (for the table it names) in place of those StorageReadCount gives.
+    // Fetch with the positions of reading (for the table it names) in place of those StorageReadCount gives
+    // (a like-scan's through its range, CVIndexScanSource::FetchRange). Not virtual: a plain scan's every row
+    // is fetched through it.
     int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
-    // For a plain scan of the open cursor whose fetches decode some of the row's positions: the fewer
-    // positions that hold the columns given (bit c for column c) and the index keys the scan reads, when they
-    // are fewer than those a fetch decodes. False (nothing narrower) otherwise.
+    // For a plain scan (or a like-scan) of the open cursor whose fetches decode some of the row's positions:
+    // the fewer positions that hold the columns given (bit c for column c) and the index keys the scan reads,
+    // when they are fewer than those a fetch decodes. False (nothing narrower) otherwise.
     bool NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeafReadSet* out) const;
     // After a fetch of fewer positions: the row the scan stands on loaded with every position a fetch reads.
     // False with the error posted.
@@ -363,6 +365,8 @@ class CVIndexScanSource : public CVTableScanSource {
     explicit CVIndexScanSource(const CVTableScanSource& scan);
 
     int Fetch(CVCursor* cursor, int direction) override;
+    // Fetch with the positions of reading in place of those StorageReadCount gives (see FetchReading).
+    int FetchRange(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
     void Layout(CVStatement* statement) override;
     CVRowSource* RemapReferences(CVCompiler* compiler) override;
     uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
@@ -418,6 +422,11 @@ class CVLikeScanSource final : public CVIndexScanSource {
     uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
     int Position(CVCursor* cursor, int direction) override;
     bool Qualifies(CVCursor* cursor, int direction) override;
+    // At its opening: whether the walk reads the rows in the row directory's order instead of the index's, as
+    // a plain scan of a read-only statement does where no order is relied on. So where the pattern is a
+    // constant or a parameter bound to a text that starts with a wildcard or a set: no key range can come of
+    // it, and the LIKE above the scan tests every row.
+    bool WalksStoredOrder(CVCursor* cursor) const;
 };
 
 // Room for every table leaf class a table scan may become. The parser makes its table scans this large
@@ -465,11 +474,11 @@ class CVFilterSource final : public CVSingleInputSource {
     void BindExpressions(CVCompiler* compiler) override;
 
   private:
-    // A condition that reads only columns of a plain scan below it (no sub-query, no kept value) is tested on
-    // the positions that hold those columns, and the rest of the row is read only for a row that passes, while
-    // few rows pass. Where only the terms that lead its conjunction are plain (a sub-query after them), those
-    // are tested that way, and the whole condition once the row is read whole. Worked out when the input opens;
-    // the counts are a guide only.
+    // A condition that reads only columns of a plain scan or a like-scan below it (no sub-query, no kept value)
+    // is tested on the positions that hold those columns, and the rest of the row is read only for a row that
+    // passes, while few rows pass. Where only the terms that lead its conjunction are plain (a sub-query after
+    // them), those are tested that way, and the whole condition once the row is read whole. Worked out when the
+    // input opens; the counts are a guide only.
     static constexpr uint8_t kMaxEarlyTerms = 8;
     bool EarlyTestWanted() const;
     void PrepareEarlyTest(CVCursor* cursor);

@@ -254,6 +254,10 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
         if (static_cast<CVIndexScanSource*>(this)->descending)
             scanDirection = -1;
         scanKind = kCVScanIndex;
+        if (kind == kCVRsLikeScan && static_cast<const CVLikeScanSource*>(this)->WalksStoredOrder(cursor)) {
+            scanDirection = 1;
+            scanKind = kCVScanDirectory;
+        }
     } else if (kind == kCVRsTemp) {
         scanKind = kCVScanIndex;
     }
@@ -345,6 +349,8 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
 }
 
 int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
+    if (kind == kCVRsLikeScan)
+        return static_cast<CVIndexScanSource*>(this)->FetchRange(cursor, direction, reading);
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
     if (!leaf.Live() || state == kCVClosed)
@@ -376,7 +382,9 @@ bool CVTableSourceBase::NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeaf
     *out = CVLeafReadSet{};
     Leaf leaf{cvStateOf(cursor, this)};
     const CVStatement* statement = cvStatementOf(cursor);
-    if (!leaf.Live() || cvRowSourceKind(kind) != kCVRsScan || (columns & cvColumnUsedBit(63)) != 0 ||
+    // A like-scan's steps read the row as a plain scan's do (its range test reads the key, as below).
+    const uint8_t leafKind = cvRowSourceKind(kind);
+    if (!leaf.Live() || (leafKind != kCVRsScan && leafKind != kCVRsLikeScan) || (columns & cvColumnUsedBit(63)) != 0 ||
         statement == nullptr || !(statement->flags & kStmtReadOnly))
         return false;
     if (!leaf.Scan()->CanReload())
@@ -866,9 +874,18 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
     return 0;
 }
 
-bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, int direction) {
+// The step of a range, with the positions of reading (for the table it names) in place of those
+// StorageReadCount gives.
+bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, int direction,
+               const CVLeafReadSet* reading = nullptr) {
     uint64_t skip = 0;
-    const uint16_t columns = source->StorageReadCount(cursor, scan->Table(), &skip);
+    uint16_t columns = 0;
+    if (reading != nullptr && reading->table == scan->Table() && !scan->KeysFromIndex()) {
+        columns = reading->count;
+        skip = reading->skip;
+    } else {
+        columns = source->StorageReadCount(cursor, scan->Table(), &skip);
+    }
     const bool boundsOff = cvRowSourceKind(source->kind) == kCVRsIndexScan &&
                            Leaf{cvStateOf(cursor, source)}.Byte(kBoundHeld) == kBoundsOff;
     if (source->matchPrefix != 0 && !boundsOff)
@@ -1068,6 +1085,10 @@ int CVIndexScanSource::FetchInSet(CVCursor* cursor, int direction) {
 }
 
 int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
+    return FetchRange(cursor, direction, nullptr);
+}
+
+int CVIndexScanSource::FetchRange(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
     if (DrivenByValues())
         return FetchInSet(cursor, direction);
     Leaf leaf{cvStateOf(cursor, this)};
@@ -1080,7 +1101,7 @@ int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
     if (int r = positionFirst(this, leaf, cursor, direction, &stepped))
         return r;
     const uint8_t before = cvCurrent().errorCount;
-    const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
+    const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction, reading);
     const bool held = kind == kCVRsIndexScan && walksAll(leaf, direction);
     if (moved && (held || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);
@@ -1179,6 +1200,23 @@ int indexDirection(const CVTableScan* scan, int direction) {
 
 }  // namespace
 
+bool CVLikeScanSource::WalksStoredOrder(CVCursor* cursor) const {
+    const CVStatement* statement = cvStatementOf(cursor);
+    if (statement == nullptr || !(statement->flags & kStmtReadOnly) || (accessFlags & kCVAccessKeepIndexOrder) ||
+        pattern == nullptr)
+        return false;
+    const CVExprNode* value = pattern;
+    if (value->kind == kCVNodeHostVariable)
+        value = static_cast<const CVHostVariable*>(value)->bound;
+    if (value == nullptr || value->kind != kCVNodeConstant || (value->type & 0x1F) != kCVVarchar ||
+        (value->flags & kCVNodeNull))
+        return false;
+    const uint8_t* text = static_cast<const CVConstant*>(value)->value;
+    if (text == nullptr || cvCountedLength(text) == 0)
+        return false;
+    return text[2] == '%' || text[2] == '_' || text[2] == '[';
+}
+
 int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
     CVStatement* statement = cvStatementOf(cursor);
     Leaf leaf{cvStateOf(cursor, this)};
@@ -1186,8 +1224,9 @@ int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
     leaf.Byte(kCVLeafRangeValid) = 0;
     scan->SetEndPrefix(nullptr, 0, CVIndexScan::kForward);
     CVTableDescriptor* t = scan->Table();
+    // A walk of the row directory (see WalksStoredOrder) has no range: the LIKE above it decides.
     if (pattern == nullptr || statement == nullptr || t == nullptr || indexNumber >= t->IndexCount() ||
-        t->indexes[indexNumber].KeyCount() == 0) {
+        t->indexes[indexNumber].KeyCount() == 0 || !scan->WalksIndex()) {
         scan->Rewind(direction);
         return 1;
     }

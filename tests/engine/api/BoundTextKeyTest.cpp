@@ -20,9 +20,9 @@ const std::vector<std::string> kKeys = {
 // Values the parameters take: the keys themselves, trailing blanks, one character past the column, a value
 // cut short before a two-byte character, and values between and around the keys.
 const std::vector<std::string> kValues = {
-    "abcd",  "abcd ", "abcd  ", "abcde",  "abc",     "abc ",       "ABCD",      "ab\xC3\xA9",
-    "abe",   "ab\xC3\xA9 ", "ab\xC3\xA9x", "abc\xC3\xA9", "",    "a",         "zzzzz",     "abcc",
-    "abca!", "b",     "ab",    "abE",    "abd\x01", "\xC3\xA9",
+    "abcd",  "abcd ",       "abcd  ",      "abcde",       "abc",     "abc ",     "ABCD",  "ab\xC3\xA9",
+    "abe",   "ab\xC3\xA9 ", "ab\xC3\xA9x", "abc\xC3\xA9", "",        "a",        "zzzzz", "abcc",
+    "abca!", "b",           "ab",          "abE",         "abd\x01", "\xC3\xA9",
 };
 
 // The ids a prepared query returns with its parameters bound to the values, sorted, as "1 2 3".
@@ -259,8 +259,15 @@ TEST_F(BoundTextKeyTest, ANullParameterFindsNoRow) {
         int null;  // the marker bound to NULL; the other one (if any) is bound to 'abc'
     };
     const Case cases[] = {
-        {"k = ?", 1},  {"k < ?", 1},  {"k <= ?", 1}, {"k > ?", 1}, {"k >= ?", 1}, {"k LIKE ?", 1},
-        {"k BETWEEN ? AND ?", 1}, {"k BETWEEN ? AND ?", 2}, {"k = ? AND k = ?", 2},
+        {"k = ?", 1},
+        {"k < ?", 1},
+        {"k <= ?", 1},
+        {"k > ?", 1},
+        {"k >= ?", 1},
+        {"k LIKE ?", 1},
+        {"k BETWEEN ? AND ?", 1},
+        {"k BETWEEN ? AND ?", 2},
+        {"k = ? AND k = ?", 2},
     };
     for (const Case& c : cases) {
         for (const char* table : {"pdv", "pdv_copy"}) {
@@ -382,9 +389,9 @@ TEST_F(BoundTextKeyTest, AUniqueKeyFindsOnlyTheEqualRow) {
         const char* ids;
     };
     const Case cases[] = {
-        {"abcd", "1 "}, {"abcd ", "1 "}, {"abcd    ", "1 "}, {"abcde", ""}, {"abc", "2 "},
-        {"abc ", "2 "}, {"ab\xC3\xA9", "3 "}, {"ab\xC3\xA9 ", "3 "}, {"ab\xC3\xA9x", ""}, {"abc\xC3\xA9", ""},
-        {"zzzzz", ""},  {"zzzz", "4 "},
+        {"abcd", "1 "},      {"abcd ", "1 "},     {"abcd    ", "1 "},   {"abcde", ""},
+        {"abc", "2 "},       {"abc ", "2 "},      {"ab\xC3\xA9", "3 "}, {"ab\xC3\xA9 ", "3 "},
+        {"ab\xC3\xA9x", ""}, {"abc\xC3\xA9", ""}, {"zzzzz", ""},        {"zzzz", "4 "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ids(q, {c.value}), c.ids) << "'" << c.value << "'";
@@ -407,9 +414,10 @@ TEST_F(BoundTextKeyTest, TwoPartTextKeysSeekBothColumns) {
         for (const char* m : months) {
             ++id;
             for (const char* table : {"mes", "mes_copy"})
-                ASSERT_TRUE(c_->ExecuteStatement(("INSERT INTO " + std::string(table) + " VALUES (" +
-                                                  std::to_string(id) + ", " + sqlQuoted(p) + ", " + sqlQuoted(m) + ", 0)")
-                                                     .c_str()));
+                ASSERT_TRUE(
+                    c_->ExecuteStatement(("INSERT INTO " + std::string(table) + " VALUES (" + std::to_string(id) +
+                                          ", " + sqlQuoted(p) + ", " + sqlQuoted(m) + ", 0)")
+                                             .c_str()));
         }
     ASSERT_TRUE(c_->Commit());
     const std::vector<std::string> pdvValues = {"abcd", "abcd ", "abcde", "abc", "ab\xC3\xA9x", "abc\xC3\xA9", "a"};
@@ -469,4 +477,49 @@ TEST_F(BoundTextKeyTest, TwoPartTextKeysSeekBothColumns) {
     EXPECT_EQ(ids(changed, {"0"}), all);
     changed->Close();
     changedCopy->Close();
+}
+
+// A LIKE with a bound pattern walks the column's index for the keys of its literal prefix; a pattern that
+// starts with a wildcard or a set has none, and a query that relies on no order then reads the rows in their
+// stored order. Either way the rows are those of the unindexed copy: wildcards and sets anywhere, case and
+// accent variants, the empty pattern, and with an ORDER BY on the column (the index's order kept) in that order.
+TEST_F(BoundTextKeyTest, LikeWithABoundPatternFindsWhatTheCopyFinds) {
+    const std::vector<std::string> patterns = {
+        "%",      "%%",   "_",   "__%", "%b%", "%B%",  "%c", "%\xC3\xA9", "_b%", "_bc_", "[a]%",
+        "[ab]b%", "%[d]", "ab%", "AB%", "a%d", "a_c%", "",   "abcd",      "%e",  "z%",   "%abcde%",
+    };
+    CVPreparedStatement* indexed = prepare("SELECT id FROM pdv WHERE k LIKE ?");
+    CVPreparedStatement* plain = prepare("SELECT id FROM pdv_copy WHERE k LIKE ?");
+    CVPreparedStatement* ordered = prepare("SELECT k, id FROM pdv WHERE k LIKE ? ORDER BY k");
+    CVPreparedStatement* orderedCopy = prepare("SELECT k, id FROM pdv_copy WHERE k LIKE ? ORDER BY k");
+    ASSERT_NE(indexed, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(ordered, nullptr);
+    ASSERT_NE(orderedCopy, nullptr);
+    EXPECT_EQ(planOf(indexed), "filter[like-scan(pdv,pdv_k)]");
+    // The keys in the order each query gives them (ids of equal keys in any order).
+    const auto keys = [](CVPreparedStatement* q, const std::string& pattern) {
+        std::vector<std::string> got;
+        if (!bindTexts(q, {pattern}))
+            return got;
+        CVResultSet* rows = q->ExecuteQuery();
+        if (rows == nullptr)
+            return got;
+        char text[64];
+        while (rows->Next()) {
+            rows->GetString(1, text, sizeof text);
+            got.push_back(text);
+        }
+        rows->Close();
+        return got;
+    };
+    for (const std::string& p : patterns) {
+        EXPECT_EQ(ids(indexed, {p}), ids(plain, {p})) << "'" << p << "'";
+        const std::vector<std::string> walked = keys(ordered, p);
+        EXPECT_EQ(walked, keys(orderedCopy, p)) << "ordered '" << p << "'";
+    }
+    indexed->Close();
+    plain->Close();
+    ordered->Close();
+    orderedCopy->Close();
 }

@@ -71,6 +71,36 @@ class EarlyFilterTest : public SqlTwinTest {
         EXPECT_FALSE(reference.empty()) << whole;
         EXPECT_EQ(Sorted(ours), Sorted(reference)) << early;
     }
+    // The heads of the generated finders' pending filter: h's text b (a name, NULL in some rows where b is
+    // indexed) beside a key k that h_os lists for some rows. With indexed, b has an index of its own.
+    void FillHeads(bool indexed) {
+        for (const char* sql : {"CREATE TABLE h (id INTEGER PRIMARY KEY, b VARCHAR(20), k INTEGER, d VARCHAR(30), "
+                                "pending INTEGER, note LONG VARCHAR)",
+                                "CREATE TABLE h_os (k INTEGER PRIMARY KEY)"})
+            Both(sql);
+        if (indexed)
+            Both("CREATE INDEX h_b ON h (b)");
+        Lcg g(7);
+        static const char* const kinds[] = {"Bar", "Caf\xC3\xA9", "Pub", "Mes\xC3\xB3n", "bar_", "100%"};
+        std::vector<std::string> inserts;
+        for (int id = 1; id <= 1500; ++id) {
+            const int k = 10000 + g.Below(3000);
+            const int kind = g.Below(indexed ? 6 : 4);
+            const std::string b =
+                indexed && g.Below(12) == 0 ? "NULL" : "'" + std::string(kinds[kind]) + " " + std::to_string(id) + "'";
+            inserts.push_back("INSERT INTO h VALUES (" + std::to_string(id) + ", " + b + ", " + std::to_string(k) +
+                              ", 'calle " + std::to_string(g.Below(90)) + "', " + (g.Below(9) == 0 ? "1" : "0") + ", " +
+                              (g.Below(3) == 0 ? "NULL" : "'nota " + std::to_string(id) + "'") + ")");
+            if (g.Below(3) == 0)
+                inserts.push_back("INSERT INTO h_os VALUES (" + std::to_string(k) + ")");
+        }
+        // Keys met twice in h_os are inserted once.
+        std::vector<std::string> unique;
+        for (const std::string& sql : inserts)
+            if (std::find(unique.begin(), unique.end(), sql) == unique.end())
+                unique.push_back(sql);
+        BothInOneRequest(unique);
+    }
 };
 
 TEST_F(EarlyFilterTest, RowsThatPassHaveTheirLaterColumns) {
@@ -144,28 +174,7 @@ TEST_F(EarlyFilterTest, ScanInIndexOrderReadsTheRestOfARow) {
 // that nothing else in the condition reads) beside a LIKE on another. The plain terms are tested on their
 // columns first, the whole condition on the whole row.
 TEST_F(EarlyFilterTest, SubqueryOverTheScannedRowSeesItsColumns) {
-    for (const char* sql : {"CREATE TABLE h (id INTEGER PRIMARY KEY, b VARCHAR(20), k INTEGER, d VARCHAR(30), "
-                            "pending INTEGER, note LONG VARCHAR)",
-                            "CREATE TABLE h_os (k INTEGER PRIMARY KEY)"})
-        Both(sql);
-    Lcg g(7);
-    static const char* const kinds[] = {"Bar", "Caf\xC3\xA9", "Pub", "Mes\xC3\xB3n"};
-    std::vector<std::string> inserts;
-    for (int id = 1; id <= 1500; ++id) {
-        const int k = 10000 + g.Below(3000);
-        inserts.push_back("INSERT INTO h VALUES (" + std::to_string(id) + ", '" + kinds[g.Below(4)] + " " +
-                          std::to_string(id) + "', " + std::to_string(k) + ", 'calle " + std::to_string(g.Below(90)) +
-                          "', " + (g.Below(9) == 0 ? "1" : "0") + ", " +
-                          (g.Below(3) == 0 ? "NULL" : "'nota " + std::to_string(id) + "'") + ")");
-        if (g.Below(3) == 0)
-            inserts.push_back("INSERT INTO h_os VALUES (" + std::to_string(k) + ")");
-    }
-    // Keys met twice in h_os are inserted once.
-    std::vector<std::string> unique;
-    for (const std::string& sql : inserts)
-        if (std::find(unique.begin(), unique.end(), sql) == unique.end())
-            unique.push_back(sql);
-    BothInOneRequest(unique);
+    FillHeads(false);
     for (const bool cached : {false, true}) {
         EmptyRowCache(cached);
         for (const char* sql : {
@@ -188,6 +197,41 @@ TEST_F(EarlyFilterTest, SubqueryOverTheScannedRowSeesItsColumns) {
     }
 }
 
+// A LIKE on an indexed text walks its index (a like-scan, over the whole index where the pattern has no
+// literal prefix) and is tested on the text alone before the rest of a row is read. Patterns of every kind:
+// literal parts around and between "%", "_", bracket sets that make "%" and "_" literal, letters of the
+// other case, characters of two bytes, the empty pattern, NULL; the rows are those of the same query with
+// its condition in a CASE (whole rows, no index), and of SQLite where its case rule is the engine's.
+TEST_F(EarlyFilterTest, LikeOverAnIndexedTextTestsTheTextAlone) {
+    FillHeads(true);
+    const std::string pending = " AND (x.pending = 1 OR NOT EXISTS (SELECT y.k FROM h_os y WHERE y.k = x.k))";
+    EXPECT_EQ(kit_->plan("SELECT x.id FROM h x WHERE x.b LIKE 'Bar%'" + pending).rfind("filter", 0), 0u);
+    EXPECT_NE(kit_->plan("SELECT x.id FROM h x WHERE x.b LIKE '%' || '1%'").find("like-scan"), std::string::npos);
+    for (const bool cached : {false, true}) {
+        EmptyRowCache(cached);
+        // Each pattern as a constant (a plain scan where it leads with "%") and as an expression.
+        for (const char* pattern : {"Bar%", "%17%", "%1", "%r 1%2%", "%_1_", "B_r 1%", "%[_]%", "%[%]%", "%bar 1%",
+                                    "%CAF%", "%\xC3\xA9 1%", "%\xC3\xB3n%", "%", "%%", "P%b 3%", "%u%1"}) {
+            for (const std::string& form : {"'" + std::string(pattern) + "'", "'' || '" + std::string(pattern) + "'"}) {
+                SCOPED_TRACE(form);
+                const std::string like = "x.b LIKE " + form;
+                SameAsWholeRows("SELECT x.id, x.b, x.k, x.d, x.note FROM h x", like);
+                SameAsWholeRows("SELECT * FROM h x", like + pending);
+            }
+        }
+        // The empty pattern matches only the empty text, which no row holds; NULL matches nothing.
+        for (const char* pattern : {"''", "'' || ''", "CAST(NULL AS VARCHAR(10))"}) {
+            const std::string sql = std::string("SELECT * FROM h x WHERE x.b LIKE ") + pattern + pending;
+            EXPECT_EQ(Query(sql), SqlKit::Rows{}) << sql;
+            EXPECT_GE(kit_->lastCode(), 0) << sql << ": " << kit_->errorText();
+        }
+        for (const char* sql : {"SELECT x.id, x.b, x.note FROM h x WHERE x.b LIKE '%' || '3%'",
+                                "SELECT x.id, x.d FROM h x WHERE x.b LIKE '%' || '1_'",
+                                "SELECT * FROM h x WHERE x.b LIKE 'Mes%' AND x.pending = 1"})
+            Same(sql);
+    }
+}
+
 // Terms tested on their columns end a row's test only where they find it FALSE, as the whole condition's test
 // would: a row they find UNKNOWN still runs the sub-query after them, here one that divides by zero.
 TEST_F(EarlyFilterTest, UnknownTermLeavesTheLaterSubqueryToRun) {
@@ -195,8 +239,9 @@ TEST_F(EarlyFilterTest, UnknownTermLeavesTheLaterSubqueryToRun) {
                             "CREATE TABLE v (k INTEGER PRIMARY KEY)", "INSERT INTO v VALUES (12)",
                             "INSERT INTO u VALUES (1, 5, 4, 'uno')", "INSERT INTO u VALUES (2, 0, 3, 'dos')"})
         EXPECT_EQ(Exec(sql), 0) << sql << ": " << kit_->errorText();
-    const std::string sql = "SELECT id, note FROM u WHERE u.n > 1 AND EXISTS (SELECT v.k FROM v WHERE v.k = 12 / "
-                            "(u.a - 3))";
+    const std::string sql =
+        "SELECT id, note FROM u WHERE u.n > 1 AND EXISTS (SELECT v.k FROM v WHERE v.k = 12 / "
+        "(u.a - 3))";
     // Row 2 is FALSE before the division: no error.
     EXPECT_EQ(Query(sql), (SqlKit::Rows{{"1", "uno"}}));
     EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();

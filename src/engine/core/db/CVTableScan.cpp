@@ -348,14 +348,18 @@ bool CVTableScan::StartSeekWalk(uint16_t keyColumns) {
     if (!matchSeekKey_ || index_.SeekProbeExact(keyColumns)) {
         return true;  // an exact prefix is the walk's key by itself
     }
-    // The rows decide: the seek's key, copied once, is the key of every step of the walk.
+    // The rows decide: the seek's key, copied once, is the key of every step of the walk. The walk compares
+    // the index's key columns alone, so only those are copied.
     if (matchKey_.Table() != table_ || !matchKey_.Block()) {
         matchKey_.Bind(table_);
         if (!matchKey_.Block()) {
             return false;
         }
     }
-    std::memcpy(matchKey_.Block(), row_->Block(), table_->rows->maxRowBlock);
+    const CVIndexDescriptor& index = table_->indexes[indexNumber_];
+    for (uint16_t k = 0; k < index.KeyCount(); ++k) {
+        cvCopyColumnValue(*row_, index.KeyColumn(k), &matchKey_, index.KeyColumn(k));
+    }
     matchKeyOfSeek_ = true;
     return true;
 }

@@ -87,6 +87,8 @@ class CVTableScan {
     bool ReloadCurrent(uint16_t columns, uint64_t skip);
     // Whether ReloadCurrent can load the scan's rows: a stored or temporary table's, not a system table's.
     bool CanReload() const { return kind_ < kCVScanSystemFirst || kind_ > kCVScanSystemLast; }
+    // Whether the scan walks an index (kind 0), which SeekKey positions in.
+    bool WalksIndex() const { return kind_ == kCVScanIndex; }
     // Makes rowId, found by the caller by other means and loaded into the row buffer, the current row
     // (for UpdateRow) without moving the walk.
     void StandOn(uint32_t rowId) {
