@@ -236,8 +236,8 @@ TEST_F(PdvExtendedSearchTest, AResultWithoutANameIsTitledByItsKey) {
     s->startSearch(request);
     ASSERT_TRUE(settle(*s));
     ASSERT_EQ(s->numberOfRows(0), 1);
-    EXPECT_EQ(s->cell({0, 0}).texts,
-              (std::vector<std::u16string>{u"0000500003", u"Id 0000500003", u"Localidad Sevilla", u"Frente Activación"}));
+    EXPECT_EQ(s->cell({0, 0}).texts, (std::vector<std::u16string>{u"0000500003", u"Id 0000500003", u"Localidad Sevilla",
+                                                                  u"Frente Activación"}));
 }
 
 TEST_F(PdvExtendedSearchTest, APickWithNoContainerOnTheDetailPaneOpensOneForIt) {

@@ -262,8 +262,9 @@ TEST_F(PdvWidgetsTest, PointsOfSaleWithoutANameComeFirstUnderAHeaderTitledByThei
         return out;
     };
     EXPECT_EQ(titles(0), (std::vector<std::u16string>{u"0000100041", u"0010100041"}));
-    EXPECT_EQ(paintedTexts(source->cell({0, 0}).drawing),
-              (std::vector<std::u16string>{u"0000100041", u"Id 0000100041", u"Localidad Sevilla", u"Frente Activación"}));
+    EXPECT_EQ(
+        paintedTexts(source->cell({0, 0}).drawing),
+        (std::vector<std::u16string>{u"0000100041", u"Id 0000100041", u"Localidad Sevilla", u"Frente Activación"}));
     view->grab().save(QStringLiteral("pdv-list-nameless.png"));
 
     // "Sevilla" in the filter form's locality, then "Buscar".
