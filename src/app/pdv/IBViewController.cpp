@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/pdv/PdvBackgroundThreads.h"
+#include "app/pdv/PdvRows.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionRules.h"
 #include "app/shell/AppContext.h"
@@ -307,7 +308,8 @@ void IBViewController::viewDidAppear() {
     ibReaders().start([store, key, weak, generation] {
         Loaded loaded;
         const auto head = store->head(key);
-        loaded.title = head && head->name ? platform::format(kIBTitleFor, *head->name) : std::u16string(kIBTitle);
+        loaded.title =
+            head && head->name ? platform::format(kIBTitleFor, pdvTitle(*head->name, key)) : std::u16string(kIBTitle);
         loaded.lists.arrayIB = store->installations(key);
         loaded.lists.arrayOA = store->assets(key);
         loaded.lists.arrayHVP = store->visits(key, ib::kVisitPreventive);

@@ -2,6 +2,7 @@
 
 #include "app/pdv/ContainerCells.h"
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/PdvRows.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/SectionNavigation.h"
 #include "app/shell/XoSettingController.h"
@@ -281,8 +282,8 @@ void PVController::descargarPdV() {
         return;
     }
     const auto head = extended_ ? store_->extendedHead(pdvKey_) : store_->ownHead(pdvKey_);
-    // Without a head row the question names the key.
-    const std::u16string name = head ? head->name : pdvKey_;
+    // Without a head row or a name the question names the key.
+    const std::u16string name = head ? pdvTitle(head->name, pdvKey_) : pdvKey_;
     auto* alerts = AppContext::current().alerts;
     if (!alerts)
         return;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/pdv/PdvDetailStore.h"
+#include "app/pdv/PdvRows.h"
 #include "app/pdv/XoCambioFrente.h"
 #include "app/pdv/XoLocalViewController.h"
 #include "platform/notify/NotificationCenter.h"
@@ -90,7 +91,8 @@ class PVHeaderController : public ui::Screen,
 
     bool existePDV() const { return existePDV_; }
     const std::optional<PdvHeadFacts>& pdvHead() const { return head_; }
-    std::u16string name() const { return head_ ? head_->name : std::u16string(); }
+    // The header's title: the point of sale's name, or its key when it has none.
+    std::u16string name() const { return head_ ? pdvTitle(head_->name, head_->key) : std::u16string(); }
     std::vector<Row> rows() const;
     // The buttons of a row (the change row, the workflow row) and of the section header (the locator).
     std::vector<PdvHeaderButton> buttons(int row) const;

@@ -271,6 +271,10 @@ void PVRootView::showContents(Rows rows) {
 
 void PVRootView::rebuildSections() {
     sections_ = pdvSections(*dataSource_);
+    // The points of sale without a name come first (an empty name sorts first) under a header that says so.
+    for (auto& s : sections_)
+        if (s.title == kPdvNamelessSection)
+            s.title = t::kSinNombre;
     notifyChanged();
 }
 
@@ -387,7 +391,7 @@ ui::CellModel PVRootView::cell(ui::IndexPath path) const {
         bottle = it->second;
     }
     const std::u16string front = frontLabel(*row);
-    c.texts = {row->name, t::kIdPrefix + row->key, t::kLocalidadPrefix + row->city,
+    c.texts = {pdvTitle(row->name, row->key), t::kIdPrefix + row->key, t::kLocalidadPrefix + row->city,
                bottle.empty() ? front : front + u"/" + bottle};
     const bool marked = searchOn_ || row->full;
     c.accessory = marked ? ui::Accessory::disclosure : ui::Accessory::none;
@@ -397,7 +401,7 @@ ui::CellModel PVRootView::cell(ui::IndexPath path) const {
     ui::DisplayList d;
     if (row->full && !searchOn_)
         d.stroke(ui::Path().addRect({0.5, 0.5, ui::kMasterWidth - 1, kRowHeight - 1}), kSectionTint, kBorderWidth);
-    d.text({5, 5, 270, 35}, row->name, XoColorSelector::fontForTextWithSize(22), textColor);
+    d.text({5, 5, 270, 35}, c.texts[0], XoColorSelector::fontForTextWithSize(22), textColor);
     d.text({15, 25, 250, 35}, c.texts[1], XoColorSelector::fontForTextWithSize(15), textColor);
     d.text({15, 45, 250, 35}, c.texts[2], XoColorSelector::fontForTextWithSize(15), textColor);
     if (bottle.empty()) {

@@ -192,7 +192,7 @@ ui::CellModel PdvExtendedSearch::cell(ui::IndexPath path) const {
         for (const auto& f : options_.store->fronts())
             frontDescriptions_->emplace(f.code, f.description);
     }
-    c.texts = {row.name, t::kIdPrefix + row.key, t::kLocalidadPrefix + row.city,
+    c.texts = {pdvTitle(row.name, row.key), t::kIdPrefix + row.key, t::kLocalidadPrefix + row.city,
                pdvFrontLabel(*frontDescriptions_, row.frenteCod)};
     c.accessory = ui::Accessory::disclosure;
     const ui::Color textColor = XoColorSelector::colorForText();

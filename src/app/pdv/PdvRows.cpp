@@ -9,8 +9,6 @@ namespace app {
 
 namespace {
 
-constexpr char16_t kEmptySection[] = u" ";
-
 bool hasText(std::u16string_view text) {
     return !platform::trim(text).empty();
 }
@@ -130,13 +128,17 @@ std::vector<PdvRow> pdvNameSearch(const std::vector<PdvRow>& rows, std::u16strin
 
 std::u16string pdvInitial(std::u16string_view name) {
     if (name.empty())
-        return kEmptySection;
+        return kPdvNamelessSection;
     std::size_t n = 1;
     if (isHighSurrogate(name[0]) && name.size() > 1 && isLowSurrogate(name[1]))
         n = 2;
     while (n < name.size() && isCombiningMark(name[n]))
         ++n;
     return platform::toUpper(name.substr(0, n));
+}
+
+std::u16string pdvTitle(std::u16string_view name, std::u16string_view key) {
+    return std::u16string(hasText(name) ? name : key);
 }
 
 std::vector<PdvSection> pdvSections(const std::vector<PdvRow>& rows) {

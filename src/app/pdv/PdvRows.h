@@ -72,8 +72,13 @@ bool containsIgnoringCase(std::u16string_view text, std::u16string_view part);
 std::vector<PdvRow> pdvNameSearch(const std::vector<PdvRow>& rows, std::u16string_view text);
 
 // The section title of a name: its first whole character (a surrogate pair and the combining marks that follow
-// count as one), upper-cased; " " for an empty name.
+// count as one), upper-cased; kPdvNamelessSection for an empty name.
+inline constexpr char16_t kPdvNamelessSection[] = u" ";
 std::u16string pdvInitial(std::u16string_view name);
+
+// What a point of sale is called where its name is shown: its name, or its key when the name has no text (the data
+// set has points of sale without one), so that no title is ever blank.
+std::u16string pdvTitle(std::u16string_view name, std::u16string_view key);
 
 // Sections by initial in order of first appearance; each holds the indexes of its rows, in order.
 struct PdvSection {

@@ -19,6 +19,8 @@ inline constexpr char16_t kIrAFrenteVentas[] = u"Ir a Frente Ventas";
 inline constexpr char16_t kIrAFrenteActivacion[] = u"Ir a Frente Activación";
 inline constexpr char16_t kMasPdv[] = u"   + PdV   ";
 inline constexpr char16_t kIdPrefix[] = u"Id ";
+// The list's section of the points of sale without a name.
+inline constexpr char16_t kSinNombre[] = u"Sin nombre";
 inline constexpr char16_t kLocalidadPrefix[] = u"Localidad ";
 inline constexpr char16_t kFrente[] = u"Frente";
 inline constexpr char16_t kFrentePrefix[] = u"Frente ";

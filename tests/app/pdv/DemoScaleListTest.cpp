@@ -33,7 +33,7 @@ TEST_F(DemoScaleList, SectionsAndCountsAtTenThousand) {
     });
     EXPECT_EQ(list.dataSource().size(), static_cast<std::size_t>(own));
     EXPECT_EQ(list.sectionTitles(),
-              (std::vector<std::u16string>{u" ", u"B", u"C", u"H", u"M", u"P", u"R", u"T", u"Á"}));
+              (std::vector<std::u16string>{u"Sin nombre", u"B", u"C", u"H", u"M", u"P", u"R", u"T", u"Á"}));
     int listed = 0;
     for (int s = 0; s < list.numberOfSections(); ++s)
         listed += list.numberOfRows(s);

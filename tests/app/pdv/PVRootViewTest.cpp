@@ -68,7 +68,7 @@ TEST_F(PdvListTest, SectionsRowsAndCells) {
     store_->rows.push_back(head);
     auto& list = open();
     // GC's own list: FA, FC and RF; the RC point of sale is left out.
-    EXPECT_EQ(list.sectionTitles(), (std::vector<std::u16string>{u" ", u"B", u"C", u"R"}));
+    EXPECT_EQ(list.sectionTitles(), (std::vector<std::u16string>{u"Sin nombre", u"B", u"C", u"R"}));
     EXPECT_EQ(list.filterButtonTitle(), u" Filtros: 7 PdVs");
     EXPECT_EQ(list.header(1)->title, u"B");
     ASSERT_EQ(list.numberOfRows(1), 3);

@@ -141,6 +141,7 @@ class PdvExtendedSearchTest : public testing::ShellTest {
     std::shared_ptr<PdvExtendedSearch> make() {
         PdvExtendedSearch::Options o;
         o.steps = steps_;
+        o.store = store_;  // the fronts' descriptions of the rows shown
         o.showLoading = [this](const std::u16string& text) { overlay_.push_back(u"show " + text); };
         o.hideLoading = [this] { overlay_.push_back(u"hide"); };
         o.networkUp = [this] { return network_; };
@@ -155,6 +156,7 @@ class PdvExtendedSearchTest : public testing::ShellTest {
     }
 
     std::shared_ptr<ScriptedSearch> steps_ = std::make_shared<ScriptedSearch>();
+    std::shared_ptr<testing::TablePdvStore> store_ = std::make_shared<testing::TablePdvStore>();
     std::vector<std::u16string> overlay_;
     bool network_ = true;
     int status_ = 103;
@@ -221,6 +223,21 @@ TEST_F(PdvExtendedSearchTest, SearchListsTheServersRowsAndEnteringAgainEmptiesLi
     EXPECT_TRUE(s->rows().empty());
     EXPECT_EQ(s->numberOfRows(0), 0);
     EXPECT_EQ(detail->resets, 2);
+}
+
+TEST_F(PdvExtendedSearchTest, AResultWithoutANameIsTitledByItsKey) {
+    navigator_.showSplitView(nullptr, nullptr);
+    steps_->stored = {pdv(u"0000500003", u"", u"FA", u"03", u"Sevilla")};
+    auto s = make();
+    navigator_.push(ui::Pane::master, s, false);
+    s->enter();
+    PdvFilterRequest request;
+    request.localidad = u"Sevilla";
+    s->startSearch(request);
+    ASSERT_TRUE(settle(*s));
+    ASSERT_EQ(s->numberOfRows(0), 1);
+    EXPECT_EQ(s->cell({0, 0}).texts, (std::vector<std::u16string>{u"0000500003", u"Id 0000500003", u"Localidad Sevilla",
+                                                                  u"Frente Activación"}));
 }
 
 TEST_F(PdvExtendedSearchTest, APickWithNoContainerOnTheDetailPaneOpensOneForIt) {

@@ -38,6 +38,10 @@ bool isSurrogateAttribute(const std::string& name) {
     return name == "surrogateKey" || (name.size() > 2 && name.compare(name.size() - 2, 2, "FK") == 0);
 }
 
+bool hasText(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t'; });
+}
+
 bool holdsIdentifier(const json& row, const std::set<std::string>& identifiers) {
     for (const auto& [name, value] : row.items())
         if (value.is_string() && identifiers.count(value.get<std::string>()))
@@ -59,9 +63,9 @@ json copyOfRow(const json& row, int copy, const std::set<std::string>& identifie
             value = renumbered(value.get<std::string>(), copy);
         else if (value.is_number_integer() && isSurrogateAttribute(name))
             value = value.get<int64_t>() + copy * kSurrogateStride;
-        else if (value.is_string() &&
+        else if (value.is_string() && hasText(value.get<std::string>()) &&
                  std::find(kNameAttributes.begin(), kNameAttributes.end(), name) != kNameAttributes.end())
-            value = value.get<std::string>() + " " + std::to_string(copy + 1);
+            value = value.get<std::string>() + " " + std::to_string(copy + 1);  // a nameless copy stays nameless
     }
     return out;
 }

@@ -7,7 +7,8 @@
 // an alert, an address or a contact person of the data set (ten digits, below ten million) becomes k * 10^7 plus
 // that number, still ten digits, wherever the row holds it (its own key or a reference); every integer "surrogateKey"
 // and "...FK" value gets k * 10^9 added, so that parents and children stay linked within the copy. The names of
-// the copied points of sale and activities get the copy's number, so that the lists can be told apart. Which
+// the copied points of sale and activities get the copy's number, so that the lists can be told apart; an empty
+// name stays empty, as the data set's nameless point of sale is. Which
 // entries are copied: the served (not held) entries of the point-of-sale, activity, alert and load-control files
 // whose rows hold such a key, and the figure generators whose "each" lists name them (they then list every copy).
 // Customizing, distributors (but see scaledDistributors), surveys, leads (but see activationsOfCopies) and the

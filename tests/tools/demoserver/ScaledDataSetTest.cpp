@@ -129,6 +129,12 @@ TEST_F(ScaledDataSet, EachCopyBringsItsPointsOfSaleWithTheirChildrenActivitiesAl
     EXPECT_TRUE(names.count("Bar Sol"));
     EXPECT_TRUE(names.count("Bar Sol 2"));
     EXPECT_TRUE(names.count("Bar Sol 3"));
+    // The shipped point of sale without a name has copies without one: no copy is named by its number alone.
+    std::map<std::string, std::string> nameOf;
+    for (const SyncRow& row : *heads.rows)
+        nameOf[heads.text(row, "PDV_KEY")] = heads.text(row, "NAME");
+    for (const char* key : {"0000100041", "0010100041", "0020100041"})
+        EXPECT_EQ(nameOf[key], "") << key;
     EXPECT_EQ(tableOf(*scaledSet_, "PDV_VTAS_MARCA_DW").values("ID_PDV").count("0020100008"), 1u);
 }
 

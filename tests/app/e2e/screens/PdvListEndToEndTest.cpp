@@ -63,9 +63,9 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
 
     // The demo user's own fronts (FA, FC, RF), with the edge names.
     const auto titles = list->sectionTitles();
-    for (const char16_t* t : {u" ", u"B", u"C", u"H", u"M", u"P", u"R", u"T", u"Á"})
+    for (const char16_t* t : {u"Sin nombre", u"B", u"C", u"H", u"M", u"P", u"R", u"T", u"Á"})
         EXPECT_NE(std::find(titles.begin(), titles.end(), std::u16string(t)), titles.end()) << platform::u8(t);
-    EXPECT_EQ(titles.front(), u" ");
+    EXPECT_EQ(titles.front(), u"Sin nombre");
 
     // The channel "Bar" through the filter popover.
     list->tapFilterButton();

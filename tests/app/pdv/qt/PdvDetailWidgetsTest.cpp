@@ -4,6 +4,7 @@
 
 #include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 
 #include "app/pdv/DetailFixture.h"
 #include "app/pdv/qt/PdvDetailViews.h"
@@ -95,6 +96,24 @@ TEST_F(PdvDetailWidgetsTest, TheDownloadButtonAsksFirst) {
     ASSERT_NE(view->menu(), nullptr);
     EXPECT_EQ(view->menu()->sectionCount(), 8);
     view->grab().save(QStringLiteral("pdv-detail-menu.png"));
+}
+
+// A point of sale without a name: the header and the download question name it by its key.
+TEST_F(PdvDetailWidgetsTest, APointOfSaleWithoutANameIsTitledByItsKey) {
+    const std::u16string key = u"0000100041";
+    store_->own[key] = head(key, u"", u"FA");
+    auto* view = show(key);
+    ASSERT_NE(view, nullptr);
+    auto* title = view->header()->findChild<QLabel*>(QStringLiteral("headerTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("0000100041"));
+    ASSERT_TRUE(view->downloadButton()->isVisible());
+    QTest::mouseClick(view->downloadButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.05);
+    const auto question = alerts().visibleAlert();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->message, u"Esta seguro que quiere descargar el PdV: 0000100041");
+    view->grab().save(QStringLiteral("pdv-detail-nameless.png"));
 }
 
 // The sections' menu ends inside the container, so that its last section can be scrolled into view: the VOQ

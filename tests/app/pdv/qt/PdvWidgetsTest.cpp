@@ -230,6 +230,66 @@ TEST_F(PdvWidgetsTest, TheHorecaSheetTakesChannelsAndClosesByAceptar) {
     EXPECT_EQ(request.horeca->at(1).description, u"Hotel");
 }
 
+// The texts a header or a row paints, in order.
+std::vector<std::u16string> paintedTexts(const std::optional<ui::DisplayList>& drawing) {
+    std::vector<std::u16string> out;
+    if (drawing)
+        for (const auto& op : drawing->ops())
+            if (const auto* text = std::get_if<ui::DrawText>(&op))
+                out.push_back(text->text);
+    return out;
+}
+
+// Points of sale without a name (the data set has one, and its copies at scale): they come first, under a header
+// that says so, each titled by its key; the filter form still finds them by their locality.
+TEST_F(PdvWidgetsTest, PointsOfSaleWithoutANameComeFirstUnderAHeaderTitledByTheirKeys) {
+    store_->rows = someRows();
+    store_->rows.push_back(pdv(u"0000100041", u"", u"FA", u"03", u"Sevilla"));
+    store_->rows.push_back(pdv(u"0010100041", u"  ", u"FC", u"03", u"Sevilla"));  // blanks are no name either
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->table()->headerTitles(), (std::vector<std::u16string>{u"Sin nombre", u"B", u"C", u"M", u"R"}));
+    const ui::TableSource* source = view->table()->screen()->tableSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(paintedTexts(source->header(0)->drawing), std::vector<std::u16string>{u"Sin nombre"});
+    ASSERT_EQ(source->numberOfRows(0), 2);
+    const auto titles = [source](int section) {
+        std::vector<std::u16string> out;
+        for (int row = 0; row < source->numberOfRows(section); ++row) {
+            const auto texts = paintedTexts(source->cell({section, row}).drawing);
+            out.push_back(texts.empty() ? u"(nothing painted)" : texts.front());
+        }
+        return out;
+    };
+    EXPECT_EQ(titles(0), (std::vector<std::u16string>{u"0000100041", u"0010100041"}));
+    EXPECT_EQ(
+        paintedTexts(source->cell({0, 0}).drawing),
+        (std::vector<std::u16string>{u"0000100041", u"Id 0000100041", u"Localidad Sevilla", u"Frente Activación"}));
+    view->grab().save(QStringLiteral("pdv-list-nameless.png"));
+
+    // "Sevilla" in the filter form's locality, then "Buscar".
+    QTest::mouseClick(view->filterButton(), Qt::LeftButton);
+    ui::qt::testing::processFor(0.1);
+    auto form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover());
+    ASSERT_TRUE(form);
+    auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
+    ASSERT_NE(formView, nullptr);
+    ui::qt::TextFieldWidget* city = formView->canvas()->fieldFor(PVFilterContent::kFieldLocalidad);
+    ASSERT_NE(city, nullptr);
+    QTest::keyClicks(city->lineEdit(), QStringLiteral("Sevilla"));
+    const auto kinds = form->rowKinds();
+    const auto buscar = formView->rectFor(
+        {0, static_cast<int>(std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::buscar) - kinds.begin())});
+    ASSERT_TRUE(buscar);
+    QTest::mouseClick(formView->canvas(), Qt::LeftButton, {}, buscar->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([this] { return list_->lastFilter().has_value(); }, 5.0));
+    ASSERT_TRUE(settled());
+    ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(view->table()->headerTitles(), std::vector<std::u16string>{u"Sin nombre"});
+    EXPECT_EQ(titles(0), (std::vector<std::u16string>{u"0000100041", u"0010100041"}));
+    EXPECT_EQ(view->filterButton()->text(), QStringLiteral(" Filtros: 2 PdVs"));
+}
+
 TEST_F(PdvWidgetsTest, TenThousandRowsScrolledToTheEnd) {
     const std::vector<std::u16string> first = {u"Bar", u"Casa", u"Mesón", u"Taberna", u"Zumería"};
     for (int i = 0; i < 10000; ++i) {
