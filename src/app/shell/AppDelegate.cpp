@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/shell/AppContext.h"
@@ -124,6 +126,14 @@ BALMORID_NONAMEAppDelegate::~BALMORID_NONAMEAppDelegate() {
     join();
     links.kolva->allowSynchronizations(true);
     links.cmkt->allowSynchronizations(true);
+    // A pending check still reading: its answer is dropped, but the thread is waited for.
+    while (pendingChecks_.load() > 0) {
+        if (platform::MainQueue::isMainThread())
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    lifetime_.reset();
     platform::MainQueue::runUntilIdle();  // what the ended start-up left for the main thread
     liveDelegate()->store(nullptr);
 }
@@ -840,27 +850,71 @@ void BALMORID_NONAMEAppDelegate::askForSync() {
     if (!synStatus || middleware_.connectionStatus() != 103 || !XoNetworkUtils::checkNetwork() ||
         synStatus->estaSincronizando() || estaMostrando_)
         return;
-    auto* alerts = AppContext::current().alerts;
-    if (!alerts)
+    if (!AppContext::current().alerts)
         return;
-    const auto ask = [&](const char16_t* title, const char16_t* message) {
-        estaMostrando_ = true;
-        alerts->show(ui::AlertSpec{title, message, {u"No", u"Si"}, kAskTag},
-                     [this](int button) { answerQuestion(button == 1 ? u"Si" : u"No"); });
-    };
     try {
         const bool mayAsk = hooks_.mayAskNow ? hooks_.mayAskNow() : true;
         if (synStatus->sincronizacionDiaria() && mayAsk) {
             ask(u"Sincronización Diaria",
                 u"Es necesario realizar una sincronización para obtener los datos actualizados. ¿Quieres lanzar la "
                 u"sincronización?");
-        } else if (packageLinks().kolva->hasPendingOperations() &&
-                   (hooks_.maySynchronizeNow ? hooks_.maySynchronizeNow() : true) && mayAsk) {
-            ask(u"Sincronización", u"Existen operaciones pendientes, ¿Quieres sincronizar?.");
+            return;
         }
     } catch (const std::exception& e) {
         MBO_LOG(4, u"Error al enviar operaciones: %@", textOf(e));
+        return;
     }
+    // The pending check reads every pending table of the package, a while at field size: it runs off the main
+    // thread, and the question follows its answer. A check still running answers for this call too.
+    if (pendingCheckRunning_ || stopping_.load())
+        return;
+    pendingCheckRunning_ = true;
+    ++pendingChecks_;
+    platform::performInBackground(
+        [this, token = std::weak_ptr<int>(lifetime_)] {
+            std::optional<std::u16string> failure;
+            bool pending = false;
+            try {
+                pending = packageLinks().kolva->hasPendingOperations();
+            } catch (const std::exception& e) {
+                failure = textOf(e);
+            }
+            platform::MainQueue::async([this, token, pending, failure] {
+                if (!token.lock())
+                    return;  // the delegate is gone
+                pendingCheckRunning_ = false;
+                if (failure) {
+                    MBO_LOG(4, u"Error al enviar operaciones: %@", *failure);
+                    return;
+                }
+                if (!pending || stopping_.load())
+                    return;
+                askForPendingOperations();
+            });
+            --pendingChecks_;  // the last use of the delegate here: the destructor waits for it
+        },
+        "askForSyncPendingCheck");
+}
+
+void BALMORID_NONAMEAppDelegate::askForPendingOperations() {
+    // What may have changed while the check ran is looked at again.
+    const auto synStatus = controller();
+    if (!synStatus || middleware_.connectionStatus() != 103 || !XoNetworkUtils::checkNetwork() ||
+        synStatus->estaSincronizando() || estaMostrando_ || !AppContext::current().alerts)
+        return;
+    try {
+        if ((hooks_.maySynchronizeNow ? hooks_.maySynchronizeNow() : true) &&
+            (hooks_.mayAskNow ? hooks_.mayAskNow() : true))
+            ask(u"Sincronización", u"Existen operaciones pendientes, ¿Quieres sincronizar?.");
+    } catch (const std::exception& e) {
+        MBO_LOG(4, u"Error al enviar operaciones: %@", textOf(e));
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::ask(const char16_t* title, const char16_t* message) {
+    estaMostrando_ = true;
+    AppContext::current().alerts->show(ui::AlertSpec{title, message, {u"No", u"Si"}, kAskTag},
+                                       [this](int button) { answerQuestion(button == 1 ? u"Si" : u"No"); });
 }
 
 void BALMORID_NONAMEAppDelegate::answerQuestion(const std::u16string& button) {

@@ -186,6 +186,7 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void showLoginFailed();
     void onLoginSuccess();
     void onLoginFailure();
+    // The daily question, or (once the pending check, off the main thread, answers YES) the pending one.
     void askForSync();
     void answerQuestion(const std::u16string& button);
     void changeSuccess(const platform::Notification& n);
@@ -222,6 +223,7 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     bool errorLoginActivo() const { return errorLoginActivo_.load(); }
     bool existDB() const { return existDB_.load(); }
     bool estaMostrando() const { return estaMostrando_; }
+    bool checkingPending() const { return pendingCheckRunning_; }
     bool isOnSync() const { return isOnSync_.load(); }
     bool splitViewInstalled() const { return splitInstalled_.load(); }
     int startupRuns() const { return runs_.load(); }
@@ -257,6 +259,10 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     std::filesystem::path unreadableStoredFile() const;
     void activarControlCambios();
     void saveDateForActReSync();
+    // The pending question, when what askForSync required still holds (main thread).
+    void askForPendingOperations();
+    // Shows a synchronisation question (kAskTag, "No" / "Si") and marks it shown.
+    void ask(const char16_t* title, const char16_t* message);
 
     MiddlewareLink& middleware_;
     std::shared_ptr<InitializingView> startScreen_;
@@ -276,6 +282,11 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     std::atomic<bool> registering_{false};  // the start-up is inside the middleware's registration
     std::atomic<int> active_{0};  // runs of the start-up not yet ended
     bool estaMostrando_ = false;
+    // A pending check of askForSync is reading (main thread); the checks whose thread has not ended yet.
+    bool pendingCheckRunning_ = false;
+    std::atomic<int> pendingChecks_{0};
+    // Expires with the delegate: a check's answer that comes later is dropped.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     platform::ScopedObserver loginFailureObserver_;
     platform::ScopedObserver frenteSuccessObserver_, frenteFailureObserver_;
 };

@@ -433,6 +433,60 @@ TEST_F(StartupTest, TheDailyQuestionAndItsAnswers) {
     EXPECT_FALSE(d.estaMostrando());
 }
 
+// The pending question: the check of the package's pending rows answers after askForSync has returned (off the
+// main thread), and the question follows the answer.
+TEST_F(StartupTest, ThePendingQuestionFollowsTheAnswerOfTheCheck) {
+    completedEarlierStart();
+    auto& d = makeDelegate();
+    d.runStartup();
+    alerts_.clear();
+    d.controller()->sincronizacionCompletada();  // no daily question
+    const auto answered = [&] {
+        for (int i = 0; i < 20000 && d.checkingPending(); ++i)
+            pump(0.001);
+        return !d.checkingPending();
+    };
+    for (const bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "pending rows" : "nothing pending");
+        kolva_.pending = pending;
+        d.askForSync();
+        EXPECT_TRUE(alerts_.shown().empty()) << "nothing is asked before the check answers";
+        EXPECT_TRUE(d.checkingPending());
+        d.askForSync();  // a second call while the check runs
+        ASSERT_TRUE(answered());
+        pump(0.01);
+        if (!pending) {
+            EXPECT_TRUE(alerts_.shown().empty());
+            EXPECT_FALSE(d.estaMostrando());
+            continue;
+        }
+        ASSERT_EQ(alerts_.shown().size(), 1u) << "asked once";
+        EXPECT_EQ(alerts_.shown()[0].spec.title, u"Sincronización");
+        EXPECT_EQ(alerts_.shown()[0].spec.message, u"Existen operaciones pendientes, ¿Quieres sincronizar?.");
+        EXPECT_EQ(alerts_.shown()[0].spec.buttons, (std::vector<std::u16string>{u"No", u"Si"}));
+        EXPECT_TRUE(d.estaMostrando());
+        // While it is shown, no second question.
+        d.askForSync();
+        EXPECT_FALSE(d.checkingPending());
+        ASSERT_TRUE(alerts_.answer(1));
+        EXPECT_EQ(frontPageSyncs_, 1);
+    }
+}
+
+// A delegate that goes while its check reads drops the answer.
+TEST_F(StartupTest, ADelegateGoneWhileItsCheckReadsAsksNothing) {
+    completedEarlierStart();
+    auto& d = makeDelegate();
+    d.runStartup();
+    alerts_.clear();
+    d.controller()->sincronizacionCompletada();
+    kolva_.pending = true;
+    d.askForSync();
+    delegate_.reset();
+    pump(0.01);
+    EXPECT_TRUE(alerts_.shown().empty());
+}
+
 TEST_F(StartupTest, LoginFailedIsShownOncePerRun) {
     auto& d = makeDelegate();
     d.showLoginFailed();

@@ -67,6 +67,14 @@ TEST_F(SubmitTest, ThePendingCheckLeavesOutThePointOfSaleAndItsHead) {
     EXPECT_TRUE(XoMBOController::KZ01hasPendingOperations());
 }
 
+// One pending row, in the last class the check reads, is enough.
+TEST_F(SubmitTest, ThePendingCheckAnswersForAPendingAlertAlone) {
+    const auto alert = downloaded<ZYR_KOLVAALERT_ACTIVE>([](ZYR_KOLVAALERT_ACTIVE& a) { a.setALERT_ID(u"AL1"); });
+    EXPECT_FALSE(XoMBOController::KZ01hasPendingOperations()) << "downloaded, not changed";
+    change<ZYR_KOLVAALERT_ACTIVE>(alert, [](ZYR_KOLVAALERT_ACTIVE& a) { a.setSTATUS(std::u16string(u"E0003")); });
+    EXPECT_TRUE(XoMBOController::KZ01hasPendingOperations());
+}
+
 TEST_F(SubmitTest, EveryFamilyIsSubmittedInItsFixedOrder) {
     const auto reseller = downloaded<ZYR_KOLVARESELLER>([](ZYR_KOLVARESELLER& r) { r.setRESLLER_NUM(u"R1"); });
     change<ZYR_KOLVARESELLER>(reseller, [](ZYR_KOLVARESELLER& r) { r.setEMAIL(std::u16string(u"d@e.es")); });
