@@ -180,9 +180,11 @@ ui::CellModel XoHDetail::cell(ui::IndexPath path) const {
                 c.accessory = ui::Accessory::detailButton;
                 c.selectable = true;
             } else {
-                // The date in its own label beside the clear button ("closeGreen.png").
+                // The date in its own label, left of the clear button that the view lays over the row.
                 c.texts[1] = alerts::dayOf(alert_.commitmentDate);
-                c.image = ui::ImageName{u"closeGreen.png"};
+                c.textFrames.resize(2);
+                c.textFrames[1] = ui::CellTextFrame{kCommitmentDateFrame, ui::FontSpec::system(14), ui::Color::black(),
+                                                    ui::TextAlignment::right, 1};
                 c.selectable = true;
             }
             return c;

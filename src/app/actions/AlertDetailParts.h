@@ -67,6 +67,12 @@ class XoHDetail : public ui::Screen, public ui::TableSource, public XoPickerView
     static constexpr int kPickerDays = 30;
     static constexpr int kCommitmentRow = 3;
     static constexpr int kManagerRow = 4;
+    // The commitment date and its clear button ("closeGreen.png", calling cleanFechaCompromiso), in the row. The
+    // row is inset in the table, which holds the button 5 points short of 430 (the table's edge); the date ends
+    // where the button starts.
+    static constexpr ui::Rect kClearDateFrame{430, 11, 35, 35};
+    static constexpr ui::Rect kCommitmentDateFrame{330, 0, 95, 50};
+    static constexpr char16_t kClearDateImage[] = u"closeGreen.png";
 
     XoHDetail(AlertRow alert, XoHDetailProtocol* delegate, std::shared_ptr<AlertData> data);
 

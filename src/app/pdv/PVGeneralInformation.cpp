@@ -149,11 +149,11 @@ std::optional<ui::HeaderModel> PVGIHeader::header(int section) const {
 }
 
 std::optional<ui::HeaderModel> PVGIHeader::footer(int section) const {
-    if (section != 2)
+    if (section != kResellerSection)
         return std::nullopt;
+    // Room for the "Establecer Preferente" button, which the view lays over it.
     ui::HeaderModel h;
     h.height = kGiFooterHeight;
-    h.title = sect::kEstablecerPreferente;
     return h;
 }
 

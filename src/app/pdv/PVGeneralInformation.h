@@ -45,6 +45,9 @@ class PVGIHeaderContainer : public ui::Screen, public ui::TableSource {
 
 class PVGIHeader : public ui::TableSource, public PVGIHeaderContainerProtocol {
   public:
+    // The distributors, whose footer holds the "Establecer Preferente" button (laid over it by the view).
+    static constexpr int kResellerSection = 2;
+
     explicit PVGIHeader(std::u16string key);
 
     const std::vector<PdvResellerRow>& resellers() const { return resellers_; }

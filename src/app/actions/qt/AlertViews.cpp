@@ -6,6 +6,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -23,6 +24,7 @@
 #include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/DisplayListPainter.h"
 #include "platform/ui/qt/Fade.h"
+#include "platform/ui/qt/PictureButton.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TapTargets.h"
@@ -96,6 +98,8 @@ void registerAlertViews() {
     ui::qt::ViewRegistry::add(XoAlertExpandList::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AlertExpandListWidget(s, parent);
     });
+    ui::qt::ViewRegistry::add(XoHDetail::kClassName,
+                              [](const ui::ScreenPtr& s, QWidget* parent) { return new AlertHeaderWidget(s, parent); });
     ui::qt::ViewRegistry::add(XoAlertDetail::kClassName,
                               [](const ui::ScreenPtr& s, QWidget* parent) { return new AlertDetailWidget(s, parent); });
 }
@@ -243,6 +247,57 @@ void AlertOverviewWidget::layOut() {
             rows_[row++]->setGeometry(0, y, width(), rowHeight);
         y += rowHeight;
     }
+}
+
+// Header -----------------------------------------------------------------------------------------------------------
+
+AlertHeaderWidget::AlertHeaderWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+    table_ = new ui::qt::TableWidget(this->screen(), this);
+    clearDate_ = new ui::qt::PictureButton({XoHDetail::kClearDateImage}, {XoHDetail::kClearDateImage}, QString(),
+                                           table_->canvas());
+    clearDate_->setObjectName(QStringLiteral("cleanFechaCompromiso"));
+    clearDate_->hide();
+    QObject::connect(clearDate_, &QAbstractButton::clicked, this, [this] {
+        // Clearing reloads the table, which takes this button away.
+        const ui::ScreenPtr keep = this->screen();
+        if (auto* h = dynamic_cast<XoHDetail*>(keep.get()))
+            h->cleanFechaCompromiso();
+    });
+    refresh();
+}
+
+void AlertHeaderWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    table_->setGeometry(rect());
+    place();
+}
+
+void AlertHeaderWidget::showEvent(QShowEvent* event) {
+    ScreenView::showEvent(event);
+    place();
+}
+
+void AlertHeaderWidget::refresh() {
+    ScreenView::refresh();
+    if (!table_)
+        return;
+    table_->refresh();
+    place();
+}
+
+void AlertHeaderWidget::place() {
+    auto* h = dynamic_cast<XoHDetail*>(screen().get());
+    const auto row = h && h->showsClearButton() ? table_->rectFor({0, XoHDetail::kCommitmentRow}) : std::nullopt;
+    if (!row) {
+        clearDate_->hide();
+        return;
+    }
+    // At its place in the row, kept inside the table where the row's inset would push it past the edge.
+    const QRect frame = frameOf(XoHDetail::kClearDateFrame);
+    const int x = std::min(static_cast<int>(row->x()) + frame.x(), table_->canvas()->width() - frame.width());
+    clearDate_->setGeometry(x, static_cast<int>(row->y()) + frame.y(), frame.width(), frame.height());
+    clearDate_->show();
+    clearDate_->raise();
 }
 
 // Detail -----------------------------------------------------------------------------------------------------------

@@ -11,11 +11,13 @@
 
 #include "platform/ui/qt/ScreenView.h"
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 
 namespace ui::qt {
 class CardListWidget;
+class TableWidget;
 }
 
 namespace app::actionsqt {
@@ -70,6 +72,7 @@ class AlertDetailWidget : public ui::qt::ScreenView {
     QPushButton* cancelButton() const { return cancel_; }
     ui::qt::ScreenView* pickerView() const { return picker_; }
     ui::qt::ScreenView* resultView() const { return results_; }
+    ui::qt::ScreenView* headerView() const { return header_; }
     QLabel* titleLabel() const { return title_; }
 
   protected:
@@ -86,6 +89,26 @@ class AlertDetailWidget : public ui::qt::ScreenView {
     QPointer<ui::qt::ScreenView> header_;
     QPointer<ui::qt::ScreenView> results_;
     QPointer<ui::qt::ScreenView> picker_;
+};
+
+// The detail's header: its table, with the commitment date's clear button laid over the date's row while the
+// date can be cleared.
+class AlertHeaderWidget : public ui::qt::ScreenView {
+  public:
+    AlertHeaderWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    ui::qt::TableWidget* table() const { return table_; }
+    QAbstractButton* clearDateButton() const { return clearDate_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void place();
+
+    ui::qt::TableWidget* table_ = nullptr;
+    QAbstractButton* clearDate_ = nullptr;
 };
 
 // The alerts of one point of sale: the rows under their header, whose "Historial" shows the partner's history in

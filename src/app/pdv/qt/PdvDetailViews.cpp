@@ -1,6 +1,7 @@
 #include "app/pdv/qt/PdvDetailViews.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QIcon>
@@ -111,6 +112,9 @@ void registerPdvDetailViews() {
                               [](const ui::ScreenPtr& s, QWidget* parent) { return new PVContactWidget(s, parent); });
     ui::qt::ViewRegistry::add(PVContactDetail::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new PVContactDetailWidget(s, parent);
+    });
+    ui::qt::ViewRegistry::add(PVGeneralInformation::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new PVGeneralInformationWidget(s, parent);
     });
     registerSegmentationViews();
     registerVolumeViews();
@@ -534,6 +538,59 @@ void PVContactWidget::place() {
         deleteButtons_[i]->show();
         deleteButtons_[i]->raise();
     }
+}
+
+// The general information.
+
+PVGeneralInformationWidget::PVGeneralInformationWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
+    table_ = new ui::qt::TableWidget(this->screen(), this);
+    prefer_ = pdvFlatButton(section_t::kEstablecerPreferente, table_->canvas(), "establecerPreferente");
+    prefer_->hide();
+    QObject::connect(prefer_, &QPushButton::clicked, this, [this] {
+        // The popover's list keeps the screen; hold it while the tap runs.
+        const ui::ScreenPtr keep = this->screen();
+        if (auto* s = as<PVGeneralInformation>(keep))
+            s->establecerPreferente();
+    });
+    refresh();
+}
+
+void PVGeneralInformationWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    table_->setGeometry(rect());
+    place();
+}
+
+void PVGeneralInformationWidget::showEvent(QShowEvent* event) {
+    ScreenView::showEvent(event);
+    place();
+}
+
+void PVGeneralInformationWidget::refresh() {
+    ScreenView::refresh();
+    if (!table_)
+        return;
+    table_->refresh();
+    place();
+}
+
+void PVGeneralInformationWidget::place() {
+    if (!table_)
+        return;
+    // The distributors' footer, which the table lays out only while there are distributors.
+    std::optional<QRect> footer;
+    for (const auto& item : table_->canvas()->items())
+        if (item.kind == ui::qt::TableCanvas::Item::Kind::footer && item.path.section == PVGIHeader::kResellerSection)
+            footer = item.rect.toRect();
+    if (!footer) {
+        prefer_->hide();
+        return;
+    }
+    prefer_->setGeometry(footer->x() + footer->width() - kPreferButtonFromRight, footer->y() + kPreferButtonY,
+                         kPreferButtonWidth, kPreferButtonHeight);
+    prefer_->show();
+    prefer_->raise();
 }
 
 // The contact editor.

@@ -14,6 +14,7 @@
 
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVController.h"
+#include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/XoCambioFrente.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -134,6 +135,33 @@ class PVContactWidget : public ui::qt::ScreenView {
     QPushButton* new_ = nullptr;
     QPushButton* deleteMode_ = nullptr;
     std::vector<QPushButton*> deleteButtons_;
+};
+
+// The general information: the table, with the "Establecer Preferente" flat button laid over the distributors'
+// footer, where it opens the choice of the preferred distributor.
+class PVGeneralInformationWidget : public ui::qt::ScreenView {
+  public:
+    static constexpr int kPreferButtonWidth = 250;
+    static constexpr int kPreferButtonHeight = 35;
+    static constexpr int kPreferButtonFromRight = 290;
+    static constexpr int kPreferButtonY = 10;
+
+    PVGeneralInformationWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    ui::qt::TableWidget* table() const { return table_; }
+    // Shown while there are distributors.
+    QPushButton* preferButton() const { return prefer_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void place();
+
+    ui::qt::TableWidget* table_ = nullptr;
+    QPushButton* prefer_ = nullptr;
 };
 
 // The contact editor: the dark green bar with "Hecho" (and "Cancelar" for a new contact) over the six fields.

@@ -1,13 +1,14 @@
 // The alert screens' widgets offscreen: the front page's "Alertas" tab with its badge over the overview, the card
 // rows that scroll sideways and open the detail sheet, the point of sale's list with its "Historial" item that
-// swaps the history in and out, the picker that adds a result and "Finalizar", and texts
-// that fit their frames.
+// swaps the history in and out, the picker that adds a result and "Finalizar", the commitment date's clear button,
+// and texts that fit their frames.
 #include <gtest/gtest.h>
 
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -286,6 +287,49 @@ TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {
     QTest::mouseClick(view->finishButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
     EXPECT_EQ(data_->find(u"C1")->row.status, u"E0003");
+}
+
+// An editable expiry alert's commitment date shows with its clear button ("closeGreen.png", 35 by 35, 430 points
+// into the row, 11 down); a tap on the button clears the date, which leaves the row and the stored alert.
+TEST_F(AlertWidgetsTest, TheCommitmentDatesClearButtonEmptiesTheDate) {
+    auto x = alert(u"X1", u"1", u"ZT22", u"Z82");
+    x.commitmentDate = day(2027, 1, 5, 12);
+    data_->add(x);
+    auto detail = std::make_shared<XoAlertDetail>(u"X1", u"activa", data_);
+    window_->navigator().present(detail, XoAlertDetail::presentation());
+    actionsqt::AlertDetailWidget* view = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        view = dynamic_cast<actionsqt::AlertDetailWidget*>(window_->navigator().viewFor(detail));
+        return view && view->createButton()->isVisible();
+    }));
+    ui::qt::testing::processFor(0.6);  // the sheet's slide
+    auto* header = dynamic_cast<actionsqt::AlertHeaderWidget*>(view->headerView());
+    ASSERT_NE(header, nullptr);
+    const auto shows = [&](const QString& text) {
+        for (const auto& t : testsupport::textfit::shownTexts(header))
+            if (t.text == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(QStringLiteral("05/01/2027")));
+    const auto row = header->table()->rectFor({0, XoHDetail::kCommitmentRow});
+    ASSERT_TRUE(row);
+    QWidget* canvas = header->table()->canvas();
+    const QPoint place(static_cast<int>(row->x()) + 430 + 17, static_cast<int>(row->y()) + 11 + 17);
+    auto* button = qobject_cast<QAbstractButton*>(canvas->childAt(place));
+    ASSERT_NE(button, nullptr) << "no button at the clear button's place";
+    EXPECT_EQ(button->size(), QSize(35, 35));
+    EXPECT_TRUE(canvas->rect().contains(button->geometry())) << "the button lies inside the table";
+    for (const auto& t : testsupport::textfit::shownTexts(header))
+        if (t.text == QStringLiteral("05/01/2027"))
+            EXPECT_LE(t.ink.right(), button->mapTo(header, QPoint(0, 0)).x()) << "the date runs under the button";
+    window_->grab().save(QStringLiteral("alerts-detail-commitment-date.png"));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFrom(canvas, place));
+    ui::qt::testing::processFor(0.1);
+    EXPECT_FALSE(data_->find(u"X1")->row.commitmentDate);
+    EXPECT_FALSE(window_->navigator().popover()) << "the tap reached the row, which opens the picker";
+    EXPECT_FALSE(shows(QStringLiteral("05/01/2027")));
+    EXPECT_FALSE(header->clearDateButton()->isVisible());
 }
 
 // The results of an alert outside their edit mode take no tap: a press on a row ("No existen resultados" when

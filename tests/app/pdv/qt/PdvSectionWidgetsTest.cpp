@@ -1,7 +1,7 @@
 // The section screens offscreen in the application's window: the origins of a point of sale without any, the
 // comment typed into its box and saved on leave, a long comment wrapped inside the box, the general information's
-// distributor popover, and the contact list's and editor's bars (adding, cancelling, deleting in delete mode, and
-// "Hecho" refused without a first name).
+// "Establecer Preferente" button and its distributor popover, and the contact list's and editor's bars (adding,
+// cancelling, deleting in delete mode, and "Hecho" refused without a first name).
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetrics>
@@ -18,6 +18,7 @@
 #include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/SectionFixture.h"
+#include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/PdvDetailViews.h"
 #include "app/resources/AppImages.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -141,19 +142,43 @@ TEST_F(PdvSectionWidgets, LongCommentWrapsInsideItsBox) {
     EXPECT_GE(area.width(), 500);
 }
 
-TEST_F(PdvSectionWidgets, GeneralInformationOpensTheDistributorPopover) {
+// "Establecer Preferente" is a 250 by 35 flat button in the distributors' footer, 290 points from the table's
+// right edge; a tap on it opens the distributor popover. Without distributors there is no button.
+TEST_F(PdvSectionWidgets, GeneralInformationsPreferButtonOpensTheDistributorPopover) {
+    {
+        auto bare = std::make_shared<PVGeneralInformation>(kSolKey);
+        window_->navigator().push(ui::Pane::detail, bare, false);
+        auto* view = viewOf<pdvqt::PVGeneralInformationWidget>(bare);
+        ASSERT_NE(view, nullptr);
+        ui::qt::testing::processFor(0.2);
+        EXPECT_EQ(pdvqt::shownControl(view, QStringLiteral("Establecer Preferente")), nullptr);
+        window_->navigator().pop(ui::Pane::detail, false);
+        ui::qt::testing::processFor(0.1);
+    }
     store_->resellerRows[kSolKey] = {{u"D1", u"Distribuciones Sur", u"X"}, {u"D2", u"Bebidas Norte", u""}};
     auto gi = std::make_shared<PVGeneralInformation>(kSolKey);
     window_->navigator().push(ui::Pane::detail, gi, false);
+    auto* view = viewOf<pdvqt::PVGeneralInformationWidget>(gi);
+    ASSERT_NE(view, nullptr);
     ui::qt::testing::processFor(0.2);
-    ASSERT_NE(window_->navigator().viewFor(gi), nullptr);
-    gi->establecerPreferente();
+    EXPECT_FALSE(window_->navigator().popover());
+    auto* button = pdvqt::shownControl(view, QStringLiteral("Establecer Preferente"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->size(), QSize(250, 35));
+    QWidget* canvas = view->table()->canvas();
+    EXPECT_EQ(button->parentWidget(), canvas);
+    EXPECT_EQ(canvas->width() - button->x(), 290);
+    const auto lastDistributor = view->table()->rectFor({2, 1});
+    ASSERT_TRUE(lastDistributor);
+    EXPECT_EQ(button->y(), static_cast<int>(lastDistributor->bottom()) + 10) << "10 points into the footer";
+    // A finger on the button's place in the table.
+    QTest::mouseClick(canvas->childAt(button->geometry().center()), Qt::LeftButton);
     ui::qt::testing::processFor(0.2);
     const auto popover = window_->navigator().popover();
     ASSERT_TRUE(std::dynamic_pointer_cast<PVGIHeaderContainer>(popover));
-    auto* view = window_->navigator().viewFor(popover);
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->isVisible());
+    auto* list = window_->navigator().viewFor(popover);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
 }
 
 // The general information's rows: each caption ("Distribuidor" beside a long name above all) shows whole, off its
@@ -265,8 +290,9 @@ TEST_F(PdvSectionWidgets, ThePreferredDistributorsMarkIsTheAccessoryAtItsRowsRig
         SCOPED_TRACE("the general information's rows");
         checkMark(window_->navigator().viewFor(gi), QStringLiteral("PVGeneralInformation"));
     }
-    gi->establecerPreferente();
-    ui::qt::testing::processFor(0.2);
+    click(qobject_cast<QPushButton*>(
+        pdvqt::shownControl(window_->navigator().viewFor(gi), QStringLiteral("Establecer Preferente"))));
+    ui::qt::testing::processFor(0.1);
     const auto popover = window_->navigator().popover();
     ASSERT_TRUE(std::dynamic_pointer_cast<PVGIHeaderContainer>(popover));
     {
