@@ -51,7 +51,7 @@ case "$mode" in
     check_played second
     # The demo user's own list: the edge names' sections (the empty name first, "Ático") among the initials.
     sections=$(outcome second "list: ")
-    [[ "$sections" == *'sections: " "'* ]] || fail "the empty name's section is not first: $sections"
+    [[ "$sections" == *'sections: "Sin nombre"'* ]] || fail "the empty name's section is not first: $sections"
     for s in B C H M P R T Á; do
       [[ "$sections" == *"\"$s\""* ]] || fail "no section $s: $sections"
     done
