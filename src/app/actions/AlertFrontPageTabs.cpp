@@ -23,12 +23,24 @@ std::optional<std::u16string> AlertFrontPageTabs::TabButton::badge() const {
     return platform::format(u"%d", count);
 }
 
+ui::FontSpec AlertFrontPageTabs::TabButton::badgeFontFor(const ui::TextMetrics& metrics) const {
+    ui::FontSpec font = badgeFont();
+    const auto text = badge();
+    if (!text)
+        return font;
+    // A long count shrinks inside the circle before the circle grows over the tab's title.
+    while (font.size > kBadgeLeastFontSize &&
+           std::ceil(metrics.width(*text, font)) + 2 * kBadgePadding > kBadgeFrame.size.width)
+        font.size -= 1;
+    return font;
+}
+
 std::optional<ui::Rect> AlertFrontPageTabs::TabButton::badgeFrame(const ui::TextMetrics& metrics) const {
     const auto text = badge();
     if (!text)
         return std::nullopt;
     ui::Rect frame = kBadgeFrame;
-    const double needed = std::ceil(metrics.width(*text, badgeFont())) + 2 * kBadgePadding;
+    const double needed = std::ceil(metrics.width(*text, badgeFontFor(metrics))) + 2 * kBadgePadding;
     if (needed > frame.size.width) {
         frame.origin.x = kBadgeFrame.maxX() - needed;
         frame.size.width = needed;

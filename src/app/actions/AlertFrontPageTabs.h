@@ -39,7 +39,8 @@ class AlertFrontPageTabs : public ui::Screen,
     static constexpr double kTareasOffset = 230;
     static constexpr double kAvisosOffset = 115;
     static constexpr ui::Rect kBadgeFrame{80, -15, 35, 35};
-    static constexpr double kBadgePadding = 8;  // beside a text wider than the circle
+    static constexpr double kBadgePadding = 3;  // each side of the count's text inside the circle
+    static constexpr double kBadgeLeastFontSize = 8;
     static ui::FontSpec badgeFont() { return ui::FontSpec::boldSystem(14); }
     static constexpr double kListX = 10;
     static constexpr double kListY = 90;
@@ -52,8 +53,11 @@ class AlertFrontPageTabs : public ui::Screen,
         int count = 0;
         // The badge's text ("%d"), none for a count of 0 or less.
         std::optional<std::u16string> badge() const;
+        // The badge's font: badgeFont(), smaller (down to kBadgeLeastFontSize) while the count's text would not
+        // fit the circle.
+        ui::FontSpec badgeFontFor(const ui::TextMetrics& metrics) const;
         // Where the badge goes, in the button's coordinates: kBadgeFrame, widened to the left (its right edge
-        // kept) when its text in badgeFont() needs more; none without a badge.
+        // kept) when its text needs more even at the least font size; none without a badge.
         std::optional<ui::Rect> badgeFrame(const ui::TextMetrics& metrics) const;
     };
 

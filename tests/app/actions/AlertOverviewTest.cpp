@@ -106,22 +106,28 @@ TEST_F(AlertOverviewTest, APackageNotOpenYetShowsTheLoadingStateUntilTheReloadRe
     EXPECT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"2"));
 }
 
-// The tab's badge is a 35-point circle for a short count and widens to the left, its right edge kept, for a count
-// whose text needs more.
+// The tab's badge is a 35-point circle; a long count's font shrinks inside it, and only a count too long even at the
+// least size widens it to the left, its right edge kept.
 TEST_F(AlertOverviewTest, TheBadgeGrowsToItsText) {
-    struct EightPerCharacter : ui::TextMetrics {
-        double width(std::u16string_view text, const ui::FontSpec&) const override { return 8.0 * text.size(); }
+    struct HalfTheSizePerCharacter : ui::TextMetrics {
+        double width(std::u16string_view text, const ui::FontSpec& font) const override {
+            return font.size / 2 * static_cast<double>(text.size());
+        }
         double lineHeight(const ui::FontSpec& font) const override { return font.size; }
     } metrics;
     AlertFrontPageTabs::TabButton button;
     EXPECT_FALSE(button.badgeFrame(metrics));
     button.count = 7;
     EXPECT_EQ(button.badgeFrame(metrics), std::optional<ui::Rect>(ui::Rect(80, -15, 35, 35)));
-    button.count = 3250;
+    EXPECT_EQ(button.badgeFontFor(metrics).size, 14);
+    button.count = 32500;  // 35 points at 14, 27.5 at 11
+    EXPECT_EQ(button.badgeFrame(metrics), std::optional<ui::Rect>(ui::Rect(80, -15, 35, 35)));
+    EXPECT_EQ(button.badgeFontFor(metrics).size, 11);
+    button.count = 123456789;  // 36 points at the least size, 8
+    EXPECT_EQ(button.badgeFontFor(metrics).size, 8);
     const auto wide = button.badgeFrame(metrics);
     ASSERT_TRUE(wide);
-    EXPECT_GE(wide->width(), 4 * 8.0) << "the text fits";
-    EXPECT_GT(wide->width(), 35);
+    EXPECT_GE(wide->width(), 36 + 6) << "the text fits";
     EXPECT_DOUBLE_EQ(wide->maxX(), 115);
     EXPECT_DOUBLE_EQ(wide->height(), 35);
 }

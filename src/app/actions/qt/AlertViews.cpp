@@ -137,12 +137,12 @@ void AlertTabsWidget::refresh() {
         if (const auto text = model.badge()) {
             auto* badge = new QLabel(toQString(*text), this);
             badge->setObjectName(QStringLiteral("tabBadge"));
-            // The circle grows into a pill for a long count.
+            // A long count's font shrinks inside the circle; past its least size the circle grows into a pill.
             const auto f = *model.badgeFrame(ui::qt::qtTextMetrics());
             badge->setGeometry(static_cast<int>(model.frame.origin.x + f.origin.x),
                                static_cast<int>(model.frame.origin.y + f.origin.y), static_cast<int>(f.size.width),
                                static_cast<int>(f.size.height));
-            badge->setFont(toQFont(AlertFrontPageTabs::badgeFont()));
+            badge->setFont(toQFont(model.badgeFontFor(ui::qt::qtTextMetrics())));
             badge->setAlignment(Qt::AlignCenter);
             badge->setStyleSheet(
                 QStringLiteral("QLabel { background: rgb(220, 0, 0); color: white; "

@@ -120,6 +120,22 @@ TEST_F(AlertWidgetsTest, TheFrontPageShowsTheAlertTabWithItsBadgeOverTheOverview
     window_->grab().save(QStringLiteral("alerts-front-page.png"));
 }
 
+// The badge keeps the 35-point circle the front page gives it up to a field representative's counts, its font
+// smaller for a long count: a circle widened to the left covered the end of "Alertas" (650 alerts at the demo's
+// scale 50, 3,250 at 250, some 13,000 at 999).
+TEST_F(AlertWidgetsTest, ALongBadgeCountShrinksInsideItsCircle) {
+    for (const int count : {8, 650, 3250, 13000}) {
+        SCOPED_TRACE(count);
+        AlertFrontPageTabs::TabButton button;
+        button.count = count;
+        const auto frame = button.badgeFrame(ui::qt::qtTextMetrics());
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(*frame, ui::Rect(80, -15, 35, 35));
+        const QFontMetrics metrics(ui::qt::toQFont(button.badgeFontFor(ui::qt::qtTextMetrics())));
+        EXPECT_LE(metrics.horizontalAdvance(QString::number(count)), 35 - 2 * 3);
+    }
+}
+
 TEST_F(AlertWidgetsTest, CardRowsScrollSidewaysAndACardOpensTheDetailSheet) {
     auto* overview = overviewOf(showFrontPage());
     ASSERT_TRUE(overview);
@@ -221,15 +237,15 @@ TEST_F(AlertWidgetsTest, AThousandAlertListBuildsOnlyTheRowsOnScreen) {
     auto* tabs = showFrontPage();
     auto* overview = overviewOf(tabs);
     ASSERT_TRUE(overview);
-    // The four-digit badge grows to its text.
+    // The four-digit badge keeps its 35-point circle, its text inside it in a smaller font.
     QLabel* badge = nullptr;
     for (auto* label : tabs->findChildren<QLabel*>(QStringLiteral("tabBadge")))
         if (label->text() == QStringLiteral("1008"))
             badge = label;
     ASSERT_TRUE(badge);
-    // Wider than the 35-point circle, and the text within the pill's straight part and the middle of its ends.
-    EXPECT_GT(badge->width(), 35);
-    EXPECT_GE(badge->width() - badge->height() + 32, QFontMetrics(badge->font()).horizontalAdvance(badge->text()));
+    EXPECT_EQ(badge->size(), QSize(35, 35));
+    EXPECT_LT(badge->font().pixelSize() > 0 ? badge->font().pixelSize() : badge->font().pointSizeF(), 14);
+    EXPECT_LE(QFontMetrics(badge->font()).horizontalAdvance(badge->text()), 35 - 2 * 3);
     data_->listReads = 0;
     QTest::mouseClick(overview->headers().at(2), Qt::LeftButton);  // critical, high, medium, low
     std::shared_ptr<XoAlertExpandList> list;
