@@ -251,10 +251,10 @@ void AlertOverviewWidget::layOut() {
 
 // Header -----------------------------------------------------------------------------------------------------------
 
-AlertHeaderWidget::AlertHeaderWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
-    table_ = new ui::qt::TableWidget(this->screen(), this);
+AlertHeaderWidget::AlertHeaderWidget(ui::ScreenPtr screen, QWidget* parent)
+    : OverlaidTableView(std::move(screen), parent) {
     clearDate_ = new ui::qt::PictureButton({XoHDetail::kClearDateImage}, {XoHDetail::kClearDateImage}, QString(),
-                                           table_->canvas());
+                                           table()->canvas());
     clearDate_->setObjectName(QStringLiteral("cleanFechaCompromiso"));
     clearDate_->hide();
     QObject::connect(clearDate_, &QAbstractButton::clicked, this, [this] {
@@ -266,35 +266,18 @@ AlertHeaderWidget::AlertHeaderWidget(ui::ScreenPtr screen, QWidget* parent) : Sc
     refresh();
 }
 
-void AlertHeaderWidget::resizeEvent(QResizeEvent* event) {
-    ScreenView::resizeEvent(event);
-    table_->setGeometry(rect());
-    place();
-}
-
-void AlertHeaderWidget::showEvent(QShowEvent* event) {
-    ScreenView::showEvent(event);
-    place();
-}
-
-void AlertHeaderWidget::refresh() {
-    ScreenView::refresh();
-    if (!table_)
+void AlertHeaderWidget::placeOverlays() {
+    if (!clearDate_)
         return;
-    table_->refresh();
-    place();
-}
-
-void AlertHeaderWidget::place() {
     auto* h = dynamic_cast<XoHDetail*>(screen().get());
-    const auto row = h && h->showsClearButton() ? table_->rectFor({0, XoHDetail::kCommitmentRow}) : std::nullopt;
+    const auto row = h && h->showsClearButton() ? table()->rectFor({0, XoHDetail::kCommitmentRow}) : std::nullopt;
     if (!row) {
         clearDate_->hide();
         return;
     }
     // At its place in the row, kept inside the table where the row's inset would push it past the edge.
     const QRect frame = frameOf(XoHDetail::kClearDateFrame);
-    const int x = std::min(static_cast<int>(row->x()) + frame.x(), table_->canvas()->width() - frame.width());
+    const int x = std::min(static_cast<int>(row->x()) + frame.x(), table()->canvas()->width() - frame.width());
     clearDate_->setGeometry(x, static_cast<int>(row->y()) + frame.y(), frame.width(), frame.height());
     clearDate_->show();
     clearDate_->raise();

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "platform/ui/qt/OverlaidTableView.h"
 #include "platform/ui/qt/ScreenView.h"
 
 class QAbstractButton;
@@ -93,21 +94,15 @@ class AlertDetailWidget : public ui::qt::ScreenView {
 
 // The detail's header: its table, with the commitment date's clear button laid over the date's row while the
 // date can be cleared.
-class AlertHeaderWidget : public ui::qt::ScreenView {
+class AlertHeaderWidget : public ui::qt::OverlaidTableView {
   public:
     AlertHeaderWidget(ui::ScreenPtr screen, QWidget* parent);
-    void refresh() override;
-    ui::qt::TableWidget* table() const { return table_; }
     QAbstractButton* clearDateButton() const { return clearDate_; }
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void placeOverlays() override;
 
   private:
-    void place();
-
-    ui::qt::TableWidget* table_ = nullptr;
     QAbstractButton* clearDate_ = nullptr;
 };
 

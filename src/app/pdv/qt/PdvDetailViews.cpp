@@ -443,10 +443,10 @@ void XoCambioFrenteWidget::refresh() {
 
 // The contact list.
 
-PVContactWidget::PVContactWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+PVContactWidget::PVContactWidget(ui::ScreenPtr screen, QWidget* parent)
+    : OverlaidTableView(std::move(screen), parent) {
     namespace t = section_t;
-    table_ = new ui::qt::TableWidget(this->screen(), this);
-    QWidget* canvas = table_->canvas();
+    QWidget* canvas = table()->canvas();
     const QFont font = toQFont(ui::FontSpec::system(kActionFontSize));
     newLabel_ = new QLabel(toQString(t::kAnadir), canvas);
     deleteLabel_ = new QLabel(toQString(t::kEliminar), canvas);
@@ -470,25 +470,12 @@ PVContactWidget::PVContactWidget(ui::ScreenPtr screen, QWidget* parent) : Screen
     refresh();
 }
 
-void PVContactWidget::resizeEvent(QResizeEvent* event) {
-    ScreenView::resizeEvent(event);
-    table_->setGeometry(rect());
-    place();
-}
-
-void PVContactWidget::showEvent(QShowEvent* event) {
-    ScreenView::showEvent(event);
-    place();
-}
-
-void PVContactWidget::refresh() {
-    ScreenView::refresh();
+void PVContactWidget::syncOverlays() {
     auto* s = as<PVContact>(screen());
-    if (!s || !table_)
+    if (!s)
         return;
-    table_->refresh();
     const std::size_t wanted = s->enableEdit() ? s->contactos().size() : 0;
-    QWidget* canvas = table_->canvas();
+    QWidget* canvas = table()->canvas();
     while (deleteButtons_.size() > wanted) {
         deleteButtons_.back()->deleteLater();
         deleteButtons_.back()->hide();
@@ -505,13 +492,12 @@ void PVContactWidget::refresh() {
         });
         deleteButtons_.push_back(b);
     }
-    place();
 }
 
-void PVContactWidget::place() {
-    if (!table_)
+void PVContactWidget::placeOverlays() {
+    if (!deleteMode_)
         return;
-    if (const auto action = table_->rectFor({PVContact::kActionSection, 0})) {
+    if (const auto action = table()->rectFor({PVContact::kActionSection, 0})) {
         const QRect row = action->toRect();
         const int right = row.x() + row.width();
         newLabel_->setGeometry(right - kNewLabelFromRight, row.y() + kActionLabelY, kActionLabelWidth,
@@ -527,7 +513,7 @@ void PVContactWidget::place() {
         }
     }
     for (std::size_t i = 0; i < deleteButtons_.size(); ++i) {
-        const auto r = table_->rectFor({PVContact::kContactSection, static_cast<int>(i)});
+        const auto r = table()->rectFor({PVContact::kContactSection, static_cast<int>(i)});
         if (!r) {
             deleteButtons_[i]->hide();
             continue;
@@ -543,9 +529,8 @@ void PVContactWidget::place() {
 // The general information.
 
 PVGeneralInformationWidget::PVGeneralInformationWidget(ui::ScreenPtr screen, QWidget* parent)
-    : ScreenView(std::move(screen), parent) {
-    table_ = new ui::qt::TableWidget(this->screen(), this);
-    prefer_ = pdvFlatButton(section_t::kEstablecerPreferente, table_->canvas(), "establecerPreferente");
+    : OverlaidTableView(std::move(screen), parent) {
+    prefer_ = pdvFlatButton(section_t::kEstablecerPreferente, table()->canvas(), "establecerPreferente");
     prefer_->hide();
     QObject::connect(prefer_, &QPushButton::clicked, this, [this] {
         // The popover's list keeps the screen; hold it while the tap runs.
@@ -556,31 +541,12 @@ PVGeneralInformationWidget::PVGeneralInformationWidget(ui::ScreenPtr screen, QWi
     refresh();
 }
 
-void PVGeneralInformationWidget::resizeEvent(QResizeEvent* event) {
-    ScreenView::resizeEvent(event);
-    table_->setGeometry(rect());
-    place();
-}
-
-void PVGeneralInformationWidget::showEvent(QShowEvent* event) {
-    ScreenView::showEvent(event);
-    place();
-}
-
-void PVGeneralInformationWidget::refresh() {
-    ScreenView::refresh();
-    if (!table_)
-        return;
-    table_->refresh();
-    place();
-}
-
-void PVGeneralInformationWidget::place() {
-    if (!table_)
+void PVGeneralInformationWidget::placeOverlays() {
+    if (!prefer_)
         return;
     // The distributors' footer, which the table lays out only while there are distributors.
     std::optional<QRect> footer;
-    for (const auto& item : table_->canvas()->items())
+    for (const auto& item : table()->canvas()->items())
         if (item.kind == ui::qt::TableCanvas::Item::Kind::footer && item.path.section == PVGIHeader::kResellerSection)
             footer = item.rect.toRect();
     if (!footer) {

@@ -16,6 +16,7 @@
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/XoCambioFrente.h"
+#include "platform/ui/qt/OverlaidTableView.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 
@@ -109,12 +110,10 @@ class XoCambioFrenteWidget : public ui::qt::ScreenView {
 
 // The contact list: the table, with the action row's two labelled image buttons laid over its first row and, in
 // delete mode, a delete button at the right of each contact row.
-class PVContactWidget : public ui::qt::ScreenView {
+class PVContactWidget : public ui::qt::OverlaidTableView {
   public:
     PVContactWidget(ui::ScreenPtr screen, QWidget* parent);
-    void refresh() override;
 
-    ui::qt::TableWidget* table() const { return table_; }
     QPushButton* newButton() const { return new_; }
     QPushButton* deleteModeButton() const { return deleteMode_; }
     QLabel* newLabel() const { return newLabel_; }
@@ -123,13 +122,10 @@ class PVContactWidget : public ui::qt::ScreenView {
     const std::vector<QPushButton*>& deleteButtons() const { return deleteButtons_; }
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void syncOverlays() override;
+    void placeOverlays() override;
 
   private:
-    void place();
-
-    ui::qt::TableWidget* table_ = nullptr;
     QLabel* newLabel_ = nullptr;
     QLabel* deleteLabel_ = nullptr;
     QPushButton* new_ = nullptr;
@@ -139,7 +135,7 @@ class PVContactWidget : public ui::qt::ScreenView {
 
 // The general information: the table, with the "Establecer Preferente" flat button laid over the distributors'
 // footer, where it opens the choice of the preferred distributor.
-class PVGeneralInformationWidget : public ui::qt::ScreenView {
+class PVGeneralInformationWidget : public ui::qt::OverlaidTableView {
   public:
     static constexpr int kPreferButtonWidth = 250;
     static constexpr int kPreferButtonHeight = 35;
@@ -147,20 +143,14 @@ class PVGeneralInformationWidget : public ui::qt::ScreenView {
     static constexpr int kPreferButtonY = 10;
 
     PVGeneralInformationWidget(ui::ScreenPtr screen, QWidget* parent);
-    void refresh() override;
 
-    ui::qt::TableWidget* table() const { return table_; }
     // Shown while there are distributors.
     QPushButton* preferButton() const { return prefer_; }
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void placeOverlays() override;
 
   private:
-    void place();
-
-    ui::qt::TableWidget* table_ = nullptr;
     QPushButton* prefer_ = nullptr;
 };
 
