@@ -235,6 +235,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
     }
     const std::string answer = askBackend(port, request);
+    // The connection's thread may still be at its end (the answer's last bytes sent): the input ends with it, so
+    // that the fuzzer's leak check between inputs never looks at memory the server is in the middle of freeing.
+    while (!backend().httpIdle())
+        ::usleep(200);
     check(answer.rfind("HTTP/1.1 ", 0) == 0 && answer.size() >= 12);
     const int status = std::atoi(answer.c_str() + 9);
     check(status >= 200 && status <= 599);

@@ -430,6 +430,10 @@ uint16_t DemoBackend::httpPort() const {
     return http_->port();
 }
 
+bool DemoBackend::httpIdle() const {
+    return http_->connectionsFinished() == http_->connections();
+}
+
 void DemoBackend::writeSettings(const fs::path& file) const {
     writeOwnerOnly(file, settingsText(std::to_string(messagingPort()), options_.user, options_.activationCode,
                                       options_.password, fs::absolute(caFile_).string(),

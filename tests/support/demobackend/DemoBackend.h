@@ -134,6 +134,8 @@ class DemoBackend {
     uint16_t syncPort() const;
     uint16_t httpsPort() const;
     uint16_t httpPort() const;  // the same services over plain HTTP (the de-duplication service is called so)
+    // Whether every connection to the plain HTTP port has been served to its end.
+    bool httpIdle() const;
     const std::filesystem::path& caFile() const { return caFile_; }
 
     // The settings file for `kolvaet-app --import-settings`: server, port, farm, activation user and code, login

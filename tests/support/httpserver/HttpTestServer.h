@@ -86,6 +86,7 @@ class HttpTestServer {
     // The requests received, oldest first: the latest of them, within the record's bounds above.
     std::vector<HttpRequest> requests() const;
     int connections() const { return server_.accepted(); }
+    int connectionsFinished() const { return server_.finished(); }
     void stop() { server_.stop(); }
 
   private:

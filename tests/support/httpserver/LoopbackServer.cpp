@@ -243,6 +243,7 @@ void LoopbackServer::acceptLoop() {
                 openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
                 ::close(fd);
                 ended_.push_back(std::this_thread::get_id());
+                finished_++;
             });
         } catch (const std::system_error&) {
             // No thread to serve it: the peer sees its connection closed, and the server goes on.

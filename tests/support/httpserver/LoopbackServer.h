@@ -60,8 +60,10 @@ class LoopbackServer {
 
     uint16_t port() const { return port_; }
     void stop();
-    // Connections accepted so far.
+    // Connections accepted so far, and those of them whose handling has ended (closed, their thread about to
+    // return).
     int accepted() const { return accepted_.load(); }
+    int finished() const { return finished_.load(); }
 
   private:
     void acceptLoop();
@@ -74,6 +76,7 @@ class LoopbackServer {
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
+    std::atomic<int> finished_{0};
     std::thread acceptThread_;
     std::mutex mutex_;
     std::vector<std::thread> workers_;
