@@ -26,6 +26,7 @@
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVColumnRanges.h"
 #include "engine/sql/CVCompileStatement.h"
@@ -547,9 +548,11 @@ class BlockPlacement {
             return nullptr;
 
         // Score: the leading key columns with a range, while every counted column has a lower bound or every
-        // counted column has an upper bound. The earlier index wins a tie.
+        // counted column has an upper bound. Of indexes with the same score, the one whose statistics tell
+        // it reads clearly fewer rows wins; otherwise the earlier index.
         uint16_t best = kNoIndex;
         uint16_t bestScore = 0;
+        double bestRows = 0.0;
         IndexIteration it = indexStart(table, scan);
         for (uint16_t x = it.Next(); x != kNoIndex; x = it.Next()) {
             const CVIndexDescriptor& index = table->indexes[x];
@@ -571,11 +574,37 @@ class BlockPlacement {
             if (score > bestScore) {
                 best = x;
                 bestScore = score;
+                bestRows = -1.0;  // worked out only when another index ties
+            } else if (score != 0 && score == bestScore) {
+                if (bestRows < 0.0)
+                    bestRows = RowsPerEqualKey(table, best, score, ranges);
+                const double rows = RowsPerEqualKey(table, x, score, ranges);
+                // Sampled figures are rough: only a clear difference decides.
+                if (rows > 0.0 && bestRows > 0.0 && 2.0 * rows <= bestRows) {
+                    best = x;
+                    bestRows = rows;
+                }
             }
         }
         if (best == kNoIndex)
             return nullptr;
         return BuildAccess(scan, table, best, ranges, depth, &a);
+    }
+
+    // About how many rows the index gives per value of its first keyColumns key columns when each of them is
+    // bound by an equality (one unique key bound whole: one row); 0 when not known or not all equalities.
+    static double RowsPerEqualKey(CVTableDescriptor* table, uint16_t x, uint16_t keyColumns,
+                                  const CVRangeSet& ranges) {
+        const CVIndexDescriptor& index = table->indexes[x];
+        for (uint16_t k = 0; k < keyColumns; ++k) {
+            uint16_t at = 0;
+            if (!cvRangeFind(&ranges, index.KeyColumn(k), false, &at) || !ranges.entries[at].IsEquality() ||
+                ranges.entries[at].IsInSet())
+                return 0.0;
+        }
+        if (keyColumns == index.KeyCount() && (index.flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0)
+            return 1.0;
+        return cvIndexRowsPerKey(table, x, keyColumns);
     }
 
     CVExprNode* BuildAccess(CVTableScanSource* scan, const CVTableDescriptor* table, uint16_t indexNumber,
