@@ -311,8 +311,9 @@ inline bool wideKeysServe(Op& o) {
 }
 
 // The probe against the entry of row rid by their wide prefixes, where the memo holds the entry's: -1 or 1
-// when their bytes differ, 0 when they do not decide (the rows must).
-inline int compareWideKey(Op& o, uint32_t rid) {
+// when their bytes differ, 0 when they do not decide (the rows must). held: whether the memo holds it.
+inline int compareWideKey(Op& o, uint32_t rid, bool* held) {
+    *held = false;
     if (!wideKeysServe(o)) {
         return 0;
     }
@@ -321,6 +322,7 @@ inline int compareWideKey(Op& o, uint32_t rid) {
     if (!o.t->rows->rowCache->ReadIndexKey(o.t->handle, o.x->number, rid, &bytes, &length)) {
         return 0;
     }
+    *held = true;
     return comparePrefix(o.wide, bytes, std::min(o.wideLength, length));
 }
 
@@ -352,7 +354,8 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
         o.marks.foundEntry = true;
         return 0;
     } else {
-        if (const int w = o.memoEntries ? compareWideKey(o, rid) : 0) {
+        bool memoised = false;
+        if (const int w = o.memoEntries ? compareWideKey(o, rid, &memoised) : 0) {
             return w;
         }
         if (!o.scratch.Block()) {
@@ -367,7 +370,9 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
         }
         owner = static_cast<uint8_t>(o.scratch.OwnerState());
         flags = o.scratch.RowFlags();
-        if (o.memoEntries) {
+        // A leaf entry the memo holds already (equal wide prefixes: the rows decide) is not built again; an
+        // inner one is, to mark it a separator.
+        if (o.memoEntries && !(memoised && o.memoLeaf)) {
             memoiseWideKey(o, rid, o.scratch);
         }
         const int r = compareKeys(o, *o.key, o.scratch);
