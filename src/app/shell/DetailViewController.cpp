@@ -414,10 +414,14 @@ void DetailViewController::hideStats() {
 }
 
 void DetailViewController::statsClosed() {
-    containers_.clear();
-    if (tableViewController_)
-        tableViewController_->setOperacionesPendientes(-1);
-    inAnimation_ = false;
+    // Only the containers that were closing go. The page's own close at a synchronisation's end leaves swipes
+    // free during its animation, and a pull down then has opened a new container that stays.
+    std::erase_if(containers_, [](const StatsContainer& c) { return c.contentsHidden; });
+    if (containers_.empty()) {
+        if (tableViewController_)
+            tableViewController_->setOperacionesPendientes(-1);
+        inAnimation_ = false;
+    }
     notifyChanged();
 }
 

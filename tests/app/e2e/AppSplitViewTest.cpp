@@ -73,8 +73,18 @@ TEST_F(AppSplitViewTest, TheMenuGridAndTheFrontPageWithItsBannerAndStatusRows) {
     ASSERT_NE(front->bannerView(), nullptr);
     EXPECT_TRUE(front->bannerView()->isVisible());
 
-    // The statistics panel pulled down shows the status panel's seven rows with its two buttons.
-    page->swipe(ui::SwipeDirection::down);
+    // The statistics panel pulled down by a drag over the page, where the alert tabs and their cards lie, shows
+    // the status panel's seven rows with its two buttons.
+    const QPoint from(350, 300);
+    QWidget* under = front->childAt(from);
+    ASSERT_NE(under, nullptr);
+    ASSERT_NE(under, front->content()) << "no alert tab lies over the page";
+    const QPoint at = under->mapFrom(front, from);
+    QTest::mousePress(under, Qt::LeftButton, {}, at);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(under, at + QPoint(0, 30 * step));
+    QTest::mouseRelease(under, Qt::LeftButton, {}, at + QPoint(0, 120));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !front->statsContainers().empty(); }, 5));
     ASSERT_EQ(front->statsContainers().size(), 1u);
     QFrame* container = front->statsContainers().front();
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return front->statusTableIn(container) != nullptr; }, 5));
@@ -97,6 +107,13 @@ TEST_F(AppSplitViewTest, TheMenuGridAndTheFrontPageWithItsBannerAndStatusRows) {
 
     // The page's synchronisation sheet reports to the page; a success reaches the menu pane's message and the
     // page's banner.
+    // Without a server the panel's "Sincronizar" is greyed: a tap opens nothing. (The sheet from the button with a
+    // server: the end-to-end tests' synchronisations.)
+    QPushButton* sincronizar = table->button(QStringLiteral("Sincronizar"));
+    ASSERT_NE(sincronizar, nullptr);
+    EXPECT_FALSE(sincronizar->isEnabled());
+    QTest::mouseClick(sincronizar, Qt::LeftButton);
+    EXPECT_FALSE(modalOf<XoSincronizacion>(app));
     page->realizarSincronizacion();
     auto sync = modalOf<XoSincronizacion>(app);
     ASSERT_TRUE(sync);

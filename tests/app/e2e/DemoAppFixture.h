@@ -4,11 +4,14 @@
 // test program gives testpaths::demoModelDir and testpaths::demoDataDir (kolvaet_test_paths).
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <filesystem>
 #include <algorithm>
@@ -21,8 +24,11 @@
 #include "app/main/AppMain.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoSincronizacion.h"
+#include "app/shell/qt/FrontPageViews.h"
+#include "app/shell/qt/SupportViews.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -97,18 +103,101 @@ class DemoAppTest : public AppHomeTest {
         auto list = top();
         return ui::qt::testing::processUntil([&] { return !list->busy(); }, 60) ? list : nullptr;
     }
-    // The user's synchronisation from its sheet, until its run has ended.
+    // A finger's drag over the widget from `at` (its coordinates) by `dy` points, and the events that follow it.
+    static void dragOver(QWidget* widget, QPoint at, int dy) {
+        QTest::mousePress(widget, Qt::LeftButton, {}, at);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(widget, at + QPoint(0, dy * step / 4));
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at + QPoint(0, dy));
+        ui::qt::testing::processFor(0.05);
+    }
+    // A point of the front page, at `top` or below, where a drag is the page's swipe: over no list that scrolls up
+    // and down.
+    static QPoint swipePoint(QWidget* front, int top) {
+        for (int y = top; y <= 600; y += 40) {
+            bool scrolls = false;
+            for (QWidget* w = front->childAt(350, y); w && w != front; w = w->parentWidget())
+                if (const auto* area = qobject_cast<QAbstractScrollArea*>(w))
+                    scrolls |= area->verticalScrollBar()->maximum() > 0;
+            if (!scrolls)
+                return {350, y};
+        }
+        return {350, top};
+    }
+    // The user's synchronisation, until its run has ended. When the detail pane shows the front page, from its
+    // status panel, pulled down by a drag over the page, and the panel's "Sincronizar" (the panel is pushed up
+    // again at the end); otherwise the sheet that button opens is presented. The sheet's own "Sincronizar" is
+    // tapped, and the sheet closed with its button.
     static void synchronize(KolvaetApp& app) {
         auto& navigator = app.window().navigator();
-        auto sync = std::make_shared<XoSincronizacion>();
-        navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
-        ui::qt::testing::processFor(0.4);
-        sync->realizarSincronizacion();
+        const auto shownSheet = [&]() -> std::shared_ptr<XoSincronizacion> {
+            for (const auto& modal : navigator.modals())
+                if (auto s = std::dynamic_pointer_cast<XoSincronizacion>(modal))
+                    return s;
+            return nullptr;
+        };
+        const auto detail = navigator.stack(ui::Pane::detail);
+        QPointer<shellqt::FrontPageWidget> front;
+        if (!detail.empty() && navigator.modals().empty())
+            front = dynamic_cast<shellqt::FrontPageWidget*>(navigator.viewFor(detail.back()));
+        std::shared_ptr<XoSincronizacion> sync;
+        if (front) {
+            // The panel is pulled down again when the page took it away (a synchronisation of its own ending).
+            QPushButton* button = nullptr;
+            const auto shownButton = [&] {
+                const auto containers = front->statsContainers();
+                auto* table = containers.empty() ? nullptr
+                                                 : dynamic_cast<shellqt::ButtonTableWidget*>(
+                                                       front->statusTableIn(containers.front()));
+                button = table ? table->button(QStringLiteral("Sincronizar")) : nullptr;
+                return button && button->isEnabled() && button->isVisible();
+            };
+            for (int wait = 0; wait < 240 && !shownButton(); ++wait) {
+                if (front->statsContainers().empty()) {
+                    const QPoint from = swipePoint(front, 80);
+                    QWidget* under = front->childAt(from);
+                    dragOver(under ? under : front.data(), under ? under->mapFrom(front.data(), from) : from, 120);
+                }
+                ui::qt::testing::processFor(0.5);
+            }
+            if (!shownButton()) {
+                std::string seen;
+                const auto containers = front->statsContainers();
+                if (auto* table = containers.empty() ? nullptr
+                                                     : dynamic_cast<shellqt::ButtonTableWidget*>(
+                                                           front->statusTableIn(containers.front())))
+                    for (auto* b : table->buttons())
+                        seen += " \"" + b->text().toStdString() + (b->isEnabled() ? "\"" : "\" (greyed)");
+                FAIL() << "the front page's status panel showed no \"Sincronizar\" to tap (panels "
+                       << containers.size() << ", buttons" << seen << ")";
+            }
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(ui::qt::testing::processUntil([&] { return (sync = shownSheet()) != nullptr; }, 10))
+                << "the panel's \"Sincronizar\" opened no sheet";
+        } else {
+            sync = std::make_shared<XoSincronizacion>();
+            navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
+        }
+        QPointer<shellqt::ManualSyncWidget> sheet = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sync));
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] { return sheet && sheet->syncButton()->isEnabled() && sheet->syncButton()->isVisible(); }, 10))
+            << "the sheet's \"Sincronizar\" could not be tapped";
+        ui::qt::testing::processFor(0.4);  // the sheet's appearance
+        QTest::mouseClick(sheet->syncButton(), Qt::LeftButton);
         ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
             << "the synchronisation did not end";
-        for (const auto& modal : navigator.modals())
-            if (modal == sync)
-                navigator.dismiss(sync);
+        if (sheet && shownSheet() == sync)
+            QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return shownSheet() != sync; }, 10))
+            << "the sheet's close button left it open";
+        if (front && !front->statsContainers().empty()) {
+            const QPoint from = swipePoint(front, 420);  // below the panel
+            QWidget* under = front->childAt(from);
+            dragOver(under ? under : front.data(), under ? under->mapFrom(front.data(), from) : from, -120);
+            ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !front || front->statsContainers().empty(); }, 10))
+                << "the status panel did not go up";
+        }
     }
     // The texts of one entity's rows on the back end whose attributes hold the given values.
     static std::vector<std::string> servedTexts(demobackend::DemoBackend& backend, const char* entityName,
@@ -191,3 +280,5 @@ class DemoAppTest : public AppHomeTest {
 };
 
 }  // namespace app::testing
+
+

@@ -390,6 +390,25 @@ TEST_F(FrontPageTest, StatisticsPanelOpenedTwiceQuicklyMakesOneContainer) {
     EXPECT_EQ(log_.count("makeStatusPanel"), 1);
 }
 
+// The page's own close at a synchronisation's end leaves swipes free during its animation: a pull down then
+// opens a panel that stays, and the closed one goes.
+TEST_F(FrontPageTest, StatisticsPanelPulledDownWhileTheSynchronisationsEndClosesItStays) {
+    show();
+    openStats();
+    page().actualizarElementosPortada();
+    page().swipe(ui::SwipeDirection::down);
+    pump(0.6);
+    ASSERT_EQ(page().statsContainers().size(), 1u);
+    EXPECT_FALSE(page().statsContainers().front().contentsHidden);
+    EXPECT_TRUE(page().statsContainers().front().tableFrame.has_value());
+    EXPECT_TRUE(page().estaMostrando());
+    EXPECT_FALSE(page().inAnimation());
+    page().swipe(ui::SwipeDirection::up);
+    pump(0.6);
+    EXPECT_TRUE(page().statsContainers().empty());
+    EXPECT_FALSE(page().estaMostrando());
+}
+
 TEST_F(FrontPageTest, StatisticsPanelClosesAndIsReusedWhenOpenedAgain) {
     show();
     openStats();

@@ -43,8 +43,9 @@ void registerFrontPageViews() {
 
 FrontPageWidget::FrontPageWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
     setObjectName(QStringLiteral("frontPage"));
-    // The content takes no mouse events of its own: drags over it reach the page, which turns them into the
-    // panel's swipes, while the status table's buttons keep theirs.
+    // A drag up or down anywhere over the page is the panel's swipe: over the alert tabs and their cards too,
+    // while the status table's buttons and the cards keep their taps.
+    takeSwipesOverChildren();
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("frontPageContent"));
     conexion_ = new QLabel(content_);

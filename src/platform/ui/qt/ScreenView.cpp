@@ -1,7 +1,11 @@
 #include "platform/ui/qt/ScreenView.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QScrollBar>
 
 #include <cmath>
 
@@ -38,6 +42,65 @@ void ScreenView::refresh() {
     update();
 }
 
+namespace {
+
+// The swipe a drag by `delta` makes, if any.
+std::optional<SwipeDirection> swipeOf(QPointF delta) {
+    const double dx = delta.x(), dy = delta.y();
+    if (std::fabs(dx) >= ScreenView::kSwipeDistance && std::fabs(dx) > 2 * std::fabs(dy))
+        return dx < 0 ? SwipeDirection::left : SwipeDirection::right;
+    if (std::fabs(dy) >= ScreenView::kSwipeDistance && std::fabs(dy) > 2 * std::fabs(dx))
+        return dy < 0 ? SwipeDirection::up : SwipeDirection::down;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ScreenView::takeSwipesOverChildren() {
+    if (swipesOverChildren_)
+        return;
+    swipesOverChildren_ = true;
+    // Every press reaches the application's filters before the widget under it, whichever child that is.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool ScreenView::eventFilter(QObject* watched, QEvent* event) {
+    if (!swipesOverChildren_ || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // A press the child leaves to its parents comes by again for each of them: the first one counts.
+        if (mouse->button() != Qt::LeftButton || (childPress_ && childPress_->timestamp == mouse->timestamp()) ||
+            !(widget == this || isAncestorOf(widget)))
+            return false;
+        ChildPress press{mouse->globalPosition(), mouse->timestamp()};
+        for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+            if (const auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+                press.listScrollsAcross |= area->horizontalScrollBar()->maximum() > 0;
+                press.listScrollsDown |= area->verticalScrollBar()->maximum() > 0;
+            }
+        }
+        childPress_ = press;
+    } else if (event->type() == QEvent::MouseButtonRelease && childPress_) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const ChildPress press = *childPress_;
+        childPress_.reset();
+        const std::optional<SwipeDirection> swipe = swipeOf(mouse->globalPosition() - press.at);
+        if (!swipe)
+            return false;
+        const bool across = *swipe == SwipeDirection::left || *swipe == SwipeDirection::right;
+        if (across ? press.listScrollsAcross : press.listScrollsDown)
+            return false;
+        // After the release has reached its widget, which the swipe may take away.
+        QTimer::singleShot(0, this, [this, swipe] {
+            if (const ScreenPtr screen = screen_)
+                screen->swipe(*swipe);
+        });
+    }
+    return false;
+}
+
 void ScreenView::mousePressEvent(QMouseEvent* event) {
     dragStart_ = event->position();
     if (screen_) {
@@ -63,12 +126,9 @@ void ScreenView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     screen->endDrag({event->position().x(), event->position().y()});
-    const double dx = delta.x(), dy = delta.y();
-    if (std::fabs(dx) >= kSwipeDistance && std::fabs(dx) > 2 * std::fabs(dy)) {
-        screen->swipe(dx < 0 ? SwipeDirection::left : SwipeDirection::right);
-    } else if (std::fabs(dy) >= kSwipeDistance && std::fabs(dy) > 2 * std::fabs(dx)) {
-        screen->swipe(dy < 0 ? SwipeDirection::up : SwipeDirection::down);
-    }
+    // With swipes over the children, the filter has seen this release too.
+    if (const std::optional<SwipeDirection> swipe = swipeOf(delta); swipe && !swipesOverChildren_)
+        screen->swipe(*swipe);
 }
 
 }  // namespace ui::qt

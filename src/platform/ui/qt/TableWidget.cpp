@@ -593,8 +593,7 @@ void TableCanvas::mousePressEvent(QMouseEvent* event) {
 }
 
 void TableCanvas::mouseMoveEvent(QMouseEvent* event) {
-    QScrollBar* bar = verticalBar();
-    if (!bar || !drag_.pressed() || longPressFired_) {
+    if (!drag_.pressed() || longPressFired_) {
         return;
     }
     drag_.move(event->globalPosition());
@@ -607,7 +606,10 @@ void TableCanvas::mouseMoveEvent(QMouseEvent* event) {
         pressed_.reset();
         update();
     }
-    bar->setValue(dragFrom_ - static_cast<int>(std::lround(event->globalPosition().y() - drag_.start().y())));
+    // A table with nothing to scroll leaves the drag to what lies under it (a page's swipe).
+    if (QScrollBar* bar = verticalBar()) {
+        bar->setValue(dragFrom_ - static_cast<int>(std::lround(event->globalPosition().y() - drag_.start().y())));
+    }
 }
 
 void TableCanvas::mouseReleaseEvent(QMouseEvent* event) {

@@ -208,7 +208,9 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
         30))
         << "\"Si\" showed no synchronisation sheet";
     ui::qt::testing::processFor(0.4);
-    sheet->realizarSincronizacion();
+    auto* sheetView = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sheet));
+    ASSERT_NE(sheetView, nullptr);
+    QTest::mouseClick(sheetView->syncButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
         << "the synchronisation did not end";
     const auto planSent = [&] {
@@ -272,7 +274,10 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     auto sync = std::make_shared<XoSincronizacion>();
     navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.viewFor(sync) != nullptr; }, 10));
-    sync->realizarSincronizacion();
+    QPointer<shellqt::ManualSyncWidget> syncView = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sync));
+    ASSERT_TRUE(syncView);
+    ui::qt::testing::processFor(0.4);  // the sheet's appearance
+    QTest::mouseClick(syncView->syncButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && block()->locked; }, 120))
         << "the block shows no lock while its replay is pending";
     EXPECT_GT(XoSincronizacion::runsInProgress(), 0) << "the synchronisation waits for the server";
@@ -281,7 +286,15 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     held.hold->release();
     ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
         << "the synchronisation did not end";
-    navigator.dismiss(sync);
+    if (syncView)
+        QTest::mouseClick(syncView->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto modals = navigator.modals();
+            return std::find(modals.begin(), modals.end(), sync) == modals.end();
+        },
+        10))
+        << "the sheet's close button left it open";
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && !block()->locked; }, 60))
         << "the confirmed change left the lock";
     EXPECT_TRUE(block()->draggable);

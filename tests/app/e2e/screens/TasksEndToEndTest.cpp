@@ -259,7 +259,8 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         return b[1] == platform::u16(std::to_string(openTasks)) && b[2] == platform::u16(std::to_string(unread));
     }))
         << "badges " << platform::u8(badges(*tabs)[1]) << ", " << platform::u8(badges(*tabs)[2]);
-    EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::avisos);
+    // A synchronisation started from the page's panel that succeeds brings the page back to its alerts.
+    EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::alertas);
 }
 
 }  // namespace

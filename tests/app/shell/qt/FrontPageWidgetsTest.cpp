@@ -6,6 +6,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <filesystem>
@@ -120,6 +122,7 @@ class FrontPageWidgetsTest : public ShellTest {
         for (int step = 1; step <= 4; ++step)
             QTest::mouseMove(w, QPoint(x, y + dy * step / 4));
         QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(x, y + dy));
+        ui::qt::testing::processFor(0.01);  // the swipe follows the release
     }
 
     ui::qt::MainLoopBridge bridge_;  // the page's timers run in Qt's loop
@@ -210,6 +213,36 @@ TEST_F(FrontPageWidgetsTest, DragDownShowsTheStatusRowsAndDragUpTakesThemAway) {
     EXPECT_FALSE(table->isVisible());
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->statsContainers().empty(); }, 5));
     EXPECT_EQ(rows_->pending, -1);
+}
+
+// What lies over the page (the alert tabs, a view of a screen of its own that takes its presses) leaves the swipe to
+// the page; a list that scrolls keeps a vertical drag for its own scrolling.
+TEST_F(FrontPageWidgetsTest, ADragOverWhatLiesOnThePageIsThePagesSwipeUnlessAListScrollsUnderIt) {
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    struct Cover : ui::Screen {
+        std::u16string className() const override { return u"Cover"; }
+    };
+    auto* cover = new ui::qt::ScreenView(std::make_shared<Cover>(), view->content());
+    cover->setGeometry(0, 0, 703, 300);
+    cover->show();
+    auto* list = new QScrollArea(view->content());
+    list->setGeometry(0, 320, 703, 200);
+    auto* rows = new QWidget;
+    rows->resize(680, 2000);
+    list->setWidget(rows);
+    list->show();
+    ui::qt::testing::processFor(0.05);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+
+    drag(list->viewport(), 300, 20, 120);
+    EXPECT_TRUE(view->statsContainers().empty()) << "a drag that scrolls a list opened the panel";
+    drag(cover, 350, 100, 120);
+    ASSERT_EQ(view->statsContainers().size(), 1u) << "a drag over the covering view did not open the panel";
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return view->statusTableIn(view->statsContainers().front()); }, 5));
+    drag(cover, 350, 250, -120);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return view->statsContainers().empty(); }, 5))
+        << "a drag up over the covering view did not take the panel away";
 }
 
 TEST_F(FrontPageWidgetsTest, RestartCoverLiesOverTheSplitView) {

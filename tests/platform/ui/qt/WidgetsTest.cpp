@@ -194,6 +194,23 @@ TEST_F(WidgetsTest, ADragOverALongTableScrollsItAndIsNoTap) {
     drag(300, -200);
     EXPECT_EQ(page.verticalScrollBar()->value(), 200);
     EXPECT_TRUE(onPage->taps.empty());
+
+    // A table with nothing to scroll, on nothing that scrolls: a drag that starts and ends on one row is no tap
+    // either (it is what lies under the table's swipe).
+    auto still = std::make_shared<GroupedScreen>();
+    TableWidget fits(still, window_.get());
+    fits.setGeometry(0, 0, 400, 700);
+    fits.show();
+    testing::processFor(0.05);
+    ASSERT_EQ(fits.scrollArea()->verticalScrollBar()->maximum(), 0);
+    const QRect first = fits.rectFor({0, 0})->toRect();
+    const QPoint top(first.center().x(), first.top() + 4);
+    QTest::mousePress(fits.canvas(), Qt::LeftButton, {}, top);
+    for (int y = top.y() + 4; y <= first.bottom() - 4; y += 4)
+        QTest::mouseMove(fits.canvas(), QPoint(top.x(), y));
+    QTest::mouseRelease(fits.canvas(), Qt::LeftButton, {}, QPoint(top.x(), first.bottom() - 4));
+    ASSERT_GT(first.height() - 8, 6) << "the drag is longer than a finger's shake";
+    EXPECT_TRUE(still->taps.empty());
 }
 
 TEST_F(WidgetsTest, PopoverOpensAtItsAnchorAndClosesOnAnOutsideClick) {
