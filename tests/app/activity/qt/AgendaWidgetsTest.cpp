@@ -532,6 +532,8 @@ TEST_F(AgendaWidgetsTest, TheFiltersSearchTheListAndKeepTheirTexts) {
     QTest::mouseClick(filters->searchButton(), Qt::LeftButton);
     ui::qt::testing::processFor(0.02);
     EXPECT_FALSE(view->filterPopover());
+    // The search reads in the background (the list shows its loading row meanwhile).
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return agenda_->planner().sourceRows().size() == 1; }));
     ASSERT_EQ(source->asked.size(), 1u);
     EXPECT_EQ(source->asked[0].localidad, std::optional<std::u16string>(u"Sevilla"));
     EXPECT_EQ(view->sourceTable()->rowCount(), 1);
@@ -546,7 +548,7 @@ TEST_F(AgendaWidgetsTest, TheFiltersSearchTheListAndKeepTheirTexts) {
     QTest::mouseClick(filters->clearButton(), Qt::LeftButton);
     ui::qt::testing::processFor(0.02);
     EXPECT_FALSE(view->filterPopover());
-    EXPECT_EQ(view->sourceTable()->rowCount(), 2);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return view->sourceTable()->rowCount() == 2; }));
 }
 
 TEST_F(AgendaWidgetsTest, ATapOpensTheActionsPopoverAndItsPickerResizesTheBlock) {
