@@ -157,11 +157,12 @@ std::optional<ui::HeaderModel> PVGIHeader::footer(int section) const {
     return h;
 }
 
-std::shared_ptr<PVGIHeaderContainer> PVGIHeader::showPopOverForView(const ui::ScreenPtr& anchor) {
+std::shared_ptr<PVGIHeaderContainer> PVGIHeader::showPopOverForView(const ui::ScreenPtr& anchor, ui::Rect firstRow) {
     popover_ = std::make_shared<PVGIHeaderContainer>(resellers_);
     popover_->setDelegate(this);
+    firstRow.origin.y -= 40;
     if (auto* n = AppContext::current().navigator)
-        n->showPopover(popover_, popover_->contentSize(), anchor, {0, 0, 700, kGiRowHeight}, ui::kArrowUp);
+        n->showPopover(popover_, popover_->contentSize(), anchor, firstRow, ui::kArrowUp);
     return popover_;
 }
 
@@ -214,8 +215,8 @@ void PVGeneralInformation::viewWillDisappear() {
     notifyChanged();
 }
 
-void PVGeneralInformation::establecerPreferente() {
-    header_->showPopOverForView(shared_from_this());
+void PVGeneralInformation::establecerPreferente(std::optional<ui::Rect> firstDistributorRow) {
+    header_->showPopOverForView(shared_from_this(), firstDistributorRow.value_or(ui::Rect{0, 40, 700, kGiRowHeight}));
 }
 
 }  // namespace app

@@ -52,8 +52,9 @@ class PVGIHeader : public ui::TableSource, public PVGIHeaderContainerProtocol {
 
     const std::vector<PdvResellerRow>& resellers() const { return resellers_; }
     bool isModify() const { return isModify_; }
-    // "Establecer Preferente": the popover over the distributors, shown from `anchor`.
-    std::shared_ptr<PVGIHeaderContainer> showPopOverForView(const ui::ScreenPtr& anchor);
+    // "Establecer Preferente": the popover over the distributors, its arrow up at the first distributor row
+    // (`firstRow`, in `anchor`'s view) moved 40 points up.
+    std::shared_ptr<PVGIHeaderContainer> showPopOverForView(const ui::ScreenPtr& anchor, ui::Rect firstRow);
     void selectedObject(const std::u16string& code) override;
     void closePopover() override;
     // Run when the header's view disappears: UPDATE_RESELLER_PREF on the preferred row after a choice.
@@ -88,8 +89,9 @@ class PVGeneralInformation : public PdvSectionScreen {
     PVGIHeader& giHeader() { return *header_; }
     void viewWillAppear() override;
     void viewWillDisappear() override;
-    // The "Establecer Preferente" button.
-    void establecerPreferente();
+    // The "Establecer Preferente" button; its view says where the first distributor row lies (without it, the
+    // view's first row's place).
+    void establecerPreferente(std::optional<ui::Rect> firstDistributorRow = std::nullopt);
 
   private:
     std::unique_ptr<PVGIHeader> header_;

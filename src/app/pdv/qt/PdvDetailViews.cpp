@@ -535,8 +535,15 @@ PVGeneralInformationWidget::PVGeneralInformationWidget(ui::ScreenPtr screen, QWi
     QObject::connect(prefer_, &QPushButton::clicked, this, [this] {
         // The popover's list keeps the screen; hold it while the tap runs.
         const ui::ScreenPtr keep = this->screen();
-        if (auto* s = as<PVGeneralInformation>(keep))
-            s->establecerPreferente();
+        auto* s = as<PVGeneralInformation>(keep);
+        if (!s)
+            return;
+        std::optional<ui::Rect> firstRow;
+        if (const auto row = table()->rectFor({PVGIHeader::kResellerSection, 0})) {
+            const QPointF at = table()->canvas()->mapTo(this, row->topLeft().toPoint());
+            firstRow = ui::Rect{at.x(), at.y(), row->width(), row->height()};
+        }
+        s->establecerPreferente(firstRow);
     });
     refresh();
 }

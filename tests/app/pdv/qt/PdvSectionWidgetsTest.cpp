@@ -179,6 +179,15 @@ TEST_F(PdvSectionWidgets, GeneralInformationsPreferButtonOpensTheDistributorPopo
     auto* list = window_->navigator().viewFor(popover);
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
+    // Its arrow points up at the first distributor row moved 40 points up: the list starts a few points into
+    // that row (the arrow's height below the moved row's bottom), not under the pane's top.
+    const auto firstDistributor = view->table()->rectFor({2, 0});
+    ASSERT_TRUE(firstDistributor);
+    const int rowTop = canvas->mapTo(window_.get(), firstDistributor->topLeft().toPoint()).y();
+    const int listTop = list->mapTo(window_.get(), QPoint(0, 0)).y();
+    EXPECT_GT(listTop, rowTop) << "row at " << rowTop << ", list at " << listTop;
+    EXPECT_LT(listTop, rowTop + static_cast<int>(firstDistributor->height()))
+        << "row at " << rowTop << ", list at " << listTop;
 }
 
 // The general information's rows: each caption ("Distribuidor" beside a long name above all) shows whole, off its
