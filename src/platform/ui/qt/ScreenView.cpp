@@ -1,7 +1,7 @@
 #include "platform/ui/qt/ScreenView.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
+#include <QtCore/QMetaObject>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -92,11 +92,14 @@ bool ScreenView::eventFilter(QObject* watched, QEvent* event) {
         const bool across = *swipe == SwipeDirection::left || *swipe == SwipeDirection::right;
         if (across ? press.listScrollsAcross : press.listScrollsDown)
             return false;
-        // After the release has reached its widget, which the swipe may take away.
-        QTimer::singleShot(0, this, [this, swipe] {
-            if (const ScreenPtr screen = screen_)
-                screen->swipe(*swipe);
-        });
+        // After the release has reached its widget, which the swipe may take away: a posted call.
+        QMetaObject::invokeMethod(
+            this,
+            [this, swipe] {
+                if (const ScreenPtr screen = screen_)
+                    screen->swipe(*swipe);
+            },
+            Qt::QueuedConnection);
     }
     return false;
 }

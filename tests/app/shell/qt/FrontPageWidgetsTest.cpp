@@ -2,6 +2,7 @@
 // the status panel's rows in it and pushed back up, the restart cover, and the program's screenshot.
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QFrame>
@@ -122,7 +123,8 @@ class FrontPageWidgetsTest : public ShellTest {
         for (int step = 1; step <= 4; ++step)
             QTest::mouseMove(w, QPoint(x, y + dy * step / 4));
         QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(x, y + dy));
-        ui::qt::testing::processFor(0.01);  // the swipe follows the release
+        QCoreApplication::processEvents();  // the swipe follows the release, as a posted call
+        ui::qt::testing::processFor(0.01);
     }
 
     ui::qt::MainLoopBridge bridge_;  // the page's timers run in Qt's loop
