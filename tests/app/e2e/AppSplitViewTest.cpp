@@ -76,14 +76,9 @@ TEST_F(AppSplitViewTest, TheMenuGridAndTheFrontPageWithItsBannerAndStatusRows) {
     // The statistics panel pulled down by a drag over the page, where the alert tabs and their cards lie, shows
     // the status panel's seven rows with its two buttons.
     const QPoint from(350, 300);
-    QWidget* under = front->childAt(from);
-    ASSERT_NE(under, nullptr);
-    ASSERT_NE(under, front->content()) << "no alert tab lies over the page";
-    const QPoint at = under->mapFrom(front, from);
-    QTest::mousePress(under, Qt::LeftButton, {}, at);
-    for (int step = 1; step <= 4; ++step)
-        QTest::mouseMove(under, at + QPoint(0, 30 * step));
-    QTest::mouseRelease(under, Qt::LeftButton, {}, at + QPoint(0, 120));
+    ASSERT_NE(front->childAt(from), nullptr);
+    ASSERT_NE(front->childAt(from), front->content()) << "no alert tab lies over the page";
+    ui::qt::testing::dragAt(front, from, {0, 120});
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !front->statsContainers().empty(); }, 5));
     ASSERT_EQ(front->statsContainers().size(), 1u);
     QFrame* container = front->statsContainers().front();

@@ -11,7 +11,6 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 
 #include <filesystem>
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "app/shell/qt/SupportViews.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 #include "support/TestPaths.h"
@@ -103,23 +103,11 @@ class DemoAppTest : public AppHomeTest {
         auto list = top();
         return ui::qt::testing::processUntil([&] { return !list->busy(); }, 60) ? list : nullptr;
     }
-    // A finger's drag over the widget from `at` (its coordinates) by `dy` points, and the events that follow it.
-    static void dragOver(QWidget* widget, QPoint at, int dy) {
-        QTest::mousePress(widget, Qt::LeftButton, {}, at);
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(widget, at + QPoint(0, dy * step / 4));
-        QTest::mouseRelease(widget, Qt::LeftButton, {}, at + QPoint(0, dy));
-        ui::qt::testing::processFor(0.05);
-    }
     // A point of the front page, at `top` or below, where a drag is the page's swipe: over no list that scrolls up
     // and down.
     static QPoint swipePoint(QWidget* front, int top) {
         for (int y = top; y <= 600; y += 40) {
-            bool scrolls = false;
-            for (QWidget* w = front->childAt(350, y); w && w != front; w = w->parentWidget())
-                if (const auto* area = qobject_cast<QAbstractScrollArea*>(w))
-                    scrolls |= area->verticalScrollBar()->maximum() > 0;
-            if (!scrolls)
+            if (!ui::qt::listScrollsAt(front->childAt(350, y), front, Qt::Vertical))
                 return {350, y};
         }
         return {350, top};
@@ -153,11 +141,8 @@ class DemoAppTest : public AppHomeTest {
                 return button && button->isEnabled() && button->isVisible();
             };
             for (int wait = 0; wait < 240 && !shownButton(); ++wait) {
-                if (front->statsContainers().empty()) {
-                    const QPoint from = swipePoint(front, 80);
-                    QWidget* under = front->childAt(from);
-                    dragOver(under ? under : front.data(), under ? under->mapFrom(front.data(), from) : from, 120);
-                }
+                if (front->statsContainers().empty())
+                    ui::qt::testing::dragAt(front, swipePoint(front, 80), {0, 120});
                 ui::qt::testing::processFor(0.5);
             }
             if (!shownButton()) {
@@ -192,9 +177,7 @@ class DemoAppTest : public AppHomeTest {
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return shownSheet() != sync; }, 10))
             << "the sheet's close button left it open";
         if (front && !front->statsContainers().empty()) {
-            const QPoint from = swipePoint(front, 420);  // below the panel
-            QWidget* under = front->childAt(from);
-            dragOver(under ? under : front.data(), under ? under->mapFrom(front.data(), from) : from, -120);
+            ui::qt::testing::dragAt(front, swipePoint(front, 420), {0, -120});  // from below the panel
             ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !front || front->statsContainers().empty(); }, 10))
                 << "the status panel did not go up";
         }

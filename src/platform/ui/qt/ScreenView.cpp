@@ -56,6 +56,17 @@ std::optional<SwipeDirection> swipeOf(QPointF delta) {
 
 }  // namespace
 
+bool listScrollsAt(const QWidget* widget, const QWidget* page, Qt::Orientation orientation) {
+    for (const QWidget* w = widget; w && w != page; w = w->parentWidget())
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(w)) {
+            const QScrollBar* bar =
+                orientation == Qt::Horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+            if (bar->maximum() > 0)
+                return true;
+        }
+    return false;
+}
+
 void ScreenView::takeSwipesOverChildren() {
     if (swipesOverChildren_)
         return;
@@ -74,14 +85,8 @@ bool ScreenView::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() != Qt::LeftButton || (childPress_ && childPress_->timestamp == mouse->timestamp()) ||
             !(widget == this || isAncestorOf(widget)))
             return false;
-        ChildPress press{mouse->globalPosition(), mouse->timestamp()};
-        for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
-            if (const auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
-                press.listScrollsAcross |= area->horizontalScrollBar()->maximum() > 0;
-                press.listScrollsDown |= area->verticalScrollBar()->maximum() > 0;
-            }
-        }
-        childPress_ = press;
+        childPress_ = ChildPress{mouse->globalPosition(), mouse->timestamp(),
+                                 listScrollsAt(widget, this, Qt::Horizontal), listScrollsAt(widget, this, Qt::Vertical)};
     } else if (event->type() == QEvent::MouseButtonRelease && childPress_) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const ChildPress press = *childPress_;

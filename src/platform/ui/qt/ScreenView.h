@@ -19,6 +19,10 @@
 
 namespace ui::qt {
 
+// Whether a list at `widget` (it, or one of its parents below `page`) scrolls that way: a drag that starts there
+// is the list's own, not a swipe of the page.
+bool listScrollsAt(const QWidget* widget, const QWidget* page, Qt::Orientation orientation);
+
 class ScreenView : public QWidget {
   public:
     ScreenView(ScreenPtr screen, QWidget* parent);

@@ -2,7 +2,6 @@
 // the status panel's rows in it and pushed back up, the restart cover, and the program's screenshot.
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QFrame>
@@ -117,15 +116,8 @@ class FrontPageWidgetsTest : public ShellTest {
         window_->navigator().showSplitView(nullptr, page_);
         return dynamic_cast<shellqt::FrontPageWidget*>(window_->navigator().viewFor(page_));
     }
-    // A mouse drag over the page, from (x, y) by dy points.
-    static void drag(QWidget* w, int x, int y, int dy) {
-        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(x, y));
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(w, QPoint(x, y + dy * step / 4));
-        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(x, y + dy));
-        QCoreApplication::processEvents();  // the swipe follows the release, as a posted call
-        ui::qt::testing::processFor(0.01);
-    }
+    // A finger's drag over the page, from (x, y) of `w` by dy points.
+    static void drag(QWidget* w, int x, int y, int dy) { ui::qt::testing::dragAt(w, {x, y}, {0, dy}); }
 
     ui::qt::MainLoopBridge bridge_;  // the page's timers run in Qt's loop
     ui::FixedNetworkStatus network_{ui::NetworkKind::wifi};

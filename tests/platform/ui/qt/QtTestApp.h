@@ -5,6 +5,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,19 @@ inline bool processUntil(const std::function<bool()>& done, double seconds = 5.0
         waker.pass();
     }
     return true;
+}
+
+// A finger's drag from `at` of `top`, on whatever widget lies there, moved by `by` in `steps` moves; the calls the
+// release posts (a page's swipe) have run when it returns.
+inline void dragAt(QWidget* top, QPoint at, QPoint by, int steps = 4) {
+    QWidget* under = top->childAt(at);
+    QWidget* widget = under ? under : top;
+    const QPoint from = widget->mapFrom(top, at);
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(widget, from + by * step / steps);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, from + by);
+    QCoreApplication::processEvents();
 }
 
 // Runs Qt's events for a while (animations, deferred deletes).
