@@ -200,24 +200,12 @@ void BM_ActivationList(benchmark::State& state) {
 }
 BENCHMARK(BM_ActivationList)->Unit(benchmark::kMillisecond);
 
-// The dashboards of the demo's "Bar Sol" (0: the monthly sales, 1: the daily sales, 2: the profit and loss), from
-// their appearance until their reading is shown.
-void BM_Dashboard(benchmark::State& state) {
-    home();
-    const std::u16string barSol = u"0000100001";
+// Each iteration: a dashboard from the maker, from its appearance until its reading is shown and its first
+// screenful of rows drawn; then the readings still running are let finish.
+template <class MakeDashboard>
+void runDashboards(benchmark::State& state, MakeDashboard makeDashboard) {
     for (auto _ : state) {
-        std::shared_ptr<app::DashboardScreen> dashboard;
-        switch (state.range(0)) {
-            case 0:
-                dashboard = std::make_shared<app::PDVInfoVentasViewController>(app::SalesPeriod::monthly, barSol);
-                break;
-            case 1:
-                dashboard = std::make_shared<app::PDVInfoVentasViewController>(app::SalesPeriod::daily, barSol);
-                break;
-            default:
-                dashboard = std::make_shared<app::ProfitLossDashboard>(false, barSol);
-                break;
-        }
+        const std::shared_ptr<app::DashboardScreen> dashboard = makeDashboard();
         dashboard->viewDidLoad();
         dashboard->viewDidAppear();
         runUntil([&] { return dashboard->generation() > 0 && !dashboard->loading(); });
@@ -227,6 +215,23 @@ void BM_Dashboard(benchmark::State& state) {
     }
     (void)app::DashboardScreen::waitForReadings(60);
 }
+
+// The dashboards of the demo's "Bar Sol" (0: the monthly sales, 1: the daily sales, 2: the profit and loss), from
+// their appearance until their reading is shown.
+void BM_Dashboard(benchmark::State& state) {
+    home();
+    const std::u16string barSol = u"0000100001";
+    runDashboards(state, [&]() -> std::shared_ptr<app::DashboardScreen> {
+        switch (state.range(0)) {
+            case 0:
+                return std::make_shared<app::PDVInfoVentasViewController>(app::SalesPeriod::monthly, barSol);
+            case 1:
+                return std::make_shared<app::PDVInfoVentasViewController>(app::SalesPeriod::daily, barSol);
+            default:
+                return std::make_shared<app::ProfitLossDashboard>(false, barSol);
+        }
+    });
+}
 BENCHMARK(BM_Dashboard)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The dashboards of the demo's first distributor (0: the profit and loss, 1: the purchases by brand), from their
@@ -234,20 +239,11 @@ BENCHMARK(BM_Dashboard)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void BM_DistributorDashboard(benchmark::State& state) {
     home();
     const std::u16string levante = u"0000200001";
-    for (auto _ : state) {
-        std::shared_ptr<app::DashboardScreen> dashboard;
+    runDashboards(state, [&]() -> std::shared_ptr<app::DashboardScreen> {
         if (state.range(0) == 0)
-            dashboard = std::make_shared<app::ProfitLossDashboard>(true, levante);
-        else
-            dashboard = std::make_shared<app::DISTAgrupacionMarcaViewController>(levante);
-        dashboard->viewDidLoad();
-        dashboard->viewDidAppear();
-        runUntil([&] { return dashboard->generation() > 0 && !dashboard->loading(); });
-        for (int r = 0; r < dashboard->numberOfRows() && r < kRowsOnScreen; ++r)
-            benchmark::DoNotOptimize(dashboard->rowDrawing(r));
-        state.counters["rows"] = dashboard->numberOfRows();
-    }
-    (void)app::DashboardScreen::waitForReadings(60);
+            return std::make_shared<app::ProfitLossDashboard>(true, levante);
+        return std::make_shared<app::DISTAgrupacionMarcaViewController>(levante);
+    });
 }
 BENCHMARK(BM_DistributorDashboard)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 

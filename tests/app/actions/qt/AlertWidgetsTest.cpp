@@ -85,6 +85,19 @@ class AlertWidgetsTest : public AlertTest {
     static actionsqt::AlertOverviewWidget* overviewOf(actionsqt::AlertTabsWidget* tabs) {
         return dynamic_cast<actionsqt::AlertOverviewWidget*>(tabs->overviewView());
     }
+    // The alert's detail presented as a sheet, once its add button shows and the sheet has slid in; null when its
+    // view did not come.
+    actionsqt::AlertDetailWidget* present(const std::shared_ptr<XoAlertDetail>& detail) {
+        window_->navigator().present(detail, XoAlertDetail::presentation());
+        actionsqt::AlertDetailWidget* view = nullptr;
+        if (!ui::qt::testing::processUntil([&] {
+                view = dynamic_cast<actionsqt::AlertDetailWidget*>(window_->navigator().viewFor(detail));
+                return view && view->createButton()->isVisible();
+            }))
+            return nullptr;
+        ui::qt::testing::processFor(0.6);  // the sheet's slide
+        return view;
+    }
     std::shared_ptr<XoAlertDetail> presentedDetail() {
         const auto modals = window_->navigator().modals();
         return modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertDetail>(modals.back());
@@ -274,12 +287,8 @@ TEST_F(AlertWidgetsTest, AThousandAlertListBuildsOnlyTheRowsOnScreen) {
 TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {
     data_->find(u"C1")->comments = {{7, u"A001", u"00", u"Visto con el encargado.", {}, {}}};
     auto detail = std::make_shared<XoAlertDetail>(u"C1", u"activa", data_);
-    window_->navigator().present(detail, XoAlertDetail::presentation());
-    actionsqt::AlertDetailWidget* view = nullptr;
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
-        view = dynamic_cast<actionsqt::AlertDetailWidget*>(window_->navigator().viewFor(detail));
-        return view && view->createButton()->isVisible();
-    }));
+    auto* view = present(detail);
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Alerta de Bar Sol"));
     // The comment's box in the header (the only box of lines on the sheet).
     const auto comments = view->findChildren<QPlainTextEdit*>();
@@ -312,13 +321,8 @@ TEST_F(AlertWidgetsTest, TheCommitmentDatesClearButtonEmptiesTheDate) {
     x.commitmentDate = day(2027, 1, 5, 12);
     data_->add(x);
     auto detail = std::make_shared<XoAlertDetail>(u"X1", u"activa", data_);
-    window_->navigator().present(detail, XoAlertDetail::presentation());
-    actionsqt::AlertDetailWidget* view = nullptr;
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
-        view = dynamic_cast<actionsqt::AlertDetailWidget*>(window_->navigator().viewFor(detail));
-        return view && view->createButton()->isVisible();
-    }));
-    ui::qt::testing::processFor(0.6);  // the sheet's slide
+    auto* view = present(detail);
+    ASSERT_NE(view, nullptr);
     auto* header = dynamic_cast<actionsqt::AlertHeaderWidget*>(view->headerView());
     ASSERT_NE(header, nullptr);
     const auto shows = [&](const QString& text) {
@@ -352,13 +356,8 @@ TEST_F(AlertWidgetsTest, TheCommitmentDatesClearButtonEmptiesTheDate) {
 // there is none) lights nothing up.
 TEST_F(AlertWidgetsTest, TheResultsRowsDoNotLightUpOutsideTheirEditMode) {
     auto detail = std::make_shared<XoAlertDetail>(u"C1", u"activa", data_);
-    window_->navigator().present(detail, XoAlertDetail::presentation());
-    actionsqt::AlertDetailWidget* view = nullptr;
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
-        view = dynamic_cast<actionsqt::AlertDetailWidget*>(window_->navigator().viewFor(detail));
-        return view && view->createButton()->isVisible();
-    }));
-    ui::qt::testing::processFor(0.6);
+    auto* view = present(detail);
+    ASSERT_NE(view, nullptr);
     auto* results = dynamic_cast<ui::qt::TableWidget*>(view->resultView());
     ASSERT_TRUE(results);
     const auto row = results->rectFor({0, 0});
@@ -422,13 +421,8 @@ TEST_F(AlertWidgetsTest, TheFrontPageAndAnExpiryAlertsSheetShowEveryTextWhole) {
     EXPECT_EQ(unfit(window_.get(), QStringLiteral("DetailViewController")), "");
     // An expiry alert: its add button reads "Añadir Plan de Acción".
     auto detail = std::make_shared<XoAlertDetail>(u"L1", u"activa", data_);
-    window_->navigator().present(detail, XoAlertDetail::presentation());
-    actionsqt::AlertDetailWidget* view = nullptr;
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
-        view = dynamic_cast<actionsqt::AlertDetailWidget*>(window_->navigator().viewFor(detail));
-        return view && view->createButton()->isVisible();
-    }));
-    ui::qt::testing::processFor(0.6);  // the sheet's slide
+    auto* view = present(detail);
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->createButton()->text(), QStringLiteral("Añadir Plan de Acción"));
     EXPECT_EQ(unfit(view, QStringLiteral("XoAlertDetail")), "");
 }

@@ -119,6 +119,31 @@ class DstrbWidgetsTest : public testing::DstrbTest {
         return detailView;
     }
 
+    struct DetailCopy {
+        std::shared_ptr<DSTRBDetail> copy;
+        dashboardsqt::DSTRBDetailWidget* view = nullptr;
+    };
+    // Levante's detail, then "Comentario" in its menu: its screen in the detail pane, a copy of the detail over the
+    // list in the menu pane. Empty when a step fails.
+    DetailCopy openDetailCopy() {
+        auto* detailView = showLevante();
+        if (!detailView)
+            return {};
+        ui::qt::testing::processFor(0.1);
+        const auto entry = detailView->menu()->rectFor({DSTRBDAgrup::kComentario, 0});
+        if (!entry)
+            return {};
+        QTest::mouseClick(detailView->menu()->canvas(), Qt::LeftButton, {}, entry->center().toPoint());
+        if (!ui::qt::testing::processUntil(
+                [&] { return window_->navigator().stack(ui::Pane::master).size() == 2; }, 10))
+            return {};
+        auto copy = std::dynamic_pointer_cast<DSTRBDetail>(window_->navigator().stack(ui::Pane::master).back());
+        if (!copy)
+            return {};
+        auto* view = viewOf<dashboardsqt::DSTRBDetailWidget>(copy);
+        return {std::move(copy), view};
+    }
+
     std::shared_ptr<testing::TableDashboardData> data_ = std::make_shared<testing::TableDashboardData>();
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
@@ -237,24 +262,8 @@ TEST_F(DstrbWidgetsTest, AProfitAndLossWhoseReadingFailsShowsItsErrorInTheWindow
 }
 
 TEST_F(DstrbWidgetsTest, TheDetailsCopyInTheMenuPaneIsLaidOutAtTheMenuPanesWidthFromItsFirstOpening) {
-    auto* view = showBoth();
-    ASSERT_NE(view, nullptr);
-    const auto rect = view->table()->rectFor({2, 0});
-    ASSERT_TRUE(rect);
-    QTest::mouseClick(view->table()->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detail_->key() == kLevanteKey; }, 10));
-    auto* detailView = viewOf<dashboardsqt::DSTRBDetailWidget>(detail_);
-    ASSERT_TRUE(detailView && detailView->menu());
-    ui::qt::testing::processFor(0.1);
-    // "Comentario" in the detail's menu: its screen in the detail pane, a copy of the detail over the list.
-    const auto entry = detailView->menu()->rectFor({DSTRBDAgrup::kComentario, 0});
-    ASSERT_TRUE(entry);
-    QTest::mouseClick(detailView->menu()->canvas(), Qt::LeftButton, {}, entry->center().toPoint());
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return window_->navigator().stack(ui::Pane::master).size() == 2; }, 10));
-    const auto copy = std::dynamic_pointer_cast<DSTRBDetail>(window_->navigator().stack(ui::Pane::master).back());
+    const auto [copy, copyView] = openDetailCopy();
     ASSERT_TRUE(copy);
-    auto* copyView = viewOf<dashboardsqt::DSTRBDetailWidget>(copy);
     ASSERT_TRUE(copyView && copyView->header() && copyView->menu());
     ui::qt::testing::processFor(0.5);
     EXPECT_EQ(copyView->width(), 320);
@@ -282,23 +291,8 @@ TEST_F(DstrbWidgetsTest, TheDetailsCopyInTheMenuPaneIsLaidOutAtTheMenuPanesWidth
 TEST_F(DstrbWidgetsTest, TheCopysGeneralInformationShowsAllItsRowsAndTheWholeEmail) {
     store_->infos[kLevanteKey].email = u"pedidos.central@levante.es";
     store_->infos[kLevanteKey].storeAddresses.push_back({std::nullopt, u"PG", u"Mediterráneo"});
-    auto* view = showBoth();
-    ASSERT_NE(view, nullptr);
-    const auto rect = view->table()->rectFor({2, 0});
-    ASSERT_TRUE(rect);
-    QTest::mouseClick(view->table()->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detail_->key() == kLevanteKey; }, 10));
-    auto* detailView = viewOf<dashboardsqt::DSTRBDetailWidget>(detail_);
-    ASSERT_TRUE(detailView && detailView->menu());
-    ui::qt::testing::processFor(0.1);
-    const auto entry = detailView->menu()->rectFor({DSTRBDAgrup::kComentario, 0});
-    ASSERT_TRUE(entry);
-    QTest::mouseClick(detailView->menu()->canvas(), Qt::LeftButton, {}, entry->center().toPoint());
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return window_->navigator().stack(ui::Pane::master).size() == 2; }, 10));
-    const auto copy = std::dynamic_pointer_cast<DSTRBDetail>(window_->navigator().stack(ui::Pane::master).back());
+    const auto [copy, copyView] = openDetailCopy();
     ASSERT_TRUE(copy);
-    auto* copyView = viewOf<dashboardsqt::DSTRBDetailWidget>(copy);
     ASSERT_TRUE(copyView && copyView->header());
     ui::qt::testing::processFor(0.5);
     window_->grab().save(QStringLiteral("distributor-detail-copy-email.png"));

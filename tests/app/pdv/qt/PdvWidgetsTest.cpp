@@ -61,6 +61,33 @@ class PdvWidgetsTest : public testing::PdvListTest {
         return ui::qt::testing::processUntil([this] { return !list_->busy(); }, 60.0);
     }
 
+    struct FilterForm {
+        std::shared_ptr<PVFilterContent> form;
+        ui::qt::TableWidget* view = nullptr;
+    };
+    // The filter form, opened in its popover by the list's filter button. Empty when it did not open.
+    FilterForm openFilterForm(pdvqt::PVRootViewWidget* view) {
+        QTest::mouseClick(view->filterButton(), Qt::LeftButton);
+        ui::qt::testing::processFor(0.1);
+        auto form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover());
+        if (!form)
+            return {};
+        auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
+        return {std::move(form), formView};
+    }
+    static int rowOf(const PVFilterContent& form, PVFilterContent::Row kind) {
+        const auto kinds = form.rowKinds();
+        return static_cast<int>(std::find(kinds.begin(), kinds.end(), kind) - kinds.begin());
+    }
+    // A tap on the form's row of that kind; false when the form has no such row on screen.
+    static bool tapRow(const FilterForm& filter, PVFilterContent::Row kind) {
+        const auto rect = filter.view->rectFor({0, rowOf(*filter.form, kind)});
+        if (!rect)
+            return false;
+        QTest::mouseClick(filter.view->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
+        return true;
+    }
+
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
 };
@@ -118,15 +145,11 @@ TEST_F(PdvWidgetsTest, TheFilterPopoversBottleSwitchSetsTheBottleFilter) {
     store_->bottleCodes = {u"BO"};
     auto* view = show();
     ASSERT_NE(view, nullptr);
-    QTest::mouseClick(view->filterButton(), Qt::LeftButton);
-    ui::qt::testing::processFor(0.1);
-    auto form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover());
+    const auto filter = openFilterForm(view);
+    const auto& [form, formView] = filter;
     ASSERT_TRUE(form);
-    auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
     ASSERT_NE(formView, nullptr);
-    const auto kinds = form->rowKinds();
-    const int row =
-        static_cast<int>(std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::botella) - kinds.begin());
+    const int row = rowOf(*form, PVFilterContent::Row::botella);
     // On opening, every row below the first has its field or switch too.
     EXPECT_NE(formView->canvas()->fieldFor(PVFilterContent::kFieldCp), nullptr);
     ui::qt::SwitchWidget* bottle = formView->canvas()->switchFor({0, row});
@@ -145,10 +168,7 @@ TEST_F(PdvWidgetsTest, TheFilterPopoversBottleSwitchSetsTheBottleFilter) {
     EXPECT_EQ(bottle->stateText(), QStringLiteral("Si"));
     formView->grab().save(QStringLiteral("pdv-filter-bottle.png"));
 
-    const auto buscar = formView->rectFor(
-        {0, static_cast<int>(std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::buscar) - kinds.begin())});
-    ASSERT_TRUE(buscar);
-    QTest::mouseClick(formView->canvas(), Qt::LeftButton, {}, buscar->center().toPoint());
+    ASSERT_TRUE(tapRow(filter, PVFilterContent::Row::buscar));
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return list_->lastFilter().has_value(); }, 5.0));
     ASSERT_TRUE(settled());
     EXPECT_EQ(list_->lastFilter()->botella, std::vector<std::u16string>{u"BO"});
@@ -159,18 +179,14 @@ TEST_F(PdvWidgetsTest, TheFilterPopoversBuscarFiltersTheList) {
     store_->rows.push_back(pdv(u"0000100006", u"Bar Sol de Noche", u"RC"));
     auto* view = show();
     ASSERT_NE(view, nullptr);
-    QTest::mouseClick(view->filterButton(), Qt::LeftButton);
-    ui::qt::testing::processFor(0.1);
-    auto form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover());
+    const auto filter = openFilterForm(view);
+    const auto& [form, formView] = filter;
     ASSERT_TRUE(form);
-    auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
     ASSERT_NE(formView, nullptr);
     ui::qt::TextFieldWidget* name = formView->canvas()->fieldFor(PVFilterContent::kFieldNombre);
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name->lineEdit(), QStringLiteral("sol"));
-    const auto buscar = formView->rectFor({0, 7});
-    ASSERT_TRUE(buscar);
-    QTest::mouseClick(formView->canvas(), Qt::LeftButton, {}, buscar->center().toPoint());
+    ASSERT_TRUE(tapRow(filter, PVFilterContent::Row::buscar));
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return list_->lastFilter().has_value(); }, 5.0));
     ASSERT_TRUE(settled());
     EXPECT_EQ(list_->lastFilter()->nombre, u"sol");
@@ -182,11 +198,9 @@ TEST_F(PdvWidgetsTest, TheHorecaSheetTakesChannelsAndClosesByAceptar) {
     store_->rows = someRows();
     auto* view = show();
     ASSERT_NE(view, nullptr);
-    QTest::mouseClick(view->filterButton(), Qt::LeftButton);
-    ui::qt::testing::processFor(0.1);
-    auto form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover());
+    const auto filter = openFilterForm(view);
+    const auto& [form, formView] = filter;
     ASSERT_TRUE(form);
-    auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
     ASSERT_NE(formView, nullptr);
     const int horecaRow = 6;  // "Canal Horeca" in a build of the role "GC"
     ASSERT_EQ(form->cell({0, horecaRow}).texts.at(0), u"Canal Horeca");
@@ -234,9 +248,8 @@ TEST_F(PdvWidgetsTest, TheHorecaSheetTakesChannelsAndClosesByAceptar) {
 std::vector<std::u16string> paintedTexts(const std::optional<ui::DisplayList>& drawing) {
     std::vector<std::u16string> out;
     if (drawing)
-        for (const auto& op : drawing->ops())
-            if (const auto* text = std::get_if<ui::DrawText>(&op))
-                out.push_back(text->text);
+        for (const auto& text : drawing->all<ui::DrawText>())
+            out.push_back(text.text);
     return out;
 }
 
@@ -268,20 +281,14 @@ TEST_F(PdvWidgetsTest, PointsOfSaleWithoutANameComeFirstUnderAHeaderTitledByThei
     view->grab().save(QStringLiteral("pdv-list-nameless.png"));
 
     // "Sevilla" in the filter form's locality, then "Buscar".
-    QTest::mouseClick(view->filterButton(), Qt::LeftButton);
-    ui::qt::testing::processFor(0.1);
-    auto form = std::dynamic_pointer_cast<PVFilterContent>(window_->navigator().popover());
+    const auto filter = openFilterForm(view);
+    const auto& [form, formView] = filter;
     ASSERT_TRUE(form);
-    auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
     ASSERT_NE(formView, nullptr);
     ui::qt::TextFieldWidget* city = formView->canvas()->fieldFor(PVFilterContent::kFieldLocalidad);
     ASSERT_NE(city, nullptr);
     QTest::keyClicks(city->lineEdit(), QStringLiteral("Sevilla"));
-    const auto kinds = form->rowKinds();
-    const auto buscar = formView->rectFor(
-        {0, static_cast<int>(std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::buscar) - kinds.begin())});
-    ASSERT_TRUE(buscar);
-    QTest::mouseClick(formView->canvas(), Qt::LeftButton, {}, buscar->center().toPoint());
+    ASSERT_TRUE(tapRow(filter, PVFilterContent::Row::buscar));
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return list_->lastFilter().has_value(); }, 5.0));
     ASSERT_TRUE(settled());
     ui::qt::testing::processFor(0.05);

@@ -48,6 +48,16 @@ class ShellWidgetsTest : public ShellTest {
         ShellTest::TearDown();
     }
     void grab(QWidget* w, const char* file) { w->grab().save(QString::fromUtf8(file)); }
+    // The presenter's breadcrumb shown in the popover, and its table; null when the popover is not the crumbs. The
+    // crumbs' screen belongs to the presenter, so the caller keeps it.
+    ui::qt::TableWidget* showCrumbs(BreadcrumbPresenter& presenter) {
+        presenter.showNavController();
+        const auto& crumbs = presenter.navViewController();
+        EXPECT_EQ(window_->navigator().popover(), crumbs);
+        if (window_->navigator().popover() != crumbs)
+            return nullptr;
+        return dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(crumbs));
+    }
 
     std::unique_ptr<ui::qt::AppWindow> window_;
 };
@@ -248,11 +258,9 @@ TEST_F(ShellWidgetsTest, BreadcrumbRowOfAScreenWithoutTitleReadsItsHeading) {
     window_->navigator().showSplitView(nullptr, action);
     XoSettingController::addController(*action);
     BreadcrumbPresenter presenter;
-    presenter.showNavController();
-    const auto& crumbs = presenter.navViewController();
-    ASSERT_EQ(window_->navigator().popover(), crumbs);
-    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(crumbs));
+    auto* table = showCrumbs(presenter);
     ASSERT_NE(table, nullptr);
+    const auto& crumbs = presenter.navViewController();
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(crumbs->cell({0, 0}).texts.at(0), u"Pantalla de inicio");
     EXPECT_EQ(crumbs->cell({1, 0}).texts.at(0), u"Mis Acciones");
@@ -272,10 +280,7 @@ TEST_F(ShellWidgetsTest, BreadcrumbRowChosenWhileNoScreenCaughtItClosesThePopove
     XoSettingController::addController(*action);
     BreadcrumbPresenter presenter;
     presenter.navViewController()->setDelegate(nullptr);
-    presenter.showNavController();
-    const auto& crumbs = presenter.navViewController();
-    ASSERT_EQ(window_->navigator().popover(), crumbs);
-    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(crumbs));
+    auto* table = showCrumbs(presenter);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->rowCount(), 2);
     QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, table->rectFor({1, 0})->center().toPoint());
@@ -299,11 +304,9 @@ TEST_F(ShellWidgetsTest, BreadcrumbRowOfAScreenNoLongerShownReadsTheHeadingItSho
     action.reset();
     ui::qt::testing::processFor(0.1);
     BreadcrumbPresenter presenter;
-    presenter.showNavController();
-    const auto& crumbs = presenter.navViewController();
-    ASSERT_EQ(window_->navigator().popover(), crumbs);
-    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(crumbs));
+    auto* table = showCrumbs(presenter);
     ASSERT_NE(table, nullptr);
+    const auto& crumbs = presenter.navViewController();
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(crumbs->cell({1, 0}).texts.at(0), u"Mis Acciones");
     grab(window_->navigator().popoverFrame(), "breadcrumb-remembered-heading.png");
