@@ -4,7 +4,9 @@
 // painted rows that views name through ui::qt::TapTargets) of the screens in front is clicked, and where it leads
 // is recorded: a screen pushed or presented, a popover, an alert, a visible change. First each control once in the
 // whole walk, then, while a budget of clicks lasts, the controls that led to a screen again on each new path (the
-// same section of another point of sale, the links of each dashboard). The walk fails, with the path of clicks,
+// same section of another point of sale, the links of each dashboard), and last the guided ways: taps by the
+// controls' texts to the screens that lie under one point of sale or task of many (kGuides), explored from there.
+// The walk fails, with the path of clicks,
 // when a menu entry, a point-of-sale section or a dashboard link leads to no screen, when a screen, sheet or popover
 // that came has no way back (back button, a closing button, a tap outside, Esc), when a click on an enabled control
 // changes nothing on the screen, and when a screen that the view registry or docs/screens.md names is reached by
@@ -80,6 +82,7 @@ constexpr int kWaysBackTried = 5;  // attempts to go back before the walk gives 
 constexpr int kLeastShare = 30;    // the fewest clicks a way from the start gets when retried
 constexpr int kEmptyVisits = 4;    // how often a screen that came with an alert is tried again on a new path
 constexpr int kNewsSteps = 3;      // how far a retry's targets are looked through for a control never tried
+constexpr int kGuideClicks = 40;   // the retries a guided way's end gets, past the untried controls it shows
 
 // Texts of controls a finger must not touch in a walk: they delete, restart, synchronise or log out.
 bool isExcluded(const QString& text) {
@@ -175,6 +178,18 @@ struct Control {
     QString label() const { return owner + QStringLiteral(" «") + text + QStringLiteral("»"); }
 };
 
+// A way to screens that the walk's clicks do not reach within their budget (they lie under one point of sale of
+// many, or under a task the front page lists below others): what a person reads on each control to tap, in turn
+// (a field: the text typed into it). The walk taps its way there and explores from its end as from anywhere.
+struct Guide {
+    struct Step {
+        const char16_t* control;  // the control's text (or texts, between "|"); else the first that starts so
+        const char16_t* typed = nullptr;
+    };
+    std::vector<std::u16string> variants;  // none: every edition and role
+    std::vector<Step> steps;
+};
+
 class Walk {
   public:
     explicit Walk(KolvaetApp& app) : app_(app), nav_(app.window().navigator()) {}
@@ -182,13 +197,15 @@ class Walk {
     // From the start screen, again after each time a click led away from it for good (a section menu's entry
     // that replaced the list), until no click is left to try: first each control once in the whole walk, then,
     // with the clicks the budget has left, the controls that led to a screen again on each new path.
-    void run() {
+    void run(const std::vector<const Guide*>& guides = {}) {
         waitUntilStill();
         const NavState start = navState();
         record(frontClass());
         walkFrom(start);
         retrying_ = true;
         walkFrom(start);
+        for (const Guide* guide : guides)
+            follow(start, *guide);
     }
     // The start's own work over before the first click: its background reads done and the screens it shows (a
     // notice the online requests bring, the front page's lists) still for a second. On a loaded machine that work
@@ -217,6 +234,57 @@ class Walk {
             explore(0);
         }
     }
+    // Taps the guide's way from the start, explores its end, and goes back to the start as a person would.
+    void follow(const NavState& start, const Guide& guide) {
+        QStringList ways;
+        if (navState() != start && !goBack(start, ways))
+            restore(start);
+        for (const auto& step : guide.steps) {
+            const QStringList words = QString::fromUtf16(step.control).split(u'|');
+            const auto listed = controls();
+            auto c = std::find_if(listed.begin(), listed.end(), [&](const Control& k) { return words.contains(k.text); });
+            if (c == listed.end())
+                c = std::find_if(listed.begin(), listed.end(), [&](const Control& k) {
+                    return std::any_of(words.begin(), words.end(), [&](const QString& w) { return k.text.startsWith(w); });
+                });
+            if (c == listed.end() || !c->widget) {
+                QStringList shown;
+                for (const auto& k : listed)
+                    shown << k.key();
+                fail(QStringLiteral("el camino guiado no encuentra «") + words.join(QStringLiteral("» ni «")) +
+                     QStringLiteral("» en ") + navState().text() + QStringLiteral("; hay: ") + shown.join(QStringLiteral(", ")));
+                path_.clear();
+                return;
+            }
+            path_.push_back(step.typed ? c->label() + QStringLiteral(" = «") + QString::fromUtf16(step.typed) + QStringLiteral("»")
+                                       : c->label());
+            scrollTo(*c);
+            if (c->kind == Control::Kind::field && step.typed) {
+                ++clicks_;
+                QTest::mouseClick(c->widget, Qt::LeftButton, {}, c->at);
+                QTest::keyClick(c->widget, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(c->widget, QString::fromUtf16(step.typed));
+            } else {
+                click(*c);
+            }
+            settle();
+            ui::qt::testing::processUntil([] { return platform::backgroundTasksRunning() == 0; }, 30);
+            settle();
+            answerAlerts(false);
+            tried_[c->key()] = true;
+            record(frontClass());
+        }
+        sliceEnd_ = clicks_ + kGuideClicks;
+        explore(0);
+        const NavState end = navState();
+        if (navState() != start && !goBack(start, ways)) {
+            fail(QStringLiteral("sin camino de vuelta al inicio desde ") + end.text() + QStringLiteral(" (probado: ") +
+                 ways.join(QStringLiteral(", ")) + QStringLiteral(")"));
+            restore(start);
+        }
+        path_.clear();
+    }
+
     // The screen classes shown on the way (in a pane, a sheet, a popover, or inside another screen's view), with
     // the shortest path of clicks to each.
     const std::map<QString, std::vector<QString>>& screens() const { return screens_; }
@@ -1129,18 +1197,38 @@ const Unwalked kUnwalked[] = {
     {u"XoCustoSelect", {u"VOQ/GA"}, "this edition's GA role has no right to the segmentation's fields: no choices"},
     // Opened by no screen.
     {u"XoTCuestionario", {}, "a task's questionnaire shows XoEncuesta, its pages XoTPreguntas"},
-    // The clicks of the budget end before the walk takes the path to it (the retries go first to the nearest screen
-    // with a control never tried, each way from the start with its share of the clicks).
-    {u"RappelViewController", {u"VOQ/GC", u"VOQ/GA"}, "the commercial conditions' \"Rappeles\", past the budget"},
-    {u"RappelDetailViewController", {u"VOQ/GC", u"VOQ/GA"}, "a rappel's detail, past the budget"},
-    {u"XoActivityForm", {u"ZOLT/GA", u"VOQ/GC", u"VOQ/GA"}, "an open activity's objectives or results, past the budget"},
-    {u"XoCommTerms", {u"ZOLT/GC"}, "the commercial terms' \"Editar\", past the budget"},
-    {u"XoTPreguntas", {u"ZOLT/GC", u"ZOLT/GA"}, "the questionnaire task's \"Ver por páginas\", past the budget"},
-    {u"XoEncuesta", {u"ZOLT/GC", u"ZOLT/GA"}, "the questionnaire task's survey (or a visit's closing), past the budget"},
-    // The demo's agreements are those of 0000100001 to 0000100008, which the list shows below the points of sale the
-    // walk opens first; their agreements screens come with "no agreements".
-    {u"PDVAAEEDetails", {}, "an agreement's \"Detalle\": no point of sale the walk opens has agreements"},
+    // Not in the demo's data for this role.
+    {u"RappelViewController", {u"VOQ/GA"}, "the rappels are those of two points of sale of a front outside both lists of the GA role"},
+    {u"RappelDetailViewController", {u"VOQ/GA"}, "the rappels are those of two points of sale of a front outside both lists of the GA role"},
 };
+
+// Of the points of sale in the list a representative starts from, "Pub La Luna" has agreements and open
+// activities and "Taberna La Marina" commercial terms; the commercial conditions and rappels are those of "Hotel
+// Mirador del Puerto", in the list of every front.
+const Guide kGuides[] = {
+    {{u"VOQ/GC", u"VOQ/GA"},
+     {{u"Mis Clientes"}, {u"campo", u"Pub La Luna"}, {u"fila Pub La Luna"}, {u"fila Acuerdos especiales"}, {u"Detalle"}}},
+    {{u"ZOLT/GC", u"ZOLT/GA"},
+     {{u"Mis Clientes"}, {u"campo", u"Pub La Luna"}, {u"fila Pub La Luna"}, {u"fila Condiciones Comerciales"},
+      {u"Más información"}, {u"Detalle"}}},
+    {{}, {{u"Mis Clientes"}, {u"campo", u"Pub La Luna"}, {u"fila Pub La Luna"}, {u"fila Actividades"}}},
+    {{u"ZOLT/GC", u"ZOLT/GA"},
+     {{u"Mis Clientes"}, {u"campo", u"Taberna La Marina"}, {u"fila Taberna La Marina"}, {u"fila Condiciones Comerciales"}}},
+    {{u"VOQ/GC"},
+     {{u"Mis Clientes"}, {u"Ver todos los PdV"}, {u"campo", u"Hotel Mirador"},
+      {u"fila Hotel Mirador del Puerto"}, {u"fila Condiciones Comerciales"}}},
+    // The questionnaire task lies in the front page's tasks, under the tasks the walk opens first (in the second
+    // edition, the walk reaches it and sends its survey).
+    {{u"ZOLT/GC", u"ZOLT/GA"}, {{u"Tareas"}, {u"fila Cuestionario de calidad en el punto de venta"}}},
+};
+
+std::vector<const Guide*> guidesOf(const std::u16string& variant) {
+    std::vector<const Guide*> out;
+    for (const Guide& g : kGuides)
+        if (g.variants.empty() || std::find(g.variants.begin(), g.variants.end(), variant) != g.variants.end())
+            out.push_back(&g);
+    return out;
+}
 
 bool unwalked(const QString& screen, const std::u16string& variant) {
     return std::any_of(std::begin(kUnwalked), std::end(kUnwalked), [&](const Unwalked& u) {
@@ -1163,15 +1251,15 @@ class WalkFixture : public testing::DemoAppTest {
         app.start();
         ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
         ui::qt::testing::processFor(0.5);
+        const std::u16string variant = std::u16string(mode) + u"/" + role;
         Walk walk(app);
-        walk.run();
+        walk.run(guidesOf(variant));
         std::cout << "Recorrido " << platform::u8(mode) << "/" << platform::u8(role) << "\n";
         walk.print(std::cout);
         // At least the menu grid, its lists and a point of sale.
         EXPECT_GE(walk.reached().size(), 5u);
         for (const auto& f : walk.failures())
             ADD_FAILURE() << f.toStdString();
-        const std::u16string variant = std::u16string(mode) + u"/" + role;
         const auto all = screensOfTheApplication();
         ASSERT_GT(all.size(), 60u) << "the registry and docs/screens.md name some ninety screens";
         for (const auto& screen : all)
