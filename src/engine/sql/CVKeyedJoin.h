@@ -61,6 +61,14 @@ struct CVKeyedInner {
 // collation, NUMERIC, floating, dates and times, binary) on both sides.
 [[nodiscard]] bool cvKeyedKeyTypes(uint8_t first, uint8_t second);
 
+// Whether the statement's joins may keep keyed copies: a query (not one opened for update), INSERT ... SELECT,
+// UPDATE or DELETE.
+[[nodiscard]] bool cvKeyedStatementAllows(const CVStatementCompiler* compiler);
+
+// Whether a base-table leaf may stand for the rows of a copy: its rows read by row id, in no order anything
+// above relies on, and not the table the statement writes.
+[[nodiscard]] bool cvKeyedLeafAllowed(const CVStatementCompiler* compiler, const CVTableSourceBase* leaf);
+
 // Chooses the keyed inner side for every join of the block where it pays (planner pass after the condition
 // placement of every block).
 void cvChooseKeyedJoins(CVStatementCompiler* compiler, CVSelectSource* block);
