@@ -1150,16 +1150,17 @@ bool orderReads(CVJoinGroup* group, double* read, double* out, bool measured) {
 // lie, where each lookup takes a step of the index and a fetch of the row from wherever it lies.
 constexpr double kMostOfTable = 0.5;
 // A table of fewer rows lies on a few pages, which its lookups find in the cache whatever their order.
-constexpr double kFewestKeyedInnerRows = 2000.0;
+constexpr double kFewestKeyedInnerRows = 1000.0;
 
 // After the order is chosen: each table after the first that the tables before it would look up through an
 // index, where those lookups would read most of its rows, is read once into a keyed copy instead
 // (kCVAccessKeyedInner). The rows a lookup reads are the rows per key of the bound key columns by the index's
-// statistics where known, else one for a unique column, else the table's rows over those of the table the
-// equality reads (as where each value of that table's column is one of a reference's keys). Only where the
-// join can keep the copy: a query or a statement that writes another table, a table of at least
-// kFewestKeyedInnerRows and at most as many rows as a copy keeps, in a group of plain tables outside left outer
-// joins whose every step is estimated.
+// statistics where known, else the table's rows over those of the table the equality reads (as where each
+// value of that table's column is one of a reference's keys). Lookups of a unique key (or of a key of one row
+// by the statistics) read one row each, where the rough estimate of how many there are would decide alone: they
+// stay. Only where the join can keep the copy: a query or a statement that writes another table, a table of at
+// least kFewestKeyedInnerRows and at most as many rows as a copy keeps, in a group of plain tables outside left
+// outer joins whose every step is estimated.
 void markKeyedInners(CVJoinGroup* group) {
     if (!cvKeyedStatementAllows(group->compiler))
         return;
@@ -1194,6 +1195,7 @@ void markKeyedInners(CVJoinGroup* group) {
             CVRangeSet ranges;
             entryRanges(group, entry, /*withPlaced=*/true, &ranges);
             double perProbe = -1.0;
+            bool unique = false;  // a lookup of a unique key of the table: one row a probe
             for (uint16_t i = 0; i < ranges.count; ++i) {
                 const CVColumnRange& range = ranges.entries[i];
                 if (!range.IsEquality() || range.column >= table->ColumnCount())
@@ -1206,9 +1208,11 @@ void markKeyedInners(CVJoinGroup* group) {
                     CVJoinTableEntry& from = group->tables[byPosition[q]];
                     if (from.table != source)
                         continue;
-                    const double f = uniqueColumn(table, range.column) ? 1.0 : rows / tableRows(from);
+                    const bool one = uniqueColumn(table, range.column);
+                    const double f = one ? 1.0 : rows / tableRows(from);
                     if (perProbe < 0.0 || f < perProbe)
                         perProbe = f;
+                    unique = unique || one;
                 }
             }
             if (perProbe < 0.0)
@@ -1220,10 +1224,12 @@ void markKeyedInners(CVJoinGroup* group) {
                 if (probe != kNoProbeRows)
                     perProbe = probe;
             }
+            unique = unique || perProbe <= 1.0;
             perProbe = std::max(1.0, perProbe);
-            if (byIndex && kindOf(entry.table) == kCVRsScan && flow >= 2.0 && flow * perProbe >= kMostOfTable * rows &&
-                rows >= kFewestKeyedInnerRows && rows <= static_cast<double>(cvKeyedJoinRowLimit()) &&
-                cvKeyedLeafAllowed(group->compiler, scan) && keyableEquality(group, table, ranges)) {
+            if (byIndex && !unique && kindOf(entry.table) == kCVRsScan && flow >= 2.0 &&
+                flow * perProbe >= kMostOfTable * rows && rows >= kFewestKeyedInnerRows &&
+                rows <= static_cast<double>(cvKeyedJoinRowLimit()) && cvKeyedLeafAllowed(group->compiler, scan) &&
+                keyableEquality(group, table, ranges)) {
                 // Only an index that the tables before it bound: one the constants bound is read once already.
                 CVRangeSet own;
                 entryRanges(group, entry, /*withPlaced=*/false, &own);

@@ -197,6 +197,7 @@ TEST_F(KeyedJoinTest, DataChangesJoinThroughAKeyedCopy) {
 // once into a keyed copy of the rows its own conditions pass. The text key's first bytes are the same for every
 // point of sale, so that no statistics tell its rows per key; the integer key's are known. Keys and figures
 // hold NULLs; a month that no row has gives no row; a condition that might fail keeps the inner filter whole.
+// Before: join[scan(h),filter[index-scan(m,m_kcm)]] for each of the keyed ones.
 TEST_F(KeyedJoinTest, LookupsThatWouldReadMostOfTheInnerTableTakeAKeyedCopy) {
     Both("CREATE TABLE h (id INTEGER NOT NULL PRIMARY KEY, k VARCHAR(20), city VARCHAR(20), n INTEGER)");
     Both("CREATE INDEX h_k ON h (k)");
@@ -223,13 +224,14 @@ TEST_F(KeyedJoinTest, LookupsThatWouldReadMostOfTheInnerTableTakeAKeyedCopy) {
     Both("INSERT INTO m SELECT id + 600, k, cat || 'b', mes, v + 1, n FROM m");
     Both("INSERT INTO m SELECT id + 1200, k, cat || 'c', mes, v, n FROM m");
     const KeyedCase cases[] = {
-        // Before: join[scan(h),filter[index-scan(m,m_kcm)]]
         {"SELECT h.city, sum(m.v), count(*) FROM h JOIN m ON m.k = h.k WHERE m.mes = '202403' GROUP BY h.city", true},
         {"SELECT h.id, m.id FROM h, m WHERE m.k = h.k AND m.mes = '209901'", true},
         {"SELECT h.id, m.id, m.v FROM h JOIN m ON m.k = h.k WHERE m.mes = '202402' AND m.v + 1 > 3", true},
         {"SELECT h.id, m.id FROM h JOIN m ON m.k = h.k WHERE m.v IS NULL AND m.cat <> 'c2'", true},
         {"SELECT h.city, count(*), sum(m.v) FROM h JOIN m ON m.n = h.n WHERE m.cat = 'c1' GROUP BY h.city", true},
         // The index bounds the month as well, or a few outer rows look their keys up: the lookups read few rows.
+        // Lookups of a unique key read one row each, however many there are.
+        {"SELECT a.id, b.v FROM m a JOIN m b ON b.id = a.id WHERE a.cat <> 'c2'", false},
         {"SELECT h.city, count(*), sum(m.v) FROM h JOIN m ON m.n = h.n WHERE m.mes >= '202404' GROUP BY h.city", false},
         {"SELECT h.id, m.id FROM h JOIN m ON m.k = h.k WHERE h.id = 3 AND m.mes = '202401'", false},
         {"SELECT h.id, m.id FROM h JOIN m ON m.k = h.k WHERE h.id < 4 AND m.mes = '202401'", false},
