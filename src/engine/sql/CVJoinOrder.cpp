@@ -11,7 +11,8 @@
 // one whose order reads by far the fewest rows by the estimates (rows per probe times probes) replaces it
 // (chooseFirstTable). The chain is then rebuilt as a left-deep chain of joins over the leaves in that order,
 // and every join condition becomes a filter above it, from where the condition placement brings it down to
-// the lowest operator that can test it.
+// the lowest operator that can test it. A table whose lookups through an index that the tables before it bound
+// would read most of its rows is marked to be read once into a keyed copy instead (markKeyedInners).
 //
 // Only inner joins move: the inner side of a left outer join stays inside it, and a chain with an operator
 // that cannot move (a join over a temporary result, a grouping, a union or a sub-query block) keeps its
