@@ -9,6 +9,9 @@
 //   pedido        the orders, one per 10 lines, with their point of sale and date; index on pdv_id
 //   pdv           the points of sale, one per 1,000 lines (at least 10)
 //   articulo      the articles, 1,000
+//   venta_mes     the sales of each point of sale by family and month (8 families, 24 months), keyed by the
+//                 point of sale's name, the family and the month (texts; the names' first bytes are the same
+//                 for every point of sale)
 // Both sides run the same SQL text (SQLite its own where it names a derived table's columns), tables declared
 // alike ("INTEGER PRIMARY KEY": SQLite's row id, the engine's primary key index). One difference: SQLite's
 // index on codigo is declared COLLATE NOCASE, so that its case-insensitive LIKE may use it; the engine's text
@@ -20,7 +23,8 @@
 // each (SQLite in exclusive locking mode).
 //
 // Cases (each named "<case>/engine" and "<case>/sqlite", with the argument rows): a point lookup by key (100
-// per iteration), an index range with ORDER BY, LIKE 'abc%', joins of 2, 3 and 4 tables, chain joins of 32, 33
+// per iteration), an index range with ORDER BY, LIKE 'abc%', joins of 2, 3 and 4 tables, a month's sales by city
+// (the points of sale joined to venta_mes by its text key, the month bound to its third key column), chain joins of 32, 33
 // and 64 tables of ten rows, written in chain order and (33 and 64) with the FROM list shuffled (past 32 the
 // engine keeps a connected order instead of costing each table), GROUP BY with and
 // without an index, COUNT(*), DISTINCT, derived tables (grouped, DISTINCT) on the inner side of a join, a sort
@@ -71,6 +75,14 @@ const char* const kFamilies[] = {"cerveza", "agua", "refresco", "vino", "sidra",
 const char* const kStates[] = {"abierto", "servido", "facturado", "anulado"};
 constexpr int64_t kDays = 730;  // orders spread over two years from 2024-01-01
 
+// The months of venta_mes, "202401" to "202512".
+constexpr int64_t kMonths = 24;
+std::string monthOf(int64_t m) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04d%02d", static_cast<int>(2024 + m / 12), static_cast<int>(1 + m % 12));
+    return text;
+}
+
 // Three-letter code prefixes, "abc" the first of 100: LIKE 'abc%' selects about 1 % of the lines.
 std::string codePrefix(int64_t k) {
     return {static_cast<char>('a' + k / 10), static_cast<char>('b' + k % 10), 'c'};
@@ -81,7 +93,7 @@ struct Data {
     int64_t lines = 0;
     int64_t orders = 0;
     int64_t pdvs = 0;
-    std::vector<Values> pdv, articulo, pedido, pedidoLinea;
+    std::vector<Values> pdv, articulo, pedido, pedidoLinea, ventaMes;
     std::vector<double> articlePrice;
     std::vector<int64_t> orderDay;
 };
@@ -121,6 +133,16 @@ Data makeData(int64_t lines) {
                                  dateOf(d.orderDay[static_cast<size_t>(order - 1)]), code, description,
                                  std::string(kStates[g.Below(4)])});
     }
+    // Last, so that the rows above stay those of the runs before this table.
+    for (int64_t id = 1; id <= d.pdvs; ++id) {
+        for (int64_t f = 0; f < 8; ++f) {
+            for (int64_t m = 0; m < kMonths; ++m) {
+                d.ventaMes.push_back({static_cast<int64_t>(d.ventaMes.size()) + 1, "pdv " + std::to_string(id),
+                                      std::string(kFamilies[f]), monthOf(m), 1 + g.Below(500),
+                                      static_cast<double>(g.Below(1000000)) / 100.0});
+            }
+        }
+    }
     return d;
 }
 
@@ -135,6 +157,9 @@ const char* const kSchema[] = {
     "articulo_id INTEGER NOT NULL, cantidad INTEGER NOT NULL, precio NUMERIC(10,2) NOT NULL, "
     "descuento DOUBLE NOT NULL, importe DOUBLE NOT NULL, fecha DATE NOT NULL, codigo VARCHAR(20) NOT NULL, "
     "descripcion VARCHAR(60), estado VARCHAR(10) NOT NULL)",
+    "CREATE TABLE venta_mes (id INTEGER PRIMARY KEY, pdv VARCHAR(20) NOT NULL, familia VARCHAR(20) NOT NULL, mes "
+    "VARCHAR(6) NOT NULL, "
+    "cantidad INTEGER NOT NULL, importe DOUBLE NOT NULL)",
     "CREATE TABLE carga (id INTEGER PRIMARY KEY, pedido_id INTEGER NOT NULL, linea SMALLINT NOT NULL, "
     "articulo_id INTEGER NOT NULL, cantidad INTEGER NOT NULL, precio NUMERIC(10,2) NOT NULL, "
     "descuento DOUBLE NOT NULL, importe DOUBLE NOT NULL, fecha DATE NOT NULL, codigo VARCHAR(20) NOT NULL, "
@@ -147,6 +172,7 @@ const char* const kIndexes[] = {
     "CREATE INDEX linea_pedido ON pedido_linea (pedido_id)",
     "CREATE INDEX linea_articulo ON pedido_linea (articulo_id)",
     "CREATE INDEX linea_fecha ON pedido_linea (fecha)",
+    "CREATE INDEX venta_mes_clave ON venta_mes (pdv, familia, mes)",
 };
 const char kEngineCodeIndex[] = "CREATE INDEX linea_codigo ON pedido_linea (codigo)";
 const char kSqliteCodeIndex[] = "CREATE INDEX linea_codigo ON pedido_linea (codigo COLLATE NOCASE)";
@@ -238,7 +264,8 @@ bool fill(Side& side, const Data& data, const char* codeIndex) {
     const std::pair<const char*, const std::vector<Values>*> tables[] = {{"pdv", &data.pdv},
                                                                          {"articulo", &data.articulo},
                                                                          {"pedido", &data.pedido},
-                                                                         {"pedido_linea", &data.pedidoLinea}};
+                                                                         {"pedido_linea", &data.pedidoLinea},
+                                                                         {"venta_mes", &data.ventaMes}};
     for (const auto& [table, rows] : tables) {
         const std::string sql = insertSql(table, rows->front().size());
         for (const Values& row : *rows) {
@@ -329,6 +356,12 @@ const std::vector<QueryCase>& queryCases() {
          [](const Data& d) {
              return std::vector<Values>{Values{d.pdv.front()[2], dateOf(90), dateOf(179)}};
          }},
+        // Every point of sale's sales of one month: the lookups by the key's first column would read every
+        // month of every point of sale, of which the month keeps one in 24.
+        {"month_sales_by_city",
+         "SELECT v.ciudad, SUM(m.importe), COUNT(*) FROM pdv v JOIN venta_mes m ON m.pdv = v.nombre "
+         "WHERE m.mes = ? GROUP BY v.ciudad",
+         [](const Data&) { return std::vector<Values>{Values{monthOf(kMonths - 3)}}; }},
         {"group_by_indexed", "SELECT articulo_id, COUNT(*), SUM(cantidad) FROM pedido_linea GROUP BY articulo_id",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"group_by_unindexed", "SELECT cantidad, COUNT(*), SUM(importe) FROM pedido_linea GROUP BY cantidad",

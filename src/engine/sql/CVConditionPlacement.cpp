@@ -538,6 +538,9 @@ class BlockPlacement {
         if (table == nullptr || !IndexChoiceAllowed(scan, table))
             return nullptr;
         CVAvailability a = Availability(scan);
+        // A table the join reads once into a keyed copy is bound by nothing of the tables before it.
+        if (scan->accessFlags & kCVAccessKeyedInner)
+            a.count = 0;
         CVRangeSet ranges;
         ForEachApplicableLevel(depth, [&](Level& level) {
             CVRangeSet one;
@@ -737,6 +740,38 @@ class BlockPlacement {
         return rest;
     }
 
+    static bool KeyedInner(const CVRowSource* r) {
+        const uint8_t k = cvRowSourceKind(r->kind);
+        return (k == kCVRsScan || k == kCVRsIndexScan) &&
+               (static_cast<const CVTableSourceBase*>(r)->accessFlags & kCVAccessKeyedInner) != 0;
+    }
+
+    // The filters of a table the join reads once into a keyed copy (just made available): the conjuncts that
+    // read only its own row (and constants, parameters, enclosing blocks) in a filter directly above it, which
+    // the copy keeps the rows of, and those that read the tables before it in one above that, tested at each
+    // lookup. Two filters only where no conjunct can fail (the order of the tests then changes nothing);
+    // otherwise one, as for any table.
+    void PlaceKeyedInner(CVRowSource* r, CVRowSource** link, int depth, CVExprNode* rangeConditions) {
+        CVExprNode* condition = And(PullUsable(r, depth), rangeConditions);
+        if (condition == nullptr)
+            return;
+        if (!ConjunctsCannotFail(condition, 0)) {
+            *link = cvStatementNew<CVFilterSource>(st_, r, CheapFirst(condition));
+            return;
+        }
+        CVAvailability own = Availability(r);
+        own.available = &available_[availableCount_ - 1];
+        own.count = 1;
+        CVExprNode* ownConditions = nullptr;
+        TakeUsable(&own, &condition, &ownConditions);
+        CVRowSource* top = r;
+        if (ownConditions != nullptr)
+            top = cvStatementNew<CVFilterSource>(st_, top, CheapFirst(ownConditions));
+        if (condition != nullptr)
+            top = cvStatementNew<CVFilterSource>(st_, top, CheapFirst(condition));
+        *link = top;
+    }
+
     void MakeAvailable(CVRowSource* r) {
         if (availableCount_ < kMaxAvailable)
             available_[availableCount_++] = r;
@@ -820,8 +855,13 @@ class BlockPlacement {
                     rangeConditions = ChooseAccessPath(static_cast<CVTableScanSource*>(r), depth);
                 MakeAvailable(r);
                 CVExprNode* condition = rangeConditions;
-                if (availableCount_ < kMaxAvailable - 1)
+                if (availableCount_ < kMaxAvailable - 1) {
+                    if (KeyedInner(r)) {
+                        PlaceKeyedInner(r, link, depth, rangeConditions);
+                        break;
+                    }
                     condition = And(PullUsable(r, depth), rangeConditions);
+                }
                 if (condition != nullptr)
                     *link = cvStatementNew<CVFilterSource>(st_, r, CheapFirst(condition));
                 break;

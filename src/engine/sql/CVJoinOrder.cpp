@@ -11,7 +11,8 @@
 // one whose order reads by far the fewest rows by the estimates (rows per probe times probes) replaces it
 // (chooseFirstTable). The chain is then rebuilt as a left-deep chain of joins over the leaves in that order,
 // and every join condition becomes a filter above it, from where the condition placement brings it down to
-// the lowest operator that can test it.
+// the lowest operator that can test it. A table whose lookups through an index that the tables before it bound
+// would read most of its rows is marked to be read once into a keyed copy instead (markKeyedInners).
 //
 // Only inner joins move: the inner side of a left outer join stays inside it, and a chain with an operator
 // that cannot move (a join over a temporary result, a grouping, a union or a sub-query block) keeps its
@@ -605,6 +606,7 @@ void placeGreedy(CVJoinGroup* group) {
 }
 
 bool orderReads(CVJoinGroup* group, double* read, double* out, bool measured = false);
+void markKeyedInners(CVJoinGroup* group);
 void resetPlacement(CVJoinGroup* group);
 template <typename F>
 bool estimateOrFalse(CVStatementCompiler* compiler, F estimate);
@@ -997,6 +999,7 @@ void orderGroup(CVStatementCompiler* compiler, CVSelectSource* block, CVRowSourc
     }
     placeTables(&group);
     rebuildChain(&group, &chain);
+    markKeyedInners(&group);
 }
 
 }  // namespace
@@ -1141,6 +1144,108 @@ bool orderReads(CVJoinGroup* group, double* read, double* out, bool measured) {
     }
     *out = flow;
     return true;
+}
+
+// How large a share of a table the lookups of its rows through an index bound by the tables before it must
+// read before a keyed copy of the table replaces them: the copy reads every row once, in the order the rows
+// lie, where each lookup takes a step of the index and a fetch of the row from wherever it lies.
+constexpr double kMostOfTable = 0.5;
+// A table of fewer rows lies on a few pages, which its lookups find in the cache whatever their order.
+constexpr double kFewestKeyedInnerRows = 1000.0;
+
+// After the order is chosen: each table after the first that the tables before it would look up through an
+// index, where those lookups would read most of its rows, is read once into a keyed copy instead
+// (kCVAccessKeyedInner). The rows a lookup reads are the rows per key of the bound key columns by the index's
+// statistics where known, else the table's rows over those of the table the equality reads (as where each
+// value of that table's column is one of a reference's keys). Lookups of a unique key (or of a key of one row
+// by the statistics) read one row each, where the rough estimate of how many there are would decide alone: they
+// stay. Only where the join can keep the copy: a query or a statement that writes another table, a table of at
+// least kFewestKeyedInnerRows and at most as many rows as a copy keeps, in a group of plain tables outside left
+// outer joins whose every step is estimated.
+void markKeyedInners(CVJoinGroup* group) {
+    if (!cvKeyedStatementAllows(group->compiler))
+        return;
+    std::vector<uint8_t> byPosition(group->tableCount, kNotPlaced);
+    for (uint8_t t = 0; t < group->tableCount; ++t) {
+        const CVJoinTableEntry& entry = group->tables[t];
+        const uint8_t k = kindOf(entry.table);
+        if ((k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan) || entry.outerJoinLevel != 0 ||
+            entry.estimate == kNoEstimate || entry.position >= group->tableCount)
+            return;
+        byPosition[entry.position] = t;
+    }
+    std::vector<CVTableSourceBase*> keyed;
+    double flow = 1.0;
+    group->placedCount = 0;
+    for (uint8_t p = 0; p < group->tableCount; ++p) {
+        if (byPosition[p] == kNotPlaced)
+            break;
+        CVJoinTableEntry& entry = group->tables[byPosition[p]];
+        auto* scan = static_cast<CVTableSourceBase*>(entry.table);
+        CVTableDescriptor* table = scan->ResolvedTable();
+        if (table == nullptr)
+            break;
+        const double rows = tableRows(entry);
+        const double kept = std::max(1.0, static_cast<double>(entry.estimate)) / rows;
+        if (p == 0) {
+            flow = rows * kept;
+            const double probe = entry.cost != kCostOrderIndex ? probeRows(group, entry) : kNoProbeRows;
+            if (probe != kNoProbeRows)
+                flow = std::min(flow, probe);
+        } else {
+            CVRangeSet ranges;
+            entryRanges(group, entry, /*withPlaced=*/true, &ranges);
+            double perProbe = -1.0;
+            bool unique = false;  // a lookup of a unique key of the table: one row a probe
+            for (uint16_t i = 0; i < ranges.count; ++i) {
+                const CVColumnRange& range = ranges.entries[i];
+                if (!range.IsEquality() || range.column >= table->ColumnCount())
+                    continue;
+                const CVExprNode* value = range.lower->Underlying();
+                if (value->kind != kCVNodeColumnRef)
+                    continue;
+                const CVRowSource* source = static_cast<const CVColumnRef*>(value)->source;
+                for (uint8_t q = 0; q < p; ++q) {
+                    CVJoinTableEntry& from = group->tables[byPosition[q]];
+                    if (from.table != source)
+                        continue;
+                    const bool one = uniqueColumn(table, range.column);
+                    const double f = one ? 1.0 : rows / tableRows(from);
+                    if (perProbe < 0.0 || f < perProbe)
+                        perProbe = f;
+                    unique = unique || one;
+                }
+            }
+            if (perProbe < 0.0)
+                break;  // not reached by an equality with the tables before it: no estimate from here on
+            const bool byIndex = entry.cost <= kCostOneBound && entry.cost != kCostKeyedCopy &&
+                                 entry.cost != kCostOrderIndex && entry.cost != kCostDummy;
+            if (byIndex) {
+                const double probe = probeRows(group, entry);
+                if (probe != kNoProbeRows)
+                    perProbe = probe;
+            }
+            unique = unique || perProbe <= 1.0;
+            perProbe = std::max(1.0, perProbe);
+            if (byIndex && !unique && kindOf(entry.table) == kCVRsScan && flow >= 2.0 &&
+                flow * perProbe >= kMostOfTable * rows && rows >= kFewestKeyedInnerRows &&
+                rows <= static_cast<double>(cvKeyedJoinRowLimit()) && cvKeyedLeafAllowed(group->compiler, scan) &&
+                keyableEquality(group, table, ranges)) {
+                // Only an index that the tables before it bound: one the constants bound is read once already.
+                CVRangeSet own;
+                entryRanges(group, entry, /*withPlaced=*/false, &own);
+                if (bestIndexCost(table, own) > entry.cost)
+                    keyed.push_back(scan);
+            }
+            flow *= perProbe * kept;
+        }
+        group->placed[group->placedCount++] = entry.table;
+    }
+    group->placedCount = group->tableCount;
+    for (uint8_t p = 0; p < group->tableCount; ++p)
+        group->placed[p] = group->tables[byPosition[p]].table;
+    for (CVTableSourceBase* scan : keyed)
+        scan->accessFlags |= kCVAccessKeyedInner;
 }
 
 void resetPlacement(CVJoinGroup* group) {

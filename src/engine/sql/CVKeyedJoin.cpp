@@ -419,38 +419,11 @@ class KeyedChooser {
     }
 
   private:
-    bool StatementAllows() const {
-        switch (st_->kind) {
-            case kCVStmtQuery:
-                // A cursor that writes through its rows stands on them: it reads them as they are.
-                return !(compiler_->planFlags & kCVPlanForUpdate);
-            case kCVStmtInsertSelect:
-            case kCVStmtUpdate:
-            case kCVStmtDelete:
-                return true;
-            default:
-                return false;
-        }
-    }
+    bool StatementAllows() const { return cvKeyedStatementAllows(compiler_); }
 
     // The leaf may stand for the inner rows: a base table's rows read by row id, in no order anything above
     // relies on, and not the table the statement writes.
-    bool LeafAllowed(CVTableSourceBase* leaf) const {
-        CVTableDescriptor* table = keyedTableOf(leaf);
-        if (table == nullptr || table->handle >= kCVTempHandleBase || (table->flags2 & kReadOnlySystemTableFlag))
-            return false;
-        if (leaf->accessFlags & (kCVAccessKeepIndexOrder | kCVAccessDistinctKeys))
-            return false;
-        if (st_->kind != kCVStmtQuery) {
-            CVTableScanSource* target = st_->targetScan;
-            if (target == nullptr)
-                return false;
-            CVTableDescriptor* written = keyedTableOf(target);
-            if (written == nullptr || written == table)
-                return false;
-        }
-        return true;
-    }
+    bool LeafAllowed(CVTableSourceBase* leaf) const { return cvKeyedLeafAllowed(compiler_, leaf); }
 
     // A temporary table may stand for the inner rows when it is computed once for the whole join: in a query
     // (a statement that writes could change what it was computed from), under a derived-table block, and
@@ -580,6 +553,16 @@ class KeyedChooser {
                     if (!readsOnlyChain(item->first, chain))
                         return;
             }
+        }
+        // The lowest of the filters above the chain that read nothing outside it belong to it: the copy keeps only
+        // the rows they pass, where testing them at each lookup would put back every row of a key.
+        while (plan.probeFilterCount > 0 && chain.count < sizeof chain.members / sizeof chain.members[0]) {
+            CVFilterSource* lowest = plan.probeFilters[plan.probeFilterCount - 1];
+            if (!readsOnlyChain(lowest->condition, chain))
+                break;
+            chain.members[chain.count++] = lowest;
+            plan.build = lowest;
+            plan.probeFilters[--plan.probeFilterCount] = nullptr;
         }
         for (uint16_t i = blocks; i > 0; --i)
             plan.blocks[plan.blockCount++] = blocksTopDown[i - 1];
@@ -714,6 +697,38 @@ int putBack(CVKeyedInner* keyed, CVCursor* cursor, uint32_t rowId) {
 }
 
 }  // namespace
+
+bool cvKeyedStatementAllows(const CVStatementCompiler* compiler) {
+    switch (compiler->statement->kind) {
+        case kCVStmtQuery:
+            // A cursor that writes through its rows stands on them: it reads them as they are.
+            return !(compiler->planFlags & kCVPlanForUpdate);
+        case kCVStmtInsertSelect:
+        case kCVStmtUpdate:
+        case kCVStmtDelete:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool cvKeyedLeafAllowed(const CVStatementCompiler* compiler, const CVTableSourceBase* leaf) {
+    const CVStatement* st = compiler->statement;
+    CVTableDescriptor* table = keyedTableOf(leaf);
+    if (table == nullptr || table->handle >= kCVTempHandleBase || (table->flags2 & kReadOnlySystemTableFlag))
+        return false;
+    if (leaf->accessFlags & (kCVAccessKeepIndexOrder | kCVAccessDistinctKeys))
+        return false;
+    if (st->kind != kCVStmtQuery) {
+        CVTableScanSource* target = st->targetScan;
+        if (target == nullptr)
+            return false;
+        CVTableDescriptor* written = keyedTableOf(target);
+        if (written == nullptr || written == table)
+            return false;
+    }
+    return true;
+}
 
 bool cvKeyedKeyTypes(uint8_t first, uint8_t second) {
     if (cvIntegerValueType(first) || cvIntegerValueType(second))

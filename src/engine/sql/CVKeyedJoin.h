@@ -1,7 +1,8 @@
 // The keyed inner side of a join: when a join's inner input would be read whole for every outer row (no
-// index of its table is bounded by the join's equalities), the planner may have the join read it once per
-// execution instead, keeping the row ids of its rows sorted by a hash of their equality keys, and then look
-// up each outer row's keys there, as a transient index. The join still tests its whole condition on every
+// index of its table is bounded by the join's equalities, or the join orderer found that the lookups through
+// such an index would read most of its rows: kCVAccessKeyedInner), the planner may have the join read it once
+// per execution instead, keeping the row ids of its rows sorted by a hash of their equality keys, and then
+// look up each outer row's keys there, as a transient index. The join still tests its whole condition on every
 // row the lookup gives, so the hash only has to send equal values to the same place; NULL keys never match.
 // A key may be computed (x.a + 0 = y.b); where its evaluation fails, the join falls back to the nested loop,
 // which reports the failure where it would.
@@ -10,8 +11,9 @@
 // blocks ending in one base-table leaf, whose expressions read nothing outside that chain; or, in a query,
 // such a chain of derived-table blocks (grouped, DISTINCT, UNION or with HAVING among them) ending in the
 // temporary table that computes them, when nothing under the blocks reads outside them: the table is then
-// computed once for the join instead of once per outer row. The filters above
-// the chain (those that read the outer row) are tested at each lookup instead of being read through. The
+// computed once for the join instead of once per outer row. The lowest filters above the chain that read
+// only its rows join it (the copy keeps the rows they pass); the filters above those (which read the outer
+// row) are tested at each lookup instead of being read through. The
 // kept copy is bounded (cvKeyedJoinRowLimit): past that many inner rows, or when memory runs out, the join
 // reads its inner input row by row again, as it would without the copy.
 //
@@ -60,6 +62,14 @@ struct CVKeyedInner {
 // widths), or one type the value layer hashes in agreement with its order (text under the database's
 // collation, NUMERIC, floating, dates and times, binary) on both sides.
 [[nodiscard]] bool cvKeyedKeyTypes(uint8_t first, uint8_t second);
+
+// Whether the statement's joins may keep keyed copies: a query (not one opened for update), INSERT ... SELECT,
+// UPDATE or DELETE.
+[[nodiscard]] bool cvKeyedStatementAllows(const CVStatementCompiler* compiler);
+
+// Whether a base-table leaf may stand for the rows of a copy: its rows read by row id, in no order anything
+// above relies on, and not the table the statement writes.
+[[nodiscard]] bool cvKeyedLeafAllowed(const CVStatementCompiler* compiler, const CVTableSourceBase* leaf);
 
 // Chooses the keyed inner side for every join of the block where it pays (planner pass after the condition
 // placement of every block).

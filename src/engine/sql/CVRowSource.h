@@ -210,6 +210,11 @@ constexpr uint8_t kCVAccessSingleRow = 0x10;  // start and end key predicates ar
 // The scan feeds a DISTINCT that keeps one row per run of equal keys: a scan that reads its index's keys
 // alone may pass over the rows whose key equals the one it stands on.
 constexpr uint8_t kCVAccessDistinctKeys = 0x20;
+// The join orderer found that looking the table's rows up through an index bound by the tables before it would
+// read most of them: the condition placement bounds no index by those tables, and tests the table's own
+// conjuncts in a filter below the one that reads them, so that the join keeps a keyed copy of the rows that
+// pass (CVKeyedJoin.h).
+constexpr uint8_t kCVAccessKeyedInner = 0x40;
 
 // kCVNoTable (no table handle) comes with the table descriptors.
 

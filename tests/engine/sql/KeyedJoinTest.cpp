@@ -192,6 +192,62 @@ TEST_F(KeyedJoinTest, DataChangesJoinThroughAKeyedCopy) {
     Same("SELECT id, a, b FROM r");
 }
 
+// A join whose lookups through the inner table's index would read most of its rows (every point of sale's
+// monthly rows, of which the month then keeps a few: 2,400 rows of 40 points of sale) reads the inner table
+// once into a keyed copy of the rows its own conditions pass. The text key's first bytes are the same for every
+// point of sale, so that no statistics tell its rows per key; the integer key's are known. Keys and figures
+// hold NULLs; a month that no row has gives no row; a condition that might fail keeps the inner filter whole.
+// Before: join[scan(h),filter[index-scan(m,m_kcm)]] for each of the keyed ones.
+TEST_F(KeyedJoinTest, LookupsThatWouldReadMostOfTheInnerTableTakeAKeyedCopy) {
+    Both("CREATE TABLE h (id INTEGER NOT NULL PRIMARY KEY, k VARCHAR(20), city VARCHAR(20), n INTEGER)");
+    Both("CREATE INDEX h_k ON h (k)");
+    Both("CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, k VARCHAR(20), cat VARCHAR(10), mes VARCHAR(6), "
+         "v INTEGER, n INTEGER)");
+    Both("CREATE INDEX m_kcm ON m (k, cat, mes)");
+    Both("CREATE INDEX m_nm ON m (n, mes)");
+    const char* const cities[] = {"Sevilla", "M\xC3\xA1laga", "C\xC3\xB3rdoba", "Le\xC3\xB3n"};
+    Lcg gen(2027);
+    int id = 0;
+    for (int p = 1; p <= 40; ++p) {
+        const std::string key = p % 17 == 0 ? "NULL" : "'pdv" + std::to_string(1000000 + p) + "'";
+        Both("INSERT INTO h VALUES (" + std::to_string(p) + ", " + key + ", '" + cities[gen.Below(4)] + "', " +
+             std::to_string(p) + ")");
+        for (int c = 1; c <= 3; ++c)
+            for (int month = 1; month <= 5; ++month) {
+                const std::string value = gen.Below(8) == 0 ? "NULL" : std::to_string(gen.Below(10));
+                const std::string rowKey = gen.Below(40) == 0 ? "NULL" : "'pdv" + std::to_string(1000000 + p) + "'";
+                Both("INSERT INTO m VALUES (" + std::to_string(++id) + ", " + rowKey + ", 'c" + std::to_string(c) +
+                     "', '20240" + std::to_string(month) + "', " + value + ", " + std::to_string(p) + ")");
+            }
+    }
+    // Four times as many (a table of a few pages is looked up through its index whatever the share).
+    Both("INSERT INTO m SELECT id + 600, k, cat || 'b', mes, v + 1, n FROM m");
+    Both("INSERT INTO m SELECT id + 1200, k, cat || 'c', mes, v, n FROM m");
+    const KeyedCase cases[] = {
+        {"SELECT h.city, sum(m.v), count(*) FROM h JOIN m ON m.k = h.k WHERE m.mes = '202403' GROUP BY h.city", true},
+        {"SELECT h.id, m.id FROM h, m WHERE m.k = h.k AND m.mes = '209901'", true},
+        {"SELECT h.id, m.id, m.v FROM h JOIN m ON m.k = h.k WHERE m.mes = '202402' AND m.v + 1 > 3", true},
+        {"SELECT h.id, m.id FROM h JOIN m ON m.k = h.k WHERE m.v IS NULL AND m.cat <> 'c2'", true},
+        {"SELECT h.city, count(*), sum(m.v) FROM h JOIN m ON m.n = h.n WHERE m.cat = 'c1' GROUP BY h.city", true},
+        // The index bounds the month as well, or a few outer rows look their keys up: the lookups read few rows.
+        // Lookups of a unique key read one row each, however many there are.
+        {"SELECT a.id, b.v FROM m a JOIN m b ON b.id = a.id WHERE a.cat <> 'c2'", false},
+        {"SELECT h.city, count(*), sum(m.v) FROM h JOIN m ON m.n = h.n WHERE m.mes >= '202404' GROUP BY h.city", false},
+        {"SELECT h.id, m.id FROM h JOIN m ON m.k = h.k WHERE h.id = 3 AND m.mes = '202401'", false},
+        {"SELECT h.id, m.id FROM h JOIN m ON m.k = h.k WHERE h.id < 4 AND m.mes = '202401'", false},
+    };
+    for (const KeyedCase& c : cases) {
+        const std::string plan = kit_->plan(c.sql, 4000);
+        EXPECT_EQ(plan.find("keyed[") != std::string::npos, c.keyed) << c.sql << ": " << plan;
+        Same(c);
+    }
+    // The outer join and a copy past its row limit keep the index lookups, with the same rows.
+    Same("SELECT h.id, m.cat FROM h LEFT JOIN m ON m.k = h.k AND m.mes = '202405'");
+    const uint32_t saved = cvSetKeyedJoinRowLimit(3);
+    Same(cases[0]);
+    EXPECT_EQ(kit_->plan(cases[0].sql, 4000).find("keyed["), std::string::npos);
+    cvSetKeyedJoinRowLimit(saved);
+}
 
 // Keys of other types than integers: the copy hashes them as the value layer compares them, so every value the
 // nested loop finds equal (another case in a case-blind database, trailing blanks, characters of one weight,
