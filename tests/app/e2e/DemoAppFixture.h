@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -252,6 +253,91 @@ class DemoAppTest : public AppHomeTest {
                 ui::qt::testing::processFor(0.1);
                 return true;
             }
+        return false;
+    }
+    // The view under the window that shows the screen (an embedded list as well as a pushed or presented screen),
+    // of that class, shown now; null when none shows.
+    template <typename View = ui::qt::ScreenView>
+    static View* viewShowing(KolvaetApp& app, const ui::ScreenPtr& screen) {
+        for (auto* w : app.window().findChildren<QWidget*>()) {
+            auto* view = dynamic_cast<View*>(w);
+            if (view && view->screen() == screen && view->isVisible())
+                return view;
+        }
+        return nullptr;
+    }
+    // Whether a click at `at` of `widget` lands on it: nothing in the window covers it there.
+    static bool onTop(KolvaetApp& app, QWidget* widget, QPoint at) {
+        QWidget* window = &app.window();
+        QWidget* hit = window->childAt(widget->mapTo(window, at));
+        return hit == widget || widget->isAncestorOf(hit);
+    }
+    // Clicks the button as a finger taps it, once nothing covers it (a sheet still fading in); false when it is
+    // hidden, greyed or stays covered.
+    static bool click(KolvaetApp& app, QAbstractButton* button) {
+        const auto ready = [&] {
+            return button && button->isVisible() && button->isEnabled() && onTop(app, button, button->rect().center());
+        };
+        if (!ui::qt::testing::processUntil(ready, 10))
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ui::qt::testing::processFor(0.1);
+        return true;
+    }
+    // Scrolls every scroll area around the widget until it is in view, as a finger moves a list.
+    static void scrollIntoView(QWidget* widget) {
+        for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && scroll->widget() &&
+                                                             scroll->widget()->isAncestorOf(widget))
+                scroll->ensureWidgetVisible(widget);
+        ui::qt::testing::processFor(0.05);
+    }
+    // Clicks the button with the caption among the view's, as `click` does; false when the view shows none.
+    static bool tap(KolvaetApp& app, QWidget* view, const QString& caption) {
+        if (!view)
+            return false;
+        for (auto* b : view->findChildren<QAbstractButton*>())
+            if (b->text() == caption && b->isVisible())
+                return click(app, b);
+        return false;
+    }
+    // Taps the row at `path` of the table that shows the screen, as a finger does: the row is scrolled into view
+    // first (by the table's own scroll area and the page's it lies on), then its visible part is clicked. False
+    // when no table shows the screen, it has no such row, or something covers the row.
+    static bool tapRow(KolvaetApp& app, const ui::ScreenPtr& screen, ui::IndexPath path) {
+        // A table that is laid out again meanwhile (its list read again) is looked for anew.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ui::qt::TableWidget* table = nullptr;
+            if (!ui::qt::testing::processUntil(
+                    [&] { return (table = viewShowing<ui::qt::TableWidget>(app, screen)) != nullptr; }, 10))
+                return false;
+            QPointer<ui::qt::TableCanvas> canvas = table->canvas();
+            const auto rectOfRow = [&]() -> std::optional<QRect> {
+                for (const auto& item : canvas->items())
+                    if (item.kind == ui::qt::TableCanvas::Item::Kind::row && item.path == path)
+                        return item.rect.toRect();
+                return std::nullopt;
+            };
+            const auto row = rectOfRow();
+            if (!row)
+                return false;
+            for (QWidget* w = canvas->parentWidget(); w; w = w->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && scroll->widget()) {
+                    const QPoint centre = canvas->mapTo(scroll->widget(), row->center());
+                    scroll->ensureVisible(centre.x(), centre.y(), 0, row->height() / 2);
+                }
+            ui::qt::testing::processFor(0.05);
+            if (!canvas || rectOfRow() != row)
+                continue;
+            const QRect shown = *row & canvas->visibleRegion().boundingRect();
+            if (shown.height() < 4 || !onTop(app, canvas, shown.center())) {
+                ui::qt::testing::processFor(0.2);  // a list still fading in under another
+                continue;
+            }
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, shown.center());
+            ui::qt::testing::processFor(0.1);
+            return true;
+        }
         return false;
     }
     static void picture(KolvaetApp& app, const char* name) {
