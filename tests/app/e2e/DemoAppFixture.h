@@ -28,6 +28,7 @@
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/qt/FrontPageViews.h"
+#include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/SupportViews.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -79,19 +80,19 @@ class DemoAppTest : public AppHomeTest {
         const auto& stack = navigator.stack(ui::Pane::master);
         return stack.empty() ? nullptr : std::dynamic_pointer_cast<RootViewController>(stack.front());
     }
-    // Presses the menu entry with this caption as a person would: false, with nothing pressed, when there is no such
-    // entry or it is greyed.
+    // Taps the menu entry with this caption on the menu pane's grid: false, with nothing tapped, when the grid shows
+    // no such entry or it is greyed.
     static bool pressMenuEntry(KolvaetApp& app, std::u16string_view caption) {
         const auto menu = menuOf(app);
-        if (!menu)
+        auto* grid = menu ? dynamic_cast<shellqt::RootViewControllerWidget*>(app.window().navigator().viewFor(menu))
+                          : nullptr;
+        if (!grid)
             return false;
-        const auto buttons = menu->menuButtons();
-        const auto entry =
-            std::find_if(buttons.begin(), buttons.end(), [&](const MenuButton& b) { return b.caption == caption; });
-        if (entry == buttons.end() || !entry->enabled)
-            return false;
-        menu->pressButton(*entry);
-        return true;
+        const QString name = QString::fromStdU16String(std::u16string(caption));
+        for (auto* button : grid->buttons())
+            if (button->accessibleName() == name && button->isVisible() && button->isEnabled())
+                return click(app, button);
+        return false;
     }
     // "Mis Clientes" pressed and its list on the menu pane, its first read ended; null when it did not come.
     static std::shared_ptr<PVRootView> openPointOfSaleList(KolvaetApp& app) {
@@ -300,6 +301,39 @@ class DemoAppTest : public AppHomeTest {
             if (b->text() == caption && b->isVisible())
                 return click(app, b);
         return false;
+    }
+    // Closes the sheet as a person does, with the tap on its view's back or closing button; false when its view
+    // shows none or the sheet stays. A sheet already gone is left so.
+    static bool closeSheet(KolvaetApp& app, const ui::ScreenPtr& sheet) {
+        auto& navigator = app.window().navigator();
+        const auto shown = [&] {
+            const auto modals = navigator.modals();
+            return std::find(modals.begin(), modals.end(), sheet) != modals.end();
+        };
+        if (!shown())
+            return true;
+        QWidget* view = navigator.viewFor(sheet);
+        if (!view)
+            return false;
+        const auto buttons = view->findChildren<QAbstractButton*>();
+        QAbstractButton* button = nullptr;
+        for (auto* b : buttons)
+            if (b->isVisible() && b->objectName() == QStringLiteral("backButton"))
+                button = b;
+        for (const char* text : {"Atrás", "Cerrar", "Salir", "Volver"})
+            for (auto* b : buttons)
+                if (!button && b->isVisible() &&
+                    (b->text() == QString::fromUtf8(text) || b->accessibleName() == QString::fromUtf8(text)))
+                    button = b;
+        return button && click(app, button) && ui::qt::testing::processUntil([&] { return !shown(); }, 10);
+    }
+    // Every sheet closed with its button, the top one first.
+    static bool closeSheets(KolvaetApp& app) {
+        for (auto modals = app.window().navigator().modals(); !modals.empty();
+             modals = app.window().navigator().modals())
+            if (!closeSheet(app, modals.back()))
+                return false;
+        return true;
     }
     // Taps the row at `path` of the table that shows the screen, as a finger does: the row is scrolled into view
     // first (by the table's own scroll area and the page's it lies on), then its visible part is clicked. False
