@@ -335,6 +335,21 @@ class DemoAppTest : public AppHomeTest {
                 return false;
         return true;
     }
+    // Closes the popover shown as a person does, with a tap outside it on the layer it lies on; false when none is
+    // shown or it stays.
+    static bool tapOutsidePopover(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
+        QWidget* layer = navigator.popoverLayer();
+        QWidget* frame = navigator.popoverFrame();
+        if (!navigator.popover() || !layer || !frame || !layer->isVisible())
+            return false;
+        const QRect inside(frame->mapTo(layer, QPoint()), frame->size());
+        QPoint outside(4, layer->height() - 4);
+        if (inside.contains(outside))
+            outside = {layer->width() - 4, layer->height() - 4};
+        QTest::mouseClick(layer, Qt::LeftButton, {}, outside);
+        return ui::qt::testing::processUntil([&] { return !navigator.popover(); }, 10);
+    }
     // Taps the row at `path` of the table that shows the screen, as a finger does: the row is scrolled into view
     // first (by the table's own scroll area and the page's it lies on), then its visible part is clicked. False
     // when no table shows the screen, it has no such row, or something covers the row.
