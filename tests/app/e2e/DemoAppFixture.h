@@ -302,6 +302,15 @@ class DemoAppTest : public AppHomeTest {
                 return click(app, b);
         return false;
     }
+    // Clicks the button of that object name among the view's, as `click` does; false when the view shows none.
+    static bool tapNamed(KolvaetApp& app, QWidget* view, const QString& objectName) {
+        if (!view)
+            return false;
+        for (auto* b : view->findChildren<QAbstractButton*>(objectName))
+            if (b->isVisible())
+                return click(app, b);
+        return false;
+    }
     // Closes the sheet as a person does, with the tap on its view's back or closing button; false when its view
     // shows none or the sheet stays. A sheet already gone is left so.
     static bool closeSheet(KolvaetApp& app, const ui::ScreenPtr& sheet) {

@@ -152,17 +152,17 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     picture(app, "distributors-list.png");
 
     // Filtered by type: "Mayorista" is the second type of the demo.
-    list->tapFilterButton();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("filterButton")));
     auto filter = std::dynamic_pointer_cast<DSTRBFilter>(navigator.popover());
     ASSERT_TRUE(filter);
     ui::qt::testing::processFor(0.2);
-    filter->tapRow({0, DSTRBFilter::kRowTipo});
+    ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowTipo}));
     ASSERT_TRUE(filter->pickerOpen());
     EXPECT_EQ(filter->pickerTitles(), (std::vector<std::u16string>{u"Distribuidor", u"Mayorista", u"Subdistribuidor"}));
     filter->pickRow(1);
     ui::qt::testing::processFor(0.2);
     picture(app, "distributors-filter.png");
-    filter->tapRow({0, DSTRBFilter::kRowBuscar});
+    ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowBuscar}));
     ASSERT_TRUE(settled(list));
     EXPECT_EQ(names(*list), (std::vector<std::u16string>{u"Almacenes Ruiz e Hijos", u"Hostelería Central Distribución",
                                                          u"cervezas artesanas del Moncayo"}));
@@ -176,7 +176,7 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
         for (int r = 0; r < list->numberOfRows(s); ++r)
             if (list->rowAt({s, r})->key == kLevante)
                 levante = {s, r};
-    list->tapRow(levante);
+    ASSERT_TRUE(tapRow(app, list, levante));
     auto detail = top<DSTRBDetail>(navigator, ui::Pane::detail);
     ASSERT_TRUE(detail);
     ASSERT_EQ(detail->key(), kLevante);
