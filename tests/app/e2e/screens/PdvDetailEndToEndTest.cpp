@@ -109,7 +109,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     picture(app, "pdv-detail.png");
 
     // RC to FA: a request with approval.
-    header->tapButton(PdvHeaderButton::Action::cambioFrente);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, header), QStringLiteral("cambioFrente")));
     ui::qt::testing::processUntil([&] { return frontSheetShown(navigator); }, 10);
     ASSERT_EQ(navigator.modals().size(), 1u);
     auto sheet = std::dynamic_pointer_cast<XoCambioFrente>(navigator.modals()[0]);
@@ -120,7 +120,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     ASSERT_TRUE(tapRow(app, sheet, {1, static_cast<int>(fa - fronts.begin())}));
     EXPECT_EQ(sheet->resumen(), u"Cambio de Frente Recuperación Cliente a Activación");
     picture(app, "pdv-front-change.png");
-    sheet->cambiarFrente();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, sheet), QStringLiteral("confirmar")));
     ui::qt::testing::processUntil(
         [&] {
             const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kBarSol);
@@ -164,7 +164,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     auto central = std::dynamic_pointer_cast<PVController>(navigator.stack(ui::Pane::detail).back());
     ASSERT_TRUE(central);
     ASSERT_EQ(central->key(), kCentral);
-    central->headerController()->tapButton(PdvHeaderButton::Action::cambioFrente);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, central->headerController()), QStringLiteral("cambioFrente")));
     ui::qt::testing::processUntil([&] { return frontSheetShown(navigator); }, 10);
     auto direct = std::dynamic_pointer_cast<XoCambioFrente>(navigator.modals().at(0));
     ASSERT_TRUE(direct);
@@ -172,7 +172,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     const auto rp = std::find_if(choices.begin(), choices.end(), [](const PdvFront& f) { return f.code == u"RP"; });
     ASSERT_NE(rp, choices.end());
     ASSERT_TRUE(tapRow(app, direct, {1, static_cast<int>(rp - choices.begin())}));
-    direct->cambiarFrente();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, direct), QStringLiteral("confirmar")));
     ui::qt::testing::processUntil(
         [&] {
             const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCentral);
