@@ -159,7 +159,7 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowTipo}));
     ASSERT_TRUE(filter->pickerOpen());
     EXPECT_EQ(filter->pickerTitles(), (std::vector<std::u16string>{u"Distribuidor", u"Mayorista", u"Subdistribuidor"}));
-    filter->pickRow(1);
+    ASSERT_TRUE(tapRow(app, filter, {1, 1}));  // the picker's rows, the form's second section
     ui::qt::testing::processFor(0.2);
     picture(app, "distributors-filter.png");
     ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowBuscar}));
@@ -192,7 +192,8 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     picture(app, "distributor-detail.png");
 
     // Logistics, mirrored: the master pane shows the distributor's section menu.
-    detail->navigateSelectedPath({DSTRBDAgrup::kLogistica, 0});
+    ASSERT_TRUE(detail->agrup());
+    ASSERT_TRUE(tapRow(app, detail->agrup(), {DSTRBDAgrup::kLogistica, 0}));
     ui::qt::testing::processFor(0.5);
     auto logistics = top<DSTRBLogic>(navigator, ui::Pane::detail);
     ASSERT_TRUE(logistics);
