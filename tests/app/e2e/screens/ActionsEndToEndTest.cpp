@@ -169,7 +169,13 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     EXPECT_EQ(comments->comentario(0),
               u"Colocar barril Aurora de 30 L en terrazas con más de diez mesas. Incluye grifo doble y material de "
               u"terraza.");
-    comments->swipe(ui::SwipeDirection::left);
+    auto* commentsView = viewShowing(app, comments);
+    ASSERT_TRUE(commentsView);
+    processFor(0.4);  // the push's slide
+    // A finger's drag to the left over most of a card: the cards come to rest on the next one.
+    ui::qt::testing::dragAt(commentsView, commentsView->rect().center(),
+                            {-static_cast<int>(XoAComentario::kPageWidth * 0.7), 0});
+    processFor(0.5);
     EXPECT_EQ(comments->highlighted(), 1);
     processFor(0.4);
     picture(app, "actions-comments.png");
@@ -190,11 +196,13 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     EXPECT_GE(all, 8u);
     processFor(0.3);
     picture(app, "actions-activations.png");
-    states->mostrarOpcionesEstado();
+    auto* statesView = viewShowing<actionsqt::AccionEstadoWidget>(app, states);
+    ASSERT_TRUE(statesView);
+    ASSERT_TRUE(click(app, statesView->stateButton()));
     ASSERT_TRUE(navigator.popover());
     ASSERT_TRUE(tapRow(app, navigator.popover(), {0, 0}));  // "Abierta"
     EXPECT_EQ(states->tituloEstado(), u"Abierta");
-    states->realizarBusqueda();
+    ASSERT_TRUE(click(app, statesView->searchButton()));
     ASSERT_TRUE(processUntil([&] { return !states->busy(); }, 30));
     const auto& open = states->contenedor()->listadoActivaciones();
     EXPECT_LT(open.size(), all);
