@@ -93,7 +93,7 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
 
     // "Bar Sol" (a front outside the user's own) is among the filter's bars; "sol" finds it, and selecting it
     // hands its key to the detail pane.
-    list->textChanged(PVRootView::kSearchField, u"sol");
+    ASSERT_TRUE(typeInto(viewShowing(app, list), PVRootView::kSearchField, u"sol"));
     ASSERT_TRUE(settled(list));
     std::vector<std::u16string> found;
     for (const auto& r : list->rows())
