@@ -275,7 +275,9 @@ class DemoAppTest : public AppHomeTest {
     }
     // Clicks the button as a finger taps it, once nothing covers it (a sheet still fading in); false when it is
     // hidden, greyed or stays covered.
-    static bool click(KolvaetApp& app, QAbstractButton* button) {
+    static bool click(KolvaetApp& app, QAbstractButton* shown) {
+        // A view that refreshes meanwhile may delete the button it showed.
+        const QPointer<QAbstractButton> button = shown;
         const auto ready = [&] {
             return button && button->isVisible() && button->isEnabled() && onTop(app, button, button->rect().center());
         };
