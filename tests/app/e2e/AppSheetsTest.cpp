@@ -82,14 +82,20 @@ TEST_F(AppSheetsTest, TheSupportAndManualSynchronisationSheetsShowTheirViews) {
                   1)
             << platform::u8(family);
     }
-    navigator.dismiss(support);
+    ui::qt::testing::processFor(0.4);  // the sheet's appearance
+    QTest::mouseClick(supportView->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10))
+        << "the support sheet's \"Cerrar\" left it open";
 
     auto sync = std::make_shared<XoSincronizacion>();
     navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
     auto* syncView = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sync));
     ASSERT_NE(syncView, nullptr);
     EXPECT_EQ(syncView->syncButton()->text(), QStringLiteral("Sincronizar"));
-    navigator.dismiss(sync);
+    ui::qt::testing::processFor(0.4);  // the sheet's appearance
+    QTest::mouseClick(syncView->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10))
+        << "the synchronisation sheet's close button left it open";
 }
 
 }  // namespace

@@ -98,12 +98,18 @@ TEST_F(AppSplitViewTest, TheMenuGridAndTheFrontPageWithItsBannerAndStatusRows) {
     EXPECT_NE(support->delegado(), nullptr);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return support->operacionesPendientes() >= 0; }, 10));
     ui::qt::testing::processFor(0.2);  // the count's report to the main queue
-    navigator.dismiss(support);
+    auto* supportView = dynamic_cast<shellqt::SupportSheetWidget*>(navigator.viewFor(support));
+    ASSERT_NE(supportView, nullptr);
+    ui::qt::testing::processFor(0.4);  // the sheet's appearance
+    QTest::mouseClick(supportView->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !modalOf<XoSoporte>(app); }, 10))
+        << "the support sheet's \"Cerrar\" left it open";
 
     // The page's synchronisation sheet reports to the page; a success reaches the menu pane's message and the
     // page's banner.
     // Without a server the panel's "Sincronizar" is greyed: a tap opens nothing. (The sheet from the button with a
-    // server: the end-to-end tests' synchronisations.)
+    // server: the end-to-end tests' synchronisations.) The page's link to the sheet is taken here as the button
+    // takes it when enabled.
     QPushButton* sincronizar = table->button(QStringLiteral("Sincronizar"));
     ASSERT_NE(sincronizar, nullptr);
     EXPECT_FALSE(sincronizar->isEnabled());
@@ -113,7 +119,12 @@ TEST_F(AppSplitViewTest, TheMenuGridAndTheFrontPageWithItsBannerAndStatusRows) {
     auto sync = modalOf<XoSincronizacion>(app);
     ASSERT_TRUE(sync);
     ASSERT_NE(sync->delegado(), nullptr);
-    navigator.dismiss(sync);
+    auto* syncView = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sync));
+    ASSERT_NE(syncView, nullptr);
+    ui::qt::testing::processFor(0.4);  // the sheet's appearance
+    QTest::mouseClick(syncView->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !modalOf<XoSincronizacion>(app); }, 10))
+        << "the synchronisation sheet's close button left it open";
     sync->delegado()->sincronizacionCompletada(false);
     EXPECT_TRUE(menu->syncMessage().has_value());
     EXPECT_EQ(page->statusConnect()->textInfo().text(), u"Conectado con servidor OnLine");

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/qt/FrontPageViews.h"
+#include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/SupportViews.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -78,19 +80,19 @@ class DemoAppTest : public AppHomeTest {
         const auto& stack = navigator.stack(ui::Pane::master);
         return stack.empty() ? nullptr : std::dynamic_pointer_cast<RootViewController>(stack.front());
     }
-    // Presses the menu entry with this caption as a person would: false, with nothing pressed, when there is no such
-    // entry or it is greyed.
+    // Taps the menu entry with this caption on the menu pane's grid: false, with nothing tapped, when the grid shows
+    // no such entry or it is greyed.
     static bool pressMenuEntry(KolvaetApp& app, std::u16string_view caption) {
         const auto menu = menuOf(app);
-        if (!menu)
+        auto* grid = menu ? dynamic_cast<shellqt::RootViewControllerWidget*>(app.window().navigator().viewFor(menu))
+                          : nullptr;
+        if (!grid)
             return false;
-        const auto buttons = menu->menuButtons();
-        const auto entry =
-            std::find_if(buttons.begin(), buttons.end(), [&](const MenuButton& b) { return b.caption == caption; });
-        if (entry == buttons.end() || !entry->enabled)
-            return false;
-        menu->pressButton(*entry);
-        return true;
+        const QString name = QString::fromStdU16String(std::u16string(caption));
+        for (auto* button : grid->buttons())
+            if (button->accessibleName() == name && button->isVisible() && button->isEnabled())
+                return click(app, button);
+        return false;
     }
     // "Mis Clientes" pressed and its list on the menu pane, its first read ended; null when it did not come.
     static std::shared_ptr<PVRootView> openPointOfSaleList(KolvaetApp& app) {
@@ -252,6 +254,150 @@ class DemoAppTest : public AppHomeTest {
                 ui::qt::testing::processFor(0.1);
                 return true;
             }
+        return false;
+    }
+    // The view under the window that shows the screen (an embedded list as well as a pushed or presented screen),
+    // of that class, shown now; null when none shows.
+    template <typename View = ui::qt::ScreenView>
+    static View* viewShowing(KolvaetApp& app, const ui::ScreenPtr& screen) {
+        for (auto* w : app.window().findChildren<QWidget*>()) {
+            auto* view = dynamic_cast<View*>(w);
+            if (view && view->screen() == screen && view->isVisible())
+                return view;
+        }
+        return nullptr;
+    }
+    // Whether a click at `at` of `widget` lands on it: nothing in the window covers it there.
+    static bool onTop(KolvaetApp& app, QWidget* widget, QPoint at) {
+        QWidget* window = &app.window();
+        QWidget* hit = window->childAt(widget->mapTo(window, at));
+        return hit == widget || widget->isAncestorOf(hit);
+    }
+    // Clicks the button as a finger taps it, once nothing covers it (a sheet still fading in); false when it is
+    // hidden, greyed or stays covered.
+    static bool click(KolvaetApp& app, QAbstractButton* shown) {
+        // A view that refreshes meanwhile may delete the button it showed.
+        const QPointer<QAbstractButton> button = shown;
+        const auto ready = [&] {
+            return button && button->isVisible() && button->isEnabled() && onTop(app, button, button->rect().center());
+        };
+        if (!ui::qt::testing::processUntil(ready, 10))
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ui::qt::testing::processFor(0.1);
+        return true;
+    }
+    // Scrolls every scroll area around the widget until it is in view, as a finger moves a list.
+    static void scrollIntoView(QWidget* widget) {
+        for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && scroll->widget() &&
+                                                             scroll->widget()->isAncestorOf(widget))
+                scroll->ensureWidgetVisible(widget);
+        ui::qt::testing::processFor(0.05);
+    }
+    // Clicks the button with the caption among the view's, as `click` does; false when the view shows none.
+    static bool tap(KolvaetApp& app, QWidget* view, const QString& caption) {
+        if (!view)
+            return false;
+        for (auto* b : view->findChildren<QAbstractButton*>())
+            if (b->text() == caption && b->isVisible())
+                return click(app, b);
+        return false;
+    }
+    // Clicks the button of that object name among the view's, as `click` does; false when the view shows none.
+    static bool tapNamed(KolvaetApp& app, QWidget* view, const QString& objectName) {
+        if (!view)
+            return false;
+        for (auto* b : view->findChildren<QAbstractButton*>(objectName))
+            if (b->isVisible())
+                return click(app, b);
+        return false;
+    }
+    // Closes the sheet as a person does, with the tap on its view's back or closing button; false when its view
+    // shows none or the sheet stays. A sheet already gone is left so.
+    static bool closeSheet(KolvaetApp& app, const ui::ScreenPtr& sheet) {
+        auto& navigator = app.window().navigator();
+        const auto shown = [&] {
+            const auto modals = navigator.modals();
+            return std::find(modals.begin(), modals.end(), sheet) != modals.end();
+        };
+        if (!shown())
+            return true;
+        QWidget* view = navigator.viewFor(sheet);
+        if (!view)
+            return false;
+        const auto buttons = view->findChildren<QAbstractButton*>();
+        QAbstractButton* button = nullptr;
+        for (auto* b : buttons)
+            if (b->isVisible() && b->objectName() == QStringLiteral("backButton"))
+                button = b;
+        for (const char* text : {"Atrás", "Cerrar", "Salir", "Volver"})
+            for (auto* b : buttons)
+                if (!button && b->isVisible() &&
+                    (b->text() == QString::fromUtf8(text) || b->accessibleName() == QString::fromUtf8(text)))
+                    button = b;
+        return button && click(app, button) && ui::qt::testing::processUntil([&] { return !shown(); }, 10);
+    }
+    // Every sheet closed with its button, the top one first.
+    static bool closeSheets(KolvaetApp& app) {
+        for (auto modals = app.window().navigator().modals(); !modals.empty();
+             modals = app.window().navigator().modals())
+            if (!closeSheet(app, modals.back()))
+                return false;
+        return true;
+    }
+    // Closes the popover shown as a person does, with a tap outside it on the layer it lies on; false when none is
+    // shown or it stays.
+    static bool tapOutsidePopover(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
+        QWidget* layer = navigator.popoverLayer();
+        QWidget* frame = navigator.popoverFrame();
+        if (!navigator.popover() || !layer || !frame || !layer->isVisible())
+            return false;
+        const QRect inside(frame->mapTo(layer, QPoint()), frame->size());
+        QPoint outside(4, layer->height() - 4);
+        if (inside.contains(outside))
+            outside = {layer->width() - 4, layer->height() - 4};
+        QTest::mouseClick(layer, Qt::LeftButton, {}, outside);
+        return ui::qt::testing::processUntil([&] { return !navigator.popover(); }, 10);
+    }
+    // Taps the row at `path` of the table that shows the screen, as a finger does: the row is scrolled into view
+    // first (by the table's own scroll area and the page's it lies on), then its visible part is clicked. False
+    // when no table shows the screen, it has no such row, or something covers the row.
+    static bool tapRow(KolvaetApp& app, const ui::ScreenPtr& screen, ui::IndexPath path) {
+        // A table that is laid out again meanwhile (its list read again) is looked for anew.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ui::qt::TableWidget* table = nullptr;
+            if (!ui::qt::testing::processUntil(
+                    [&] { return (table = viewShowing<ui::qt::TableWidget>(app, screen)) != nullptr; }, 10))
+                return false;
+            QPointer<ui::qt::TableCanvas> canvas = table->canvas();
+            const auto rectOfRow = [&]() -> std::optional<QRect> {
+                for (const auto& item : canvas->items())
+                    if (item.kind == ui::qt::TableCanvas::Item::Kind::row && item.path == path)
+                        return item.rect.toRect();
+                return std::nullopt;
+            };
+            const auto row = rectOfRow();
+            if (!row)
+                return false;
+            for (QWidget* w = canvas->parentWidget(); w; w = w->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && scroll->widget()) {
+                    const QPoint centre = canvas->mapTo(scroll->widget(), row->center());
+                    scroll->ensureVisible(centre.x(), centre.y(), 0, row->height() / 2);
+                }
+            ui::qt::testing::processFor(0.05);
+            if (!canvas || rectOfRow() != row)
+                continue;
+            const QRect shown = *row & canvas->visibleRegion().boundingRect();
+            if (shown.height() < 4 || !onTop(app, canvas, shown.center())) {
+                ui::qt::testing::processFor(0.2);  // a list still fading in under another
+                continue;
+            }
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, shown.center());
+            ui::qt::testing::processFor(0.1);
+            return true;
+        }
         return false;
     }
     static void picture(KolvaetApp& app, const char* name) {

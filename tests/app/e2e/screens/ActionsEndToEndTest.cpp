@@ -110,20 +110,24 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     auto filter = std::dynamic_pointer_cast<XoFiltroAccion>(navigator.popover());
     ASSERT_TRUE(filter);
     ASSERT_TRUE(processUntil([&] { return !filter->listaTipos().empty() && !filter->listaEstatus().empty(); }, 30));
-    filter->tapRow({XoFiltroAccion::kTipo, 0});
+    // The pickers of the type and the status open under their rows, but no view draws their choices yet: they are
+    // chosen through the picker's screen.
+    ASSERT_TRUE(tapRow(app, filter, {XoFiltroAccion::kTipo, 0}));
+    ASSERT_TRUE(filter->selector());
     filter->selector()->tapRow({0, 0});
-    filter->tapRow({XoFiltroAccion::kEstatus, 0});
+    ASSERT_TRUE(tapRow(app, filter, {XoFiltroAccion::kEstatus, 0}));
+    ASSERT_TRUE(filter->selector());
     filter->selector()->tapRow({0, 1});
     EXPECT_EQ(filter->descTipo(), u"Activación de barril");
     EXPECT_EQ(filter->descEstatus(), u"En ejecución");
     processFor(0.3);
     picture(app, "actions-filter.png");
-    filter->tapRow({XoFiltroAccion::kBuscar, 0});
+    ASSERT_TRUE(tapRow(app, filter, {XoFiltroAccion::kBuscar, 0}));
     EXPECT_FALSE(navigator.popover());
     EXPECT_EQ(descriptions(), (std::vector<std::u16string>{u"Barril de verano en terrazas"}));
 
     // The old action in the detail pane.
-    list->tapRow({0, 0});
+    ASSERT_TRUE(tapRow(app, list, {0, 0}));
     EXPECT_EQ(detail->obtenerClaveAccion(), kVeranoId);
     EXPECT_EQ(detail->rowHeight({0, 0}), 970);  // material, two channels and one front
     auto header = detail->cabeceraTabla();
@@ -156,7 +160,7 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     EXPECT_NE(onlinePage.find("idAccion=A000000003"), std::string::npos) << onlinePage;
 
     // Its comments, paged.
-    detail->agrupacion()->tapRow({2, 0});
+    ASSERT_TRUE(tapRow(app, detail->agrupacion(), {2, 0}));
     std::shared_ptr<XoAComentario> comments;
     ASSERT_TRUE(processUntil([&] {
         comments = std::dynamic_pointer_cast<XoAComentario>(navigator.stack(ui::Pane::detail).back());
@@ -165,7 +169,13 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     EXPECT_EQ(comments->comentario(0),
               u"Colocar barril Aurora de 30 L en terrazas con más de diez mesas. Incluye grifo doble y material de "
               u"terraza.");
-    comments->swipe(ui::SwipeDirection::left);
+    auto* commentsView = viewShowing(app, comments);
+    ASSERT_TRUE(commentsView);
+    processFor(0.4);  // the push's slide
+    // A finger's drag to the left over most of a card: the cards come to rest on the next one.
+    ui::qt::testing::dragAt(commentsView, commentsView->rect().center(),
+                            {-static_cast<int>(XoAComentario::kPageWidth * 0.7), 0});
+    processFor(0.5);
     EXPECT_EQ(comments->highlighted(), 1);
     processFor(0.4);
     picture(app, "actions-comments.png");
@@ -173,7 +183,7 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     // Its activations, by state: Bar Sol's is "En curso".
     auto copy = std::dynamic_pointer_cast<XoAccionDetalle>(navigator.stack(ui::Pane::master).back());
     ASSERT_TRUE(copy);
-    copy->agrupacion()->tapRow({1, 0});
+    ASSERT_TRUE(tapRow(app, copy->agrupacion(), {1, 0}));
     std::shared_ptr<XoAEstado> states;
     ASSERT_TRUE(processUntil(
         [&] {
@@ -186,11 +196,13 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     EXPECT_GE(all, 8u);
     processFor(0.3);
     picture(app, "actions-activations.png");
-    states->mostrarOpcionesEstado();
+    auto* statesView = viewShowing<actionsqt::AccionEstadoWidget>(app, states);
+    ASSERT_TRUE(statesView);
+    ASSERT_TRUE(click(app, statesView->stateButton()));
     ASSERT_TRUE(navigator.popover());
-    navigator.popover()->tapRow({0, 0});  // "Abierta"
+    ASSERT_TRUE(tapRow(app, navigator.popover(), {0, 0}));  // "Abierta"
     EXPECT_EQ(states->tituloEstado(), u"Abierta");
-    states->realizarBusqueda();
+    ASSERT_TRUE(click(app, statesView->searchButton()));
     ASSERT_TRUE(processUntil([&] { return !states->busy(); }, 30));
     const auto& open = states->contenedor()->listadoActivaciones();
     EXPECT_LT(open.size(), all);

@@ -47,7 +47,7 @@ TEST_F(ActionsFromPdvEndToEnd, AnActivationOfBarSolOpensItsAction) {
         return l.objRef == std::optional<std::u16string>(u"A000000001");
     });
     ASSERT_NE(verano, leads.end());
-    activations->tapRow({0, static_cast<int>(verano - leads.begin())});
+    ASSERT_TRUE(tapRow(app, activations, {0, static_cast<int>(verano - leads.begin())}));
 
     std::shared_ptr<XoAccionDetalle> detail;
     ASSERT_TRUE(processUntil([&] {

@@ -74,7 +74,7 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
         std::find_if(buttons.begin(), buttons.end(), [](const MenuButton& b) { return b.caption == u"Mi Agenda"; });
     ASSERT_NE(entry, buttons.end());
     ASSERT_TRUE(entry->enabled);
-    menu->pressButton(*entry);
+    ASSERT_TRUE(pressMenuEntry(app, u"Mi Agenda"));
 
     std::shared_ptr<XoWeekCalendar> agenda;
     ASSERT_TRUE(ui::qt::testing::processUntil(
@@ -225,13 +225,11 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
             EXPECT_EQ(r.exception, "") << "the back end took the planning";
         }
     }
-    for (const auto& m : navigator.modals())
-        if (m == sheet)
-            navigator.dismiss(sheet);
+    ASSERT_TRUE(closeSheet(app, sheet)) << "the sheet's close button left it open";
 
     // Opened again after the confirmed download: the planned visit stands on Wednesday, unlocked, and can be
     // dragged.
-    menu->pressButton(*entry);
+    ASSERT_TRUE(pressMenuEntry(app, u"Mi Agenda"));
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] {
             for (const auto& m : navigator.modals())

@@ -10,10 +10,13 @@
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
 #include "app/actions/XoAlertDetail.h"
+#include "app/actions/qt/AlertViews.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/DetailViewController.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/CardListWidget.h"
+#include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -52,9 +55,28 @@ class AlertsEndToEnd : public testing::DemoAppTest {
         }
         return false;
     }
-    // The detail of the card, opened as a tap on it does.
+    static actionsqt::AlertOverviewWidget* overviewView(KolvaetApp& app, AlertFrontPageTabs& tabs) {
+        return viewShowing<actionsqt::AlertOverviewWidget>(app, tabs.overview());
+    }
+    // The detail of the card, opened by a tap on it: its row of cards is swiped sideways until the card shows whole,
+    // then the card is tapped.
     static std::shared_ptr<XoAlertDetail> openCard(KolvaetApp& app, AlertFrontPageTabs& tabs, int section, int card) {
-        tabs.overview()->cardList(section)->tapCard(card);
+        auto* overview = overviewView(app, tabs);
+        EXPECT_TRUE(overview && static_cast<std::size_t>(section) < overview->cardRows().size());
+        if (!overview || static_cast<std::size_t>(section) >= overview->cardRows().size())
+            return nullptr;
+        ui::qt::CardListWidget* row = overview->cardRows()[static_cast<std::size_t>(section)];
+        const auto frame = [&] {
+            return ui::qt::toQRect(row->layout().cardFrame(card, row->height(), row->offset())).toRect();
+        };
+        for (int swipe = 0; swipe < 6 && !row->rect().contains(frame()); ++swipe) {
+            const int by = row->rect().center().x() - frame().center().x();
+            ui::qt::testing::dragAt(row, row->rect().center(), {by, 0});
+            processFor(0.6);  // a tap right after the release would be taken for a double click
+        }
+        EXPECT_TRUE(row->rect().contains(frame())) << "card " << card << " of row " << section << " never showed";
+        EXPECT_TRUE(onTop(app, row, frame().center()));
+        QTest::mouseClick(row, Qt::LeftButton, {}, frame().center());
         auto& navigator = app.window().navigator();
         std::shared_ptr<XoAlertDetail> detail;
         EXPECT_TRUE(processUntil([&] {
@@ -89,16 +111,25 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
     picture(app, "alerts-front-page.png");
 
     // The full list of the critical alerts, and Bar Sol's history from its point of sale's list.
-    tabs->overview()->tapInSection(0);
+    auto* overview = overviewView(app, *tabs);
+    ASSERT_TRUE(overview && !overview->headers().empty());
+    QTest::mouseClick(overview->headers().front(), Qt::LeftButton);
+    std::shared_ptr<XoAlertExpandList> list;
+    ASSERT_TRUE(processUntil([&] {
+        const auto modals = app.window().navigator().modals();
+        list = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertExpandList>(modals.back());
+        return list && !list->loading();
+    })) << "the section's header opened no list";
     processFor(0.5);
     picture(app, "alerts-list.png");
-    if (auto list = std::dynamic_pointer_cast<XoAlertExpandList>(app.window().navigator().modals().back()))
-        list->backAction();
-    auto history = std::make_shared<XoAlertHistory>(u"0000100001");
-    app.window().navigator().present(history, ui::Presentation::formSheet({700, 720}));
+    // The history of the point of sale of the list's first alert, from the list's "Historial".
+    auto* listView = viewShowing<actionsqt::AlertExpandListWidget>(app, list);
+    ASSERT_TRUE(listView);
+    ASSERT_TRUE(click(app, listView->historyButton()));
+    ASSERT_TRUE(processUntil([&] { return list->historyShown(); }));
     processFor(0.5);
     picture(app, "alerts-history.png");
-    app.window().navigator().dismiss(history);
+    ASSERT_TRUE(closeSheet(app, list)) << "the list's \"Atrás\" left it open";
 
     // A critical alert: a result, then "Finalizar".
     const int critical = cards(*tabs, 0);
@@ -106,12 +137,14 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
     ASSERT_TRUE(detail);
     const std::string closedId = platform::u8(detail->key());
     ASSERT_TRUE(detail->permiso());
-    detail->showViewForResult();
-    detail->picker()->tapRow({0, 0});
+    auto* detailView = viewShowing<actionsqt::AlertDetailWidget>(app, detail);
+    ASSERT_TRUE(detailView);
+    ASSERT_TRUE(click(app, detailView->createButton()));
+    ASSERT_TRUE(tapRow(app, detail->picker(), {0, 0}));
     processFor(0.3);
     picture(app, "alerts-detail.png");
     ASSERT_FALSE(detail->resultContainer()->results().empty());
-    detail->tapFinish();
+    ASSERT_TRUE(click(app, detailView->finishButton()));
     // The send after the sheet has gone marks the close for upload; the user's next synchronisation takes it up.
     ASSERT_TRUE(processUntil([&] { return detail->sendsStarted() == 1; }));
     synchronize(app);
@@ -131,13 +164,15 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
     ASSERT_TRUE(expiry);
     const std::string expiryId = platform::u8(expiry->key());
     EXPECT_EQ(expiry->finishButton()->title, u"Grabar");
-    expiry->showViewForResult();
-    expiry->picker()->tapRow({0, 0});
-    expiry->headerContainer()->tapRow({0, XoHDetail::kCommitmentRow});
+    auto* expiryView = viewShowing<actionsqt::AlertDetailWidget>(app, expiry);
+    ASSERT_TRUE(expiryView);
+    ASSERT_TRUE(click(app, expiryView->createButton()));
+    ASSERT_TRUE(tapRow(app, expiry->picker(), {0, 0}));
+    ASSERT_TRUE(tapRow(app, expiry->headerContainer(), {0, XoHDetail::kCommitmentRow}));
     processFor(0.3);
-    app.window().navigator().dismissPopover();
+    ASSERT_TRUE(tapOutsidePopover(app)) << "the date's picker did not close on a tap outside it";
     ASSERT_TRUE(expiry->headerContainer()->alert().commitmentDate);
-    expiry->tapFinish();
+    ASSERT_TRUE(click(app, expiryView->finishButton()));
     EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
     ASSERT_TRUE(processUntil([&] { return expiry->sendsStarted() == 1; }));
     synchronize(app);

@@ -5,12 +5,15 @@
 // is in the agenda's data.
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QPushButton>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/actions/XoEncuesta.h"
+#include "app/actions/qt/SurveyViews.h"
 #include "app/activity/ActivityClosing.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
@@ -93,7 +96,7 @@ TEST_F(ClosingEndToEnd, AVisitClosesWithItsSurveyAndItsNextVisit) {
     ASSERT_TRUE(typeInto(navigator.viewFor(detail), detail_field_ids::kResultComment, resultComment));
 
     // "Finalizar": the survey of the zone first.
-    root->tapButton(4);
+    ASSERT_TRUE(tap(app, viewShowing(app, root), QStringLiteral("Finalizar")));
     std::shared_ptr<XoEncuesta> survey;
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] {
@@ -105,10 +108,16 @@ TEST_F(ClosingEndToEnd, AVisitClosesWithItsSurveyAndItsNextVisit) {
         30))
         << "the survey opens and its categories in view get their records";
     EXPECT_EQ(survey->cuestionario()->idSurvey, u"0000000001");
-    survey->cambioSeleccion(0, 0, true);
+    // The first question's switch tapped to "Si", then the bar's "Finalizar".
+    auto* surveyView = viewShowing<actionsqt::SurveyWidget>(app, survey);
+    ASSERT_TRUE(surveyView && !surveyView->switches().empty() && !surveyView->switches()[0].empty());
+    QPushButton* first = surveyView->switches()[0][0];
+    ASSERT_FALSE(first->isChecked());
+    ASSERT_TRUE(click(app, first));
+    EXPECT_EQ(first->text(), QStringLiteral("Si"));
     ui::qt::testing::processFor(0.2);
     picture(app, "closing-survey.png");
-    survey->finalizarActividad();
+    ASSERT_TRUE(tap(app, surveyView, QStringLiteral("Finalizar")));
     ASSERT_TRUE(
         ui::qt::testing::processUntil([] { return XoActivityControl::estaPendienteCerrar(kSolVisit); }, 60))
         << "the closing ran after the survey";

@@ -77,7 +77,7 @@ TEST_F(ClosingQuotaEndToEnd, AResultBeyondTheQuotaIsRefused) {
     ui::qt::testing::processFor(0.5);
     auto root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
     ASSERT_TRUE(root);
-    root->tapButton(4);
+    ASSERT_TRUE(tap(app, viewShowing(app, root), QStringLiteral("Finalizar")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleAlert().has_value(); }, 30));
     const auto shown = app.window().alerts().visibleAlert();
     EXPECT_EQ(shown->title, u"Error");

@@ -115,12 +115,12 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     const int older = rowOfMaterial(*lines, u"Aurora Lager 30 L");
     ASSERT_GE(older, 0);
     picture(app, "commterms-lines.png");
-    lines->changeDataView();
+    ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Históricas")));
     EXPECT_EQ(lines->table().numberOfRows(), 2);
-    lines->changeDataView();
+    ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Activas")));
 
     // A new line within policy: the format's threshold for any manager beats the user's own.
-    lines->createNewItem();
+    ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Nueva línea")));
     auto editor = lines->editor();
     ASSERT_TRUE(editor);
     choose(*editor, XoCTItem::rowEnvase, u"Barril");
@@ -143,7 +143,7 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     // The end of the older line: yesterday, invalidated.
     const auto old = lines->table().datos()[static_cast<std::size_t>(older)];
     lines->deleteCommCond(old);
-    lines->dismissView();
+    ASSERT_TRUE(closeSheet(app, lines)) << "the lines' \"Atrás\" left them open";
     ui::qt::testing::processFor(0.3);
 
     // Pending on the device with their operations, then sent with the point of sale by a synchronisation.
@@ -188,8 +188,7 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     EXPECT_TRUE(ended) << "the end of the older line reached the back end";
 
     // Opened again: the new line is in force; the ended one is historic.
-    for (const auto& modal : navigator.modals())
-        navigator.dismiss(modal);
+    ASSERT_TRUE(closeSheets(app));
     openLinesByEditar(navigator, container);
     lines = shownModal<XoCommTerms>(navigator);
     ASSERT_TRUE(lines);
@@ -205,11 +204,10 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
         }
     }
     EXPECT_TRUE(shown) << "the new line is in force";
-    lines->changeDataView();
+    ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Históricas")));
     EXPECT_EQ(lines->table().numberOfRows(), 3);
-    lines->dismissView();
-    for (const auto& modal : navigator.modals())
-        navigator.dismiss(modal);
+    ASSERT_TRUE(closeSheet(app, lines));
+    ASSERT_TRUE(closeSheets(app));
     ui::qt::testing::processFor(0.3);
 
     // The special agreements: two live ones with their light, one historic.
@@ -223,17 +221,16 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     EXPECT_GT(*agreements->overallLight(), 0);
     ui::qt::testing::processFor(0.3);
     picture(app, "commterms-agreements.png");
-    agreements->changeView(1);
+    ASSERT_TRUE(tap(app, viewShowing(app, agreements), QStringLiteral("Históricos")));
     EXPECT_EQ(agreements->acciones().size(), 1u);
-    agreements->openCardDashboard();
+    ASSERT_TRUE(tap(app, viewShowing(app, agreements), QStringLiteral("Cuadro de mando")));
     auto cards = shownModal<PDVAAEEViewController>(navigator);
     ASSERT_TRUE(cards);
     ui::qt::testing::processUntil([&] { return cards->generation() > 0 && !cards->loading(); }, 60);
     EXPECT_EQ(cards->cards().size(), 3u);
     ui::qt::testing::processFor(0.3);
     picture(app, "commterms-cards.png");
-    for (const auto& modal : navigator.modals())
-        navigator.dismiss(modal);
+    ASSERT_TRUE(closeSheets(app));
     ui::qt::testing::processFor(0.3);
 }
 

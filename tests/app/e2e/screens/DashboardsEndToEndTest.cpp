@@ -88,7 +88,7 @@ TEST_F(DashboardsEndToEnd, SalesProfitAndLossAndPurchasesOnTheDemosFigures) {
     EXPECT_EQ(monthly->shownTable()->tituloActual(), u"Mes Actual (marzo/2015)");
     ui::qt::testing::processFor(0.3);
     picture(app, "dashboard-sales-monthly.png");
-    monthly->changeView(1);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, monthly), QStringLiteral("segment1")));
     EXPECT_GT(monthly->numberOfRows(), 0) << "the non-beer table of the second edition";
     ui::qt::testing::processFor(0.3);
     picture(app, "dashboard-sales-monthly-nonbeer.png");
@@ -131,7 +131,7 @@ TEST_F(DashboardsEndToEnd, SalesProfitAndLossAndPurchasesOnTheDemosFigures) {
     EXPECT_EQ(distributor->title(), u"Cuenta de Resultados: Distribuciones Levante S.L.");
     EXPECT_EQ(distributor->numberOfRows(), 17);
     EXPECT_EQ(distributor->shownTable()->cells(16)[0].text, u"Resultado neto");
-    distributor->changeView(1);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, distributor), QStringLiteral("segment1")));
     ASSERT_TRUE(shownDashboard<ProfitLossDashboard>(navigator));
     EXPECT_EQ(distributor->shownTable()->titulo(), u"Año Actual (2015)");
     ui::qt::testing::processFor(0.3);

@@ -16,6 +16,7 @@
 #include "app/dashboards/DSTRBSubscreens.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
+#include "app/dashboards/qt/DashboardView.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVActivities.h"
@@ -24,6 +25,7 @@
 #include "app/shell/WebScreens.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -95,6 +97,23 @@ class DistributorsEndToEnd : public testing::DemoAppTest {
             60);
         return found;
     }
+    // The dashboard's bar link with the tag, tapped where its view draws it; false when the view shows none.
+    static bool tapLink(KolvaetApp& app, const std::shared_ptr<DashboardScreen>& dashboard, int tag) {
+        auto* view = viewShowing<dashboardsqt::DashboardView>(app, dashboard);
+        if (!view)
+            return false;
+        for (const auto& link : dashboard->links())
+            if (link.tag == tag) {
+                const QPoint at = ui::qt::toQRect(link.frame).center().toPoint();
+                if (!onTop(app, view, at))
+                    return false;
+                QTest::mouseClick(view, Qt::LeftButton, {}, at);
+                ui::qt::testing::processFor(0.1);
+                return true;
+            }
+        return false;
+    }
+    // The web page's sheet closed. (Its view here is a plain stand-in without the page's "Salir".)
     static void closeModal(ui::Navigator& n, const ui::ScreenPtr& modal) {
         n.dismiss(modal);
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return n.modals().empty(); }, 10));
@@ -133,17 +152,17 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     picture(app, "distributors-list.png");
 
     // Filtered by type: "Mayorista" is the second type of the demo.
-    list->tapFilterButton();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("filterButton")));
     auto filter = std::dynamic_pointer_cast<DSTRBFilter>(navigator.popover());
     ASSERT_TRUE(filter);
     ui::qt::testing::processFor(0.2);
-    filter->tapRow({0, DSTRBFilter::kRowTipo});
+    ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowTipo}));
     ASSERT_TRUE(filter->pickerOpen());
     EXPECT_EQ(filter->pickerTitles(), (std::vector<std::u16string>{u"Distribuidor", u"Mayorista", u"Subdistribuidor"}));
-    filter->pickRow(1);
+    ASSERT_TRUE(tapRow(app, filter, {1, 1}));  // the picker's rows, the form's second section
     ui::qt::testing::processFor(0.2);
     picture(app, "distributors-filter.png");
-    filter->tapRow({0, DSTRBFilter::kRowBuscar});
+    ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowBuscar}));
     ASSERT_TRUE(settled(list));
     EXPECT_EQ(names(*list), (std::vector<std::u16string>{u"Almacenes Ruiz e Hijos", u"Hostelería Central Distribución",
                                                          u"cervezas artesanas del Moncayo"}));
@@ -157,7 +176,7 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
         for (int r = 0; r < list->numberOfRows(s); ++r)
             if (list->rowAt({s, r})->key == kLevante)
                 levante = {s, r};
-    list->tapRow(levante);
+    ASSERT_TRUE(tapRow(app, list, levante));
     auto detail = top<DSTRBDetail>(navigator, ui::Pane::detail);
     ASSERT_TRUE(detail);
     ASSERT_EQ(detail->key(), kLevante);
@@ -173,7 +192,8 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     picture(app, "distributor-detail.png");
 
     // Logistics, mirrored: the master pane shows the distributor's section menu.
-    detail->navigateSelectedPath({DSTRBDAgrup::kLogistica, 0});
+    ASSERT_TRUE(detail->agrup());
+    ASSERT_TRUE(tapRow(app, detail->agrup(), {DSTRBDAgrup::kLogistica, 0}));
     ui::qt::testing::processFor(0.5);
     auto logistics = top<DSTRBLogic>(navigator, ui::Pane::detail);
     ASSERT_TRUE(logistics);
@@ -224,14 +244,14 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     EXPECT_TRUE(root->cuadroMando());
     ui::qt::testing::processFor(0.3);
     picture(app, "distributor-profit.png");
-    profit->tapLink(ProfitLossDashboard::kInformeVenta);
+    ASSERT_TRUE(tapLink(app, profit, ProfitLossDashboard::kInformeVenta));
     auto purchases = shownDashboard<DISTAgrupacionMarcaViewController>(navigator);
     ASSERT_TRUE(purchases) << "the purchase report did not open from the link";
     EXPECT_EQ(purchases->numberOfRows(), 5);
     EXPECT_TRUE(root->cuadroMando());
     ui::qt::testing::processFor(0.3);
     picture(app, "distributor-purchases.png");
-    purchases->closeModal();
+    ASSERT_TRUE(closeSheet(app, purchases)) << "the report's \"Atrás\" left it open";
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
     EXPECT_FALSE(root->cuadroMando());
 

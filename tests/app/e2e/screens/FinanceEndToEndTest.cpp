@@ -338,7 +338,7 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     EXPECT_TRUE(percent) << "the \"%\" condition";
     ui::qt::testing::processFor(0.3);
     picture(app, "finance-condiciones.png");
-    conditions->tapRightButton();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, conditions), QStringLiteral("financeRight")));
     auto rappels = shown<RappelViewController>(navigator);
     ASSERT_TRUE(rappels) << "the rappels did not open";
     ASSERT_EQ(rappels->numberOfRows(0), 2);
@@ -347,13 +347,13 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     int annual = 0;
     for (; annual < 2 && rappels->rappelData()[static_cast<std::size_t>(annual)].agreementCod != u"R-5001"; ++annual) {
     }
-    rappels->tapRow({0, annual});
+    ASSERT_TRUE(tapRow(app, rappels, {0, annual}));
     auto detail = shown<RappelDetailViewController>(navigator);
     ASSERT_TRUE(detail) << "the rappel's detail did not open";
     EXPECT_EQ(detail->numberOfRows(0), 2);
     ui::qt::testing::processFor(0.3);
     picture(app, "finance-rappel-detalle.png");
-    detail->tapRightButton();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, detail), QStringLiteral("financeRight")));
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
 
     // The payment forms and blocks, and the routes.

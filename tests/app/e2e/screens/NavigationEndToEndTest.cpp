@@ -124,7 +124,8 @@ TEST_F(NavigationEndToEnd, EveryOpenedScreenHasAWayBackThatIsTapped) {
     list = std::dynamic_pointer_cast<PVRootView>(navigator.stack(ui::Pane::master).back());
     ASSERT_TRUE(list);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
-    list->tapFrontSwitch();  // "Bar Sol" is on a front outside the user's own
+    // "Bar Sol" is on a front outside the user's own.
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
     std::optional<ui::IndexPath> barSol;
     for (int s = 0; s < list->numberOfSections() && !barSol; ++s)
@@ -132,7 +133,7 @@ TEST_F(NavigationEndToEnd, EveryOpenedScreenHasAWayBackThatIsTapped) {
             if (const auto* row = list->rowAt({s, r}); row && row->key == kBarSol)
                 barSol = ui::IndexPath{s, r};
     ASSERT_TRUE(barSol);
-    list->tapRow(*barSol);
+    ASSERT_TRUE(tapRow(app, list, *barSol));
     auto container = std::dynamic_pointer_cast<PVController>(navigator.stack(ui::Pane::detail).back());
     ASSERT_TRUE(container);
     ASSERT_TRUE(settledOn(app, container));

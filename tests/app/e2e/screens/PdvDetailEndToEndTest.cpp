@@ -58,7 +58,7 @@ class PdvDetailEndToEnd : public testing::DemoAppTest {
         return sheet && !sheet->frentesPosibles().empty();
     }
     // Picks the point of sale from the list (every front shown) and waits for the detail pane to show it.
-    static void select(const std::shared_ptr<PVRootView>& list, const std::u16string& key) {
+    static void select(KolvaetApp& app, const std::shared_ptr<PVRootView>& list, const std::u16string& key) {
         list->textChanged(PVRootView::kSearchField, u"");
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
         std::optional<ui::IndexPath> at;
@@ -67,7 +67,7 @@ class PdvDetailEndToEnd : public testing::DemoAppTest {
                 if (const auto* row = list->rowAt({s, r}); row && row->key == key)
                     at = ui::IndexPath{s, r};
         ASSERT_TRUE(at);
-        list->tapRow(*at);
+        ASSERT_TRUE(tapRow(app, list, *at));
         ui::qt::testing::processFor(0.5);
     }
 };
@@ -91,9 +91,9 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
 
     // "Bar Sol" is on a front outside the user's own list: every front shows it.
-    list->tapFrontSwitch();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
-    select(list, kBarSol);
+    select(app, list, kBarSol);
     auto detail = std::dynamic_pointer_cast<PVController>(navigator.stack(ui::Pane::detail).back());
     ASSERT_TRUE(detail);
     ASSERT_TRUE(detail->existePDV());
@@ -109,7 +109,7 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     picture(app, "pdv-detail.png");
 
     // RC to FA: a request with approval.
-    header->tapButton(PdvHeaderButton::Action::cambioFrente);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, header), QStringLiteral("cambioFrente")));
     ui::qt::testing::processUntil([&] { return frontSheetShown(navigator); }, 10);
     ASSERT_EQ(navigator.modals().size(), 1u);
     auto sheet = std::dynamic_pointer_cast<XoCambioFrente>(navigator.modals()[0]);
@@ -117,10 +117,10 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     const auto& fronts = sheet->frentesPosibles();
     const auto fa = std::find_if(fronts.begin(), fronts.end(), [](const PdvFront& f) { return f.code == u"FA"; });
     ASSERT_NE(fa, fronts.end());
-    sheet->tapRow({1, static_cast<int>(fa - fronts.begin())});
+    ASSERT_TRUE(tapRow(app, sheet, {1, static_cast<int>(fa - fronts.begin())}));
     EXPECT_EQ(sheet->resumen(), u"Cambio de Frente Recuperación Cliente a Activación");
     picture(app, "pdv-front-change.png");
-    sheet->cambiarFrente();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, sheet), QStringLiteral("confirmar")));
     ui::qt::testing::processUntil(
         [&] {
             const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kBarSol);
@@ -160,19 +160,19 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
               u"Enviada petición de cambio de frente con aprobación");
 
     // A direct change, RC to RP: its confirmed replay brings the success alert.
-    select(list, kCentral);
+    select(app, list, kCentral);
     auto central = std::dynamic_pointer_cast<PVController>(navigator.stack(ui::Pane::detail).back());
     ASSERT_TRUE(central);
     ASSERT_EQ(central->key(), kCentral);
-    central->headerController()->tapButton(PdvHeaderButton::Action::cambioFrente);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, central->headerController()), QStringLiteral("cambioFrente")));
     ui::qt::testing::processUntil([&] { return frontSheetShown(navigator); }, 10);
     auto direct = std::dynamic_pointer_cast<XoCambioFrente>(navigator.modals().at(0));
     ASSERT_TRUE(direct);
     const auto& choices = direct->frentesPosibles();
     const auto rp = std::find_if(choices.begin(), choices.end(), [](const PdvFront& f) { return f.code == u"RP"; });
     ASSERT_NE(rp, choices.end());
-    direct->tapRow({1, static_cast<int>(rp - choices.begin())});
-    direct->cambiarFrente();
+    ASSERT_TRUE(tapRow(app, direct, {1, static_cast<int>(rp - choices.begin())}));
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, direct), QStringLiteral("confirmar")));
     ui::qt::testing::processUntil(
         [&] {
             const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCentral);

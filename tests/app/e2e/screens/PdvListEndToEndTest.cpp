@@ -68,7 +68,7 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     EXPECT_EQ(titles.front(), u"Sin nombre");
 
     // The channel "Bar" through the filter popover.
-    list->tapFilterButton();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("filterButton")));
     auto form = std::dynamic_pointer_cast<PVFilterContent>(navigator.popover());
     ASSERT_TRUE(form);
     ui::qt::testing::processFor(0.3);
@@ -81,8 +81,9 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     form->updateSelected();
     const std::size_t before = list->dataSource().size();
     const auto rows = form->rowKinds();
-    form->tapRow(
-        {0, static_cast<int>(std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar) - rows.begin())});
+    ASSERT_TRUE(tapRow(
+        app, form,
+        {0, static_cast<int>(std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar) - rows.begin())}));
     ASSERT_TRUE(settled(list));
     EXPECT_FALSE(navigator.popover());
     ASSERT_FALSE(list->dataSource().empty());
@@ -92,7 +93,7 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
 
     // "Bar Sol" (a front outside the user's own) is among the filter's bars; "sol" finds it, and selecting it
     // hands its key to the detail pane.
-    list->textChanged(PVRootView::kSearchField, u"sol");
+    ASSERT_TRUE(typeInto(viewShowing(app, list), PVRootView::kSearchField, u"sol"));
     ASSERT_TRUE(settled(list));
     std::vector<std::u16string> found;
     for (const auto& r : list->rows())
@@ -105,7 +106,7 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
         if (list->rowAt({0, r})->name == u"Bar Sol")
             barSol = ui::IndexPath{0, r};
     ASSERT_TRUE(barSol);
-    list->tapRow(*barSol);
+    ASSERT_TRUE(tapRow(app, list, *barSol));
     EXPECT_EQ(details, std::vector<std::u16string>{u"0000100001"});
     EXPECT_EQ(navigator.stack(ui::Pane::detail).back()->key(), u"0000100001");
 }

@@ -111,7 +111,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     sheet->textChanged(XoVPItem::kVolumeField, u"2500,5");
     sheet->createItem();
     ui::qt::testing::processFor(0.2);
-    volume->changeDataView();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, volume), QStringLiteral("switch")));
     ui::qt::testing::processFor(0.2);
     picture(app, "volume-report.png");
     EXPECT_EQ(volume->informe().numberOfRows(0), 4);
@@ -119,7 +119,9 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ui::qt::testing::processFor(0.2);
     EXPECT_EQ(volume->viewStatus(), 0);
     picture(app, "volume-data.png");
-    volume->dismissView();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, volume), QStringLiteral("back")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10))
+        << "the volume's \"Atrás\" left it open";
     ui::qt::testing::processFor(0.3);
     synchronize(app);
     // The lines travel with the point of sale's change, and come back confirmed.
@@ -145,7 +147,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     EXPECT_GT(ib->vista().rows(IBView::kOA), 0);
     EXPECT_GT(ib->vista().rows(IBView::kHVP) + ib->vista().rows(IBView::kHVA), 0);
     picture(app, "installed-base.png");
-    ib->mostrarLinks();
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, ib), QStringLiteral("order")));
     ASSERT_TRUE(ib->pop());
     ASSERT_FALSE(ib->pop()->listadoLinks().empty());
     // The form the order's web container posts, sent on the shared session as the container sends it (the web view
@@ -169,8 +171,8 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     EXPECT_EQ(shown.status(), 200) << shown.error.message;
     EXPECT_TRUE(holds(shown, "<title>Pedido del parque instalado</title>"))
         << (shown.response ? shown.response->body : "");
-    navigator.dismissPopover();
-    ib->closeModal();
+    ASSERT_TRUE(tapOutsidePopover(app)) << "the order's links did not close on a tap outside them";
+    ASSERT_TRUE(closeSheet(app, ib)) << "the installed base's \"Atrás\" left it open";
     ui::qt::testing::processFor(0.3);
 
     // The de-duplication of two demo points of sale: the back end names one to drop, and a scripted extra key,
@@ -207,7 +209,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     EXPECT_EQ(locator->mapView()->tileUrlTemplate().rfind("https://127.0.0.1:", 0), 0u);
     ui::qt::testing::processFor(1.5);
     picture(app, "locator.png");
-    navigator.dismissPopover();
+    ASSERT_TRUE(tapOutsidePopover(app)) << "the locator did not close on a tap outside it";
 }
 
 }  // namespace

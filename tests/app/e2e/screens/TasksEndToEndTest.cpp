@@ -16,6 +16,9 @@
 #include "app/actions/XoEncuesta.h"
 #include "app/actions/XoAvisoList.h"
 #include "app/actions/XoTareaList.h"
+#include "app/actions/qt/AlertViews.h"
+#include "app/actions/qt/SurveyViews.h"
+#include "app/actions/qt/TaskViews.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/DetailViewController.h"
@@ -77,6 +80,11 @@ class TasksEndToEnd : public testing::DemoAppTest {
         processFor(1.0);  // the sheet's fade, slow under the sanitizers
         return sheet;
     }
+    // The page's tab at that place, tapped.
+    static bool tapTab(KolvaetApp& app, const std::shared_ptr<AlertFrontPageTabs>& tabs, std::size_t tab) {
+        auto* view = viewShowing<actionsqt::AlertTabsWidget>(app, tabs);
+        return view && tab < view->tabButtons().size() && click(app, view->tabButtons()[tab]);
+    }
     static int rowOfTask(const XoTareaList& list, const std::u16string& id) {
         for (size_t i = 0; i < list.tareas().size(); ++i)
             if (list.tareas()[i].taskId == id)
@@ -116,18 +124,18 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         picture(app, "tasks-front-page.png");
 
         // The point of sale's task: "Realizada".
-        tabs->tapTab(1);
+        ASSERT_TRUE(tapTab(app, tabs, 1));
         processFor(0.6);
         picture(app, "tasks-list.png");
         auto list = tabs->taskList();
         const int done = rowOfTask(*list, u"0009000001");
         ASSERT_GE(done, 0);
-        list->tapRow({0, done});
+        ASSERT_TRUE(tapRow(app, list, {0, done}));
         auto sheet = presented<XoTareaDetail>(app);
         ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->title(), u"Tarea en Bar Sol");
         picture(app, "tasks-task-sheet.png");
-        sheet->cambiarEstadoTarea(XoTareaDetail::kTagDone);
+        ASSERT_TRUE(tap(app, viewShowing(app, sheet), QStringLiteral("Realizada")));
         EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
         EXPECT_EQ(rowOfTask(*list, u"0009000001"), -1);
         EXPECT_EQ(badges(*tabs)[1], u"5");
@@ -141,27 +149,40 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         // The back end refuses that close at the next synchronisation: the task is back in the list, and the survey
         // response stays on the device.
         backend->scriptReplayFailure("TASK_CLOSE", "Tarea bloqueada en el servidor");
+        // The list is opened from its tab each time: a synchronisation from the page's panel brings the page back
+        // to its alerts.
         const auto answerQuestionnaire = [&](bool on, const char* pictureName) {
+            ASSERT_TRUE(tapTab(app, tabs, 1));
             const int row = rowOfTask(*tabs->taskList(), u"0009000005");
             ASSERT_GE(row, 0) << "the questionnaire task is not listed";
-            tabs->taskList()->tapRow({0, row});
+            ASSERT_TRUE(tapRow(app, tabs->taskList(), {0, row}));
             auto qsheet = presented<XoTareaDetail>(app);
             ASSERT_TRUE(qsheet);
-            qsheet->cambiarEstadoTarea(XoTareaDetail::kTagDone);
+            auto* qview = viewShowing<actionsqt::TaskDetailWidget>(app, qsheet);
+            ASSERT_TRUE(tap(app, qview, QStringLiteral("Realizar Evaluación")));
             ASSERT_TRUE(qsheet->evaluacion()) << "a survey is valid on the day";
             auto survey = std::dynamic_pointer_cast<XoEncuesta>(qsheet->surveyScreen());
             ASSERT_TRUE(survey) << "the questionnaire embeds the survey screen";
             EXPECT_FALSE(survey->hasOwnBar());
             ASSERT_FALSE(survey->categorias().empty());
-            for (size_t c = 0; c < survey->categorias().size(); ++c) {
-                survey->categoryShown(c);
-                for (size_t r = 0; r < survey->preguntas()[c].size(); ++r)
-                    survey->cambioSeleccion(c, r, on);
-            }
+            actionsqt::SurveyWidget* surveyView = nullptr;
+            ASSERT_TRUE(processUntil([&] {
+                surveyView = dynamic_cast<actionsqt::SurveyWidget*>(qview->surveyView());
+                return surveyView && surveyView->switches().size() == survey->categorias().size();
+            })) << "the sheet shows no switches of the survey's categories";
+            // Each question's switch scrolled to (its category gets its records as it comes into view), and
+            // tapped where it does not show the answer wanted.
+            for (auto& category : surveyView->switches())
+                for (QPushButton* sw : category) {
+                    scrollIntoView(sw);
+                    if (sw->isChecked() != on)
+                        ASSERT_TRUE(click(app, sw));
+                    EXPECT_EQ(sw->isChecked(), on);
+                }
             processFor(0.5);
             if (pictureName)
                 picture(app, pictureName);
-            qsheet->finalizarCuestionario();
+            ASSERT_TRUE(tap(app, qview, QStringLiteral("Enviar Evaluación")));
             EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
             EXPECT_EQ(rowOfTask(*tabs->taskList(), u"0009000005"), -1);
         };
@@ -217,7 +238,7 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         },
         120))
         << "the second start does not list the tasks as the first left them";
-    tabs->tapTab(1);
+    ASSERT_TRUE(tapTab(app, tabs, 1));
     synchronize(app);
     EXPECT_TRUE(processUntil(
         [&] { return servedWithStatus(*backend, "kolva_1_0_task", "E0003", "0009000005") == 1; }, 120))
@@ -231,17 +252,17 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
     EXPECT_EQ(questionnaireSent(), 1) << "the survey response went more than once";
 
     // The "ZA3" notice: "Aceptar".
-    tabs->tapTab(2);
+    ASSERT_TRUE(tapTab(app, tabs, 2));
     processUntil([&] { return tabs->noticeList() && rowOfNotice(*tabs->noticeList(), u"0009500003") >= 0; }, 10);
     ASSERT_TRUE(tabs->noticeList());
     const int za3 = rowOfNotice(*tabs->noticeList(), u"0009500003");
     ASSERT_GE(za3, 0);
-    tabs->noticeList()->tapRow({0, za3});
+    ASSERT_TRUE(tapRow(app, tabs->noticeList(), {0, za3}));
     auto notice = presented<XoAvisoDetail>(app);
     ASSERT_TRUE(notice);
     ASSERT_EQ(notice->buttons().size(), 2u);
     picture(app, "tasks-notice-sheet.png");
-    notice->cambiarDecisionAviso(XoAvisoDetail::kTagAccept);
+    ASSERT_TRUE(tap(app, viewShowing(app, notice), QStringLiteral("Aceptar")));
     EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }));
     EXPECT_EQ(badges(*tabs)[2], u"1");
 
