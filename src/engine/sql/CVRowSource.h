@@ -491,6 +491,15 @@ class CVFilterSource final : public CVSingleInputSource {
     mutable CVLeafReadSet earlyRead_;    // their positions, for the table the scan read at its last opening
     mutable uint32_t earlyRows_ = 0;     // rows tested on those positions, and how many of them passed
     mutable uint32_t earlyPassed_ = 0;
+    // Narrower still: where the conjunction's first term is plain and reads fewer positions than the early
+    // test, a row is read up to that term's columns and tested on it alone (a finder's `a = ? AND c = ?` over a
+    // whole table: most rows fail on a), and a row it does not find FALSE is read whole for the whole
+    // condition. On while at most a quarter of the rows pass; the early test serves otherwise.
+    bool LeadTestWanted() const;
+    mutable CVExprNode* leadTerm_ = nullptr;
+    mutable CVLeafReadSet leadRead_;
+    mutable uint32_t leadRows_ = 0;
+    mutable uint32_t leadPassed_ = 0;
 };
 
 // Inner join (kind 7) and left outer join (kind 8): nested loops, `left` the outer input, `right` the inner.
