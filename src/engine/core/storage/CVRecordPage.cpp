@@ -547,7 +547,8 @@ uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handl
 }
 
 namespace {
-constexpr uint32_t kPeekAhead = 64;  // a cache line
+constexpr uint32_t kPeekLine = 64;  // a cache line
+constexpr uint32_t kPeekLines = 3;
 }  // namespace
 
 CVRecordPeek cvPagePeekRecord(CVStore* store, uint32_t recordId, uint16_t* frameHint, CVRecordView* view) {
@@ -577,9 +578,8 @@ CVRecordPeek cvPagePeekRecord(CVStore* store, uint32_t recordId, uint16_t* frame
     ++cvCurrent().workCounter;
     // Records fill a page from its end down, so a walk in row order reads the next record just below this
     // one: its bytes are asked for now, while this one is decoded.
-    if (start >= 2 * kPeekAhead) {
-        __builtin_prefetch(page + start - kPeekAhead);
-        __builtin_prefetch(page + start - 2 * kPeekAhead);
+    for (uint32_t line = 1; line <= kPeekLines && start >= line * kPeekLine; ++line) {
+        __builtin_prefetch(page + start - line * kPeekLine);
     }
     view->data = page + start;
     view->length = end - start;
