@@ -183,14 +183,23 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
                 leadPassed_ /= 2;
             }
             ++leadRows_;
-            // FALSE ends the conjunction; UNKNOWN does not (its other terms are still evaluated).
+            // FALSE ends the conjunction; UNKNOWN does not (its other terms are still evaluated). A row it
+            // leaves is read up to the early test's positions and tested as the early test tests it.
             if (p >= 0) {
                 ++leadPassed_;
-                if (!scan->ReadRestOfRow(cursor))
+                if (!scan->ReadRestOfRow(cursor, &earlyRead_))
                     return kCVFetchError;
-                p = predicateOf(cursor, condition);
+                p = EarlyTerms(cursor);
                 if (p == kCVFetchError && cvErrorPending())
                     return kCVFetchError;
+                if (p == 1) {
+                    if (!scan->ReadRestOfRow(cursor))
+                        return kCVFetchError;
+                    if (earlyTermCount_ != 0)
+                        p = predicateOf(cursor, condition);
+                    if (p == kCVFetchError && cvErrorPending())
+                        return kCVFetchError;
+                }
                 if (p == 1)
                     return CountRow(kCVOnRow);
             }

@@ -290,7 +290,8 @@ class CVTableSourceBase : public CVRowSource {
     bool NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeafReadSet* out) const;
     // After a fetch of fewer positions: the row the scan stands on loaded with every position a fetch reads.
     // False with the error posted.
-    bool ReadRestOfRow(CVCursor* cursor);
+    // With reading (of this scan's table), only the positions it names.
+    bool ReadRestOfRow(CVCursor* cursor, const CVLeafReadSet* reading = nullptr);
 
   private:
     uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
