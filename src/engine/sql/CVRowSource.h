@@ -494,8 +494,9 @@ class CVFilterSource final : public CVSingleInputSource {
     mutable uint32_t earlyPassed_ = 0;
     // Narrower still: where the conjunction's first term is plain and reads fewer positions than the early
     // test, a row is read up to that term's columns and tested on it alone (a finder's `a = ? AND c = ?` over a
-    // whole table: most rows fail on a), and a row it does not find FALSE is read whole for the whole
-    // condition. On while at most a quarter of the rows pass; the early test serves otherwise.
+    // whole table: most rows fail on a), and a row it does not find FALSE is read up to the early test's
+    // positions and tested as that test tests it. On while at most a quarter of the rows pass; the early test
+    // serves otherwise.
     bool LeadTestWanted() const;
     mutable CVExprNode* leadTerm_ = nullptr;
     mutable CVLeafReadSet leadRead_;
