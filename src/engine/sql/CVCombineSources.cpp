@@ -132,8 +132,32 @@ void CVFilterSource::PrepareEarlyTest(CVCursor* cursor) {
     if (earlyTest_ == 0)
         earlyTest_ = WorkOutEarlyTest() ? 1 : -1;
     earlyRead_ = CVLeafReadSet{};
-    if (earlyTest_ > 0 && !static_cast<CVTableSourceBase*>(input)->NarrowReadSet(cursor, earlyColumns_, &earlyRead_))
+    leadRead_ = CVLeafReadSet{};
+    if (earlyTest_ <= 0)
+        return;
+    auto* scan = static_cast<CVTableSourceBase*>(input);
+    if (!scan->NarrowReadSet(cursor, earlyColumns_, &earlyRead_)) {
         earlyRead_ = CVLeafReadSet{};
+        return;
+    }
+    leadTerm_ = nullptr;
+    uint64_t leadColumns = 0;
+    if (!cvIsConjunctionLink(condition))
+        return;
+    CVExprNode* first = static_cast<CVOperator*>(condition)->first;
+    if (!earlyTestColumns(first, input, &leadColumns, true) || !scan->NarrowReadSet(cursor, leadColumns, &leadRead_) ||
+        leadRead_.count >= earlyRead_.count) {
+        leadRead_ = CVLeafReadSet{};
+        return;
+    }
+    leadTerm_ = first;
+}
+
+bool CVFilterSource::LeadTestWanted() const {
+    constexpr uint32_t kTrialRows = 256;
+    if (leadRead_.table == nullptr)
+        return false;
+    return leadRows_ < kTrialRows || leadPassed_ <= leadRows_ / 4;
 }
 
 bool CVFilterSource::EarlyTestWanted() const {
@@ -145,6 +169,46 @@ bool CVFilterSource::EarlyTestWanted() const {
 }
 
 int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
+    if (LeadTestWanted()) {
+        auto* scan = static_cast<CVTableSourceBase*>(input);
+        for (;;) {
+            const int r = scan->FetchReading(cursor, direction, &leadRead_);
+            if (r != kCVOnRow)
+                return r;
+            int p = predicateOf(cursor, leadTerm_);
+            if (p == kCVFetchError && cvErrorPending())
+                return kCVFetchError;
+            if (leadRows_ >= (1u << 30)) {
+                leadRows_ /= 2;
+                leadPassed_ /= 2;
+            }
+            ++leadRows_;
+            // FALSE ends the conjunction; UNKNOWN does not (its other terms are still evaluated). A row it
+            // leaves is read up to the early test's positions and tested as the early test tests it.
+            if (p >= 0) {
+                ++leadPassed_;
+                if (!scan->ReadRestOfRow(cursor, &earlyRead_))
+                    return kCVFetchError;
+                p = EarlyTerms(cursor);
+                if (p == kCVFetchError && cvErrorPending())
+                    return kCVFetchError;
+                if (p == 1) {
+                    if (!scan->ReadRestOfRow(cursor))
+                        return kCVFetchError;
+                    if (earlyTermCount_ != 0)
+                        p = predicateOf(cursor, condition);
+                    if (p == kCVFetchError && cvErrorPending())
+                        return kCVFetchError;
+                }
+                if (p == 1)
+                    return CountRow(kCVOnRow);
+            }
+            if (cvInterruptPosted())
+                return kCVFetchError;
+            if (!LeadTestWanted())
+                break;
+        }
+    }
     auto* early = EarlyTestWanted() ? static_cast<CVTableSourceBase*>(input) : nullptr;
     for (;;) {
         int r =

@@ -295,7 +295,8 @@ class CVTableSourceBase : public CVRowSource {
     bool NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeafReadSet* out) const;
     // After a fetch of fewer positions: the row the scan stands on loaded with every position a fetch reads.
     // False with the error posted.
-    bool ReadRestOfRow(CVCursor* cursor);
+    // With reading (of this scan's table), only the positions it names.
+    bool ReadRestOfRow(CVCursor* cursor, const CVLeafReadSet* reading = nullptr);
 
   private:
     uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
@@ -496,6 +497,16 @@ class CVFilterSource final : public CVSingleInputSource {
     mutable CVLeafReadSet earlyRead_;    // their positions, for the table the scan read at its last opening
     mutable uint32_t earlyRows_ = 0;     // rows tested on those positions, and how many of them passed
     mutable uint32_t earlyPassed_ = 0;
+    // Narrower still: where the conjunction's first term is plain and reads fewer positions than the early
+    // test, a row is read up to that term's columns and tested on it alone (a finder's `a = ? AND c = ?` over a
+    // whole table: most rows fail on a), and a row it does not find FALSE is read up to the early test's
+    // positions and tested as that test tests it. On while at most a quarter of the rows pass; the early test
+    // serves otherwise.
+    bool LeadTestWanted() const;
+    mutable CVExprNode* leadTerm_ = nullptr;
+    mutable CVLeafReadSet leadRead_;
+    mutable uint32_t leadRows_ = 0;
+    mutable uint32_t leadPassed_ = 0;
 };
 
 // Inner join (kind 7) and left outer join (kind 8): nested loops, `left` the outer input, `right` the inner.

@@ -432,13 +432,19 @@ bool CVTableSourceBase::NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeaf
     return true;
 }
 
-bool CVTableSourceBase::ReadRestOfRow(CVCursor* cursor) {
+bool CVTableSourceBase::ReadRestOfRow(CVCursor* cursor, const CVLeafReadSet* reading) {
     Leaf leaf{cvStateOf(cursor, this)};
     if (!leaf.Live() || leaf.State() != kCVOnRow)
         return false;
     CVTableScan* scan = leaf.Scan();
     uint64_t skip = 0;
-    const uint16_t columns = StorageReadCount(cursor, scan->Table(), &skip);
+    uint16_t columns = 0;
+    if (reading != nullptr && reading->table == scan->Table()) {
+        columns = reading->count;
+        skip = reading->skip;
+    } else {
+        columns = StorageReadCount(cursor, scan->Table(), &skip);
+    }
     if (scan->ReloadCurrent(columns, skip))
         return true;
     if (!cvErrorPending())

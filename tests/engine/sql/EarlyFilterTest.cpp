@@ -112,6 +112,12 @@ TEST_F(EarlyFilterTest, RowsThatPassHaveTheirLaterColumns) {
                  "SELECT id, a, d, n FROM m WHERE c = '202401'",
                  "SELECT id, a, d, n FROM m WHERE c = '202410'",
                  "SELECT id, d, n, note FROM m WHERE c = '202405' AND a = 'P7'",
+                 // The first term reads fewer positions than the whole condition: tested on those first, with few
+                 // rows passing it, with most, and with the rest of the condition failing the rows it passes.
+                 "SELECT id, d, n, note FROM m WHERE a = 'P7' AND c = '202405'",
+                 "SELECT id, c, d, note FROM m WHERE a <> 'P7' AND c = '202410'",
+                 "SELECT id, a, n FROM m WHERE a = 'P3' AND c = '202410' AND n > 0",
+                 "SELECT id, a, note FROM m WHERE a = 'P9' AND c = 'none'",
                  "SELECT id, c, note FROM m WHERE a = 'P3' OR a = 'P11'",
                  // The tested column is NULL in some rows; the test reads a column stored after others it skips.
                  "SELECT id, a, c FROM m WHERE d LIKE 'Categor_a 3%'",
@@ -247,6 +253,15 @@ TEST_F(EarlyFilterTest, UnknownTermLeavesTheLaterSubqueryToRun) {
     EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
     EXPECT_EQ(Exec("INSERT INTO u VALUES (3, NULL, 3, 'tres')"), 0) << kit_->errorText();
     Query(sql);
+    EXPECT_LT(kit_->lastCode(), 0);
+    // The same with the division in a plain term after one that reads fewer positions: row 2's FALSE ends its
+    // test, row 3's UNKNOWN does not.
+    const std::string plain = "SELECT id, note FROM u WHERE u.n > 1 AND 12 / (u.a - 3) > 0";
+    EXPECT_EQ(Exec("DELETE FROM u WHERE id = 3"), 0) << kit_->errorText();
+    EXPECT_EQ(Query(plain), (SqlKit::Rows{{"1", "uno"}}));
+    EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
+    EXPECT_EQ(Exec("INSERT INTO u VALUES (3, NULL, 3, 'tres')"), 0) << kit_->errorText();
+    Query(plain);
     EXPECT_LT(kit_->lastCode(), 0);
 }
 

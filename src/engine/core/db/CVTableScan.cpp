@@ -239,8 +239,21 @@ bool CVTableScan::Load(uint32_t rowId, uint16_t columns) {
 }
 
 bool CVTableScan::LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state, uint64_t skip) {
-    if (!cvRowFetchAt(row_, rowId, columns, address, static_cast<uint8_t>(state & 0xF),
-                      static_cast<uint16_t>(state >> 4), skip)) {
+    const auto owner = static_cast<uint8_t>(state & 0xF);
+    const auto flags = static_cast<uint16_t>(state >> 4);
+    // A table the row cache does not serve (its memory given to the page cache, as a large file's scan finds it)
+    // is read from its record straight away: the walk has the entry's address and state.
+    const CVRowCache* cache = table_->rows->rowCache.get();
+    bool read = false;
+    if (cache && !cache->Serves(table_->handle)) {
+        read = row_->DecodeRecord(address, columns, skip);
+        if (read) {
+            row_->SetStatus(owner, flags);
+        }
+    } else {
+        read = cvRowFetchAt(row_, rowId, columns, address, owner, flags, skip);
+    }
+    if (!read) {
         currentRow_ = 0;
         return false;
     }

@@ -546,6 +546,11 @@ uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handl
     return pinRecord(store, recordId, handle, true);
 }
 
+namespace {
+constexpr uint32_t kPeekLine = 64;  // a cache line
+constexpr uint32_t kPeekLines = 3;
+}  // namespace
+
 CVRecordPeek cvPagePeekRecord(CVStore* store, uint32_t recordId, uint16_t* frameHint, CVRecordView* view) {
     if (cvStoreFailed(store)) {
         return CVRecordPeek::kFailed;
@@ -571,6 +576,11 @@ CVRecordPeek cvPagePeekRecord(CVStore* store, uint32_t recordId, uint16_t* frame
         return CVRecordPeek::kFailed;
     }
     ++cvCurrent().workCounter;
+    // Records fill a page from its end down, so a walk in row order reads the next record just below this
+    // one: its bytes are asked for now, while this one is decoded.
+    for (uint32_t line = 1; line <= kPeekLines && start >= line * kPeekLine; ++line) {
+        __builtin_prefetch(page + start - line * kPeekLine);
+    }
     view->data = page + start;
     view->length = end - start;
     return CVRecordPeek::kRead;

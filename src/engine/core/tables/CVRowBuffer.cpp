@@ -16,6 +16,19 @@ bool isLong(unsigned type) {
     return type == kCVLongVarchar || type == kCVLongBinary;
 }
 
+// Whether a long column is among the first n storage positions (all of them from the column count on).
+bool longColumnAmong(const CVTableDescriptor& table, uint16_t n) {
+    if (n >= table.storageSlots.size()) {
+        return true;
+    }
+    for (uint16_t p = 0; p < n; ++p) {
+        if (isLong(table.storageSlots[p].type)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 constexpr size_t kNullBytesAt = 4;  // after the block's owner state and row flags
 
 // Clears the block's NULL bytes: mostly one or two (tables of up to 15 columns), not worth a call.
@@ -176,8 +189,9 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
 
 bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
-    // with no record slot taken (and another's page evicted) for one read.
-    if (!table_->longColumns) {
+    // with no record slot taken (and another's page evicted) for one read. So is a decode of fewer positions
+    // than the row has that holds no long column (none of the slot list's references is taken).
+    if (!table_->longColumns || !longColumnAmong(*table_, n)) {
         CVRecordView view;
         switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
             case CVRecordPeek::kRead: {

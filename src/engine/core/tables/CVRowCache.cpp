@@ -387,7 +387,7 @@ bool CVRowCache::FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uin
                             uint16_t knownFlags, uint64_t skip) {
     CVTableDescriptor* t = buffer->Table();
     const uint16_t table = t->handle;
-    const bool usable = enabled_ && !noMemory_ && excluded_ != table && excluded_ != kAllTables && !buckets_.empty();
+    const bool usable = Serves(table);
     if (usable) {
         if (Entry* e = Find(table, rowId, nullptr)) {
             if (e->columns == kCVAllColumns || e->columns >= n) {

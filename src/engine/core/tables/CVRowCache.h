@@ -78,6 +78,10 @@ class CVRowCache {
     void ExcludeTable(uint16_t table);
     void EndExclusion();
     void SetEnabled(bool on) { enabled_ = on; }
+    // Whether reads of the table's rows go through the cache (enabled, memory granted, the table not bypassed).
+    bool Serves(uint16_t table) const {
+        return enabled_ && !noMemory_ && excluded_ != table && excluded_ != kAllTables && !buckets_.empty();
+    }
 
     uint64_t Hits() const { return hits_; }
     // Reads of key columns the key memo served.
