@@ -52,6 +52,7 @@ struct Op : Walk {
     uint16_t keyColumns = 0;
     CVEqualMarks marks;
     bool wantMarks = true;  // false: a seek whose caller reads no marks skips the row states of equal entries
+    bool keyEqual = false;  // the last compareEntry found the keys equal (whatever the row ids)
     bool ownEntryByRowId = false;  // a removal: the entry carrying the probe's row id is the one sought
     uint32_t besideRowId = 0;      // an insertion: the row the probe's row replaces (0: none)
     CVRowBuffer scratch;
@@ -339,6 +340,7 @@ inline void memoiseWideKey(Op& o, uint32_t rid, const CVRowBuffer& row) {
 
 // Probe against an entry (row id, prefix): -1, 0, 1. With tieBreak equal keys are ordered by row id.
 inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
+    o.keyEqual = false;
     if (const int d = comparePrefix(o.prefix, entry + kLinkSize, o.prefixLength)) {
         return d;
     }
@@ -352,6 +354,7 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
     } else if (tieBreak && o.ownEntryByRowId && rid == o.rowId) {
         // A row has one entry per index, so the keys are equal without fetching the row to compare them.
         o.marks.foundEntry = true;
+        o.keyEqual = true;
         return 0;
     } else {
         bool memoised = false;
@@ -380,6 +383,7 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
             return r;
         }
     }
+    o.keyEqual = true;
     if (rid != o.rowId) {
         noteEqual(o, rid, owner, flags);  // an entry is no duplicate of itself
     }
@@ -395,15 +399,23 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
     return 0;
 }
 
-// First entry of the leaf not below the probe.
-inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak) {
+// First entry of the leaf not below the probe. With above, the first entry the search compared that is
+// above the probe by key (count(p) when none).
+inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak, uint32_t* above = nullptr) {
     uint32_t lo = 0, hi = count(p);
+    if (above) {
+        *above = hi;
+    }
     for (uint32_t step = 0; lo < hi && !o.failed; ++step) {
         const uint32_t mid = (lo + hi) / 2;
         o.memoEntries = o.memoLeaf = step < o.leafMemoSteps;
-        if (compareEntry(o, leafEntry(o, p, mid), tieBreak) > 0) {
+        const int r = compareEntry(o, leafEntry(o, p, mid), tieBreak);
+        if (r > 0) {
             lo = mid + 1;
         } else {
+            if (above && r < 0 && !o.keyEqual) {
+                *above = mid;  // each one below the last
+            }
             hi = mid;
         }
     }

@@ -212,7 +212,10 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             walkEnd_.known = false;
             if (after >= 0 && after < n) {
                 const uint8_t* nextEntry = leafEntry(o, p, static_cast<uint32_t>(after));
-                if (comparePrefix(probe, nextEntry + kLinkSize, probeLength) != 0) {
+                // The seek's search may have found the next entry above the key by its row already.
+                const bool aboveKnown = forward && static_cast<uint32_t>(after) == seekAbove_ &&
+                                        link_.page == seekLeaf_ && seekEntryChanges_ == indexEntryChanges();
+                if (aboveKnown || comparePrefix(probe, nextEntry + kLinkSize, probeLength) != 0) {
                     walkEnd_.known = true;
                     walkEnd_.chainEnd = false;
                     walkEnd_.endRow = cvGetUint24(nextEntry);
@@ -437,7 +440,11 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
         page = child;
     }
     o.leafMemoSteps = kLeafMemoSteps;
-    uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true);
+    uint32_t above = UINT32_MAX;
+    uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true, &above);
+    seekLeaf_ = page;
+    seekAbove_ = o.failed ? UINT32_MAX : above;
+    seekEntryChanges_ = indexEntryChanges();
     o.marks.foundEntry = false;
     // An exact probe without marks meets its very entry where prefix and row id are equal.
     const bool equal = pos < count(p) && (exactOnly ? compareExactEntry(o, leafEntry(o, p, pos)) == 0
