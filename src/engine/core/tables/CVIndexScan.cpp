@@ -391,10 +391,12 @@ bool CVIndexScan::SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer&
 }
 
 namespace {
-// The first steps of a seek's search of a leaf compare the same few entries whichever key it seeks there:
-// their wide prefixes are memoised as the separators' are. An insertion's search is not a seek (a load
-// would fill the memo with entries of rows that no search compares again).
-constexpr uint32_t kLeafMemoSteps = 4;
+// A seek's search of a leaf memoises the wide prefixes of the entries it compares, as the separators' are,
+// in the slots that no separator holds: its first steps compare the same few entries whichever key it seeks
+// there, and a finder seeks the same keys again (a detail opened again), whose last steps meet the same
+// entries. An insertion's search is not a seek (a load would fill the memo with entries of rows that no
+// search compares again).
+constexpr uint32_t kLeafMemoSteps = 64;
 }  // namespace
 
 bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual,
