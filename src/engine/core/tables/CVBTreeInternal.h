@@ -417,11 +417,15 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
 }
 
 // First entry of the leaf not below the probe. With above, the first entry the search compared that is
-// above the probe by key (count(p) when none).
-inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak, uint32_t* above = nullptr) {
+// above the probe by key (count(p) when none), and with equal whether the entry returned was compared and
+// found of the probe's key.
+inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak, uint32_t* above = nullptr, bool* equal = nullptr) {
     uint32_t lo = 0, hi = count(p);
     if (above) {
         *above = hi;
+    }
+    if (equal) {
+        *equal = false;
     }
     for (uint32_t step = 0; lo < hi && !o.failed; ++step) {
         const uint32_t mid = (lo + hi) / 2;
@@ -432,6 +436,9 @@ inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak, uint32_t* above = n
         } else {
             if (above && r < 0 && !o.keyEqual) {
                 *above = mid;  // each one below the last
+            }
+            if (equal) {
+                *equal = o.keyEqual;  // the last entry that hi lands on is the one returned
             }
             hi = mid;
         }

@@ -365,8 +365,13 @@ uint32_t CVIndexScan::StepSeekRow(int direction, const CVRowBuffer& key, uint16_
     if (!rid || stepKeyDiffered_) {
         return 0;
     }
-    // Keys read first were equal: the row read after them is that row.
-    return keysFirst || seekProbeExact_ || compareKeyColumns(*table_, x, keyColumns, key, *row) == 0 ? rid : 0;
+    // Keys read first were equal: the row read after them is that row. The entry the seek's search found
+    // of the key is (a version that changed no key holds it too).
+    const bool equalAtSeek = link_.position >= 0 && static_cast<uint32_t>(link_.position) == seekEqualAt_ &&
+                             link_.page == seekLeaf_ && seekEntryChanges_ == indexEntryChanges();
+    return keysFirst || seekProbeExact_ || equalAtSeek || compareKeyColumns(*table_, x, keyColumns, key, *row) == 0
+               ? rid
+               : 0;
 }
 
 bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual) {
@@ -443,9 +448,11 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
     }
     o.leafMemoSteps = kLeafMemoSteps;
     uint32_t above = UINT32_MAX;
-    uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true, &above);
+    bool keyAtPos = false;
+    uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true, &above, &keyAtPos);
     seekLeaf_ = page;
     seekAbove_ = o.failed ? UINT32_MAX : above;
+    seekEqualAt_ = o.failed || !keyAtPos ? UINT32_MAX : pos;
     seekEntryChanges_ = indexEntryChanges();
     o.marks.foundEntry = false;
     // An exact probe without marks meets its very entry where prefix and row id are equal.
