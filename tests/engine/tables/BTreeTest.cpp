@@ -580,7 +580,7 @@ TEST_F(BTreeTest, EqualKeyWalksMatchTheRowsInBothDirections) {
             EXPECT_EQ(expected, walk(index, CVIndexScan::kBackward)) << "key " << k << " index " << index;
         }
     }
-    for (const char* text : {"a", "aa", "aab", "aac", "aad", "ab", "b", "baaa", "bab", "c"}) {
+    for (const char* text : {"a", "aa", "aaa", "aab", "aaba", "aac", "aad", "ab", "b", "baaa", "bab", "c"}) {
         putText(key, 1, text);
         std::vector<uint32_t> expected;
         for (const auto& [id, stored] : model) {
