@@ -1,4 +1,6 @@
 // Index scans: stepping along the leaf chain and seeking a key.
+#include <array>
+
 #include "engine/core/tables/CVBTreeInternal.h"
 
 using namespace cvbtree;
@@ -396,12 +398,35 @@ bool CVIndexScan::SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer&
 }
 
 namespace {
-// A seek's search of a leaf memoises the wide prefixes of the entries it compares, as the separators' are,
-// in the slots that no separator holds: its first steps compare the same few entries whichever key it seeks
-// there, and a finder seeks the same keys again (a detail opened again), whose last steps meet the same
-// entries. An insertion's search is not a seek (a load would fill the memo with entries of rows that no
-// search compares again).
-constexpr uint32_t kLeafMemoSteps = 64;
+// A seek's search of a leaf memoises the wide prefixes of the entries it compares at its first steps, as the
+// separators' are (in the slots that no separator holds): they compare the same few entries whichever key
+// it seeks there. For a key sought lately (a detail opened again) it memoises every entry it compares: its
+// later steps meet the same entries again. A key sought once pays for no memo of entries that no search
+// compares again. An insertion's search is not a seek (a load would fill the memo with entries of rows that
+// no search compares again).
+constexpr uint32_t kLeafMemoSteps = 4;
+constexpr uint32_t kLeafMemoStepsOfKeySoughtLately = 64;
+
+// Whether the probe's key (its index and wide prefix) was most likely sought by one of the last seeks: their
+// fingerprints are kept (under the engine mutex, as every index operation), and one met by another key
+// costs only a memo.
+bool soughtLately(Op& o) {
+    static std::array<uint64_t, 1024> recent{};
+    if (!wideKeysServe(o)) {
+        return false;
+    }
+    uint64_t h = cvHashMix(reinterpret_cast<uintptr_t>(o.t), o.x->number);
+    for (size_t i = 0; i < o.wideLength; i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, o.wide + i, std::min(sizeof word, o.wideLength - i));
+        h = cvHashMix(h, word);
+    }
+    h |= 1;  // 0: an empty slot
+    uint64_t& slot = recent[(h >> 11) % recent.size()];
+    const bool seen = slot == h;
+    slot = h;
+    return seen;
+}
 }  // namespace
 
 bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual,
@@ -446,7 +471,7 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
         ph.Release();
         page = child;
     }
-    o.leafMemoSteps = kLeafMemoSteps;
+    o.leafMemoSteps = soughtLately(o) ? kLeafMemoStepsOfKeySoughtLately : kLeafMemoSteps;
     uint32_t above = UINT32_MAX;
     bool keyAtPos = false;
     uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true, &above, &keyAtPos);
