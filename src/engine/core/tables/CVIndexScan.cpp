@@ -411,7 +411,7 @@ constexpr uint32_t kLeafMemoStepsOfKeySoughtLately = 64;
 // fingerprints are kept (under the engine mutex, as every index operation), and one met by another key
 // costs only a memo.
 bool soughtLately(Op& o) {
-    static std::array<uint64_t, 1024> recent{};
+    static std::array<uint64_t, 4096> recent{};
     if (!wideKeysServe(o)) {
         return false;
     }
