@@ -580,7 +580,7 @@ TEST_F(BTreeTest, EqualKeyWalksMatchTheRowsInBothDirections) {
             EXPECT_EQ(expected, walk(index, CVIndexScan::kBackward)) << "key " << k << " index " << index;
         }
     }
-    for (const char* text : {"a", "aa", "aab", "aac", "aad", "ab", "b", "baaa", "bab", "c"}) {
+    for (const char* text : {"a", "aa", "aaa", "aab", "aaba", "aac", "aad", "ab", "b", "baaa", "bab", "c"}) {
         putText(key, 1, text);
         std::vector<uint32_t> expected;
         for (const auto& [id, stored] : model) {
@@ -590,6 +590,14 @@ TEST_F(BTreeTest, EqualKeyWalksMatchTheRowsInBothDirections) {
         }
         EXPECT_EQ(expected, walk(2, CVIndexScan::kForward)) << text;
         EXPECT_EQ(expected, walk(2, CVIndexScan::kBackward)) << text;
+        // A finder's walk keeps the seek's prefix, and ends where the seek's search found a key above.
+        std::vector<uint32_t> found;
+        scan.Init(t, 2);
+        EXPECT_TRUE(scan.SeekKey(0, nullptr, 1, key, false));
+        while (uint32_t id = scan.StepSeekRow(CVIndexScan::kForward, key, 1, &out)) {
+            found.push_back(id);
+        }
+        EXPECT_EQ(expected, found) << text;
     }
     scan.Close();
     cvCurrent().transactionSlot = kCVNoTransactionSlot;

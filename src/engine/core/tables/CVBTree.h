@@ -252,6 +252,14 @@ class CVIndexScan {
     uint16_t seekProbeColumns_ = 0;
     uint8_t seekProbeLength_ = 0;
     uint8_t seekProbe_[kCVMaxHashSize] = {};
+    // The first entry of the seek's leaf that its search found above the key by key (not row id): a forward
+    // walk of the key ends there at the latest, so a step onto the entry before it knows the walk's end
+    // without reading the next row. Both facts about the seek's leaf are trusted while no index entry has
+    // changed since the seek.
+    uint32_t seekLeaf_ = 0;
+    uint32_t seekAbove_ = UINT32_MAX;
+    uint32_t seekEqualAt_ = UINT32_MAX;  // ... and the entry it found of the key, whose row needs no comparison
+    uint64_t seekEntryChanges_ = 0;
     int endDirection_ = kForward;
     int8_t endOrder_ = 0;
     uint16_t leafFrame_ = 0;  // the cache frame the current leaf was last read in: tried first

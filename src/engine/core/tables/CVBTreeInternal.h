@@ -52,6 +52,7 @@ struct Op : Walk {
     uint16_t keyColumns = 0;
     CVEqualMarks marks;
     bool wantMarks = true;  // false: a seek whose caller reads no marks skips the row states of equal entries
+    bool keyEqual = false;  // the last compareEntry found the keys equal (whatever the row ids)
     bool ownEntryByRowId = false;  // a removal: the entry carrying the probe's row id is the one sought
     uint32_t besideRowId = 0;      // an insertion: the row the probe's row replaces (0: none)
     CVRowBuffer scratch;
@@ -59,14 +60,16 @@ struct Op : Walk {
     // The probe's prefix built as wide as the index's key columns allow, compared with the wide prefixes
     // the row cache memoises of inner pages' entries where the stored ones are equal and do not hold the
     // whole key: every search of the index compares the same few separators, whose rows lie all over the
-    // table. A leaf's entries are many, each met seldom (a memo of them all costs more than it saves), but
-    // the first steps of a seek's search of a leaf compare the same few whichever key it seeks there: a
-    // seek memoises those too, in the slots that no separator holds. Built at the first such comparison
+    // table. A leaf's entries are many (a memo of them all costs more than it saves), but a seek's search
+    // of a leaf compares the same few first whichever key it seeks there, and the same ones again for a key
+    // sought again: a seek memoises those it compares, in the slots that no separator holds (see
+    // kLeafMemoSteps). Built at the first such comparison
     // (wideState 0), then 1 when the memo serves the index, 2 when not.
     bool memoEntries = false;    // the entries compared now are an inner page's
-    bool memoLeaf = false;       // ... or a leaf's, at the first steps of its search
+    bool memoLeaf = false;       // ... or a leaf's, at the steps of its search that memoise
     uint32_t leafMemoSteps = 0;  // the steps of a leaf's search that use the memo (a seek's: kLeafMemoSteps)
     uint8_t wideState = 0;
+    bool wideExact = false;  // the probe's wide prefix holds its whole key: equal wide prefixes are equal keys
     uint8_t wideWidth = 0;   // the bytes of every entry's wide prefix
     uint8_t wideLength = 0;  // the probe's bytes in wide (as prefixLength counts them)
     uint8_t wide[kCVMaxHashSize] = {};
@@ -304,6 +307,7 @@ inline bool wideKeysServe(Op& o) {
             bool exact = false;
             o.wideWidth = width;
             o.wideLength = static_cast<uint8_t>(cvBuildKeyPrefixOfWidth(*o.x, *o.key, o.keyColumns, width, o.wide, &exact));
+            o.wideExact = exact;
             o.wideState = 1;
         }
     }
@@ -311,9 +315,11 @@ inline bool wideKeysServe(Op& o) {
 }
 
 // The probe against the entry of row rid by their wide prefixes, where the memo holds the entry's: -1 or 1
-// when their bytes differ, 0 when they do not decide (the rows must). held: whether the memo holds it.
-inline int compareWideKey(Op& o, uint32_t rid, bool* held) {
+// when their bytes differ, 0 when they do not decide (the rows must). held: whether the memo holds it;
+// equal: whether their bytes are equal where the probe's wide prefix holds its whole key (the keys are).
+inline int compareWideKey(Op& o, uint32_t rid, bool* held, bool* equal) {
     *held = false;
+    *equal = false;
     if (!wideKeysServe(o)) {
         return 0;
     }
@@ -323,7 +329,9 @@ inline int compareWideKey(Op& o, uint32_t rid, bool* held) {
         return 0;
     }
     *held = true;
-    return comparePrefix(o.wide, bytes, std::min(o.wideLength, length));
+    const int r = comparePrefix(o.wide, bytes, std::min(o.wideLength, length));
+    *equal = r == 0 && o.wideExact && length >= o.wideLength;
+    return r;
 }
 
 // Memoises the wide prefix of the entry of row rid, whose key columns row holds.
@@ -339,6 +347,7 @@ inline void memoiseWideKey(Op& o, uint32_t rid, const CVRowBuffer& row) {
 
 // Probe against an entry (row id, prefix): -1, 0, 1. With tieBreak equal keys are ordered by row id.
 inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
+    o.keyEqual = false;
     if (const int d = comparePrefix(o.prefix, entry + kLinkSize, o.prefixLength)) {
         return d;
     }
@@ -352,34 +361,46 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
     } else if (tieBreak && o.ownEntryByRowId && rid == o.rowId) {
         // A row has one entry per index, so the keys are equal without fetching the row to compare them.
         o.marks.foundEntry = true;
+        o.keyEqual = true;
         return 0;
     } else {
         bool memoised = false;
-        if (const int w = o.memoEntries ? compareWideKey(o, rid, &memoised) : 0) {
+        bool wideEqual = false;
+        if (const int w = o.memoEntries ? compareWideKey(o, rid, &memoised, &wideEqual) : 0) {
             return w;
         }
-        if (!o.scratch.Block()) {
-            o.scratch.Bind(o.t);
-        }
-        if (!o.scratch.Block() || !cvRowFetchKeys(&o.scratch, rid, o.x->keyDecodeCount)) {
-            o.failed = true;
-            if (cvCurrentSqlCode() >= 0) {
-                damaged();  // an index entry whose row is gone
+        if (wideEqual && o.memoLeaf) {
+            // A leaf entry whose memoised wide prefix equals the probe's, which holds the whole key: the keys
+            // are equal, as with an exact prefix, and the row is not read. (An inner entry's row is read, to
+            // mark its memo a separator's.)
+            if (o.wantMarks && cvRowDirGet(o.t, rid, &owner, &flags) == 0 && cvCurrentSqlCode() < 0) {
+                o.failed = true;
             }
-            return 0;
-        }
-        owner = static_cast<uint8_t>(o.scratch.OwnerState());
-        flags = o.scratch.RowFlags();
-        // A leaf entry the memo holds already (equal wide prefixes: the rows decide) is not built again; an
-        // inner one is, to mark it a separator.
-        if (o.memoEntries && !(memoised && o.memoLeaf)) {
-            memoiseWideKey(o, rid, o.scratch);
-        }
-        const int r = compareKeys(o, *o.key, o.scratch);
-        if (r) {
-            return r;
+        } else {
+            if (!o.scratch.Block()) {
+                o.scratch.Bind(o.t);
+            }
+            if (!o.scratch.Block() || !cvRowFetchKeys(&o.scratch, rid, o.x->keyDecodeCount)) {
+                o.failed = true;
+                if (cvCurrentSqlCode() >= 0) {
+                    damaged();  // an index entry whose row is gone
+                }
+                return 0;
+            }
+            owner = static_cast<uint8_t>(o.scratch.OwnerState());
+            flags = o.scratch.RowFlags();
+            // A leaf entry the memo holds already (equal wide prefixes: the rows decide) is not built again; an
+            // inner one is, to mark it a separator.
+            if (o.memoEntries && !(memoised && o.memoLeaf)) {
+                memoiseWideKey(o, rid, o.scratch);
+            }
+            const int r = compareKeys(o, *o.key, o.scratch);
+            if (r) {
+                return r;
+            }
         }
     }
+    o.keyEqual = true;
     if (rid != o.rowId) {
         noteEqual(o, rid, owner, flags);  // an entry is no duplicate of itself
     }
@@ -395,15 +416,30 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
     return 0;
 }
 
-// First entry of the leaf not below the probe.
-inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak) {
+// First entry of the leaf not below the probe. With above, the first entry the search compared that is
+// above the probe by key (count(p) when none), and with equal whether the entry returned was compared and
+// found of the probe's key.
+inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak, uint32_t* above = nullptr, bool* equal = nullptr) {
     uint32_t lo = 0, hi = count(p);
+    if (above) {
+        *above = hi;
+    }
+    if (equal) {
+        *equal = false;
+    }
     for (uint32_t step = 0; lo < hi && !o.failed; ++step) {
         const uint32_t mid = (lo + hi) / 2;
         o.memoEntries = o.memoLeaf = step < o.leafMemoSteps;
-        if (compareEntry(o, leafEntry(o, p, mid), tieBreak) > 0) {
+        const int r = compareEntry(o, leafEntry(o, p, mid), tieBreak);
+        if (r > 0) {
             lo = mid + 1;
         } else {
+            if (above && r < 0 && !o.keyEqual) {
+                *above = mid;  // each one below the last
+            }
+            if (equal) {
+                *equal = o.keyEqual;  // the last entry that hi lands on is the one returned
+            }
             hi = mid;
         }
     }

@@ -1,4 +1,6 @@
 // Index scans: stepping along the leaf chain and seeking a key.
+#include <array>
+
 #include "engine/core/tables/CVBTreeInternal.h"
 
 using namespace cvbtree;
@@ -212,7 +214,10 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             walkEnd_.known = false;
             if (after >= 0 && after < n) {
                 const uint8_t* nextEntry = leafEntry(o, p, static_cast<uint32_t>(after));
-                if (comparePrefix(probe, nextEntry + kLinkSize, probeLength) != 0) {
+                // The seek's search may have found the next entry above the key by its row already.
+                const bool aboveKnown = forward && static_cast<uint32_t>(after) == seekAbove_ &&
+                                        link_.page == seekLeaf_ && seekEntryChanges_ == indexEntryChanges();
+                if (aboveKnown || comparePrefix(probe, nextEntry + kLinkSize, probeLength) != 0) {
                     walkEnd_.known = true;
                     walkEnd_.chainEnd = false;
                     walkEnd_.endRow = cvGetUint24(nextEntry);
@@ -362,8 +367,13 @@ uint32_t CVIndexScan::StepSeekRow(int direction, const CVRowBuffer& key, uint16_
     if (!rid || stepKeyDiffered_) {
         return 0;
     }
-    // Keys read first were equal: the row read after them is that row.
-    return keysFirst || seekProbeExact_ || compareKeyColumns(*table_, x, keyColumns, key, *row) == 0 ? rid : 0;
+    // Keys read first were equal: the row read after them is that row. The entry the seek's search found
+    // of the key is (a version that changed no key holds it too).
+    const bool equalAtSeek = link_.position >= 0 && static_cast<uint32_t>(link_.position) == seekEqualAt_ &&
+                             link_.page == seekLeaf_ && seekEntryChanges_ == indexEntryChanges();
+    return keysFirst || seekProbeExact_ || equalAtSeek || compareKeyColumns(*table_, x, keyColumns, key, *row) == 0
+               ? rid
+               : 0;
 }
 
 bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual) {
@@ -388,10 +398,35 @@ bool CVIndexScan::SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer&
 }
 
 namespace {
-// The first steps of a seek's search of a leaf compare the same few entries whichever key it seeks there:
-// their wide prefixes are memoised as the separators' are. An insertion's search is not a seek (a load
-// would fill the memo with entries of rows that no search compares again).
+// A seek's search of a leaf memoises the wide prefixes of the entries it compares at its first steps, as the
+// separators' are (in the slots that no separator holds): they compare the same few entries whichever key
+// it seeks there. For a key sought lately (a detail opened again) it memoises every entry it compares: its
+// later steps meet the same entries again. A key sought once pays for no memo of entries that no search
+// compares again. An insertion's search is not a seek (a load would fill the memo with entries of rows that
+// no search compares again).
 constexpr uint32_t kLeafMemoSteps = 4;
+constexpr uint32_t kLeafMemoStepsOfKeySoughtLately = 64;
+
+// Whether the probe's key (its index and wide prefix) was most likely sought by one of the last seeks: their
+// fingerprints are kept (under the engine mutex, as every index operation), and one met by another key
+// costs only a memo.
+bool soughtLately(Op& o) {
+    static std::array<uint64_t, 4096> recent{};
+    if (!wideKeysServe(o)) {
+        return false;
+    }
+    uint64_t h = cvHashMix(reinterpret_cast<uintptr_t>(o.t), o.x->number);
+    for (size_t i = 0; i < o.wideLength; i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, o.wide + i, std::min(sizeof word, o.wideLength - i));
+        h = cvHashMix(h, word);
+    }
+    h |= 1;  // 0: an empty slot
+    uint64_t& slot = recent[(h >> 11) % recent.size()];
+    const bool seen = slot == h;
+    slot = h;
+    return seen;
+}
 }  // namespace
 
 bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual,
@@ -436,8 +471,14 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
         ph.Release();
         page = child;
     }
-    o.leafMemoSteps = kLeafMemoSteps;
-    uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true);
+    o.leafMemoSteps = soughtLately(o) ? kLeafMemoStepsOfKeySoughtLately : kLeafMemoSteps;
+    uint32_t above = UINT32_MAX;
+    bool keyAtPos = false;
+    uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true, &above, &keyAtPos);
+    seekLeaf_ = page;
+    seekAbove_ = o.failed ? UINT32_MAX : above;
+    seekEqualAt_ = o.failed || !keyAtPos ? UINT32_MAX : pos;
+    seekEntryChanges_ = indexEntryChanges();
     o.marks.foundEntry = false;
     // An exact probe without marks meets its very entry where prefix and row id are equal.
     const bool equal = pos < count(p) && (exactOnly ? compareExactEntry(o, leafEntry(o, p, pos)) == 0
