@@ -250,6 +250,12 @@ bool takeOverReplaced(CVDatabase* db, CVTableDescriptor* t, uint32_t oldRowId, u
     forgetUnindexed(t, newRowId);
     cvRowDirDelete(t, newRowId);
     cvPageFree(t->rows->store, oldRecord);
+    // The new version goes back into the room the old one left, so that the page it was made on drains.
+    const uint32_t placed =
+        cvRecordMoveBeside(t->rows->store, cvKindId(CVKind::kRows, t->handle), newRecord, oldRecord, t->ClusterKey());
+    if (placed != 0 && placed != newRecord) {
+        (void)cvRowDirSetAddress(t, oldRowId, placed);
+    }
     return true;
 }
 
