@@ -596,14 +596,14 @@ uint32_t cvRecordMoveBeside(CVStore* store, uint32_t kindId, uint32_t recordId, 
     if (id == 0) {
         return 0;
     }
-    CVRecordHandle source;
-    if (cvRecordPageOf(store, id) != targetPage || !cvPagePinRead(store, recordId, &source)) {
+    // The source read at once (no pin): nothing runs in the store between the look-up and the copy.
+    if (cvRecordPageOf(store, id) != targetPage ||
+        cvPagePeekRecord(store, recordId, &frame, &view) != CVRecordPeek::kRead || view.length != length) {
         cvPageRelease(store, &placed);
         cvPageFree(store, id);
         return cvStoreFailed(store) ? 0 : recordId;
     }
-    std::memcpy(placed.data, source.data, length);
-    cvPageRelease(store, &source);
+    std::memcpy(placed.data, view.data, length);
     cvPageRelease(store, &placed);
     cvPageFree(store, recordId);
     return id;
