@@ -13,9 +13,9 @@
 // and its indexes, loads the rows in one transaction of prepared INSERTs, runs every query case once untimed
 // (the caches then hold what it reads, as when a screen runs its finder again) and then --repeat times, then
 // the writes, and reports times, rows, checksums (the rows folded in any order), its peak memory and its files'
-// sizes. A case's time is its fastest execution: on a shared machine another tenant's work only ever adds time,
-// for spans of a tenth of a second and more, so that a median of a few executions still moved by half from one
-// run to the next. For the upserts each in its own transaction it also reports what one commit costs the file:
+// sizes (and file_growth_percent: what the writes added, as a share of the size after the load). A case's time
+// is its fastest execution: on a shared machine another tenant's work only ever adds time, for spans of a tenth
+// of a second and more, so that a median of a few executions still moved by half from one run to the next. For the upserts each in its own transaction it also reports what one commit costs the file:
 // flushes (SQLite's counted by a VFS over its own, the engine's two per checkpoint), write calls and KiB written
 // (from /proc/self/io). A finder case runs its statement once per bound key (200 keys), so that its time is what
 // a screen opening that many rows spends in the finder (ten times over, so that the time is long enough to
@@ -1095,7 +1095,8 @@ int runSide(const Options& o, const char* file, FILE* out) {
     if (!side.Checkpoint()) {
         return setupFailed("setup");
     }
-    std::fprintf(out, "C file_bytes_after_load %llu\n", static_cast<unsigned long long>(filesOf(side.path())));
+    const uint64_t bytesAfterLoad = filesOf(side.path());
+    std::fprintf(out, "C file_bytes_after_load %llu\n", static_cast<unsigned long long>(bytesAfterLoad));
 
     for (const Query& q : queries(s)) {
         const bool asked = o.cases.count(q.name) != 0 || (o.screens && q.screen);
@@ -1183,7 +1184,13 @@ int runSide(const Options& o, const char* file, FILE* out) {
         std::fprintf(out, "E final_rows %s\n", side.error().c_str());
     }
     if (side.Checkpoint()) {
-        std::fprintf(out, "C file_bytes_at_end %llu\n", static_cast<unsigned long long>(filesOf(side.path())));
+        // What the writes added to the file, as a share of its size after the load.
+        const uint64_t bytesAtEnd = filesOf(side.path());
+        std::fprintf(out, "C file_bytes_at_end %llu\n", static_cast<unsigned long long>(bytesAtEnd));
+        std::fprintf(out, "C file_growth_percent %.2f\n",
+                     bytesAfterLoad == 0 ? 0.0
+                                         : (static_cast<double>(bytesAtEnd) - static_cast<double>(bytesAfterLoad)) *
+                                               100 / static_cast<double>(bytesAfterLoad));
     }
     reportPeakMemory(out);
     return 0;

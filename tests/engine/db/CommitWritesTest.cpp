@@ -394,4 +394,52 @@ TEST_F(CommitWritesTest, UpdatedRowsTakeTheRoomTheirPagesFreedInsteadOfNewPages)
         << errorText(ctx_);
 }
 
+TEST_F(CommitWritesTest, NewVersionsMadeElsewhereGoBackIntoTheRoomTheirOldVersionsLeave) {
+    // Full pages (a load leaves no room on them), each round updating one row of every page in one commit, each
+    // round a different row and each version a byte longer than the last, so that no new version fits beside
+    // its old one while that still stands: they are made on new pages. At commit each old version goes, and its
+    // page takes the new version back: the new pages drain and come free. Left on them, the versions kept about
+    // 100 / 16 pages more than the table needs, and the room their old versions left stayed unused.
+    constexpr int64_t kPages = 100;
+    constexpr int64_t kPerPage = 19;  // rows this far apart lie on different pages
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     kitCreateTable("g", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                     for (int64_t i = 1; i <= kPages * kPerPage; ++i)
+                         kitInsert("g", {i, std::string(200, 'a')});
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    const uint64_t first = pagesInUse();
+    constexpr int64_t kRounds = 6;
+    for (int64_t round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(on(ctx_,
+                     [round] {
+                         for (int64_t page = 0; page < kPages; ++page) {
+                             const int64_t id = page * kPerPage + 1 + round;
+                             const std::string note(static_cast<size_t>(201 + round), 'b');
+                             EXPECT_EQ(1, kitUpdateWhere("g", id, {id, note}));
+                         }
+                         cvCommit();
+                     }),
+                  0)
+            << errorText(ctx_);
+        // A few pages beside the table's own (row-directory and catalog pages), the same after every round.
+        EXPECT_LE(pagesInUse(), first + 4) << "round " << round << ", " << first << " pages after the load";
+    }
+    ASSERT_EQ(on(ctx_,
+                 [] {
+                     const std::vector<KitRow> rows = kitScan("g");
+                     ASSERT_EQ(static_cast<size_t>(kPages * kPerPage), rows.size());
+                     EXPECT_EQ((KitRow{int64_t{1}, std::string(201, 'b')}), rows[0]);
+                     EXPECT_EQ((KitRow{int64_t{kRounds}, std::string(200 + kRounds, 'b')}), rows[kRounds - 1]);
+                     EXPECT_EQ((KitRow{int64_t{kRounds + 1}, std::string(200, 'a')}), rows[kRounds]);
+                     EXPECT_EQ((KitRow{int64_t{kPages * kPerPage}, std::string(200, 'a')}), rows.back());
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+}
+
 }  // namespace

@@ -185,6 +185,56 @@ TEST_F(FormatTest, PagePlacementWith4KiBPages) {
     EXPECT_EQ(1u, cvGet32(&bytes[12288 + 4]));
 }
 
+TEST_F(FormatTest, APageFreedSinceTheLastCheckpointIsNotReusedBeforeTheNext) {
+    // A page the last checkpoint holds stays as it is until the next checkpoint is durable: freed, neither its
+    // entry nor its physical page serves a new page or a moved one before then (a crash would bring back a
+    // file that still names it); after it, the next new page takes it. A page made since is free at once.
+    CVHeaderParams hp;
+    uint8_t header[kCVHeaderSize];
+    ASSERT_TRUE(cvHeaderBuild(header, hp));
+    CVDbFileDescription description;
+    description.path = path("reuse.db");
+    description.flushToStorage = false;
+    std::unique_ptr<CVPosixDbFile> file;
+    ASSERT_TRUE(cvDbFileCreate(description, header, false, &file)) << errorText();
+    auto map = cvPageMapCreate(file.get(), header);
+    ASSERT_TRUE(map);
+    std::vector<uint8_t> page(4096, 0);
+    for (uint32_t logical = 1; logical <= 4; ++logical) {
+        ASSERT_EQ(logical, cvPageMapAllocate(map.get()));
+        ASSERT_TRUE(cvPageMapWrite(map.get(), logical, page.data(), 0));
+    }
+    ASSERT_TRUE(cvPageMapCheckpoint(map.get(), header));
+    cvPageMapSwitchCopy(map.get());
+    const uint32_t freedPhysical = map->Entry(2) & kCVMapPhysMask;
+    cvPageMapFree(map.get(), 2);
+    EXPECT_EQ(1u, map->pending);
+    std::vector<uint32_t> taken;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t logical = cvPageMapAllocate(map.get());
+        ASSERT_NE(2u, logical) << "new page " << i;
+        ASSERT_TRUE(cvPageMapWrite(map.get(), logical, page.data(), 0));
+        taken.push_back(logical);
+    }
+    // Pages of the checkpoint written again move to pages of their own, never onto the freed one.
+    for (uint32_t logical : {1u, 3u, 4u}) {
+        ASSERT_TRUE(cvPageMapWrite(map.get(), logical, page.data(), 0));
+    }
+    for (uint32_t logical : {1u, 3u, 4u, taken[0], taken[1], taken[2]}) {
+        EXPECT_NE(freedPhysical, map->Entry(logical) & kCVMapPhysMask) << "logical page " << logical;
+    }
+    // A page made since the checkpoint is free at once: the next new page is that one.
+    cvPageMapFree(map.get(), taken[2]);
+    EXPECT_EQ(taken[2], cvPageMapAllocate(map.get()));
+    EXPECT_EQ(0, cvPageMapCheck(map.get()));
+
+    ASSERT_TRUE(cvPageMapCheckpoint(map.get(), header));
+    cvPageMapSwitchCopy(map.get());
+    EXPECT_EQ(0u, map->pending);
+    EXPECT_EQ(2u, cvPageMapAllocate(map.get()));
+    EXPECT_EQ(0, cvPageMapCheck(map.get()));
+}
+
 TEST_F(FormatTest, TenPageFileNeedingPage20GrowsTo32) {
     CVHeaderParams hp;
     hp.pageSize = 1024;

@@ -243,13 +243,19 @@ bool takeOverReplaced(CVDatabase* db, CVTableDescriptor* t, uint32_t oldRowId, u
     uint16_t nf = committedFlags(db, t, flags);
     nf = static_cast<uint16_t>(nf & ~kCVRowTxMask);
     const uint32_t oldRecord = cvRowDirGet(t, oldRowId, nullptr, nullptr);
-    if (oldRecord == 0 || !cvRowDirSetAddress(t, oldRowId, newRecord) ||
-        !cvRowDirSet(t, oldRowId, kCVOwnerCommitted, nf)) {
+    if (oldRecord == 0) {
+        return true;  // damage, posted
+    }
+    // The old version goes first: the new one, made on another page while the old one stood, goes back into the
+    // room it leaves, so that the page it was made on drains.
+    cvPageFree(t->rows->store, oldRecord);
+    const uint32_t record =
+        cvRecordMoveBeside(t->rows->store, cvKindId(CVKind::kRows, t->handle), newRecord, oldRecord, t->ClusterKey());
+    if (record == 0 || !cvRowDirSetAddress(t, oldRowId, record) || !cvRowDirSet(t, oldRowId, kCVOwnerCommitted, nf)) {
         return true;  // damage, posted
     }
     forgetUnindexed(t, newRowId);
     cvRowDirDelete(t, newRowId);
-    cvPageFree(t->rows->store, oldRecord);
     return true;
 }
 

@@ -48,8 +48,10 @@ struct CVPageMap {
     // kind, leaves the list; one more than the list holds forgets the memo. So a table that fills page after
     // page looks at the page it just began instead of scanning the whole map for each new one, and so do
     // several tables filled in turn (a load that writes each parent row with its children), each kind with
-    // a memo of its own.
-    static constexpr uint32_t kRoomCandidates = 8;
+    // a memo of its own. The list holds the pages a commit leaves with room (those its rows' new versions were
+    // made on and partly moved off again): with fewer, each such commit forgot the memo, and every fruitless
+    // search after it scanned the whole map.
+    static constexpr uint32_t kRoomCandidates = 64;
     struct RoomMemo {
         uint32_t kind = kCVNoRoomlessKind;  // kCVNoRoomlessKind: the memo is free
         uint32_t bytes = 0;

@@ -538,6 +538,11 @@ void cvPageDrop(CVStore* store, uint32_t pageId) {
     cvCacheForget(store, file, cvLogicalOfPage(pageId));
 }
 
+uint32_t cvRecordPageOf(const CVStore* store, uint32_t recordId) {
+    const uint32_t logical = (recordId & ~kCVTempRecordBit) >> (store->log2 - 1);
+    return (logical & kCVNoPage) | ((recordId & kCVTempRecordBit) ? kCVTempPageBit : 0);
+}
+
 uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle) {
     if (cvStoreFailed(store) || !store->maps[cvFileOfPage(pageId)]) {
         return nullptr;
@@ -565,4 +570,41 @@ void cvPageMarkDirty(CVStore* store, CVPageHandle* handle) {
 
 void cvPagePut(CVStore* store, CVPageHandle* handle) {
     cvCacheUnpin(store, handle);
+}
+
+uint32_t cvRecordMoveBeside(CVStore* store, uint32_t kindId, uint32_t recordId, uint32_t besideRecord,
+                            uint16_t clusterKey) {
+    const uint32_t targetPage = cvRecordPageOf(store, besideRecord);
+    if (cvStoreFailed(store) || besideRecord == 0 || ((recordId | besideRecord) & kCVTempRecordBit) ||
+        cvRecordPageOf(store, recordId) == targetPage) {
+        return recordId;
+    }
+    uint16_t frame = 0;
+    CVRecordView view;
+    if (cvPagePeekRecord(store, recordId, &frame, &view) != CVRecordPeek::kRead) {
+        return recordId;
+    }
+    const uint32_t length = view.length;
+    const uint8_t* target = cvPagePeek(store, targetPage, &frame);
+    if (target == nullptr || (cvGet16(target + kCVPgFlags) & kCVPageTypeMask) != kCVPageTypeRecord ||
+        cvGet16(target + kCVPgKey) != cvPageKeyFor(store, kindId, clusterKey) ||
+        cvRecordFreeSpace(target, store->pageSize) < length) {
+        return recordId;
+    }
+    CVRecordHandle placed;
+    const uint32_t id = cvPageAllocate(store, kindId, length, &placed, clusterKey, besideRecord);
+    if (id == 0) {
+        return 0;
+    }
+    // The source read at once (no pin): nothing runs in the store between the look-up and the copy.
+    if (cvRecordPageOf(store, id) != targetPage ||
+        cvPagePeekRecord(store, recordId, &frame, &view) != CVRecordPeek::kRead || view.length != length) {
+        cvPageRelease(store, &placed);
+        cvPageFree(store, id);
+        return cvStoreFailed(store) ? 0 : recordId;
+    }
+    std::memcpy(placed.data, view.data, length);
+    cvPageRelease(store, &placed);
+    cvPageFree(store, recordId);
+    return id;
 }

@@ -323,6 +323,14 @@ struct CVRecordView {
 [[nodiscard]] CVRecordPeek cvPagePeekRecord(CVStore* store, uint32_t recordId, uint16_t* frameHint,
                                             CVRecordView* view);
 void cvRecordMarkDirty(CVStore* store, CVRecordHandle* handle);
+// The page id of a record id.
+uint32_t cvRecordPageOf(const CVStore* store, uint32_t recordId);
+// Moves a main-file record onto besideRecord's page (the page of a version just freed) where that page holds
+// records of the same kind and cluster key and has room: the record id it has then (recordId when it stays),
+// 0 with the error posted. So a row's new version, made elsewhere while its old one still stood, goes back
+// into the room the old one leaves at commit instead of keeping a page of its own.
+[[nodiscard]] uint32_t cvRecordMoveBeside(CVStore* store, uint32_t kindId, uint32_t recordId, uint32_t besideRecord,
+                                          uint16_t clusterKey);
 void cvPageRelease(CVStore* store, CVRecordHandle* handle);
 [[nodiscard]] bool cvStoreRecordShrink(CVStore* store, CVRecordHandle* handle, uint32_t length);
 [[nodiscard]] bool cvStoreRecordGrow(CVStore* store, CVRecordHandle* handle, uint32_t length);
