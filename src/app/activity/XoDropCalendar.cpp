@@ -460,10 +460,7 @@ void XoDropCalendar::drop(ui::Point snapped, bool fromList, int64_t row) {
 }
 
 Date XoDropCalendar::planDay(Date at) const {
-    const auto local = platform::Calendar(geometry_.zone()).components(at);
-    if (!local)
-        return at;
-    return platform::Calendar::gmt().date(local->year, local->month, local->day).value_or(at);
+    return platform::Calendar(geometry_.zone()).dayInGmt(at).value_or(at);
 }
 
 void XoDropCalendar::relayout(const std::vector<WidthRecord>& records, const std::u16string& dropped) {

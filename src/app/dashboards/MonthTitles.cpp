@@ -1,6 +1,7 @@
 #include "app/dashboards/MonthTitles.h"
 
 #include "app/shell/AppContext.h"
+#include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/time/DateFormatter.h"
 
@@ -39,6 +40,11 @@ std::u16string todayCode(std::u16string_view pattern) {
 
 platform::Date today() {
     return AppContext::current().clockOrSystem().now();
+}
+
+platform::Date todayAsStoredDay() {
+    const platform::Date now = today();
+    return platform::Calendar(AppContext::current().zone()).dayInGmt(now).value_or(now);
 }
 
 }  // namespace app

@@ -20,5 +20,8 @@ std::u16string formatToday(platform::Date date, std::u16string_view pattern);
 std::u16string todayCode(std::u16string_view pattern);
 // Today in the context's clock and zone.
 platform::Date today();
+// Today's day as a date column holds it (midnight GMT of the context zone's day): what a query compares a stored
+// day with. Just after midnight in Madrid the GMT day of today() is still the day before.
+platform::Date todayAsStoredDay();
 
 }  // namespace app

@@ -127,8 +127,8 @@ void XoCommTerms::viewDidDisappear() {
 
 std::vector<CTLine> XoCommTerms::readLines(bool active) const {
     auto store = XoCTStore::current();
-    const auto now = today();
-    return active ? store->activeLines(pdvKey_, now) : store->inactiveLines(pdvKey_, now);
+    const auto day = todayAsStoredDay();
+    return active ? store->activeLines(pdvKey_, day) : store->inactiveLines(pdvKey_, day);
 }
 
 bool XoCommTerms::hasDeleteButton() const {
@@ -294,7 +294,7 @@ void XoCommTerms::deleteCommCond(const CTLine& line) {
     const platform::Date now = today();
     const bool remove = line.discountType == u"07" || line.discountType == u"08" ||
                         (line.dateIni && ct::sameDay(*line.dateIni, now)) || ct::awaitingApproval(line.status);
-    XoCTStore::current()->endLine(line.id, ct::addCalendar(now, 0, -1), !remove);
+    XoCTStore::current()->endLine(line.id, ct::addCalendar(todayAsStoredDay(), 0, -1), !remove);
 }
 
 void XoCommTerms::changeDataView() {

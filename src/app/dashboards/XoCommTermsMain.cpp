@@ -66,7 +66,7 @@ const std::vector<CTColumn>& XoCTMCoCo::columns() {
 }
 
 XoCTMCoCo::XoCTMCoCo(std::u16string pdvKey) : pdvKey_(std::move(pdvKey)) {
-    datos_ = XoCTStore::current()->activeLines(pdvKey_, today());
+    datos_ = XoCTStore::current()->activeLines(pdvKey_, todayAsStoredDay());
 }
 
 std::u16string XoCTMCoCo::calculaEstado(const CTLine& line) {

@@ -170,4 +170,12 @@ std::optional<Date> Calendar::startOfDay(Date date) const {
     return this->date(c->year, c->month, c->day);
 }
 
+std::optional<Date> Calendar::dayInGmt(Date date) const {
+    const std::optional<DateComponents> c = components(date);
+    if (!c) {
+        return std::nullopt;
+    }
+    return gmt().date(c->year, c->month, c->day);
+}
+
 }  // namespace platform

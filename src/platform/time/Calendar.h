@@ -78,6 +78,9 @@ class Calendar {
 
     // Midnight at the start of the instant's day in this zone.
     std::optional<Date> startOfDay(Date date) const;
+    // Midnight GMT of the instant's day in this zone: the instant a stored date of that day holds (date columns
+    // are written and read in GMT, so a day taken from a clock must be this zone's day, not GMT's).
+    std::optional<Date> dayInGmt(Date date) const;
 
   private:
     struct Impl;

@@ -89,6 +89,44 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
     }
 };
 
+// The lines in force are those ending on Madrid's day or later, whatever the hour: half an hour after midnight in
+// Madrid the GMT day is still the one before, when the line that ended the day before (the back end's "-1d") was
+// still in force. A suite of its own: one start of the program per process.
+class CommTermsAtAnyHour : public CommTermsEndToEnd {};
+
+TEST_F(CommTermsAtAnyHour, TheLinesInForceAreThoseOfMadridsDay) {
+    auto backend = startBackend(testsupport::SyncDate{2026, 12, 30});
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.variant = BuildVariant::Choice{u"VOQ", u"GC"};
+    KolvaetApp app(options);
+    platform::ManualClock clock(platform::Calendar::gmt().date(2026, 12, 30, 11, 0).value());
+    AppContext::current().clock = &clock;
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    auto container = std::make_shared<PVController>(false, kZsrt);
+    navigator.push(ui::Pane::detail, container, false);
+    ui::qt::testing::processFor(0.3);
+    struct Case {
+        const char* what;
+        int day, hour, minute;  // GMT
+    };
+    for (const auto& c : {Case{"00:30 in Madrid", 29, 23, 30}, Case{"noon in Madrid", 30, 11, 0},
+                          Case{"23:30 in Madrid", 30, 22, 30}}) {
+        SCOPED_TRACE(c.what);
+        clock.setNow(platform::Calendar::gmt().date(2026, 12, c.day, c.hour, c.minute).value());
+        openLinesByEditar(navigator, container);
+        auto lines = shownModal<XoCommTerms>(navigator);
+        ASSERT_TRUE(lines) << "the lines screen did not open";
+        ui::qt::testing::processFor(0.3);
+        EXPECT_EQ(lines->table().numberOfRows(), 4) << "in force: ending later, today or awaiting approval";
+        ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Históricas")));
+        EXPECT_EQ(lines->table().numberOfRows(), 2) << "ended three weeks ago and yesterday";
+        ASSERT_TRUE(closeSheets(app));
+    }
+}
+
 TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLights) {
     auto backend = startBackend(testsupport::SyncDate{2026, 12, 30});
     ASSERT_EQ(importBackendSettings(*backend), "");

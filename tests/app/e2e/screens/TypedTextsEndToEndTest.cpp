@@ -142,6 +142,9 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
     static AppOptions options() {
         AppOptions o;
         o.today = AppOptions::Day{kDay.year, kDay.month, kDay.day};
+        // An afternoon: the next visit's stored day is its start's, which an hour after midnight in Madrid would
+        // still be the day before in GMT.
+        o.secondsIntoToday = 16 * 3600;
         return o;
     }
     static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {

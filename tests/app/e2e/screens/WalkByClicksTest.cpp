@@ -188,6 +188,7 @@ struct Guide {
     };
     std::vector<std::u16string> variants;  // none: every edition and role
     std::vector<Step> steps;
+    std::vector<std::u16string> towards;  // the screens it leads to: taken only while one is not reached
 };
 
 class Walk {
@@ -236,6 +237,10 @@ class Walk {
     }
     // Taps the guide's way from the start, explores its end, and goes back to the start as a person would.
     void follow(const NavState& start, const Guide& guide) {
+        if (std::all_of(guide.towards.begin(), guide.towards.end(), [&](const std::u16string& s) {
+                return screens_.count(QString::fromStdU16String(s)) > 0;
+            }))
+            return;  // reached already (the questionnaire's task leaves the list once its survey is sent)
         QStringList ways;
         if (navState() != start && !goBack(start, ways))
             restore(start);
@@ -1207,19 +1212,26 @@ const Unwalked kUnwalked[] = {
 // Mirador del Puerto", in the list of every front.
 const Guide kGuides[] = {
     {{u"VOQ/GC", u"VOQ/GA"},
-     {{u"Mis Clientes"}, {u"campo", u"Pub La Luna"}, {u"fila Pub La Luna"}, {u"fila Acuerdos especiales"}, {u"Detalle"}}},
+     {{u"Mis Clientes"}, {u"campo", u"Pub La Luna"}, {u"fila Pub La Luna"}, {u"fila Acuerdos especiales"}, {u"Detalle"}},
+     {u"PDVAAEEDetails"}},
     {{u"ZOLT/GC", u"ZOLT/GA"},
      {{u"Mis Clientes"}, {u"campo", u"Pub La Luna"}, {u"fila Pub La Luna"}, {u"fila Condiciones Comerciales"},
-      {u"Más información"}, {u"Detalle"}}},
-    {{}, {{u"Mis Clientes"}, {u"campo", u"Pub La Luna"}, {u"fila Pub La Luna"}, {u"fila Actividades"}}},
+      {u"Más información"}, {u"Detalle"}},
+     {u"PDVAAEEDetails"}},
+    {{}, {{u"Mis Clientes"}, {u"campo", u"Pub La Luna"}, {u"fila Pub La Luna"}, {u"fila Actividades"}},
+     {u"XoActivityForm"}},
     {{u"ZOLT/GC", u"ZOLT/GA"},
-     {{u"Mis Clientes"}, {u"campo", u"Taberna La Marina"}, {u"fila Taberna La Marina"}, {u"fila Condiciones Comerciales"}}},
+     {{u"Mis Clientes"}, {u"campo", u"Taberna La Marina"}, {u"fila Taberna La Marina"}, {u"fila Condiciones Comerciales"}},
+     {u"XoCommTerms"}},
     {{u"VOQ/GC"},
      {{u"Mis Clientes"}, {u"Ver todos los PdV"}, {u"campo", u"Hotel Mirador"},
-      {u"fila Hotel Mirador del Puerto"}, {u"fila Condiciones Comerciales"}}},
-    // The questionnaire task lies in the front page's tasks, under the tasks the walk opens first (in the second
-    // edition, the walk reaches it and sends its survey).
-    {{u"ZOLT/GC", u"ZOLT/GA"}, {{u"Tareas"}, {u"fila Cuestionario de calidad en el punto de venta"}}},
+      {u"fila Hotel Mirador del Puerto"}, {u"fila Condiciones Comerciales"}},
+     {u"RappelViewController", u"RappelDetailViewController"}},
+    // The questionnaire task lies in the front page's tasks, under the tasks the walk opens first; where the walk
+    // reached it, it may have sent its survey, and the task is no longer listed.
+    {{},
+     {{u"Tareas"}, {u"fila Cuestionario de calidad en el punto de venta"}},
+     {u"XoTPreguntas", u"XoEncuesta"}},
 };
 
 std::vector<const Guide*> guidesOf(const std::u16string& variant) {
