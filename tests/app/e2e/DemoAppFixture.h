@@ -80,9 +80,25 @@ class DemoAppTest : public AppHomeTest {
         const auto& stack = navigator.stack(ui::Pane::master);
         return stack.empty() ? nullptr : std::dynamic_pointer_cast<RootViewController>(stack.front());
     }
-    // Taps the menu entry with this caption on the menu pane's grid: false, with nothing tapped, when the grid shows
-    // no such entry or it is greyed.
+    // Goes back to the menu pane's grid as a person does, with the pane bar's back button, while a list lies over it.
+    static void backToMenu(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
+        for (int i = 0; i < 5 && navigator.stack(ui::Pane::master).size() > 1; ++i) {
+            QWidget* bar = navigator.navigationBar(ui::Pane::master);
+            QAbstractButton* back = nullptr;
+            for (auto* b : bar ? bar->findChildren<QAbstractButton*>() : QList<QAbstractButton*>())
+                if (b->isVisible() && b->objectName() == QStringLiteral("backButton"))
+                    back = b;
+            const auto depth = navigator.stack(ui::Pane::master).size();
+            if (!back || !click(app, back) ||
+                !ui::qt::testing::processUntil([&] { return navigator.stack(ui::Pane::master).size() < depth; }, 10))
+                return;
+        }
+    }
+    // Taps the menu entry with this caption on the menu pane's grid, gone back to first: false, with nothing tapped,
+    // when the grid shows no such entry or it is greyed.
     static bool pressMenuEntry(KolvaetApp& app, std::u16string_view caption) {
+        backToMenu(app);
         const auto menu = menuOf(app);
         auto* grid = menu ? dynamic_cast<shellqt::RootViewControllerWidget*>(app.window().navigator().viewFor(menu))
                           : nullptr;

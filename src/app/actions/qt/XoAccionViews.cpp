@@ -8,6 +8,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "app/actions/XoAccionPrincipal.h"
 #include "app/actions/XoAccionTexts.h"
 #include "app/actions/XoCabeceraAccion.h"
+#include "app/actions/XoFiltroAccion.h"
 #include "app/shell/ThemeControls.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/DisplayListPainter.h"
@@ -73,6 +75,62 @@ void registerActionViews() {
     ui::qt::ViewRegistry::add(XoAEstado::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new AccionEstadoWidget(s, parent);
     });
+    ui::qt::ViewRegistry::add(XoFiltroAccion::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new FiltroAccionWidget(s, parent);
+    });
+}
+
+// Filter -----------------------------------------------------------------------------------------------------------
+
+FiltroAccionWidget::FiltroAccionWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
+    table_ = new ui::qt::TableWidget(screen, this);
+    if (auto* scroll = table_->scrollArea())
+        QObject::connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePicker(); });
+    refresh();
+}
+
+void FiltroAccionWidget::refresh() {
+    ScreenView::refresh();
+    if (!table_)
+        return;
+    table_->refresh();
+    auto* filter = dynamic_cast<XoFiltroAccion*>(screen().get());
+    const ui::ScreenPtr wanted = filter ? filter->selector() : nullptr;
+    if (wanted != shownPicker_) {
+        // The picker's own tap closes it: the old table goes once its event is over.
+        if (picker_) {
+            picker_->hide();
+            picker_->deleteLater();
+            picker_ = nullptr;
+        }
+        shownPicker_ = wanted;
+        if (wanted) {
+            picker_ = new ui::qt::TableWidget(wanted, this);
+            picker_->setObjectName(QStringLiteral("filterPicker"));
+            picker_->show();
+        }
+    }
+    placePicker();
+}
+
+void FiltroAccionWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    table_->setGeometry(rect());
+    placePicker();
+}
+
+void FiltroAccionWidget::placePicker() {
+    auto* selector = dynamic_cast<XoASelector*>(shownPicker_.get());
+    if (!picker_ || !selector || !table_)
+        return;
+    // The open footer lies below its section's one row.
+    const auto row = table_->rectFor({selector->fila(), 0});
+    if (!row)
+        return;
+    const ui::Rect f = selector->frame();
+    const QPoint footer = table_->canvas()->mapTo(this, QPoint(0, static_cast<int>(row->bottom())));
+    picker_->setGeometry(ui::qt::toQRect(f).toRect().translated(footer));
+    picker_->raise();
 }
 
 // List -------------------------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The commercial-action widgets that the generic table does not cover: the list's toolbar ("    Filtros    " and
 // the search field) over its rows, the action detail (its header table over its group menu, scrolled together),
 // the comment cards with their three buttons and the activation states with their filter box over the activation
-// list. The filter, the pickers and the brands use the generic table.
+// list, and the filter with its in-line picker. The brands use the generic table.
 #pragma once
 
 #include <QtWidgets/QWidget>
@@ -23,6 +23,25 @@ class TableWidget;
 namespace app::actionsqt {
 
 void registerActionViews();
+
+// The filter: its table, and while the types' or the statuses' row is open, the picker of their names laid in that
+// row's open footer (the generic table draws the footer's room only).
+class FiltroAccionWidget : public ui::qt::ScreenView {
+  public:
+    FiltroAccionWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+    ui::qt::TableWidget* table() const { return table_; }
+    ui::qt::TableWidget* picker() const { return picker_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void placePicker();
+    ui::qt::TableWidget* table_ = nullptr;
+    ui::qt::TableWidget* picker_ = nullptr;
+    ui::ScreenPtr shownPicker_;  // the picker screen `picker_` draws
+};
 
 // The list: the toolbar's filter button over the table, whose search field sits beside it.
 class AccionPrincipalWidget : public ui::qt::ScreenView {

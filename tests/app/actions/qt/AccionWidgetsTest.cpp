@@ -333,16 +333,30 @@ TEST_F(AccionWidgetsTest, TheToolbarsFilterButtonOpensTheFilterAndItsSearchField
 }
 
 TEST_F(AccionWidgetsTest, TheFilterPopoverHandsItsSearchToTheList) {
-    auto* view = viewOf<actionsqt::AccionPrincipalWidget>(list_);
-    ASSERT_TRUE(view);
-    QTest::mouseClick(buttonNamed(view, QStringLiteral("Filtros")), Qt::LeftButton);
+    auto* list = viewOf<actionsqt::AccionPrincipalWidget>(list_);
+    ASSERT_TRUE(list);
+    QTest::mouseClick(buttonNamed(list, QStringLiteral("Filtros")), Qt::LeftButton);
     auto filter = std::dynamic_pointer_cast<XoFiltroAccion>(window_->navigator().popover());
     ASSERT_TRUE(filter);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return filter->listaTipos().size() == 3; }));
-    filter->tapRow({XoFiltroAccion::kTipo, 0});
-    filter->selector()->tapRow({0, 1});  // "Degustación"
-    auto* table = viewOf<ui::qt::TableWidget>(filter);
-    ASSERT_TRUE(table);
+    auto* view = viewOf<actionsqt::FiltroAccionWidget>(filter);
+    ASSERT_TRUE(view);
+    auto* table = view->table();
+    // The types' row opens their names below it, in the row's open footer.
+    click(table, {XoFiltroAccion::kTipo, 0});
+    ASSERT_TRUE(filter->selector());
+    auto* picker = view->picker();
+    ASSERT_TRUE(picker && picker->isVisible()) << "the types' names are drawn";
+    const auto typeRow = table->rectFor({XoFiltroAccion::kTipo, 0});
+    ASSERT_TRUE(typeRow);
+    EXPECT_EQ(picker->geometry().top(), table->canvas()->mapTo(view, QPoint(0, static_cast<int>(typeRow->bottom()))).y() + 15)
+        << "15 points into the footer";
+    EXPECT_EQ(picker->geometry().width(), 330);
+    EXPECT_EQ(picker->rowCount(), 3);
+    window_->grab().save(QStringLiteral("actions-filter-types.png"));
+    click(picker, {0, 1});  // "Degustación"
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !filter->selector(); }));
+    EXPECT_EQ(filter->descTipo(), u"Degustación");
     window_->grab().save(QStringLiteral("actions-filter.png"));
     click(table, {XoFiltroAccion::kBuscar, 0});
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !window_->navigator().popover(); }));
