@@ -153,19 +153,32 @@ void CVFilterSource::PrepareEarlyTest(CVCursor* cursor) {
     leadTerm_ = first;
 }
 
-bool CVFilterSource::LeadTestWanted() const {
-    constexpr uint32_t kTrialRows = 256;
-    if (leadRead_.table == nullptr)
-        return false;
-    return leadRows_ < kTrialRows || leadPassed_ <= leadRows_ / 4;
+void CVFilterSource::PassRate::Count(bool pass) {
+    if (rows >= (1u << 30)) {
+        rows /= 2;
+        passed /= 2;
+    }
+    ++rows;
+    if (pass)
+        ++passed;
 }
 
-bool CVFilterSource::EarlyTestWanted() const {
-    // A trial of some rows, then on while at most a quarter of the rows pass: a row that passes is read twice.
+bool CVFilterSource::PassRate::Wanted() const {
     constexpr uint32_t kTrialRows = 256;
-    if (earlyRead_.table == nullptr)
+    return rows < kTrialRows || passed <= rows / 4;
+}
+
+bool CVFilterSource::LeadTestWanted() const { return leadRead_.table != nullptr && leadRate_.Wanted(); }
+
+bool CVFilterSource::EarlyTestWanted() const { return earlyRead_.table != nullptr && earlyRate_.Wanted(); }
+
+bool CVFilterSource::TestWholeRow(CVTableSourceBase* scan, CVCursor* cursor, int* p) const {
+    if (!scan->ReadRestOfRow(cursor))
         return false;
-    return earlyRows_ < kTrialRows || earlyPassed_ <= earlyRows_ / 4;
+    // Only some terms were tested: the whole condition decides on the whole row.
+    if (earlyTermCount_ != 0)
+        *p = predicateOf(cursor, condition);
+    return true;
 }
 
 int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
@@ -178,28 +191,17 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
             int p = predicateOf(cursor, leadTerm_);
             if (p == kCVFetchError && cvErrorPending())
                 return kCVFetchError;
-            if (leadRows_ >= (1u << 30)) {
-                leadRows_ /= 2;
-                leadPassed_ /= 2;
-            }
-            ++leadRows_;
             // FALSE ends the conjunction; UNKNOWN does not (its other terms are still evaluated). A row it
             // leaves is read up to the early test's positions and tested as the early test tests it.
+            leadRate_.Count(p >= 0);
             if (p >= 0) {
-                ++leadPassed_;
                 if (!scan->ReadRestOfRow(cursor, &earlyRead_))
                     return kCVFetchError;
                 p = EarlyTerms(cursor);
+                if (p == 1 && !TestWholeRow(scan, cursor, &p))
+                    return kCVFetchError;
                 if (p == kCVFetchError && cvErrorPending())
                     return kCVFetchError;
-                if (p == 1) {
-                    if (!scan->ReadRestOfRow(cursor))
-                        return kCVFetchError;
-                    if (earlyTermCount_ != 0)
-                        p = predicateOf(cursor, condition);
-                    if (p == kCVFetchError && cvErrorPending())
-                        return kCVFetchError;
-                }
                 if (p == 1)
                     return CountRow(kCVOnRow);
             }
@@ -220,22 +222,11 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
         if (p == kCVFetchError && cvErrorPending())
             return kCVFetchError;
         if (early != nullptr) {
-            if (earlyRows_ >= (1u << 30)) {
-                earlyRows_ /= 2;
-                earlyPassed_ /= 2;
-            }
-            ++earlyRows_;
-            if (p == 1)
-                ++earlyPassed_;
-            if (p == 1) {
-                if (!early->ReadRestOfRow(cursor))
-                    return kCVFetchError;
-                // Only some terms were tested: the whole condition decides on the whole row.
-                if (earlyTermCount_ != 0)
-                    p = predicateOf(cursor, condition);
-                if (p == kCVFetchError && cvErrorPending())
-                    return kCVFetchError;
-            }
+            earlyRate_.Count(p == 1);
+            if (p == 1 && !TestWholeRow(early, cursor, &p))
+                return kCVFetchError;
+            if (p == kCVFetchError && cvErrorPending())
+                return kCVFetchError;
         }
         if (p == 1)
             return CountRow(kCVOnRow);

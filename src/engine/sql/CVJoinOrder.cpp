@@ -1058,6 +1058,25 @@ bool uniqueColumn(const CVTableDescriptor* table, uint16_t column) {
     return false;
 }
 
+// Calls fn(range, ref, from) for each equality of `ranges` on a column of `table` whose value is a column `ref` of
+// a table `from` placed before position `p`.
+template <typename Fn>
+void forEachEqualityWithPlaced(CVJoinGroup* group, const std::vector<uint8_t>& byPosition, uint8_t p,
+                               const CVTableDescriptor* table, const CVRangeSet& ranges, Fn&& fn) {
+    for (uint16_t i = 0; i < ranges.count; ++i) {
+        const CVColumnRange& range = ranges.entries[i];
+        if (!range.IsEquality() || range.column >= table->ColumnCount())
+            continue;
+        const CVExprNode* value = range.lower->Underlying();
+        if (value->kind != kCVNodeColumnRef)
+            continue;
+        const auto* ref = static_cast<const CVColumnRef*>(value);
+        for (uint8_t q = 0; q < p; ++q)
+            if (CVJoinTableEntry& from = group->tables[byPosition[q]]; from.table == ref->source)
+                fn(range, *ref, from);
+    }
+}
+
 // About how many rows the group reads in its placement order, and how many it gives (*out); false when the
 // order holds a step that this cannot estimate. Each table after the first must be reached by an equality
 // with a column of a table placed before it, through an index or a keyed copy: a lookup through an index
@@ -1099,32 +1118,21 @@ bool orderReads(CVJoinGroup* group, double* read, double* out, bool measured) {
             entryRanges(group, entry, /*withPlaced=*/true, &ranges);
             double fanout = -1.0;
             bool unique = false;  // a lookup of a unique key of the table
-            for (uint16_t i = 0; i < ranges.count; ++i) {
-                const CVColumnRange& range = ranges.entries[i];
-                if (!range.IsEquality() || range.column >= table->ColumnCount())
-                    continue;
-                const CVExprNode* value = range.lower->Underlying();
-                if (value->kind != kCVNodeColumnRef)
-                    continue;
-                const auto* other = static_cast<const CVColumnRef*>(value);
-                CVJoinTableEntry* from = nullptr;
-                for (uint8_t q = 0; q < p; ++q)
-                    if (group->tables[byPosition[q]].table == other->source)
-                        from = &group->tables[byPosition[q]];
-                if (from == nullptr)
-                    continue;
-                CVTableDescriptor* fromTable = (static_cast<CVTableSourceBase*>(from->table))->ResolvedTable();
-                double f = rows / 10.0;
-                if (uniqueColumn(table, range.column)) {
-                    f = 1.0;
-                    unique = true;
-                } else if (fromTable != nullptr && uniqueColumn(fromTable, other->column)) {
-                    f = rows / tableRows(*from);
-                }
-                f = std::max(1.0, f);
-                if (fanout < 0.0 || f < fanout)
-                    fanout = f;
-            }
+            forEachEqualityWithPlaced(group, byPosition, p, table, ranges,
+                                      [&](const CVColumnRange& range, const CVColumnRef& other, CVJoinTableEntry& from) {
+                                          CVTableDescriptor* fromTable =
+                                              (static_cast<CVTableSourceBase*>(from.table))->ResolvedTable();
+                                          double f = rows / 10.0;
+                                          if (uniqueColumn(table, range.column)) {
+                                              f = 1.0;
+                                              unique = true;
+                                          } else if (fromTable != nullptr && uniqueColumn(fromTable, other.column)) {
+                                              f = rows / tableRows(from);
+                                          }
+                                          f = std::max(1.0, f);
+                                          if (fanout < 0.0 || f < fanout)
+                                              fanout = f;
+                                      });
             if (fanout < 0.0 || entry.cost > kCostKeyedCopy)
                 return false;
             bool probed = false;
@@ -1197,25 +1205,14 @@ void markKeyedInners(CVJoinGroup* group) {
             entryRanges(group, entry, /*withPlaced=*/true, &ranges);
             double perProbe = -1.0;
             bool unique = false;  // a lookup of a unique key of the table: one row a probe
-            for (uint16_t i = 0; i < ranges.count; ++i) {
-                const CVColumnRange& range = ranges.entries[i];
-                if (!range.IsEquality() || range.column >= table->ColumnCount())
-                    continue;
-                const CVExprNode* value = range.lower->Underlying();
-                if (value->kind != kCVNodeColumnRef)
-                    continue;
-                const CVRowSource* source = static_cast<const CVColumnRef*>(value)->source;
-                for (uint8_t q = 0; q < p; ++q) {
-                    CVJoinTableEntry& from = group->tables[byPosition[q]];
-                    if (from.table != source)
-                        continue;
-                    const bool one = uniqueColumn(table, range.column);
-                    const double f = one ? 1.0 : rows / tableRows(from);
-                    if (perProbe < 0.0 || f < perProbe)
-                        perProbe = f;
-                    unique = unique || one;
-                }
-            }
+            forEachEqualityWithPlaced(group, byPosition, p, table, ranges,
+                                      [&](const CVColumnRange& range, const CVColumnRef&, CVJoinTableEntry& from) {
+                                          const bool one = uniqueColumn(table, range.column);
+                                          const double f = one ? 1.0 : rows / tableRows(from);
+                                          if (perProbe < 0.0 || f < perProbe)
+                                              perProbe = f;
+                                          unique = unique || one;
+                                      });
             if (perProbe < 0.0)
                 break;  // not reached by an equality with the tables before it: no estimate from here on
             const bool byIndex = entry.cost <= kCostOneBound && entry.cost != kCostKeyedCopy &&

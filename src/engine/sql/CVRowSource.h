@@ -486,7 +486,18 @@ class CVFilterSource final : public CVSingleInputSource {
     // them), those are tested that way, and the whole condition once the row is read whole. Worked out when the
     // input opens; the counts are a guide only.
     static constexpr uint8_t kMaxEarlyTerms = 8;
+    // Rows a narrow test tried and how many passed: it stays on after a trial while at most a quarter pass (a row
+    // that passes is read twice).
+    struct PassRate {
+        uint32_t rows = 0;
+        uint32_t passed = 0;
+        void Count(bool pass);
+        bool Wanted() const;
+    };
     bool EarlyTestWanted() const;
+    // The rest of a row that passed a narrow test read, and the whole condition tested into `p` where that test
+    // took only some of its terms; false when the row could not be read.
+    bool TestWholeRow(CVTableSourceBase* scan, CVCursor* cursor, int* p) const;
     void PrepareEarlyTest(CVCursor* cursor);
     bool WorkOutEarlyTest() const;
     int EarlyTerms(CVCursor* cursor) const;
@@ -495,8 +506,7 @@ class CVFilterSource final : public CVSingleInputSource {
     mutable CVExprNode* earlyTerms_[kMaxEarlyTerms] = {};
     mutable uint64_t earlyColumns_ = 0;  // those columns (bit c for column c)
     mutable CVLeafReadSet earlyRead_;    // their positions, for the table the scan read at its last opening
-    mutable uint32_t earlyRows_ = 0;     // rows tested on those positions, and how many of them passed
-    mutable uint32_t earlyPassed_ = 0;
+    mutable PassRate earlyRate_;         // rows tested on those positions
     // Narrower still: where the conjunction's first term is plain and reads fewer positions than the early
     // test, a row is read up to that term's columns and tested on it alone (a finder's `a = ? AND c = ?` over a
     // whole table: most rows fail on a), and a row it does not find FALSE is read up to the early test's
@@ -505,8 +515,7 @@ class CVFilterSource final : public CVSingleInputSource {
     bool LeadTestWanted() const;
     mutable CVExprNode* leadTerm_ = nullptr;
     mutable CVLeafReadSet leadRead_;
-    mutable uint32_t leadRows_ = 0;
-    mutable uint32_t leadPassed_ = 0;
+    mutable PassRate leadRate_;
 };
 
 // Inner join (kind 7) and left outer join (kind 8): nested loops, `left` the outer input, `right` the inner.
