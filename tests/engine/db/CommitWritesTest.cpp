@@ -58,6 +58,21 @@ class CommitWritesTest : public DbKitTest {
                   0);
         return pages;
     }
+    // A table of kFullPages pages filled by a load (about 16 rows of 200 bytes a page: rows kPerPage apart lie on
+    // different pages), committed.
+    static constexpr int64_t kFullPages = 100;
+    static constexpr int64_t kPerPage = 19;
+    void loadFullPages(const char* table) {
+        ASSERT_EQ(on(ctx_,
+                     [table] {
+                         kitCreateTable(table, {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                         for (int64_t i = 1; i <= kFullPages * kPerPage; ++i)
+                             kitInsert(table, {i, std::string(200, 'a')});
+                         cvCommit();
+                     }),
+                  0)
+            << errorText(ctx_);
+    }
     std::shared_ptr<FaultCounters> counters_;
     uint64_t seen_ = 0;
 };
@@ -355,17 +370,8 @@ TEST_F(CommitWritesTest, UpdatedRowsTakeTheRoomTheirPagesFreedInsteadOfNewPages)
     // then the room each old version frees at commit takes the next round's new version of a row of the same
     // page (a page written anyway, as its old version goes). Placed by room alone, they took new pages until
     // the holes of several rounds made a clean page worth writing (11 pages more here, against 6).
-    constexpr int64_t kPages = 100;  // strides of kPerPage rows
-    constexpr int64_t kPerPage = 19;
-    ASSERT_EQ(on(ctx_,
-                 [] {
-                     kitCreateTable("u", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
-                     for (int64_t i = 1; i <= kPages * kPerPage; ++i)
-                         kitInsert("u", {i, std::string(200, 'a')});
-                     cvCommit();
-                 }),
-              0)
-        << errorText(ctx_);
+    constexpr int64_t kPages = kFullPages;
+    ASSERT_NO_FATAL_FAILURE(loadFullPages("u"));
     const uint64_t first = pagesInUse();
     constexpr int64_t kRounds = 8;
     for (int64_t round = 0; round < kRounds; ++round) {
@@ -400,17 +406,8 @@ TEST_F(CommitWritesTest, NewVersionsMadeElsewhereGoBackIntoTheRoomTheirOldVersio
     // its old one while that still stands: they are made on new pages. At commit each old version goes, and its
     // page takes the new version back: the new pages drain and come free. Left on them, the versions kept about
     // 100 / 16 pages more than the table needs, and the room their old versions left stayed unused.
-    constexpr int64_t kPages = 100;
-    constexpr int64_t kPerPage = 19;  // rows this far apart lie on different pages
-    ASSERT_EQ(on(ctx_,
-                 [] {
-                     kitCreateTable("g", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
-                     for (int64_t i = 1; i <= kPages * kPerPage; ++i)
-                         kitInsert("g", {i, std::string(200, 'a')});
-                     cvCommit();
-                 }),
-              0)
-        << errorText(ctx_);
+    constexpr int64_t kPages = kFullPages;
+    ASSERT_NO_FATAL_FAILURE(loadFullPages("g"));
     const uint64_t first = pagesInUse();
     constexpr int64_t kRounds = 6;
     for (int64_t round = 0; round < kRounds; ++round) {

@@ -23,6 +23,19 @@ class FormatTest : public StorageTest {
 
     void fixCrc(std::vector<uint8_t>& bytes, size_t at) { cvHeaderSetCrc(bytes.data() + at); }
 
+    // A new file of 4 KiB pages, not flushed to storage, and its header; null when it could not be made.
+    std::unique_ptr<CVPosixDbFile> newFile(const std::string& name, uint8_t (&header)[kCVHeaderSize]) {
+        CVHeaderParams hp;
+        if (!cvHeaderBuild(header, hp))
+            return nullptr;
+        CVDbFileDescription description;
+        description.path = path(name);
+        description.flushToStorage = false;
+        std::unique_ptr<CVPosixDbFile> file;
+        EXPECT_TRUE(cvDbFileCreate(description, header, false, &file)) << errorText();
+        return file;
+    }
+
     int32_t openCode(const std::string& name) {
         resetRequest();
         auto store = open(params(name, false));
@@ -153,14 +166,9 @@ TEST_F(FormatTest, LongerFileIsCutBack) {
 }
 
 TEST_F(FormatTest, PagePlacementWith4KiBPages) {
-    CVHeaderParams hp;
     uint8_t header[kCVHeaderSize];
-    ASSERT_TRUE(cvHeaderBuild(header, hp));
-    CVDbFileDescription description;
-    description.path = path("map.db");
-    description.flushToStorage = false;
-    std::unique_ptr<CVPosixDbFile> file;
-    ASSERT_TRUE(cvDbFileCreate(description, header, false, &file)) << errorText();
+    auto file = newFile("map.db", header);
+    ASSERT_TRUE(file);
     auto map = cvPageMapCreate(file.get(), header);
     ASSERT_TRUE(map);
     EXPECT_EQ(1u, cvPageMapAllocate(map.get()));
@@ -189,14 +197,9 @@ TEST_F(FormatTest, APageFreedSinceTheLastCheckpointIsNotReusedBeforeTheNext) {
     // A page the last checkpoint holds stays as it is until the next checkpoint is durable: freed, neither its
     // entry nor its physical page serves a new page or a moved one before then (a crash would bring back a
     // file that still names it); after it, the next new page takes it. A page made since is free at once.
-    CVHeaderParams hp;
     uint8_t header[kCVHeaderSize];
-    ASSERT_TRUE(cvHeaderBuild(header, hp));
-    CVDbFileDescription description;
-    description.path = path("reuse.db");
-    description.flushToStorage = false;
-    std::unique_ptr<CVPosixDbFile> file;
-    ASSERT_TRUE(cvDbFileCreate(description, header, false, &file)) << errorText();
+    auto file = newFile("reuse.db", header);
+    ASSERT_TRUE(file);
     auto map = cvPageMapCreate(file.get(), header);
     ASSERT_TRUE(map);
     std::vector<uint8_t> page(4096, 0);

@@ -226,11 +226,6 @@ uint32_t recordIdOf(const CVStore* store, uint32_t pageId, uint32_t slot) {
            (cvFileOfPage(pageId) == kCVTempFile ? kCVTempRecordBit : 0);
 }
 
-uint32_t pageIdOf(const CVStore* store, uint32_t recordId) {
-    const uint32_t logical = (recordId & ~kCVTempRecordBit) >> (store->log2 - 1);
-    return (logical & kCVNoPage) | ((recordId & kCVTempRecordBit) ? kCVTempPageBit : 0);
-}
-
 // Adds a slot of n bytes (the page has room); returns the slot number.
 uint32_t addSlot(CVStore* store, CVRecordSlot& slot, uint32_t n) {
     uint8_t* page = slot.handle.data;
@@ -292,7 +287,7 @@ uint8_t* pinRecord(CVStore* store, uint32_t recordId, CVRecordHandle* handle, bo
     if (cvStoreFailed(store)) {
         return nullptr;
     }
-    const uint32_t pageId = pageIdOf(store, recordId);
+    const uint32_t pageId = cvRecordPageOf(store, recordId);
     if (!store->maps[cvFileOfPage(pageId)]) {
         cvReportStorageError(kCVStorageRecordDamaged);
         return nullptr;
@@ -382,7 +377,7 @@ uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVReco
         }
     }
     if (index < 0 && besideRecord != 0 && file == kCVMainFile && !(besideRecord & kCVTempRecordBit)) {
-        index = pinBesidePage(store, key, pageIdOf(store, besideRecord), length);
+        index = pinBesidePage(store, key, cvRecordPageOf(store, besideRecord), length);
         if (index == kPinFailed) {
             return 0;
         }
@@ -520,9 +515,9 @@ void cvPageFreeRecords(CVStore* store, const uint32_t* recordIds, size_t count) 
     constexpr int kFiles = 2;  // the main and the temporary file
     uint32_t freed[kFiles] = {0, 0};
     for (size_t i = 0; i < count && !cvStoreFailed(store);) {
-        const uint32_t pageId = pageIdOf(store, recordIds[i]);
+        const uint32_t pageId = cvRecordPageOf(store, recordIds[i]);
         size_t end = i + 1;
-        while (end < count && pageIdOf(store, recordIds[end]) == pageId) {
+        while (end < count && cvRecordPageOf(store, recordIds[end]) == pageId) {
             ++end;
         }
         freed[cvFileOfPage(pageId)] += freeRun(store, pageId, recordIds + i, end - i);
@@ -555,7 +550,7 @@ CVRecordPeek cvPagePeekRecord(CVStore* store, uint32_t recordId, uint16_t* frame
     if (cvStoreFailed(store)) {
         return CVRecordPeek::kFailed;
     }
-    const uint32_t pageId = pageIdOf(store, recordId);
+    const uint32_t pageId = cvRecordPageOf(store, recordId);
     if (!store->maps[cvFileOfPage(pageId)]) {
         cvReportStorageError(kCVStorageRecordDamaged);
         return CVRecordPeek::kFailed;

@@ -538,11 +538,6 @@ void cvPageDrop(CVStore* store, uint32_t pageId) {
     cvCacheForget(store, file, cvLogicalOfPage(pageId));
 }
 
-uint32_t cvRecordPageOf(const CVStore* store, uint32_t recordId) {
-    const uint32_t logical = (recordId & ~kCVTempRecordBit) >> (store->log2 - 1);
-    return (logical & kCVNoPage) | ((recordId & kCVTempRecordBit) ? kCVTempPageBit : 0);
-}
-
 uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle) {
     if (cvStoreFailed(store) || !store->maps[cvFileOfPage(pageId)]) {
         return nullptr;

@@ -324,7 +324,10 @@ struct CVRecordView {
                                             CVRecordView* view);
 void cvRecordMarkDirty(CVStore* store, CVRecordHandle* handle);
 // The page id of a record id.
-uint32_t cvRecordPageOf(const CVStore* store, uint32_t recordId);
+inline uint32_t cvRecordPageOf(const CVStore* store, uint32_t recordId) {
+    const uint32_t logical = (recordId & ~kCVTempRecordBit) >> (store->log2 - 1);
+    return (logical & kCVNoPage) | ((recordId & kCVTempRecordBit) ? kCVTempPageBit : 0);
+}
 // Moves a main-file record onto besideRecord's page (the page of a version just freed) where that page holds
 // records of the same kind and cluster key and has room: the record id it has then (recordId when it stays),
 // 0 with the error posted. So a row's new version, made elsewhere while its old one still stood, goes back

@@ -38,8 +38,25 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
   protected:
     void SetUp() override { useDemoHome("commterms"); }
     void TearDown() override {
+        container_.reset();
+        app_.reset();
         PdvDetailServices::install({});
         DemoAppTest::TearDown();
+    }
+    // The back end and the program on the fixed day, the program's clock at 11:00 GMT, and the "ZSRT" point of
+    // sale's detail container on the detail pane.
+    void startWithTheContainer() {
+        backend_ = startBackend(testsupport::SyncDate{2026, 12, 30});
+        ASSERT_EQ(importBackendSettings(*backend_), "");
+        AppOptions options;
+        options.variant = BuildVariant::Choice{u"VOQ", u"GC"};
+        app_ = std::make_unique<KolvaetApp>(options);
+        AppContext::current().clock = &clock_;
+        app_->start();
+        ASSERT_TRUE(reachesSplitView(*app_)) << "the first start did not reach the split view";
+        container_ = std::make_shared<PVController>(false, kZsrt);
+        app_->window().navigator().push(ui::Pane::detail, container_, false);
+        ui::qt::testing::processFor(0.3);
     }
     template <class S>
     static std::shared_ptr<S> shownModal(ui::Navigator& navigator) {
@@ -87,6 +104,11 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
         ASSERT_NE(at, list->texts.end()) << row;
         e.selectedObject(row, static_cast<int>(at - list->texts.begin()));
     }
+
+    platform::ManualClock clock_{platform::Calendar::gmt().date(2026, 12, 30, 11, 0).value()};
+    std::unique_ptr<demobackend::DemoBackend> backend_;
+    std::unique_ptr<KolvaetApp> app_;
+    std::shared_ptr<PVController> container_;
 };
 
 // The lines in force are those ending on Madrid's day or later, whatever the hour: half an hour after midnight in
@@ -95,19 +117,9 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
 class CommTermsAtAnyHour : public CommTermsEndToEnd {};
 
 TEST_F(CommTermsAtAnyHour, TheLinesInForceAreThoseOfMadridsDay) {
-    auto backend = startBackend(testsupport::SyncDate{2026, 12, 30});
-    ASSERT_EQ(importBackendSettings(*backend), "");
-    AppOptions options;
-    options.variant = BuildVariant::Choice{u"VOQ", u"GC"};
-    KolvaetApp app(options);
-    platform::ManualClock clock(platform::Calendar::gmt().date(2026, 12, 30, 11, 0).value());
-    AppContext::current().clock = &clock;
-    app.start();
+    ASSERT_NO_FATAL_FAILURE(startWithTheContainer());
+    KolvaetApp& app = *app_;
     auto& navigator = app.window().navigator();
-    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    auto container = std::make_shared<PVController>(false, kZsrt);
-    navigator.push(ui::Pane::detail, container, false);
-    ui::qt::testing::processFor(0.3);
     struct Case {
         const char* what;
         int day, hour, minute;  // GMT
@@ -115,8 +127,8 @@ TEST_F(CommTermsAtAnyHour, TheLinesInForceAreThoseOfMadridsDay) {
     for (const auto& c : {Case{"00:30 in Madrid", 29, 23, 30}, Case{"noon in Madrid", 30, 11, 0},
                           Case{"23:30 in Madrid", 30, 22, 30}}) {
         SCOPED_TRACE(c.what);
-        clock.setNow(platform::Calendar::gmt().date(2026, 12, c.day, c.hour, c.minute).value());
-        openLinesByEditar(navigator, container);
+        clock_.setNow(platform::Calendar::gmt().date(2026, 12, c.day, c.hour, c.minute).value());
+        openLinesByEditar(navigator, container_);
         auto lines = shownModal<XoCommTerms>(navigator);
         ASSERT_TRUE(lines) << "the lines screen did not open";
         ui::qt::testing::processFor(0.3);
@@ -128,23 +140,12 @@ TEST_F(CommTermsAtAnyHour, TheLinesInForceAreThoseOfMadridsDay) {
 }
 
 TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLights) {
-    auto backend = startBackend(testsupport::SyncDate{2026, 12, 30});
-    ASSERT_EQ(importBackendSettings(*backend), "");
-    AppOptions options;
-    options.variant = BuildVariant::Choice{u"VOQ", u"GC"};
-    KolvaetApp app(options);
-    platform::ManualClock clock(platform::Calendar::gmt().date(2026, 12, 30, 11, 0).value());
-    AppContext::current().clock = &clock;
-    app.start();
+    ASSERT_NO_FATAL_FAILURE(startWithTheContainer());
+    KolvaetApp& app = *app_;
     auto& navigator = app.window().navigator();
-    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-
-    auto container = std::make_shared<PVController>(false, kZsrt);
-    navigator.push(ui::Pane::detail, container, false);
-    ui::qt::testing::processFor(0.3);
 
     // The lines: in force, ending today and awaiting approval; the ended ones under "Históricas".
-    openLinesByEditar(navigator, container);
+    openLinesByEditar(navigator, container_);
     auto lines = shownModal<XoCommTerms>(navigator);
     ASSERT_TRUE(lines) << "the lines screen did not open";
     ui::qt::testing::processFor(0.3);
@@ -194,14 +195,14 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     EXPECT_EQ(operations, (std::vector<std::u16string>{u"ADD_PDV_COMM_COND", u"INVALIDAETE_PDV_COMM_COND"}));
     synchronize(app);
     bool sent = false;
-    for (const auto& r : backend->replays())
+    for (const auto& r : backend_->replays())
         if (r.component == "KOLVA.PDV_rs") {
             EXPECT_EQ(r.exception, "");
             sent = true;
         }
     EXPECT_TRUE(sent) << "the point of sale carried its lines";
     // The back end holds the new line and the older one ended yesterday.
-    const auto* table = backend->model().table("kolva_1_0_pdv_comm_cond");
+    const auto* table = backend_->model().table("kolva_1_0_pdv_comm_cond");
     ASSERT_NE(table, nullptr);
     const auto column = [&](const char* name) {
         for (std::size_t i = 0; i < table->columns.size(); ++i)
@@ -211,7 +212,7 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     };
     const std::size_t product = column("b"), end = column("f"), discount = column("g"), pdvKey = column("a");
     bool newLine = false, ended = false;
-    for (const auto& row : backend->rows("kolva_1_0_pdv_comm_cond")) {
+    for (const auto& row : backend_->rows("kolva_1_0_pdv_comm_cond")) {
         if (std::get_if<std::string>(&row[pdvKey]) == nullptr || std::get<std::string>(row[pdvKey]) != "0000100005")
             continue;
         const auto* d = std::get_if<testsupport::SyncDecimal>(&row[discount]);
@@ -227,7 +228,7 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
 
     // Opened again: the new line is in force; the ended one is historic.
     ASSERT_TRUE(closeSheets(app));
-    openLinesByEditar(navigator, container);
+    openLinesByEditar(navigator, container_);
     lines = shownModal<XoCommTerms>(navigator);
     ASSERT_TRUE(lines);
     ui::qt::testing::processFor(0.3);

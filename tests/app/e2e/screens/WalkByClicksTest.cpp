@@ -261,17 +261,10 @@ class Walk {
                 path_.clear();
                 return;
             }
-            path_.push_back(step.typed ? c->label() + QStringLiteral(" = «") + QString::fromUtf16(step.typed) + QStringLiteral("»")
-                                       : c->label());
-            scrollTo(*c);
-            if (c->kind == Control::Kind::field && step.typed) {
-                ++clicks_;
-                QTest::mouseClick(c->widget, Qt::LeftButton, {}, c->at);
-                QTest::keyClick(c->widget, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(c->widget, QString::fromUtf16(step.typed));
-            } else {
-                click(*c);
-            }
+            // (A list opened anew on each way shows its search field empty.)
+            const QString typed = step.typed ? QString::fromUtf16(step.typed) : QStringLiteral("Prueba");
+            path_.push_back(step.typed ? c->label() + QStringLiteral(" = «") + typed + QStringLiteral("»") : c->label());
+            click(*c, typed);
             settle();
             ui::qt::testing::processUntil([] { return platform::backgroundTasksRunning() == 0; }, 30);
             settle();
@@ -590,14 +583,15 @@ class Walk {
         return std::nullopt;
     }
 
-    void click(const Control& c) {
+    // Clicks the control; a field is typed `typed` after the click.
+    void click(const Control& c, const QString& typed = QStringLiteral("Prueba")) {
         ++clicks_;
         if (trace_)
             std::cerr << "clic " << clicks_ << ": " << pathText(path_).toStdString() << std::endl;
         scrollTo(c);
         QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
         if (c.kind == Control::Kind::field && c.widget) {
-            QTest::keyClicks(c.widget, QStringLiteral("Prueba"));
+            QTest::keyClicks(c.widget, typed);
         }
     }
 
