@@ -183,6 +183,7 @@ class DemoAppTest : public AppHomeTest {
         }
         QPointer<shellqt::ManualSyncWidget> sheet = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sync));
         ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->syncButton()->text(), QStringLiteral("Sincronizar"));
         ASSERT_TRUE(ui::qt::testing::processUntil(
             [&] { return sheet && sheet->syncButton()->isEnabled() && sheet->syncButton()->isVisible(); }, 10))
             << "the sheet's \"Sincronizar\" could not be tapped";
