@@ -1,7 +1,8 @@
 // The commercial terms and the special agreements over the device's real database after the first start on an
-// empty home, on a fixed day (30 December 2026) on both sides, in the second edition: a "ZSRT" point of sale's
-// lines, a new line within policy and the end of an older one, sent by a synchronisation; the new line in force
-// when the screen opens again; and the point of sale's special agreements with their lights.
+// empty home, on a fixed day (30 December 2026) on both sides, in the first edition (whose point-of-sale menu has
+// the commercial terms), all by touch from "Mis Clientes": a "ZSRT" point of sale's lines, a new line within
+// policy and the end of an older one, sent by a synchronisation; the new line in force when the screen opens
+// again; and the point of sale's special agreements with their lights.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
