@@ -1,14 +1,17 @@
 // The commercial terms and the special agreements over the device's real database after the first start on an
-// empty home, on a fixed day (30 December 2026) on both sides, in the second edition: a "ZSRT" point of sale's
-// lines, a new line within policy and the end of an older one, sent by a synchronisation; the new line in force
-// when the screen opens again; and the point of sale's special agreements with their lights.
+// empty home, on a fixed day (30 December 2026) on both sides, in the first edition (whose point-of-sale menu has
+// the commercial terms), all by touch from "Mis Clientes": a "ZSRT" point of sale's lines, a new line within
+// policy and the end of an older one, sent by a synchronisation; the new line in force when the screen opens
+// again; and the point of sale's special agreements with their lights.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QPushButton>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "app/dashboards/PDVAAEEController.h"
 #include "app/dashboards/PDVAAEEViewController.h"
@@ -19,9 +22,11 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVController.h"
+#include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "packages/kolva/PdvCommCond.h"
 #include "platform/time/Calendar.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -43,19 +48,41 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
         PdvDetailServices::install({});
         DemoAppTest::TearDown();
     }
-    // The back end and the program on the fixed day, the program's clock at 11:00 GMT, and the "ZSRT" point of
-    // sale's detail container on the detail pane.
+    // The back end and the program on the fixed day, the program's clock at 11:00 GMT, in the edition whose
+    // point-of-sale menu leads to the commercial terms; the "ZSRT" point of sale picked as a person picks it:
+    // "Mis Clientes", every front, its name in the search field and its row, its container on the detail pane.
     void startWithTheContainer() {
         backend_ = startBackend(testsupport::SyncDate{2026, 12, 30});
         ASSERT_EQ(importBackendSettings(*backend_), "");
         AppOptions options;
-        options.variant = BuildVariant::Choice{u"VOQ", u"GC"};
+        options.variant = BuildVariant::Choice{u"ZOLT", u"GC"};
         app_ = std::make_unique<KolvaetApp>(options);
         AppContext::current().clock = &clock_;
         app_->start();
-        ASSERT_TRUE(reachesSplitView(*app_)) << "the first start did not reach the split view";
-        container_ = std::make_shared<PVController>(false, kZsrt);
-        app_->window().navigator().push(ui::Pane::detail, container_, false);
+        KolvaetApp& app = *app_;
+        ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+        auto list = openPointOfSaleList(app);
+        ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
+        const auto settled = [&] { return ui::qt::testing::processUntil([&] { return !list->busy(); }, 60); };
+        ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")));
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(typeInto(viewShowing(app, list), PVRootView::kSearchField, u"Hotel Mirador"));
+        ASSERT_TRUE(settled());
+        std::optional<ui::IndexPath> row;
+        for (int s = 0; s < list->numberOfSections() && !row; ++s)
+            for (int r = 0; r < list->numberOfRows(s); ++r)
+                if (const auto* shown = list->rowAt({s, r}); shown && shown->key == kZsrt)
+                    row = ui::IndexPath{s, r};
+        ASSERT_TRUE(row) << "the search did not list \"Hotel Mirador del Puerto\"";
+        ASSERT_TRUE(tapRow(app, list, *row));
+        auto& navigator = app.window().navigator();
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] {
+                container_ = std::dynamic_pointer_cast<PVController>(navigator.stack(ui::Pane::detail).back());
+                return container_ && container_->key() == kZsrt && container_->agrup();
+            },
+            20))
+            << "the row did not show its point of sale on the detail pane";
         ui::qt::testing::processFor(0.3);
     }
     template <class S>
@@ -76,20 +103,41 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
             ui::qt::testing::processUntil([&] { return s->generation() > 0 && !s->loading(); }, 60);
         return s;
     }
-    // The commercial terms screen over the container, as the container presents it, and its "Editar" pressed:
-    // the container opens the lines.
-    static void openLinesByEditar(ui::qt::QtNavigator& navigator, const std::shared_ptr<PVController>& container) {
-        auto main = std::dynamic_pointer_cast<XoCommTermsMain>(
-            PdvDetailServices::current().makeScreen(XoCommTermsMain::kClassName, kZsrt));
-        ASSERT_TRUE(main);
-        main->setCuadroDeMandoDelegate(container.get());
-        navigator.present(main, ui::Presentation::fullScreen());
-        ui::qt::testing::processFor(0.4);
-        auto* view = dynamic_cast<dashboardsqt::XoCommTermsMainView*>(navigator.viewFor(main));
-        ASSERT_TRUE(view) << "the commercial terms screen has its view";
-        ASSERT_TRUE(view->detailButton(1));
+    // The container's section row "Condiciones Comerciales" tapped: the commercial terms screen's view, once it
+    // shows.
+    dashboardsqt::XoCommTermsMainView* openTerms() {
+        KolvaetApp& app = *app_;
+        const auto agrup = container_->agrup();
+        const auto* source = agrup->tableSource();
+        std::optional<ui::IndexPath> at;
+        for (int s = 0; s < source->numberOfSections() && !at; ++s)
+            for (int r = 0; r < source->numberOfRows(s); ++r)
+                if (const auto texts = source->cell({s, r}).texts;
+                    !texts.empty() && texts.front() == u"Condiciones Comerciales")
+                    at = ui::IndexPath{s, r};
+        if (!at || !tapRow(app, agrup, *at))
+            return nullptr;
+        const auto main = shownModal<XoCommTermsMain>(app.window().navigator());
+        dashboardsqt::XoCommTermsMainView* view = nullptr;
+        ui::qt::testing::processUntil(
+            [&] { return main && (view = viewShowing<dashboardsqt::XoCommTermsMainView>(app, main)) != nullptr; },
+            10);
+        ui::qt::testing::processFor(0.4);  // its appearance
+        return view;
+    }
+    // The commercial terms screen opened from the container and its "Editar" tapped: the container opens the
+    // lines, answered once they show.
+    std::shared_ptr<XoCommTerms> openLinesByEditar() {
+        auto* view = openTerms();
+        EXPECT_TRUE(view) << "the commercial terms screen did not open";
+        if (!view)
+            return nullptr;
         EXPECT_EQ(view->detailButton(1)->accessibleName(), QStringLiteral("Editar"));
-        QTest::mouseClick(view->detailButton(1), Qt::LeftButton);
+        if (!click(*app_, view->detailButton(1)))
+            return nullptr;
+        auto lines = shownModal<XoCommTerms>(app_->window().navigator());
+        ui::qt::testing::processFor(0.3);
+        return lines;
     }
     static int rowOfMaterial(const XoCommTerms& s, std::u16string_view material) {
         for (int r = 0; r < s.table().numberOfRows(); ++r)
@@ -97,12 +145,53 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
                 return r;
         return -1;
     }
-    static void choose(XoCTItem& e, int row, std::u16string_view text) {
-        const auto list = e.touchRow(row);
-        ASSERT_TRUE(list) << row;
-        const auto at = std::find(list->texts.begin(), list->texts.end(), text);
-        ASSERT_NE(at, list->texts.end()) << row;
-        e.selectedObject(row, static_cast<int>(at - list->texts.begin()));
+    // The editor's row tapped and, in the list its popover shows, the entry that reads `text`.
+    void choose(const std::shared_ptr<XoCTItem>& editor, int row, std::u16string_view text) {
+        KolvaetApp& app = *app_;
+        auto& navigator = app.window().navigator();
+        ASSERT_TRUE(tapRow(app, editor, {0, row})) << "no editor row " << row;
+        ui::ScreenPtr popover;
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return (popover = navigator.popover()) != nullptr; }, 10))
+            << "row " << row << " showed no list";
+        const auto* source = popover->tableSource();
+        ASSERT_TRUE(source);
+        std::optional<int> entry;
+        for (int r = 0; r < source->numberOfRows(0) && !entry; ++r) {
+            const auto texts = source->cell({0, r}).texts;
+            if (std::find(texts.begin(), texts.end(), text) != texts.end())
+                entry = r;
+        }
+        ASSERT_TRUE(entry) << "row " << row << "'s list has no \"" << platform::u8(text) << "\"";
+        ASSERT_TRUE(tapRow(app, popover, {0, *entry}));
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !navigator.popover(); }, 10))
+            << "the choice left row " << row << "'s list open";
+    }
+    // Taps the painted row of the lines that reads `line` (its material and discount), as a finger does.
+    bool tapLine(const std::shared_ptr<XoCommTerms>& lines, const QString& line) {
+        auto* view = viewShowing<dashboardsqt::XoCommTermsView>(*app_, lines);
+        if (!view)
+            return false;
+        for (const auto& target : view->tapTargets())
+            if (target.text == line && onTop(*app_, view, target.rect.center())) {
+                QTest::mouseClick(view, Qt::LeftButton, {}, target.rect.center());
+                ui::qt::testing::processFor(0.1);
+                return true;
+            }
+        return false;
+    }
+    // Taps the button of the alert shown that reads `caption`; false when no alert shows one.
+    bool answerAlert(const QString& caption) {
+        KolvaetApp& app = *app_;
+        QPushButton* button = nullptr;
+        ui::qt::testing::processUntil(
+            [&] {
+                for (auto* b : app.window().alerts().visibleButtons())
+                    if (b->text() == caption)
+                        button = b;
+                return button != nullptr;
+            },
+            10);
+        return button && click(app, button);
     }
 
     platform::ManualClock clock_{platform::Calendar::gmt().date(2026, 12, 30, 11, 0).value()};
@@ -119,7 +208,6 @@ class CommTermsAtAnyHour : public CommTermsEndToEnd {};
 TEST_F(CommTermsAtAnyHour, TheLinesInForceAreThoseOfMadridsDay) {
     ASSERT_NO_FATAL_FAILURE(startWithTheContainer());
     KolvaetApp& app = *app_;
-    auto& navigator = app.window().navigator();
     struct Case {
         const char* what;
         int day, hour, minute;  // GMT
@@ -128,10 +216,8 @@ TEST_F(CommTermsAtAnyHour, TheLinesInForceAreThoseOfMadridsDay) {
                           Case{"23:30 in Madrid", 30, 22, 30}}) {
         SCOPED_TRACE(c.what);
         clock_.setNow(platform::Calendar::gmt().date(2026, 12, c.day, c.hour, c.minute).value());
-        openLinesByEditar(navigator, container_);
-        auto lines = shownModal<XoCommTerms>(navigator);
+        auto lines = openLinesByEditar();
         ASSERT_TRUE(lines) << "the lines screen did not open";
-        ui::qt::testing::processFor(0.3);
         EXPECT_EQ(lines->table().numberOfRows(), 4) << "in force: ending later, today or awaiting approval";
         ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Históricas")));
         EXPECT_EQ(lines->table().numberOfRows(), 2) << "ended three weeks ago and yesterday";
@@ -145,14 +231,14 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     auto& navigator = app.window().navigator();
 
     // The lines: in force, ending today and awaiting approval; the ended ones under "Históricas".
-    openLinesByEditar(navigator, container_);
-    auto lines = shownModal<XoCommTerms>(navigator);
+    auto lines = openLinesByEditar();
     ASSERT_TRUE(lines) << "the lines screen did not open";
-    ui::qt::testing::processFor(0.3);
     EXPECT_EQ(lines->title(), u"Condiciones Comerciales para Hotel Mirador del Puerto");
     EXPECT_EQ(lines->table().numberOfRows(), 4);
     const int older = rowOfMaterial(*lines, u"Aurora Lager 30 L");
     ASSERT_GE(older, 0);
+    const QString oldLine = QString::fromStdU16String(lines->table().row(older).material + u" " +
+                                                      lines->table().row(older).discount);
     picture(app, "commterms-lines.png");
     ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Históricas")));
     EXPECT_EQ(lines->table().numberOfRows(), 2);
@@ -162,26 +248,36 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Nueva línea")));
     auto editor = lines->editor();
     ASSERT_TRUE(editor);
-    choose(*editor, XoCTItem::rowEnvase, u"Barril");
-    choose(*editor, XoCTItem::rowSegmento, u"Lager");
-    choose(*editor, XoCTItem::rowMarca, u"Aurora");
-    choose(*editor, XoCTItem::rowFormato, u"30 L");
-    choose(*editor, XoCTItem::rowMaterial, u"Aurora Lager 30 L");
+    auto* linesView = viewShowing<dashboardsqt::XoCommTermsView>(app, lines);
+    ASSERT_TRUE(linesView);
+    ui::qt::testing::processFor(0.6);  // the editor slides in
+    ASSERT_NO_FATAL_FAILURE(choose(editor, XoCTItem::rowEnvase, u"Barril"));
+    ASSERT_NO_FATAL_FAILURE(choose(editor, XoCTItem::rowSegmento, u"Lager"));
+    ASSERT_NO_FATAL_FAILURE(choose(editor, XoCTItem::rowMarca, u"Aurora"));
+    ASSERT_NO_FATAL_FAILURE(choose(editor, XoCTItem::rowFormato, u"30 L"));
+    ASSERT_NO_FATAL_FAILURE(choose(editor, XoCTItem::rowMaterial, u"Aurora Lager 30 L"));
     EXPECT_EQ(editor->umbral(), u"6,00 %");
-    choose(*editor, XoCTItem::rowTipo, u"Descuento en factura");
-    ASSERT_TRUE(editor->typeInField(XoCTItem::discountField, 0, 0, u"5,5"));
-    editor->endEditingField(XoCTItem::discountField);
+    ASSERT_NO_FATAL_FAILURE(choose(editor, XoCTItem::rowTipo, u"Descuento en factura"));
+    ASSERT_TRUE(typeInto(linesView->editorPanel(), XoCTItem::kDiscountId, u"5,5"));
+    EXPECT_EQ(editor->discountText(), u"5,5");
     EXPECT_EQ(editor->estado(), std::u16string(ct::kDentro));
-    editor->typeInField(XoCTItem::unitsField, 0, 0, u"3");
+    ASSERT_TRUE(typeInto(linesView->editorPanel(), XoCTItem::kUnitsId, u"3"));
     ui::qt::testing::processFor(0.3);
     picture(app, "commterms-editor.png");
-    editor->createItem();
+    ASSERT_TRUE(tap(app, linesView->editorPanel(), QStringLiteral("Crear")));
     EXPECT_FALSE(lines->isOpen());
     ASSERT_EQ(lines->table().numberOfRows(), 5);
+    ui::qt::testing::processFor(0.6);  // the editor fades out
 
-    // The end of the older line: yesterday, invalidated.
-    const auto old = lines->table().datos()[static_cast<std::size_t>(older)];
-    lines->deleteCommCond(old);
+    // The end of the older line: yesterday, invalidated; "Eliminar", its row, "Borrar Selección" and the
+    // alert's "Aceptar".
+    ASSERT_TRUE(tap(app, linesView, QStringLiteral("Eliminar")));
+    ui::qt::testing::processFor(0.6);  // the buttons slide
+    ASSERT_TRUE(tapLine(lines, oldLine)) << "no row reads " << oldLine.toStdString();
+    ASSERT_TRUE(tap(app, linesView, QStringLiteral("Borrar Selección")));
+    ASSERT_TRUE(answerAlert(QStringLiteral("Aceptar")));
+    ui::qt::testing::processFor(0.5);
+    EXPECT_EQ(lines->table().numberOfRows(), 4) << "the ended line leaves the lines in force";
     ASSERT_TRUE(closeSheet(app, lines)) << "the lines' \"Atrás\" left them open";
     ui::qt::testing::processFor(0.3);
 
@@ -228,10 +324,8 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
 
     // Opened again: the new line is in force; the ended one is historic.
     ASSERT_TRUE(closeSheets(app));
-    openLinesByEditar(navigator, container_);
-    lines = shownModal<XoCommTerms>(navigator);
+    lines = openLinesByEditar();
     ASSERT_TRUE(lines);
-    ui::qt::testing::processFor(0.3);
     bool shown = false;
     for (int r = 0; r < lines->table().numberOfRows(); ++r) {
         const auto row = lines->table().row(r);
@@ -246,13 +340,13 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Históricas")));
     EXPECT_EQ(lines->table().numberOfRows(), 3);
     ASSERT_TRUE(closeSheet(app, lines));
-    ASSERT_TRUE(closeSheets(app));
     ui::qt::testing::processFor(0.3);
 
-    // The special agreements: two live ones with their light, one historic.
-    auto screen = PdvDetailServices::current().makeScreen(PDVAAEEController::kClassName, kZsrt);
-    ASSERT_TRUE(screen);
-    navigator.present(screen, ui::Presentation::fullScreen());
+    // The special agreements, by the commercial terms screen's "Más información": two live ones with their
+    // light, one historic.
+    const auto terms = shownModal<XoCommTermsMain>(navigator);
+    ASSERT_TRUE(terms);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, terms), QStringLiteral("detalleAAEE")));
     auto agreements = shownAgreements(navigator);
     ASSERT_TRUE(agreements);
     EXPECT_EQ(agreements->acciones().size(), 2u);

@@ -57,9 +57,10 @@ class PdvDetailEndToEnd : public testing::DemoAppTest {
         const auto sheet = std::dynamic_pointer_cast<XoCambioFrente>(navigator.modals()[0]);
         return sheet && !sheet->frentesPosibles().empty();
     }
-    // Picks the point of sale from the list (every front shown) and waits for the detail pane to show it.
+    // Picks the point of sale from the list (every front shown, the search field cleared) and waits for the
+    // detail pane to show it.
     static void select(KolvaetApp& app, const std::shared_ptr<PVRootView>& list, const std::u16string& key) {
-        list->textChanged(PVRootView::kSearchField, u"");
+        ASSERT_TRUE(typeInto(viewShowing(app, list), PVRootView::kSearchField, u""));
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
         std::optional<ui::IndexPath> at;
         for (int s = 0; s < list->numberOfSections() && !at; ++s)

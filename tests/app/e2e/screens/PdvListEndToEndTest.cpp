@@ -77,13 +77,29 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     const auto bar =
         std::find_if(channels.begin(), channels.end(), [](const PdvChannel& c) { return c.description == u"Bar"; });
     ASSERT_NE(bar, channels.end());
-    form->addHoreca(*bar);
-    form->updateSelected();
-    const std::size_t before = list->dataSource().size();
+    // "Canal Horeca" opens the channel sheet: "Bar" ticked, then "Aceptar".
     const auto rows = form->rowKinds();
-    ASSERT_TRUE(tapRow(
-        app, form,
-        {0, static_cast<int>(std::find(rows.begin(), rows.end(), PVFilterContent::Row::buscar) - rows.begin())}));
+    const auto rowOf = [&rows](PVFilterContent::Row kind) {
+        return static_cast<int>(std::find(rows.begin(), rows.end(), kind) - rows.begin());
+    };
+    ASSERT_TRUE(tapRow(app, form, {0, rowOf(PVFilterContent::Row::horeca)}));
+    std::shared_ptr<PVHorecaFilter> sheet;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto modals = navigator.modals();
+            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<PVHorecaFilter>(modals.back());
+            return sheet != nullptr;
+        },
+        10))
+        << "\"Canal Horeca\" opened no channel sheet";
+    ASSERT_TRUE(tapRow(app, sheet, {0, static_cast<int>(bar - channels.begin())}));
+    EXPECT_TRUE(sheet->isSelected(*bar));
+    ASSERT_TRUE(tap(app, viewShowing(app, sheet), QStringLiteral("Aceptar")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10))
+        << "the channel sheet's \"Aceptar\" left it open";
+    EXPECT_EQ(form->canalesSeleccionados(), u"1");
+    const std::size_t before = list->dataSource().size();
+    ASSERT_TRUE(tapRow(app, form, {0, rowOf(PVFilterContent::Row::buscar)}));
     ASSERT_TRUE(settled(list));
     EXPECT_FALSE(navigator.popover());
     ASSERT_FALSE(list->dataSource().empty());
