@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 
 #include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
@@ -130,10 +131,11 @@ class DemoAppTest : public AppHomeTest {
         }
         return {350, top};
     }
-    // The user's synchronisation, until its run has ended. When the detail pane shows the front page, from its
-    // status panel, pulled down by a drag over the page, and the panel's "Sincronizar" (the panel is pushed up
-    // again at the end); otherwise the sheet that button opens is presented. The sheet's own "Sincronizar" is
-    // tapped, and the sheet closed with its button.
+    // The user's synchronisation, until its run has ended, as a person starts it: from the front page's status
+    // panel, pulled down by a drag over the page, and the panel's "Sincronizar" (the panel is pushed up again at the
+    // end). Where the detail pane shows another screen, the sheets shown are closed with their buttons and the menu
+    // pane goes back to its grid, which takes the detail pane back to the front page. The sheet's own
+    // "Sincronizar" is tapped, and the sheet closed with its button.
     static void synchronize(KolvaetApp& app) {
         auto& navigator = app.window().navigator();
         const auto shownSheet = [&]() -> std::shared_ptr<XoSincronizacion> {
@@ -142,12 +144,34 @@ class DemoAppTest : public AppHomeTest {
                     return s;
             return nullptr;
         };
-        const auto detail = navigator.stack(ui::Pane::detail);
-        QPointer<shellqt::FrontPageWidget> front;
-        if (!detail.empty() && navigator.modals().empty())
-            front = dynamic_cast<shellqt::FrontPageWidget*>(navigator.viewFor(detail.back()));
+        const auto shownFront = [&]() -> shellqt::FrontPageWidget* {
+            const auto detail = navigator.stack(ui::Pane::detail);
+            return detail.empty() || !navigator.modals().empty()
+                       ? nullptr
+                       : dynamic_cast<shellqt::FrontPageWidget*>(navigator.viewFor(detail.back()));
+        };
+        if (!shownFront()) {
+            if (!closeSheets(app)) {
+                std::string shown;
+                for (const auto& modal : navigator.modals()) {
+                    const ui::Screen& screen = *modal;
+                    shown += std::string(" ") + typeid(screen).name() + " (buttons";
+                    for (auto* b : navigator.viewFor(modal) ? navigator.viewFor(modal)->findChildren<QAbstractButton*>()
+                                                            : QList<QAbstractButton*>())
+                        if (b->isVisible())
+                            shown += " \"" + (b->text().isEmpty() ? b->accessibleName() : b->text()).toStdString() + "\"";
+                    shown += ")";
+                }
+                FAIL() << "a sheet over the screens could not be closed with its button:" << shown;
+            }
+            backToMenu(app);
+            ASSERT_TRUE(ui::qt::testing::processUntil([&] { return shownFront() != nullptr; }, 10))
+                << "the menu pane's grid did not take the detail pane back to the front page";
+            ui::qt::testing::processFor(0.4);  // the slides back
+        }
+        QPointer<shellqt::FrontPageWidget> front = shownFront();
         std::shared_ptr<XoSincronizacion> sync;
-        if (front) {
+        {
             // The panel is pulled down again when the page took it away (a synchronisation of its own ending).
             QPushButton* button = nullptr;
             const auto shownButton = [&] {
@@ -177,9 +201,6 @@ class DemoAppTest : public AppHomeTest {
             QTest::mouseClick(button, Qt::LeftButton);
             ASSERT_TRUE(ui::qt::testing::processUntil([&] { return (sync = shownSheet()) != nullptr; }, 10))
                 << "the panel's \"Sincronizar\" opened no sheet";
-        } else {
-            sync = std::make_shared<XoSincronizacion>();
-            navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
         }
         QPointer<shellqt::ManualSyncWidget> sheet = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sync));
         ASSERT_TRUE(sheet);
@@ -348,7 +369,7 @@ class DemoAppTest : public AppHomeTest {
         for (auto* b : buttons)
             if (b->isVisible() && b->objectName() == QStringLiteral("backButton"))
                 button = b;
-        for (const char* text : {"Atrás", "Cerrar", "Salir", "Volver"})
+        for (const char* text : {"Atrás", "Cerrar", "Salir", "Volver", "Terminado"})
             for (auto* b : buttons)
                 if (!button && b->isVisible() &&
                     (b->text() == QString::fromUtf8(text) || b->accessibleName() == QString::fromUtf8(text)))

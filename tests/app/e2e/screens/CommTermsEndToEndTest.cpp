@@ -59,8 +59,13 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
         app_ = std::make_unique<KolvaetApp>(options);
         AppContext::current().clock = &clock_;
         app_->start();
+        ASSERT_TRUE(reachesSplitView(*app_)) << "the first start did not reach the split view";
+        pickTheContainer();
+    }
+    // The "ZSRT" point of sale picked from "Mis Clientes" (every front, its name searched, its row), its container
+    // shown on the detail pane.
+    void pickTheContainer() {
         KolvaetApp& app = *app_;
-        ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
         auto list = openPointOfSaleList(app);
         ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
         const auto settled = [&] { return ui::qt::testing::processUntil([&] { return !list->busy(); }, 60); };
@@ -322,8 +327,9 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     EXPECT_TRUE(newLine) << "the new line reached the back end";
     EXPECT_TRUE(ended) << "the end of the older line reached the back end";
 
-    // Opened again: the new line is in force; the ended one is historic.
-    ASSERT_TRUE(closeSheets(app));
+    // Opened again (the synchronisation took the rep back to the front page): the new line is in force; the ended
+    // one is historic.
+    pickTheContainer();
     lines = openLinesByEditar();
     ASSERT_TRUE(lines);
     bool shown = false;

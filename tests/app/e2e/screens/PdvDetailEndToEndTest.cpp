@@ -57,6 +57,15 @@ class PdvDetailEndToEnd : public testing::DemoAppTest {
         const auto sheet = std::dynamic_pointer_cast<XoCambioFrente>(navigator.modals()[0]);
         return sheet && !sheet->frentesPosibles().empty();
     }
+    // "Mis Clientes" opened and its switch set to every front ("Bar Sol" is on a front outside the user's own
+    // list); null when the list did not come.
+    static std::shared_ptr<PVRootView> openEveryFront(KolvaetApp& app) {
+        auto list = openPointOfSaleList(app);
+        if (!list || !tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")) ||
+            !ui::qt::testing::processUntil([&] { return !list->busy(); }, 60))
+            return nullptr;
+        return list;
+    }
     // Picks the point of sale from the list (every front shown, the search field cleared) and waits for the
     // detail pane to show it.
     static void select(KolvaetApp& app, const std::shared_ptr<PVRootView>& list, const std::u16string& key) {
@@ -88,12 +97,8 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     app.start();
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    auto list = openPointOfSaleList(app);
-    ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
-
-    // "Bar Sol" is on a front outside the user's own list: every front shows it.
-    ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")));
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
+    auto list = openEveryFront(app);
+    ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list of every front";
     select(app, list, kBarSol);
     auto detail = std::dynamic_pointer_cast<PVController>(navigator.stack(ui::Pane::detail).back());
     ASSERT_TRUE(detail);
@@ -160,7 +165,10 @@ TEST_F(PdvDetailEndToEnd, BarSolsHeaderAndAFrontChangeWithApproval) {
     EXPECT_EQ(again.headerController()->cell({0, change}).texts.at(0),
               u"Enviada petición de cambio de frente con aprobación");
 
-    // A direct change, RC to RP: its confirmed replay brings the success alert.
+    // A direct change, RC to RP: its confirmed replay brings the success alert. The synchronisation took the rep
+    // back to the front page: the list is opened again.
+    list = openEveryFront(app);
+    ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list of every front";
     select(app, list, kCentral);
     auto central = std::dynamic_pointer_cast<PVController>(navigator.stack(ui::Pane::detail).back());
     ASSERT_TRUE(central);
