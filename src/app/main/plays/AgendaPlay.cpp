@@ -2,18 +2,24 @@
 // day, Monday to Friday, each day with some), the planner's grid, the unplanned list once its rows are read, the
 // action popover of the first visit, the filter popover, then the next week and back to the first. Pictures:
 // agenda, agenda-planner, agenda-actions, agenda-filter.
+#include <QtCore/QPointF>
+#include <QtCore/QRect>
+#include <QtGui/QRegion>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/main/AppMain.h"
+#include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
 #include "platform/text/Utf.h"
 
@@ -36,6 +42,35 @@ struct AgendaPlayState {
 activityqt::WeekCalendarWidget* viewOf(PlayRun& run, const std::shared_ptr<XoWeekCalendar>& agenda) {
     return agenda ? dynamic_cast<activityqt::WeekCalendarWidget*>(run.app().window().navigator().viewFor(agenda))
                   : nullptr;
+}
+
+// Where a finger taps a visit's block: its middle, the grid scrolled to show it first; nullopt when no part of it
+// shows.
+std::optional<QPointF> blockPlace(activityqt::WeekCalendarWidget& view, const AgendaBlock& block) {
+    view.gridScroll()->ensureVisible(static_cast<int>(block.frame.midX()), static_cast<int>(block.frame.midY()),
+                                     0, static_cast<int>(block.frame.height() / 2));
+    const QPointF middle(block.frame.midX(), block.frame.midY());
+    const QRect shown = view.grid()->visibleRegion().boundingRect();
+    if (!shown.contains(middle.toPoint()))
+        return std::nullopt;
+    return middle;
+}
+
+// A place of the grid beside every visit and popover that a finger can tap (a press there closes the popover
+// shown); nullopt when the grid shows none.
+std::optional<QPointF> besideEverything(activityqt::WeekCalendarWidget& view, const XoWeekCalendar& agenda) {
+    auto* grid = view.grid();
+    const QRect shown = grid->visibleRegion().boundingRect();
+    for (int y = shown.top() + 5; y < shown.bottom(); y += 20)
+        for (int x = shown.left() + 5; x < shown.right(); x += 20) {
+            bool onBlock = false;
+            for (const auto& b : agenda.blocks())
+                onBlock = onBlock || (x >= b.frame.minX() - 2 && x <= b.frame.maxX() + 2 && y >= b.frame.minY() - 2 &&
+                                      y <= b.frame.maxY() + 2);
+            if (!onBlock && view.childAt(grid->mapTo(&view, QPoint(x, y))) == grid)
+                return QPointF(x, y);
+        }
+    return std::nullopt;
 }
 
 // The planner's blocks by the day whose column holds them, Monday first.
@@ -72,7 +107,8 @@ PlayStep moveStep(std::shared_ptr<AgendaPlayState> state, bool forward) {
         if (!view)
             return PlayResult::failed("the agenda has no widget");
         if (!state->asked) {
-            (forward ? view->nextButton() : view->backButton())->click();
+            if (!play::tapButton(forward ? view->nextButton() : view->backButton()))
+                return PlayResult::failed("the week's arrow cannot be tapped");
             state->asked = true;
             return PlayResult::wait();
         }
@@ -139,7 +175,10 @@ std::vector<PlayStep> agendaPlay() {
                              if (blocks.empty())
                                  return PlayResult::failed("the week has no visit to tap");
                              const AgendaBlock& first = blocks.front();
-                             state->agenda->showActions(first.activityId, {first.frame.x(), first.frame.y()});
+                             const auto place = blockPlace(*view, first);
+                             if (!place)
+                                 return PlayResult::failed("the grid does not show the first visit's block");
+                             play::tap(view->grid(), *place);
                              state->asked = true;
                              if (!state->agenda->actions())
                                  return PlayResult::failed("the tap opened no action popover");
@@ -149,7 +188,10 @@ std::vector<PlayStep> agendaPlay() {
                          if (!view->actionsPopover()->isVisible() || !state->settled())
                              return PlayResult::wait();
                          run.picture("agenda-actions");
-                         state->agenda->dismissActions();
+                         if (const auto beside = besideEverything(*view, *state->agenda))
+                             play::tap(view->grid(), *beside);
+                         if (state->agenda->actions())
+                             return PlayResult::failed("a tap beside the action popover left it open");
                          state->asked = false;
                          return PlayResult::done();
                      }});
@@ -159,7 +201,8 @@ std::vector<PlayStep> agendaPlay() {
                          if (!view)
                              return PlayResult::failed("the agenda has no widget");
                          if (!state->asked) {
-                             view->filtersButton()->click();
+                             if (!play::tapButton(view->filtersButton()))
+                                 return PlayResult::failed("\"Filtros\" cannot be tapped");
                              state->asked = true;
                              if (!state->agenda->filters())
                                  return PlayResult::failed("the filter button opened no filter popover");
@@ -167,7 +210,10 @@ std::vector<PlayStep> agendaPlay() {
                          if (!view->filterPopover()->isVisible() || !state->settled())
                              return PlayResult::wait();
                          run.picture("agenda-filter");
-                         state->agenda->dismissFilters();
+                         if (const auto beside = besideEverything(*view, *state->agenda))
+                             play::tap(view->grid(), *beside);
+                         if (state->agenda->filters())
+                             return PlayResult::failed("a tap beside the filter popover left it open");
                          state->asked = false;
                          run.say("filters shown");
                          return PlayResult::done();

@@ -123,7 +123,8 @@ std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state) {
                              if (!view || !view->frontSwitch())
                                  return PlayResult::failed("the list has no front switch");
                              const int own = state->list->frontSwitchTag();
-                             view->frontSwitch()->click();
+                             if (!tapButton(view->frontSwitch()))
+                                 return PlayResult::failed("the list's front switch cannot be tapped");
                              if (state->list->frontSwitchTag() == own)
                                  return PlayResult::failed("the front switch did not change the list");
                              state->tapped = true;
@@ -152,8 +153,10 @@ std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state) {
                              for (int r = 0; r < list.numberOfRows(s); ++r) {
                                  const PdvRow* row = list.rowAt({s, r});
                                  if (row && row->name == kBarSol) {
+                                     auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
+                                     if (!view || !clickRow(view->table(), {s, r}))
+                                         return PlayResult::failed("the list draws no row for \"Bar Sol\"");
                                      state->key = row->key;
-                                     list.tapRow({s, r});
                                      run.say("selected " + platform::u8(state->key));
                                      return PlayResult::done();
                                  }
@@ -200,7 +203,8 @@ PlayStep sectionStep(std::shared_ptr<PdvPlayState> state, ui::IndexPath path, st
                 path.row >= owner->agrup()->numberOfRows(path.section))
                 return PlayResult::failed("the section menu has no row " + std::to_string(path.section) + "." +
                                           std::to_string(path.row));
-            owner->agrup()->tapRow(path);
+            if (!clickRow(shownView<ui::qt::TableWidget>(run, owner->agrup()), path))
+                return PlayResult::wait();  // the menu is still being laid out or fading in
             state->tapped = true;
             return PlayResult::wait();
         }

@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -14,12 +15,15 @@
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <system_error>
 
 #include "app/main/AppMain.h"
+#include "app/main/plays/PdvPlaySteps.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoStatusConnect.h"
+#include "app/shell/qt/MenuPaneViews.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
@@ -144,20 +148,36 @@ PlayStep openMenuEntry(std::u16string caption) {
     const std::string name = platform::u8(caption);
     PlayStep s;
     s.name = "opening \"" + name + "\"";
-    s.poll = [caption = std::move(caption), name](PlayRun& run) {
-        const auto master = run.app().window().navigator().stack(ui::Pane::master);
+    auto settled = std::make_shared<Settle>();
+    auto backs = std::make_shared<int>(0);
+    s.poll = [caption = std::move(caption), name, settled, backs](PlayRun& run) {
+        auto& navigator = run.app().window().navigator();
+        const auto master = navigator.stack(ui::Pane::master);
         auto menu = master.empty() ? nullptr : std::dynamic_pointer_cast<RootViewController>(master.front());
         if (!menu)
             return PlayResult::failed("the menu pane is not shown");
-        const auto buttons = menu->menuButtons();
-        const auto entry = std::find_if(buttons.begin(), buttons.end(),
-                                        [&caption](const MenuButton& b) { return b.caption == caption; });
-        if (entry == buttons.end())
-            return PlayResult::failed("the menu has no \"" + name + "\"");
-        if (!entry->enabled)
-            return PlayResult::failed("\"" + name + "\" is disabled");
-        menu->pressButton(*entry);
-        return PlayResult::done();
+        // A list over the grid: the pane bar's back button, as a finger goes back to the grid.
+        if (master.size() > 1) {
+            QWidget* bar = navigator.navigationBar(ui::Pane::master);
+            auto* back = bar ? bar->findChild<QAbstractButton*>(QStringLiteral("backButton")) : nullptr;
+            if (!back || !back->isVisible() || ++*backs > 8)
+                return PlayResult::failed("the menu pane shows no back button to its grid");
+            play::tapButton(back);
+            return PlayResult::wait();
+        }
+        if (!(*settled)())
+            return PlayResult::wait();
+        auto* grid = dynamic_cast<shellqt::RootViewControllerWidget*>(navigator.viewFor(menu));
+        if (!grid)
+            return PlayResult::failed("the menu pane shows no grid");
+        const QString wanted = QString::fromStdU16String(caption);
+        for (auto* button : grid->buttons())
+            if (button->accessibleName() == wanted && button->isVisible()) {
+                if (!play::tapButton(button))
+                    return PlayResult::failed("\"" + name + "\" is disabled");
+                return PlayResult::done();
+            }
+        return PlayResult::failed("the menu has no \"" + name + "\"");
     };
     return s;
 }

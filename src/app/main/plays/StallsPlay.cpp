@@ -123,7 +123,8 @@ std::function<PlayResult(PlayRun&)> click(std::u16string control, std::string wh
         auto* button = visibleControl(run, control);
         if (!button)
             return PlayResult::failed("no visible control \"" + platform::u8(control) + "\" " + where);
-        button->click();
+        if (!play::tapButton(button))
+            return PlayResult::failed("the control \"" + platform::u8(control) + "\" " + where + " cannot be tapped");
         return PlayResult::done();
     };
 }
@@ -141,7 +142,7 @@ PlayStep backToTheMenu() {
                 auto* back = bar ? bar->findChild<QAbstractButton*>(QStringLiteral("backButton")) : nullptr;
                 if (!back || !back->isVisible() || ++*presses > 8)
                     return PlayResult::failed("the menu pane shows no back button");
-                back->click();
+                play::tapButton(back);
                 return PlayResult::wait();
             }};
 }
