@@ -7,6 +7,7 @@
 #include "app/dashboards/XoCTRules.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BuildVariant.h"
+#include "app/shell/XoActivityControl.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Navigator.h"
@@ -421,8 +422,10 @@ std::optional<CTNewLine> XoCTItem::completeNewLine() const {
     v.productId = materialObj_->productId;
     v.comments = comment_;
     v.discountType = tipoObj_->discountType;
-    v.dateIni = fechaInicio_;
-    v.dateFin = fechaFin_;
+    // The days as their date columns keep them: a date taken from the clock or the picker is Madrid's day.
+    v.dateIni = XoActivityControl::storedDay(*fechaInicio_);
+    if (fechaFin_)
+        v.dateFin = XoActivityControl::storedDay(*fechaFin_);
     v.discount = ct::typedToPlain(*discount_);
     v.discountUnit = unitIndex_ == 1 ? u"L" : u"%";
     if (umbralObj_)
