@@ -18,6 +18,11 @@ namespace {
 
 constexpr double kItemRowHeight = 50;
 constexpr double kItemCommentHeight = 100;
+// The comment row: "Comentario:" on a line of its own at the top, the box under it (beside it, the box's text would
+// be drawn over the title's end).
+constexpr double kItemCommentTitleHeight = 30;
+constexpr ui::Rect kItemCommentBox{10, kItemCommentTitleHeight, XoCTItem::kWidth - 20,
+                                   kItemCommentHeight - kItemCommentTitleHeight - 5};
 constexpr ui::Color kItemRed = ui::Color::rgb(255, 0, 0);
 constexpr ui::Color kItemGreen = ui::Color::rgb(0, 128, 0);
 constexpr char16_t kItemUnitsShort[] = u"Nº de unidades solicitadas\nal distribuidor:";
@@ -497,11 +502,15 @@ ui::CellModel XoCTItem::cell(ui::IndexPath path) const {
     else if (path.row == rowUnidades && units_)
         c.field = field(kUnitsId, units_, !isReadOnly() || mode_ == Mode::newLine, {202, 15, 190, 50});
     else if (path.row == rowComentario && comment_) {
-        auto f = field(kCommentId, comment_, mode_ == Mode::newLine, {120, 5, 275, 90});
+        auto f = field(kCommentId, comment_, mode_ == Mode::newLine, kItemCommentBox);
         f.keyboard = ui::KeyboardKind::text;
         f.multiline = true;
         f.alignment = ui::TextAlignment::left;
         c.field = f;
+        ui::CellTextFrame title;
+        title.frame = {ui::CellTextLayout::kTextInset, 0, kWidth - 2 * ui::CellTextLayout::kTextInset,
+                       kItemCommentTitleHeight};
+        c.textFrames = {title};
     }
     return c;
 }
