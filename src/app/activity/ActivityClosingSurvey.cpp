@@ -104,9 +104,9 @@ std::optional<std::u16string> hayEncuesta(SurveyRuleStore& store, const std::u16
     const auto province = provinceOf(place.postalCode);
     const auto zones = province ? store.zones(*province) : std::vector<std::u16string>{};
     const auto& context = AppContext::current();
-    const auto rules = matchingSurveyRules(store.rules(), zones, place.front, province, place.channel,
-                                           context.variant.userRole,
-                                           XoActivityControl::storedDay(context.clockOrSystem().now()));
+    const auto rules =
+        matchingSurveyRules(store.rules(), zones, place.front, province, place.channel, context.variant.userRole,
+                            XoActivityControl::storedDay(context.clockOrSystem().now()));
     if (rules.empty() || rules.front().idSurvey.empty() || surveyValueIsZero(rules.front().idSurvey))
         return std::nullopt;
     return rules.front().idSurvey;

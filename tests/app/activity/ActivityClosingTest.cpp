@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/activity/ActivityClosing.h"
-#include "app/activity/ActivityClosingSurvey.h"
 #include "app/activity/ActivityClosingRules.h"
+#include "app/activity/ActivityClosingSurvey.h"
 #include "app/activity/ClosingTestRows.h"
 #include "app/activity/DetailTestRows.h"
 #include "app/shell/ShellConstants.h"

@@ -86,7 +86,7 @@ TEST_F(ActivityControlPackageTest, TheNextVisitKeepsItsDayInMadridAtAnyHour) {
     const auto day = platform::Calendar::gmt().date(2026, 7, 22).value();
     struct Case {
         const char16_t* id;
-        int hour, minute;  // Madrid, 22 July 2026
+        int hour, minute;    // Madrid, 22 July 2026
         int followUpEndDay;  // its 40 minutes (no duration row for the type)
     };
     for (const auto& c : {Case{u"N1", 0, 30, 22}, Case{u"N2", 12, 0, 22}, Case{u"N3", 23, 30, 23}}) {

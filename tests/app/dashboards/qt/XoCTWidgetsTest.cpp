@@ -3,8 +3,9 @@
 // editor in and creates a line whose discount is typed into the editable cell, fades the closed editor out, slides its
 // buttons in delete mode and fades a switch of lists; the editor's titles show whole beside their fields (the
 // comment's above its box) and the typed units show; the thresholds sheet switches fronts, fading the new rows in,
-// and a long comment wraps whole in its popover; the agreements screen pages between agreements and shows its lights, its "Detalle" opens the condition lines
-// in a sheet that "Cerrar" and Esc close, and its links lead on; the card dashboard draws its header and cards.
+// and a long comment wraps whole in its popover; the agreements screen pages between agreements and shows its lights,
+// its "Detalle" opens the condition lines in a sheet that "Cerrar" and Esc close, and its links lead on; the card
+// dashboard draws its header and cards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
