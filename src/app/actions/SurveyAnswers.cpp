@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/shell/XoActivityControl.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/cmkt/Surveys.h"
 #include "platform/core/Object.h"
@@ -177,7 +178,7 @@ bool cuestionarioCompleto(SurveyStore& store, const std::optional<SurveyHead>& h
 SurveyResponse packSurveyResponse(const SurveyAnswerMap& answers, const std::optional<SurveyHead>& head,
                                   const std::u16string& taskId, const std::u16string& taskType, platform::Date now) {
     SurveyResponse r;
-    r.fecha = now;
+    r.fecha = XoActivityControl::storedDay(now);
     if (head)
         r.idSurvey = head->idSurvey;
     r.taskId = taskId;

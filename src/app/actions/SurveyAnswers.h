@@ -101,7 +101,8 @@ std::vector<SurveyQuestion> obtenerPreguntasObligatorias(SurveyStore& store, con
 // Every mandatory question has a record (also when there are none, or no header).
 bool cuestionarioCompleto(SurveyStore& store, const std::optional<SurveyHead>& head, const SurveyAnswerMap& answers);
 
-// The operation's values for the answers, translated.
+// The operation's values for the answers, translated; IM_FECHA is the day of `now` in Madrid as a date column
+// holds it.
 SurveyResponse packSurveyResponse(const SurveyAnswerMap& answers, const std::optional<SurveyHead>& head,
                                   const std::u16string& taskId, const std::u16string& taskType, platform::Date now);
 

@@ -4,6 +4,7 @@
 #include "app/actions/TaskTexts.h"
 #include "app/actions/XoTareaList.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/XoActivityControl.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -263,8 +264,9 @@ void XoTareaDetail::startQuestionnaire() {
     refreshTask();
     const auto channel = task_.bpNumber && !task_.bpNumber->empty() ? data_->pointOfSaleChannel(*task_.bpNumber)
                                                                     : std::nullopt;
-    if (auto found =
-            tasks::surveyForChannel(*data_, AppContext::current().clockOrSystem().now(), channel.value_or(u""))) {
+    // The survey of today's day in Madrid: the query compares the date's GMT day with the survey's days.
+    const auto today = XoActivityControl::storedDay(AppContext::current().clockOrSystem().now());
+    if (auto found = tasks::surveyForChannel(*data_, today, channel.value_or(u""))) {
         evaluacion_ = std::move(found->survey);
         canal_ = std::move(found->channel);
         if (evaluacion_->title)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/XoActivityControl.h"
 #include "packages/cmkt/Surveys.h"
 #include "packages/kolva/PdvHead.h"
 #include "platform/time/Clock.h"
@@ -74,7 +75,7 @@ std::vector<SurveyRuleRow> matchingSurveyRules(const std::vector<SurveyRuleRow>&
                                                const std::optional<std::u16string>& front,
                                                const std::optional<std::u16string>& province,
                                                const std::optional<std::u16string>& channel, const std::u16string& role,
-                                               platform::Date now) {
+                                               platform::Date today) {
     const auto starOr = [](const std::u16string& field, const std::optional<std::u16string>& value) {
         return field == u"*" || (value && field == *value);
     };
@@ -89,7 +90,7 @@ std::vector<SurveyRuleRow> matchingSurveyRules(const std::vector<SurveyRuleRow>&
             continue;
         if (!starOr(r.frente, front) || !starOr(r.canal, channel))
             continue;
-        if (!r.desde || !r.hasta || *r.desde > now || *r.hasta < now)
+        if (!r.desde || !r.hasta || *r.desde > today || *r.hasta < today)
             continue;
         out.push_back(r);
     }
@@ -103,8 +104,9 @@ std::optional<std::u16string> hayEncuesta(SurveyRuleStore& store, const std::u16
     const auto province = provinceOf(place.postalCode);
     const auto zones = province ? store.zones(*province) : std::vector<std::u16string>{};
     const auto& context = AppContext::current();
-    const auto rules = matchingSurveyRules(store.rules(), zones, place.front, province, place.channel,
-                                           context.variant.userRole, context.clockOrSystem().now());
+    const auto rules =
+        matchingSurveyRules(store.rules(), zones, place.front, province, place.channel, context.variant.userRole,
+                            XoActivityControl::storedDay(context.clockOrSystem().now()));
     if (rules.empty() || rules.front().idSurvey.empty() || surveyValueIsZero(rules.front().idSurvey))
         return std::nullopt;
     return rules.front().idSurvey;

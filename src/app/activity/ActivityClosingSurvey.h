@@ -44,13 +44,13 @@ SurveyRuleStore& cmktSurveyRuleStore();
 // The province of a postal code: its first two characters; none for a shorter code.
 std::optional<std::u16string> provinceOf(const std::optional<std::u16string>& postalCode);
 
-// The rules that apply (F_DESDE <= now <= F_HASTA), lowest ORDEN first.
+// The rules that apply (F_DESDE <= today <= F_HASTA, `today` as a date column holds it), lowest ORDEN first.
 std::vector<SurveyRuleRow> matchingSurveyRules(const std::vector<SurveyRuleRow>& rules,
                                                const std::vector<std::u16string>& zones,
                                                const std::optional<std::u16string>& front,
                                                const std::optional<std::u16string>& province,
                                                const std::optional<std::u16string>& channel, const std::u16string& role,
-                                               platform::Date now);
+                                               platform::Date today);
 
 // The survey id for the point of sale, or nullopt (no rule, or the first rule's id is 0).
 std::optional<std::u16string> hayEncuesta(SurveyRuleStore& store, const std::u16string& bpNumber);

@@ -1,7 +1,7 @@
 #include "app/dashboards/MonthTitles.h"
 
 #include "app/shell/AppContext.h"
-#include "platform/time/Calendar.h"
+#include "app/shell/XoActivityControl.h"
 #include "platform/time/Clock.h"
 #include "platform/time/DateFormatter.h"
 
@@ -43,8 +43,7 @@ platform::Date today() {
 }
 
 platform::Date todayAsStoredDay() {
-    const platform::Date now = today();
-    return platform::Calendar(AppContext::current().zone()).dayInGmt(now).value_or(now);
+    return XoActivityControl::storedDay(today());
 }
 
 }  // namespace app

@@ -323,7 +323,7 @@ PDVAAEEController::Reading PDVAAEEController::getAcciones(const std::u16string& 
 void PDVAAEEController::metodoDelegadoAAEE() {
     const auto key = pdvKey_;
     const int segment = selectedSegment();
-    const auto now = today();
+    const auto now = todayAsStoredDay();
     startReading<Reading>([key, segment, now] { return getAcciones(key, segment, now); },
                           [this](Reading r) { searchFinished(std::move(r)); });
 }
@@ -332,7 +332,7 @@ void PDVAAEEController::changeView(int segment) {
     setSegment(segment == 1 ? 1 : 0);
     // A change of segment reads on the main thread.
     dropReadings();
-    searchFinished(getAcciones(pdvKey_, selectedSegment(), today()));
+    searchFinished(getAcciones(pdvKey_, selectedSegment(), todayAsStoredDay()));
 }
 
 void PDVAAEEController::searchFinished(Reading r) {
@@ -340,7 +340,7 @@ void PDVAAEEController::searchFinished(Reading r) {
     acciones_ = std::move(r.acciones);
     if (r.light)
         light_ = r.light;
-    const auto now = today();
+    const auto now = todayAsStoredDay();
     for (std::size_t i = 0; i < acciones_.size(); ++i) {
         const double x = kPagePitch * static_cast<double>(i);
         pages_.push_back({{x, 0, kPageWidth, kPageHeight},

@@ -31,6 +31,7 @@ bool listedAsHistoric(const Agreement& a);
 // Listed on the commercial-terms tab: no status, or one of "A", "B", "C", "E" and "".
 bool listedOnTermsTab(const Agreement& a);
 
+// `today` is today's day as a date column holds it (todayAsStoredDay()), as the agreements' dates are.
 // Ended at most six calendar months before `today`, or not ended.
 bool isRecent(const Agreement& a, platform::Date today);
 // In force: started (on or before today) and recent.

@@ -111,7 +111,7 @@ void PDVAAEEViewController::metodoDelegadoAAEE() {
 }
 
 void PDVAAEEViewController::searchFinished(Reading r) {
-    const auto now = today();
+    const auto now = todayAsStoredDay();
     const auto light = header_.semaforo;
     header_ = std::move(r.header);
     header_.semaforo = light;

@@ -7,6 +7,7 @@
 #include "app/dashboards/XoCTRules.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BuildVariant.h"
+#include "app/shell/XoActivityControl.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Navigator.h"
@@ -17,6 +18,11 @@ namespace {
 
 constexpr double kItemRowHeight = 50;
 constexpr double kItemCommentHeight = 100;
+// The comment row: "Comentario:" on a line of its own at the top, the box under it (beside it, the box's text would
+// be drawn over the title's end).
+constexpr double kItemCommentTitleHeight = 30;
+constexpr ui::Rect kItemCommentBox{10, kItemCommentTitleHeight, XoCTItem::kWidth - 20,
+                                   kItemCommentHeight - kItemCommentTitleHeight - 5};
 constexpr ui::Color kItemRed = ui::Color::rgb(255, 0, 0);
 constexpr ui::Color kItemGreen = ui::Color::rgb(0, 128, 0);
 constexpr char16_t kItemUnitsShort[] = u"Nº de unidades solicitadas\nal distribuidor:";
@@ -421,8 +427,10 @@ std::optional<CTNewLine> XoCTItem::completeNewLine() const {
     v.productId = materialObj_->productId;
     v.comments = comment_;
     v.discountType = tipoObj_->discountType;
-    v.dateIni = fechaInicio_;
-    v.dateFin = fechaFin_;
+    // The days as their date columns keep them: a date taken from the clock or the picker is Madrid's day.
+    v.dateIni = XoActivityControl::storedDay(*fechaInicio_);
+    if (fechaFin_)
+        v.dateFin = XoActivityControl::storedDay(*fechaFin_);
     v.discount = ct::typedToPlain(*discount_);
     v.discountUnit = unitIndex_ == 1 ? u"L" : u"%";
     if (umbralObj_)
@@ -494,11 +502,15 @@ ui::CellModel XoCTItem::cell(ui::IndexPath path) const {
     else if (path.row == rowUnidades && units_)
         c.field = field(kUnitsId, units_, !isReadOnly() || mode_ == Mode::newLine, {202, 15, 190, 50});
     else if (path.row == rowComentario && comment_) {
-        auto f = field(kCommentId, comment_, mode_ == Mode::newLine, {120, 5, 275, 90});
+        auto f = field(kCommentId, comment_, mode_ == Mode::newLine, kItemCommentBox);
         f.keyboard = ui::KeyboardKind::text;
         f.multiline = true;
         f.alignment = ui::TextAlignment::left;
         c.field = f;
+        ui::CellTextFrame title;
+        title.frame = {ui::CellTextLayout::kTextInset, 0, kWidth - 2 * ui::CellTextLayout::kTextInset,
+                       kItemCommentTitleHeight};
+        c.textFrames = {title};
     }
     return c;
 }

@@ -63,9 +63,10 @@ class PackageActivityStore final : public ActivityStore {
         if (!a)
             return;
         if (v.nextVisitStart) {
-            a->setNEXT_VISIT_DATE_INI(v.nextVisitStart);
+            a->setNEXT_VISIT_DATE_INI(XoActivityControl::storedDay(*v.nextVisitStart));
             a->setNEXT_VISIT_TIME_INI(v.nextVisitStart);
-            a->setNEXT_VISIT_DATE_FIN(v.nextVisitEnd);
+            a->setNEXT_VISIT_DATE_FIN(v.nextVisitEnd ? std::optional(XoActivityControl::storedDay(*v.nextVisitEnd))
+                                                     : std::nullopt);
             a->setNEXT_VISIT_TIME_FIN(v.nextVisitEnd);
         }
         a->setSTATUS(std::u16string(u"E0003"));
@@ -369,6 +370,10 @@ XoActivityControl::FollowUpTimes XoActivityControl::followUpTimes(platform::Date
     return t;
 }
 
+platform::Date XoActivityControl::storedDay(platform::Date at) {
+    return platform::Calendar(AppContext::current().zone()).dayInGmt(at).value_or(at);
+}
+
 std::optional<FollowUpValues> XoActivityControl::crearActividadProximaVisita(
     const ActivityFacts& closed, const std::optional<std::u16string>& bpRol,
     const std::optional<std::u16string>& bpNumber, platform::Date date, const std::u16string& comment,
@@ -378,9 +383,10 @@ std::optional<FollowUpValues> XoActivityControl::crearActividadProximaVisita(
     v.bpRol = bpRol;
     v.bpNumber = bpNumber;
     const auto times = followUpTimes(date, followUpMinutes(store.procedureDuration(closed.type)));
-    v.dateIni = date;
+    v.dateIni = storedDay(date);
     v.timeIni = times.start;
-    v.dateFin = v.timeFin = times.end;
+    v.dateFin = storedDay(times.end);
+    v.timeFin = times.end;
     v.type = front ? obtenerTipoActPorFrente(front) : closed.type;
     v.dateMaxIni = times.maxIni;
     v.dateMaxFin = times.maxFin;

@@ -138,6 +138,9 @@ class XoActivityControl {
         platform::Date start, end, maxIni, maxFin;
     };
     static FollowUpTimes followUpTimes(platform::Date date, int64_t minutes);
+    // The day of an instant as a date column holds it: midnight GMT of its day in the context's zone (a date
+    // column keeps the GMT day, which just after midnight in Madrid is still the day before).
+    static platform::Date storedDay(platform::Date at);
 
     // A local activity id: "ddMMHHmmssSSS" of now, in the device's zone, 24-hour clock, unique on the device.
     static std::u16string generacionIdVirtual();

@@ -169,6 +169,17 @@ TEST_F(SurveyTest, Completeness) {
     EXPECT_TRUE(cuestionarioCompleto(surveys_, std::nullopt, {})) << "no header, no mandatory question";
 }
 
+// The day of the answer is Madrid's at any hour: half an hour after midnight in Madrid the GMT day is still the
+// one before.
+TEST_F(SurveyTest, TheAnswersDayIsMadridsAtAnyHour) {
+    for (const auto& [hour, minute] : {std::pair{0, 30}, std::pair{12, 0}, std::pair{23, 30}}) {
+        SCOPED_TRACE(hour);
+        const auto at = *platform::Calendar(zone_).date(2016, 7, 12, hour, minute);
+        EXPECT_EQ(packSurveyResponse({}, std::nullopt, u"A1", u"ZP10", at).fecha,
+                  platform::Calendar::gmt().date(2016, 7, 12));
+    }
+}
+
 TEST_F(SurveyTest, PackingTranslatesEveryRecord) {
     SurveyAnswerMap answers;
     answers[surveyAnswerKey(u"1", u"23")] = {u"0000000001", u"1", u"23", u"Si", std::nullopt, std::nullopt};
@@ -178,7 +189,7 @@ TEST_F(SurveyTest, PackingTranslatesEveryRecord) {
     EXPECT_EQ(r.idSurvey, u"0000000001");
     EXPECT_EQ(r.taskId, u"A1");
     EXPECT_EQ(r.taskType, u"ZP10");
-    EXPECT_EQ(r.fecha, clock_.now());
+    EXPECT_EQ(r.fecha, platform::Calendar::gmt().date(2016, 7, 12)) << "the day of the answer";
     ASSERT_EQ(r.answers.size(), 3u);
     EXPECT_EQ(r.answers[0].respSiNo, u"X");
     EXPECT_EQ(r.answers[1].respSiNo, u"");

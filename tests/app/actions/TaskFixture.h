@@ -43,6 +43,9 @@ class TableTaskNoticeData : public TaskNoticeData {
     std::vector<TaskSurveyQuestion> questions;  // in ORDEN order
     // Surveys by channel that answer surveyValidOn ("" any other channel).
     std::map<std::u16string, std::u16string> validByChannel;
+    // When set, surveyValidOn answers only for a date on this day in GMT, as the package's query compares the
+    // date's GMT day with the survey's days.
+    std::optional<platform::Date> validOnlyOn;
     // The survey responses submitted, and those held by task until the back end takes its close.
     std::vector<SurveyResponse> responses;
     std::map<std::u16string, SurveyResponse> held;
@@ -191,7 +194,9 @@ class TableTaskNoticeData : public TaskNoticeData {
                 return h;
         return std::nullopt;
     }
-    std::optional<SurveyHeader> surveyValidOn(platform::Date, const std::u16string& channel) override {
+    std::optional<SurveyHeader> surveyValidOn(platform::Date day, const std::u16string& channel) override {
+        if (validOnlyOn && !(*validOnlyOn <= day && day < *validOnlyOn + 86400))
+            return std::nullopt;
         const auto id = lookup(validByChannel, channel);
         return id ? survey(*id) : std::nullopt;
     }

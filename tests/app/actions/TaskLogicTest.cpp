@@ -334,6 +334,34 @@ TEST_F(TaskLogicTest, AQuestionnaireAsksForItsMandatoryAnswersThenSendsThemPacke
     EXPECT_EQ(r.answers[0].idQu, u"001");
 }
 
+// The questionnaire is today's survey in Madrid at any hour: half an hour after midnight in Madrid the GMT day is
+// still the one before, when a survey valid only today would not be found.
+TEST_F(TaskLogicTest, TheQuestionnaireIsTheSurveyOfMadridsDayAtAnyHour) {
+    survey();
+    AppContext::current().timeZone = platform::TimeZone::named("Europe/Madrid");
+    tasks_->validByChannel[u""] = u"S1";
+    tasks_->validOnlyOn = day(2026, 12, 30, 0);
+    struct Case {
+        const char* what;
+        int day, hour, minute;  // GMT, December 2026 (Madrid one hour ahead)
+    };
+    for (const auto& c : {Case{"00:30 in Madrid", 29, 23, 30}, Case{"noon in Madrid", 30, 11, 0},
+                          Case{"23:30 in Madrid", 30, 22, 30}}) {
+        SCOPED_TRACE(c.what);
+        clock_.setNow(day(2026, 12, c.day, c.hour) + 60.0 * c.minute);
+        tasks_->taskEntries.clear();
+        auto t = taskRow(u"Q1");
+        t.type = u"ZT03";
+        tasks_->addTask(t);
+        auto list = loadedList();
+        auto detail = open(*list);
+        ASSERT_TRUE(detail);
+        detail->cambiarEstadoTarea(XoTareaDetail::kTagDone);
+        ASSERT_TRUE(detail->evaluacion());
+        EXPECT_EQ(detail->evaluacion()->id, u"S1");
+    }
+}
+
 TEST_F(TaskLogicTest, ARefusedCloseAfterAQuestionnaireKeepsTheSheetAndItsAnswers) {
     survey();
     tasks_->validByChannel[u""] = u"S1";

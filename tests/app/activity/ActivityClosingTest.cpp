@@ -10,6 +10,7 @@
 
 #include "app/activity/ActivityClosing.h"
 #include "app/activity/ActivityClosingRules.h"
+#include "app/activity/ActivityClosingSurvey.h"
 #include "app/activity/ClosingTestRows.h"
 #include "app/activity/DetailTestRows.h"
 #include "app/shell/ShellConstants.h"
@@ -76,6 +77,26 @@ class ActivityClosingTest : public testing::ShellTest {
     ClosingRulesActivities rules_;
     ScopedActivityStore scope_{rules_};
 };
+
+// The survey rules' days are Madrid's: at any hour of the day a rule valid only today applies and one that ended
+// yesterday does not (half an hour after midnight in Madrid the GMT day is still the one before).
+TEST_F(ActivityClosingTest, TheSurveyRulesOfTodayApplyAtAnyHour) {
+    class OneDayRules final : public SurveyRuleStore {
+      public:
+        std::optional<SurveyPlace> place(const std::u16string&) override { return SurveyPlace{u"28013", u"FC", u"01"}; }
+        std::vector<std::u16string> zones(const std::u16string&) override { return {}; }
+        std::vector<SurveyRuleRow> rules() override {
+            const auto day = [](int d) { return platform::Calendar::gmt().date(2016, 7, d); };
+            return {{u"*", u"", u"*", u"*", u"*", day(11), day(11), u"0", u"0000000009"},
+                    {u"*", u"", u"*", u"*", u"*", day(12), day(12), u"1", u"0000000007"}};
+        }
+    } rules;
+    for (const auto& [hour, minute] : {std::pair{0, 30}, std::pair{12, 0}, std::pair{23, 30}}) {
+        SCOPED_TRACE(hour);
+        clock_.setNow(*platform::Calendar(zone_).date(2016, 7, 12, hour, minute));
+        EXPECT_EQ(hayEncuesta(rules, u"0000100001"), std::optional<std::u16string>(u"0000000007"));
+    }
+}
 
 TEST_F(ActivityClosingTest, ChecksAndTheirMessages) {
     const platform::Date next = *platform::Calendar(zone_).date(2016, 7, 19, 9, 0);

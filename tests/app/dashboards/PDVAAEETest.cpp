@@ -8,8 +8,11 @@
 #include "app/dashboards/PDVAAEEController.h"
 #include "app/dashboards/PDVAAEERules.h"
 #include "app/dashboards/PDVAAEEViewController.h"
+#include "app/shell/AppContext.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/TimeZone.h"
 
 namespace app {
 namespace {
@@ -180,6 +183,40 @@ TEST_F(AgreementsTest, OverallLightByType) {
         c.rows();
         auto s = open<PDVAAEEController>();
         EXPECT_EQ(s->overallLight(), c.level) << c.what;
+    }
+}
+
+// The agreements' dates are Madrid's days: whatever the hour in Madrid, an agreement starting today is in force,
+// and one that ended six months ago to the day still counts on the cards (half an hour after midnight in Madrid
+// the GMT day is still the one before; at noon the instant is past the stored day's midnight).
+TEST_F(AgreementsTest, TheLightsTakeMadridsDayAtAnyHour) {
+    AppContext::current().timeZone = platform::TimeZone::named("Europe/Madrid");
+    const auto day = [](int month, int d) { return platform::Calendar::gmt().date(2026, month, d).value(); };
+    auto startsToday = agreement(u"1", u"YFPE");
+    startsToday.fechaIni = day(12, 30);
+    startsToday.impAcPro = ctDec("20000");
+    auto endedSixMonthsAgo = agreement(u"2", u"ZZZZ");
+    endedSixMonthsAgo.fechaFin = day(6, 30);
+    endedSixMonthsAgo.impAcPro = ctDec("3000");
+    auto endedTheDayBefore = agreement(u"3", u"ZZZZ");
+    endedTheDayBefore.fechaFin = day(6, 29);
+    endedTheDayBefore.impAcPro = ctDec("20000");
+    struct Case {
+        const char* what;
+        int day, hour, minute;  // GMT, December 2026 (Madrid one hour ahead)
+    };
+    for (const auto& c : {Case{"00:30 in Madrid", 29, 23, 30}, Case{"noon in Madrid", 30, 11, 0},
+                          Case{"23:30 in Madrid", 30, 22, 30}}) {
+        SCOPED_TRACE(c.what);
+        clock_.setNow(platform::Calendar::gmt().date(2026, 12, c.day, c.hour, c.minute).value());
+        store_->agreementRows = {startsToday};
+        EXPECT_EQ(open<PDVAAEEController>()->overallLight(), aaee::red) << "in force from today";
+        store_->agreementRows = {endedSixMonthsAgo, endedTheDayBefore};
+        const auto cards = open<PDVAAEEViewController>();
+        EXPECT_EQ(cards->overallLight(), aaee::green) << "3000 ended six months ago counts, 20000 a day earlier not";
+        ASSERT_EQ(cards->cards().size(), 2u);
+        EXPECT_EQ(cards->cards()[0].view->amountLight(), aaee::green);
+        EXPECT_EQ(cards->cards()[1].view->amountLight(), aaee::grey);
     }
 }
 

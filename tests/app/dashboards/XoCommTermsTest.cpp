@@ -6,7 +6,10 @@
 #include "app/dashboards/CommTermsFixture.h"
 #include "app/dashboards/XoCTRules.h"
 #include "app/dashboards/XoCommTerms.h"
+#include "app/shell/AppContext.h"
 #include "platform/text/Utf.h"
+#include "platform/time/Calendar.h"
+#include "platform/time/TimeZone.h"
 #include "platform/ui/AppLifecycle.h"
 
 namespace app {
@@ -345,6 +348,33 @@ TEST_F(LineEditorTest, ThresholdAndPolicyState) {
     EXPECT_EQ(v.orderUnit, u"BAR");
     EXPECT_FALSE(screen_->isOpen());
     ASSERT_EQ(screen_->table().numberOfRows(), 1);  // the new line is read back into the active list
+}
+
+// A new line's days are Madrid's at any hour: the start a type fixes as today and the end taken from the picker
+// are kept as their date columns hold Madrid's day (half an hour after midnight in Madrid the GMT day is still the
+// one before).
+TEST_F(LineEditorTest, ANewLinesDaysAreMadridsAtAnyHour) {
+    AppContext::current().timeZone = platform::TimeZone::named("Europe/Madrid");
+    const auto keptDay = [](const CTDate& d) { return d ? platform::Calendar::gmt().startOfDay(*d) : std::nullopt; };
+    struct Case {
+        const char* what;
+        int day, hour, minute;  // GMT, December 2026 (Madrid one hour ahead)
+    };
+    for (const auto& c : {Case{"00:30 in Madrid", 29, 23, 30}, Case{"noon in Madrid", 30, 11, 0},
+                          Case{"23:30 in Madrid", 30, 22, 30}}) {
+        SCOPED_TRACE(c.what);
+        clock_.setNow(platform::Calendar::gmt().date(2026, 12, c.day, c.hour, c.minute).value());
+        store_->added.clear();
+        auto e = upToMaterial();
+        choose(*e, XoCTItem::rowTipo, u"Descuento libre");
+        typeDiscount(*e, u"5");
+        e->touchRow(XoCTItem::rowFin);  // the picker's first date: now
+        e->createItem();
+        ASSERT_EQ(store_->added.size(), 1u);
+        const auto madridsDay = platform::Calendar::gmt().date(2026, 12, 30);
+        EXPECT_EQ(keptDay(store_->added[0].second.dateIni), madridsDay);
+        EXPECT_EQ(keptDay(store_->added[0].second.dateFin), madridsDay);
+    }
 }
 
 TEST_F(LineEditorTest, EuroPerLitreUnitAndNoThreshold) {

@@ -1,10 +1,11 @@
 // The commercial-terms and special-agreement widgets offscreen: the commercial terms screen shows its tabs in
 // their columns and leads by taps to the thresholds, the lines and the agreements and back; the lines screen slides its
 // editor in and creates a line whose discount is typed into the editable cell, fades the closed editor out, slides its
-// buttons in delete mode and fades a switch of lists; the editor's titles show whole beside their fields and the typed
-// units show; the thresholds sheet switches fronts, fading the new rows in, and a long comment wraps whole in its
-// popover; the agreements screen pages between agreements and shows its lights, its "Detalle" opens the condition lines
-// in a sheet that "Cerrar" and Esc close, and its links lead on; the card dashboard draws its header and cards.
+// buttons in delete mode and fades a switch of lists; the editor's titles show whole beside their fields (the
+// comment's above its box) and the typed units show; the thresholds sheet switches fronts, fading the new rows in,
+// and a long comment wraps whole in its popover; the agreements screen pages between agreements and shows its lights,
+// its "Detalle" opens the condition lines in a sheet that "Cerrar" and Esc close, and its links lead on; the card
+// dashboard draws its header and cards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,7 +253,7 @@ TEST_F(CTWidgetsTest, TheLinesScreenSlidesTheEditorInAndCreatesALine) {
     EXPECT_EQ(lines->table().numberOfRows(), 1);
 }
 
-TEST_F(CTWidgetsTest, TheEditorsTitlesShowWholeBesideTheirFieldsAndTheTypedUnitsShow) {
+TEST_F(CTWidgetsTest, TheEditorsTitlesShowWholeBesideOrAboveTheirFieldsAndTheTypedUnitsShow) {
     store_->hierarchy = {{u"CT1", u"BAR", u"SG1", u"MK1", u"Barril", u"Lager", u"Marca Uno", u"Caña"}};
     store_->materials = {{u"M1", u"Lager 30L", u"BAR", u"Barril", u"CT1"}};
     store_->types = {{u"01", u"Descuento libre", u"X", u"X", std::nullopt, std::nullopt, ctDec("0")}};
@@ -272,6 +273,7 @@ TEST_F(CTWidgetsTest, TheEditorsTitlesShowWholeBesideTheirFieldsAndTheTypedUnits
     ASSERT_TRUE(editor->typeInField(XoCTItem::discountField, 0, 0, u"4,5"));
     editor->endEditingField(XoCTItem::discountField);
     ASSERT_TRUE(editor->typeInField(XoCTItem::unitsField, 0, 0, u"36"));
+    ASSERT_TRUE(editor->typeInComment(0, 0, u"Revisar la cartelería"));
     ui::qt::testing::processFor(0.1);
 
     auto* table = view->editorTable();
@@ -283,9 +285,7 @@ TEST_F(CTWidgetsTest, TheEditorsTitlesShowWholeBesideTheirFieldsAndTheTypedUnits
     const struct {
         int row;
         const char16_t* field;
-    } titled[] = {{XoCTItem::rowDescuento, XoCTItem::kDiscountId},
-                  {XoCTItem::rowUnidades, XoCTItem::kUnitsId},
-                  {XoCTItem::rowComentario, XoCTItem::kCommentId}};
+    } titled[] = {{XoCTItem::rowDescuento, XoCTItem::kDiscountId}, {XoCTItem::rowUnidades, XoCTItem::kUnitsId}};
     for (const auto& t : titled) {
         const auto rowRect = table->rectFor({0, t.row});
         auto* field = fieldOf(table, t.field);
@@ -299,6 +299,18 @@ TEST_F(CTWidgetsTest, TheEditorsTitlesShowWholeBesideTheirFieldsAndTheTypedUnits
                                      .intersected(field->geometry());
         EXPECT_GT(ctDarkPixels(shot, underField), 0) << title.toStdString() << " is drawn whole";
     }
+    // "Comentario:" has a line of its own, and the comment box lies under it across the panel.
+    const auto commentRow = table->rectFor({0, XoCTItem::rowComentario});
+    auto* commentBox = fieldOf(table, XoCTItem::kCommentId);
+    ASSERT_TRUE(commentRow && commentBox);
+    const QRect row = commentRow->toRect();
+    const QRect box = commentBox->geometry();
+    EXPECT_GE(box.top(), row.top() + titleFont.height()) << "the box starts under the title's line";
+    EXPECT_TRUE(row.contains(box)) << "the box stays in its row";
+    EXPECT_GT(box.width(), row.width() * 3 / 4) << "the box takes the panel's width";
+    EXPECT_GT(ctDarkPixels(shot, QRect(row.left(), row.top(), row.width(), box.top() - row.top())), 0)
+        << "the title is drawn above its box";
+    EXPECT_GT(ctDarkPixels(shot, box), 0) << "the typed comment is drawn in its box";
     // The units are right-aligned in their field.
     const QRect unitsEnd = units->geometry().adjusted(units->width() - 40, 0, 0, 0);
     EXPECT_GT(ctDarkPixels(shot, unitsEnd), 0) << "the typed units are drawn";
