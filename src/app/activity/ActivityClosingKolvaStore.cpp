@@ -4,7 +4,6 @@
 
 #include "app/activity/ActivityClosingStore.h"
 #include "app/shell/OnlineRequests.h"
-#include "app/shell/XoActivityControl.h"
 #include "app/shell/XoControlCupo.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/cmkt/ActionQuotas.h"
@@ -69,9 +68,9 @@ class KolvaActivityClosingStore final : public ActivityClosingStore {
         a->setCLOUSURE_DATE(closedAt);
         a->setCLOUSURE_TIME(closedAt);
         if (nextStart) {
-            a->setNEXT_VISIT_DATE_INI(XoActivityControl::storedDay(*nextStart));
+            a->setNEXT_VISIT_DATE_INI(nextStart);
             a->setNEXT_VISIT_TIME_INI(nextStart);
-            a->setNEXT_VISIT_DATE_FIN(nextEnd ? std::optional(XoActivityControl::storedDay(*nextEnd)) : std::nullopt);
+            a->setNEXT_VISIT_DATE_FIN(nextEnd);
             a->setNEXT_VISIT_TIME_FIN(nextEnd);
         }
         a->updateCore();

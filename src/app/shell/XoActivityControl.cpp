@@ -63,10 +63,9 @@ class PackageActivityStore final : public ActivityStore {
         if (!a)
             return;
         if (v.nextVisitStart) {
-            a->setNEXT_VISIT_DATE_INI(XoActivityControl::storedDay(*v.nextVisitStart));
+            a->setNEXT_VISIT_DATE_INI(v.nextVisitStart);
             a->setNEXT_VISIT_TIME_INI(v.nextVisitStart);
-            a->setNEXT_VISIT_DATE_FIN(v.nextVisitEnd ? std::optional(XoActivityControl::storedDay(*v.nextVisitEnd))
-                                                     : std::nullopt);
+            a->setNEXT_VISIT_DATE_FIN(v.nextVisitEnd);
             a->setNEXT_VISIT_TIME_FIN(v.nextVisitEnd);
         }
         a->setSTATUS(std::u16string(u"E0003"));
@@ -383,10 +382,9 @@ std::optional<FollowUpValues> XoActivityControl::crearActividadProximaVisita(
     v.bpRol = bpRol;
     v.bpNumber = bpNumber;
     const auto times = followUpTimes(date, followUpMinutes(store.procedureDuration(closed.type)));
-    v.dateIni = storedDay(date);
+    v.dateIni = date;
     v.timeIni = times.start;
-    v.dateFin = storedDay(times.end);
-    v.timeFin = times.end;
+    v.dateFin = v.timeFin = times.end;
     v.type = front ? obtenerTipoActPorFrente(front) : closed.type;
     v.dateMaxIni = times.maxIni;
     v.dateMaxFin = times.maxFin;

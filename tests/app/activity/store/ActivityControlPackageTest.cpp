@@ -1,6 +1,5 @@
 // The activity rules' store over a real KOLVA package: a comment held back from submission, released without an
-// operation of its own, the procedure duration of an activity type, and the next visit's days as the closing
-// writes them.
+// operation of its own, and the procedure duration of an activity type.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,16 +8,11 @@
 #include <string>
 
 #include "PendingFixture.h"
-#include "app/activity/ActivityClosingStore.h"
-#include "app/shell/AppContext.h"
 #include "app/shell/XoActivityControl.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "packages/kolva/ActivityCustomizing.h"
 #include "platform/decimal/Decimal.h"
-#include "platform/text/Utf.h"
-#include "platform/time/Calendar.h"
-#include "platform/time/TimeZone.h"
 
 namespace app::testing {
 namespace {
@@ -74,54 +68,6 @@ TEST_F(ActivityControlPackageTest, TheProcedureDurationIsTheTypesRow) {
     EXPECT_EQ(activityStore().procedureDuration(std::u16string(u"ZP10")), std::optional<int64_t>(30));
     EXPECT_EQ(activityStore().procedureDuration(std::u16string(u"ZX99")), std::nullopt) << "a type without a row";
     EXPECT_EQ(activityStore().procedureDuration(std::nullopt), std::nullopt);
-}
-
-// The next visit's date columns hold its day in Madrid, whatever its hour: the closed activity's next visit (written
-// by the closing, or by the close after a synchronisation) and the follow-up visit made for it. Half an hour after
-// midnight in Madrid the GMT day is still the one before.
-TEST_F(ActivityControlPackageTest, TheNextVisitKeepsItsDayInMadridAtAnyHour) {
-    const auto madrid = platform::TimeZone::named("Europe/Madrid");
-    ASSERT_TRUE(madrid);
-    AppContext::current().timeZone = madrid;
-    const auto day = platform::Calendar::gmt().date(2026, 7, 22).value();
-    struct Case {
-        const char16_t* id;
-        int hour, minute;    // Madrid, 22 July 2026
-        int followUpEndDay;  // its 40 minutes (no duration row for the type)
-    };
-    for (const auto& c : {Case{u"N1", 0, 30, 22}, Case{u"N2", 12, 0, 22}, Case{u"N3", 23, 30, 23}}) {
-        SCOPED_TRACE(c.hour);
-        const auto next = platform::Calendar(*madrid).date(2026, 7, 22, c.hour, c.minute).value();
-        const auto end = next + 20 * 60.0;
-        const std::u16string closedNow = std::u16string(c.id) + u"a";
-        const std::u16string closedLater = std::u16string(c.id) + u"b";
-        for (const auto& id : {closedNow, closedLater})
-            downloaded<ZYR_KOLVAACTVT_ACTIVE>([&](ZYR_KOLVAACTVT_ACTIVE& a) {
-                a.setACTVT_ID(id);
-                a.setACTVT_TYPE(std::u16string(u"ZP10"));
-                a.setSTATUS(std::u16string(u"E0002"));
-            });
-        kolvaActivityClosingStore().setClosure(closedNow, next - 86400, next, end);
-        XoActivityControl::guardarFechaProximaVisita(closedLater, next);
-        XoActivityControl::cerrarActividad(closedLater);
-        for (const auto& id : {closedNow, closedLater}) {
-            const auto a = ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id);
-            ASSERT_TRUE(a) << platform::u8(id);
-            EXPECT_EQ(a->NEXT_VISIT_DATE_INI(), std::optional(day)) << platform::u8(id);
-            EXPECT_EQ(a->NEXT_VISIT_DATE_FIN(), std::optional(day)) << platform::u8(id);
-        }
-
-        ActivityFacts closed;
-        closed.id = closedNow;
-        closed.type = u"ZP10";
-        const auto made = XoActivityControl::crearActividadProximaVisita(closed, u"ZCRPDV", u"0000100001", next,
-                                                                         u"Volver", std::nullopt);
-        ASSERT_TRUE(made);
-        const auto followUp = ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(made->id);
-        ASSERT_TRUE(followUp);
-        EXPECT_EQ(followUp->DATE_INI(), std::optional(day));
-        EXPECT_EQ(followUp->DATE_FIN(), platform::Calendar::gmt().date(2026, 7, c.followUpEndDay));
-    }
 }
 
 }  // namespace
