@@ -166,8 +166,8 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
 
     // The arrows: the next week and back.
     const auto showsWeek = [&](std::u16string_view title) {
-        return ui::qt::testing::processUntil(
-            [&] { return !agenda->building() && agenda->header().title == title; }, 30);
+        return ui::qt::testing::processUntil([&] { return !agenda->building() && agenda->header().title == title; },
+                                             30);
     };
     ASSERT_TRUE(tapNamed(app, view, QStringLiteral("nextWeek")));
     EXPECT_TRUE(showsWeek(u"Semana 11 (Mar 9 - Mar 13, 2015)")) << platform::u8(agenda->header().title);
