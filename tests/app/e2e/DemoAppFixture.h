@@ -20,6 +20,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/dashboards/DashboardScreen.h"
+#include "app/dashboards/qt/DashboardView.h"
 #include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVController.h"
@@ -32,6 +34,7 @@
 #include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/SupportViews.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -460,6 +463,20 @@ class DemoAppTest : public AppHomeTest {
             },
             30);
         return container && container->key() == key ? container : nullptr;
+    }
+    // The dashboard's bar link with the tag, tapped where its view draws it; false when the view shows none.
+    static bool tapLink(KolvaetApp& app, const std::shared_ptr<DashboardScreen>& dashboard, int tag) {
+        auto* view = viewShowing<dashboardsqt::DashboardView>(app, dashboard);
+        for (const auto& link : view ? dashboard->links() : std::vector<LinkButton>{})
+            if (link.tag == tag) {
+                const QPoint at = ui::qt::toQRect(link.frame).center().toPoint();
+                if (!onTop(app, view, at))
+                    return false;
+                QTest::mouseClick(view, Qt::LeftButton, {}, at);
+                ui::qt::testing::processFor(0.1);
+                return true;
+            }
+        return false;
     }
     std::filesystem::path root_;
 };

@@ -84,21 +84,6 @@ class DashboardsEndToEnd : public testing::DemoAppTest {
         auto& navigator = app.window().navigator();
         return ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10);
     }
-    // The dashboard's bar link with the tag, tapped where its view draws it; false when the view shows none.
-    static bool tapLink(KolvaetApp& app, const std::shared_ptr<DashboardScreen>& dashboard, int tag) {
-        auto* view = viewShowing<dashboardsqt::DashboardView>(app, dashboard);
-        for (const auto& link : view ? dashboard->links() : std::vector<LinkButton>{})
-            if (link.tag == tag) {
-                const QPoint at = ui::qt::toQRect(link.frame).center().toPoint();
-                if (!onTop(app, view, at))
-                    return false;
-                QTest::mouseClick(view, Qt::LeftButton, {}, at);
-                ui::qt::testing::processFor(0.1);
-                return true;
-            }
-        return false;
-    }
-
     std::unique_ptr<demobackend::DemoBackend> backend_;
     platform::ManualClock clock_{platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value()};
     std::unique_ptr<KolvaetApp> app_;

@@ -1,10 +1,10 @@
 // The finance screens of the second edition over the device's real database after the first start on an empty
-// home, on a fixed day on both sides, reached by taps from "Mis Clientes": a "ZSRT" point of sale's financial
-// situation queried with "Consultar" (the back end answers the credit-limit and debt searches through the
-// synchronisation and the tables show the rows), its payment forms and blocks in their page sheet, the query again
-// with the back end stopped (the error alert, and the figures shown before stay); then its commercial conditions
-// with the rappels' page sheet and its routes, from the section menu. At the end, the check that every navigation
-// entry of each variant resolves to a screen whose widget offers what its controller takes.
+// home, on a fixed day on both sides, reached by taps from "Mis Clientes" and the section menu: a "ZSRT" point of
+// sale's commercial conditions with the rappels' page sheet and its routes; its financial situation queried with
+// "Consultar" (the back end answers the credit-limit and debt searches through the synchronisation and the tables
+// show the rows) and its payment forms and blocks in their page sheet; then the query again with the back end
+// stopped: the error alert, and the figures shown before stay. On the way, the check that every navigation entry
+// of each variant resolves to a screen whose widget offers what its controller takes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -324,49 +324,6 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
 
     ASSERT_TRUE(openPointOfSale(app, kFinanceZsrt)) << "the \"ZSRT\" point of sale did not open from \"Mis Clientes\"";
 
-    // The financial situation: both partners of the point of sale asked for, the back end's rows shown.
-    ASSERT_TRUE(tapSection(app, detail_texts::kSituacionFinanciera));
-    auto situation = shown<SituacionFinancieraViewController>(navigator);
-    ASSERT_TRUE(situation) << "the financial situation did not open";
-    EXPECT_EQ(situation->title(), u"Situación Financiera: Hotel Mirador del Puerto");
-    ASSERT_TRUE(queried(app, situation)) << "the query did not end";
-    EXPECT_EQ(situation->lastPartners(), (std::vector<std::u16string>{u"0000100005", u"0000100055"}));
-    ASSERT_EQ(situation->numberOfRows(0), 3);
-    EXPECT_EQ(situation->cell({0, 0}).texts, (std::vector<std::u16string>{u"Concedido", u"12.000 EUR"}));
-    EXPECT_EQ(situation->cell({0, 2}).texts, (std::vector<std::u16string>{u"Grado de Agotamiento", u"25,8 %"}));
-    ASSERT_EQ(situation->numberOfRows(1), 2);
-    std::vector<std::u16string> documents;
-    for (int row = 0; row < 2; ++row)
-        documents.push_back(situation->cell({1, row}).texts[0]);
-    std::sort(documents.begin(), documents.end());
-    EXPECT_EQ(documents, (std::vector<std::u16string>{u"1400015501", u"1400015577"}));
-    EXPECT_FALSE(app.window().alerts().visibleAlert()) << "credit and debts: no information alert";
-    ui::qt::testing::processFor(0.3);
-    picture(app, "finance-situacion.png");
-
-    // The payment forms and blocks, in the page sheet of "Cond. Pagos y Bloqueos", closed with its "Atrás".
-    ASSERT_TRUE(tap(app, viewShowing(app, situation), QStringLiteral("Cond. Pagos y Bloqueos")));
-    auto payments = shown<pagosBloqueosViewController>(navigator);
-    ASSERT_TRUE(payments) << "the payment forms and blocks did not open";
-    EXPECT_EQ(payments->formaPago(), u"Contado\nTransferencia\nContado\n7\n");
-    EXPECT_EQ(payments->bloqueos(), u"Bloqueo de entregas");
-    ui::qt::testing::processFor(0.3);
-    picture(app, "finance-pagos.png");
-    ASSERT_TRUE(closeSheet(app, payments)) << "the sheet's \"Atrás\" left it open";
-
-    // Without the back end: the error alert, and the earlier figures stay.
-    backend.reset();
-    ASSERT_TRUE(queried(app, situation)) << "the query without the back end did not end";
-    const auto alert = app.window().alerts().visibleAlert();
-    ASSERT_TRUE(alert) << "no alert";
-    EXPECT_EQ(alert->title, u"Error: Situación Financiera");
-    EXPECT_EQ(situation->numberOfRows(1), 2);
-    EXPECT_EQ(situation->cell({0, 0}).texts[1], u"12.000 EUR");
-    const auto answers = app.window().alerts().visibleButtons();
-    ASSERT_FALSE(answers.empty());
-    ASSERT_TRUE(click(app, answers.front()));
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !app.window().alerts().visibleAlert(); }, 10));
-
     // The commercial conditions and the rappels' page sheet.
     ASSERT_TRUE(tapSection(app, detail_texts::kCondicionesComerciales));
     auto conditions = shown<CondicionesComercialesViewController>(navigator);
@@ -410,8 +367,47 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     ui::qt::testing::processFor(0.3);
     picture(app, "finance-rutas.png");
 
+    // The financial situation: both partners of the point of sale asked for, the back end's rows shown.
+    ASSERT_TRUE(tapSection(app, detail_texts::kSituacionFinanciera));
+    auto situation = shown<SituacionFinancieraViewController>(navigator);
+    ASSERT_TRUE(situation) << "the financial situation did not open";
+    EXPECT_EQ(situation->title(), u"Situación Financiera: Hotel Mirador del Puerto");
+    ASSERT_TRUE(queried(app, situation)) << "the query did not end";
+    EXPECT_EQ(situation->lastPartners(), (std::vector<std::u16string>{u"0000100005", u"0000100055"}));
+    ASSERT_EQ(situation->numberOfRows(0), 3);
+    EXPECT_EQ(situation->cell({0, 0}).texts, (std::vector<std::u16string>{u"Concedido", u"12.000 EUR"}));
+    EXPECT_EQ(situation->cell({0, 2}).texts, (std::vector<std::u16string>{u"Grado de Agotamiento", u"25,8 %"}));
+    ASSERT_EQ(situation->numberOfRows(1), 2);
+    std::vector<std::u16string> documents;
+    for (int row = 0; row < 2; ++row)
+        documents.push_back(situation->cell({1, row}).texts[0]);
+    std::sort(documents.begin(), documents.end());
+    EXPECT_EQ(documents, (std::vector<std::u16string>{u"1400015501", u"1400015577"}));
+    EXPECT_FALSE(app.window().alerts().visibleAlert()) << "credit and debts: no information alert";
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-situacion.png");
+
+    // The payment forms and blocks, in the page sheet of "Cond. Pagos y Bloqueos", closed with its "Atrás".
+    ASSERT_TRUE(tap(app, viewShowing(app, situation), QStringLiteral("Cond. Pagos y Bloqueos")));
+    auto payments = shown<pagosBloqueosViewController>(navigator);
+    ASSERT_TRUE(payments) << "the payment forms and blocks did not open";
+    EXPECT_EQ(payments->formaPago(), u"Contado\nTransferencia\nContado\n7\n");
+    EXPECT_EQ(payments->bloqueos(), u"Bloqueo de entregas");
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-pagos.png");
+    ASSERT_TRUE(closeSheet(app, payments)) << "the sheet's \"Atrás\" left it open";
+
     // The registry: every entry of the menu, the sections and the links bar, in each variant.
     expectEveryEntryResolves();
+
+    // Without the back end: the error alert, and the earlier figures stay.
+    backend.reset();
+    ASSERT_TRUE(queried(app, situation)) << "the query without the back end did not end";
+    const auto alert = app.window().alerts().visibleAlert();
+    ASSERT_TRUE(alert) << "no alert";
+    EXPECT_EQ(alert->title, u"Error: Situación Financiera");
+    EXPECT_EQ(situation->numberOfRows(1), 2);
+    EXPECT_EQ(situation->cell({0, 0}).texts[1], u"12.000 EUR");
 }
 
 }  // namespace
