@@ -1,8 +1,9 @@
 // The dashboards over the device's real database after the first start on an empty home, on a fixed day (10 March
 // 2015) on both sides: "Bar Sol"'s monthly and daily sales dashboards opened from its container, on the demo's
 // latest month and on the day, with brand totals and the point-of-sale total; in the second edition the profit
-// and loss of a "ZSRT" point of sale; and a distributor's profit and loss and, from its link, the purchase report.
-// Each is opened from its container's section menu and closed by a two-finger pinch on it.
+// and loss of a "ZSRT" point of sale; and, in the role whose menu has "Mis Distribuidores", a distributor's profit
+// and loss and, from its link, the purchase report. Each is opened from its container's section menu, reached from
+// the menu's lists, and closed by a two-finger pinch on it.
 #include <QtGui/QPointingDevice>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
