@@ -21,8 +21,11 @@
 #include <string>
 #include <typeinfo>
 
+#include "app/dashboards/DashboardScreen.h"
+#include "app/dashboards/qt/DashboardView.h"
 #include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/DetailViewController.h"
@@ -32,6 +35,7 @@
 #include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/SupportViews.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -442,6 +446,59 @@ class DemoAppTest : public AppHomeTest {
         const std::filesystem::path dir = platform::ApplicationHome::root() / "screens";
         std::filesystem::create_directories(dir);
         app.window().grab().save(QString::fromStdString((dir / name).string()));
+    }
+    // Taps the row of the screen's table whose first text reads `text`, as tapRow does; false when it lists none.
+    static bool tapRowReading(KolvaetApp& app, const ui::ScreenPtr& screen, std::u16string_view text) {
+        const ui::TableSource* source = screen ? screen->tableSource() : nullptr;
+        for (int s = 0; source && s < source->numberOfSections(); ++s)
+            for (int r = 0; r < source->numberOfRows(s); ++r)
+                if (const auto texts = source->cell({s, r}).texts; !texts.empty() && texts.front() == text)
+                    return tapRow(app, screen, {s, r});
+        return false;
+    }
+    // The point of sale's container on the detail pane, opened as a person does: "Mis Clientes", "Ver todos los
+    // PdV" when the user's own list does not hold it, and its row. Null when it did not come.
+    static std::shared_ptr<PVController> openPointOfSale(KolvaetApp& app, std::u16string_view key) {
+        auto list = openPointOfSaleList(app);
+        if (!list)
+            return nullptr;
+        const auto rowOf = [&]() -> std::optional<ui::IndexPath> {
+            for (int s = 0; s < list->numberOfSections(); ++s)
+                for (int r = 0; r < list->numberOfRows(s); ++r)
+                    if (const auto* row = list->rowAt({s, r}); row && row->key == key)
+                        return ui::IndexPath{s, r};
+            return std::nullopt;
+        };
+        if (!rowOf() && (!tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")) ||
+                         !ui::qt::testing::processUntil([&] { return !list->busy(); }, 60)))
+            return nullptr;
+        const auto at = rowOf();
+        if (!at || !tapRow(app, list, *at))
+            return nullptr;
+        auto& navigator = app.window().navigator();
+        std::shared_ptr<PVController> container;
+        ui::qt::testing::processUntil(
+            [&] {
+                const auto stack = navigator.stack(ui::Pane::detail);
+                container = stack.empty() ? nullptr : std::dynamic_pointer_cast<PVController>(stack.back());
+                return container && container->key() == key && viewShowing(app, container);
+            },
+            30);
+        return container && container->key() == key ? container : nullptr;
+    }
+    // The dashboard's bar link with the tag, tapped where its view draws it; false when the view shows none.
+    static bool tapLink(KolvaetApp& app, const std::shared_ptr<DashboardScreen>& dashboard, int tag) {
+        auto* view = viewShowing<dashboardsqt::DashboardView>(app, dashboard);
+        for (const auto& link : view ? dashboard->links() : std::vector<LinkButton>{})
+            if (link.tag == tag) {
+                const QPoint at = ui::qt::toQRect(link.frame).center().toPoint();
+                if (!onTop(app, view, at))
+                    return false;
+                QTest::mouseClick(view, Qt::LeftButton, {}, at);
+                ui::qt::testing::processFor(0.1);
+                return true;
+            }
+        return false;
     }
     std::filesystem::path root_;
 };

@@ -164,12 +164,15 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     EXPECT_EQ(agenda->planner().sourceRows().size(), listed - 1) << "no longer in the list";
     picture(app, "agenda-planned.png");
 
-    ASSERT_TRUE(agenda->nextWeek());
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
-    EXPECT_EQ(agenda->header().title, u"Semana 11 (Mar 9 - Mar 13, 2015)");
-    ASSERT_TRUE(agenda->previousWeek());
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
-    EXPECT_EQ(agenda->header().title, thisWeek);
+    // The arrows: the next week and back.
+    const auto showsWeek = [&](std::u16string_view title) {
+        return ui::qt::testing::processUntil([&] { return !agenda->building() && agenda->header().title == title; },
+                                             30);
+    };
+    ASSERT_TRUE(tapNamed(app, view, QStringLiteral("nextWeek")));
+    EXPECT_TRUE(showsWeek(u"Semana 11 (Mar 9 - Mar 13, 2015)")) << platform::u8(agenda->header().title);
+    ASSERT_TRUE(tapNamed(app, view, QStringLiteral("previousWeek")));
+    EXPECT_TRUE(showsWeek(thisWeek)) << platform::u8(agenda->header().title);
     EXPECT_EQ(agenda->header().dayTitles.front(), u"Lun 2");
 
     // "Terminado" with the planning pending, the last synchronisation and question four hours ago (the application
@@ -179,7 +182,7 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     defaults.setDouble(fourHoursAgo, constants::kLastAsk);
     defaults.setDouble(fourHoursAgo, constants::kLastAllSync);
     (void)defaults.synchronize();
-    view->closeButton()->click();
+    ASSERT_TRUE(click(app, view->closeButton()));
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] {
             const auto alert = app.window().alerts().visibleAlert();
@@ -268,6 +271,8 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
 
     // The synchronisation of the move, with the agenda open: while the server has not answered, the change waits
     // for its replay and the block shows the lock; once the confirmed answer is downloaded it can be dragged again.
+    // None of the agenda's controls starts a synchronisation (the user's own starts from the front page, which the
+    // agenda covers): the sheet stands for one begun while the agenda is open, and its button is tapped.
     ReleaseOnExit held{backend->holdSynchronisations()};
     auto sync = std::make_shared<XoSincronizacion>();
     navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
@@ -302,7 +307,15 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
                             [](const demobackend::ReplayAnswer& r) { return r.operation == "PLAN_ACTVT"; }),
               2)
         << "both plannings were sent";
-    agenda->close();
+    ASSERT_TRUE(click(app, view->closeButton()));
+    EXPECT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto modals = navigator.modals();
+            return std::none_of(modals.begin(), modals.end(),
+                                [](const ui::ScreenPtr& m) { return std::dynamic_pointer_cast<XoWeekCalendar>(m); });
+        },
+        10))
+        << "\"Terminado\" left the agenda open";
 }
 
 }  // namespace

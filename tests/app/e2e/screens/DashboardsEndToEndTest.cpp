@@ -1,21 +1,29 @@
 // The dashboards over the device's real database after the first start on an empty home, on a fixed day (10 March
 // 2015) on both sides: "Bar Sol"'s monthly and daily sales dashboards opened from its container, on the demo's
 // latest month and on the day, with brand totals and the point-of-sale total; in the second edition the profit
-// and loss of a "ZSRT" point of sale; and a distributor's profit and loss and purchase report, opened from here
-// (the distributor detail's own way to them is played by the distributors' end-to-end test).
+// and loss of a "ZSRT" point of sale; and, in the role whose menu has "Mis Distribuidores", a distributor's profit
+// and loss and, from its link, the purchase report. Each is opened from its container's section menu, reached from
+// the menu's lists, and closed by a two-finger pinch on it.
+#include <QtGui/QPointingDevice>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "app/dashboards/DSTBRootView.h"
+#include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/SalesDashboards.h"
+#include "app/dashboards/qt/DashboardView.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -33,8 +41,21 @@ class DashboardsEndToEnd : public testing::DemoAppTest {
   protected:
     void SetUp() override { useDemoHome("dashboards"); }
     void TearDown() override {
+        app_.reset();
         PdvDetailServices::install({});
         DemoAppTest::TearDown();
+    }
+    // The application of the variant started on 10 March 2015 on both sides, up to the split view.
+    KolvaetApp& start(BuildVariant::Choice variant) {
+        backend_ = startBackend(testsupport::SyncDate{2015, 3, 10});
+        EXPECT_EQ(importBackendSettings(*backend_), "");
+        AppOptions options;
+        options.variant = variant;
+        app_ = std::make_unique<KolvaetApp>(options);
+        AppContext::current().clock = &clock_;
+        app_->start();
+        EXPECT_TRUE(reachesSplitView(*app_)) << "the first start did not reach the split view";
+        return *app_;
     }
     // The dashboard of that class on top of the modals once its reading has ended, or null.
     template <class D>
@@ -49,30 +70,42 @@ class DashboardsEndToEnd : public testing::DemoAppTest {
             60);
         return found;
     }
-    static bool closes(ui::Navigator& navigator, const std::shared_ptr<DashboardScreen>& dashboard) {
-        dashboard->pinch();
+    // Two fingers put on the dashboard's rows and drawn together, as a person pinches it shut; whether it closed.
+    static bool closes(KolvaetApp& app, const std::shared_ptr<DashboardScreen>& dashboard) {
+        auto* view = viewShowing<dashboardsqt::DashboardView>(app, dashboard);
+        if (!view)
+            return false;
+        static QPointingDevice* const fingers = QTest::createTouchDevice();
+        const QPoint centre = view->rect().center();
+        const auto apart = [&](int step) { return QPoint(200 - 30 * step, 0); };
+        QTest::touchEvent(view, fingers).press(0, centre - apart(0)).press(1, centre + apart(0));
+        for (int step = 1; step <= 5; ++step)
+            QTest::touchEvent(view, fingers).move(0, centre - apart(step)).move(1, centre + apart(step));
+        QTest::touchEvent(view, fingers).release(0, centre - apart(5)).release(1, centre + apart(5));
+        auto& navigator = app.window().navigator();
         return ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10);
     }
+    std::unique_ptr<demobackend::DemoBackend> backend_;
+    platform::ManualClock clock_{platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value()};
+    std::unique_ptr<KolvaetApp> app_;
 };
 
-TEST_F(DashboardsEndToEnd, SalesProfitAndLossAndPurchasesOnTheDemosFigures) {
-    auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
-    ASSERT_EQ(importBackendSettings(*backend), "");
-    AppOptions options;
-    options.variant = BuildVariant::Choice{u"VOQ", u"GC"};
-    KolvaetApp app(options);
-    platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
-    AppContext::current().clock = &clock;
-    app.start();
-    auto& navigator = app.window().navigator();
-    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+// The distributors' menu entry is that of the GA role in this edition.
+class DistributorDashboardsEndToEnd : public DashboardsEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("distributor-dashboards"); }
+};
 
-    auto container = std::make_shared<PVController>(false, kBarSol);
-    navigator.push(ui::Pane::detail, container, false);
-    ui::qt::testing::processFor(0.3);
+TEST_F(DashboardsEndToEnd, SalesAndProfitAndLossOfPointsOfSaleOnTheDemosFigures) {
+    KolvaetApp& app = start(BuildVariant::Choice{u"VOQ", u"GC"});
+    ASSERT_FALSE(HasFailure());
+    auto& navigator = app.window().navigator();
+
+    auto container = openPointOfSale(app, kBarSol);
+    ASSERT_TRUE(container) << "\"Bar Sol\" did not open from \"Mis Clientes\"";
 
     // Monthly: the latest month of the demo, its brands closed by their totals and the point of sale's at the end.
-    container->proxyNavigation({4, 0});
+    ASSERT_TRUE(tapRowReading(app, container->agrup(), detail_texts::kInformacionVentas));
     auto monthly = shownDashboard<PDVInfoVentasViewController>(navigator);
     ASSERT_TRUE(monthly) << "the monthly sales dashboard did not open";
     EXPECT_TRUE(container->cuadroMando());
@@ -92,11 +125,11 @@ TEST_F(DashboardsEndToEnd, SalesProfitAndLossAndPurchasesOnTheDemosFigures) {
     EXPECT_GT(monthly->numberOfRows(), 0) << "the non-beer table of the second edition";
     ui::qt::testing::processFor(0.3);
     picture(app, "dashboard-sales-monthly-nonbeer.png");
-    ASSERT_TRUE(closes(navigator, monthly));
+    ASSERT_TRUE(closes(app, monthly));
     EXPECT_FALSE(container->cuadroMando()) << "the container was told";
 
     // Daily: the day of the figures, today.
-    container->proxyNavigation({7, 0});
+    ASSERT_TRUE(tapRowReading(app, container->agrup(), detail_texts::kInformacionSalidas));
     auto daily = shownDashboard<PDVInfoVentasViewController>(navigator);
     ASSERT_TRUE(daily) << "the daily sales dashboard did not open";
     EXPECT_EQ(daily->className(), u"PDVInfoVentasDiarioViewController");
@@ -107,13 +140,12 @@ TEST_F(DashboardsEndToEnd, SalesProfitAndLossAndPurchasesOnTheDemosFigures) {
     EXPECT_EQ(daily->shownTable()->tituloActual(), u"10 marzo 2015");
     ui::qt::testing::processFor(0.3);
     picture(app, "dashboard-sales-daily.png");
-    ASSERT_TRUE(closes(navigator, daily));
+    ASSERT_TRUE(closes(app, daily));
 
     // The second edition's profit and loss of a "ZSRT" point of sale.
-    auto zsrt = std::make_shared<PVController>(false, kZsrt);
-    navigator.push(ui::Pane::detail, zsrt, false);
-    ui::qt::testing::processFor(0.3);
-    zsrt->proxyNavigation({9, 0});
+    auto zsrt = openPointOfSale(app, kZsrt);
+    ASSERT_TRUE(zsrt) << "the \"ZSRT\" point of sale did not open from \"Mis Clientes\"";
+    ASSERT_TRUE(tapRowReading(app, zsrt->agrup(), detail_texts::kCuentaResultado));
     auto profit = shownDashboard<ProfitLossDashboard>(navigator);
     ASSERT_TRUE(profit) << "the profit and loss did not open";
     EXPECT_EQ(profit->codigmes(), u"201503");
@@ -122,12 +154,40 @@ TEST_F(DashboardsEndToEnd, SalesProfitAndLossAndPurchasesOnTheDemosFigures) {
     EXPECT_EQ(profit->shownTable()->cells(4)[0].text.empty(), false);
     ui::qt::testing::processFor(0.3);
     picture(app, "dashboard-profit-pdv.png");
-    ASSERT_TRUE(closes(navigator, profit));
+    ASSERT_TRUE(closes(app, profit));
+}
 
-    // A distributor's, from here.
-    auto distributor = std::make_shared<ProfitLossDashboard>(true, kLevante);
-    navigator.present(distributor, ui::Presentation::fullScreen());
-    ASSERT_TRUE(shownDashboard<ProfitLossDashboard>(navigator));
+TEST_F(DistributorDashboardsEndToEnd, ProfitAndLossAndPurchasesOfADistributorOnTheDemosFigures) {
+    KolvaetApp& app = start(BuildVariant::Choice{u"VOQ", u"GA"});
+    ASSERT_FALSE(HasFailure());
+    auto& navigator = app.window().navigator();
+
+    // From the distributor's detail's section menu.
+    ASSERT_TRUE(pressMenuEntry(app, u"Mis Distribuidores"));
+    std::shared_ptr<DSTBRootView> distributors;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            distributors = std::dynamic_pointer_cast<DSTBRootView>(navigator.stack(ui::Pane::master).back());
+            return distributors && !distributors->busy();
+        },
+        60));
+    std::optional<ui::IndexPath> levante;
+    for (int s = 0; s < distributors->numberOfSections(); ++s)
+        for (int r = 0; r < distributors->numberOfRows(s); ++r)
+            if (distributors->rowAt({s, r})->key == kLevante)
+                levante = ui::IndexPath{s, r};
+    ASSERT_TRUE(levante);
+    ASSERT_TRUE(tapRow(app, distributors, *levante));
+    std::shared_ptr<DSTRBDetail> levanteDetail;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            levanteDetail = std::dynamic_pointer_cast<DSTRBDetail>(navigator.stack(ui::Pane::detail).back());
+            return levanteDetail && levanteDetail->key() == kLevante && levanteDetail->agrup();
+        },
+        30));
+    ASSERT_TRUE(tapRow(app, levanteDetail->agrup(), {DSTRBDAgrup::kCuentaResultados, 0}));
+    auto distributor = shownDashboard<ProfitLossDashboard>(navigator);
+    ASSERT_TRUE(distributor) << "the distributor's profit and loss did not open";
     EXPECT_EQ(distributor->title(), u"Cuenta de Resultados: Distribuciones Levante S.L.");
     EXPECT_EQ(distributor->numberOfRows(), 17);
     EXPECT_EQ(distributor->shownTable()->cells(16)[0].text, u"Resultado neto");
@@ -136,11 +196,11 @@ TEST_F(DashboardsEndToEnd, SalesProfitAndLossAndPurchasesOnTheDemosFigures) {
     EXPECT_EQ(distributor->shownTable()->titulo(), u"Año Actual (2015)");
     ui::qt::testing::processFor(0.3);
     picture(app, "dashboard-profit-distributor.png");
-    ASSERT_TRUE(closes(navigator, distributor));
 
-    auto purchases = std::make_shared<DISTAgrupacionMarcaViewController>(kLevante);
-    navigator.present(purchases, ui::Presentation::fullScreen());
-    ASSERT_TRUE(shownDashboard<DISTAgrupacionMarcaViewController>(navigator));
+    // The purchase report, from the profit and loss's link.
+    ASSERT_TRUE(tapLink(app, distributor, ProfitLossDashboard::kInformeVenta));
+    auto purchases = shownDashboard<DISTAgrupacionMarcaViewController>(navigator);
+    ASSERT_TRUE(purchases) << "the purchase report did not open from the link";
     EXPECT_EQ(purchases->codigmes(), std::optional<std::u16string>(u"201503"));
     ASSERT_EQ(purchases->numberOfRows(), 5);
     const auto& report = *purchases->report();
@@ -149,7 +209,7 @@ TEST_F(DashboardsEndToEnd, SalesProfitAndLossAndPurchasesOnTheDemosFigures) {
     EXPECT_EQ(report.tituloActual(), u"Real marzo 2015");
     ui::qt::testing::processFor(0.3);
     picture(app, "dashboard-purchases.png");
-    ASSERT_TRUE(closes(navigator, purchases));
+    ASSERT_TRUE(closes(app, purchases));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The finance screens of the second edition over the device's real database after the first start on an empty
-// home, on a fixed day on both sides: a "ZSRT" point of sale's financial situation queried from its container
-// (the back end answers the credit-limit and debt searches through the synchronisation and the tables show the
-// rows), its commercial conditions with the rappels' page sheet, its payment forms and blocks and its routes; then
-// the query again with the back end stopped: the error alert, and the figures shown before stay. On the way, the
-// check that every navigation entry of each variant resolves to a screen whose widget offers what its controller
-// takes.
+// home, on a fixed day on both sides, reached by taps from "Mis Clientes" and the section menu: a "ZSRT" point of
+// sale's commercial conditions with the rappels' page sheet and its routes; its financial situation queried with
+// "Consultar" (the back end answers the credit-limit and debt searches through the synchronisation and the tables
+// show the rows) and its payment forms and blocks in their page sheet; then the query again with the back end
+// stopped: the error alert, and the figures shown before stay. On the way, the check that every navigation entry
+// of each variant resolves to a screen whose widget offers what its controller takes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +29,7 @@
 #include "app/dashboards/qt/XoCTViews.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvSectionNavigation.h"
@@ -285,9 +286,27 @@ class FinanceEndToEnd : public testing::DemoAppTest {
             60);
         return found;
     }
-    static bool queried(SituacionFinancieraViewController& s) {
-        s.doReset();
-        return ui::qt::testing::processUntil([&] { return !s.querying() && !s.loading(); }, 120);
+    // "Consultar" tapped on the financial situation, and its query ended.
+    static bool queried(KolvaetApp& app, const std::shared_ptr<SituacionFinancieraViewController>& s) {
+        return tapNamed(app, viewShowing(app, s), QStringLiteral("financeLeft")) &&
+               ui::qt::testing::processUntil([&] { return !s->querying() && !s->loading(); }, 120);
+    }
+    // Taps the section with the title in the point of sale's section menu on show: the root container's on the
+    // master pane while a section opened from the list is shown, else the detail pane's container.
+    static bool tapSection(KolvaetApp& app, std::u16string_view title) {
+        auto& navigator = app.window().navigator();
+        const auto shownMenu = [&]() -> ui::ScreenPtr {
+            for (const auto pane : {ui::Pane::master, ui::Pane::detail}) {
+                const auto stack = navigator.stack(pane);
+                const auto c = stack.empty() ? nullptr : std::dynamic_pointer_cast<PVController>(stack.back());
+                auto* table = c && c->agrup() ? viewShowing<ui::qt::TableWidget>(app, c->agrup()) : nullptr;
+                if (table && onTop(app, table, table->rect().center()))
+                    return c->agrup();
+            }
+            return nullptr;
+        };
+        return ui::qt::testing::processUntil([&] { return shownMenu() != nullptr; }, 10) &&
+               tapRowReading(app, shownMenu(), title);
     }
 };
 
@@ -303,32 +322,10 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
 
-    auto container = std::make_shared<PVController>(false, kFinanceZsrt);
-    navigator.push(ui::Pane::detail, container, false);
-    ui::qt::testing::processFor(0.3);
-
-    // The financial situation: both partners of the point of sale asked for, the back end's rows shown.
-    container->proxyNavigation({10, 0});
-    auto situation = shown<SituacionFinancieraViewController>(navigator);
-    ASSERT_TRUE(situation) << "the financial situation did not open";
-    EXPECT_EQ(situation->title(), u"Situación Financiera: Hotel Mirador del Puerto");
-    ASSERT_TRUE(queried(*situation)) << "the query did not end";
-    EXPECT_EQ(situation->lastPartners(), (std::vector<std::u16string>{u"0000100005", u"0000100055"}));
-    ASSERT_EQ(situation->numberOfRows(0), 3);
-    EXPECT_EQ(situation->cell({0, 0}).texts, (std::vector<std::u16string>{u"Concedido", u"12.000 EUR"}));
-    EXPECT_EQ(situation->cell({0, 2}).texts, (std::vector<std::u16string>{u"Grado de Agotamiento", u"25,8 %"}));
-    ASSERT_EQ(situation->numberOfRows(1), 2);
-    std::vector<std::u16string> documents;
-    for (int row = 0; row < 2; ++row)
-        documents.push_back(situation->cell({1, row}).texts[0]);
-    std::sort(documents.begin(), documents.end());
-    EXPECT_EQ(documents, (std::vector<std::u16string>{u"1400015501", u"1400015577"}));
-    EXPECT_FALSE(app.window().alerts().visibleAlert()) << "credit and debts: no information alert";
-    ui::qt::testing::processFor(0.3);
-    picture(app, "finance-situacion.png");
+    ASSERT_TRUE(openPointOfSale(app, kFinanceZsrt)) << "the \"ZSRT\" point of sale did not open from \"Mis Clientes\"";
 
     // The commercial conditions and the rappels' page sheet.
-    container->proxyNavigation({8, 0});
+    ASSERT_TRUE(tapSection(app, detail_texts::kCondicionesComerciales));
     auto conditions = shown<CondicionesComercialesViewController>(navigator);
     ASSERT_TRUE(conditions) << "the commercial conditions did not open";
     ASSERT_EQ(conditions->numberOfRows(0), 3);
@@ -356,29 +353,56 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     ASSERT_TRUE(tapNamed(app, viewShowing(app, detail), QStringLiteral("financeRight")));
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
 
-    // The payment forms and blocks, and the routes.
-    navigator.push(ui::Pane::detail, std::make_shared<pagosBloqueosViewController>(kFinanceZsrt), false);
-    auto payments = shown<pagosBloqueosViewController>(navigator);
-    ASSERT_TRUE(payments);
-    EXPECT_EQ(payments->formaPago(), u"Contado\nTransferencia\nContado\n7\n");
-    EXPECT_EQ(payments->bloqueos(), u"Bloqueo de entregas");
+    // The routes, a row of the general information's section, from the point of sale's row again (the conditions'
+    // bar has no way back).
+    ASSERT_TRUE(openPointOfSale(app, kFinanceZsrt));
+    ASSERT_TRUE(tapSection(app, detail_texts::kInformacionGeneral));
     ui::qt::testing::processFor(0.3);
-    picture(app, "finance-pagos.png");
-    navigator.push(ui::Pane::detail, std::make_shared<rutasFrecuenciasViewController>(kFinanceZsrt), false);
+    ASSERT_TRUE(tapSection(app, detail_texts::kRutasFrecuencias));
     auto routes = shown<rutasFrecuenciasViewController>(navigator);
-    ASSERT_TRUE(routes);
+    ASSERT_TRUE(routes) << "the routes did not open";
     auto names = routes->lstRutas();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Ruta Costa del Sol", u"Ruta Sur"}));
     ui::qt::testing::processFor(0.3);
     picture(app, "finance-rutas.png");
 
+    // The financial situation: both partners of the point of sale asked for, the back end's rows shown.
+    ASSERT_TRUE(tapSection(app, detail_texts::kSituacionFinanciera));
+    auto situation = shown<SituacionFinancieraViewController>(navigator);
+    ASSERT_TRUE(situation) << "the financial situation did not open";
+    EXPECT_EQ(situation->title(), u"Situación Financiera: Hotel Mirador del Puerto");
+    ASSERT_TRUE(queried(app, situation)) << "the query did not end";
+    EXPECT_EQ(situation->lastPartners(), (std::vector<std::u16string>{u"0000100005", u"0000100055"}));
+    ASSERT_EQ(situation->numberOfRows(0), 3);
+    EXPECT_EQ(situation->cell({0, 0}).texts, (std::vector<std::u16string>{u"Concedido", u"12.000 EUR"}));
+    EXPECT_EQ(situation->cell({0, 2}).texts, (std::vector<std::u16string>{u"Grado de Agotamiento", u"25,8 %"}));
+    ASSERT_EQ(situation->numberOfRows(1), 2);
+    std::vector<std::u16string> documents;
+    for (int row = 0; row < 2; ++row)
+        documents.push_back(situation->cell({1, row}).texts[0]);
+    std::sort(documents.begin(), documents.end());
+    EXPECT_EQ(documents, (std::vector<std::u16string>{u"1400015501", u"1400015577"}));
+    EXPECT_FALSE(app.window().alerts().visibleAlert()) << "credit and debts: no information alert";
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-situacion.png");
+
+    // The payment forms and blocks, in the page sheet of "Cond. Pagos y Bloqueos", closed with its "Atrás".
+    ASSERT_TRUE(tap(app, viewShowing(app, situation), QStringLiteral("Cond. Pagos y Bloqueos")));
+    auto payments = shown<pagosBloqueosViewController>(navigator);
+    ASSERT_TRUE(payments) << "the payment forms and blocks did not open";
+    EXPECT_EQ(payments->formaPago(), u"Contado\nTransferencia\nContado\n7\n");
+    EXPECT_EQ(payments->bloqueos(), u"Bloqueo de entregas");
+    ui::qt::testing::processFor(0.3);
+    picture(app, "finance-pagos.png");
+    ASSERT_TRUE(closeSheet(app, payments)) << "the sheet's \"Atrás\" left it open";
+
     // The registry: every entry of the menu, the sections and the links bar, in each variant.
     expectEveryEntryResolves();
 
     // Without the back end: the error alert, and the earlier figures stay.
     backend.reset();
-    ASSERT_TRUE(queried(*situation)) << "the query without the back end did not end";
+    ASSERT_TRUE(queried(app, situation)) << "the query without the back end did not end";
     const auto alert = app.window().alerts().visibleAlert();
     ASSERT_TRUE(alert) << "no alert";
     EXPECT_EQ(alert->title, u"Error: Situación Financiera");
