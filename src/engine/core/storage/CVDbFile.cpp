@@ -155,19 +155,19 @@ const uint8_t* CVPosixDbFile::Mapping() {
         if constexpr (sizeof(void*) >= 8) {
             void* at = fd_ >= 0 && mirrorFd_ < 0 ? mmap(nullptr, kMappingReserve, PROT_READ, MAP_SHARED, fd_, 0)
                                                  : MAP_FAILED;
+            // The kernel's own read-ahead policy stays: it reads around a missing page and stops doing so for
+            // a walk whose neighbours go unused.
             if (at != MAP_FAILED) {
-                // Each read takes one page where the store asks for it: no read-ahead around it.
-                (void)madvise(at, kMappingReserve, MADV_RANDOM);
-                map_ = static_cast<const uint8_t*>(at);
+                map_ = at;
             }
         }
     }
-    return map_;
+    return static_cast<const uint8_t*>(map_);
 }
 
 void CVPosixDbFile::Unmap() {
     if (map_ != nullptr) {
-        munmap(const_cast<uint8_t*>(map_), kMappingReserve);
+        munmap(map_, kMappingReserve);
         map_ = nullptr;
     }
     mapTried_ = false;

@@ -100,7 +100,7 @@ class CVPosixDbFile : public CVDbFile {
     uint32_t extensions_ = 0;
     uint32_t mirrorReads_ = 0;
     bool flush_ = true;
-    const uint8_t* map_ = nullptr;
+    void* map_ = nullptr;  // the mapping's start (kept for munmap)
     bool mapTried_ = false;  // a mapping was made or could not be: not tried again while the file is open
 };
 
