@@ -1,6 +1,7 @@
 // The bytes of the file header and where pages lie; which headers are refused.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/CVDigest.h"
@@ -258,6 +259,37 @@ TEST_F(FormatTest, TenPageFileNeedingPage20GrowsTo32) {
     ASSERT_TRUE(file->Extend(20 + 2));  // physical page 20 plus the header area
     EXPECT_EQ(32u * 1024, file->Size());
     EXPECT_EQ(32u * 1024, std::filesystem::file_size(description.path));
+}
+
+// The main file's pages are read from a mapping of it made at the first read: a page read back after it was
+// written again, or after the file grew past the size it had when it was mapped, holds what was written last;
+// a page past the file's end is a reported read failure.
+TEST_F(FormatTest, ReadPagesHoldTheLastWriteAsTheFileGrows) {
+    uint8_t header[kCVHeaderSize];
+    std::unique_ptr<CVPosixDbFile> file = newFile("mapped.db", header);
+    ASSERT_TRUE(file);
+    std::vector<uint8_t> page(4096), read(4096);
+    const auto write = [&](uint32_t physical, char fill) {
+        std::memset(page.data(), fill, page.size());
+        return file->WritePage(physical, page.data());
+    };
+    const auto holds = [&](uint32_t physical, char fill) {
+        std::memset(read.data(), 0, read.size());
+        return file->ReadPage(physical, read.data(), false) &&
+               std::all_of(read.begin(), read.end(), [&](uint8_t b) { return b == static_cast<uint8_t>(fill); });
+    };
+    ASSERT_TRUE(write(2, 'a'));
+    EXPECT_TRUE(holds(2, 'a'));
+    ASSERT_TRUE(write(2, 'b'));
+    EXPECT_TRUE(holds(2, 'b'));
+    ASSERT_TRUE(file->Extend(40));
+    ASSERT_EQ(48u * 4096, file->Size());
+    ASSERT_TRUE(write(46, 'c'));
+    EXPECT_TRUE(holds(46, 'c'));
+    EXPECT_TRUE(holds(2, 'b'));
+    resetRequest();
+    EXPECT_FALSE(file->ReadPage(47, read.data(), false));  // at offset Size()
+    EXPECT_EQ(-305, sqlcode());
 }
 
 TEST_F(FormatTest, ChangedMapPageReachesBothCopiesOverTwoCheckpoints) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr size_t kHeaderAreaRead = kCVHeaderCopyOffset + kCVHeaderSlotSize;
+// The address range a file's mapping reserves: the largest file the format allows (Extend refuses more).
+constexpr uint64_t kMappingReserve = uint64_t{1} << 32;
 
 [[nodiscard]] bool readFully(int fd, void* buffer, size_t length, uint64_t offset, size_t* got) {
     size_t done = 0;
@@ -146,9 +149,39 @@ bool CVPosixDbFile::WriteHeader(int copy, const uint8_t* header) {
     return mirrorFd_ < 0 || WriteAt(mirrorFd_, slot, sizeof slot, offset);
 }
 
+const uint8_t* CVPosixDbFile::Mapping() {
+    if (!mapTried_) {
+        mapTried_ = true;
+        if constexpr (sizeof(void*) >= 8) {
+            void* at = fd_ >= 0 && mirrorFd_ < 0 ? mmap(nullptr, kMappingReserve, PROT_READ, MAP_SHARED, fd_, 0)
+                                                 : MAP_FAILED;
+            // The kernel's own read-ahead policy stays: it reads around a missing page and stops doing so for
+            // a walk whose neighbours go unused.
+            if (at != MAP_FAILED) {
+                map_ = at;
+            }
+        }
+    }
+    return static_cast<const uint8_t*>(map_);
+}
+
+void CVPosixDbFile::Unmap() {
+    if (map_ != nullptr) {
+        munmap(map_, kMappingReserve);
+        map_ = nullptr;
+    }
+    mapTried_ = false;
+}
+
 bool CVPosixDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) {
     const uint64_t offset = cvPhysicalOffset(physical, pageSize_);
     const int fd = fromMirror && mirrorFd_ >= 0 ? mirrorFd_ : fd_;
+    if (fd == fd_ && mirrorFd_ < 0 && offset + pageSize_ <= size_) {
+        if (const uint8_t* map = Mapping()) {
+            std::memcpy(buffer, map + offset, pageSize_);
+            return true;
+        }
+    }
     size_t got = 0;
     if (!readFully(fd, buffer, pageSize_, offset, &got)) {
         cvReportFileError(kCVStorageRead, got < pageSize_ && errno == 0 ? EIO : errno, offset, pageSize_);
@@ -210,6 +243,7 @@ bool CVPosixDbFile::Flush() {
 }
 
 void CVPosixDbFile::Close(bool deleteFile) {
+    Unmap();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -360,6 +394,7 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
         }
         file->mirrorFd_ = fd;
         file->mirrorPath_ = description.mirrorPath;
+        file->Unmap();
         return true;
     }
     fd = ::open(mirror, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -392,6 +427,7 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
     }
     file->mirrorFd_ = fd;
     file->mirrorPath_ = description.mirrorPath;
+    file->Unmap();
     return true;
 }
 

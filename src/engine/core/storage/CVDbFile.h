@@ -54,6 +54,14 @@ struct CVDbFileDescription {
 using CVDbFileWrapper = std::function<std::unique_ptr<CVDbFile>(std::unique_ptr<CVDbFile>)>;
 
 // The real file. fd() is for the fault-injecting test file only.
+//
+// Pages of the main file are read from a read-only shared mapping of it, made at the first read and kept
+// until the file closes: a page that the operating system holds already costs a copy and no system call
+// (most of the time of a walk that misses the page cache goes into those calls). The mapping reserves the
+// largest file the format allows, so the file grows under it; only bytes below Size() are read from it,
+// which the file holds under its exclusive lock. A file with a mirror is read as before, so that a failed
+// read of the main file is still a reported error that the mirror answers; so is any file whose mapping
+// cannot be made.
 class CVPosixDbFile : public CVDbFile {
   public:
     ~CVPosixDbFile() override;
@@ -79,6 +87,9 @@ class CVPosixDbFile : public CVDbFile {
     friend bool cvDbFileCreate(const CVDbFileDescription&, uint8_t*, bool, std::unique_ptr<CVPosixDbFile>*);
     friend bool cvDbFileAttachMirror(CVPosixDbFile*, const CVDbFileDescription&, const uint8_t*);
     [[nodiscard]] bool WriteAt(int fd, const void* data, size_t length, uint64_t offset);
+    // The mapping of the main file, made on first use; null when reads go through the file descriptor.
+    const uint8_t* Mapping();
+    void Unmap();
 
     std::string path_;
     std::string mirrorPath_;
@@ -89,6 +100,8 @@ class CVPosixDbFile : public CVDbFile {
     uint32_t extensions_ = 0;
     uint32_t mirrorReads_ = 0;
     bool flush_ = true;
+    void* map_ = nullptr;  // the mapping's start (kept for munmap)
+    bool mapTried_ = false;  // a mapping was made or could not be: not tried again while the file is open
 };
 
 // Opens an existing file read-write under an exclusive non-blocking lock and checks its header (taking the
