@@ -9,6 +9,7 @@
 
 #include "TaskFixture.h"
 #include "app/actions/XoTareaList.h"
+#include "support/MadridHours.h"
 
 namespace app::testing {
 namespace {
@@ -341,14 +342,9 @@ TEST_F(TaskLogicTest, TheQuestionnaireIsTheSurveyOfMadridsDayAtAnyHour) {
     AppContext::current().timeZone = platform::TimeZone::named("Europe/Madrid");
     tasks_->validByChannel[u""] = u"S1";
     tasks_->validOnlyOn = day(2026, 12, 30, 0);
-    struct Case {
-        const char* what;
-        int day, hour, minute;  // GMT, December 2026 (Madrid one hour ahead)
-    };
-    for (const auto& c : {Case{"00:30 in Madrid", 29, 23, 30}, Case{"noon in Madrid", 30, 11, 0},
-                          Case{"23:30 in Madrid", 30, 22, 30}}) {
+    for (const auto& c : testsupport::madridHoursOfDecember30()) {
         SCOPED_TRACE(c.what);
-        clock_.setNow(day(2026, 12, c.day, c.hour) + 60.0 * c.minute);
+        clock_.setNow(c.at);
         tasks_->taskEntries.clear();
         auto t = taskRow(u"Q1");
         t.type = u"ZT03";

@@ -13,6 +13,7 @@
 #include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/TimeZone.h"
+#include "support/MadridHours.h"
 
 namespace app {
 namespace {
@@ -201,14 +202,9 @@ TEST_F(AgreementsTest, TheLightsTakeMadridsDayAtAnyHour) {
     auto endedTheDayBefore = agreement(u"3", u"ZZZZ");
     endedTheDayBefore.fechaFin = day(6, 29);
     endedTheDayBefore.impAcPro = ctDec("20000");
-    struct Case {
-        const char* what;
-        int day, hour, minute;  // GMT, December 2026 (Madrid one hour ahead)
-    };
-    for (const auto& c : {Case{"00:30 in Madrid", 29, 23, 30}, Case{"noon in Madrid", 30, 11, 0},
-                          Case{"23:30 in Madrid", 30, 22, 30}}) {
+    for (const auto& c : testsupport::madridHoursOfDecember30()) {
         SCOPED_TRACE(c.what);
-        clock_.setNow(platform::Calendar::gmt().date(2026, 12, c.day, c.hour, c.minute).value());
+        clock_.setNow(c.at);
         store_->agreementRows = {startsToday};
         EXPECT_EQ(open<PDVAAEEController>()->overallLight(), aaee::red) << "in force from today";
         store_->agreementRows = {endedSixMonthsAgo, endedTheDayBefore};

@@ -11,6 +11,7 @@
 #include "platform/time/Calendar.h"
 #include "platform/time/TimeZone.h"
 #include "platform/ui/AppLifecycle.h"
+#include "support/MadridHours.h"
 
 namespace app {
 namespace {
@@ -356,14 +357,9 @@ TEST_F(LineEditorTest, ThresholdAndPolicyState) {
 TEST_F(LineEditorTest, ANewLinesDaysAreMadridsAtAnyHour) {
     AppContext::current().timeZone = platform::TimeZone::named("Europe/Madrid");
     const auto keptDay = [](const CTDate& d) { return d ? platform::Calendar::gmt().startOfDay(*d) : std::nullopt; };
-    struct Case {
-        const char* what;
-        int day, hour, minute;  // GMT, December 2026 (Madrid one hour ahead)
-    };
-    for (const auto& c : {Case{"00:30 in Madrid", 29, 23, 30}, Case{"noon in Madrid", 30, 11, 0},
-                          Case{"23:30 in Madrid", 30, 22, 30}}) {
+    for (const auto& c : testsupport::madridHoursOfDecember30()) {
         SCOPED_TRACE(c.what);
-        clock_.setNow(platform::Calendar::gmt().date(2026, 12, c.day, c.hour, c.minute).value());
+        clock_.setNow(c.at);
         store_->added.clear();
         auto e = upToMaterial();
         choose(*e, XoCTItem::rowTipo, u"Descuento libre");

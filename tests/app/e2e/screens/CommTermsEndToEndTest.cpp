@@ -31,6 +31,7 @@
 #include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/MadridHours.h"
 
 namespace app {
 // A namespace of its own: the screens' end-to-end tests share one program.
@@ -213,14 +214,9 @@ class CommTermsAtAnyHour : public CommTermsEndToEnd {};
 TEST_F(CommTermsAtAnyHour, TheLinesInForceAreThoseOfMadridsDay) {
     ASSERT_NO_FATAL_FAILURE(startWithTheContainer());
     KolvaetApp& app = *app_;
-    struct Case {
-        const char* what;
-        int day, hour, minute;  // GMT
-    };
-    for (const auto& c : {Case{"00:30 in Madrid", 29, 23, 30}, Case{"noon in Madrid", 30, 11, 0},
-                          Case{"23:30 in Madrid", 30, 22, 30}}) {
+    for (const auto& c : testsupport::madridHoursOfDecember30()) {
         SCOPED_TRACE(c.what);
-        clock_.setNow(platform::Calendar::gmt().date(2026, 12, c.day, c.hour, c.minute).value());
+        clock_.setNow(c.at);
         auto lines = openLinesByEditar();
         ASSERT_TRUE(lines) << "the lines screen did not open";
         EXPECT_EQ(lines->table().numberOfRows(), 4) << "in force: ending later, today or awaiting approval";
