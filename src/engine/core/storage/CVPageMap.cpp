@@ -449,6 +449,9 @@ uint32_t cvPageMapNextInUse(const CVPageMap* map, uint32_t position, uint32_t* t
 }
 
 bool cvPageMapMoveDown(CVPageMap* map, uint8_t* buffer) {
+    if (map->file->HasMirror()) {
+        return true;  // a page copied as stored would carry a damage the mirror's copy would have repaired
+    }
     const uint32_t last = lastKept(map);
     uint32_t top = 0;  // the highest logical page in use
     for (uint32_t logical = last; logical > 0 && top == 0; --logical) {

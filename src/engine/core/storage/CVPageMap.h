@@ -91,7 +91,7 @@ uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, u
 uint32_t cvPageMapNextInUse(const CVPageMap* map, uint32_t position, uint32_t* tag);
 // Moves the pages in use that lie beyond the places the highest of them needs into unused places below,
 // which no checkpoint holds, so that the checkpoint that follows can give the file's end back. buffer: a
-// page's bytes.
+// page's bytes. A mirrored file's pages stay where they are.
 [[nodiscard]] bool cvPageMapMoveDown(CVPageMap* map, uint8_t* buffer);
 // A map whose unused end is looked for at a checkpoint once it has changed this share of its entries.
 constexpr uint32_t kCVCutScanShare = 64;
