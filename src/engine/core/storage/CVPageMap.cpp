@@ -143,14 +143,24 @@ uint32_t logicalOfInitial(const CVPageMap* map, uint32_t physical) {
 // The highest logical page that a cut must keep: the highest in use, or the one whose initial place is the
 // highest page in use, whichever is higher (0 when none is in use).
 uint32_t lastKept(const CVPageMap* map) {
-    uint32_t last = 0;
-    for (uint32_t logical = 1; logical < map->logicalHigh; ++logical) {
-        const uint32_t entry = logical % map->e == 0 ? 0 : map->Entry(logical);
-        if (entry & kCVMapInUse) {
-            last = std::max({last, logical, logicalOfInitial(map, entry & kCVMapPhysMask)});
+    uint32_t lastLogical = 0;
+    uint32_t lastPhysical = 0;
+    bool any = false;
+    // Map page by map page: a checkpoint runs this over the whole map.
+    for (uint32_t g = 0; g < map->pages.size(); ++g) {
+        const uint8_t* entries = map->pages[g].buffer.data();
+        const uint32_t first = g * map->e;
+        const uint32_t count = std::min(map->e, map->logicalHigh - first);
+        for (uint32_t j = 1; j < count; ++j) {
+            const uint32_t entry = cvGet32(entries + 4 * j);
+            if (entry & kCVMapInUse) {
+                any = true;
+                lastLogical = first + j;
+                lastPhysical = std::max(lastPhysical, entry & kCVMapPhysMask);
+            }
         }
     }
-    return last;
+    return any ? std::max(lastLogical, logicalOfInitial(map, lastPhysical)) : 0;
 }
 
 // Lowers the high-water mark to just above the last page kept, inside a checkpoint: every entry above it is
@@ -158,10 +168,11 @@ uint32_t lastKept(const CVPageMap* map) {
 // intact until then: only the file's end after the header write gives it back). Entries above the mark must
 // hold their initial places (the format checks it at open), so the unused entries below the mark that hold
 // such places take, in exchange, the places below the mark that the cut entries held.
-void cutEnd(CVPageMap* map) {
+void cutEnd(CVPageMap* map, uint32_t leastGain) {
     map->changesSinceCut = 0;
     const uint32_t last = lastKept(map);
-    if (last == 0 || last + 1 >= map->logicalHigh) {
+    // A cut rewrites the map pages whose entries it exchanges: one that frees only a few pages is not worth it.
+    if (last == 0 || static_cast<uint64_t>(last) + 1 + leastGain > map->logicalHigh) {
         return;
     }
     const uint32_t high = last + 1;
@@ -506,7 +517,7 @@ bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut) {
     const bool lastUnused = map->logicalHigh > 1 && (lastLogical % map->e == 0 || !(map->Entry(lastLogical) & kCVMapInUse));
     if (cut || (lastUnused &&
                 static_cast<uint64_t>(map->changesSinceCut) * kCVCutScanShare >= map->logicalHigh)) {
-        cutEnd(map);
+        cutEnd(map, cut ? 1 : kCVCutFilePages);
     }
     for (uint32_t g = 0; g < map->pages.size(); ++g) {
         CVMapPage& page = map->pages[g];

@@ -95,11 +95,15 @@ uint32_t cvPageMapNextInUse(const CVPageMap* map, uint32_t position, uint32_t* t
 [[nodiscard]] bool cvPageMapMoveDown(CVPageMap* map, uint8_t* buffer);
 // A map whose unused end is looked for at a checkpoint once it has changed this share of its entries.
 constexpr uint32_t kCVCutScanShare = 64;
+// Pages a checkpoint gives back at least: fewer would cut a few pages only for the next commits to extend the
+// file again (and rewrite map pages for it); a compacting checkpoint gives back any.
+constexpr uint32_t kCVCutFilePages = 64;
 // Writes the map pages due (generation below 2) into the current copy and records copy and counters in the
 // header image. The caller then writes the header and calls cvPageMapSwitchCopy. First, with cut, or when
 // the last entry is unused and the map has changed enough since it last looked, lowers the high-water mark
-// to the last page in use (by number and by place): physicalPages then tells how much of the file the
-// checkpoint needs, and the caller may cut the file to that once the header is durable.
+// to the last page in use (by number and by place) when that gives back kCVCutFilePages or more:
+// physicalPages then tells how much of the file the checkpoint needs, and the caller may cut the file to that
+// once the header is durable.
 [[nodiscard]] bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut = false);
 void cvPageMapSwitchCopy(CVPageMap* map);
 // Consistency of entries and counters: 0, or the -305 reason 10 (entries) or 11 (counters).

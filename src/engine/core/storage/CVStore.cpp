@@ -24,7 +24,6 @@ uint64_t neededBytes(const CVStore* store, int file) {
 }
 
 // Whether a checkpoint gives the file's end back: when the map needs enough fewer pages than the file has.
-// Fewer would cut a few pages only for the next commits to extend the file again.
 bool cutsFile(const CVStore* store, int file) {
     return store->files[file]->Size() >= neededBytes(store, file) + kCVCutFilePages * store->pageSize;
 }

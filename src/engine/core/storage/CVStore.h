@@ -232,7 +232,6 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // final checkpoint and an explicit one do.
 [[nodiscard]] bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false,
                                      bool compact = false);
-constexpr uint32_t kCVCutFilePages = 64;
 // Whether a checkpoint of the main file would write anything new: a page changed in the cache or written
 // since the last checkpoint, a changed map, a header that differs from the one last made durable, or an
 // unfinished multi-step checkpoint. A store that has not written its header yet counts as changed.
