@@ -257,8 +257,9 @@ class EngineSide {
         statements_.clear();
     }
 
-    // Every commit checkpoints the engine's file already: nothing is left to fold in.
-    bool Checkpoint() { return true; }
+    // Every commit checkpoints the engine's file already; an explicit checkpoint also gives back the free pages
+    // at the file's end (the copies the last commits needed), as SQLite's side truncates its log.
+    bool Checkpoint() { return connection_->Checkpoint() || fail("CHECKPOINT"); }
     // The checkpoints the file has recorded (each commit that changed rows makes one).
     uint32_t CheckpointCount() { return connection_->GetDatabasePropertyInt("CheckpointCount"); }
 

@@ -82,7 +82,7 @@ bool ConnectionImpl::Rollback() {
 }
 
 bool ConnectionImpl::Checkpoint() {
-    cvOnConnection(context, [] { cvCheckpoint(cvCurrentDatabase()); });
+    cvOnConnection(context, [] { cvCheckpoint(cvCurrentDatabase(), false, true); });
     return Ok();
 }
 

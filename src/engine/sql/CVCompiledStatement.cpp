@@ -320,7 +320,7 @@ bool cvStatementExecute(CVStatement* st) {
             ok = cvCommit() == 0;
             break;
         case kCVStmtCheckpoint:
-            ok = st->database != nullptr && cvCheckpoint(st->database);
+            ok = st->database != nullptr && cvCheckpoint(st->database, false, true);
             break;
         case kCVStmtRollback:
             cvRollback();

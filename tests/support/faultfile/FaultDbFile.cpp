@@ -154,6 +154,22 @@ bool FaultDbFile::Flush() {
     return true;
 }
 
+bool FaultDbFile::Truncate(uint32_t pages) {
+    if (static_cast<uint64_t>(pages) * PageSize() >= inner_->Size()) {
+        return false;  // nothing to do: not a step
+    }
+    ++counters_->truncations;
+    switch (Step()) {
+        case Gate::Fail:
+            return false;
+        case Gate::Tear:  // a cut cannot tear: it is lost instead
+            _exit(plan_.exitCode);
+        case Gate::Proceed:
+            break;
+    }
+    return inner_->Truncate(pages);
+}
+
 void FaultDbFile::DropUnflushed() {
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
         if (!it->bytes.empty()) {

@@ -4,7 +4,9 @@
 // power loss (each 512-byte sector written since the last completed flush keeps its new bytes, gets its old
 // ones back or holds garbage, chosen from the plan's seed, then the process ends).
 //
-// Steps count the calls that change the file or make it durable: WriteHeader, WritePage, Extend, Flush.
+// Steps count the calls that change the file or make it durable: WriteHeader, WritePage, Extend, Flush,
+// Truncate. A cut counts in truncations; a power loss after it leaves the file at its length as of the
+// last completed flush, the cut-off part zeroed.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ struct FaultCounters {
     uint64_t pageReads = 0;
     uint64_t extends = 0;
     uint64_t flushes = 0;
+    uint64_t truncations = 0;
     std::vector<uint32_t> writtenPages;  // physical pages, in order
     bool fired = false;
 };
@@ -44,6 +47,7 @@ class FaultDbFile : public CVDbFile {
     bool WritePage(uint32_t physical, const uint8_t* buffer) override;
     bool Extend(uint32_t pages) override;
     bool Flush() override;
+    bool Truncate(uint32_t pages) override;
     void Close(bool deleteFile) override;
     uint64_t Size() const override { return inner_->Size(); }
     uint32_t Extensions() const override { return inner_->Extensions(); }

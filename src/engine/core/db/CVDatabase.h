@@ -256,8 +256,9 @@ void cvDatabaseNameOf(const CVOpenInfo* info, char* out, size_t size);
 bool cvDbOpen(CVDatabase* db, CVOpenInfo* info);
 // Writes back table state, closes the store (state 1 when no error was posted) and releases everything.
 void cvDbClose(CVDatabase* db);
-// Saves every table's map record and index roots, then writes a checkpoint of the main file.
-bool cvCheckpoint(CVDatabase* db, bool multiStep = false);
+// Saves every table's map record and index roots, then writes a checkpoint of the main file (with compact,
+// one that gives the file's free end back: see cvStoreCheckpoint).
+bool cvCheckpoint(CVDatabase* db, bool multiStep = false, bool compact = false);
 // Saves the cached state of every table and index (the first step of every checkpoint).
 bool cvDbSaveTableState(CVDatabase* db);
 

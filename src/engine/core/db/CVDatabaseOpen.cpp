@@ -241,11 +241,11 @@ bool cvDbSaveTableState(CVDatabase* db) {
     return !errorSet();
 }
 
-bool cvCheckpoint(CVDatabase* db, bool multiStep) {
+bool cvCheckpoint(CVDatabase* db, bool multiStep, bool compact) {
     if (!cvDbSaveTableState(db)) {
         return false;
     }
-    return cvStoreCheckpoint(db->store.get(), kCVMainFile, true, multiStep);
+    return cvStoreCheckpoint(db->store.get(), kCVMainFile, true, multiStep, compact);
 }
 
 bool cvDbTakeInternalSlot(CVDatabase* db, uint8_t* previous) {

@@ -242,6 +242,19 @@ bool CVPosixDbFile::Flush() {
     return true;
 }
 
+bool CVPosixDbFile::Truncate(uint32_t pages) {
+    const uint64_t size = static_cast<uint64_t>(pages) * pageSize_;
+    if (size >= size_) {
+        return false;
+    }
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        return false;
+    }
+    size_ = size;
+    // A mirror left longer than its header says is only read page by page.
+    return mirrorFd_ < 0 || ftruncate(mirrorFd_, static_cast<off_t>(size)) == 0;
+}
+
 void CVPosixDbFile::Close(bool deleteFile) {
     Unmap();
     if (fd_ >= 0) {

@@ -31,6 +31,9 @@ class CVDbFile {
     [[nodiscard]] virtual bool Extend(uint32_t pages) = 0;
     // Flushes the main file and the mirror to stable storage (a no-op when the description says so).
     [[nodiscard]] virtual bool Flush() = 0;
+    // Cuts the file (and the mirror) to n pages, the header area counting as one. Only after a durable header
+    // no longer names what lies beyond. False, posting nothing, when the file keeps its length.
+    [[nodiscard]] virtual bool Truncate(uint32_t pages) = 0;
     // Closes the file, deleting it when asked. Idempotent; the destructor closes without deleting.
     virtual void Close(bool deleteFile) = 0;
 
@@ -70,6 +73,7 @@ class CVPosixDbFile : public CVDbFile {
     [[nodiscard]] bool WritePage(uint32_t physical, const uint8_t* buffer) override;
     [[nodiscard]] bool Extend(uint32_t pages) override;
     [[nodiscard]] bool Flush() override;
+    [[nodiscard]] bool Truncate(uint32_t pages) override;
     void Close(bool deleteFile) override;
     uint64_t Size() const override { return size_; }
     uint32_t Extensions() const override { return extensions_; }

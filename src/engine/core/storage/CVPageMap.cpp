@@ -135,6 +135,82 @@ bool validLogical(const CVPageMap* map, uint32_t logical) {
     return logical < map->logicalHigh && logical % map->e != 0;
 }
 
+// The logical page whose initial placement is a data page (one that is not a map copy).
+uint32_t logicalOfInitial(const CVPageMap* map, uint32_t physical) {
+    return physical / (map->e + 1) * map->e + physical % (map->e + 1) - 1;
+}
+
+// The highest logical page that a cut must keep: the highest in use, or the one whose initial place is the
+// highest page in use, whichever is higher (0 when none is in use).
+uint32_t lastKept(const CVPageMap* map) {
+    uint32_t lastLogical = 0;
+    uint32_t lastPhysical = 0;
+    bool any = false;
+    // Map page by map page: a checkpoint runs this over the whole map.
+    for (uint32_t g = 0; g < map->pages.size(); ++g) {
+        const uint8_t* entries = map->pages[g].buffer.data();
+        const uint32_t first = g * map->e;
+        const uint32_t count = std::min(map->e, map->logicalHigh - first);
+        for (uint32_t j = 1; j < count; ++j) {
+            const uint32_t entry = cvGet32(entries + 4 * j);
+            if (entry & kCVMapInUse) {
+                any = true;
+                lastLogical = first + j;
+                lastPhysical = std::max(lastPhysical, entry & kCVMapPhysMask);
+            }
+        }
+    }
+    return any ? std::max(lastLogical, logicalOfInitial(map, lastPhysical)) : 0;
+}
+
+// Lowers the high-water mark to just above the last page kept, inside a checkpoint: every entry above it is
+// unused, and its page is free once this checkpoint is durable (a page the last checkpoint holds stays
+// intact until then: only the file's end after the header write gives it back). Entries above the mark must
+// hold their initial places (the format checks it at open), so the unused entries below the mark that hold
+// such places take, in exchange, the places below the mark that the cut entries held.
+void cutEnd(CVPageMap* map, uint32_t leastGain) {
+    map->changesSinceCut = 0;
+    const uint32_t last = lastKept(map);
+    // A cut rewrites the map pages whose entries it exchanges: one that frees only a few pages is not worth it.
+    if (last == 0 || static_cast<uint64_t>(last) + 1 + leastGain > map->logicalHigh) {
+        return;
+    }
+    const uint32_t high = last + 1;
+    const uint32_t end = cvInitialPhysical(last, map->log2) + 1;  // data places below stay
+    std::vector<uint32_t> below;  // places below end that cut entries held
+    std::vector<uint32_t> beyond;  // unused entries below the mark holding places at or beyond end
+    for (uint32_t logical = 1; logical < map->logicalHigh; ++logical) {
+        if (logical % map->e == 0) {
+            continue;
+        }
+        const uint32_t physical = map->Entry(logical) & kCVMapPhysMask;
+        if (logical >= high && physical < end) {
+            below.push_back(physical);
+        } else if (logical < high && physical >= end) {
+            beyond.push_back(logical);
+        }
+    }
+    if (below.size() != beyond.size()) {
+        return;  // not a permutation: never cut a map that does not add up
+    }
+    for (size_t i = 0; i < below.size(); ++i) {
+        setEntry(map, beyond[i], below[i]);
+        map->pages[beyond[i] / map->e].mayHaveFree = true;
+    }
+    const uint32_t groups = (high - 1) / map->e + 1;
+    for (uint32_t logical = high; logical < groups * map->e; ++logical) {
+        if (logical % map->e != 0) {
+            setEntry(map, logical, cvInitialPhysical(logical, map->log2));
+            putTag(map, logical, 0);
+        }
+    }
+    map->pages.resize(groups);
+    map->pages.back().mayHaveFree = true;
+    map->logicalHigh = high;
+    map->physicalPages = std::max(mapPhysical(map, groups - 1, 1), cvInitialPhysical(last, map->log2)) + 1;
+    map->hint = std::min(map->hint, high);
+}
+
 }  // namespace
 
 uint32_t CVPageMap::Entry(uint32_t logical) const {
@@ -221,6 +297,7 @@ std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header
 }
 
 uint32_t cvPageMapAllocate(CVPageMap* map) {
+    ++map->changesSinceCut;
     const uint32_t logical = findFree(map);
     if (logical == kCVNoPage) {
         return kCVNoPage;
@@ -237,6 +314,7 @@ void cvPageMapFree(CVPageMap* map, uint32_t logical) {
     if (!validLogical(map, logical) || !(map->Entry(logical) & kCVMapInUse)) {
         return;
     }
+    ++map->changesSinceCut;
     const uint32_t entry = map->Entry(logical);
     if (entry & kCVMapWritten) {
         setEntry(map, logical, entry & ~kCVMapInUse);
@@ -279,6 +357,7 @@ bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uin
     }
     uint32_t entry = map->Entry(logical);
     if (!(entry & kCVMapWritten)) {
+        ++map->changesSinceCut;
         const uint32_t donor = findFree(map);
         if (donor == kCVNoPage) {
             return false;
@@ -380,7 +459,66 @@ uint32_t cvPageMapNextInUse(const CVPageMap* map, uint32_t position, uint32_t* t
     return kCVNoPage;
 }
 
-bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header) {
+bool cvPageMapMoveDown(CVPageMap* map, uint8_t* buffer) {
+    if (map->file->HasMirror()) {
+        return true;  // a page copied as stored would carry a damage the mirror's copy would have repaired
+    }
+    const uint32_t last = lastKept(map);
+    uint32_t top = 0;  // the highest logical page in use
+    for (uint32_t logical = last; logical > 0 && top == 0; --logical) {
+        top = logical % map->e != 0 && (map->Entry(logical) & kCVMapInUse) ? logical : 0;
+    }
+    if (top == 0) {
+        return true;
+    }
+    const uint32_t end = cvInitialPhysical(top, map->log2) + 1;
+    std::vector<uint32_t> holes;  // unused entries whose place below end no checkpoint holds
+    std::vector<uint32_t> movers;  // entries in use placed at or beyond end
+    for (uint32_t logical = 1; logical < map->logicalHigh; ++logical) {
+        if (logical % map->e == 0) {
+            continue;
+        }
+        const uint32_t entry = map->Entry(logical);
+        const uint32_t physical = entry & kCVMapPhysMask;
+        if ((entry & kCVMapInUse) && physical >= end) {
+            movers.push_back(logical);
+        } else if (!(entry & (kCVMapInUse | kCVMapPending)) && physical < end) {
+            holes.push_back(logical);
+        }
+    }
+    // The highest places move when holes are short, so that the file still gets as short as it can; they go
+    // in their order into the lowest holes, so that pages keep their order and a later cut finds more.
+    const auto place = [map](uint32_t logical) { return map->Entry(logical) & kCVMapPhysMask; };
+    const auto byPlace = [&place](uint32_t a, uint32_t b) { return place(a) < place(b); };
+    const size_t moves = std::min(movers.size(), holes.size());
+    std::sort(movers.begin(), movers.end(), byPlace);
+    movers.erase(movers.begin(), movers.end() - static_cast<std::ptrdiff_t>(moves));
+    std::sort(holes.begin(), holes.end(), byPlace);
+    for (size_t i = 0; i < moves; ++i) {
+        const uint32_t entry = map->Entry(movers[i]);
+        const uint32_t hole = map->Entry(holes[i]) & kCVMapPhysMask;
+        // Stored bytes are copied as they are: neither a page's encryption nor its check depends on its place.
+        if (!map->file->ReadPage(entry & kCVMapPhysMask, buffer, false) || !map->file->WritePage(hole, buffer)) {
+            return false;
+        }
+        // As a write moves a page: the old place stays pending while the last checkpoint holds it.
+        const bool held = !(entry & kCVMapWritten);
+        setEntry(map, holes[i], (entry & kCVMapPhysMask) | kCVMapWritten | (held ? kCVMapPending : 0));
+        setEntry(map, movers[i], hole | kCVMapInUse | kCVMapWritten);
+        map->pages[holes[i] / map->e].mayHaveFree = true;
+        map->pending += held ? 1 : 0;
+        ++map->changesSinceCut;
+    }
+    return true;
+}
+
+bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut) {
+    const uint32_t lastLogical = map->logicalHigh - 1;
+    const bool lastUnused = map->logicalHigh > 1 && (lastLogical % map->e == 0 || !(map->Entry(lastLogical) & kCVMapInUse));
+    if (cut || (lastUnused &&
+                static_cast<uint64_t>(map->changesSinceCut) * kCVCutScanShare >= map->logicalHigh)) {
+        cutEnd(map, cut ? 1 : kCVCutFilePages);
+    }
     for (uint32_t g = 0; g < map->pages.size(); ++g) {
         CVMapPage& page = map->pages[g];
         uint8_t* bytes = page.buffer.data();

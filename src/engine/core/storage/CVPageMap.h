@@ -61,6 +61,9 @@ struct CVPageMap {
     static constexpr uint32_t kRoomMemos = 16;
     RoomMemo roomMemos[kRoomMemos];
     uint32_t nextRoomMemo = 0;  // the memo a new kind takes when none is free
+    // Allocations, frees and moves since the last search for an unused end of the map (see
+    // cvPageMapCheckpoint): a search reads every entry, so it waits until the map has changed enough.
+    uint32_t changesSinceCut = 0;
 
     uint32_t Entry(uint32_t logical) const;
     uint32_t Tag(uint32_t logical) const;
@@ -86,9 +89,22 @@ void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag);
 uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, uint32_t bytes);
 // The next logical page in use at or after position, 0x7FFFFF at the end.
 uint32_t cvPageMapNextInUse(const CVPageMap* map, uint32_t position, uint32_t* tag);
+// Moves the pages in use that lie beyond the places the highest of them needs into unused places below,
+// which no checkpoint holds, so that the checkpoint that follows can give the file's end back. buffer: a
+// page's bytes. A mirrored file's pages stay where they are.
+[[nodiscard]] bool cvPageMapMoveDown(CVPageMap* map, uint8_t* buffer);
+// A map whose unused end is looked for at a checkpoint once it has changed this share of its entries.
+constexpr uint32_t kCVCutScanShare = 64;
+// Pages a checkpoint gives back at least: fewer would cut a few pages only for the next commits to extend the
+// file again (and rewrite map pages for it); a compacting checkpoint gives back any.
+constexpr uint32_t kCVCutFilePages = 64;
 // Writes the map pages due (generation below 2) into the current copy and records copy and counters in the
-// header image. The caller then writes the header and calls cvPageMapSwitchCopy.
-[[nodiscard]] bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header);
+// header image. The caller then writes the header and calls cvPageMapSwitchCopy. First, with cut, or when
+// the last entry is unused and the map has changed enough since it last looked, lowers the high-water mark
+// to the last page in use (by number and by place) when that gives back kCVCutFilePages or more:
+// physicalPages then tells how much of the file the checkpoint needs, and the caller may cut the file to that
+// once the header is durable.
+[[nodiscard]] bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut = false);
 void cvPageMapSwitchCopy(CVPageMap* map);
 // Consistency of entries and counters: 0, or the -305 reason 10 (entries) or 11 (counters).
 [[nodiscard]] int cvPageMapCheck(const CVPageMap* map);

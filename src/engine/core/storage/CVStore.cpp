@@ -18,9 +18,22 @@
 
 namespace {
 
-// The fields a header takes from its file when it is written, and its CRC.
-void completeHeader(CVDbFile* f, uint8_t* header) {
-    cvPut32(header + kCVHdrFileSize, static_cast<uint32_t>(f->Size()));
+// The bytes of the file that the map needs (the header area counts as a page).
+uint64_t neededBytes(const CVStore* store, int file) {
+    return (static_cast<uint64_t>(store->maps[file]->physicalPages) + 1) * store->pageSize;
+}
+
+// Whether a checkpoint gives the file's end back: when the map needs enough fewer pages than the file has.
+bool cutsFile(const CVStore* store, int file) {
+    return store->files[file]->Size() >= neededBytes(store, file) + kCVCutFilePages * store->pageSize;
+}
+
+// The fields a header takes from its file when it is written, and its CRC. The size is the file's, or what a
+// checkpoint that gives the end back leaves of it.
+void completeHeader(const CVStore* store, int file, uint8_t* header) {
+    CVDbFile* f = store->files[file].get();
+    const uint64_t size = store->maps[file] && cutsFile(store, file) ? neededBytes(store, file) : f->Size();
+    cvPut32(header + kCVHdrFileSize, static_cast<uint32_t>(size));
     cvPut32(header + kCVHdrExtensions, f->Extensions());
     cvPut32(header + kCVHdrMirrorReads, f->MirrorReads());
     cvHeaderSetCrc(header);
@@ -29,7 +42,7 @@ void completeHeader(CVDbFile* f, uint8_t* header) {
 bool writeHeader(CVStore* store, int file) {
     CVDbFile* f = store->files[file].get();
     uint8_t* header = store->header[file];
-    completeHeader(f, header);
+    completeHeader(store, file, header);
     // Data and map pages are durable before the header names them. Copy 0 always holds the newest header and
     // copy 1 the one before it: the last checkpoint's header moves into copy 1 before the flush that makes this
     // checkpoint's pages durable, and copy 0 takes the new header only after that flush. The two copies are never
@@ -302,7 +315,7 @@ bool cvStoreFinishCreation(CVStore* store) {
     return true;
 }
 
-bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep) {
+bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep, bool compact) {
     cvStoreReleaseRecordSlots(store);
     if (cvCurrent().errorPosted || cvStoreFailed(store) || !store->files[file]) {
         return false;
@@ -321,11 +334,18 @@ bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep) {
     } else {
         std::memcpy(header + kCVHdrCheckpoints, store->header[kCVMainFile] + kCVHdrCheckpoints, 4);
     }
-    if (!cvCacheFlushFile(store, file) || !cvPageMapCheckpoint(store->maps[file].get(), header) ||
-        !writeHeader(store, file)) {
+    CVPageMap* map = store->maps[file].get();
+    // Pages move down only once every changed page is written: the cache then holds no bytes the file lacks.
+    if (!cvCacheFlushFile(store, file) || (compact && !cvPageMapMoveDown(map, store->scratch.data())) ||
+        !cvPageMapCheckpoint(map, header, compact) || !writeHeader(store, file)) {
         return false;
     }
-    cvPageMapSwitchCopy(store->maps[file].get());
+    cvPageMapSwitchCopy(map);
+    // The header that no longer names the pages beyond the map's end is durable: the file gives them back. A
+    // cut that fails leaves the file longer than its header says, which the next open cuts.
+    if (cutsFile(store, file)) {
+        (void)store->files[file]->Truncate(static_cast<uint32_t>(neededBytes(store, file) / store->pageSize));
+    }
     return true;
 }
 
@@ -340,7 +360,7 @@ bool cvStoreChangedSinceCheckpoint(CVStore* store) {
     // The header as the next checkpoint would write it, before the checkpoint count it adds.
     uint8_t next[kCVHeaderSize];
     std::memcpy(next, store->header[file], kCVHeaderSize);
-    completeHeader(store->files[file].get(), next);
+    completeHeader(store, file, next);
     return std::memcmp(next, store->writtenHeader[file], kCVHeaderSize) != 0;
 }
 
@@ -372,7 +392,7 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
         cvPut32(header + kCVHdrCleanCloses, cvGet32(header + kCVHdrCleanCloses) + 1);
         // A failed final checkpoint is posted; the file keeps its last durable header, still marked open, and
         // is recovered at the next open.
-        (void)cvStoreCheckpoint(store.get(), kCVMainFile, true);
+        (void)cvStoreCheckpoint(store.get(), kCVMainFile, true, false, true);
     }
     if (store->files[kCVTempFile]) {
         store->files[kCVTempFile]->Close(true);

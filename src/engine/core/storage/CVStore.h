@@ -225,8 +225,13 @@ struct CVStore {
 // and the main file when deleteMain (a failed creation). Releases everything.
 void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // Writes back the file's dirty pages, its page map and then its header. multiStep marks the header as
-// taken inside a multi-step change (refused at open until a final checkpoint clears it).
-[[nodiscard]] bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false);
+// taken inside a multi-step change (refused at open until a final checkpoint clears it). Once the header is
+// durable, a file whose map needs kCVCutFilePages fewer pages than it has is cut to what the map needs: the
+// unused end of the map goes at a checkpoint after enough changes, or at every one with compact, which
+// first moves the pages in use at the file's end down into free pages (a page's write each), as the close's
+// final checkpoint and an explicit one do.
+[[nodiscard]] bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false,
+                                     bool compact = false);
 // Whether a checkpoint of the main file would write anything new: a page changed in the cache or written
 // since the last checkpoint, a changed map, a header that differs from the one last made durable, or an
 // unfinished multi-step checkpoint. A store that has not written its header yet counts as changed.
