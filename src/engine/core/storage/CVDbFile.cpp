@@ -247,10 +247,13 @@ bool CVPosixDbFile::Truncate(uint32_t pages) {
     if (size >= size_) {
         return false;
     }
+    // The size goes down first, so that no read through the mapping reaches the pages the cut takes away.
+    const uint64_t before = size_;
+    size_ = size;
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        size_ = before;
         return false;
     }
-    size_ = size;
     // A mirror left longer than its header says is only read page by page.
     return mirrorFd_ < 0 || ftruncate(mirrorFd_, static_cast<off_t>(size)) == 0;
 }
