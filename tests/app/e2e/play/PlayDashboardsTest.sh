@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The dashboards played by the built program through scripts/run.sh, on one home started three times on a fixed
 # day: the first start synchronises and plays the list; the second opens Bar Sol's sales dashboards ("--play
-# dashboards"); the third, in the second edition ("--variant VOQ/GC"), the daily sales dashboard, a ZSRT point of
-# sale's profit and loss and a distributor's profit and loss and purchase report. Checked: the outcome lines and the pictures (only
-# for being PNG files).
+# dashboards"); the third, in the second edition and the role whose menu has "Mis Distribuidores" ("--variant
+# VOQ/GA"), the daily sales dashboard, a ZSRT point of sale's profit and loss and a distributor's profit and loss and
+# purchase report. Checked: the outcome lines and the pictures (only for being PNG files).
 # usage: PlayDashboardsTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
 
@@ -28,7 +28,7 @@ play_pictures dashboards second "$home" dashboard-sales-monthly
 play_only_own_lines second
 
 rm -rf "$home/screens"
-play_run dashboards-profit "$home" third --variant VOQ/GC --today "$day" || fail "the third start ended with status $?"
+play_run dashboards-profit "$home" third --variant VOQ/GA --today "$day" || fail "the third start ended with status $?"
 play_finished dashboards-profit third
 daily=$(play_outcome dashboards-profit third "daily sales ")
 # "daily sales 20150310: 6 articles, 4 totals, point-of-sale total last": the figures of the day.
