@@ -1,10 +1,10 @@
 // The dashboards' sequences. "dashboards": Bar Sol, reached from "Mis Clientes", opens its monthly sales dashboard
 // from its container's section menu (and, where the company mode has it, the daily one); each says its period and
-// its lines and closes with its "Atrás". "dashboards-profit" (second edition, role GA, whose menu has "Mis
-// Distribuidores"): the daily sales dashboard, the profit and loss of the ZSRT point of sale 0000100005 ("Hotel
-// Mirador del Puerto"), then a distributor's profit and loss from its detail's section menu and, from its "Informe
-// Venta" link, the purchase report. Pictures: dashboard-sales-monthly, dashboard-sales-daily, dashboard-profit-pdv,
-// dashboard-profit-distributor, dashboard-purchases.
+// its lines and closes with its "Atrás". "dashboards-profit" (second edition): the daily sales dashboard and the
+// profit and loss of the ZSRT point of sale 0000100005 ("Hotel Mirador del Puerto"). "dashboards-distributor"
+// (second edition, role GA, whose menu has "Mis Distribuidores"): a distributor's profit and loss from its detail's
+// section menu and, from its "Informe Venta" link, the purchase report. Pictures: dashboard-sales-monthly,
+// dashboard-sales-daily, dashboard-profit-pdv, dashboard-profit-distributor, dashboard-purchases.
 #include <QtCore/QString>
 
 #include <algorithm>
@@ -183,7 +183,7 @@ std::vector<PlayStep> dashboardsProfitPlay() {
     std::vector<PlayStep> steps;
     if (AppContext::current().variant.isZolt()) {
         steps.push_back({"the second edition", [](PlayRun&) {
-                             return PlayResult::failed("the profit and loss needs --variant VOQ/GA");
+                             return PlayResult::failed("the profit and loss needs --variant VOQ");
                          }});
         return steps;
     }
@@ -193,6 +193,18 @@ std::vector<PlayStep> dashboardsProfitPlay() {
     steps.push_back(dashboardStep<ProfitLossDashboard>(state, "the point of sale's profit and loss",
                                                        "dashboard-profit-pdv",
                                                        section(detail_texts::kCuentaResultado), profitLine));
+    return steps;
+}
+
+std::vector<PlayStep> dashboardsDistributorPlay() {
+    auto state = std::make_shared<DashboardPlayState>();
+    std::vector<PlayStep> steps;
+    if (AppContext::current().variant.isZolt()) {
+        steps.push_back({"the second edition", [](PlayRun&) {
+                             return PlayResult::failed("the distributor's profit and loss needs --variant VOQ/GA");
+                         }});
+        return steps;
+    }
     openLevante(steps);
     // Left open: its link closes it for the purchase report.
     steps.push_back(dashboardStep<ProfitLossDashboard>(

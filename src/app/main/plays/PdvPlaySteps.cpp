@@ -9,6 +9,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/pdv/PVAgrupController.h"
@@ -117,8 +118,11 @@ std::vector<PlayStep> selectPointOfSale(std::shared_ptr<PdvPlayState> state, std
                      }});
 
     // The point of sale may be outside the user's own list: the front switch shows every front's points of sale.
-    steps.push_back({"every front", [state](PlayRun& run) {
+    steps.push_back({"every front", [state, name](PlayRun& run) {
                          if (!state->tapped) {
+                             const auto& mine = state->list->dataSource();
+                             if (std::any_of(mine.begin(), mine.end(), [&](const PdvRow& r) { return r.name == name; }))
+                                 return PlayResult::done();
                              auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
                              if (!view || !view->frontSwitch())
                                  return PlayResult::failed("the list has no front switch");
