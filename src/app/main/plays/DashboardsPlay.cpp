@@ -182,17 +182,16 @@ std::vector<PlayStep> dashboardsProfitPlay() {
     auto state = std::make_shared<DashboardPlayState>();
     std::vector<PlayStep> steps;
     if (AppContext::current().variant.isZolt()) {
-        steps.push_back({"the second edition", [](PlayRun&) {
-                             return PlayResult::failed("the profit and loss needs --variant VOQ");
-                         }});
+        steps.push_back({"the second edition",
+                         [](PlayRun&) { return PlayResult::failed("the profit and loss needs --variant VOQ"); }});
         return steps;
     }
     openPointOfSale(steps, std::make_shared<play::PdvPlayState>());
     steps.push_back(dailyStep(state));
     openPointOfSale(steps, std::make_shared<play::PdvPlayState>(), kZsrtName, kZsrtTyped);
     steps.push_back(dashboardStep<ProfitLossDashboard>(state, "the point of sale's profit and loss",
-                                                       "dashboard-profit-pdv",
-                                                       section(detail_texts::kCuentaResultado), profitLine));
+                                                       "dashboard-profit-pdv", section(detail_texts::kCuentaResultado),
+                                                       profitLine));
     return steps;
 }
 
@@ -211,7 +210,8 @@ std::vector<PlayStep> dashboardsDistributorPlay() {
         state, "the distributor's profit and loss", "dashboard-profit-distributor",
         [](PlayRun& run) {
             auto detail = play::top<DSTRBDetail>(run, ui::Pane::detail);
-            return detail && play::clickRow(play::shownTable(run, detail->agrup()), {DSTRBDAgrup::kCuentaResultados, 0});
+            return detail &&
+                   play::clickRow(play::shownTable(run, detail->agrup()), {DSTRBDAgrup::kCuentaResultados, 0});
         },
         profitLine, false));
     steps.push_back(dashboardStep<DISTAgrupacionMarcaViewController>(

@@ -65,8 +65,8 @@ std::string finPlayJoined(const std::vector<std::u16string>& texts) {
     return joined;
 }
 
-// A finance screen: `open` taps what makes it come (false while that is not shown yet), the step waits for its reading and the settling, says what `describe`
-// answers ("failed..." fails the step) and takes its picture.
+// A finance screen: `open` taps what makes it come (false while that is not shown yet), the step waits for its reading
+// and the settling, says what `describe` answers ("failed..." fails the step) and takes its picture.
 template <class S>
 PlayStep finPlayScreenStep(std::shared_ptr<FinPlayState> state, std::string name, std::string picture,
                            std::function<bool(PlayRun&)> open, std::function<std::string(PlayRun&, S&)> describe) {
@@ -118,9 +118,8 @@ std::vector<PlayStep> financePlay() {
     auto state = std::make_shared<FinPlayState>();
     std::vector<PlayStep> steps;
     if (AppContext::current().variant.isZolt()) {
-        steps.push_back({"the second edition", [](PlayRun&) {
-                             return PlayResult::failed("the finance screens need --variant VOQ/GC");
-                         }});
+        steps.push_back({"the second edition",
+                         [](PlayRun&) { return PlayResult::failed("the finance screens need --variant VOQ/GC"); }});
         return steps;
     }
     finPlayOpenZsrt(steps);
@@ -168,7 +167,8 @@ std::vector<PlayStep> financePlay() {
     auto tapped = std::make_shared<bool>(false);
     steps.push_back({"closing the rappels", [tapped](PlayRun& run) {
                          if (!*tapped)
-                             *tapped = finPlayTapButton<RappelDetailViewController>(run, QStringLiteral("financeRight"));
+                             *tapped =
+                                 finPlayTapButton<RappelDetailViewController>(run, QStringLiteral("financeRight"));
                          if (!*tapped || !finPlayNav(run).modals().empty())
                              return PlayResult::wait();
                          run.say("rappels closed");
@@ -226,8 +226,8 @@ std::vector<PlayStep> financePlay() {
                          if (const auto texts = situation->cell({1, row}).texts; !texts.empty())
                              documents.push_back(texts[0]);
                      std::sort(documents.begin(), documents.end());
-                     const auto granted = situation->numberOfRows(0) > 0 ? situation->cell({0, 0}).texts
-                                                                         : std::vector<std::u16string>{};
+                     const auto granted =
+                         situation->numberOfRows(0) > 0 ? situation->cell({0, 0}).texts : std::vector<std::u16string>{};
                      run.say("situation " + platform::u8(situation->pdvKey()) + ": partners " +
                              finPlayJoined(situation->lastPartners()) + "; " +
                              play::count(static_cast<std::size_t>(situation->numberOfRows(0)), "credit rows") + " (" +

@@ -168,7 +168,8 @@ std::vector<PlayStep> selectPointOfSale(std::shared_ptr<PdvPlayState> state, std
                          std::string listed;
                          for (const auto& row : list.rows())
                              listed += " " + quoted(row.name);
-                         return PlayResult::failed("\"" + typed + "\" did not list " + quoted(name) + "; it listed" + listed);
+                         return PlayResult::failed("\"" + typed + "\" did not list " + quoted(name) + "; it listed" +
+                                                   listed);
                      }});
     return steps;
 }
