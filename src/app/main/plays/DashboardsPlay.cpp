@@ -1,50 +1,47 @@
-// The dashboards' sequences. "dashboards": Bar Sol's container opens its monthly sales dashboard (and, where the
-// company mode has it, the daily one); each says its period and its lines, flips to its other table and closes
-// with a pinch. "dashboards-profit" (second edition): the daily sales dashboard, the profit and loss of the ZSRT
-// point of sale 0000100005, then a distributor's profit and loss and purchase report. Pictures: dashboard-sales-monthly,
+// The dashboards' sequences. "dashboards": Bar Sol, reached from "Mis Clientes", opens its monthly sales dashboard
+// from its container's section menu (and, where the company mode has it, the daily one); each says its period and
+// its lines and closes with its "Atrás". "dashboards-profit" (second edition): the daily sales dashboard and the
+// profit and loss of the ZSRT point of sale 0000100005 ("Hotel Mirador del Puerto"). "dashboards-distributor"
+// (second edition, role GA, whose menu has "Mis Distribuidores"): a distributor's profit and loss from its detail's
+// section menu and, from its "Informe Venta" link, the purchase report. Pictures: dashboard-sales-monthly,
 // dashboard-sales-daily, dashboard-profit-pdv, dashboard-profit-distributor, dashboard-purchases.
+#include <QtCore/QString>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <variant>
 
+#include "app/dashboards/DSTBRootView.h"
+#include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/SalesDashboards.h"
+#include "app/dashboards/qt/DashboardView.h"
 #include "app/main/AppMain.h"
+#include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVController.h"
 #include "app/shell/AppContext.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/QtConvert.h"
 
 namespace app {
 
 namespace {
 
-constexpr char16_t kBarSol[] = u"0000100001";
-constexpr char16_t kZsrt[] = u"0000100005";
 constexpr char16_t kLevante[] = u"0000200001";
-// The container's sections of the dashboards (section 7 is the daily sales in the second edition only).
-constexpr int kMonthlySection = 4;
-constexpr int kDailySection = 7;
-constexpr int kProfitSection = 9;
+constexpr char16_t kZsrtName[] = u"Hotel Mirador del Puerto";
+constexpr char kZsrtTyped[] = "mirador";
 
 struct DashboardPlayState {
-    std::shared_ptr<PVController> container;
     std::shared_ptr<DashboardScreen> dashboard;
     bool asked = false;
+    bool closing = false;
     play::Settle settled;
 };
-
-// The container of a point of sale on the detail pane, pushed by the step that first needs it.
-std::shared_ptr<PVController> containerOf(PlayRun& run, const std::shared_ptr<DashboardPlayState>& state,
-                                          const char16_t* key) {
-    if (!state->container || state->container->key() != key) {
-        state->container = std::make_shared<PVController>(false, key);
-        run.app().window().navigator().push(ui::Pane::detail, state->container, false);
-    }
-    return state->container;
-}
 
 std::string salesLine(const PDVInfoVentasViewController& d) {
     int articles = 0, totals = 0;
@@ -60,54 +57,109 @@ std::string salesLine(const PDVInfoVentasViewController& d) {
            (pointOfSaleTotal ? ", point-of-sale total last" : ", no point-of-sale total");
 }
 
-// Opens a dashboard (`open`), waits for its reading, says what it shows (`describe`), takes its picture and closes
-// it with a pinch.
+// Opens a dashboard of class D with the tap that `open` makes (false while its control is not shown yet), waits for
+// its reading, says what it shows (`describe`), takes its picture and, with `close`, closes it with its "Atrás".
+template <class D>
 PlayStep dashboardStep(std::shared_ptr<DashboardPlayState> state, std::string name, std::string picture,
-                       std::function<void(PlayRun&)> open,
-                       std::function<std::string(PlayRun&, DashboardScreen&)> describe) {
+                       std::function<bool(PlayRun&)> open, std::function<std::string(PlayRun&, D&)> describe,
+                       bool close = true) {
     PlayStep s;
     s.name = name;
-    s.poll = [state, picture, open, describe](PlayRun& run) {
+    s.poll = [state, name, picture, open, describe, close](PlayRun& run) {
         auto& navigator = run.app().window().navigator();
+        if (state->closing) {
+            const auto modals = navigator.modals();
+            if (std::find(modals.begin(), modals.end(), state->dashboard) != modals.end())
+                return PlayResult::wait();
+            state->closing = false;
+            return PlayResult::done();
+        }
         if (!state->asked) {
+            if (!state->settled() || !open(run))
+                return PlayResult::wait();
             state->dashboard.reset();
-            open(run);
             state->asked = true;
             return PlayResult::wait();
         }
-        if (!state->dashboard) {
-            const auto modals = navigator.modals();
-            state->dashboard = modals.empty() ? nullptr : std::dynamic_pointer_cast<DashboardScreen>(modals.back());
-            if (!state->dashboard)
-                return PlayResult::wait();
-        }
-        if (state->dashboard->generation() == 0 || state->dashboard->loading() || !state->settled())
+        std::shared_ptr<D> shown;
+        if (const auto modals = navigator.modals(); !modals.empty())
+            shown = std::dynamic_pointer_cast<D>(modals.back());
+        if (!shown)
             return PlayResult::wait();
-        const std::string said = describe(run, *state->dashboard);
+        state->dashboard = shown;
+        if (shown->generation() == 0 || shown->loading() || !state->settled() ||
+            !play::shownView<dashboardsqt::DashboardView>(run, shown))
+            return PlayResult::wait();
+        const std::string said = describe(run, *shown);
         run.say(said);
         run.picture(picture);
         if (said.find("failed") != std::string::npos)
             return PlayResult::failed(said);
-        state->dashboard->pinch();
-        if (!navigator.modals().empty())
-            return PlayResult::failed("the pinch did not close the dashboard");
         state->asked = false;
-        return PlayResult::done();
+        if (!close)
+            return PlayResult::done();
+        if (!play::tapButton(play::shownView<dashboardsqt::DashboardView>(run, shown), QStringLiteral("atras")))
+            return PlayResult::failed(name + " shows no \"Atrás\"");
+        state->closing = true;
+        return PlayResult::wait();
     };
     return s;
 }
 
+// The point of sale's container reached from "Mis Clientes", for the steps that tap its section menu.
+void openPointOfSale(std::vector<PlayStep>& steps, const std::shared_ptr<play::PdvPlayState>& pdv,
+                     const char16_t* name = nullptr, const char* typed = nullptr) {
+    for (auto& s : name ? play::selectPointOfSale(pdv, name, typed) : play::selectBarSol(pdv))
+        steps.push_back(std::move(s));
+    steps.push_back(play::containerStep(pdv));
+}
+
+std::function<bool(PlayRun&)> section(const char16_t* title) {
+    return [title](PlayRun& run) { return play::tapSection(run, title); };
+}
+
 // The daily sales dashboard, a section of the second edition.
 PlayStep dailyStep(const std::shared_ptr<DashboardPlayState>& state) {
-    return dashboardStep(
-        state, "the daily sales dashboard", "dashboard-sales-daily",
-        [state](PlayRun& run) { containerOf(run, state, kBarSol)->proxyNavigation({kDailySection, 0}); },
-        [](PlayRun&, DashboardScreen& d) -> std::string {
-            auto* sales = dynamic_cast<PDVInfoVentasViewController*>(&d);
-            if (!sales || sales->period() != SalesPeriod::daily)
-                return "failed: the section opened " + platform::u8(d.className());
-            return "daily sales " + salesLine(*sales);
+    return dashboardStep<PDVInfoVentasViewController>(
+        state, "the daily sales dashboard", "dashboard-sales-daily", section(detail_texts::kInformacionSalidas),
+        [](PlayRun&, PDVInfoVentasViewController& sales) -> std::string {
+            if (sales.period() != SalesPeriod::daily)
+                return "failed: the section opened " + platform::u8(sales.className());
+            return "daily sales " + salesLine(sales);
         });
+}
+
+std::string profitLine(PlayRun&, ProfitLossDashboard& profit) {
+    return "profit and loss " + platform::u8(profit.key()) + " " + platform::u8(profit.codigmes()) + ": " +
+           play::count(static_cast<std::size_t>(profit.numberOfRows()), "concepts") + "; " +
+           platform::u8(profit.title());
+}
+
+// "Mis Distribuidores" and the Levante distributor's row, until its detail shows its section menu.
+void openLevante(std::vector<PlayStep>& steps) {
+    steps.push_back(play::openMenuEntry(u"Mis Distribuidores"));
+    auto tapped = std::make_shared<bool>(false);
+    steps.push_back({"the distributor's detail", [tapped](PlayRun& run) {
+                         if (!*tapped) {
+                             auto list = play::top<DSTBRootView>(run, ui::Pane::master);
+                             if (!list || list->busy())
+                                 return PlayResult::wait();
+                             for (int s = 0; s < list->numberOfSections(); ++s)
+                                 for (int r = 0; r < list->numberOfRows(s); ++r)
+                                     if (const auto* row = list->rowAt({s, r}); row && row->key == kLevante) {
+                                         if (!play::clickRow(play::shownTable(run, list), {s, r}))
+                                             return PlayResult::wait();  // the list is still being laid out
+                                         *tapped = true;
+                                         return PlayResult::wait();
+                                     }
+                             return PlayResult::failed("the distributors list no Distribuciones Levante S.L.");
+                         }
+                         auto detail = play::top<DSTRBDetail>(run, ui::Pane::detail);
+                         if (!detail || detail->key() != kLevante || !detail->agrup() ||
+                             !play::shownTable(run, detail->agrup()))
+                             return PlayResult::wait();
+                         return PlayResult::done();
+                     }});
 }
 
 }  // namespace
@@ -115,14 +167,11 @@ PlayStep dailyStep(const std::shared_ptr<DashboardPlayState>& state) {
 std::vector<PlayStep> dashboardsPlay() {
     auto state = std::make_shared<DashboardPlayState>();
     std::vector<PlayStep> steps;
-    steps.push_back(dashboardStep(
-        state, "the monthly sales dashboard", "dashboard-sales-monthly",
-        [state](PlayRun& run) { containerOf(run, state, kBarSol)->proxyNavigation({kMonthlySection, 0}); },
-        [](PlayRun&, DashboardScreen& d) -> std::string {
-            auto* sales = dynamic_cast<PDVInfoVentasViewController*>(&d);
-            if (!sales)
-                return "failed: the section opened " + platform::u8(d.className());
-            return "monthly sales " + salesLine(*sales) + "; " + platform::u8(sales->shownTable()->tituloActual());
+    openPointOfSale(steps, std::make_shared<play::PdvPlayState>());
+    steps.push_back(dashboardStep<PDVInfoVentasViewController>(
+        state, "the monthly sales dashboard", "dashboard-sales-monthly", section(detail_texts::kInformacionVentas),
+        [](PlayRun&, PDVInfoVentasViewController& sales) -> std::string {
+            return "monthly sales " + salesLine(sales) + "; " + platform::u8(sales.shownTable()->tituloActual());
         }));
     if (!AppContext::current().variant.isZolt())
         steps.push_back(dailyStep(state));
@@ -132,43 +181,56 @@ std::vector<PlayStep> dashboardsPlay() {
 std::vector<PlayStep> dashboardsProfitPlay() {
     auto state = std::make_shared<DashboardPlayState>();
     std::vector<PlayStep> steps;
-    const auto profitLine = [](PlayRun&, DashboardScreen& d) -> std::string {
-        auto* profit = dynamic_cast<ProfitLossDashboard*>(&d);
-        if (!profit)
-            return "failed: opened " + platform::u8(d.className());
-        return "profit and loss " + platform::u8(profit->key()) + " " + platform::u8(profit->codigmes()) + ": " +
-               play::count(static_cast<std::size_t>(profit->numberOfRows()), "concepts") + "; " +
-               platform::u8(profit->title());
-    };
+    if (AppContext::current().variant.isZolt()) {
+        steps.push_back({"the second edition",
+                         [](PlayRun&) { return PlayResult::failed("the profit and loss needs --variant VOQ"); }});
+        return steps;
+    }
+    openPointOfSale(steps, std::make_shared<play::PdvPlayState>());
+    steps.push_back(dailyStep(state));
+    openPointOfSale(steps, std::make_shared<play::PdvPlayState>(), kZsrtName, kZsrtTyped);
+    steps.push_back(dashboardStep<ProfitLossDashboard>(state, "the point of sale's profit and loss",
+                                                       "dashboard-profit-pdv", section(detail_texts::kCuentaResultado),
+                                                       profitLine));
+    return steps;
+}
+
+std::vector<PlayStep> dashboardsDistributorPlay() {
+    auto state = std::make_shared<DashboardPlayState>();
+    std::vector<PlayStep> steps;
     if (AppContext::current().variant.isZolt()) {
         steps.push_back({"the second edition", [](PlayRun&) {
-                             return PlayResult::failed("the profit and loss needs --variant VOQ");
+                             return PlayResult::failed("the distributor's profit and loss needs --variant VOQ/GA");
                          }});
         return steps;
     }
-    steps.push_back(dailyStep(state));
-    steps.push_back(dashboardStep(
-        state, "the point of sale's profit and loss", "dashboard-profit-pdv",
-        [state](PlayRun& run) { containerOf(run, state, kZsrt)->proxyNavigation({kProfitSection, 0}); }, profitLine));
-    steps.push_back(dashboardStep(
+    openLevante(steps);
+    // Left open: its link closes it for the purchase report.
+    steps.push_back(dashboardStep<ProfitLossDashboard>(
         state, "the distributor's profit and loss", "dashboard-profit-distributor",
         [](PlayRun& run) {
-            run.app().window().navigator().present(std::make_shared<ProfitLossDashboard>(true, kLevante),
-                                                   ui::Presentation::fullScreen());
+            auto detail = play::top<DSTRBDetail>(run, ui::Pane::detail);
+            return detail &&
+                   play::clickRow(play::shownTable(run, detail->agrup()), {DSTRBDAgrup::kCuentaResultados, 0});
         },
-        profitLine));
-    steps.push_back(dashboardStep(
+        profitLine, false));
+    steps.push_back(dashboardStep<DISTAgrupacionMarcaViewController>(
         state, "the distributor's purchase report", "dashboard-purchases",
-        [](PlayRun& run) {
-            run.app().window().navigator().present(std::make_shared<DISTAgrupacionMarcaViewController>(kLevante),
-                                                   ui::Presentation::fullScreen());
+        [state](PlayRun& run) {
+            // The link is drawn on the profit and loss's bar: a tap where it lies.
+            auto* view = play::shownView<dashboardsqt::DashboardView>(run, state->dashboard);
+            for (const auto& link : view ? state->dashboard->links() : std::vector<LinkButton>{})
+                if (link.tag == ProfitLossDashboard::kInformeVenta) {
+                    play::tap(view, ui::qt::toQRect(link.frame).center());
+                    return true;
+                }
+            return false;
         },
-        [](PlayRun&, DashboardScreen& d) -> std::string {
-            auto* report = dynamic_cast<DISTAgrupacionMarcaViewController*>(&d);
-            if (!report || !report->report())
-                return "failed: opened " + platform::u8(d.className());
-            const auto& rows = report->report()->month();
-            return "purchases " + platform::u8(report->codigmes().value_or(u"")) + ": " +
+        [](PlayRun&, DISTAgrupacionMarcaViewController& report) -> std::string {
+            if (!report.report())
+                return "failed: the purchase report read nothing";
+            const auto& rows = report.report()->month();
+            return "purchases " + platform::u8(report.codigmes().value_or(u"")) + ": " +
                    play::count(rows.size(), "brands") +
                    (!rows.empty() && rows.back().codMarca == u"-" ? ", total last" : ", no total");
         }));

@@ -1,8 +1,12 @@
-// The finance sequence (second edition, "--variant VOQ/GC"). "finance": the container of the ZSRT point of sale
-// 0000100005 opens its financial situation, which queries the back end's credit and debts through the
-// synchronisation; then its commercial conditions, the rappels' page sheet with an agreement's detail (closed with
-// "Aceptar"), its payment forms and blocks and its routes. Pictures: finance-situacion, finance-condiciones,
-// finance-rappeles, finance-rappel-detalle, finance-pagos, finance-rutas.
+// The finance sequence (second edition, "--variant VOQ/GC"). "finance": the ZSRT point of sale 0000100005 ("Hotel
+// Mirador del Puerto"), reached from "Mis Clientes", opens from its container's section menu its commercial
+// conditions, the rappels' page sheet from their bar button with an agreement's detail (closed with "Aceptar"); from
+// its row again, its general information's routes; then its financial situation, whose "Consultar" queries the back
+// end's credit and debts through the synchronisation, and from there the payment forms and blocks' page sheet
+// (closed with "Atrás"). Pictures: finance-condiciones, finance-rappeles, finance-rappel-detalle, finance-rutas,
+// finance-situacion, finance-pagos.
+#include <QtCore/QString>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -15,8 +19,11 @@
 #include "app/dashboards/RutasFrecuencias.h"
 #include "app/dashboards/SituacionFinanciera.h"
 #include "app/main/AppMain.h"
+#include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVController.h"
+#include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
 #include "platform/text/Utf.h"
 
@@ -24,13 +31,10 @@ namespace app {
 
 namespace {
 
-constexpr char16_t kFinPlayZsrt[] = u"0000100005";
-// The container's sections of the commercial conditions and of the financial situation (second edition).
-constexpr int kFinPlayConditionsSection = 8;
-constexpr int kFinPlaySituationSection = 10;
+constexpr char16_t kFinPlayZsrtName[] = u"Hotel Mirador del Puerto";
+constexpr char kFinPlayZsrtTyped[] = "mirador";
 
 struct FinPlayState {
-    std::shared_ptr<PVController> container;
     int phase = 0;
     play::Settle settled;
 };
@@ -61,17 +65,18 @@ std::string finPlayJoined(const std::vector<std::u16string>& texts) {
     return joined;
 }
 
-// A finance screen: `open` makes it come, the step waits for its reading and the settling, says what `describe`
-// answers ("failed..." fails the step) and takes its picture.
+// A finance screen: `open` taps what makes it come (false while that is not shown yet), the step waits for its reading
+// and the settling, says what `describe` answers ("failed..." fails the step) and takes its picture.
 template <class S>
 PlayStep finPlayScreenStep(std::shared_ptr<FinPlayState> state, std::string name, std::string picture,
-                           std::function<void(PlayRun&)> open, std::function<std::string(PlayRun&, S&)> describe) {
+                           std::function<bool(PlayRun&)> open, std::function<std::string(PlayRun&, S&)> describe) {
     PlayStep s;
     s.name = std::move(name);
     s.poll = [state, picture = std::move(picture), open = std::move(open),
               describe = std::move(describe)](PlayRun& run) {
         if (state->phase == 0) {
-            open(run);
+            if (!state->settled() || !open(run))
+                return PlayResult::wait();
             state->phase = 1;
             return PlayResult::wait();
         }
@@ -89,12 +94,22 @@ PlayStep finPlayScreenStep(std::shared_ptr<FinPlayState> state, std::string name
     return s;
 }
 
-std::shared_ptr<PVController> finPlayContainer(PlayRun& run, const std::shared_ptr<FinPlayState>& state) {
-    if (!state->container) {
-        state->container = std::make_shared<PVController>(false, kFinPlayZsrt);
-        finPlayNav(run).push(ui::Pane::detail, state->container, false);
-    }
-    return state->container;
+// Taps the button of the screen's view that reads `name` (its text or object name); false while it is not shown.
+template <class S>
+bool finPlayTapButton(PlayRun& run, const QString& name) {
+    const auto screen = finPlayShown<S>(run);
+    return screen && play::tapButton(play::shownViewOf(run, screen), name);
+}
+
+std::function<bool(PlayRun&)> finPlaySection(const char16_t* title) {
+    return [title](PlayRun& run) { return play::tapSection(run, title); };
+}
+
+void finPlayOpenZsrt(std::vector<PlayStep>& steps) {
+    auto pdv = std::make_shared<play::PdvPlayState>();
+    for (auto& s : play::selectPointOfSale(pdv, kFinPlayZsrtName, kFinPlayZsrtTyped))
+        steps.push_back(std::move(s));
+    steps.push_back(play::containerStep(pdv));
 }
 
 }  // namespace
@@ -103,57 +118,14 @@ std::vector<PlayStep> financePlay() {
     auto state = std::make_shared<FinPlayState>();
     std::vector<PlayStep> steps;
     if (AppContext::current().variant.isZolt()) {
-        steps.push_back({"the second edition", [](PlayRun&) {
-                             return PlayResult::failed("the finance screens need --variant VOQ/GC");
-                         }});
+        steps.push_back({"the second edition",
+                         [](PlayRun&) { return PlayResult::failed("the finance screens need --variant VOQ/GC"); }});
         return steps;
     }
-    // The financial situation, then its online query ("Consultar"): the back end's credit and debt rows.
-    steps.push_back(
-        {"the financial situation",
-         [state](PlayRun& run) {
-             switch (state->phase) {
-                 case 0:
-                     finPlayContainer(run, state)->proxyNavigation({kFinPlaySituationSection, 0});
-                     state->phase = 1;
-                     return PlayResult::wait();
-                 case 1: {
-                     auto situation = finPlayShown<SituacionFinancieraViewController>(run);
-                     if (!situation)
-                         return PlayResult::wait();
-                     situation->doReset();
-                     state->phase = 2;
-                     return PlayResult::wait();
-                 }
-                 default: {
-                     auto situation = finPlayShown<SituacionFinancieraViewController>(run);
-                     if (!situation || situation->querying() || !state->settled())
-                         return PlayResult::wait();
-                     if (const auto alert = run.app().window().alerts().visibleAlert())
-                         return PlayResult::failed("the query ended with the alert \"" + platform::u8(alert->title) +
-                                                   ": " + platform::u8(alert->message) + "\"");
-                     std::vector<std::u16string> documents;
-                     for (int row = 0; row < situation->numberOfRows(1); ++row)
-                         if (const auto texts = situation->cell({1, row}).texts; !texts.empty())
-                             documents.push_back(texts[0]);
-                     std::sort(documents.begin(), documents.end());
-                     const auto granted = situation->numberOfRows(0) > 0 ? situation->cell({0, 0}).texts
-                                                                         : std::vector<std::u16string>{};
-                     run.say("situation " + platform::u8(situation->pdvKey()) + ": partners " +
-                             finPlayJoined(situation->lastPartners()) + "; " +
-                             play::count(static_cast<std::size_t>(situation->numberOfRows(0)), "credit rows") + " (" +
-                             finPlayJoined(granted) + "); debts " + finPlayJoined(documents) + "; " +
-                             platform::u8(situation->title()));
-                     run.picture("finance-situacion");
-                     state->phase = 0;
-                     return PlayResult::done();
-                 }
-             }
-         },
-         300});
+    finPlayOpenZsrt(steps);
     steps.push_back(finPlayScreenStep<CondicionesComercialesViewController>(
         state, "the commercial conditions", "finance-condiciones",
-        [state](PlayRun& run) { finPlayContainer(run, state)->proxyNavigation({kFinPlayConditionsSection, 0}); },
+        finPlaySection(detail_texts::kCondicionesComerciales),
         [](PlayRun&, CondicionesComercialesViewController& c) -> std::string {
             std::vector<std::u16string> amounts;
             for (const auto& row : c.bonificacionesData())
@@ -166,8 +138,7 @@ std::vector<PlayStep> financePlay() {
     steps.push_back(finPlayScreenStep<RappelViewController>(
         state, "the rappels", "finance-rappeles",
         [](PlayRun& run) {
-            if (auto conditions = finPlayShown<CondicionesComercialesViewController>(run))
-                conditions->tapRightButton();
+            return finPlayTapButton<CondicionesComercialesViewController>(run, QStringLiteral("financeRight"));
         },
         [](PlayRun&, RappelViewController& r) -> std::string {
             std::vector<std::u16string> codes;
@@ -182,29 +153,98 @@ std::vector<PlayStep> financePlay() {
         [](PlayRun& run) {
             auto rappels = finPlayShown<RappelViewController>(run);
             if (!rappels)
-                return;
+                return false;
             const auto& rows = rappels->rappelData();
             const auto annual = std::find_if(rows.begin(), rows.end(),
                                              [](const FinanceRappelRow& row) { return row.agreementCod == u"R-5001"; });
-            rappels->tapRow({0, static_cast<int>(annual == rows.end() ? 0 : annual - rows.begin())});
+            return play::clickRow(play::shownTable(run, rappels),
+                                  {0, static_cast<int>(annual == rows.end() ? 0 : annual - rows.begin())});
         },
         [](PlayRun&, RappelDetailViewController& d) -> std::string {
             return "rappel " + platform::u8(d.cabecera().agreementCod) + ": " +
                    play::count(static_cast<std::size_t>(d.numberOfRows(0)), "lines");
         }));
-    steps.push_back({"closing the rappels", [](PlayRun& run) {
-                         if (auto detail = finPlayShown<RappelDetailViewController>(run))
-                             detail->tapRightButton();
-                         if (!finPlayNav(run).modals().empty())
+    auto tapped = std::make_shared<bool>(false);
+    steps.push_back({"closing the rappels", [tapped](PlayRun& run) {
+                         if (!*tapped)
+                             *tapped =
+                                 finPlayTapButton<RappelDetailViewController>(run, QStringLiteral("financeRight"));
+                         if (!*tapped || !finPlayNav(run).modals().empty())
                              return PlayResult::wait();
                          run.say("rappels closed");
                          return PlayResult::done();
                      }});
+    // The conditions' bar has no way back: the routes from the point of sale's row again, a row of its general
+    // information's section.
+    finPlayOpenZsrt(steps);
+    steps.push_back({"the general information", [state](PlayRun& run) {
+                         if (state->phase == 0) {
+                             if (!state->settled() || !play::tapSection(run, detail_texts::kInformacionGeneral))
+                                 return PlayResult::wait();
+                             state->phase = 1;
+                             return PlayResult::wait();
+                         }
+                         const auto shown = finPlayNav(run).stack(ui::Pane::detail);
+                         if (shown.empty() || shown.back()->className() != pdv_screens::kGeneralInformation ||
+                             !state->settled())
+                             return PlayResult::wait();
+                         state->phase = 0;
+                         return PlayResult::done();
+                     }});
+    steps.push_back(finPlayScreenStep<rutasFrecuenciasViewController>(
+        state, "the routes", "finance-rutas", finPlaySection(detail_texts::kRutasFrecuencias),
+        [](PlayRun&, rutasFrecuenciasViewController& r) -> std::string {
+            auto names = r.lstRutas();
+            std::sort(names.begin(), names.end());
+            return "routes: " + finPlayJoined(names);
+        }));
+    // The financial situation, then its online query ("Consultar"): the back end's credit and debt rows.
+    steps.push_back(
+        {"the financial situation",
+         [state](PlayRun& run) {
+             switch (state->phase) {
+                 case 0:
+                     if (!state->settled() || !play::tapSection(run, detail_texts::kSituacionFinanciera))
+                         return PlayResult::wait();
+                     state->phase = 1;
+                     return PlayResult::wait();
+                 case 1:
+                     if (!state->settled() ||
+                         !finPlayTapButton<SituacionFinancieraViewController>(run, QStringLiteral("financeLeft")))
+                         return PlayResult::wait();
+                     state->phase = 2;
+                     return PlayResult::wait();
+                 default: {
+                     auto situation = finPlayShown<SituacionFinancieraViewController>(run);
+                     if (!situation || situation->querying() || !state->settled())
+                         return PlayResult::wait();
+                     if (const auto alert = run.app().window().alerts().visibleAlert())
+                         return PlayResult::failed("the query ended with the alert \"" + platform::u8(alert->title) +
+                                                   ": " + platform::u8(alert->message) + "\"");
+                     std::vector<std::u16string> documents;
+                     for (int row = 0; row < situation->numberOfRows(1); ++row)
+                         if (const auto texts = situation->cell({1, row}).texts; !texts.empty())
+                             documents.push_back(texts[0]);
+                     std::sort(documents.begin(), documents.end());
+                     const auto granted =
+                         situation->numberOfRows(0) > 0 ? situation->cell({0, 0}).texts : std::vector<std::u16string>{};
+                     run.say("situation " + platform::u8(situation->pdvKey()) + ": partners " +
+                             finPlayJoined(situation->lastPartners()) + "; " +
+                             play::count(static_cast<std::size_t>(situation->numberOfRows(0)), "credit rows") + " (" +
+                             finPlayJoined(granted) + "); debts " + finPlayJoined(documents) + "; " +
+                             platform::u8(situation->title()));
+                     run.picture("finance-situacion");
+                     state->phase = 0;
+                     return PlayResult::done();
+                 }
+             }
+         },
+         300});
     steps.push_back(finPlayScreenStep<pagosBloqueosViewController>(
         state, "the payment forms and blocks", "finance-pagos",
         [](PlayRun& run) {
-            finPlayNav(run).push(ui::Pane::detail, std::make_shared<pagosBloqueosViewController>(kFinPlayZsrt),
-                                 false);
+            return finPlayTapButton<SituacionFinancieraViewController>(
+                run, QString::fromStdU16String(finance_texts::kCondPagos));
         },
         [](PlayRun&, pagosBloqueosViewController& p) -> std::string {
             std::vector<std::u16string> forms;
@@ -221,17 +261,13 @@ std::vector<PlayStep> financePlay() {
                 forms.push_back(line);
             return "payments: " + finPlayJoined(forms) + "; blocks: " + platform::u8(p.bloqueos());
         }));
-    steps.push_back(finPlayScreenStep<rutasFrecuenciasViewController>(
-        state, "the routes", "finance-rutas",
-        [](PlayRun& run) {
-            finPlayNav(run).push(ui::Pane::detail, std::make_shared<rutasFrecuenciasViewController>(kFinPlayZsrt),
-                                 false);
-        },
-        [](PlayRun&, rutasFrecuenciasViewController& r) -> std::string {
-            auto names = r.lstRutas();
-            std::sort(names.begin(), names.end());
-            return "routes: " + finPlayJoined(names);
-        }));
+    auto closed = std::make_shared<bool>(false);
+    steps.push_back({"closing the payment forms", [closed](PlayRun& run) {
+                         if (!*closed)
+                             *closed = finPlayTapButton<pagosBloqueosViewController>(
+                                 run, QString::fromStdU16String(finance_texts::kAtras));
+                         return *closed && finPlayNav(run).modals().empty() ? PlayResult::done() : PlayResult::wait();
+                     }});
     return steps;
 }
 

@@ -9,6 +9,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/pdv/PVAgrupController.h"
@@ -104,7 +105,7 @@ bool isZolt() {
     return AppContext::current().variant.isZolt();
 }
 
-std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state) {
+std::vector<PlayStep> selectPointOfSale(std::shared_ptr<PdvPlayState> state, std::u16string name, std::string typed) {
     std::vector<PlayStep> steps;
     steps.push_back(openMenuEntry(kMenuEntry));
 
@@ -116,9 +117,12 @@ std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state) {
                          return PlayResult::done();
                      }});
 
-    // "Bar Sol" is outside the user's own list: the front switch shows every front's points of sale.
-    steps.push_back({"every front", [state](PlayRun& run) {
+    // The point of sale may be outside the user's own list: the front switch shows every front's points of sale.
+    steps.push_back({"every front", [state, name](PlayRun& run) {
                          if (!state->tapped) {
+                             const auto& mine = state->list->dataSource();
+                             if (std::any_of(mine.begin(), mine.end(), [&](const PdvRow& r) { return r.name == name; }))
+                                 return PlayResult::done();
                              auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
                              if (!view || !view->frontSwitch())
                                  return PlayResult::failed("the list has no front switch");
@@ -137,25 +141,25 @@ std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state) {
                          return PlayResult::done();
                      }});
 
-    steps.push_back({"selecting \"Bar Sol\"", [state](PlayRun& run) {
+    steps.push_back({"selecting " + play::quoted(name), [state, name, typed](PlayRun& run) {
                          auto& list = *state->list;
-                         if (state->typed < sizeof(kTyped) - 1) {
+                         if (state->typed < typed.size()) {
                              auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
                              if (!view || !view->table()->searchField())
                                  return PlayResult::failed("the list has no search field");
-                             typeKey(view->table()->searchField()->lineEdit(), kTyped[state->typed++]);
+                             typeKey(view->table()->searchField()->lineEdit(), typed[state->typed++]);
                              return PlayResult::wait();
                          }
                          // The search runs off the main thread once the typing has paused.
-                         if (list.searchText() != platform::u16(kTyped) || list.busy() || !state->settled())
+                         if (list.searchText() != platform::u16(typed) || list.busy() || !state->settled())
                              return PlayResult::wait();
                          for (int s = 0; s < list.numberOfSections(); ++s)
                              for (int r = 0; r < list.numberOfRows(s); ++r) {
                                  const PdvRow* row = list.rowAt({s, r});
-                                 if (row && row->name == kBarSol) {
+                                 if (row && row->name == name) {
                                      auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
                                      if (!view || !clickRow(view->table(), {s, r}))
-                                         return PlayResult::failed("the list draws no row for \"Bar Sol\"");
+                                         return PlayResult::failed("the list draws no row for " + quoted(name));
                                      state->key = row->key;
                                      run.say("selected " + platform::u8(state->key));
                                      return PlayResult::done();
@@ -164,7 +168,8 @@ std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state) {
                          std::string listed;
                          for (const auto& row : list.rows())
                              listed += " " + quoted(row.name);
-                         return PlayResult::failed("\"sol\" did not list \"Bar Sol\"; it listed" + listed);
+                         return PlayResult::failed("\"" + typed + "\" did not list " + quoted(name) + "; it listed" +
+                                                   listed);
                      }});
     return steps;
 }
@@ -222,6 +227,43 @@ PlayStep sectionStep(std::shared_ptr<PdvPlayState> state, ui::IndexPath path, st
         return PlayResult::done();
     };
     return s;
+}
+
+ui::qt::TableWidget* shownTable(PlayRun& run, const ui::ScreenPtr& screen) {
+    QWidget& window = run.app().window();
+    for (auto* w : window.findChildren<QWidget*>())
+        if (auto* table = dynamic_cast<ui::qt::TableWidget*>(w);
+            table && screen && table->screen() == screen && table->isVisibleTo(&window))
+            return table;
+    return nullptr;
+}
+
+bool tapRowReading(PlayRun& run, const ui::ScreenPtr& screen, std::u16string_view text) {
+    const ui::TableSource* source = screen ? screen->tableSource() : nullptr;
+    for (int s = 0; source && s < source->numberOfSections(); ++s)
+        for (int r = 0; r < source->numberOfRows(s); ++r)
+            if (const auto texts = source->cell({s, r}).texts; !texts.empty() && texts.front() == text)
+                return clickRow(shownTable(run, screen), {s, r});
+    return false;
+}
+
+bool tapSection(PlayRun& run, std::u16string_view title) {
+    QWidget& window = run.app().window();
+    for (const auto pane : {ui::Pane::master, ui::Pane::detail}) {
+        const auto container = top<PVController>(run, pane);
+        auto* table = container && container->agrup() ? shownTable(run, container->agrup()) : nullptr;
+        if (!table)
+            continue;
+        // A menu under a screen pushed over it, or still sliding in, takes no tap.
+        QWidget* hit = window.childAt(table->mapTo(&window, table->rect().center()));
+        if (hit == table || table->isAncestorOf(hit))
+            return tapRowReading(run, container->agrup(), title);
+    }
+    return false;
+}
+
+std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state) {
+    return selectPointOfSale(std::move(state), kBarSol, kTyped);
 }
 
 }  // namespace app::play

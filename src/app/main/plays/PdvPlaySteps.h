@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main/AppMain.h"
@@ -110,5 +111,20 @@ PlayStep containerStep(std::shared_ptr<PdvPlayState> state,
 // company mode "ZOLT".
 PlayStep sectionStep(std::shared_ptr<PdvPlayState> state, ui::IndexPath path, std::u16string className,
                      std::string pictureName, bool voqOnly = false);
+
+// selectBarSol for any point of sale: "Mis Clientes", the front switch, `typed` typed into the search field and the
+// row of `name` tapped; state->key is its key.
+std::vector<PlayStep> selectPointOfSale(std::shared_ptr<PdvPlayState> state, std::u16string name, std::string typed);
+
+// The table view that shows the screen (its own, or one embedded in another screen's view); null while none shows.
+ui::qt::TableWidget* shownTable(PlayRun& run, const ui::ScreenPtr& screen);
+
+// Taps the row of the screen's table whose first text reads `text`, as clickRow does; false while no table shows
+// the screen or it lists no such row.
+bool tapRowReading(PlayRun& run, const ui::ScreenPtr& screen, std::u16string_view text);
+
+// Taps the row reading `title` on the point of sale's section menu on show: the root copy's on the menu pane, else
+// the detail pane's container's; false while neither is shown uncovered or it has no such row.
+bool tapSection(PlayRun& run, std::u16string_view title);
 
 }  // namespace app::play

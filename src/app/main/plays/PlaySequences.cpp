@@ -57,6 +57,7 @@ Registry& registry() {
         built.add("agenda", [] { return agendaPlay(); });
         built.add("dashboards", [] { return dashboardsPlay(); });
         built.add("dashboards-profit", [] { return dashboardsProfitPlay(); });
+        built.add("dashboards-distributor", [] { return dashboardsDistributorPlay(); });
         built.add("alerts", [] { return alertsPlay(); });
         built.add("actions", [] { return actionsPlay(); });
         built.add("pvol", [] { return pvolPlay(); });

@@ -142,9 +142,11 @@ std::vector<PlayStep> pdvDetailPlay();
 enum class PdvSectionsMode { edit, show };
 std::vector<PlayStep> pdvSectionsPlay(PdvSectionsMode mode);
 std::vector<PlayStep> agendaPlay();
-// "dashboards": the sales dashboards of Bar Sol; "dashboards-profit": the profit and loss (second edition).
+// "dashboards": the sales dashboards of Bar Sol; "dashboards-profit": the profit and loss (second edition);
+// "dashboards-distributor" (second edition, role GA): a distributor's profit and loss and purchase report.
 std::vector<PlayStep> dashboardsPlay();
 std::vector<PlayStep> dashboardsProfitPlay();
+std::vector<PlayStep> dashboardsDistributorPlay();
 // "alerts" answers and closes a critical alert, then waits for the back end's "alerta".
 std::vector<PlayStep> alertsPlay();
 // "tasks" shows the three tabs, does a task, answers the questionnaire task and accepts the "ZA3" notice.

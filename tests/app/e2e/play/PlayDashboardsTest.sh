@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The dashboards played by the built program through scripts/run.sh, on one home started three times on a fixed
+# The dashboards played by the built program through scripts/run.sh, on one home started four times on a fixed
 # day: the first start synchronises and plays the list; the second opens Bar Sol's sales dashboards ("--play
-# dashboards"); the third, in the second edition ("--variant VOQ/GC"), the daily sales dashboard, a ZSRT point of
-# sale's profit and loss and a distributor's profit and loss and purchase report. Checked: the outcome lines and the pictures (only
-# for being PNG files).
+# dashboards"); the third, in the second edition ("--variant VOQ/GC"), the daily sales dashboard and a ZSRT point of
+# sale's profit and loss; the fourth, in the role whose menu has "Mis Distribuidores" ("--variant VOQ/GA"), a
+# distributor's profit and loss and purchase report. Checked: the outcome lines and the pictures (only for being
+# PNG files).
 # usage: PlayDashboardsTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
 
@@ -37,11 +38,17 @@ daily=$(play_outcome dashboards-profit third "daily sales ")
 pdv=$(play_outcome dashboards-profit third "profit and loss 0000100005 ")
 [[ "$pdv" =~ ^profit\ and\ loss\ 0000100005\ [0-9]{6}:\ 17\ concepts\;\ Cuenta\ de\ Resultados:\ .+$ ]] ||
   fail "third: ${pdv:-no profit and loss of the point of sale}"
-dist=$(play_outcome dashboards-profit third "profit and loss 0000200001 ")
-[[ "$dist" =~ ^profit\ and\ loss\ 0000200001\ [0-9]{6}:\ 17\ concepts\;\ Cuenta\ de\ Resultados:\ Distribuciones\ Levante\ S\.L\.$ ]] ||
-  fail "third: ${dist:-no profit and loss of the distributor}"
-purchases=$(play_outcome dashboards-profit third "purchases ")
-[[ "$purchases" =~ ^purchases\ [0-9]{6}:\ 5\ brands,\ total\ last$ ]] || fail "third: ${purchases:-no purchase report}"
-play_pictures dashboards-profit third "$home" dashboard-sales-daily dashboard-profit-pdv dashboard-profit-distributor dashboard-purchases
+play_pictures dashboards-profit third "$home" dashboard-sales-daily dashboard-profit-pdv
 play_only_own_lines third
+
+rm -rf "$home/screens"
+play_run dashboards-distributor "$home" fourth --variant VOQ/GA --today "$day" || fail "the fourth start ended with status $?"
+play_finished dashboards-distributor fourth
+dist=$(play_outcome dashboards-distributor fourth "profit and loss 0000200001 ")
+[[ "$dist" =~ ^profit\ and\ loss\ 0000200001\ [0-9]{6}:\ 17\ concepts\;\ Cuenta\ de\ Resultados:\ Distribuciones\ Levante\ S\.L\.$ ]] ||
+  fail "fourth: ${dist:-no profit and loss of the distributor}"
+purchases=$(play_outcome dashboards-distributor fourth "purchases ")
+[[ "$purchases" =~ ^purchases\ [0-9]{6}:\ 5\ brands,\ total\ last$ ]] || fail "fourth: ${purchases:-no purchase report}"
+play_pictures dashboards-distributor fourth "$home" dashboard-profit-distributor dashboard-purchases
+play_only_own_lines fourth
 echo "play dashboards: $monthly; $pdv; $purchases"
