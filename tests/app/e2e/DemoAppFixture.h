@@ -22,6 +22,7 @@
 
 #include "app/e2e/AppHomeFixture.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/DetailViewController.h"
@@ -420,6 +421,45 @@ class DemoAppTest : public AppHomeTest {
         const std::filesystem::path dir = platform::ApplicationHome::root() / "screens";
         std::filesystem::create_directories(dir);
         app.window().grab().save(QString::fromStdString((dir / name).string()));
+    }
+    // The point of sale's detail on the detail pane, from its row in "Mis Clientes" (every front shown first when
+    // the user's own do not list it); null when a step fails.
+    static std::shared_ptr<PVController> openPointOfSale(KolvaetApp& app, const std::u16string& key) {
+        auto list = openPointOfSaleList(app);
+        if (!list)
+            return nullptr;
+        const auto rowOf = [&]() -> std::optional<ui::IndexPath> {
+            for (int s = 0; s < list->numberOfSections(); ++s)
+                for (int r = 0; r < list->numberOfRows(s); ++r)
+                    if (const auto* row = list->rowAt({s, r}); row && row->key == key)
+                        return ui::IndexPath{s, r};
+            return std::nullopt;
+        };
+        if (!rowOf() && (!tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")) ||
+                         !ui::qt::testing::processUntil([&] { return !list->busy(); }, 60)))
+            return nullptr;
+        const auto at = rowOf();
+        if (!at || !tapRow(app, list, *at))
+            return nullptr;
+        auto& navigator = app.window().navigator();
+        std::shared_ptr<PVController> detail;
+        ui::qt::testing::processUntil(
+            [&] {
+                const auto stack = navigator.stack(ui::Pane::detail);
+                detail = stack.empty() ? nullptr : std::dynamic_pointer_cast<PVController>(stack.back());
+                return detail && detail->key() == key && detail->agrup() && viewShowing(app, detail->agrup());
+            },
+            30);
+        return detail && detail->key() == key ? detail : nullptr;
+    }
+    // Taps the row of the table that shows the screen whose first text reads `text`; false when it shows none.
+    static bool tapRowReading(KolvaetApp& app, const ui::ScreenPtr& screen, std::u16string_view text) {
+        const ui::TableSource* source = screen ? screen->tableSource() : nullptr;
+        for (int s = 0; source && s < source->numberOfSections(); ++s)
+            for (int r = 0; r < source->numberOfRows(s); ++r)
+                if (const auto texts = source->cell({s, r}).texts; !texts.empty() && texts[0] == text)
+                    return tapRow(app, screen, {s, r});
+        return false;
     }
     std::filesystem::path root_;
 };

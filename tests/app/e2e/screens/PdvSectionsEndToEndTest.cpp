@@ -71,40 +71,13 @@ class PdvSectionsEndToEnd : public testing::DemoAppTest {
         ui::qt::testing::processFor(0.5);  // the sheet's fade
         return shown;
     }
-    // "Bar Sol" tapped in "Mis Clientes" (every front shown: it lies outside the user's own), then "Información
-    // General" in its detail's menu, which puts the menu on the master pane.
+    // "Bar Sol" from "Mis Clientes", then "Información General" in its detail's menu, which puts the menu on the
+    // master pane.
     static std::shared_ptr<PVGeneralInformation> openBarSol(KolvaetApp& app) {
-        auto list = openPointOfSaleList(app);
-        if (!list || !tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")) ||
-            !ui::qt::testing::processUntil([&] { return !list->busy(); }, 60))
-            return nullptr;
-        std::optional<ui::IndexPath> at;
-        for (int s = 0; s < list->numberOfSections() && !at; ++s)
-            for (int r = 0; r < list->numberOfRows(s); ++r)
-                if (const auto* row = list->rowAt({s, r}); row && row->key == kSol)
-                    at = ui::IndexPath{s, r};
-        if (!at || !tapRow(app, list, *at))
-            return nullptr;
-        std::shared_ptr<PVController> detail;
-        if (!ui::qt::testing::processUntil(
-                [&] {
-                    detail = topOf<PVController>(app, ui::Pane::detail);
-                    return detail && detail->key() == kSol && detail->agrup() && viewShowing(app, detail->agrup());
-                },
-                30))
-            return nullptr;
-        return tapMenuRow(app, detail->agrup(), detail_texts::kInformacionGeneral)
+        const auto detail = openPointOfSale(app, kSol);
+        return detail && tapRowReading(app, detail->agrup(), detail_texts::kInformacionGeneral)
                    ? shownOnDetail<PVGeneralInformation>(app)
                    : nullptr;
-    }
-    // Taps the row of the section menu that reads the title; false when the menu shows none.
-    static bool tapMenuRow(KolvaetApp& app, const std::shared_ptr<PVAgrupController>& menu,
-                           std::u16string_view title) {
-        for (int s = 0; menu && s < menu->numberOfSections(); ++s)
-            for (int r = 0; r < menu->numberOfRows(s); ++r)
-                if (const auto texts = menu->cell({s, r}).texts; !texts.empty() && texts[0] == title)
-                    return tapRow(app, menu, {s, r});
-        return false;
     }
     // The section with the title, tapped in the point of sale's menu on the master pane; its screen once shown. The
     // section shown before goes under it (the detail pane keeps no back button beside the menu), which stores
@@ -112,7 +85,7 @@ class PdvSectionsEndToEnd : public testing::DemoAppTest {
     template <class S>
     static std::shared_ptr<S> openSection(KolvaetApp& app, std::u16string_view title) {
         const auto menu = topOf<PVController>(app, ui::Pane::master);
-        if (!menu || !tapMenuRow(app, menu->agrup(), title))
+        if (!menu || !tapRowReading(app, menu->agrup(), title))
             return nullptr;
         return shownOnDetail<S>(app);
     }
