@@ -151,21 +151,6 @@ class DistributorsEndToEnd : public testing::DemoAppTest {
     }
 };
 
-// The web container's view without the web engine: its bar's "Salir", which closes the container as the page's
-// does, and no page.
-class WebStandIn : public ui::qt::ScreenView {
-  public:
-    WebStandIn(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
-        auto* salir = new QPushButton(QStringLiteral("Salir"), this);
-        salir->setGeometry(8, 4, 80, 30);
-        const std::weak_ptr<ui::Screen> weak = this->screen();
-        QObject::connect(salir, &QPushButton::clicked, this, [weak] {
-            if (auto web = std::dynamic_pointer_cast<XoContenedorWeb>(weak.lock()))
-                web->cerrarPantalla();
-        });
-    }
-};
-
 TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
     ASSERT_EQ(importBackendSettings(*backend), "");
@@ -173,7 +158,7 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     // The web engine is exercised by the web tests (release preset); here the back end's pages are shown by a
     // stand-in with the container's "Salir" and fetched on the application's session instead.
     ui::qt::ViewRegistry::add(
-        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new WebStandIn(s, parent); });
+        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new testing::WebStandIn(s, parent); });
     platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
     AppContext::current().clock = &clock;
     app.start();

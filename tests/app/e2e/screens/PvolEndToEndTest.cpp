@@ -33,6 +33,7 @@
 #include "packages/kolva/PdvLoadControl.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/ViewRegistry.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace app {
@@ -150,6 +151,9 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     auto backend = startBackend();
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
+    // The order form is shown by a stand-in without the web engine; its page is fetched here instead.
+    ui::qt::ViewRegistry::add(
+        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new testing::WebStandIn(s, parent); });
     app.start();
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
@@ -240,11 +244,18 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_TRUE(tapNamed(app, viewShowing(app, ib), QStringLiteral("order")));
     ASSERT_TRUE(ib->pop());
     ASSERT_FALSE(ib->pop()->listadoLinks().empty());
-    // The form the order's web container posts, sent on the shared session as the container sends it (the web view
-    // itself is exercised by the web tests), and the demo's order page.
+    ASSERT_TRUE(tapOutsidePopover(app)) << "the order's links did not close on a tap outside them";
+    // Again, and the first link: the order's web container, whose form is posted on the shared session as the
+    // container posts it (the web view itself is exercised by the web tests), and the demo's order page.
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, ib), QStringLiteral("order")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.popover() && navigator.popover() == ib->pop(); }, 10));
+    ui::qt::testing::processFor(0.3);
+    ASSERT_TRUE(tapRow(app, ib->pop(), {0, 0})) << "the order's popover shows no link";
+    const auto web = shownSheet<XoContenedorWeb>(app);
+    ASSERT_TRUE(web) << "the link opened no order form";
     const std::string base = backendBaseUrl();
     ASSERT_EQ(ib::orderFormUrl(), base + "/kolvaetweb/ldap/Ldap_servlet");
-    auto web = XoContenedorWeb::initConURL(ib::orderFormUrl(), 1, kSol, ib->pop()->listadoLinks()[0].category);
+    EXPECT_EQ(web->url, ib::orderFormUrl());
     const auto order = web->cargarPeticion();
     ASSERT_TRUE(order);
     platform::UrlRequest request;
@@ -261,7 +272,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     EXPECT_EQ(shown.status(), 200) << shown.error.message;
     EXPECT_TRUE(holds(shown, "<title>Pedido del parque instalado</title>"))
         << (shown.response ? shown.response->body : "");
-    ASSERT_TRUE(tapOutsidePopover(app)) << "the order's links did not close on a tap outside them";
+    ASSERT_TRUE(closeSheet(app, web)) << "the order form's \"Salir\" left it open";
     ASSERT_TRUE(closeSheet(app, ib)) << "the installed base's \"Atrás\" left it open";
     ui::qt::testing::processFor(0.3);
 
