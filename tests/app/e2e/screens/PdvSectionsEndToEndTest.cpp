@@ -111,6 +111,18 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         EXPECT_EQ(origin->cell({0, 0}).texts.at(1), u"Alta en CRM");
     }
 
+    // "Información General" again, from the menu: the sections go, the menu stays on the master pane.
+    {
+        const auto menu = topOf<PVController>(app, ui::Pane::master);
+        const auto again = openSection<PVGeneralInformation>(app, detail_texts::kInformacionGeneral);
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, gi);
+        EXPECT_EQ(app.window().navigator().stack(ui::Pane::detail).size(), 3u) << "the detail pane's root, the "
+                                                                                   "container and the information";
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(topOf<PVController>(app, ui::Pane::master)) << "the menu left the master pane";
+    }
+
     // The other data: the e-mail and the opening hours typed over.
     {
         const auto other = openSection<PVOther>(app, detail_texts::kOtrosDatos);
