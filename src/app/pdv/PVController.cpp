@@ -220,7 +220,8 @@ void PVController::viewDidAppear() {
         return;
     }
     setInitialBackground(orientation_);
-    if (!isRoot_ && delegate_ && !delegate_->lastNavigationObject())
+    // Shown only between the trim and the next section, it leaves the section menu on the master pane.
+    if (!isRoot_ && !uncoveredByTrim_ && delegate_ && !delegate_->lastNavigationObject())
         delegate_->popLastObject();
 }
 

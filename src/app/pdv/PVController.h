@@ -245,6 +245,8 @@ class PVController : public ui::Screen,
     PortraitMenu menu_;
     ui::Orientation lastOrientation_ = ui::Orientation::landscapeLeft;
     bool cuadroMando_ = false;
+    // Uncovered only while a root container pops the detail pane back to it, whose next section covers it again.
+    bool uncoveredByTrim_ = false;
     bool popShow_ = false;
     bool pile_ = false;
     bool pushing_ = false;

@@ -327,8 +327,17 @@ void PVController::setInitialControllerForDetail() {
     auto* n = nav();
     if (!n)
         return;
+    // The section pushed next covers the container under the sections again at once.
+    std::vector<std::shared_ptr<PVController>> uncovered;
+    for (const auto& screen : n->stack(ui::Pane::detail))
+        if (auto container = std::dynamic_pointer_cast<PVController>(screen)) {
+            container->uncoveredByTrim_ = true;
+            uncovered.push_back(std::move(container));
+        }
     while (n->stack(ui::Pane::detail).size() > 1 && !navIsA(detailTop(), kClassName))
         n->pop(ui::Pane::detail, false);
+    for (const auto& container : uncovered)
+        container->uncoveredByTrim_ = false;
 }
 
 void PVController::setLastController() {

@@ -30,6 +30,7 @@
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/WebScreens.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
@@ -456,8 +457,8 @@ class DemoAppTest : public AppHomeTest {
                     return tapRow(app, screen, {s, r});
         return false;
     }
-    // The point of sale's container on the detail pane, opened as a person does: "Mis Clientes", "Ver todos los
-    // PdV" when the user's own list does not hold it, and its row. Null when it did not come.
+    // The point of sale's container on the detail pane with its section menu shown, opened as a person does:
+    // "Mis Clientes", every front when the user's own list does not hold it, and its row. Null when a step fails.
     static std::shared_ptr<PVController> openPointOfSale(KolvaetApp& app, std::u16string_view key) {
         auto list = openPointOfSaleList(app);
         if (!list)
@@ -481,7 +482,7 @@ class DemoAppTest : public AppHomeTest {
             [&] {
                 const auto stack = navigator.stack(ui::Pane::detail);
                 container = stack.empty() ? nullptr : std::dynamic_pointer_cast<PVController>(stack.back());
-                return container && container->key() == key && viewShowing(app, container);
+                return container && container->key() == key && container->agrup() && viewShowing(app, container->agrup());
             },
             30);
         return container && container->key() == key ? container : nullptr;
@@ -501,6 +502,21 @@ class DemoAppTest : public AppHomeTest {
         return false;
     }
     std::filesystem::path root_;
+};
+
+// The web container's view without the web engine (exercised by the web tests): its bar's "Salir", which closes the
+// container as the page's does, and no page. Registered for "XoContenedorWeb" by a test that fetches the page itself.
+class WebStandIn : public ui::qt::ScreenView {
+  public:
+    WebStandIn(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+        auto* salir = new QPushButton(QStringLiteral("Salir"), this);
+        salir->setGeometry(8, 4, 80, 30);
+        const std::weak_ptr<ui::Screen> weak = this->screen();
+        QObject::connect(salir, &QPushButton::clicked, this, [weak] {
+            if (auto web = std::dynamic_pointer_cast<XoContenedorWeb>(weak.lock()))
+                web->cerrarPantalla();
+        });
+    }
 };
 
 }  // namespace app::testing

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
+
+#include <QtWidgets/QPushButton>
 
 #include "app/dashboards/DSTBRootView.h"
 #include "app/dashboards/DSTRBDetail.h"
@@ -22,6 +25,7 @@
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVContact.h"
 #include "app/shell/BackendSession.h"
+#include "app/shell/DetailViewController.h"
 #include "app/shell/WebScreens.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
@@ -113,10 +117,37 @@ class DistributorsEndToEnd : public testing::DemoAppTest {
             }
         return false;
     }
-    // The web page's sheet closed. (Its view here is a plain stand-in without the page's "Salir".)
-    static void closeModal(ui::Navigator& n, const ui::ScreenPtr& modal) {
-        n.dismiss(modal);
-        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return n.modals().empty(); }, 10));
+    // The row of the list that shows the distributor; null when it lists none.
+    static std::optional<ui::IndexPath> rowOf(const DSTBRootView& list, const std::u16string& key) {
+        for (int s = 0; s < list.numberOfSections(); ++s)
+            for (int r = 0; r < list.numberOfRows(s); ++r)
+                if (list.rowAt({s, r})->key == key)
+                    return ui::IndexPath{s, r};
+        return std::nullopt;
+    }
+    // The distributor's section menu copied over the list on the master pane (a section opened from the detail).
+    static std::shared_ptr<DSTRBDetail> menuCopy(ui::Navigator& n) {
+        auto copy = top<DSTRBDetail>(n, ui::Pane::master);
+        return copy && copy->isRoot() ? copy : nullptr;
+    }
+    // Taps the entry of the detail's section menu; then the screen of that class once it is on top of the detail
+    // pane (null when none comes).
+    template <class S>
+    static std::shared_ptr<S> openSection(KolvaetApp& app, const std::shared_ptr<DSTRBDetail>& detail,
+                                          ui::IndexPath entry) {
+        if (!detail || !detail->agrup() || !tapRow(app, detail->agrup(), entry))
+            return nullptr;
+        std::shared_ptr<S> shown;
+        ui::qt::testing::processUntil(
+            [&] { return (shown = top<S>(app.window().navigator(), ui::Pane::detail)) && viewShowing(app, shown); },
+            10);
+        ui::qt::testing::processFor(0.3);  // the push's slide
+        return shown;
+    }
+    // The web page's sheet closed with its "Salir".
+    static void closePage(KolvaetApp& app, const std::shared_ptr<XoContenedorWeb>& page) {
+        ASSERT_TRUE(closeSheet(app, page)) << "the page's \"Salir\" left it open";
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().navigator().modals().empty(); }, 10));
     }
 };
 
@@ -124,10 +155,10 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
-    // The web engine is exercised by the web tests (release preset); here the back end's pages are shown as a
-    // plain screen and fetched on the application's session instead.
+    // The web engine is exercised by the web tests (release preset); here the back end's pages are shown by a
+    // stand-in with the container's "Salir" and fetched on the application's session instead.
     ui::qt::ViewRegistry::add(
-        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new ui::qt::ScreenView(s, parent); });
+        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new testing::WebStandIn(s, parent); });
     platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
     AppContext::current().clock = &clock;
     app.start();
@@ -166,17 +197,21 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     ASSERT_TRUE(settled(list));
     EXPECT_EQ(names(*list), (std::vector<std::u16string>{u"Almacenes Ruiz e Hijos", u"Hostelería Central Distribución",
                                                          u"cervezas artesanas del Moncayo"}));
-    list->resetFilters();
+    // "Limpiar" in the filter shows every distributor again.
+    if (!navigator.popover())
+        ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("filterButton")));
+    filter = std::dynamic_pointer_cast<DSTRBFilter>(navigator.popover());
+    ASSERT_TRUE(filter);
+    ui::qt::testing::processFor(0.2);
+    ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowLimpiar}));
     ASSERT_TRUE(settled(list));
     EXPECT_EQ(list->dataSource().size(), 8u);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !navigator.popover(); }, 10)) << "the filter stays open";
 
     // The detail of "Distribuciones Levante S.L.".
-    ui::IndexPath levante{};
-    for (int s = 0; s < list->numberOfSections(); ++s)
-        for (int r = 0; r < list->numberOfRows(s); ++r)
-            if (list->rowAt({s, r})->key == kLevante)
-                levante = {s, r};
-    ASSERT_TRUE(tapRow(app, list, levante));
+    const auto levante = rowOf(*list, kLevante);
+    ASSERT_TRUE(levante);
+    ASSERT_TRUE(tapRow(app, list, *levante));
     auto detail = top<DSTRBDetail>(navigator, ui::Pane::detail);
     ASSERT_TRUE(detail);
     ASSERT_EQ(detail->key(), kLevante);
@@ -192,51 +227,44 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     picture(app, "distributor-detail.png");
 
     // Logistics, mirrored: the master pane shows the distributor's section menu.
-    ASSERT_TRUE(detail->agrup());
-    ASSERT_TRUE(tapRow(app, detail->agrup(), {DSTRBDAgrup::kLogistica, 0}));
-    ui::qt::testing::processFor(0.5);
-    auto logistics = top<DSTRBLogic>(navigator, ui::Pane::detail);
+    auto logistics = openSection<DSTRBLogic>(app, detail, {DSTRBDAgrup::kLogistica, 0});
     ASSERT_TRUE(logistics);
     EXPECT_EQ(logistics->subcon().size(), 1u);
     EXPECT_EQ(logistics->distri().size(), 1u);
     EXPECT_EQ(logistics->cell({0, 0}).texts.at(1), u"Bebidas del Sur S.A.");
-    auto root = top<DSTRBDetail>(navigator, ui::Pane::master);
-    ASSERT_TRUE(root);
-    EXPECT_TRUE(root->isRoot());
+    auto root = menuCopy(navigator);
+    ASSERT_TRUE(root) << "no section menu on the master pane";
     picture(app, "distributor-logistics.png");
 
-    // Contacts and activities, from the root detail.
-    root->navigateSelectedPath({DSTRBDAgrup::kContactos, 0});
-    ui::qt::testing::processFor(0.3);
-    auto contacts = top<PVContact>(navigator, ui::Pane::detail);
+    // Contacts and activities, from the menu on the master pane, which stays there.
+    auto contacts = openSection<PVContact>(app, root, {DSTRBDAgrup::kContactos, 0});
     ASSERT_TRUE(contacts);
     EXPECT_FALSE(contacts->isPdv());
     EXPECT_FALSE(contacts->contactos().empty());
     picture(app, "distributor-contacts.png");
-    root->navigateSelectedPath({DSTRBDAgrup::kActividades, 0});
-    ui::qt::testing::processFor(0.3);
-    auto activities = top<PVActivities>(navigator, ui::Pane::detail);
+    ASSERT_EQ(menuCopy(navigator), root) << "the master pane left the section menu";
+    auto activities = openSection<PVActivities>(app, root, {DSTRBDAgrup::kActividades, 0});
     ASSERT_TRUE(activities);
     EXPECT_EQ(activities->bpRol(), u"D");
     EXPECT_EQ(root->agrup()->numberOfRows(DSTRBDAgrup::kActividades), 2) << "\"Historial\" under it";
     picture(app, "distributor-activities.png");
 
     // The history and action-plan pages, on the configured back end.
-    root->navigateSelectedPath({DSTRBDAgrup::kActividades, 1});
+    ASSERT_TRUE(tapRow(app, root->agrup(), {DSTRBDAgrup::kActividades, 1}));
     auto history = topModal<XoContenedorWeb>(navigator);
     ASSERT_TRUE(history);
     EXPECT_EQ(history->url.rfind(backendBaseUrl(), 0), 0u) << history->url;
     EXPECT_NE(fetchPage(*history).find("Historial de visitas"), std::string::npos);
-    closeModal(navigator, history);
-    root->navigateSelectedPath({DSTRBDAgrup::kPlanesAccion, 0});
+    closePage(app, history);
+    ASSERT_TRUE(tapRow(app, root->agrup(), {DSTRBDAgrup::kPlanesAccion, 0}));
     auto plans = topModal<XoContenedorWeb>(navigator);
     ASSERT_TRUE(plans);
     EXPECT_EQ(plans->url.rfind(backendBaseUrl(), 0), 0u) << plans->url;
     EXPECT_NE(fetchPage(*plans).find("Planes de acción"), std::string::npos);
-    closeModal(navigator, plans);
+    closePage(app, plans);
 
     // The profit and loss and the purchase report.
-    root->navigateSelectedPath({DSTRBDAgrup::kCuentaResultados, 0});
+    ASSERT_TRUE(tapRow(app, root->agrup(), {DSTRBDAgrup::kCuentaResultados, 0}));
     auto profit = shownDashboard<ProfitLossDashboard>(navigator);
     ASSERT_TRUE(profit) << "the profit and loss did not open";
     EXPECT_EQ(profit->title(), u"Cuenta de Resultados: Distribuciones Levante S.L.");
@@ -255,15 +283,36 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
     EXPECT_FALSE(root->cuadroMando());
 
-    // A comment on a distributor without one: edited, left, sent, and shown as the back end confirmed it.
-    auto comment = std::make_shared<DSTRBComment>(kMoncayo, makeKolvaDstrbStore());
-    navigator.push(ui::Pane::detail, comment, false);
-    ui::qt::testing::processFor(0.3);
+    // A comment on a distributor without one: typed, left for another section, sent from the front page, and
+    // shown again as the back end confirmed it.
+    const auto openMoncayoComment = [&]() -> std::shared_ptr<DSTRBComment> {
+        if (!pressMenuEntry(app, u"Mis Distribuidores") ||
+            !ui::qt::testing::processUntil([&] { return top<DSTBRootView>(navigator, ui::Pane::master) != nullptr; },
+                                           10))
+            return nullptr;
+        auto shownList = top<DSTBRootView>(navigator, ui::Pane::master);
+        if (!settled(shownList))
+            return nullptr;
+        const auto moncayo = rowOf(*shownList, kMoncayo);
+        if (!moncayo || !tapRow(app, shownList, *moncayo))
+            return nullptr;
+        auto chosen = top<DSTRBDetail>(navigator, ui::Pane::detail);
+        if (!chosen || chosen->key() != kMoncayo)
+            return nullptr;
+        return openSection<DSTRBComment>(app, chosen, {DSTRBDAgrup::kComentario, 0});
+    };
+    auto comment = openMoncayoComment();
+    ASSERT_TRUE(comment) << "no comment of \"cervezas artesanas del Moncayo\" from its detail's menu";
     EXPECT_EQ(comment->shownText(), u"");
-    comment->textChanged(DSTRBComment::kTextField, u"Sirve los lunes; pedido mínimo 10 cajas.");
+    ASSERT_TRUE(typeInto(viewShowing(app, comment), DSTRBComment::kTextField,
+                         u"Sirve los lunes; pedido mínimo 10 cajas."));
     picture(app, "distributor-comment.png");
-    navigator.pop(ui::Pane::detail, false);
-    ui::qt::testing::processFor(0.3);
+    ASSERT_TRUE(openSection<DSTRBLogic>(app, menuCopy(navigator), {DSTRBDAgrup::kLogistica, 0}))
+        << "the comment's menu opened no logistics";
+    backToMenu(app);
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return top<DetailViewController>(navigator, ui::Pane::detail) != nullptr; }, 10))
+        << "the front page did not come back with the menu";
     const auto commentsOnServer = [&] { return backend->rows("kolva_1_0_reseller_comments").size(); };
     const std::size_t before = commentsOnServer();
     synchronize(app);
@@ -279,8 +328,8 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ind, u"00");
     EXPECT_FALSE(rows[0].upsertText) << "confirmed: no pending operation left";
-    auto again = std::make_shared<DSTRBComment>(kMoncayo, makeKolvaDstrbStore());
-    again->viewDidLoad();
+    auto again = openMoncayoComment();
+    ASSERT_TRUE(again);
     EXPECT_EQ(again->shownText(), u"Sirve los lunes; pedido mínimo 10 cajas. ");
 }
 

@@ -10,12 +10,15 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/shell/XoOperaciones.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVContact.h"
+#include "app/pdv/PVController.h"
 #include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PdvSectionStore.h"
+#include "app/pdv/PVSegmSimulation.h"
 #include "app/pdv/PdvSections.h"
 #include "app/pdv/XoSegmentacion.h"
 #include "packages/kolva/PdvChildrenB.h"
@@ -41,14 +44,50 @@ class PdvSectionsEndToEnd : public testing::DemoAppTest {
         PdvDetailServices::install({});
         DemoAppTest::TearDown();
     }
-    // Shows the screen on the detail pane and leaves it again.
-    template <class S, class Edit>
-    static void visit(ui::Navigator& navigator, std::shared_ptr<S> screen, Edit edit) {
-        navigator.push(ui::Pane::detail, screen, false);
-        ui::qt::testing::processFor(0.3);
-        edit(*screen);
-        navigator.pop(ui::Pane::detail, false);
-        ui::qt::testing::processFor(0.3);
+    template <class S>
+    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
+        const auto stack = app.window().navigator().stack(pane);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+    }
+    template <class S>
+    static std::shared_ptr<S> topSheet(KolvaetApp& app) {
+        const auto modals = app.window().navigator().modals();
+        return modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
+    }
+    // The screen of that class on top of the detail pane once its view shows; null when it does not come.
+    template <class S>
+    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
+        std::shared_ptr<S> shown;
+        ui::qt::testing::processUntil(
+            [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
+        ui::qt::testing::processFor(0.3);  // the push's slide
+        return shown;
+    }
+    // The sheet of that class once its view shows; null when it does not come.
+    template <class S>
+    static std::shared_ptr<S> shownSheet(KolvaetApp& app) {
+        std::shared_ptr<S> shown;
+        ui::qt::testing::processUntil([&] { return (shown = topSheet<S>(app)) && viewShowing(app, shown); }, 10);
+        ui::qt::testing::processFor(0.5);  // the sheet's fade
+        return shown;
+    }
+    // "Bar Sol" from "Mis Clientes", then "Información General" in its detail's menu, which puts the menu on the
+    // master pane.
+    static std::shared_ptr<PVGeneralInformation> openBarSol(KolvaetApp& app) {
+        const auto detail = openPointOfSale(app, kSol);
+        return detail && tapRowReading(app, detail->agrup(), detail_texts::kInformacionGeneral)
+                   ? shownOnDetail<PVGeneralInformation>(app)
+                   : nullptr;
+    }
+    // The section with the title, tapped in the point of sale's menu on the master pane; its screen once shown. The
+    // section shown before goes under it (the detail pane keeps no back button beside the menu), which stores
+    // what was typed there.
+    template <class S>
+    static std::shared_ptr<S> openSection(KolvaetApp& app, std::u16string_view title) {
+        const auto menu = topOf<PVController>(app, ui::Pane::master);
+        if (!menu || !tapRowReading(app, menu->agrup(), title))
+            return nullptr;
+        return shownOnDetail<S>(app);
     }
 };
 
@@ -57,72 +96,83 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
     app.start();
-    auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    registerPointOfSaleSections();
 
     // What the demo data holds for "Bar Sol".
+    const auto gi = openBarSol(app);
+    ASSERT_TRUE(gi) << "\"Bar Sol\"'s general information did not open from the list";
+    EXPECT_EQ(gi->giHeader().cell({0, 0}).texts.at(1), u"CL Calle del Sol,Nº 12");
+    ASSERT_EQ(gi->giHeader().numberOfRows(2), 1);
+    EXPECT_EQ(gi->giHeader().cell({2, 0}).accessoryImage.name, u"finalizar24.png");
     {
-        auto origin = std::make_shared<PVOrigin>(kSol);
-        origin->viewDidLoad();
+        const auto origin = openSection<PVOrigin>(app, detail_texts::kOrigenes);
+        ASSERT_TRUE(origin) << "no \"Orígenes\" in the menu";
         ASSERT_EQ(origin->numberOfSections(), 1);
         EXPECT_EQ(origin->cell({0, 0}).texts.at(1), u"Alta en CRM");
-        auto gi = std::make_shared<PVGeneralInformation>(kSol);
-        EXPECT_EQ(gi->giHeader().cell({0, 0}).texts.at(1), u"CL Calle del Sol,Nº 12");
-        ASSERT_EQ(gi->giHeader().numberOfRows(2), 1);
-        EXPECT_EQ(gi->giHeader().cell({2, 0}).accessoryImage.name, u"finalizar24.png");
     }
 
-    visit(navigator, std::make_shared<PVOther>(kSol), [](PVOther& other) {
-        EXPECT_EQ(other.cell({0, 1}).field->text, u"contacto1@hosteleria.example");
-        other.beginEditing(PVOther::kEmailField);
-        other.textChanged(PVOther::kEmailField, u"reservas@barsol.es");
-        other.endEditing(PVOther::kEmailField);
-        other.textChanged(PVOther::kHorarioField, u"De 8 a 24");
-    });
-    visit(navigator, std::make_shared<PVComment>(kSol), [](PVComment& comment) {
-        EXPECT_EQ(comment.shownText(), u"Prefiere las visitas por la mañana.");
-        comment.textChanged(PVComment::kTextField, u"Terraza abierta todo el año.");
-    });
-    auto contacts = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
-    const int before = contacts->numberOfRows(1);
-    EXPECT_EQ(before, 3);
-    // The other point of sale lists its contact without a telephone too.
-    EXPECT_EQ(std::make_shared<PVContact>(u"0000100002", std::u16string(kPdvRole))->numberOfRows(1), 2);
-    contacts->newContactDetail();
+    // "Información General" again, from the menu: the sections go, the menu stays on the master pane.
     {
-        auto editor = std::dynamic_pointer_cast<PVContactDetail>(navigator.modals().back());
-        ASSERT_TRUE(editor);
-        editor->textChanged(PVContactDetail::kNombre, u"Julia");
-        editor->textChanged(PVContactDetail::kApellido, u"Sanz");
-        ASSERT_TRUE(editor->closeModal());
+        const auto menu = topOf<PVController>(app, ui::Pane::master);
+        const auto again = openSection<PVGeneralInformation>(app, detail_texts::kInformacionGeneral);
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, gi);
+        EXPECT_EQ(app.window().navigator().stack(ui::Pane::detail).size(), 3u) << "the detail pane's root, the "
+                                                                                   "container and the information";
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(topOf<PVController>(app, ui::Pane::master)) << "the menu left the master pane";
     }
-    ui::qt::testing::processFor(0.3);
-    EXPECT_EQ(contacts->numberOfRows(1), before + 1);
+
+    // The other data: the e-mail and the opening hours typed over.
+    {
+        const auto other = openSection<PVOther>(app, detail_texts::kOtrosDatos);
+        ASSERT_TRUE(other) << "no \"Otros datos\" in the menu";
+        EXPECT_EQ(other->cell({0, 1}).field->text, u"contacto1@hosteleria.example");
+        EXPECT_TRUE(typeInto(viewShowing(app, other), PVOther::kEmailField, u"reservas@barsol.es"));
+        EXPECT_TRUE(typeInto(viewShowing(app, other), PVOther::kHorarioField, u"De 8 a 24"));
+    }
+    {
+        const auto comment = openSection<PVComment>(app, detail_texts::kComentarioMenu);
+        ASSERT_TRUE(comment) << "no \"Comentario\" in the menu";
+        EXPECT_EQ(comment->shownText(), u"Prefiere las visitas por la mañana.");
+        EXPECT_TRUE(typeInto(viewShowing(app, comment), PVComment::kTextField, u"Terraza abierta todo el año."));
+    }
+    // A new contact, from the list's "Añadir" button, typed into its editor and kept with "Hecho".
+    {
+        const auto contacts = openSection<PVContact>(app, detail_texts::kPersonasContacto);
+        ASSERT_TRUE(contacts) << "no \"Personas de Contacto\" in the menu";
+        const int before = contacts->numberOfRows(PVContact::kContactSection);
+        EXPECT_EQ(before, 3);
+        ASSERT_TRUE(tapNamed(app, viewShowing(app, contacts), QStringLiteral("newContact")));
+        const auto editor = shownSheet<PVContactDetail>(app);
+        ASSERT_TRUE(editor) << "\"Añadir\" opened no contact editor";
+        EXPECT_TRUE(typeInto(viewShowing(app, editor), PVContactDetail::kNombre, u"Julia"));
+        EXPECT_TRUE(typeInto(viewShowing(app, editor), PVContactDetail::kApellido, u"Sanz"));
+        ASSERT_TRUE(tapNamed(app, viewShowing(app, editor), QStringLiteral("hecho")));
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !topSheet<PVContactDetail>(app); }, 10))
+            << "\"Hecho\" left the editor open";
+        ui::qt::testing::processFor(0.3);
+        EXPECT_EQ(contacts->numberOfRows(PVContact::kContactSection), before + 1);
+    }
 
     // The segmentation through the questionnaire: "SI" three times is "Restaurante Conv.Plus".
-    visit(navigator, std::make_shared<XoSegmentacion>(kSol), [&navigator](XoSegmentacion& seg) {
-        EXPECT_EQ(seg.fieldText(seg_fields::kTipoEstab), u"Cafetería");
-        ASSERT_TRUE(seg.puedeModificarCampos());
-        seg.mostrarSegmentador();
-        const auto modals = navigator.modals();
-        ASSERT_FALSE(modals.empty());
-        auto sheet = std::dynamic_pointer_cast<PVSegmSimulation>(modals.back());
+    {
+        const auto seg = openSection<XoSegmentacion>(app, detail_texts::kSegmentacion);
+        ASSERT_TRUE(seg) << "no \"Segmentación\" in the menu";
+        EXPECT_EQ(seg->fieldText(seg_fields::kTipoEstab), u"Cafetería");
+        ASSERT_TRUE(tapNamed(app, viewShowing(app, seg), QStringLiteral("segmentador")))
+            << "the segmentation shows no questionnaire button";
+        const auto sheet = shownSheet<PVSegmSimulation>(app);
         ASSERT_TRUE(sheet);
         for (int i = 0; i < 3; ++i)
-            sheet->selectYes();
+            ASSERT_TRUE(tapNamed(app, viewShowing(app, sheet), QStringLiteral("yes"))) << "answer " << i;
         ASSERT_TRUE(sheet->showsResult());
-        sheet->closeModal();
+        ASSERT_TRUE(tapNamed(app, viewShowing(app, sheet), QStringLiteral("close")));
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !topSheet<PVSegmSimulation>(app); }, 10));
         ui::qt::testing::processFor(0.2);
-        EXPECT_EQ(seg.fieldText(seg_fields::kTipoEstab), u"Restaurante");
-        EXPECT_EQ(seg.fieldText(seg_fields::kNivelImg), u"Nivel 2");
-    });
-    const auto segmentation = [] { return kolva::ZYR_KOLVASEGMENTATION::findByPrimaryKey(kSol); };
-    ASSERT_TRUE(segmentation());
-    EXPECT_TRUE(segmentation()->isPending());
-    EXPECT_EQ(segmentation()->ZGC_TIPOESTAB(), u"5");
-    EXPECT_EQ(segmentation()->ZGC_SGNIVELIMG(), u"2");
-
+        EXPECT_EQ(seg->fieldText(seg_fields::kTipoEstab), u"Restaurante");
+        EXPECT_EQ(seg->fieldText(seg_fields::kNivelImg), u"Nivel 2");
+    }
     const auto other = [] { return kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol); };
     ASSERT_TRUE(other());
     EXPECT_TRUE(other()->isPending());
@@ -137,20 +187,35 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         return n;
     };
     EXPECT_GT(pendingComments(), 0);
+    // The other point of sale lists its contact without a telephone too.
+    EXPECT_EQ(std::make_shared<PVContact>(u"0000100002", std::u16string(kPdvRole))->numberOfRows(1), 2);
 
-    // Reopened, the screens show the edits that wait to be sent.
-    auto reopened = std::make_shared<PVOther>(kSol);
-    reopened->viewDidLoad();
-    reopened->viewWillAppear();
-    EXPECT_EQ(reopened->cell({0, 1}).field->text, u"reservas@barsol.es");
-    auto shown = std::make_shared<PVComment>(kSol);
-    shown->viewDidLoad();
-    EXPECT_EQ(shown->shownText(), u"Terraza abierta todo el año.");
-    auto again = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
-    bool julia = false;
-    for (const auto& c : again->contactos())
-        julia = julia || (c.values.nombre == u"Julia" && c.state.pending && c.cpNumber && c.cpNumber->size() == 10);
-    EXPECT_TRUE(julia);
+    // Reopened, the screens show the edits that wait to be sent (the other data's covers the segmentation).
+    const auto julia = [](const PVContact& contacts, bool pending) {
+        for (const auto& c : contacts.contactos())
+            if (c.values.nombre == u"Julia" && c.state.pending == pending &&
+                (!pending || (c.cpNumber && c.cpNumber->size() == 10)))
+                return true;
+        return false;
+    };
+    {
+        const auto reopened = openSection<PVOther>(app, detail_texts::kOtrosDatos);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->cell({0, 1}).field->text, u"reservas@barsol.es");
+        const auto shown = openSection<PVComment>(app, detail_texts::kComentarioMenu);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->shownText(), u"Terraza abierta todo el año.");
+        const auto again = openSection<PVContact>(app, detail_texts::kPersonasContacto);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(julia(*again, true));
+    }
+
+    // The segmentation, stored when its screen went under the other data.
+    const auto segmentation = [] { return kolva::ZYR_KOLVASEGMENTATION::findByPrimaryKey(kSol); };
+    ASSERT_TRUE(segmentation());
+    EXPECT_TRUE(segmentation()->isPending());
+    EXPECT_EQ(segmentation()->ZGC_TIPOESTAB(), u"5");
+    EXPECT_EQ(segmentation()->ZGC_SGNIVELIMG(), u"2");
 
     // The front page's status panel counts what waits to be sent when it opens: counting drops no edit.
     EXPECT_GT(XoOperaciones::obtenerOperacionesPendientes(), 0);
@@ -158,7 +223,11 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     EXPECT_TRUE(other()->isPending()) << "the other data's edit was dropped by the count";
     EXPECT_GT(pendingComments(), 0) << "the comment was dropped by the count";
 
-    // A manual synchronisation sends them, and the screens show what the server confirmed.
+    // A manual synchronisation, from the front page (the pane bar's "Atrás" back to the menu), sends them; the
+    // screens, opened again from the list, show what the server confirmed.
+    backToMenu(app);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return topOf<DetailViewController>(app, ui::Pane::detail) != nullptr; }, 10))
+        << "the front page did not come back with the menu";
     synchronize(app);
     bool sent = false;
     for (const auto& r : backend->replays())
@@ -175,14 +244,15 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
     ASSERT_TRUE(segmentation());
     EXPECT_FALSE(segmentation()->isPending());
     EXPECT_EQ(segmentation()->ZGC_TIPOESTAB(), u"5");
-    auto synced = std::make_shared<PVComment>(kSol);
-    synced->viewDidLoad();
-    EXPECT_EQ(synced->shownText(), u"Terraza abierta todo el año.");
-    auto confirmed = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
-    bool juliaConfirmed = false;
-    for (const auto& c : confirmed->contactos())
-        juliaConfirmed = juliaConfirmed || (c.values.nombre == u"Julia" && !c.state.pending);
-    EXPECT_TRUE(juliaConfirmed);
+    {
+        ASSERT_TRUE(openBarSol(app));
+        const auto synced = openSection<PVComment>(app, detail_texts::kComentarioMenu);
+        ASSERT_TRUE(synced);
+        EXPECT_EQ(synced->shownText(), u"Terraza abierta todo el año.");
+        const auto confirmed = openSection<PVContact>(app, detail_texts::kPersonasContacto);
+        ASSERT_TRUE(confirmed);
+        EXPECT_TRUE(julia(*confirmed, false));
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/IBViewController.h"
+#include "app/pdv/PVController.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvDetailServices.h"
@@ -31,6 +32,8 @@
 #include "app/shell/WebScreens.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/ViewRegistry.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace app {
@@ -65,25 +68,107 @@ class PvolEndToEnd : public testing::DemoAppTest {
             out.insert(r.operation);
         return out;
     }
+    template <class S>
+    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
+        const auto stack = app.window().navigator().stack(pane);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+    }
+    // The sheet of that class once its view shows; null when it does not come.
+    template <class S>
+    static std::shared_ptr<S> shownSheet(KolvaetApp& app) {
+        std::shared_ptr<S> shown;
+        ui::qt::testing::processUntil(
+            [&] {
+                const auto modals = app.window().navigator().modals();
+                shown = modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
+                return shown && viewShowing(app, shown);
+            },
+            30);
+        ui::qt::testing::processFor(0.5);  // the sheet's fade
+        return shown;
+    }
+    // The section of Bar Sol's menu with the title: "Información General" first, from its detail, which puts the
+    // menu on the master pane; then the section there.
+    static bool openBarSolSection(KolvaetApp& app, std::u16string_view title) {
+        const auto detail = openPointOfSale(app, kSol);
+        if (!detail || !tapRowReading(app, detail->agrup(), u"Información General"))
+            return false;
+        std::shared_ptr<PVController> menu;
+        return ui::qt::testing::processUntil(
+                   [&] {
+                       menu = topOf<PVController>(app, ui::Pane::master);
+                       return menu && menu->agrup() && viewShowing(app, menu->agrup());
+                   },
+                   10) &&
+               tapRowReading(app, menu->agrup(), title);
+    }
+    // A tap on the line's row of the volume's grid.
+    static bool tapVolumeLine(pdvqt::XoVolumePotentialWidget* view, int row) {
+        auto* grid = view ? view->dataGrid() : nullptr;
+        for (int y = 0; grid && y < grid->height(); y += 4)
+            if (grid->rowAt(QPointF(grid->width() / 2.0, y)) == row) {
+                QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(grid->width() / 2, y + 4));
+                return true;
+            }
+        return false;
+    }
+    // The row of the list that shows the point of sale, held down as a finger does until the list takes it as a
+    // long press; false when the list shows no such row.
+    static bool holdRow(KolvaetApp& app, const std::shared_ptr<PVRootView>& list, const std::u16string& key) {
+        std::optional<ui::IndexPath> at;
+        for (int s = 0; s < list->numberOfSections() && !at; ++s)
+            for (int r = 0; r < list->numberOfRows(s); ++r)
+                if (const auto* row = list->rowAt({s, r}); row && row->key == key)
+                    at = ui::IndexPath{s, r};
+        auto* table = at ? viewShowing<ui::qt::TableWidget>(app, list) : nullptr;
+        if (!table)
+            return false;
+        if (const auto rect = table->rectFor(*at))
+            table->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()),
+                                               static_cast<int>(rect->center().y()));
+        ui::qt::testing::processFor(0.1);
+        const auto rect = table->rectFor(*at);
+        if (!rect)
+            return false;
+        const QPoint centre = rect->center().toPoint();
+        QTest::mousePress(table->canvas(), Qt::LeftButton, {}, centre);
+        ui::qt::testing::processFor(ui::qt::TableWidget::kLongPressMs / 1000.0 + 0.4);
+        QTest::mouseRelease(table->canvas(), Qt::LeftButton, {}, centre);
+        ui::qt::testing::processFor(0.2);
+        return true;
+    }
+    // The row of the list that shows the point of sale, tapped; false when the list shows none.
+    static bool tapListRow(KolvaetApp& app, const std::shared_ptr<PVRootView>& list, const std::u16string& key) {
+        for (int s = 0; s < list->numberOfSections(); ++s)
+            for (int r = 0; r < list->numberOfRows(s); ++r)
+                if (const auto* row = list->rowAt({s, r}); row && row->key == key)
+                    return tapRow(app, list, {s, r});
+        return false;
+    }
 };
 
 TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     auto backend = startBackend();
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
+    // The order form is shown by a stand-in without the web engine; its page is fetched here instead.
+    ui::qt::ViewRegistry::add(
+        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new testing::WebStandIn(s, parent); });
     app.start();
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
 
-    // The potential volume of Bar Sol: the demo's lines, the one without hierarchy among them.
-    auto volume = std::make_shared<XoVolumePotential>(kSol);
-    navigator.present(volume, ui::Presentation::fullScreen());
+    // The potential volume of Bar Sol, from its menu: the demo's lines, the one without hierarchy among them.
+    ASSERT_TRUE(openBarSolSection(app, u"Volumen Potencial")) << "no \"Volumen Potencial\" in Bar Sol's menu";
+    const auto volume = shownSheet<XoVolumePotential>(app);
+    ASSERT_TRUE(volume);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return volume->loaded(); }, 10));
     EXPECT_EQ(volume->title(), u"Volumen Potencial para Bar Sol");
     EXPECT_EQ(volume->lists().dProp.size(), 7U);
     EXPECT_EQ(volume->lists().dComp.size(), 4U);
     EXPECT_EQ(volume->data().columns(0).texts[1], u"") << "the line without hierarchy sorts first";
-    // "Nueva línea", then each level from the picker that its row of the embedded editor opens.
+    // "Nueva línea", then each level from the picker that its row of the embedded editor opens, the volume typed,
+    // and "Crear".
     auto* volumeView = dynamic_cast<pdvqt::XoVolumePotentialWidget*>(navigator.viewFor(volume));
     ASSERT_NE(volumeView, nullptr);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return volumeView->isVisible(); }, 10));
@@ -91,8 +176,6 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_NE(nueva, nullptr);
     QTest::mouseClick(nueva, Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return volumeView->lineEditor() != nullptr; }, 10));
-    auto editor = volume->createIt();
-    ASSERT_TRUE(editor);
     auto* editorView = dynamic_cast<pdvqt::XoVPItemWidget*>(volumeView->lineEditor());
     for (const auto& [row, entry] :
          std::vector<std::pair<int, std::u16string>>{{XoVPItem::kRowTipo, u"Competencia"},
@@ -101,21 +184,31 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
                                                      {XoVPItem::kRowMarca, u"Competencia B"},
                                                      {XoVPItem::kRowFormato, u"Competencia A 33 cl"}})
         ASSERT_TRUE(testing::pickVolumeLevel(navigator, editorView, row, entry));
-    editor->textChanged(XoVPItem::kVolumeField, u"1.234,5");
-    editor->createItem();
+    ASSERT_TRUE(typeInto(editorView, XoVPItem::kVolumeField, u"1.234,5")) << "no volume field in the editor";
+    ASSERT_TRUE(tapNamed(app, editorView, QStringLiteral("save")));
     ui::qt::testing::processFor(0.2);
     EXPECT_EQ(volume->lists().dComp.size(), 5U);
-    volume->editDataAtPath(1);
-    auto sheet = std::dynamic_pointer_cast<XoVPItem>(navigator.modals().back());
+    // The second line's sheet from its row, its volume typed over, and "Modificar".
+    ASSERT_TRUE(tapVolumeLine(volumeView, 1)) << "the second line's row is not on screen";
+    const auto sheet = shownSheet<XoVPItem>(app);
     ASSERT_TRUE(sheet);
-    sheet->textChanged(XoVPItem::kVolumeField, u"2500,5");
-    sheet->createItem();
-    ui::qt::testing::processFor(0.2);
+    ASSERT_TRUE(typeInto(viewShowing(app, sheet), XoVPItem::kVolumeField, u"2500,5"));
+    ASSERT_TRUE(tap(app, viewShowing(app, sheet), QStringLiteral("Modificar")));
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto modals = navigator.modals();
+            return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+        },
+        10))
+        << "\"Modificar\" left the line's sheet open";
     ASSERT_TRUE(tapNamed(app, viewShowing(app, volume), QStringLiteral("switch")));
     ui::qt::testing::processFor(0.2);
     picture(app, "volume-report.png");
     EXPECT_EQ(volume->informe().numberOfRows(0), 4);
-    volume->dumpData();
+    // "Volcado", confirmed with "Aceptar".
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, volume), QStringLiteral("dump")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() == 1; }, 10));
+    ASSERT_TRUE(tap(app, &app.window(), QStringLiteral("Aceptar"))) << "the dump's question shows no \"Aceptar\"";
     ui::qt::testing::processFor(0.2);
     EXPECT_EQ(volume->viewStatus(), 0);
     picture(app, "volume-data.png");
@@ -138,9 +231,10 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     for (const auto& r : store->ownLines(kSol))
         EXPECT_FALSE(r.state.pending) << "own line " << r.id << " still waits to be sent";
 
-    // The installed base: four tables, and the order form from the back end.
-    auto ib = std::make_shared<IBViewController>(kSol);
-    navigator.present(ib, ui::Presentation::fullScreen());
+    // The installed base, from Bar Sol's menu: four tables, and the order form from the back end.
+    ASSERT_TRUE(openBarSolSection(app, u"Información IdB")) << "no \"Información IdB\" in Bar Sol's menu";
+    const auto ib = shownSheet<IBViewController>(app);
+    ASSERT_TRUE(ib);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return ib->hasOrderButton() && !ib->loading(); }, 30));
     EXPECT_EQ(ib->title(), u"Información IdB: Bar Sol");
     EXPECT_GT(ib->vista().rows(IBView::kIB), 0);
@@ -150,11 +244,18 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_TRUE(tapNamed(app, viewShowing(app, ib), QStringLiteral("order")));
     ASSERT_TRUE(ib->pop());
     ASSERT_FALSE(ib->pop()->listadoLinks().empty());
-    // The form the order's web container posts, sent on the shared session as the container sends it (the web view
-    // itself is exercised by the web tests), and the demo's order page.
+    ASSERT_TRUE(tapOutsidePopover(app)) << "the order's links did not close on a tap outside them";
+    // Again, and the first link: the order's web container, whose form is posted on the shared session as the
+    // container posts it (the web view itself is exercised by the web tests), and the demo's order page.
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, ib), QStringLiteral("order")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.popover() && navigator.popover() == ib->pop(); }, 10));
+    ui::qt::testing::processFor(0.3);
+    ASSERT_TRUE(tapRow(app, ib->pop(), {0, 0})) << "the order's popover shows no link";
+    const auto web = shownSheet<XoContenedorWeb>(app);
+    ASSERT_TRUE(web) << "the link opened no order form";
     const std::string base = backendBaseUrl();
     ASSERT_EQ(ib::orderFormUrl(), base + "/kolvaetweb/ldap/Ldap_servlet");
-    auto web = XoContenedorWeb::initConURL(ib::orderFormUrl(), 1, kSol, ib->pop()->listadoLinks()[0].category);
+    EXPECT_EQ(web->url, ib::orderFormUrl());
     const auto order = web->cargarPeticion();
     ASSERT_TRUE(order);
     platform::UrlRequest request;
@@ -171,7 +272,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     EXPECT_EQ(shown.status(), 200) << shown.error.message;
     EXPECT_TRUE(holds(shown, "<title>Pedido del parque instalado</title>"))
         << (shown.response ? shown.response->body : "");
-    ASSERT_TRUE(tapOutsidePopover(app)) << "the order's links did not close on a tap outside them";
+    ASSERT_TRUE(closeSheet(app, web)) << "the order form's \"Salir\" left it open";
     ASSERT_TRUE(closeSheet(app, ib)) << "the installed base's \"Atrás\" left it open";
     ui::qt::testing::processFor(0.3);
 
@@ -180,15 +281,17 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     auto list = openPointOfSaleList(app);
     ASSERT_TRUE(list);
     backend->scriptDeduplicationKey("0000100005");
-    auto selection = std::make_shared<PVControllerMultiSelect>(u"0000100003");
-    navigator.push(ui::Pane::detail, selection, false);
-    ui::qt::testing::processFor(0.3);
-    auto info = std::make_shared<platform::DictionaryBox>();
-    info->set(u"idPdV", platform::box(std::u16string(u"0000100004")));
-    AppContext::current().notificationCenter().post(platform::Notification{PVRootView::kAddPdV, nullptr, info});
+    // The master held down in the list, which puts the selection on the detail pane; the other one tapped.
+    ASSERT_TRUE(holdRow(app, list, u"0000100003")) << "the list shows no 0000100003";
+    std::shared_ptr<PVControllerMultiSelect> selection;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return (selection = topOf<PVControllerMultiSelect>(app, ui::Pane::detail)) != nullptr; }, 10))
+        << "a long press on the row opened no selection";
+    ui::qt::testing::processFor(0.4);
+    ASSERT_TRUE(tapListRow(app, list, u"0000100004")) << "the list shows no 0000100004";
     ASSERT_EQ(selection->keys(), (std::vector<std::u16string>{u"0000100003", u"0000100004"}));
     picture(app, "dedup-selection.png");
-    selection->btnDeduplicarPressed();
+    ASSERT_TRUE(tap(app, viewShowing(app, selection), QStringLiteral("Deduplicar")));
     const auto loadControl = [](const char16_t* key) {
         const auto l = Utils::dinamicQueryPdvLdctrl(key);
         return l && !l->isDeletedOrPendingDelete();
@@ -199,11 +302,22 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ui::qt::testing::processFor(0.5);
     EXPECT_TRUE(loadControl(u"0000100005")) << "a key the device did not send was deleted";
     EXPECT_TRUE(loadControl(u"0000100003")) << "the master was deleted";
-    navigator.dismissPopover();
+    // The alert that says the de-duplication started, closed with its "Aceptar".
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() == 1; }, 10));
+    ASSERT_TRUE(tap(app, &app.window(), QStringLiteral("Aceptar")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() == 0; }, 10));
+    if (navigator.popover())
+        ASSERT_TRUE(tapOutsidePopover(app));
 
-    // The locator of Bar Sol over the demo tiles.
-    auto locator = std::make_shared<XoLocalViewController>(kSol, u"Bar Sol");
-    navigator.showPopover(locator, XoLocalViewController::kContentSize, nullptr, ui::Rect{550, 100, 150, 35});
+    // The locator of Bar Sol over the demo tiles, from the header's "Localizador".
+    const auto detail = openPointOfSale(app, kSol);
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, detail->headerController()), QStringLiteral("locator")));
+    std::shared_ptr<XoLocalViewController> locator;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return (locator = std::dynamic_pointer_cast<XoLocalViewController>(navigator.popover())) != nullptr; },
+        10))
+        << "\"Localizador\" opened no map";
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return locator->mapView() != nullptr; }, 10));
     EXPECT_NEAR(locator->mapView()->region().center.latitude, 40.425595, 1e-4);
     EXPECT_EQ(locator->mapView()->tileUrlTemplate().rfind("https://127.0.0.1:", 0), 0u);
