@@ -101,22 +101,6 @@ class DistributorsEndToEnd : public testing::DemoAppTest {
             60);
         return found;
     }
-    // The dashboard's bar link with the tag, tapped where its view draws it; false when the view shows none.
-    static bool tapLink(KolvaetApp& app, const std::shared_ptr<DashboardScreen>& dashboard, int tag) {
-        auto* view = viewShowing<dashboardsqt::DashboardView>(app, dashboard);
-        if (!view)
-            return false;
-        for (const auto& link : dashboard->links())
-            if (link.tag == tag) {
-                const QPoint at = ui::qt::toQRect(link.frame).center().toPoint();
-                if (!onTop(app, view, at))
-                    return false;
-                QTest::mouseClick(view, Qt::LeftButton, {}, at);
-                ui::qt::testing::processFor(0.1);
-                return true;
-            }
-        return false;
-    }
     // The row of the list that shows the distributor; null when it lists none.
     static std::optional<ui::IndexPath> rowOf(const DSTBRootView& list, const std::u16string& key) {
         for (int s = 0; s < list.numberOfSections(); ++s)
