@@ -1,7 +1,8 @@
 // The steps by touch that the activity end-to-end tests share: a point of sale's section reached from "Mis
 // Clientes" (every front, the name typed into the search field, its row, the section's row), an activity opened
-// from "Mi Agenda" (its block on the week's grid, the actions popover's "Ver Actividad"), and the picker's day
-// and time chosen by taps on the month's grid and digits typed into the time field.
+// from "Mi Agenda" (its block on the week's grid, the actions popover's "Ver Actividad"), its results chosen in
+// the form that "Seleccionar Resultados" opens, and a picker's day and time chosen by taps on the month's grid and
+// digits typed into the time field.
 #pragma once
 
 #include <QtCore/QDate>
@@ -14,20 +15,25 @@
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/activity/XoWeekCalendar.h"
+#include "app/activity/qt/ActivityFormViews.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvViews.h"
+#include "app/pdv/qt/SegmentationViews.h"
 #include "platform/ui/qt/DateTimePicker.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -183,6 +189,94 @@ class ActivityTouchTest : public DemoAppTest {
         }
         ui::qt::testing::processFor(0.4);
         return {detail, root};
+    }
+
+    // "Seleccionar Resultados" of the detail, the results that `wanted` takes (by category and row) tapped in the
+    // form, and its "Aceptar"; false, with the failure recorded, where a step found nothing to tap.
+    static bool chooseResults(KolvaetApp& app, const std::shared_ptr<XoActivityDetail>& detail,
+                              const std::function<bool(const XoActivityForm&, std::size_t, std::size_t)>& wanted) {
+        auto& navigator = app.window().navigator();
+        if (!tapNamed(app, viewShowing(app, detail), QStringLiteral("selectResults"))) {
+            ADD_FAILURE() << "the detail shows no \"Seleccionar Resultados\"";
+            return false;
+        }
+        std::shared_ptr<XoActivityForm> form;
+        activityqt::ActivityFormWidget* view = nullptr;
+        if (!ui::qt::testing::processUntil(
+                [&] {
+                    const auto modals = navigator.modals();
+                    form = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoActivityForm>(modals.back());
+                    return form && (view = viewShowing<activityqt::ActivityFormWidget>(app, form)) != nullptr;
+                },
+                10)) {
+            ADD_FAILURE() << "no results form";
+            return false;
+        }
+        ui::qt::testing::processFor(0.5);  // the sheet's fade
+        int tapped = 0;
+        for (std::size_t c = 0; c < form->categs().size() && c < view->tables().size(); ++c)
+            for (std::size_t r = 0; r < form->categs()[c].elements.size(); ++r)
+                if (wanted(*form, c, r)) {
+                    if (!tapRow(app, view->tables()[c]->screen(), {0, static_cast<int>(r)})) {
+                        ADD_FAILURE() << "the result's row is not in reach";
+                        return false;
+                    }
+                    ++tapped;
+                }
+        if (tapped == 0) {
+            ADD_FAILURE() << "the form shows no such result";
+            return false;
+        }
+        if (!click(app, view->titleBar()->button()) ||  // "Aceptar"
+            !ui::qt::testing::processUntil(
+                [&] {
+                    const auto modals = navigator.modals();
+                    return std::find(modals.begin(), modals.end(), form) == modals.end();
+                },
+                30)) {
+            ADD_FAILURE() << "\"Aceptar\" left the form open";
+            return false;
+        }
+        ui::qt::testing::processFor(0.3);
+        return true;
+    }
+
+    // The next visit's day and time chosen in the picker that a tap on its row opens, which a tap beside it closes.
+    static bool pickNextVisit(KolvaetApp& app, const std::shared_ptr<XoActivityDetail>& detail, QDate day,
+                              QTime time) {
+        auto& navigator = app.window().navigator();
+        std::optional<ui::IndexPath> row;
+        for (int s = 0; s < detail->numberOfSections() && !row; ++s)
+            for (int r = 0; r < detail->numberOfRows(s) && !row; ++r) {
+                const auto texts = detail->cell({s, r}).texts;
+                if (std::find(texts.begin(), texts.end(), std::u16string(detail_texts::kNextDate)) != texts.end())
+                    row = ui::IndexPath{s, r};
+            }
+        if (!row || !tapRow(app, detail, *row)) {
+            ADD_FAILURE() << "no row of the next visit's day";
+            return false;
+        }
+        pdvqt::XoPickerViewWidget* picker = nullptr;
+        if (!ui::qt::testing::processUntil(
+                [&] {
+                    picker = navigator.popover() ? viewShowing<pdvqt::XoPickerViewWidget>(app, navigator.popover())
+                                                 : nullptr;
+                    return picker != nullptr;
+                },
+                10)) {
+            ADD_FAILURE() << "the row opened no picker";
+            return false;
+        }
+        ui::qt::testing::processFor(0.4);  // the popover's fade
+        const bool picked = tapDay(picker->calendar(), day) && typeTime(picker->time(), time);
+        if (!picked)
+            ADD_FAILURE() << "the picker did not take the day and time";
+        if (!tapOutsidePopover(app)) {
+            ADD_FAILURE() << "a tap beside the picker left it open";
+            return false;
+        }
+        ui::qt::testing::processFor(0.3);
+        return picked;
     }
 
     // The day tapped on the calendar's month grid, the month arrows tapped first until its month shows; true once
