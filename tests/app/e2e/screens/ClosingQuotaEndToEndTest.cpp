@@ -1,6 +1,7 @@
 // Role "GA" on a fixed day: Bar Sol's visit takes two results that each assign the nearly used-up commercial
 // action (plan 10, assigned 9) once, as the form does when the action picker completes a result; opened from its
-// block in "Mi Agenda", its "Finalizar" refuses with the quota message and leaves the quota row and the activity as they were.
+// block in "Mi Agenda", its "Finalizar" refuses with the quota message and leaves the quota row and the activity as
+// they were.
 #include <gtest/gtest.h>
 
 #include <memory>
