@@ -176,6 +176,7 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     ASSERT_TRUE(tap(app, viewShowing(app, root), QString::fromStdU16String(root_texts::kExit)));
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] { return kolva::ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(localId)->size() == 3; }, 30));
+    ASSERT_TRUE(closeAgenda(app)) << "the agenda that came back stays";
 
     synchronize(app);
     bool createSent = false;

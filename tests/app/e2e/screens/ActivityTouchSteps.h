@@ -34,6 +34,7 @@
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/pdv/qt/SegmentationViews.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/DateTimePicker.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -106,20 +107,43 @@ class ActivityTouchTest : public DemoAppTest {
         return shown;
     }
 
+    static std::shared_ptr<XoWeekCalendar> shownAgenda(KolvaetApp& app) {
+        for (const auto& m : app.window().navigator().modals())
+            if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                return a;
+        return nullptr;
+    }
+    // The agenda, where it came back over the menu, closed with "Terminado"; its question whether to synchronise
+    // answered "No". False when it stays.
+    static bool closeAgenda(KolvaetApp& app) {
+        ui::qt::testing::processUntil([&] { return shownAgenda(app) != nullptr; }, 2);
+        const auto agenda = shownAgenda(app);
+        auto* view = agenda ? viewShowing<activityqt::WeekCalendarWidget>(app, agenda) : nullptr;
+        if (!agenda)
+            return true;
+        if (!view || !click(app, view->closeButton()))
+            return false;
+        ui::qt::testing::processFor(0.5);
+        for (auto* b : app.window().alerts().visibleButtons())
+            if (b->text() == QStringLiteral("No"))
+                click(app, b);
+        return ui::qt::testing::processUntil([&] { return !shownAgenda(app); }, 10);
+    }
+
     // "Mi Agenda", the weeks gone through with the arrow until one shows the activity's block, the block tapped
     // and the popover's "Ver Actividad": the detail and its menu, or nulls (with the failure recorded).
     static std::pair<std::shared_ptr<XoActivityDetail>, std::shared_ptr<XoActivityRoot>> openFromAgenda(
         KolvaetApp& app, const std::u16string& activityId, int weeksAhead = 2) {
         auto& navigator = app.window().navigator();
-        if (!pressMenuEntry(app, u"Mi Agenda")) {
+        // The agenda comes back by itself once an activity opened from it is left.
+        if (!shownAgenda(app) &&
+            !ui::qt::testing::processUntil([&] { return pressMenuEntry(app, u"Mi Agenda"); }, 10)) {
             ADD_FAILURE() << "no \"Mi Agenda\" to tap";
             return {};
         }
         std::shared_ptr<XoWeekCalendar> agenda;
         const auto ready = [&] {
-            for (const auto& m : navigator.modals())
-                if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                    agenda = a;
+            agenda = shownAgenda(app);
             return agenda && !agenda->building() && !agenda->busy();
         };
         if (!ui::qt::testing::processUntil(ready, 30)) {
