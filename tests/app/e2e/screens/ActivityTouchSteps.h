@@ -7,8 +7,8 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QTime>
-#include <QtTest/QTest>
 #include <QtGui/QFontMetrics>
+#include <QtTest/QTest>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -34,7 +34,6 @@
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/pdv/qt/SegmentationViews.h"
-#include "platform/text/Utf.h"
 #include "platform/ui/qt/DateTimePicker.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -107,6 +106,7 @@ class ActivityTouchTest : public DemoAppTest {
         return shown;
     }
 
+    // The agenda's sheet, while shown.
     static std::shared_ptr<XoWeekCalendar> shownAgenda(KolvaetApp& app) {
         for (const auto& m : app.window().navigator().modals())
             if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
