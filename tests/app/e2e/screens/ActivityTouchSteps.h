@@ -83,25 +83,57 @@ class ActivityTouchTest : public DemoAppTest {
                 30))
             return nullptr;
         ui::qt::testing::processFor(0.4);
-        const auto agrup = detail->agrup();
-        std::optional<ui::IndexPath> sectionRow;
-        for (int s = 0; s < agrup->numberOfSections() && !sectionRow; ++s)
-            for (int r = 0; r < agrup->numberOfRows(s) && !sectionRow; ++r) {
-                const auto texts = agrup->cell({s, r}).texts;
-                if (std::find(texts.begin(), texts.end(), section) != texts.end())
-                    sectionRow = ui::IndexPath{s, r};
-            }
-        if (!sectionRow || !tapRow(app, agrup, *sectionRow))
+        const auto rowOf = [&](const PVAgrupController& agrup) -> std::optional<ui::IndexPath> {
+            for (int s = 0; s < agrup.numberOfSections(); ++s)
+                for (int r = 0; r < agrup.numberOfRows(s); ++r) {
+                    const auto texts = agrup.cell({s, r}).texts;
+                    if (std::find(texts.begin(), texts.end(), section) != texts.end())
+                        return ui::IndexPath{s, r};
+                }
+            return std::nullopt;
+        };
+        const auto shownAfter = [&](const ui::ScreenPtr& before) {
+            ui::ScreenPtr shown;
+            ui::qt::testing::processUntil(
+                [&] {
+                    const auto top = navigator.stack(ui::Pane::detail).back();
+                    if (top != before && top != detail)
+                        shown = top;
+                    return shown != nullptr;
+                },
+                30);
+            return shown;
+        };
+        auto agrup = detail->agrup();
+        auto sectionRow = rowOf(*agrup);
+        if (!sectionRow) {
+            // A section of the general data: its group's first row opens it, and the menu pane's copy of the
+            // section menu shows the group's rows.
+            if (!tapRow(app, agrup, {0, 0}))
+                return nullptr;
+            const auto first = shownAfter(detail);
+            std::shared_ptr<PVController> root;
+            if (!first || !ui::qt::testing::processUntil(
+                              [&] {
+                                  root = std::dynamic_pointer_cast<PVController>(
+                                      navigator.stack(ui::Pane::master).back());
+                                  return root && root->isRoot() && root->agrup() && rowOf(*root->agrup()) &&
+                                         viewShowing<ui::qt::TableWidget>(app, root->agrup());
+                              },
+                              30))
+                return nullptr;
+            ui::qt::testing::processFor(0.4);
+            agrup = root->agrup();
+            sectionRow = rowOf(*agrup);
+            if (!tapRow(app, agrup, *sectionRow))
+                return nullptr;
+            const auto shown = shownAfter(first);
+            ui::qt::testing::processFor(0.4);
+            return shown;
+        }
+        if (!tapRow(app, agrup, *sectionRow))
             return nullptr;
-        ui::ScreenPtr shown;
-        ui::qt::testing::processUntil(
-            [&] {
-                const auto top = navigator.stack(ui::Pane::detail).back();
-                if (top != detail)
-                    shown = top;
-                return shown != nullptr;
-            },
-            30);
+        const auto shown = shownAfter(detail);
         ui::qt::testing::processFor(0.4);
         return shown;
     }

@@ -41,6 +41,7 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
@@ -173,6 +174,24 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         processFor(0.4);
         EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
         navigator.pop(ui::Pane::detail, false);
+        processFor(0.4);
+    }
+    // A section of Bar Sol reached from "Mis Clientes" and its section menu, typed into, and left with the menu
+    // pane's way back to the menu (which stores what was typed).
+    void typeInSection(KolvaetApp& app, const char16_t* section, const std::u16string& field,
+                       const std::u16string& text) {
+        auto& navigator = app.window().navigator();
+        const auto screen = openSectionOf(app, kSol, QStringLiteral("Bar Sol"), section);
+        ASSERT_TRUE(screen) << "no section " << platform::u8(section);
+        EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
+        backToMenu(app);
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto stack = navigator.stack(ui::Pane::detail);
+                return std::find(stack.begin(), stack.end(), screen) == stack.end();
+            },
+            10))
+            << "the section stays after the way back";
         processFor(0.4);
     }
     // The competitor line of Bar Sol with the format and material: its volume typed in the line's sheet, opened by a
@@ -515,7 +534,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                               OtherValue value) {
         return TypedField{name, std::move(text),
                           [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
-                              t.typeOnPushed(app, std::make_shared<PVOther>(kSol), field, typed);
+                              t.typeInSection(app, detail_texts::kOtrosDatos, field, typed);
                           },
                           [attribute](demobackend::DemoBackend& backend) {
                               return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
@@ -650,7 +669,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          }},
         {"the point of sale's comment", u"Terraza abierta todo el año; cierra los lunes.",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-             t.typeOnPushed(app, std::make_shared<PVComment>(kSol), PVComment::kTextField, text);
+             t.typeInSection(app, detail_texts::kComentarioMenu, PVComment::kTextField, text);
          },
          [](demobackend::DemoBackend& backend) {
              return servedTexts(backend, "PDV_COMMENT", {{"BP_NUMBER", "0000100001"}}, "TEXT");
