@@ -1,5 +1,5 @@
-// In the default build an activation in "Bar Sol"'s activations list opens its commercial action, as the detail
-// of an activation: the action's header and its groups.
+// In the default build an activation in "Bar Sol"'s activations list (its section reached from "Mis Clientes")
+// opens its commercial action, as the detail of an activation: the action's header and its groups.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "app/actions/XoAccionDetalle.h"
 #include "app/actions/XoCabeceraAccion.h"
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVActivations.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -23,7 +24,7 @@ using ui::qt::testing::processUntil;
 
 constexpr testsupport::SyncDate kPdvToday{2026, 12, 16};
 
-class ActionsFromPdvEndToEnd : public testing::DemoAppTest {
+class ActionsFromPdvEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("actionspdv"); }
 };
@@ -38,8 +39,10 @@ TEST_F(ActionsFromPdvEndToEnd, AnActivationOfBarSolOpensItsAction) {
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
 
-    auto activations = std::make_shared<PVActivations>(u"0000100001");
-    navigator.push(ui::Pane::detail, activations, false);
+    // "Mis Clientes", Bar Sol's row and its "Activaciones".
+    auto activations = std::dynamic_pointer_cast<PVActivations>(
+        openSectionOf(app, u"0000100001", QStringLiteral("Bar Sol"), PVActivations::kTitle));
+    ASSERT_TRUE(activations) << "the section menu's \"Activaciones\" shows the activations";
     ASSERT_TRUE(processUntil([&] { return !activations->activationsList().empty(); }, 30));
     EXPECT_EQ(activations->namePdv(), u"Bar Sol");
     const auto& leads = activations->activationsList();

@@ -1,26 +1,38 @@
-// A visit for "Bar Sol" created from its activity tab after the first start on an empty home: the wizard records
-// it with two objectives, the detail opened through the menu takes two results and the three comments, and a
-// manual synchronisation sends the creation with its children, which come back under the server's key.
+// A visit for "Bar Sol" created from its activity tab ("Mis Clientes", its row, "Actividades") after the first start
+// on an empty home: the wizard records it with the day tapped in its picker and two objectives, the detail opened
+// from the visit's block in "Mi Agenda" takes two results and the three comments typed into their boxes, "Salir"
+// stores them, and a manual synchronisation sends the creation with its children, which come back under the
+// server's key.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtCore/QDate>
+#include <QtCore/QTime>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/activity/CreationRules.h"
 #include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/activity/XoCreacionActividad.h"
+#include "app/activity/XoObjectiveSelector.h"
+#include "app/activity/qt/ActivityDetailViews.h"
+#include "app/activity/qt/ActivityFormViews.h"
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/qt/PdvControls.h"
-#include "app/shell/RootViewController.h"
+#include "app/pdv/qt/SegmentationViews.h"
+#include "app/shell/AppContext.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "platform/time/Calendar.h"
@@ -44,7 +56,7 @@ std::shared_ptr<kolva::ZYR_KOLVAACTVT_ACTIVE> deviceMadeFor(const std::u16string
     return found;
 }
 
-class ActivityEndToEnd : public testing::DemoAppTest {
+class ActivityEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("activity"); }
 };
@@ -58,39 +70,66 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
 
     // "Agendar Visita" of Bar Sol's activity tab: the wizard in partner mode.
-    auto tab = std::make_shared<PVActivities>(std::u16string(kSol));
-    tab->setBpRol(u"P");
-    navigator.push(ui::Pane::detail, tab, false);
-    ui::qt::testing::processFor(0.3);
+    auto tab = std::dynamic_pointer_cast<PVActivities>(
+        openSectionOf(app, kSol, QStringLiteral("Bar Sol"), activities_texts::kTitle));
+    ASSERT_TRUE(tab) << "\"Mis Clientes\", Bar Sol's row and its \"Actividades\" show the activity tab";
     auto* agendar = pdvqt::shownControl<QPushButton>(navigator.viewFor(tab), QStringLiteral("Agendar Visita"));
     ASSERT_NE(agendar, nullptr) << "the tab shows \"Agendar Visita\"";
-    QTest::mouseClick(agendar, Qt::LeftButton);
+    ASSERT_TRUE(click(app, agendar));
     ui::qt::testing::processUntil(
         [&] { return std::dynamic_pointer_cast<XoCreacionActividad>(navigator.popover()) != nullptr; }, 10);
     auto wizard = std::dynamic_pointer_cast<XoCreacionActividad>(navigator.popover());
     ASSERT_TRUE(wizard) << "the tab opens the creation wizard";
     ASSERT_NE(wizard->tipoSeleccionado(), nullptr);
     EXPECT_EQ(wizard->tipoSeleccionado()->code, u"ZP10");
+    ui::qt::testing::processFor(0.4);
     picture(app, "activity-wizard.png");
-    wizard->pickDate(app::play::nextWorkingDayAtTen());
-    const auto objectivesRow = std::find(wizard->camposOtrosDatos().begin(), wizard->camposOtrosDatos().end(),
-                                         std::u16string(creation_fields::kObjectives));
-    ASSERT_NE(objectivesRow, wizard->camposOtrosDatos().end());
-    wizard->tapField(static_cast<std::size_t>(objectivesRow - wizard->camposOtrosDatos().begin()));
+    const auto fieldRow = [&](const char16_t* label) {
+        const auto& fields = wizard->camposOtrosDatos();
+        return static_cast<int>(std::find(fields.begin(), fields.end(), std::u16string(label)) - fields.begin());
+    };
+    // The date row opens the picker under the rows: the next working day tapped on its month, 10:00 typed.
+    ASSERT_TRUE(tapRow(app, wizard, {2, fieldRow(creation_fields::kDate)})) << "no date row";
+    auto* wizardView = viewShowing<activityqt::CreationWizardWidget>(app, wizard);
+    ASSERT_TRUE(wizardView);
+    pdvqt::XoPickerViewWidget* picker = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            picker = dynamic_cast<pdvqt::XoPickerViewWidget*>(wizardView->pickerView());
+            return picker && picker->isVisible();
+        },
+        10))
+        << "the date row shows no picker";
+    ui::qt::testing::processFor(0.3);
+    const platform::Date planned = app::play::nextWorkingDayAtTen();
+    const auto day = *platform::Calendar(AppContext::current().zone()).components(planned);
+    ASSERT_TRUE(tapDay(picker->calendar(), QDate(day.year, day.month, day.day)));
+    ASSERT_TRUE(typeTime(picker->time(), QTime(10, 0)));
+    ASSERT_EQ(wizard->planificacion(), std::optional<platform::Date>(planned)) << "the wizard keeps the day picked";
+    // The objectives row: the first objective of each of the first two categories, and "Aceptar".
+    ASSERT_TRUE(tapRow(app, wizard, {2, fieldRow(creation_fields::kObjectives)})) << "no objectives row";
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return wizard->selector() != nullptr; }, 10));
     auto selector = wizard->selector();
-    ASSERT_TRUE(selector);
     ASSERT_FALSE(selector->categs().empty());
     ASSERT_GE(selector->categs().size(), 2u);
-    selector->select(0, 0);
-    selector->select(1, 0);
-    selector->cancelSelection();
+    activityqt::ObjectiveSelectorWidget* selectorView = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return (selectorView = viewShowing<activityqt::ObjectiveSelectorWidget>(app, selector)) != nullptr; },
+        10));
+    ui::qt::testing::processFor(0.5);  // the sheet's fade
+    ASSERT_GE(selectorView->tables().size(), 2u);
+    ASSERT_TRUE(tapRow(app, selectorView->tables()[0]->screen(), {0, 0}));
+    ASSERT_TRUE(tapRow(app, selectorView->tables()[1]->screen(), {0, 0}));
+    ASSERT_TRUE(click(app, selectorView->titleBar()->button()));  // "Aceptar"
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10))
+        << "\"Aceptar\" left the selector open";
     ui::qt::testing::processFor(0.3);
-    wizard->accionNuevaActividad();
+    ASSERT_TRUE(tapRow(app, wizard, {3, 0})) << "no \"Crear Actividad\"";
     ui::qt::testing::processUntil([&] { return !app.window().alerts().visibleButtons().empty(); }, 10);
     // Bar Sol has a visit still to plan: the question, answered "Crear".
     const auto buttons = app.window().alerts().visibleButtons();
     ASSERT_EQ(buttons.size(), 2u);
-    buttons[1]->click();
+    ASSERT_TRUE(click(app, buttons[1]));
     ASSERT_TRUE(ui::qt::testing::processUntil([] { return deviceMadeFor(kSol) != nullptr; }, 30));
     const auto created = deviceMadeFor(kSol);
     const std::u16string localId = created->ACTVT_ID();
@@ -99,46 +138,45 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
         [&] { return kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::findByACTVT_ID(localId)->size() == 2; }, 30));
     EXPECT_EQ(localId.size(), 10u);
     EXPECT_EQ(created->getLastOperation(), u"CREATE_ACTVT");
-    navigator.pop(ui::Pane::detail, false);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !navigator.popover(); }, 10)) << "the wizard stays";
 
-    // The detail and its menu through the shell's activity navigation.
-    auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
-    ASSERT_TRUE(menu);
-    menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, localId, u"E0002"});
-    const auto shownDetail = [&] {
-        return std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
-    };
-    const auto shownRoot = [&] {
-        return std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
-    };
-    // Until the navigation has put up both screens with what the checks below read.
-    ui::qt::testing::processUntil(
-        [&] {
-            const auto d = shownDetail();
-            const auto r = shownRoot();
-            return d && r && d->objetivos().size() == 2 && r->buttonTitle(0).has_value();
-        },
-        10);
-    auto detail = shownDetail();
-    ASSERT_TRUE(detail);
-    auto root = shownRoot();
-    ASSERT_TRUE(root);
+    // The detail and its menu from the new visit's block in the agenda.
+    const auto opened = openFromAgenda(app, localId);
+    const auto detail = opened.first;
+    const auto root = opened.second;
+    ASSERT_TRUE(detail && root);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detail->objetivos().size() == 2; }, 10));
     EXPECT_EQ(detail->objetivos().size(), 2u);
     EXPECT_EQ(root->buttonTitle(0), std::optional<std::u16string>(u"Detalle del PdV"));
-    auto form = detail->actionInsertResu();
-    ASSERT_TRUE(form);
-    ui::qt::testing::processFor(0.3);
-    form->select(0, 0);
-    form->select(0, 1);
-    form->cancelSelection();
+    // "Seleccionar Resultados": the first two results of the first category, and "Aceptar".
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, detail), QStringLiteral("selectResults")));
+    std::shared_ptr<XoActivityForm> form;
+    activityqt::ActivityFormWidget* formView = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto modals = navigator.modals();
+            form = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoActivityForm>(modals.back());
+            return form && (formView = viewShowing<activityqt::ActivityFormWidget>(app, form)) != nullptr;
+        },
+        10))
+        << "no results form";
+    ui::qt::testing::processFor(0.5);  // the sheet's fade
+    ASSERT_FALSE(formView->tables().empty());
+    ASSERT_TRUE(tapRow(app, formView->tables()[0]->screen(), {0, 0}));
+    ASSERT_TRUE(tapRow(app, formView->tables()[0]->screen(), {0, 1}));
+    ASSERT_TRUE(click(app, formView->titleBar()->button()));  // "Aceptar"
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detail->resultados().size() == 2; }, 30));
-    detail->textChanged(detail_field_ids::kObjectiveComment, u"Revisar el surtido de la terraza");
-    detail->textChanged(detail_field_ids::kResultComment, u"Pedido de dos barriles");
-    detail->textChanged(detail_field_ids::kNextComment, u"Llevar cartelería nueva");
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
+    ui::qt::testing::processFor(0.3);
+    QWidget* detailView = navigator.viewFor(detail);
+    ASSERT_TRUE(typeInto(detailView, detail_field_ids::kObjectiveComment, u"Revisar el surtido de la terraza"));
+    ASSERT_TRUE(typeInto(detailView, detail_field_ids::kResultComment, u"Pedido de dos barriles"));
+    ASSERT_TRUE(typeInto(detailView, detail_field_ids::kNextComment, u"Llevar cartelería nueva"));
     picture(app, "activity-detail.png");
-    root->actionSalir();
+    ASSERT_TRUE(tap(app, viewShowing(app, root), QString::fromStdU16String(root_texts::kExit)));
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] { return kolva::ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(localId)->size() == 3; }, 30));
+    ASSERT_TRUE(closeAgenda(app)) << "the agenda that came back stays";
 
     synchronize(app);
     bool createSent = false;

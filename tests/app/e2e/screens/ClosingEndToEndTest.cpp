@@ -1,10 +1,13 @@
-// The closing of a demo visit over the demo back end, on a fixed day: Bar Sol's Monday visit takes a result that
-// loses the barrel (its front moves from RC to RP), a typed result comment, a next-visit date and comment, and the
-// survey its zone carries; after the synchronisations the back end has the closing operations, the follow-up visit,
+// The closing of a demo visit over the demo back end, on a fixed day: Bar Sol's Monday visit, opened from its block
+// in "Mi Agenda", takes a result tapped in the results form that loses the barrel (its front moves from RC to RP),
+// a typed result comment, a next-visit day picked in its row's picker and a typed comment, and the survey its zone
+// carries; after the synchronisations the back end has the closing operations, the follow-up visit,
 // the survey response and the front change, each once, the result comment's row holds its text, and the next visit
 // is in the agenda's data.
 #include <gtest/gtest.h>
 
+#include <QtCore/QDate>
+#include <QtCore/QTime>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -16,10 +19,12 @@
 #include "app/actions/qt/SurveyViews.h"
 #include "app/activity/ActivityClosing.h"
 #include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
-#include "app/shell/RootViewController.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/XoActivityControl.h"
 #include "packages/kolva/Activities.h"
 #include "platform/time/Calendar.h"
@@ -43,7 +48,7 @@ int replaysOf(const demobackend::DemoBackend& backend, const std::string& operat
     }));
 }
 
-class ClosingEndToEnd : public testing::DemoAppTest {
+class ClosingEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("closing"); }
 };
@@ -58,39 +63,29 @@ TEST_F(ClosingEndToEnd, AVisitClosesWithItsSurveyAndItsNextVisit) {
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
 
-    auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
-    ASSERT_TRUE(menu);
-    menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, kSolVisit, u"E0002"});
-    ui::qt::testing::processFor(0.5);
-    auto detail = std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
-    ASSERT_TRUE(detail);
-    auto root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
-    ASSERT_TRUE(root);
+    // Bar Sol's visit from its block in "Mi Agenda".
+    const auto opened = openFromAgenda(app, kSolVisit);
+    const auto detail = opened.first;
+    const auto root = opened.second;
+    ASSERT_TRUE(detail && root);
     ASSERT_EQ(root->buttonTitle(4), std::optional<std::u16string>(u"Finalizar"));
 
-    // The result that loses the barrel.
-    auto form = detail->actionInsertResu();
-    ASSERT_TRUE(form);
-    ui::qt::testing::processFor(0.3);
-    bool chosen = false;
-    for (std::size_t c = 0; c < form->categs().size() && !chosen; ++c)
-        for (std::size_t r = 0; r < form->categs()[c].elements.size() && !chosen; ++r)
-            if (form->categs()[c].elements[r].code == u"0070" && form->categs()[c].elements[r].group == u"ZR100010") {
-                form->select(c, r);
-                chosen = true;
-            }
-    ASSERT_TRUE(chosen) << "the demo customizing has the result";
-    form->cancelSelection();
+    // The result that loses the barrel, tapped in the results form.
+    ASSERT_TRUE(chooseResults(app, detail, [](const XoActivityForm& form, std::size_t c, std::size_t r) {
+        const auto& e = form.categs()[c].elements[r];
+        return e.code == u"0070" && e.group == u"ZR100010";
+    })) << "the demo customizing has the result";
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] {
             const auto& rs = detail->resultados();
             return std::any_of(rs.begin(), rs.end(), [](const DetailResult& r) { return r.code == u"0070"; });
         },
         30));
+    // The next visit a week on at 10:00, in the picker of its row, and its comment.
     const platform::Calendar calendar(AppContext::current().zone());
     const platform::Date next = *calendar.date(2026, 7, 22, 10, 0);
-    detail->changeDate(next);
-    detail->textChanged(detail_field_ids::kNextComment, u"Volver con la cartelería nueva");
+    ASSERT_TRUE(pickNextVisit(app, detail, QDate(2026, 7, 22), QTime(10, 0)));
+    ASSERT_TRUE(typeInto(navigator.viewFor(detail), detail_field_ids::kNextComment, u"Volver con la cartelería nueva"));
     // The result comment typed into its box: the closing stores it, and its row carries the text to the back end.
     const std::u16string resultComment = u"Retirado el barril; seguirá con botellas";
     ASSERT_TRUE(typeInto(navigator.viewFor(detail), detail_field_ids::kResultComment, resultComment));

@@ -1,6 +1,7 @@
 // Role "GA" on a fixed day: Bar Sol's visit takes two results that each assign the nearly used-up commercial
-// action (plan 10, assigned 9) once, as the form does when the action picker completes a result; "Finalizar"
-// refuses with the quota message and leaves the quota row and the activity as they were.
+// action (plan 10, assigned 9) once, as the form does when the action picker completes a result; opened from its
+// block in "Mi Agenda", its "Finalizar" refuses with the quota message and leaves the quota row and the activity as
+// they were.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,8 +11,8 @@
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
-#include "app/shell/RootViewController.h"
 #include "app/shell/XoActivityControl.h"
 #include "packages/cmkt/ActionQuotas.h"
 #include "packages/cmkt/Actions.h"
@@ -40,7 +41,7 @@ int64_t assignedOf(const std::u16string& actionId) {
     return n ? n->int64Value() : -1;
 }
 
-class ClosingQuotaEndToEnd : public testing::DemoAppTest {
+class ClosingQuotaEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("closing-ga"); }
 };
@@ -71,11 +72,8 @@ TEST_F(ClosingQuotaEndToEnd, AResultBeyondTheQuotaIsRefused) {
         r->ACTVT_ADD_RESULT();
     }
 
-    auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
-    ASSERT_TRUE(menu);
-    menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, kQuotaVisit, u"E0002"});
-    ui::qt::testing::processFor(0.5);
-    auto root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
+    // The visit from its block in "Mi Agenda", and its "Finalizar".
+    const auto root = openFromAgenda(app, kQuotaVisit).second;
     ASSERT_TRUE(root);
     ASSERT_TRUE(tap(app, viewShowing(app, root), QStringLiteral("Finalizar")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleAlert().has_value(); }, 30));

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QWheelEvent>
+#include <QtCore/QDate>
+#include <QtCore/QTime>
 #include <QtTest/QTest>
-#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QCalendarWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +39,9 @@
 #include "app/dashboards/DSTRBSubscreens.h"
 #include "app/dashboards/DstrbStore.h"
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
@@ -132,7 +134,7 @@ std::string volumeText(double value) {
     return text;
 }
 
-class TypedTextsEndToEnd : public testing::DemoAppTest {
+class TypedTextsEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("typed-texts"); }
 
@@ -172,6 +174,24 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
         processFor(0.4);
         EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
         navigator.pop(ui::Pane::detail, false);
+        processFor(0.4);
+    }
+    // A section of Bar Sol reached from "Mis Clientes" and its section menu, typed into, and left with the menu
+    // pane's way back to the menu (which stores what was typed).
+    void typeInSection(KolvaetApp& app, const char16_t* section, const std::u16string& field,
+                       const std::u16string& text) {
+        auto& navigator = app.window().navigator();
+        const auto screen = openSectionOf(app, kSol, QStringLiteral("Bar Sol"), section);
+        ASSERT_TRUE(screen) << "no section " << platform::u8(section);
+        EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
+        backToMenu(app);
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto stack = navigator.stack(ui::Pane::detail);
+                return std::find(stack.begin(), stack.end(), screen) == stack.end();
+            },
+            10))
+            << "the section stays after the way back";
         processFor(0.4);
     }
     // The competitor line of Bar Sol with the format and material: its volume typed in the line's sheet, opened by a
@@ -367,39 +387,10 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
             10))
             << "the sheet stays";
     }
-    // A tap on the row that shows the text, in whichever of the view's tables draws it.
-    static bool tapRowShowing(QWidget* view, const std::u16string& text) {
-        for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>{}) {
-            auto* t = dynamic_cast<ui::qt::TableWidget*>(w);
-            const ui::TableSource* source = t && t->isVisible() && t->screen() ? t->screen()->tableSource() : nullptr;
-            for (int section = 0; source && section < source->numberOfSections(); ++section)
-                for (int row = 0; row < source->numberOfRows(section); ++row) {
-                    const auto texts = source->cell({section, row}).texts;
-                    if (std::find(texts.begin(), texts.end(), text) != texts.end())
-                        return tapTableRow(view, t->screen(), {section, row});
-                }
-        }
-        return false;
-    }
-    // Bar Sol's visit opened from the menu: its detail on the detail pane, its menu on the master pane.
+    // Bar Sol's visit opened from its block in "Mi Agenda": its detail on the detail pane, its menu on the master
+    // pane.
     static std::pair<std::shared_ptr<XoActivityDetail>, std::shared_ptr<XoActivityRoot>> openSolVisit(KolvaetApp& app) {
-        auto& navigator = app.window().navigator();
-        auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
-        EXPECT_TRUE(menu);
-        if (!menu)
-            return {};
-        menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, kSolVisit, u"E0002"});
-        std::shared_ptr<XoActivityDetail> detail;
-        std::shared_ptr<XoActivityRoot> root;
-        EXPECT_TRUE(processUntil(
-            [&] {
-                detail = std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
-                root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
-                return detail && root && root->buttonTitle(0).has_value();
-            },
-            10));
-        processFor(0.4);
-        return {detail, root};
+        return openFromAgenda(app, kSolVisit);
     }
     // The visit closed with a next visit: a result chosen in the results form ("Pedido realizado"), the next
     // visit's day moved a week on in the picker that its row opens, its comment typed, then "Finalizar".
@@ -409,12 +400,9 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
         const auto detail = opened.first;
         const auto root = opened.second;
         ASSERT_TRUE(detail && root);
-        ASSERT_TRUE(tap(viewOf(app, detail), QString::fromStdU16String(detail_texts::kSelectResults)))
-            << "no button to choose results";
-        auto form = presented<XoActivityForm>(app);
-        ASSERT_TRUE(form);
-        ASSERT_TRUE(tapRowShowing(viewOf(app, form), u"Pedido realizado")) << "no such result";
-        ASSERT_TRUE(tap(viewOf(app, form), QString::fromStdU16String(form_texts::kAccept)));
+        ASSERT_TRUE(chooseResults(app, detail, [](const XoActivityForm& form, std::size_t c, std::size_t r) {
+            return form.categs()[c].elements[r].description == u"Pedido realizado";
+        })) << "no result \"Pedido realizado\"";
         ASSERT_TRUE(processUntil(
             [&] {
                 const auto& rs = detail->resultados();
@@ -422,27 +410,8 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
             },
             30))
             << "the result was not taken";
-        processFor(0.3);
-
-        ASSERT_TRUE(tapTableRow(viewOf(app, detail), detail, {3, 0})) << "no row of the next visit's day";
-        ASSERT_TRUE(processUntil([&] { return detail->pickerShown() && detail->picker(); }));
-        processFor(0.3);
-        pdvqt::XoPickerViewWidget* picker = nullptr;
-        for (auto* w : app.window().findChildren<QWidget*>())
-            if (auto* p = dynamic_cast<pdvqt::XoPickerViewWidget*>(w); p && p->isVisible())
-                picker = p;
-        ASSERT_TRUE(picker) << "no picker";
-        auto* days = picker->calendar()->findChild<QAbstractItemView*>();
-        ASSERT_TRUE(days);
-        days->setFocus();
-        QTest::keyClick(days, Qt::Key_Down);  // a week later
-        processFor(0.2);
-        for (auto* w : app.window().findChildren<QWidget*>())
-            if (w->objectName() == QStringLiteral("popoverLayer") && w->isVisible()) {
-                QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
-                break;
-            }
-        processFor(0.4);
+        // A week after the test's day.
+        ASSERT_TRUE(pickNextVisit(app, detail, QDate(kDay.year, kDay.month, kDay.day).addDays(7), QTime(10, 0)));
         ASSERT_TRUE(typeInto(viewOf(app, detail), detail_field_ids::kNextComment, comment))
             << "no comment field of the next visit";
         ASSERT_TRUE(tap(viewOf(app, root), QString::fromStdU16String(u"Finalizar"))) << "no \"Finalizar\"";
@@ -464,6 +433,7 @@ class TypedTextsEndToEnd : public testing::DemoAppTest {
         }
         ASSERT_TRUE(processUntil([] { return XoActivityControl::estaPendienteCerrar(kSolVisit); }, 60))
             << "the closing did not run";
+        EXPECT_TRUE(closeAgenda(app)) << "the agenda that came back stays";
         processFor(0.5);
     }
     // The notice's sheet from its row of the front page's "Avisos" tab, its comment typed, then "Atrás".
@@ -511,23 +481,14 @@ struct TypedField {
 TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterARestart) {
     const auto activityComment = [](const char16_t* type) {
         return [type](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-            auto& navigator = app.window().navigator();
-            auto* menu = dynamic_cast<RootViewController*>(navigator.stack(ui::Pane::master).front().get());
-            ASSERT_TRUE(menu);
-            menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, kSolVisit, u"E0002"});
-            std::shared_ptr<XoActivityDetail> detail;
-            std::shared_ptr<XoActivityRoot> root;
-            ASSERT_TRUE(processUntil(
-                [&] {
-                    detail = std::dynamic_pointer_cast<XoActivityDetail>(navigator.stack(ui::Pane::detail).back());
-                    root = std::dynamic_pointer_cast<XoActivityRoot>(navigator.stack(ui::Pane::master).back());
-                    return detail && root && root->buttonTitle(0).has_value();
-                },
-                10));
-            processFor(0.4);
+            const auto opened = openSolVisit(app);
+            const auto detail = opened.first;
+            const auto root = opened.second;
+            ASSERT_TRUE(detail && root);
             ASSERT_TRUE(typeInto(t.viewOf(app, detail), type, text)) << "no comment field " << platform::u8(type);
-            // Leaving the activity stores the comments, each on a thread of its own.
-            root->actionSalir();
+            // "Salir" stores the comments, each on a thread of its own.
+            ASSERT_TRUE(tap(app, t.viewOf(app, root), QString::fromStdU16String(root_texts::kExit)))
+                << "no \"Salir\"";
             const std::string typed = platform::u8(text);
             ASSERT_TRUE(processUntil(
                 [&] {
@@ -541,6 +502,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                 },
                 30))
                 << "the comment was not stored";
+            EXPECT_TRUE(closeAgenda(app)) << "the agenda that came back stays";
             processFor(0.5);
         };
     };
@@ -572,7 +534,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                               OtherValue value) {
         return TypedField{name, std::move(text),
                           [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
-                              t.typeOnPushed(app, std::make_shared<PVOther>(kSol), field, typed);
+                              t.typeInSection(app, detail_texts::kOtrosDatos, field, typed);
                           },
                           [attribute](demobackend::DemoBackend& backend) {
                               return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
@@ -707,7 +669,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          }},
         {"the point of sale's comment", u"Terraza abierta todo el año; cierra los lunes.",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-             t.typeOnPushed(app, std::make_shared<PVComment>(kSol), PVComment::kTextField, text);
+             t.typeInSection(app, detail_texts::kComentarioMenu, PVComment::kTextField, text);
          },
          [](demobackend::DemoBackend& backend) {
              return servedTexts(backend, "PDV_COMMENT", {{"BP_NUMBER", "0000100001"}}, "TEXT");
