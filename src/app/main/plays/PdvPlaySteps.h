@@ -112,3 +112,14 @@ PlayStep sectionStep(std::shared_ptr<PdvPlayState> state, ui::IndexPath path, st
                      std::string pictureName, bool voqOnly = false);
 
 }  // namespace app::play
+
+namespace app::play {
+
+// The user's synchronisation as a person starts it: the menu pane's back button until its grid (which takes the
+// detail pane back to the front page), the page's status panel pulled down by a drag over the page, its
+// "Sincronizar", then the sheet's "Sincronizar"; `started` runs once the sheet has settled after that tap. Done once
+// the run has ended and the sheet has closed itself, as a success closes it (the panel pushed up again); failed
+// when the sheet stays.
+PlayStep synchronisationStep(std::function<void(PlayRun&)> started = nullptr);
+
+}  // namespace app::play
