@@ -171,6 +171,9 @@ void DSTRBDetail::viewWillAppear() {
 void DSTRBDetail::viewDidAppear() {
     if (isRoot_)
         return;
+    // Shown only between the trim and the next section, it leaves the section menu on the menu pane.
+    if (uncoveredByTrim_)
+        return;
     ui::ScreenPtr hold;
     if (auto* list = listDelegate(hold); list && !list->lastNavigationObject())
         list->popLastObject();
@@ -207,8 +210,15 @@ void DSTRBDetail::setLastController() {
     if (!n || (selectedPath_ && selectedPath_->section != DSTRBDAgrup::kLogistica))
         return;
     const auto detail = n->stack(ui::Pane::detail);
-    if (!detail.empty() && !dynamic_cast<DSTRBDetail*>(detail.back().get()) && detail.size() > 1)
-        n->pop(ui::Pane::detail, false);
+    if (detail.empty() || dynamic_cast<DSTRBDetail*>(detail.back().get()) || detail.size() < 2)
+        return;
+    // The section pushed next covers the detail under the top again at once.
+    const auto under = std::dynamic_pointer_cast<DSTRBDetail>(detail[detail.size() - 2]);
+    if (under)
+        under->uncoveredByTrim_ = true;
+    n->pop(ui::Pane::detail, false);
+    if (under)
+        under->uncoveredByTrim_ = false;
 }
 
 std::shared_ptr<DstrbSubscreen> DSTRBDetail::subscreen(std::shared_ptr<DstrbSubscreen> s) {

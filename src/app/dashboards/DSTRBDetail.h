@@ -212,6 +212,8 @@ class DSTRBDetail : public ui::Screen,
     bool popShow_ = false;
     bool pile_ = false;
     bool cuadroMando_ = false;
+    // Uncovered only while a root detail trims the detail pane, whose next section covers it again at once.
+    bool uncoveredByTrim_ = false;
     ui::Orientation orientation_ = ui::Orientation::landscapeLeft;
     ui::Orientation lastOrientation_ = ui::Orientation::landscapeLeft;
     PortraitMenu menu_;

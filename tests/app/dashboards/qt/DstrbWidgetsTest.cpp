@@ -15,8 +15,11 @@
 #include "app/dashboards/DashboardTestData.h"
 #include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/DSTRBFilter.h"
+#include "app/dashboards/DSTRBSubscreens.h"
 #include "app/dashboards/DstrbTestStore.h"
 #include "app/dashboards/qt/DstrbViews.h"
+#include "app/pdv/PVContact.h"
+#include "app/pdv/SectionFixture.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/text/Utf.h"
@@ -123,14 +126,14 @@ class DstrbWidgetsTest : public testing::DstrbTest {
         std::shared_ptr<DSTRBDetail> copy;
         dashboardsqt::DSTRBDetailWidget* view = nullptr;
     };
-    // Levante's detail, then "Comentario" in its menu: its screen in the detail pane, a copy of the detail over the
-    // list in the menu pane. Empty when a step fails.
-    DetailCopy openDetailCopy() {
+    // Levante's detail, then the menu's section ("Comentario" unless told): its screen in the detail pane, a copy of
+    // the detail over the list in the menu pane. Empty when a step fails.
+    DetailCopy openDetailCopy(int section = DSTRBDAgrup::kComentario) {
         auto* detailView = showLevante();
         if (!detailView)
             return {};
         ui::qt::testing::processFor(0.1);
-        const auto entry = detailView->menu()->rectFor({DSTRBDAgrup::kComentario, 0});
+        const auto entry = detailView->menu()->rectFor({section, 0});
         if (!entry)
             return {};
         QTest::mouseClick(detailView->menu()->canvas(), Qt::LeftButton, {}, entry->center().toPoint());
@@ -342,6 +345,38 @@ TEST_F(DstrbWidgetsTest, TheEmailTypedIntoItsFieldIsCheckedAndStored) {
 
     detail_->addDataToDetail(std::u16string(u"0000200002"));
     EXPECT_EQ(store_->ops, std::vector<std::u16string>{u"RESELLER_UPDATE_EMAIL 0000200001 compras@levante"});
+}
+
+// From the logistics, "Personas de Contacto" in the copy's menu replaces the logistics in the detail pane; the detail
+// under them shows only between the two, and the menu pane keeps the copy's menu for the next section.
+TEST_F(DstrbWidgetsTest, TheContactsAfterTheLogisticsKeepTheCopysMenuInTheMenuPane) {
+    // The contact list reads the distributor's contact persons from a store of the test's own.
+    auto sections = std::make_shared<testing::TableSectionStore>();
+    installedSectionStore() = sections;
+    struct Uninstall {
+        ~Uninstall() { installedSectionStore().reset(); }
+    } uninstall;
+    const auto [copy, copyView] = openDetailCopy(DSTRBDAgrup::kLogistica);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copyView && copyView->menu());
+    auto& navigator = window_->navigator();
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return std::dynamic_pointer_cast<DSTRBLogic>(navigator.stack(ui::Pane::detail).back()) != nullptr; },
+        10));
+    ui::qt::testing::processFor(0.5);
+    const auto entry = copyView->menu()->rectFor({DSTRBDAgrup::kContactos, 0});
+    ASSERT_TRUE(entry);
+    QTest::mouseClick(copyView->menu()->canvas(), Qt::LeftButton, {}, entry->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return std::dynamic_pointer_cast<PVContact>(navigator.stack(ui::Pane::detail).back()) != nullptr; },
+        10))
+        << "no contacts in the detail pane";
+    ui::qt::testing::processFor(0.5);
+    const auto detail = navigator.stack(ui::Pane::detail);
+    EXPECT_EQ(detail.size(), 2u) << "the contacts replace the logistics";
+    const auto master = navigator.stack(ui::Pane::master);
+    ASSERT_EQ(master.size(), 2u) << "the menu pane went back to the list";
+    EXPECT_EQ(master.back(), copy);
 }
 
 TEST_F(DstrbWidgetsTest, ALongCommentWrapsAndShowsWholeInItsBox) {
