@@ -1,10 +1,10 @@
 // The "pdv-sections" sequence: "Bar Sol" reached as in "pdv-detail", each screen of its section menu opened with a
 // picture (general information, segmentation, contact persons, origins, status, other data, comment, activations,
 // activities), and the edits a person makes there: the segmentation changed through the questionnaire ("Si"
-// three times), a contact "Julia Sanz" added, the e-mail and the opening hours changed, the comment written. The
-// screens save as they go; the sequence says what is pending, synchronises through the front page's
-// synchronisation sheet and says what the server confirmed. "pdv-sections-shown" opens the edited screens only and says
-// what they show. Pictures: pdv-general-information, pdv-segmentation, pdv-segmentation-questionnaire,
+// three times), a contact "Julia Sanz" added, the e-mail and the opening hours changed, the comment written, every
+// button and field tapped and typed into as a finger and the keyboard do. The screens save as they go; the sequence
+// says what is pending, synchronises from the front page's status panel and says what the server confirmed.
+// "pdv-sections-shown" opens the edited screens only and says what they show. Pictures: pdv-general-information, pdv-segmentation, pdv-segmentation-questionnaire,
 // pdv-segmentation-result, pdv-contacts, pdv-contact-editor, pdv-origins, pdv-status, pdv-other, pdv-comment,
 // pdv-activations, pdv-activities, pdv-sync (the "-shown" sequence: pdv-general-information, pdv-segmentation,
 // pdv-contacts, pdv-other, pdv-comment).
