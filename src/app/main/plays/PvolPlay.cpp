@@ -34,7 +34,6 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
 #include "packages/kolva/PdvLoadControl.h"
-#include "platform/core/Object.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
