@@ -128,3 +128,14 @@ bool tapRowReading(PlayRun& run, const ui::ScreenPtr& screen, std::u16string_vie
 bool tapSection(PlayRun& run, std::u16string_view title);
 
 }  // namespace app::play
+
+namespace app::play {
+
+// The user's synchronisation as a person starts it: the menu pane's back button until its grid (which takes the
+// detail pane back to the front page), the page's status panel pulled down by a drag over the page, its
+// "Sincronizar", then the sheet's "Sincronizar"; `started` runs once the sheet has settled after that tap. Done once
+// the run has ended and the sheet has closed itself, as a success closes it (the panel pushed up again); failed
+// when the sheet stays.
+PlayStep synchronisationStep(std::function<void(PlayRun&)> started = nullptr);
+
+}  // namespace app::play

@@ -1,12 +1,21 @@
-// The "pvol" sequence: four screens of Bar Sol's detail over the synchronised home. Its potential volume (the lines
-// and the totals panel, then the monthly report), its installed base (the four tables and the reasons of an order),
-// the de-duplication of two demo points of sale (the cards, the request and the back end's answer, the merged one's
-// load control deleted, the synchronisation the answer starts waited for) and the locator's map with its pin over
-// the back end's tiles. Pictures: pvol-volume, pvol-report, pvol-installed-base, pvol-dedup-selection, pvol-locator.
+// The "pvol" sequence: four screens of Bar Sol's detail over the synchronised home, reached and left by taps as a
+// person does. Bar Sol from "Mis Clientes" and its general information (which puts its section menu on the menu
+// pane); from that menu its potential volume (the lines and the totals panel, then the monthly report by "Informe
+// Ventas", left by "Atrás") and its installed base (the four tables, the reasons that "Crear Orden IB" shows, closed
+// by a tap beside them, left by "Atrás"); the de-duplication of two demo points of sale (the first held down in
+// "Mis Clientes", the second tapped, "Deduplicar", the back end's answer accepted, the merged one's load control
+// deleted, the synchronisation the answer starts waited for); and Bar Sol's locator from its header's button, the
+// map with its pin over the back end's tiles, closed by a tap beside it. Pictures: pvol-general-information,
+// pvol-volume, pvol-report, pvol-installed-base, pvol-dedup-selection, pvol-locator.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,17 +25,21 @@
 #include "app/pdv/IBViewController.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
+#include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/XoLocalViewController.h"
 #include "app/pdv/XoVolumePotential.h"
+#include "app/pdv/qt/DeduplicationViews.h"
+#include "app/pdv/qt/PdvDetailViews.h"
+#include "app/pdv/qt/PdvViews.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
 #include "packages/kolva/PdvLoadControl.h"
-#include "platform/core/Object.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
 #include "platform/ui/qt/QtNavigator.h"
+#include "platform/ui/qt/TableWidget.h"
 
 namespace app {
 
@@ -37,13 +50,14 @@ constexpr char16_t kVolumeBarSol[] = u"0000100001";
 constexpr char16_t kDedupMaster[] = u"0000100003";
 constexpr char16_t kDedupMerged[] = u"0000100004";
 
-struct PvolPlayState {
+struct PvolPlayState : play::PdvPlayState {
     std::shared_ptr<XoVolumePotential> volume;
     std::shared_ptr<IBViewController> ib;
     std::shared_ptr<PVControllerMultiSelect> selection;
     std::shared_ptr<XoLocalViewController> locator;
+    std::shared_ptr<PVRootView> dedupList;
     int phase = 0;
-    play::Settle settled;
+    QElapsedTimer held;  // since the finger went down on the master's row
     // The de-duplication's answer, and the ends of synchronisations after it.
     bool answered = false;
     int syncsEnded = 0;
@@ -77,22 +91,82 @@ void watchDeduplication(const std::shared_ptr<PvolPlayState>& state) {
                                                             }));
 }
 
+// The topmost sheet of class S, once its view shows.
+template <class S>
+std::shared_ptr<S> shownSheet(PlayRun& run) {
+    const auto modals = play::navigatorOf(run).modals();
+    auto sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
+    return play::shownViewOf(run, sheet) ? sheet : nullptr;
+}
+
+// Taps the row of Bar Sol's section menu on the menu pane (the copy its general information put there); false when
+// the menu shows no such row.
+bool tapSection(PlayRun& run, const PvolPlayState& state, ui::IndexPath path) {
+    return state.root && state.root->agrup() &&
+           play::clickRow(play::shownView<ui::qt::TableWidget>(run, state.root->agrup()), path);
+}
+
+// A tap on the popover's layer beside the popover, as a finger closes it; false when none is shown.
+bool tapBesidePopover(PlayRun& run) {
+    auto& navigator = play::navigatorOf(run);
+    QWidget* layer = navigator.popoverLayer();
+    QWidget* frame = navigator.popoverFrame();
+    if (!navigator.popover() || !layer || !frame || !layer->isVisible())
+        return false;
+    const QRect inside(frame->mapTo(layer, QPoint()), frame->size());
+    QPoint beside(4, layer->height() - 4);
+    if (inside.contains(beside))
+        beside = {layer->width() - 4, layer->height() - 4};
+    play::tap(layer, beside);
+    return true;
+}
+
+// The list's row of the point of sale, if it lists it.
+std::optional<ui::IndexPath> listRowOf(const PVRootView& list, const std::u16string& key) {
+    for (int s = 0; s < list.numberOfSections(); ++s)
+        for (int r = 0; r < list.numberOfRows(s); ++r)
+            if (const auto* row = list.rowAt({s, r}); row && row->key == key)
+                return ui::IndexPath{s, r};
+    return std::nullopt;
+}
+
+// The middle of the list's row, scrolled into view, in its canvas; nullopt when the list draws no such row.
+std::optional<QPointF> listRowCentre(ui::qt::TableWidget* table, ui::IndexPath path) {
+    const auto r = table ? table->rectFor(path) : std::nullopt;
+    if (!r)
+        return std::nullopt;
+    table->scrollArea()->ensureVisible(static_cast<int>(r->center().x()), static_cast<int>(r->center().y()));
+    return r->center();
+}
+
+// The mouse's button pressed (down) or released (up) at `at` in the widget, as a finger gives them.
+void fingerOn(QWidget* widget, QPointF at, bool down) {
+    QMouseEvent e(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, widget->mapToGlobal(at),
+                  Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &e);
+}
+
+
 }  // namespace
 
 std::vector<PlayStep> pvolPlay() {
     auto state = std::make_shared<PvolPlayState>();
-    std::vector<PlayStep> steps;
+    std::vector<PlayStep> steps = play::selectBarSol(state);
+    steps.push_back(play::containerStep(state));
+    steps.push_back(play::sectionStep(state, {0, 0}, pdv_screens::kGeneralInformation, "pvol-general-information"));
 
     steps.push_back({"the potential volume", [state](PlayRun& run) {
                          auto& navigator = play::navigatorOf(run);
+                         auto* view = play::shownViewOf(run, state->volume);
                          switch (state->phase) {
                              case 0:
-                                 state->volume = std::make_shared<XoVolumePotential>(kVolumeBarSol);
-                                 navigator.present(state->volume, ui::Presentation::fullScreen());
+                                 if (!tapSection(run, *state, {0, 2}))
+                                     return PlayResult::failed("the menu pane shows no \"Volumen Potencial\" row");
                                  state->phase = 1;
                                  return PlayResult::wait();
                              case 1: {
-                                 if (!state->volume->loaded() || !state->settled())
+                                 state->volume = shownSheet<XoVolumePotential>(run);
+                                 if (!state->volume || !state->volume->loaded() || !state->settled())
                                      return PlayResult::wait();
                                  const auto& lists = state->volume->lists();
                                  run.say(platform::u8(state->volume->title()) + ": " +
@@ -106,7 +180,8 @@ std::vector<PlayStep> pvolPlay() {
                                  run.picture("pvol-volume");
                                  if (lists.dProp.empty())
                                      return PlayResult::failed("Bar Sol has no own lines");
-                                 state->volume->changeDataView();
+                                 if (!play::tapButton(play::shownViewOf(run, state->volume), QStringLiteral("switch")))
+                                     return PlayResult::failed("the potential volume shows no \"Informe Ventas\"");
                                  state->phase = 2;
                                  return PlayResult::wait();
                              }
@@ -116,12 +191,15 @@ std::vector<PlayStep> pvolPlay() {
                                  const auto rows = state->volume->informe().numberOfRows(0);
                                  run.say("report: " + play::count(static_cast<std::size_t>(rows), "categories"));
                                  run.picture("pvol-report");
-                                 state->volume->dismissView();
+                                 if (rows <= 0)
+                                     return PlayResult::failed("the report is empty");
+                                 if (!play::tapButton(view, QStringLiteral("back")))
+                                     return PlayResult::failed("the potential volume shows no \"Atrás\"");
                                  state->phase = 3;
-                                 return rows > 0 ? PlayResult::wait() : PlayResult::failed("the report is empty");
+                                 return PlayResult::wait();
                              }
                              default:
-                                 if (!navigator.modals().empty())
+                                 if (!navigator.modals().empty() || !state->settled())
                                      return PlayResult::wait();
                                  state->phase = 0;
                                  return PlayResult::done();
@@ -133,12 +211,13 @@ std::vector<PlayStep> pvolPlay() {
              auto& navigator = play::navigatorOf(run);
              switch (state->phase) {
                  case 0:
-                     state->ib = std::make_shared<IBViewController>(kVolumeBarSol);
-                     navigator.present(state->ib, ui::Presentation::fullScreen());
+                     if (!tapSection(run, *state, {3, 0}))
+                         return PlayResult::failed("the menu pane shows no \"Información IdB\" row");
                      state->phase = 1;
                      return PlayResult::wait();
                  case 1: {
-                     if (!state->ib->hasOrderButton() || state->ib->loading() || !state->settled())
+                     state->ib = shownSheet<IBViewController>(run);
+                     if (!state->ib || !state->ib->hasOrderButton() || state->ib->loading() || !state->settled())
                          return PlayResult::wait();
                      const auto& v = state->ib->vista();
                      run.say(
@@ -149,42 +228,82 @@ std::vector<PlayStep> pvolPlay() {
                      run.picture("pvol-installed-base");
                      if (v.rows(IBView::kIB) == 0 || v.rows(IBView::kOA) == 0)
                          return PlayResult::failed("the installed base's tables are empty");
-                     state->ib->mostrarLinks();
-                     if (!state->ib->pop())
-                         return PlayResult::failed("\"Crear Orden IB\" showed no reasons");
-                     run.say("order reasons: " + play::count(state->ib->pop()->listadoLinks().size(), "reasons"));
-                     navigator.dismissPopover();
-                     state->ib->closeModal();
+                     if (!play::tapButton(play::shownViewOf(run, state->ib), QStringLiteral("order")))
+                         return PlayResult::failed("the installed base shows no \"Crear Orden IB\"");
                      state->phase = 2;
                      return PlayResult::wait();
                  }
+                 case 2:
+                     if (!state->ib->pop() || navigator.popover() != state->ib->pop() || !state->settled())
+                         return PlayResult::wait();
+                     run.say("order reasons: " + play::count(state->ib->pop()->listadoLinks().size(), "reasons"));
+                     if (!tapBesidePopover(run))
+                         return PlayResult::failed("the order's reasons cannot be closed by a tap beside them");
+                     state->phase = 3;
+                     return PlayResult::wait();
+                 case 3:
+                     if (navigator.popover() || !state->settled())
+                         return PlayResult::wait();
+                     if (!play::tapButton(play::shownViewOf(run, state->ib), QStringLiteral("back")))
+                         return PlayResult::failed("the installed base shows no \"Atrás\"");
+                     state->phase = 4;
+                     return PlayResult::wait();
                  default:
-                     if (!navigator.modals().empty())
+                     if (!navigator.modals().empty() || !state->settled())
                          return PlayResult::wait();
                      state->phase = 0;
                      return PlayResult::done();
              }
          }});
 
+    steps.push_back(play::openMenuEntry(u"Mis Clientes"));
     steps.push_back({"the de-duplication", [state](PlayRun& run) {
-                         auto& navigator = play::navigatorOf(run);
                          auto& alerts = run.app().window().alerts();
+                         auto* listView = play::shownView<pdvqt::PVRootViewWidget>(run, state->dedupList);
                          switch (state->phase) {
-                             case 0:
-                                 state->selection = std::make_shared<PVControllerMultiSelect>(kDedupMaster);
-                                 navigator.push(ui::Pane::detail, state->selection, false);
+                             case 0: {
+                                 // The master held down in the list: the selection on the detail pane.
+                                 if (!state->dedupList)
+                                     state->dedupList = play::top<PVRootView>(run, ui::Pane::master);
+                                 if (!state->dedupList || state->dedupList->busy() || !listView || !state->settled())
+                                     return PlayResult::wait();
+                                 const auto path = listRowOf(*state->dedupList, kDedupMaster);
+                                 if (!path)
+                                     return PlayResult::failed("the list does not list " + platform::u8(kDedupMaster));
+                                 const auto at = listRowCentre(listView->table(), *path);
+                                 if (!at)
+                                     return PlayResult::failed("the list draws no row for " +
+                                                               platform::u8(kDedupMaster));
+                                 fingerOn(listView->table()->canvas(), *at, true);
+                                 state->held.start();
                                  state->phase = 1;
                                  return PlayResult::wait();
+                             }
                              case 1: {
-                                 // The second point of sale selected in the list joins the cards.
-                                 auto info = std::make_shared<platform::DictionaryBox>();
-                                 info->set(u"idPdV", platform::box(std::u16string(kDedupMerged)));
-                                 AppContext::current().notificationCenter().post(
-                                     platform::Notification{PVRootView::kAddPdV, nullptr, info});
+                                 if (state->held.elapsed() < ui::qt::TableWidget::kLongPressMs + 300)
+                                     return PlayResult::wait();
+                                 const auto path = listRowOf(*state->dedupList, kDedupMaster);
+                                 const auto at = path && listView ? listView->table()->rectFor(*path) : std::nullopt;
+                                 if (!at)
+                                     return PlayResult::failed("the held row went away");
+                                 fingerOn(listView->table()->canvas(), at->center(), false);
                                  state->phase = 2;
                                  return PlayResult::wait();
                              }
                              case 2: {
+                                 state->selection = play::top<PVControllerMultiSelect>(run, ui::Pane::detail);
+                                 if (!state->selection || !play::shownViewOf(run, state->selection) ||
+                                     !state->settled())
+                                     return PlayResult::wait();
+                                 // The second point of sale tapped in the list joins the cards.
+                                 const auto path = listRowOf(*state->dedupList, kDedupMerged);
+                                 if (!path || !listView || !play::clickRow(listView->table(), *path))
+                                     return PlayResult::failed("the list draws no row for " +
+                                                               platform::u8(kDedupMerged));
+                                 state->phase = 3;
+                                 return PlayResult::wait();
+                             }
+                             case 3: {
                                  if (!state->settled())
                                      return PlayResult::wait();
                                  std::string keys;
@@ -195,11 +314,13 @@ std::vector<PlayStep> pvolPlay() {
                                  if (state->selection->keys().size() != 2)
                                      return PlayResult::failed("the selection holds other cards than the two");
                                  watchDeduplication(state);
-                                 state->selection->btnDeduplicarPressed();
-                                 state->phase = 3;
+                                 auto* view = play::shownView<pdvqt::PVControllerMultiSelectWidget>(run, state->selection);
+                                 if (!view || !play::tapButton(view->deduplicateButton()))
+                                     return PlayResult::failed("the selection shows no \"Deduplicar\" to tap");
+                                 state->phase = 4;
                                  return PlayResult::wait();
                              }
-                             case 3: {
+                             case 4: {
                                  const auto alert = alerts.visibleAlert();
                                  if (!alert)
                                      return PlayResult::wait();
@@ -209,26 +330,26 @@ std::vector<PlayStep> pvolPlay() {
                                  run.say("deduplication answer: " + platform::u8(alert->title) + ": " + message);
                                  if (alert->title != u"Información")
                                      return PlayResult::failed("the de-duplication failed: " + message);
-                                 state->phase = 4;
+                                 state->phase = 5;
                                  return PlayResult::wait();
                              }
-                             case 4: {
+                             case 5: {
                                  if (loadControlKept(kDedupMerged))
                                      return PlayResult::wait();
                                  const bool masterKept = loadControlKept(kDedupMaster);
                                  run.say(std::string("deleted: ") + platform::u8(kDedupMerged) +
                                          (masterKept ? ", master kept" : ", master deleted"));
+                                 // The answer's "Aceptar"; the answer has taken the selection away.
                                  const auto buttons = alerts.visibleButtons();
-                                 if (!buttons.empty())
-                                     buttons.front()->click();
-                                 navigator.pop(ui::Pane::detail, false);
-                                 state->phase = 5;
+                                 if (buttons.empty() || !play::tapButton(buttons.front()))
+                                     return PlayResult::failed("the answer shows no button to tap");
+                                 state->phase = 6;
                                  return masterKept ? PlayResult::wait() : PlayResult::failed("the master was deleted");
                              }
                              default:
                                  // The success starts a synchronisation in the background; the play goes on once it
                                  // ended, so that none of it still runs when the application ends.
-                                 if (state->syncsEnded == 0)
+                                 if (state->syncsEnded == 0 || alerts.visibleAlert() || !state->settled())
                                      return PlayResult::wait();
                                  state->watching.clear();
                                  run.say("synchronised after the answer");
@@ -237,32 +358,50 @@ std::vector<PlayStep> pvolPlay() {
                          }
                      }});
 
-    steps.push_back({"the locator", [state](PlayRun& run) {
+    // Bar Sol again, and its header's "Localizador".
+    auto again = std::make_shared<play::PdvPlayState>();
+    for (auto& s : play::selectBarSol(again))
+        steps.push_back(std::move(s));
+    steps.push_back(play::containerStep(again));
+    steps.push_back({"the locator", [state, again](PlayRun& run) {
                          auto& navigator = play::navigatorOf(run);
-                         if (state->phase == 0) {
-                             state->locator = std::make_shared<XoLocalViewController>(kVolumeBarSol, u"Bar Sol");
-                             navigator.showPopover(state->locator, XoLocalViewController::kContentSize, nullptr,
-                                                   ui::Rect{550, 100, 150, 35});
-                             state->phase = 1;
-                             return PlayResult::wait();
+                         switch (state->phase) {
+                             case 0: {
+                                 auto* view = play::shownView<pdvqt::PVControllerWidget>(run, again->container);
+                                 if (!view || !play::tapButton(view->header(), QStringLiteral("locator")))
+                                     return PlayResult::failed("Bar Sol's header shows no \"Localizador\"");
+                                 state->phase = 1;
+                                 return PlayResult::wait();
+                             }
+                             case 1: {
+                                 if (const auto alert = run.app().window().alerts().visibleAlert())
+                                     return PlayResult::failed("the locator says \"" + platform::u8(alert->message) +
+                                                               "\"");
+                                 state->locator = std::dynamic_pointer_cast<XoLocalViewController>(navigator.popover());
+                                 const auto& map = state->locator ? state->locator->mapView() : nullptr;
+                                 if (!map || !state->settled())
+                                     return PlayResult::wait();
+                                 if (map->pins().empty())
+                                     return PlayResult::failed("the map has no pin");
+                                 const auto& pin = map->pins().front();
+                                 run.say("locator pin: " + pinDegrees(pin.coordinate.latitude) + ", " +
+                                         pinDegrees(pin.coordinate.longitude) + " " + platform::u8(pin.title) + " / " +
+                                         platform::u8(pin.subtitle));
+                                 run.say(std::string("locator tiles: ") +
+                                         (map->tileUrlTemplate().rfind("https://", 0) == 0 ? "from the back end"
+                                                                                            : "none"));
+                                 run.picture("pvol-locator");
+                                 if (!tapBesidePopover(run))
+                                     return PlayResult::failed("the locator cannot be closed by a tap beside it");
+                                 state->phase = 2;
+                                 return PlayResult::wait();
+                             }
+                             default:
+                                 if (navigator.popover() || !state->settled())
+                                     return PlayResult::wait();
+                                 state->phase = 0;
+                                 return PlayResult::done();
                          }
-                         if (const auto alert = run.app().window().alerts().visibleAlert())
-                             return PlayResult::failed("the locator says \"" + platform::u8(alert->message) + "\"");
-                         const auto& map = state->locator->mapView();
-                         if (!map || !state->settled())
-                             return PlayResult::wait();
-                         if (map->pins().empty())
-                             return PlayResult::failed("the map has no pin");
-                         const auto& pin = map->pins().front();
-                         run.say("locator pin: " + pinDegrees(pin.coordinate.latitude) + ", " +
-                                 pinDegrees(pin.coordinate.longitude) + " " + platform::u8(pin.title) + " / " +
-                                 platform::u8(pin.subtitle));
-                         run.say(std::string("locator tiles: ") +
-                                 (map->tileUrlTemplate().rfind("https://", 0) == 0 ? "from the back end" : "none"));
-                         run.picture("pvol-locator");
-                         navigator.dismissPopover();
-                         state->phase = 0;
-                         return PlayResult::done();
                      }});
     return steps;
 }
