@@ -163,6 +163,15 @@ void CVFilterSource::PassRate::Count(bool pass) {
         ++passed;
 }
 
+void CVFilterSource::PassRate::Rest() {
+    constexpr uint32_t kRestRows = 4096;
+    if (++resting >= kRestRows) {
+        rows = 0;
+        passed = 0;
+        resting = 0;
+    }
+}
+
 bool CVFilterSource::PassRate::Wanted() const {
     constexpr uint32_t kTrialRows = 256;
     return rows < kTrialRows || passed <= rows / 4;
@@ -213,6 +222,17 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
     }
     auto* early = EarlyTestWanted() ? static_cast<CVTableSourceBase*>(input) : nullptr;
     for (;;) {
+        // A narrow test that went off is tried again now and then (PassRate), before the next row is read.
+        if (leadRead_.table != nullptr) {
+            leadRate_.Rest();
+            if (leadRate_.Wanted())
+                return Fetch(cursor, direction);
+        }
+        if (early == nullptr && earlyRead_.table != nullptr) {
+            earlyRate_.Rest();
+            if (earlyRate_.Wanted())
+                early = static_cast<CVTableSourceBase*>(input);
+        }
         int r =
             early != nullptr ? early->FetchReading(cursor, direction, &earlyRead_) : input->Fetch(cursor, direction);
         if (r != kCVOnRow)

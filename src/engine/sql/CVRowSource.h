@@ -487,11 +487,15 @@ class CVFilterSource final : public CVSingleInputSource {
     // input opens; the counts are a guide only.
     static constexpr uint8_t kMaxEarlyTerms = 8;
     // Rows a narrow test tried and how many passed: it stays on after a trial while at most a quarter pass (a row
-    // that passes is read twice).
+    // that passes is read twice). Once off it is tried again after some rows read without it: a table's rows
+    // often lie in the order of the column tested, so that the rows of one trial pass far more often (or far
+    // less) than the rest of the table's.
     struct PassRate {
         uint32_t rows = 0;
         uint32_t passed = 0;
+        uint32_t resting = 0;  // rows read since the test went off
         void Count(bool pass);
+        void Rest();
         bool Wanted() const;
     };
     bool EarlyTestWanted() const;
