@@ -300,6 +300,8 @@ class CVTableSourceBase : public CVRowSource {
 
   private:
     uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
+    // Whether each fetch reads the keys of indexNumber from the row (an index walk's tests of its entries).
+    bool ReadsIndexKeysFromRow(const CVTableDescriptor* table) const;
     // StorageReadCount as last worked out, for that table and columnsToRead (every fetch asks).
     mutable const CVTableDescriptor* readCountTable_ = nullptr;
     mutable uint16_t readCountColumns_ = 0;
