@@ -193,16 +193,47 @@ bool CVFilterSource::TestWholeRow(CVTableSourceBase* scan, CVCursor* cursor, int
 int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
     if (LeadTestWanted()) {
         auto* scan = static_cast<CVTableSourceBase*>(input);
+        // On a walk of the row directory the lead term is tested inside the walk: a row it finds FALSE is passed
+        // over there, and the walk ends on any other (with its result), on an error, on a request to stop, or
+        // where the test goes off.
+        struct LeadWalk {
+            const CVFilterSource* filter;
+            CVCursor* cursor;
+            int p;
+            bool tested;
+            bool interrupted;
+        } walk{this, cursor, 0, false, false};
+        const auto testLead = [](void* context) {
+            auto* w = static_cast<LeadWalk*>(context);
+            w->tested = true;
+            w->p = predicateOf(w->cursor, w->filter->leadTerm_);
+            if (w->p == kCVFetchError && cvErrorPending())
+                return true;
+            w->filter->leadRate_.Count(w->p >= 0);
+            if (w->p >= 0)
+                return true;
+            if (cvInterruptPosted()) {
+                w->interrupted = true;
+                return true;
+            }
+            return !w->filter->LeadTestWanted();
+        };
+        const CVRowTest inWalk{testLead, &walk, &scan->rowsReturned};
+        const CVRowTest* test = scan->TestsRowsInWalk(cursor) ? &inWalk : nullptr;
         for (;;) {
-            const int r = scan->FetchReading(cursor, direction, &leadRead_);
+            walk.tested = false;
+            const int r = scan->FetchReading(cursor, direction, &leadRead_, test);
             if (r != kCVOnRow)
                 return r;
-            int p = predicateOf(cursor, leadTerm_);
+            if (walk.interrupted)
+                return kCVFetchError;
+            int p = walk.tested ? walk.p : predicateOf(cursor, leadTerm_);
             if (p == kCVFetchError && cvErrorPending())
                 return kCVFetchError;
             // FALSE ends the conjunction; UNKNOWN does not (its other terms are still evaluated). A row it
             // leaves is read up to the early test's positions and tested as the early test tests it.
-            leadRate_.Count(p >= 0);
+            if (!walk.tested)
+                leadRate_.Count(p >= 0);
             if (p >= 0) {
                 if (!scan->ReadRestOfRow(cursor, &earlyRead_))
                     return kCVFetchError;

@@ -51,6 +51,7 @@ struct CVSourceRefList;
 struct CVColumnLookup;
 struct CVTableDescriptor;
 class CVTableScan;
+struct CVRowTest;
 class CVRowBuffer;
 struct CVKeyedInner;
 
@@ -288,7 +289,12 @@ class CVTableSourceBase : public CVRowSource {
     // Fetch with the positions of reading (for the table it names) in place of those StorageReadCount gives
     // (a like-scan's through its range, CVIndexScanSource::FetchRange). Not virtual: a plain scan's every row
     // is fetched through it.
-    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
+    // With test, where the scan walks the row directory (TestsRowsInWalk), the rows are tested inside the walk
+    // (CVRowTest), standing on the row (state kCVOnRow) while tested, and the fetch ends on the first the test
+    // ends on.
+    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading, const CVRowTest* test = nullptr);
+    // Whether FetchReading tests rows inside its walk (a plain scan of the row directory, opened).
+    bool TestsRowsInWalk(CVCursor* cursor) const;
     // For a plain scan (or a like-scan) of the open cursor whose fetches decode some of the row's positions:
     // the fewer positions that hold the columns given (bit c for column c) and the index keys the scan reads,
     // when they are fewer than those a fetch decodes. False (nothing narrower) otherwise.

@@ -353,7 +353,15 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
     return FetchReading(cursor, direction, nullptr);
 }
 
-int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
+bool CVTableSourceBase::TestsRowsInWalk(CVCursor* cursor) const {
+    if (cvRowSourceKind(kind) != kCVRsScan)
+        return false;
+    Leaf leaf{cvStateOf(cursor, this)};
+    return leaf.Live() && leaf.Scan()->IsOpen() && leaf.Scan()->WalksDirectory();
+}
+
+int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading,
+                                    const CVRowTest* test) {
     if (kind == kCVRsLikeScan)
         return static_cast<CVIndexScanSource*>(this)->FetchRange(cursor, direction, reading);
     Leaf leaf{cvStateOf(cursor, this)};
@@ -376,7 +384,13 @@ int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLea
     } else {
         columns = StorageReadCount(cursor, scan->Table(), &skip);
     }
-    if (scan->Fetch(stepArg(scan, direction), columns, skip)) {
+    if (test != nullptr && scan->WalksDirectory()) {
+        // The test reads the row as the leaf's current one; a walk that ends sets the end state below.
+        leaf.SetState(kCVOnRow);
+    } else {
+        test = nullptr;
+    }
+    if (scan->Fetch(stepArg(scan, direction), columns, skip, test)) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }

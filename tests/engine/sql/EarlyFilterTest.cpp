@@ -238,6 +238,37 @@ TEST_F(EarlyFilterTest, LikeOverAnIndexedTextTestsTheTextAlone) {
     }
 }
 
+// Rows stored in the order of the tested key, as a synchronised table's are: a key's rows lie together, so that
+// the first rows a filter tests can all pass its first term and the rest of the table none (the term's test then
+// goes off, and is tried again further on). Whatever the order, the rows are those SQLite gives.
+TEST_F(EarlyFilterTest, RowsInTheOrderOfTheTestedKeyPassAsTheyDo) {
+    const std::string create = "CREATE TABLE k (id INTEGER PRIMARY KEY, a VARCHAR(12), b VARCHAR(12), "
+                               "c VARCHAR(8), n INTEGER, note VARCHAR(40))";
+    Both(create);
+    std::vector<std::string> inserts;
+    for (int id = 1; id <= 12000; ++id) {
+        const int key = (id - 1) / 1500;  // eight keys of 1,500 rows each, in key order
+        inserts.push_back("INSERT INTO k VALUES (" + std::to_string(id) + ", 'P" + std::to_string(key) + "', 'B" +
+                          std::to_string(id % 7) + "', '2024" + (id % 12 < 9 ? "0" : "") + std::to_string(id % 12 + 1) +
+                          "', " + std::to_string(id % 1000) + ", 'nota " + std::to_string(id) + "')");
+    }
+    BothInOneRequest(inserts);
+    for (const bool cached : {false, true}) {
+        EmptyRowCache(cached);
+        for (const char* sql : {
+                 // The first key's rows first, then none; a key in the middle; the last key's rows last.
+                 "SELECT id, n, note FROM k WHERE a = 'P0' AND c = '202403'",
+                 "SELECT id, n, note FROM k WHERE a = 'P4' AND c = '202411'",
+                 "SELECT id, n, note FROM k WHERE a = 'P7' AND c = '202401'",
+                 "SELECT id, note FROM k WHERE a = 'P9' AND c = '202401'",
+                 // Most rows pass the first term, and the rest of the condition decides.
+                 "SELECT id, note FROM k WHERE a <> 'P2' AND c = '202405' AND n > 900",
+                 "SELECT COUNT(*), SUM(n) FROM k WHERE a >= 'P3' AND c = '202407'",
+             })
+            Same(sql);
+    }
+}
+
 // Terms tested on their columns end a row's test only where they find it FALSE, as the whole condition's test
 // would: a row they find UNKNOWN still runs the sub-query after them, here one that divides by zero.
 TEST_F(EarlyFilterTest, UnknownTermLeavesTheLaterSubqueryToRun) {
