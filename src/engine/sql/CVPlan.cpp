@@ -5,6 +5,7 @@
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVEvaluate.h"
@@ -396,7 +397,10 @@ namespace {
     const CVExprNode* constant = nullptr;
     if (!textColumnOperands(statement, op, &text, &constant))
         return 0;
-    const int c = cvCompareStoredValues(kCVVarchar, text, static_cast<const CVConstant*>(constant)->value);
+    // As cvCompareStoredValues compares two texts, without its walk through the types.
+    const uint8_t* const value = static_cast<const CVConstant*>(constant)->value;
+    const int c = cvCompareBytesDb(cvCountedBytes(text), cvCountedBytes(value), cvCountedLength(text),
+                                   cvCountedLength(value));
     if (cvCurrent().errorPosted != 0)
         return 0;
     const bool yes = cvComparisonHolds(op->op, c);
