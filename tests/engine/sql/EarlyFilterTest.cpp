@@ -238,6 +238,24 @@ TEST_F(EarlyFilterTest, LikeOverAnIndexedTextTestsTheTextAlone) {
     }
 }
 
+// An IN list of texts on a text column, which the filter tests in place: the rows are those of the same
+// condition in a CASE (the general evaluation), with NULLs in the column and in the list, other cases and
+// trailing blanks under the engine's collation, and lists of other kinds beside it.
+TEST_F(EarlyFilterTest, InListOfTextsGivesTheRowsOfTheGeneralEvaluation) {
+    Fill();
+    EmptyRowCache(true);
+    for (const char* cond : {
+             "a IN ('P1', 'P7', 'P30')",
+             "a IN ('p1', 'P7 ', 'P39') AND c = '202410'",
+             "d IN ('Categor\xC3\xAD" "a 3', 'CATEGOR\xC3\x8D" "A 4', NULL) OR n > 990",
+             "c IN ('202401', 'none') AND d IN ('Categor\xC3\xAD" "a 1', 'Categor\xC3\xAD" "a 2')",
+             "c IN (a, '202403')",
+             "n IN (1, 2, 3, -5) OR a IN ('P2')",
+             "NOT (a IN ('P1', 'P2', 'P3'))",
+         })
+        SameAsWholeRows("SELECT id, a, c, d, n FROM m", cond);
+}
+
 // Rows stored in the order of the tested key, as a synchronised table's are: a key's rows lie together, so that
 // the first rows a filter tests can all pass its first term and the rest of the table none (the term's test then
 // goes off, and is tried again further on). Whatever the order, the rows are those SQLite gives.
