@@ -161,19 +161,30 @@ void CVFilterSource::PassRate::Count(bool pass) {
     ++rows;
     if (pass)
         ++passed;
+    if (tryingAgain && rows >= kTrialRows && Wanted()) {
+        // The trial after a rest kept it on: the next rest is the first's again.
+        tryingAgain = false;
+        restRows = 0;
+    }
 }
 
 void CVFilterSource::PassRate::Rest() {
-    constexpr uint32_t kRestRows = 4096;
-    if (++resting >= kRestRows) {
+    constexpr uint32_t kFirstRestRows = 4096;
+    constexpr uint32_t kLongestRestRows = uint32_t{1} << 24;
+    if (restRows == 0)
+        restRows = kFirstRestRows;
+    else if (tryingAgain && restRows < kLongestRestRows)
+        restRows *= 2;  // the trial after the last rest turned it off again
+    tryingAgain = false;
+    if (++resting >= restRows) {
         rows = 0;
         passed = 0;
         resting = 0;
+        tryingAgain = true;
     }
 }
 
 bool CVFilterSource::PassRate::Wanted() const {
-    constexpr uint32_t kTrialRows = 256;
     return rows < kTrialRows || passed <= rows / 4;
 }
 

@@ -497,11 +497,14 @@ class CVFilterSource final : public CVSingleInputSource {
     // Rows a narrow test tried and how many passed: it stays on after a trial while at most a quarter pass (a row
     // that passes is read twice). Once off it is tried again after some rows read without it: a table's rows
     // often lie in the order of the column tested, so that the rows of one trial pass far more often (or far
-    // less) than the rest of the table's.
+    // less) than the rest of the table's. Each trial that turns it off again doubles the rows until the next.
     struct PassRate {
+        static constexpr uint32_t kTrialRows = 256;
         uint32_t rows = 0;
         uint32_t passed = 0;
-        uint32_t resting = 0;  // rows read since the test went off
+        uint32_t resting = 0;      // rows read since the test went off
+        uint32_t restRows = 0;     // rows read without it before the next trial (0: the first rest's)
+        bool tryingAgain = false;  // the trial under way follows a rest
         void Count(bool pass);
         void Rest();
         bool Wanted() const;
