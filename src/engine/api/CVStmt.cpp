@@ -1216,10 +1216,14 @@ void cvStmtFetchRow(CVContext* ctx, uint16_t number, int kind, int32_t offset, C
             cvStmtFetchInRequest(number, kind, offset);
             return;
         }
-        // The row before answered reads from its copy: this one is copied in the move's own request.
-        if (statementFetch(st, kind, offset) && columns->served != 0 && columns->statement == st &&
-            columns->opening == st->openings)
-            copyRowCells(st, columns, 0);
+        // The row before answered reads from its copy: this one is copied in the move's own request. So is the
+        // first row of an execution where the last row of the one before did (a finder's one row read whole
+        // each call), its columns learnt again for this opening of the cursor.
+        if (!statementFetch(st, kind, offset) || columns->served == 0 || columns->statement != st)
+            return;
+        if (columns->opening != st->openings)
+            learnRowColumns(st, columns);
+        copyRowCells(st, columns, 0);
     });
 }
 

@@ -161,10 +161,30 @@ void CVFilterSource::PassRate::Count(bool pass) {
     ++rows;
     if (pass)
         ++passed;
+    if (tryingAgain && rows >= kTrialRows && Wanted()) {
+        // The trial after a rest kept it on: the next rest is the first's again.
+        tryingAgain = false;
+        restRows = 0;
+    }
+}
+
+void CVFilterSource::PassRate::Rest() {
+    constexpr uint32_t kFirstRestRows = 4096;
+    constexpr uint32_t kLongestRestRows = uint32_t{1} << 24;
+    if (restRows == 0)
+        restRows = kFirstRestRows;
+    else if (tryingAgain && restRows < kLongestRestRows)
+        restRows *= 2;  // the trial after the last rest turned it off again
+    tryingAgain = false;
+    if (++resting >= restRows) {
+        rows = 0;
+        passed = 0;
+        resting = 0;
+        tryingAgain = true;
+    }
 }
 
 bool CVFilterSource::PassRate::Wanted() const {
-    constexpr uint32_t kTrialRows = 256;
     return rows < kTrialRows || passed <= rows / 4;
 }
 
@@ -184,16 +204,47 @@ bool CVFilterSource::TestWholeRow(CVTableSourceBase* scan, CVCursor* cursor, int
 int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
     if (LeadTestWanted()) {
         auto* scan = static_cast<CVTableSourceBase*>(input);
+        // On a walk of the row directory the lead term is tested inside the walk: a row it finds FALSE is passed
+        // over there, and the walk ends on any other (with its result), on an error, on a request to stop, or
+        // where the test goes off.
+        struct LeadWalk {
+            const CVFilterSource* filter;
+            CVCursor* cursor;
+            int p;
+            bool tested;
+            bool interrupted;
+        } walk{this, cursor, 0, false, false};
+        const auto testLead = [](void* context) {
+            auto* w = static_cast<LeadWalk*>(context);
+            w->tested = true;
+            w->p = predicateOf(w->cursor, w->filter->leadTerm_);
+            if (w->p == kCVFetchError && cvErrorPending())
+                return true;
+            w->filter->leadRate_.Count(w->p >= 0);
+            if (w->p >= 0)
+                return true;
+            if (cvInterruptPosted()) {
+                w->interrupted = true;
+                return true;
+            }
+            return !w->filter->LeadTestWanted();
+        };
+        const CVRowTest inWalk{testLead, &walk, &scan->rowsReturned};
+        const CVRowTest* test = scan->TestsRowsInWalk(cursor) ? &inWalk : nullptr;
         for (;;) {
-            const int r = scan->FetchReading(cursor, direction, &leadRead_);
+            walk.tested = false;
+            const int r = scan->FetchReading(cursor, direction, &leadRead_, test);
             if (r != kCVOnRow)
                 return r;
-            int p = predicateOf(cursor, leadTerm_);
+            if (walk.interrupted)
+                return kCVFetchError;
+            int p = walk.tested ? walk.p : predicateOf(cursor, leadTerm_);
             if (p == kCVFetchError && cvErrorPending())
                 return kCVFetchError;
             // FALSE ends the conjunction; UNKNOWN does not (its other terms are still evaluated). A row it
             // leaves is read up to the early test's positions and tested as the early test tests it.
-            leadRate_.Count(p >= 0);
+            if (!walk.tested)
+                leadRate_.Count(p >= 0);
             if (p >= 0) {
                 if (!scan->ReadRestOfRow(cursor, &earlyRead_))
                     return kCVFetchError;
@@ -213,6 +264,17 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
     }
     auto* early = EarlyTestWanted() ? static_cast<CVTableSourceBase*>(input) : nullptr;
     for (;;) {
+        // A narrow test that went off is tried again now and then (PassRate), before the next row is read.
+        if (leadRead_.table != nullptr) {
+            leadRate_.Rest();
+            if (leadRate_.Wanted())
+                return Fetch(cursor, direction);
+        }
+        if (early == nullptr && earlyRead_.table != nullptr) {
+            earlyRate_.Rest();
+            if (earlyRate_.Wanted())
+                early = static_cast<CVTableSourceBase*>(input);
+        }
         int r =
             early != nullptr ? early->FetchReading(cursor, direction, &earlyRead_) : input->Fetch(cursor, direction);
         if (r != kCVOnRow)

@@ -112,7 +112,7 @@ constexpr Rule kIsFalse[] = {R1(A, T, 67, 19)};
 constexpr Rule kIsUnknown[] = {R1(A, T, 68, 19)};
 constexpr Rule kIsNull[] = {R1(A, T, 69, 20)};
 constexpr Rule kIn[] = {R2(A, A, T, 70, 21)};
-constexpr Rule kInHolder[] = {R2(A, A, T, 73, 24)};
+constexpr Rule kInHolder[] = {R2(A, A, T, kCVRunInList, 24)};
 constexpr Rule kUnaryPlus[] = {R1(A, A, 76, 27)};
 #undef INTEGER_LIST
 #undef R1
@@ -181,7 +181,7 @@ Group groupOf(uint8_t op) {
             return group(kCast);
         case 43:
             return group(kUnaryPlus);
-        case 45:
+        case kCVOpInList:
             return group(kInHolder);
         default:
             return {nullptr, 0};
@@ -494,11 +494,11 @@ void rewriteInList(CVCompiler* compiler, CVOperator* node) {
         if (item->kind != kCVNodeListItem)
             break;
     }
-    node->op = 45;
+    node->op = kCVOpInList;
     node->second = chain;
     node->type = chain->type;
     node->length = chain->length;
-    node->runOpcode = 73;
+    node->runOpcode = kCVRunInList;
 }
 
 // With c on the right: does "F cmp c" ask whether F is true?

@@ -25,6 +25,9 @@ constexpr uint8_t kCVRunCallDistinct = 75;
 // two leaves: comparisons and LIKE.
 constexpr uint8_t kCVRunCompare = 6;
 constexpr uint8_t kCVRunLike = 65;
+// An IN list as the typing leaves it: its operator, and its run code, whose truth is that of its OR chain.
+constexpr uint8_t kCVOpInList = 45;
+constexpr uint8_t kCVRunInList = 73;
 
 // The length of SQLCODE's text: "-2147483648".
 constexpr uint16_t kCVSqlcodeTextLength = 11;

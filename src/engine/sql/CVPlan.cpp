@@ -5,6 +5,7 @@
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVEvaluate.h"
@@ -396,7 +397,10 @@ namespace {
     const CVExprNode* constant = nullptr;
     if (!textColumnOperands(statement, op, &text, &constant))
         return 0;
-    const int c = cvCompareStoredValues(kCVVarchar, text, static_cast<const CVConstant*>(constant)->value);
+    // As cvCompareStoredValues compares two texts, without its walk through the types.
+    const uint8_t* const value = static_cast<const CVConstant*>(constant)->value;
+    const int c = cvCompareBytesDb(cvCountedBytes(text), cvCountedBytes(value), cvCountedLength(text),
+                                   cvCountedLength(value));
     if (cvCurrent().errorPosted != 0)
         return 0;
     const bool yes = cvComparisonHolds(op->op, c);
@@ -429,6 +433,49 @@ namespace {
     return op->runOpcode == kCVRunLike ? likeTextColumnSlot(statement, op) : 0;
 }
 
+// A disjunction of such comparisons (an IN list of texts, `x."a" in (?, ?, ...)`, which the parser makes an OR
+// of equalities): every term compared in place, and each OR node's flags set as the general evaluation (which
+// computes every term) sets them. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide (a term of another
+// kind, a NULL operand, a chain too deep).
+int textColumnDisjunction(CVStatement* statement, CVExprNode* node, int depth = 0) {
+    constexpr int kMaxDepth = 64;
+    if (depth > kMaxDepth || node == nullptr || node->kind != kCVNodeOperator)
+        return 0;
+    if (node->op != kCVOpOr)
+        return compareTextColumn(statement, node);
+    auto* op = static_cast<CVOperator*>(node);
+    const int left = textColumnDisjunction(statement, op->first, depth + 1);
+    if (left == 0)
+        return 0;
+    const int right = textColumnDisjunction(statement, op->second, depth + 1);
+    if (right == 0)
+        return 0;
+    const bool yes = left > 0 || right > 0;
+    constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+    node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (yes ? kCVNodeTrue : 0));
+    return yes ? 1 : -1;
+}
+
+// An IN list of texts on a text column of the row: the operator the typing leaves (its first the column, its second
+// the OR of the column's equalities with each element, its truth that of the OR), its disjunction compared in
+// place. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide.
+int textColumnInList(CVStatement* statement, CVExprNode* node) {
+    if (node->kind != kCVNodeOperator || node->op != kCVOpInList)
+        return 0;
+    auto* op = static_cast<CVOperator*>(node);
+    if (op->runOpcode != kCVRunInList || op->first == nullptr || op->first->kind != kCVNodeColumnRef ||
+        op->second == nullptr)
+        return 0;
+    const int truth = textColumnDisjunction(statement, op->second);
+    if (truth == 0)
+        return 0;
+    // The column, read for every equality, is not NULL; the operator takes the OR's truth.
+    constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+    op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
+    node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (truth > 0 ? kCVNodeTrue : 0));
+    return truth;
+}
+
 }  // namespace
 
 namespace {
@@ -454,6 +501,8 @@ namespace {
     if (int fast = equalIntegerColumns(statement, node); fast != 0)
         return fast < 0 ? -1 : running;
     if (int fast = compareTextColumn(statement, node); fast != 0)
+        return fast < 0 ? -1 : running;
+    if (int fast = textColumnInList(statement, node); fast != 0)
         return fast < 0 ? -1 : running;
     if (!cvExprTreeVisit(statement, node))
         return 0;

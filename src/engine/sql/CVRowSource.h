@@ -51,6 +51,7 @@ struct CVSourceRefList;
 struct CVColumnLookup;
 struct CVTableDescriptor;
 class CVTableScan;
+struct CVRowTest;
 class CVRowBuffer;
 struct CVKeyedInner;
 
@@ -288,7 +289,12 @@ class CVTableSourceBase : public CVRowSource {
     // Fetch with the positions of reading (for the table it names) in place of those StorageReadCount gives
     // (a like-scan's through its range, CVIndexScanSource::FetchRange). Not virtual: a plain scan's every row
     // is fetched through it.
-    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
+    // With test, where the scan walks the row directory (TestsRowsInWalk), the rows are tested inside the walk
+    // (CVRowTest), standing on the row (state kCVOnRow) while tested, and the fetch ends on the first the test
+    // ends on.
+    int FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading, const CVRowTest* test = nullptr);
+    // Whether FetchReading tests rows inside its walk (a plain scan of the row directory, opened).
+    bool TestsRowsInWalk(CVCursor* cursor) const;
     // For a plain scan (or a like-scan) of the open cursor whose fetches decode some of the row's positions:
     // the fewer positions that hold the columns given (bit c for column c) and the index keys the scan reads,
     // when they are fewer than those a fetch decodes. False (nothing narrower) otherwise.
@@ -300,6 +306,8 @@ class CVTableSourceBase : public CVRowSource {
 
   private:
     uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
+    // Whether each fetch reads the keys of indexNumber from the row (an index walk's tests of its entries).
+    bool ReadsIndexKeysFromRow(const CVTableDescriptor* table) const;
     // StorageReadCount as last worked out, for that table and columnsToRead (every fetch asks).
     mutable const CVTableDescriptor* readCountTable_ = nullptr;
     mutable uint16_t readCountColumns_ = 0;
@@ -487,11 +495,18 @@ class CVFilterSource final : public CVSingleInputSource {
     // input opens; the counts are a guide only.
     static constexpr uint8_t kMaxEarlyTerms = 8;
     // Rows a narrow test tried and how many passed: it stays on after a trial while at most a quarter pass (a row
-    // that passes is read twice).
+    // that passes is read twice). Once off it is tried again after some rows read without it: a table's rows
+    // often lie in the order of the column tested, so that the rows of one trial pass far more often (or far
+    // less) than the rest of the table's. Each trial that turns it off again doubles the rows until the next.
     struct PassRate {
+        static constexpr uint32_t kTrialRows = 256;
         uint32_t rows = 0;
         uint32_t passed = 0;
+        uint32_t resting = 0;      // rows read since the test went off
+        uint32_t restRows = 0;     // rows read without it before the next trial (0: the first rest's)
+        bool tryingAgain = false;  // the trial under way follows a rest
         void Count(bool pass);
+        void Rest();
         bool Wanted() const;
     };
     bool EarlyTestWanted() const;

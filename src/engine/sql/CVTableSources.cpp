@@ -307,6 +307,11 @@ uint16_t CVTableSourceBase::StorageReadCount(CVCursor* cursor, const CVTableDesc
     return readCount_;
 }
 
+bool CVTableSourceBase::ReadsIndexKeysFromRow(const CVTableDescriptor* t) const {
+    // A plain scan in row-id order walks the row directory: no index key of it is tested.
+    return indexNumber < t->IndexCount() && !(cvRowSourceKind(kind) == kCVRsScan && scanOrder == kCVScanDirectory);
+}
+
 uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescriptor* t, uint64_t* skip) const {
     *skip = 0;
     const uint16_t whole = cvStorageReadCount(t, columnsToRead);
@@ -329,7 +334,7 @@ uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescrip
         want(c);
     }
     // The scan itself reads its index keys from the row (the like-scan's range test).
-    if (indexNumber < t->IndexCount()) {
+    if (ReadsIndexKeysFromRow(t)) {
         const CVIndexDescriptor& index = t->indexes[indexNumber];
         for (uint16_t k = 0; k < index.KeyCount(); ++k) {
             const uint16_t c = index.KeyColumn(k);
@@ -348,7 +353,15 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
     return FetchReading(cursor, direction, nullptr);
 }
 
-int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
+bool CVTableSourceBase::TestsRowsInWalk(CVCursor* cursor) const {
+    if (cvRowSourceKind(kind) != kCVRsScan)
+        return false;
+    Leaf leaf{cvStateOf(cursor, this)};
+    return leaf.Live() && leaf.Scan()->IsOpen() && leaf.Scan()->WalksDirectory();
+}
+
+int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading,
+                                    const CVRowTest* test) {
     if (kind == kCVRsLikeScan)
         return static_cast<CVIndexScanSource*>(this)->FetchRange(cursor, direction, reading);
     Leaf leaf{cvStateOf(cursor, this)};
@@ -371,7 +384,13 @@ int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLea
     } else {
         columns = StorageReadCount(cursor, scan->Table(), &skip);
     }
-    if (scan->Fetch(stepArg(scan, direction), columns, skip)) {
+    if (test != nullptr && scan->WalksDirectory()) {
+        // The test reads the row as the leaf's current one; a walk that ends sets the end state below.
+        leaf.SetState(kCVOnRow);
+    } else {
+        test = nullptr;
+    }
+    if (scan->Fetch(stepArg(scan, direction), columns, skip, test)) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }
@@ -418,7 +437,7 @@ bool CVTableSourceBase::NarrowReadSet(CVCursor* cursor, uint64_t columns, CVLeaf
         if (!want(static_cast<uint16_t>(std::countr_zero(used))))
             return false;
     // The scan reads its index keys from the row where it walks an index (as every fetch of it does).
-    if (indexNumber < t->IndexCount()) {
+    if (ReadsIndexKeysFromRow(t)) {
         const CVIndexDescriptor& index = t->indexes[indexNumber];
         for (uint16_t k = 0; k < index.KeyCount(); ++k)
             if (!want(index.KeyColumn(k)))

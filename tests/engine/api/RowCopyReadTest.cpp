@@ -151,6 +151,36 @@ TEST_F(RowCopyReadTest, ColumnsReadInAnyPatternGiveTheirRowsValues) {
     c->Close(nullptr);
 }
 
+// A finder executed again and again for one key each (its one row copied at the move once the row before was
+// read from its copy): each execution's reads give its own row, also after an execution whose key has no row.
+TEST_F(RowCopyReadTest, AFindersRowOfEachExecutionGivesItsOwnValues) {
+    CVConnection* c = createWideTable();
+    ASSERT_NE(c, nullptr);
+    std::string select = "SELECT c1";
+    for (int column = 2; column <= kWideColumns; ++column)
+        select += ", c" + std::to_string(column);
+    CVPreparedStatement* st = c->PrepareStatement((select + " FROM wide WHERE c1 = ?").c_str());
+    ASSERT_NE(st, nullptr) << code(c);
+    for (const int key : {1, 3, 3, 2, 9, 5, 4, 1}) {
+        SCOPED_TRACE("key " + std::to_string(key));
+        ASSERT_TRUE(st->SetParameterIntegerOfType(1, key, kCVValueInt32));
+        CVResultSet* rs = st->ExecuteQuery();
+        ASSERT_NE(rs, nullptr) << code(c);
+        if (key > kWideRows) {
+            EXPECT_FALSE(rs->Next());
+            rs->Close();
+            continue;
+        }
+        ASSERT_TRUE(rs->Next());
+        for (int column = 1; column <= kWideColumns; ++column)
+            expectColumn(c, rs, key, column);
+        EXPECT_FALSE(rs->Next());
+        rs->Close();
+    }
+    st->Close();
+    c->Close(nullptr);
+}
+
 // Two result sets read column by column in turn, and statements run between the reads of one row, each read
 // giving the row's own values.
 TEST_F(RowCopyReadTest, ReadsInTurnWithOtherResultSetsAndStatementsGiveTheirRowsValues) {

@@ -154,6 +154,13 @@ TEST(CVCollationTest, MultibyteTrailBytes) {
         EXPECT_EQ(c->TrailBytes(0xB0), 1u) << name;
         EXPECT_EQ(c->TrailBytes('a'), 0u) << name;
     }
+    // No ASCII byte leads a multibyte character in any of them (a text comparison relies on it where the bytes
+    // before a difference are all ASCII).
+    for (size_t i = 0; i < kCVBuiltinCollationCount; ++i) {
+        const CVCollation* c = cvBuiltinCollation(i);
+        for (int x = 0; x < 0x80; ++x)
+            EXPECT_EQ(c->TrailBytes(static_cast<uint8_t>(x)), 0u) << c->name << " byte " << x;
+    }
     // Every lead byte has a weight of its own, so leads never compare equal by accident.
     std::vector<int> leadWeights;
     for (int x = 0x80; x < 256; ++x) {

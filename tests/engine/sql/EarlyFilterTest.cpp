@@ -238,6 +238,55 @@ TEST_F(EarlyFilterTest, LikeOverAnIndexedTextTestsTheTextAlone) {
     }
 }
 
+// An IN list of texts on a text column, which the filter tests in place: the rows are those of the same
+// condition in a CASE (the general evaluation), with NULLs in the column and in the list, other cases and
+// trailing blanks under the engine's collation, and lists of other kinds beside it.
+TEST_F(EarlyFilterTest, InListOfTextsGivesTheRowsOfTheGeneralEvaluation) {
+    Fill();
+    EmptyRowCache(true);
+    for (const char* cond : {
+             "a IN ('P1', 'P7', 'P30')",
+             "a IN ('p1', 'P7 ', 'P39') AND c = '202410'",
+             "d IN ('Categor\xC3\xAD" "a 3', 'CATEGOR\xC3\x8D" "A 4', NULL) OR n > 990",
+             "c IN ('202401', 'none') AND d IN ('Categor\xC3\xAD" "a 1', 'Categor\xC3\xAD" "a 2')",
+             "c IN (a, '202403')",
+             "n IN (1, 2, 3, -5) OR a IN ('P2')",
+             "NOT (a IN ('P1', 'P2', 'P3'))",
+         })
+        SameAsWholeRows("SELECT id, a, c, d, n FROM m", cond);
+}
+
+// Rows stored in the order of the tested key, as a synchronised table's are: a key's rows lie together, so that
+// the first rows a filter tests can all pass its first term and the rest of the table none (the term's test then
+// goes off, and is tried again further on). Whatever the order, the rows are those SQLite gives.
+TEST_F(EarlyFilterTest, RowsInTheOrderOfTheTestedKeyPassAsTheyDo) {
+    const std::string create = "CREATE TABLE k (id INTEGER PRIMARY KEY, a VARCHAR(12), b VARCHAR(12), "
+                               "c VARCHAR(8), n INTEGER, note VARCHAR(40))";
+    Both(create);
+    std::vector<std::string> inserts;
+    for (int id = 1; id <= 12000; ++id) {
+        const int key = (id - 1) / 1500;  // eight keys of 1,500 rows each, in key order
+        inserts.push_back("INSERT INTO k VALUES (" + std::to_string(id) + ", 'P" + std::to_string(key) + "', 'B" +
+                          std::to_string(id % 7) + "', '2024" + (id % 12 < 9 ? "0" : "") + std::to_string(id % 12 + 1) +
+                          "', " + std::to_string(id % 1000) + ", 'nota " + std::to_string(id) + "')");
+    }
+    BothInOneRequest(inserts);
+    for (const bool cached : {false, true}) {
+        EmptyRowCache(cached);
+        for (const char* sql : {
+                 // The first key's rows first, then none; a key in the middle; the last key's rows last.
+                 "SELECT id, n, note FROM k WHERE a = 'P0' AND c = '202403'",
+                 "SELECT id, n, note FROM k WHERE a = 'P4' AND c = '202411'",
+                 "SELECT id, n, note FROM k WHERE a = 'P7' AND c = '202401'",
+                 "SELECT id, note FROM k WHERE a = 'P9' AND c = '202401'",
+                 // Most rows pass the first term, and the rest of the condition decides.
+                 "SELECT id, note FROM k WHERE a <> 'P2' AND c = '202405' AND n > 900",
+                 "SELECT COUNT(*), SUM(n) FROM k WHERE a >= 'P3' AND c = '202407'",
+             })
+            Same(sql);
+    }
+}
+
 // Terms tested on their columns end a row's test only where they find it FALSE, as the whole condition's test
 // would: a row they find UNKNOWN still runs the sub-query after them, here one that divides by zero.
 TEST_F(EarlyFilterTest, UnknownTermLeavesTheLaterSubqueryToRun) {

@@ -262,7 +262,7 @@ bool CVTableScan::LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uin
     return true;
 }
 
-bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip) {
+bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip, const CVRowTest* test) {
     if (!open_ || errorSet()) {
         return false;
     }
@@ -322,7 +322,15 @@ bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip) {
         loadedRow_ = rowId;
         loadedAddress_ = address;
         loadedState_ = state;
-        return LoadAt(rowId, columns, address, state, skip);
+        if (!LoadAt(rowId, columns, address, state, skip)) {
+            return false;
+        }
+        if (test == nullptr || test->test(test->context)) {
+            return true;
+        }
+        if (test->passedOver != nullptr) {
+            ++*test->passedOver;
+        }
     }
 }
 

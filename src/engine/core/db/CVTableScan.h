@@ -24,6 +24,15 @@ constexpr uint8_t kCVScanDirectory = 1;
 constexpr uint8_t kCVScanSystemFirst = 2;
 constexpr uint8_t kCVScanSystemLast = 8;
 
+// A test of each row a walk of the row directory loads, made inside the walk: false passes over the row (a filter
+// that refuses most rows of a whole table then costs one step a row, not a fetch through every layer), true ends
+// the fetch on it. passedOver, when given, counts the rows passed over.
+struct CVRowTest {
+    bool (*test)(void* context) = nullptr;
+    void* context = nullptr;
+    uint32_t* passedOver = nullptr;
+};
+
 class CVTableScan {
   public:
     CVTableScan() = default;
@@ -41,7 +50,8 @@ class CVTableScan {
     void Rewind(int direction);
     // Moves to the next visible row and loads its first columns (32767: all). False at the end. The storage
     // positions flagged in skip need not be loaded (cvRowFetchAt).
-    bool Fetch(int direction, uint16_t columns = kCVAllColumns, uint64_t skip = 0);
+    // With test, on a walk of the row directory (WalksDirectory), only a row the test ends on is the fetch's.
+    bool Fetch(int direction, uint16_t columns = kCVAllColumns, uint64_t skip = 0, const CVRowTest* test = nullptr);
     // Positions before the first row whose first n key columns equal those of the row buffer (after the
     // last when afterEqual).
     bool SeekKey(int direction, bool afterEqual, uint16_t keyColumns);
@@ -89,6 +99,7 @@ class CVTableScan {
     bool CanReload() const { return kind_ < kCVScanSystemFirst || kind_ > kCVScanSystemLast; }
     // Whether the scan walks an index (kind 0), which SeekKey positions in.
     bool WalksIndex() const { return kind_ == kCVScanIndex; }
+    bool WalksDirectory() const { return kind_ == kCVScanDirectory; }
     // Makes rowId, found by the caller by other means and loaded into the row buffer, the current row
     // (for UpdateRow) without moving the walk.
     void StandOn(uint32_t rowId) {

@@ -31,15 +31,24 @@ bool longColumnAmong(const CVTableDescriptor& table, uint16_t n) {
 
 constexpr size_t kNullBytesAt = 4;  // after the block's owner state and row flags
 
-// Clears the block's NULL bytes: mostly one or two (tables of up to 15 columns), not worth a call.
+// Clears the block's NULL bytes: mostly one to eight (tables of up to 63 columns), not worth a call; from three
+// on two fixed stores that may overlap.
 void clearNullBytes(uint8_t* block, uint16_t n) {
+    uint8_t* const bytes = block + kNullBytesAt;
+    constexpr uint32_t kZero = 0;
     if (n == 1) {
-        block[kNullBytesAt] = 0;
+        bytes[0] = 0;
     } else if (n == 2) {
-        block[kNullBytesAt] = 0;
-        block[kNullBytesAt + 1] = 0;
+        bytes[0] = 0;
+        bytes[1] = 0;
+    } else if (n <= 4) {
+        std::memcpy(bytes, &kZero, 2);
+        std::memcpy(bytes + n - 2, &kZero, 2);
+    } else if (n <= 8) {
+        std::memcpy(bytes, &kZero, 4);
+        std::memcpy(bytes + n - 4, &kZero, 4);
     } else {
-        std::memset(block + kNullBytesAt, 0, n);
+        std::memset(bytes, 0, n);
     }
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/core/values/CVCounted.h"
 
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -160,13 +161,39 @@ int64_t cvParseDecimalInt(const char* text) {
 
 namespace {
 
-// The first position where two texts of n bytes differ, n when they are equal: eight bytes at a time.
-// *ascii tells whether every byte before it is an ASCII character.
+// The first position where two texts of n bytes differ, n when they are equal: eight bytes at a time, the
+// difference inside a word found from its lowest differing bit, and the last bytes of a text of eight or more
+// compared as the word that ends it. *ascii tells whether every byte before it is an ASCII character.
 size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n, bool* ascii) {
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    constexpr size_t kWord = sizeof(uint64_t);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= kWord) {
+            uint64_t seen = 0;
+            // Words at i, then the one that ends the text (overlapping bytes already found equal).
+            for (size_t i = 0;; i += kWord) {
+                const size_t at = i + kWord <= n ? i : n - kWord;
+                uint64_t x = 0;
+                uint64_t y = 0;
+                std::memcpy(&x, a + at, sizeof x);
+                std::memcpy(&y, b + at, sizeof y);
+                if (x != y) {
+                    const auto bit = static_cast<unsigned>(std::countr_zero(x ^ y)) & ~7u;
+                    seen |= bit == 0 ? 0 : x & ((uint64_t{1} << bit) - 1);
+                    *ascii = (seen & kHighBits) == 0;
+                    return at + bit / 8;
+                }
+                seen |= x;
+                if (at + kWord >= n) {
+                    *ascii = (seen & kHighBits) == 0;
+                    return n;
+                }
+            }
+        }
+    }
     uint64_t seen = 0;
     size_t i = 0;
-    for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    for (; i + kWord <= n; i += kWord) {
         uint64_t x = 0;
         uint64_t y = 0;
         std::memcpy(&x, a + i, sizeof x);
@@ -196,7 +223,8 @@ int decidedAtDifference(const CVCollationBinding& binding, const uint8_t* a, con
         if (!ascii || a[at] >= 0x80 || b[at] >= 0x80) {
             return 0;
         }
-    } else {
+    } else if (!ascii) {
+        // No ASCII byte leads a multibyte character: only a prefix with other bytes can end inside one.
         size_t head = 0;
         while (head < at) {
             head += 1 + collation->TrailBytes(a[head]);
