@@ -220,4 +220,31 @@ PlayStep sectionStep(std::shared_ptr<PdvPlayState> state, ui::IndexPath path, st
     return s;
 }
 
+bool tapLeave(PlayRun& run, const ui::ScreenPtr& screen) {
+    QWidget* view = shownViewOf(run, screen);
+    for (const char* name : {"backButton", "atras", "cerrar", "Atrás", "Cerrar", "Salir", "Volver"})
+        if (tapButton(view, QString::fromUtf8(name)))
+            return true;
+    return false;
+}
+
+bool tapMasterBack(PlayRun& run) {
+    return tapButton(navigatorOf(run).navigationBar(ui::Pane::master), QStringLiteral("backButton"));
+}
+
+void drag(QWidget* top, QPoint at, QPoint by) {
+    QWidget* under = top->childAt(at);
+    QWidget* widget = under ? under : top;
+    const QPointF from = widget->mapFrom(top, at);
+    const auto send = [widget](QEvent::Type type, QPointF to, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, to, widget->mapToGlobal(to), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    constexpr int kSteps = 4;
+    for (int step = 1; step <= kSteps; ++step)
+        send(QEvent::MouseMove, from + QPointF(by) * step / kSteps, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + QPointF(by), Qt::LeftButton, Qt::NoButton);
+}
+
 }  // namespace app::play

@@ -5,6 +5,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
 
@@ -110,5 +111,16 @@ PlayStep containerStep(std::shared_ptr<PdvPlayState> state,
 // company mode "ZOLT".
 PlayStep sectionStep(std::shared_ptr<PdvPlayState> state, ui::IndexPath path, std::u16string className,
                      std::string pictureName, bool voqOnly = false);
+
+// Taps the back or closing button that the screen's view shows ("Atrás", "Cerrar", "Salir", "Volver", or one so
+// named), as a person leaves a sheet; false when it shows none.
+bool tapLeave(PlayRun& run, const ui::ScreenPtr& screen);
+
+// Taps the menu pane's "Atrás" (its navigation bar's back button); false when it shows none.
+bool tapMasterBack(PlayRun& run);
+
+// A finger's drag in `top`: pressed at `at` (over whatever child lies there), moved by `by` in a few steps,
+// released.
+void drag(QWidget* top, QPoint at, QPoint by);
 
 }  // namespace app::play
