@@ -149,7 +149,8 @@ PlayStep commTermsCloseAll(CommTermsState state, std::string name) {
                     return PlayResult::done();
                 }
                 if (!play::tapLeave(run, commTermsNav(run).modals().back()))
-                    return PlayResult::failed("the sheet " + platform::u8(commTermsNav(run).modals().back()->className()) +
+                    return PlayResult::failed("the sheet " +
+                                              platform::u8(commTermsNav(run).modals().back()->className()) +
                                               " shows no button that leaves it");
                 return PlayResult::wait();
             }};
@@ -166,8 +167,9 @@ QPoint commTermsSwipePoint(QWidget* front, int top) {
 // The "Sincronizar" of the status panel the front page shows, null while none is shown.
 QPushButton* commTermsPanelSync(shellqt::FrontPageWidget& front) {
     const auto containers = front.statsContainers();
-    auto* table = containers.empty() ? nullptr
-                                     : dynamic_cast<shellqt::ButtonTableWidget*>(front.statusTableIn(containers.front()));
+    auto* table = containers.empty()
+                      ? nullptr
+                      : dynamic_cast<shellqt::ButtonTableWidget*>(front.statusTableIn(containers.front()));
     return table ? table->button(QStringLiteral("Sincronizar")) : nullptr;
 }
 
@@ -213,7 +215,8 @@ std::vector<PlayStep> commTermsReachThePdv(CommTermsState state) {
                              for (int r = 0; r < list.numberOfRows(s); ++r)
                                  if (const PdvRow* row = list.rowAt({s, r}); row && row->key == kCommTermsPdv) {
                                      if (!view || !play::clickRow(view->table(), {s, r}))
-                                         return PlayResult::failed("the row of \"Hotel Mirador del Puerto\" is not shown");
+                                         return PlayResult::failed(
+                                             "the row of \"Hotel Mirador del Puerto\" is not shown");
                                      state->next();
                                      return PlayResult::done();
                                  }
@@ -233,28 +236,29 @@ std::vector<PlayStep> commTermsReachThePdv(CommTermsState state) {
 
 // The container's section row "Condiciones Comerciales" tapped, until the commercial terms screen shows.
 PlayStep commTermsOpenMain(CommTermsState state) {
-    return {"the commercial terms screen", [state](PlayRun& run) {
-                if (!state->tapped) {
-                    const auto& menu = state->container->agrup();
-                    auto* table = play::shownView<ui::qt::TableWidget>(run, menu);
-                    for (int s = 0; s < menu->numberOfSections(); ++s)
-                        for (int r = 0; r < menu->numberOfRows(s); ++r)
-                            if (const auto texts = menu->cell({s, r}).texts;
-                                !texts.empty() && texts.front() == kCommTermsRow) {
-                                if (!play::clickRow(table, {s, r}))
-                                    return PlayResult::failed("the section row \"Condiciones Comerciales\" is not shown");
-                                state->tapped = true;
-                                return PlayResult::wait();
-                            }
-                    return PlayResult::failed("the section menu has no \"Condiciones Comerciales\"");
-                }
-                state->main = commTermsTopModal<XoCommTermsMain>(run);
-                if (!state->main || !play::shownView<dashboardsqt::XoCommTermsMainView>(run, state->main) ||
-                    !state->settled())
-                    return PlayResult::wait();
-                state->next();
-                return PlayResult::done();
-            }};
+    return {
+        "the commercial terms screen", [state](PlayRun& run) {
+            if (!state->tapped) {
+                const auto& menu = state->container->agrup();
+                auto* table = play::shownView<ui::qt::TableWidget>(run, menu);
+                for (int s = 0; s < menu->numberOfSections(); ++s)
+                    for (int r = 0; r < menu->numberOfRows(s); ++r)
+                        if (const auto texts = menu->cell({s, r}).texts;
+                            !texts.empty() && texts.front() == kCommTermsRow) {
+                            if (!play::clickRow(table, {s, r}))
+                                return PlayResult::failed("the section row \"Condiciones Comerciales\" is not shown");
+                            state->tapped = true;
+                            return PlayResult::wait();
+                        }
+                return PlayResult::failed("the section menu has no \"Condiciones Comerciales\"");
+            }
+            state->main = commTermsTopModal<XoCommTermsMain>(run);
+            if (!state->main || !play::shownView<dashboardsqt::XoCommTermsMainView>(run, state->main) ||
+                !state->settled())
+                return PlayResult::wait();
+            state->next();
+            return PlayResult::done();
+        }};
 }
 
 // The view of the commercial terms screen while one is the top sheet, null otherwise (the container shows a new
@@ -305,74 +309,75 @@ PlayResult commTermsLeaveLines(PlayRun& run, CommTermsPlayState& state) {
 // status panel pulled down by a drag over the page, its "Sincronizar", then the sheet's "Sincronizar" until the
 // run has ended; the sheet closed by its button if it stays, the panel pushed up again.
 PlayStep commTermsSynchronise(CommTermsState state) {
-    return {"the synchronisation",
-            [state](PlayRun& run) {
-                auto& nav = commTermsNav(run);
-                if (!state->settled())
+    return {
+        "the synchronisation",
+        [state](PlayRun& run) {
+            auto& nav = commTermsNav(run);
+            if (!state->settled())
+                return PlayResult::wait();
+            auto* front = play::shownView<shellqt::FrontPageWidget>(run, run.app().frontPage());
+            switch (state->phase) {
+                case 0: {
+                    if (nav.stack(ui::Pane::master).size() > 1) {
+                        if (!play::tapMasterBack(run))
+                            return PlayResult::failed("the menu pane has no \"Atrás\"");
+                        return PlayResult::wait();
+                    }
+                    const auto detail = nav.stack(ui::Pane::detail);
+                    if (detail.empty() || detail.back() != run.app().frontPage() || !front)
+                        return PlayResult::wait();
+                    state->phase = 1;
                     return PlayResult::wait();
-                auto* front = play::shownView<shellqt::FrontPageWidget>(run, run.app().frontPage());
-                switch (state->phase) {
-                    case 0: {
-                        if (nav.stack(ui::Pane::master).size() > 1) {
-                            if (!play::tapMasterBack(run))
-                                return PlayResult::failed("the menu pane has no \"Atrás\"");
-                            return PlayResult::wait();
-                        }
-                        const auto detail = nav.stack(ui::Pane::detail);
-                        if (detail.empty() || detail.back() != run.app().frontPage() || !front)
-                            return PlayResult::wait();
-                        state->phase = 1;
-                        return PlayResult::wait();
-                    }
-                    case 1: {
-                        if (!front)
-                            return PlayResult::failed("the front page is not shown");
-                        // The panel is pulled down again when the page took it away.
-                        QPushButton* sync = commTermsPanelSync(*front);
-                        if (!sync || !sync->isVisible() || !sync->isEnabled()) {
-                            if (++state->ticks > 600)
-                                return PlayResult::failed("the status panel shows no \"Sincronizar\" to tap");
-                            if (front->statsContainers().empty())
-                                play::drag(front, commTermsSwipePoint(front, 80), {0, 120});
-                            return PlayResult::wait();
-                        }
-                        play::tapButton(sync);
-                        state->ticks = 0;
-                        state->phase = 2;
-                        return PlayResult::wait();
-                    }
-                    case 2: {
-                        auto sheet = commTermsTopModal<XoSincronizacion>(run);
-                        auto* view = play::shownView<shellqt::ManualSyncWidget>(run, sheet);
-                        if (!view)
-                            return PlayResult::wait();
-                        if (!play::tapButton(view->syncButton()))
-                            return PlayResult::failed("the synchronisation sheet's \"Sincronizar\" could not be tapped");
-                        state->shown = sheet;
-                        state->phase = 3;
-                        return PlayResult::wait();
-                    }
-                    case 3: {
-                        if (XoSincronizacion::runsInProgress() > 0)
-                            return PlayResult::wait();
-                        const auto modals = nav.modals();
-                        if (std::find(modals.begin(), modals.end(), state->shown) != modals.end()) {
-                            auto* view = play::shownView<shellqt::ManualSyncWidget>(run, state->shown);
-                            if (!state->tapped && view && play::tapButton(view->closeButton()))
-                                state->tapped = true;
-                            return PlayResult::wait();
-                        }
-                        if (front && !front->statsContainers().empty())
-                            play::drag(front, commTermsSwipePoint(front, 420), {0, -120});  // from below the panel
-                        state->shown.reset();
-                        state->next();
-                        run.say("synchronisation completed");
-                        return PlayResult::done();
-                    }
                 }
-                return PlayResult::failed("no such phase");
-            },
-            600};
+                case 1: {
+                    if (!front)
+                        return PlayResult::failed("the front page is not shown");
+                    // The panel is pulled down again when the page took it away.
+                    QPushButton* sync = commTermsPanelSync(*front);
+                    if (!sync || !sync->isVisible() || !sync->isEnabled()) {
+                        if (++state->ticks > 600)
+                            return PlayResult::failed("the status panel shows no \"Sincronizar\" to tap");
+                        if (front->statsContainers().empty())
+                            play::drag(front, commTermsSwipePoint(front, 80), {0, 120});
+                        return PlayResult::wait();
+                    }
+                    play::tapButton(sync);
+                    state->ticks = 0;
+                    state->phase = 2;
+                    return PlayResult::wait();
+                }
+                case 2: {
+                    auto sheet = commTermsTopModal<XoSincronizacion>(run);
+                    auto* view = play::shownView<shellqt::ManualSyncWidget>(run, sheet);
+                    if (!view)
+                        return PlayResult::wait();
+                    if (!play::tapButton(view->syncButton()))
+                        return PlayResult::failed("the synchronisation sheet's \"Sincronizar\" could not be tapped");
+                    state->shown = sheet;
+                    state->phase = 3;
+                    return PlayResult::wait();
+                }
+                case 3: {
+                    if (XoSincronizacion::runsInProgress() > 0)
+                        return PlayResult::wait();
+                    const auto modals = nav.modals();
+                    if (std::find(modals.begin(), modals.end(), state->shown) != modals.end()) {
+                        auto* view = play::shownView<shellqt::ManualSyncWidget>(run, state->shown);
+                        if (!state->tapped && view && play::tapButton(view->closeButton()))
+                            state->tapped = true;
+                        return PlayResult::wait();
+                    }
+                    if (front && !front->statsContainers().empty())
+                        play::drag(front, commTermsSwipePoint(front, 420), {0, -120});  // from below the panel
+                    state->shown.reset();
+                    state->next();
+                    run.say("synchronisation completed");
+                    return PlayResult::done();
+                }
+            }
+            return PlayResult::failed("no such phase");
+        },
+        600};
 }
 
 }  // namespace
@@ -414,98 +419,97 @@ std::vector<PlayStep> commTermsPlay() {
                          return PlayResult::done();
                      }});
 
-    steps.push_back({"a new line and an older one ended", [state](PlayRun& run) {
-                         if (state->phase == 6) {
-                             if (const auto left = commTermsLeaveLines(run, *state);
-                                 left.status != PlayResult::Status::done)
-                                 return left;
-                             state->phase = 0;
-                             run.say("created: " + play::count(static_cast<std::size_t>(state->choice), "in force") +
-                                     ", the older line ended");
-                             return PlayResult::done();
-                         }
-                         auto& lines = *state->lines;
-                         auto* view = play::shownView<dashboardsqt::XoCommTermsView>(run, state->lines);
-                         if (!view)
-                             return PlayResult::failed("the lines screen is not shown");
-                         if (state->phase == 0) {
-                             // The older line as listed, before the new one of the same material joins the list.
-                             state->found.clear();
-                             for (int r = 0; r < lines.table().numberOfRows(); ++r)
-                                 if (lines.table().row(r).material == kCommTermsOlder)
-                                     state->found =
-                                         platform::u8(kCommTermsOlder + (u" " + lines.table().row(r).discount));
-                             if (state->found.empty())
-                                 return PlayResult::failed("the older line is not listed");
-                             if (!play::tapButton(view, QStringLiteral("Nueva línea")))
-                                 return PlayResult::failed("the lines have no \"Nueva línea\"");
-                             state->choice = 0;
-                             state->phase = 1;
-                             return PlayResult::wait();
-                         }
-                         // Each list of the editor: its row tapped, then its entry in the popover.
-                         if (state->phase == 1 || state->phase == 2) {
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             if (!view->editorTable())
-                                 return PlayResult::failed("no line editor");
-                             const auto& choice = kCommTermsChoices[state->choice];
-                             if (state->phase == 1) {
-                                 if (!play::clickRow(view->editorTable(), {0, choice.row}))
-                                     return PlayResult::failed("the editor has no row " + std::to_string(choice.row));
-                                 state->phase = 2;
-                                 return PlayResult::wait();
-                             }
-                             if (!commTermsTapEntry(run, choice.text))
-                                 return PlayResult::failed("the editor does not offer the Aurora Lager 30 L line (no " +
-                                                           platform::u8(choice.text) + ")");
-                             state->phase = ++state->choice < std::size(kCommTermsChoices) ? 1 : 3;
-                             return PlayResult::wait();
-                         }
-                         if (state->phase == 3) {
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             if (!commTermsType(*view, XoCTItem::kDiscountId, u"5,5"))
-                                 return PlayResult::failed("the discount was refused");
-                             if (!commTermsType(*view, XoCTItem::kUnitsId, u"3"))
-                                 return PlayResult::failed("the units were refused");
-                             state->phase = 4;
-                             return PlayResult::wait();
-                         }
-                         if (state->phase == 7) {
-                             // The lines in force with the new one (kept for the outcome), then the delete mode.
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             state->choice = static_cast<std::size_t>(lines.table().numberOfRows());
-                             if (!play::tapButton(view, QStringLiteral("Eliminar")))
-                                 return PlayResult::failed("the lines have no \"Eliminar\"");
-                             state->phase = 5;
-                             return PlayResult::wait();
-                         }
-                         if (state->phase == 5) {
-                             // The older line chosen in the delete mode, then the deletion confirmed.
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             if (!commTermsTapLine(*view, platform::u16(state->found)))
-                                 return PlayResult::failed("the older line is not listed");
-                             if (!play::tapButton(view, QStringLiteral("Borrar Selección")))
-                                 return PlayResult::failed("the delete mode has no \"Borrar Selección\"");
-                             if (!commTermsAnswer(run, QStringLiteral("Aceptar")))
-                                 return PlayResult::failed("the deletion asked for no confirmation");
-                             state->phase = 6;
-                             return PlayResult::wait();
-                         }
-                         if (!state->settled())
-                             return PlayResult::wait();
-                         auto editor = lines.editor();
-                         run.say("editor: threshold " + platform::u8(editor->umbral()) + ", " +
-                                 platform::u8(editor->estado().value_or(u"no state")));
-                         run.picture("commterms-editor");
-                         if (!play::tapButton(view->editorPanel(), QStringLiteral("crear")))
-                             return PlayResult::failed("the editor has no button that creates the line");
-                         state->phase = 7;
-                         return PlayResult::wait();
-                     }});
+    steps.push_back(
+        {"a new line and an older one ended", [state](PlayRun& run) {
+             if (state->phase == 6) {
+                 if (const auto left = commTermsLeaveLines(run, *state); left.status != PlayResult::Status::done)
+                     return left;
+                 state->phase = 0;
+                 run.say("created: " + play::count(static_cast<std::size_t>(state->choice), "in force") +
+                         ", the older line ended");
+                 return PlayResult::done();
+             }
+             auto& lines = *state->lines;
+             auto* view = play::shownView<dashboardsqt::XoCommTermsView>(run, state->lines);
+             if (!view)
+                 return PlayResult::failed("the lines screen is not shown");
+             if (state->phase == 0) {
+                 // The older line as listed, before the new one of the same material joins the list.
+                 state->found.clear();
+                 for (int r = 0; r < lines.table().numberOfRows(); ++r)
+                     if (lines.table().row(r).material == kCommTermsOlder)
+                         state->found = platform::u8(kCommTermsOlder + (u" " + lines.table().row(r).discount));
+                 if (state->found.empty())
+                     return PlayResult::failed("the older line is not listed");
+                 if (!play::tapButton(view, QStringLiteral("Nueva línea")))
+                     return PlayResult::failed("the lines have no \"Nueva línea\"");
+                 state->choice = 0;
+                 state->phase = 1;
+                 return PlayResult::wait();
+             }
+             // Each list of the editor: its row tapped, then its entry in the popover.
+             if (state->phase == 1 || state->phase == 2) {
+                 if (!state->settled())
+                     return PlayResult::wait();
+                 if (!view->editorTable())
+                     return PlayResult::failed("no line editor");
+                 const auto& choice = kCommTermsChoices[state->choice];
+                 if (state->phase == 1) {
+                     if (!play::clickRow(view->editorTable(), {0, choice.row}))
+                         return PlayResult::failed("the editor has no row " + std::to_string(choice.row));
+                     state->phase = 2;
+                     return PlayResult::wait();
+                 }
+                 if (!commTermsTapEntry(run, choice.text))
+                     return PlayResult::failed("the editor does not offer the Aurora Lager 30 L line (no " +
+                                               platform::u8(choice.text) + ")");
+                 state->phase = ++state->choice < std::size(kCommTermsChoices) ? 1 : 3;
+                 return PlayResult::wait();
+             }
+             if (state->phase == 3) {
+                 if (!state->settled())
+                     return PlayResult::wait();
+                 if (!commTermsType(*view, XoCTItem::kDiscountId, u"5,5"))
+                     return PlayResult::failed("the discount was refused");
+                 if (!commTermsType(*view, XoCTItem::kUnitsId, u"3"))
+                     return PlayResult::failed("the units were refused");
+                 state->phase = 4;
+                 return PlayResult::wait();
+             }
+             if (state->phase == 7) {
+                 // The lines in force with the new one (kept for the outcome), then the delete mode.
+                 if (!state->settled())
+                     return PlayResult::wait();
+                 state->choice = static_cast<std::size_t>(lines.table().numberOfRows());
+                 if (!play::tapButton(view, QStringLiteral("Eliminar")))
+                     return PlayResult::failed("the lines have no \"Eliminar\"");
+                 state->phase = 5;
+                 return PlayResult::wait();
+             }
+             if (state->phase == 5) {
+                 // The older line chosen in the delete mode, then the deletion confirmed.
+                 if (!state->settled())
+                     return PlayResult::wait();
+                 if (!commTermsTapLine(*view, platform::u16(state->found)))
+                     return PlayResult::failed("the older line is not listed");
+                 if (!play::tapButton(view, QStringLiteral("Borrar Selección")))
+                     return PlayResult::failed("the delete mode has no \"Borrar Selección\"");
+                 if (!commTermsAnswer(run, QStringLiteral("Aceptar")))
+                     return PlayResult::failed("the deletion asked for no confirmation");
+                 state->phase = 6;
+                 return PlayResult::wait();
+             }
+             if (!state->settled())
+                 return PlayResult::wait();
+             auto editor = lines.editor();
+             run.say("editor: threshold " + platform::u8(editor->umbral()) + ", " +
+                     platform::u8(editor->estado().value_or(u"no state")));
+             run.picture("commterms-editor");
+             if (!play::tapButton(view->editorPanel(), QStringLiteral("crear")))
+                 return PlayResult::failed("the editor has no button that creates the line");
+             state->phase = 7;
+             return PlayResult::wait();
+         }});
 
     // The commercial terms screen left by its "Atrás", then the synchronisation from the front page; the point of
     // sale reached again as before.

@@ -191,7 +191,8 @@ std::vector<PlayStep> pdvDetailPlay() {
                              return PlayResult::wait();
                          const auto modals = nav.modals();
                          const std::string title = quoted(PVAgrupController::titleFor({7, 0}));
-                         if (!state->daily && !modals.empty() && modals.back()->className() == pdv_screens::kDailySales) {
+                         if (!state->daily && !modals.empty() &&
+                             modals.back()->className() == pdv_screens::kDailySales) {
                              run.say("section " + title + ": " + platform::u8(pdv_screens::kDailySales));
                              state->daily = modals.back();
                              if (!play::tapLeave(run, state->daily))
@@ -293,27 +294,28 @@ std::vector<PlayStep> pdvDetailPlay() {
              return PlayResult::done();
          }});
 
-    steps.push_back({"back to the own list", [state](PlayRun& run) {
-                         if (!state->search)
-                             return PlayResult::done();  // no extended search in this build
-                         auto& nav = navigatorOf(run);
-                         if (!state->tapped) {
-                             auto* mine = pdvqt::shownControl<QPushButton>(nav.viewFor(state->search),
-                                                                           QStringLiteral("Mis Clientes"));
-                             if (!mine)
-                                 return PlayResult::failed("the extended search has no \"Mis Clientes\"");
-                             if (!play::tapButton(mine))
-                                 return PlayResult::failed("the extended search's \"Mis Clientes\" could not be tapped");
-                             state->tapped = true;
-                             return PlayResult::wait();
-                         }
-                         const auto master = nav.stack(ui::Pane::master);
-                         if (master.empty() || master.back() != state->list || state->list->busy() || !state->settled())
-                             return PlayResult::wait();
-                         run.say("back to the own list: " + count(state->list->dataSource().size(), "points of sale"));
-                         state->next();
-                         return PlayResult::done();
-                     }});
+    steps.push_back(
+        {"back to the own list", [state](PlayRun& run) {
+             if (!state->search)
+                 return PlayResult::done();  // no extended search in this build
+             auto& nav = navigatorOf(run);
+             if (!state->tapped) {
+                 auto* mine =
+                     pdvqt::shownControl<QPushButton>(nav.viewFor(state->search), QStringLiteral("Mis Clientes"));
+                 if (!mine)
+                     return PlayResult::failed("the extended search has no \"Mis Clientes\"");
+                 if (!play::tapButton(mine))
+                     return PlayResult::failed("the extended search's \"Mis Clientes\" could not be tapped");
+                 state->tapped = true;
+                 return PlayResult::wait();
+             }
+             const auto master = nav.stack(ui::Pane::master);
+             if (master.empty() || master.back() != state->list || state->list->busy() || !state->settled())
+                 return PlayResult::wait();
+             run.say("back to the own list: " + count(state->list->dataSource().size(), "points of sale"));
+             state->next();
+             return PlayResult::done();
+         }});
     return steps;
 }
 
