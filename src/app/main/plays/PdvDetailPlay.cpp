@@ -53,6 +53,7 @@ using play::widgetOf;
 
 struct DetailPlayState : play::PdvPlayState {
     std::shared_ptr<XoCambioFrente> sheet;
+    ui::ScreenPtr daily;  // the daily sales dashboard that section 7 opened, until it has closed
     std::shared_ptr<PdvExtendedSearch> search;
     bool searchStarted = false;
     std::size_t searchTyped = 0;  // keys of the searched name typed into the filter form
@@ -117,7 +118,8 @@ std::vector<PlayStep> pdvDetailPlay() {
                      return PlayResult::failed("the header has no \"Cambio de Frente\"");
                  if (!button->isEnabled())
                      return PlayResult::failed("\"Cambio de Frente\" is disabled");
-                 button->click();
+                 if (!play::tapButton(button))
+                     return PlayResult::failed("\"Cambio de Frente\" is not shown");
                  state->tapped = true;
                  return PlayResult::wait();
              }
@@ -132,9 +134,8 @@ std::vector<PlayStep> pdvDetailPlay() {
              run.say("front change: " + count(state->sheet->frentesPosibles().size(), "fronts offered:") + fronts);
              run.picture("pdv-front-change");
              auto* sheetView = widgetOf<pdvqt::XoCambioFrenteWidget>(run, state->sheet);
-             if (!sheetView || !sheetView->cerrar())
+             if (!sheetView || !play::tapButton(sheetView->cerrar()))
                  return PlayResult::failed("the front change screen has no close button");
-             sheetView->cerrar()->click();
              state->next();
              if (state->sheet->frentesPosibles().empty())
                  return PlayResult::failed("the front change screen offers no front");
@@ -180,21 +181,33 @@ std::vector<PlayStep> pdvDetailPlay() {
                          if (isZolt())
                              return PlayResult::done();
                          if (!state->tapped) {
-                             state->root->agrup()->tapRow({7, 0});
+                             auto* menu = play::shownView<ui::qt::TableWidget>(run, state->root->agrup());
+                             if (!play::clickRow(menu, {7, 0}))
+                                 return PlayResult::failed("the section menu shows no row 7.0");
                              state->tapped = true;
                              return PlayResult::wait();
                          }
                          if (!state->settled())
                              return PlayResult::wait();
-                         state->next();
                          const auto modals = nav.modals();
                          const std::string title = quoted(PVAgrupController::titleFor({7, 0}));
-                         if (!modals.empty() && modals.back()->className() == pdv_screens::kDailySales) {
+                         if (!state->daily && !modals.empty() &&
+                             modals.back()->className() == pdv_screens::kDailySales) {
                              run.say("section " + title + ": " + platform::u8(pdv_screens::kDailySales));
-                             nav.dismiss(modals.back());
+                             state->daily = modals.back();
+                             if (!play::tapLeave(run, state->daily))
+                                 return PlayResult::failed("the daily sales dashboard has no \"Atrás\"");
+                             return PlayResult::wait();
+                         }
+                         if (state->daily) {
+                             // Left by its "Atrás": awaited gone.
+                             if (std::find(modals.begin(), modals.end(), state->daily) != modals.end())
+                                 return PlayResult::wait();
+                             state->daily.reset();
                          } else {
                              run.say("section " + title + ": no daily sales dashboard in this build");
                          }
+                         state->next();
                          return PlayResult::done();
                      }});
 
@@ -205,10 +218,11 @@ std::vector<PlayStep> pdvDetailPlay() {
                          if (at == master.end())
                              return PlayResult::failed("the list is gone from the menu pane");
                          if (master.back() != state->list) {
-                             if (!state->tapped) {
-                                 nav.popTo(ui::Pane::master, static_cast<std::size_t>(at - master.begin()), true);
-                                 state->tapped = true;
-                             }
+                             // The menu pane's "Atrás", once for each screen over the list.
+                             if (!state->settled())
+                                 return PlayResult::wait();
+                             if (!play::tapMasterBack(run))
+                                 return PlayResult::failed("the menu pane has no \"Atrás\"");
                              return PlayResult::wait();
                          }
                          if (state->list->busy() || !state->settled())
@@ -230,7 +244,8 @@ std::vector<PlayStep> pdvDetailPlay() {
                      auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
                      if (!view || !view->rightButton())
                          return PlayResult::failed("the list has no " + button + " button");
-                     view->rightButton()->click();
+                     if (!play::tapButton(view->rightButton()))
+                         return PlayResult::failed("the list's " + button + " could not be tapped");
                      state->tapped = true;
                  }
                  state->search = top<PdvExtendedSearch>(run, ui::Pane::master);
@@ -246,7 +261,8 @@ std::vector<PlayStep> pdvDetailPlay() {
                      auto* view = widgetOf<pdvqt::PdvExtendedSearchWidget>(run, state->search);
                      if (!view)
                          return PlayResult::failed("the extended search has no widget");
-                     view->filterButton()->click();
+                     if (!play::tapButton(view->filterButton()))
+                         return PlayResult::failed("the extended search shows no filter button");
                      return PlayResult::wait();
                  }
                  auto* formView = dynamic_cast<ui::qt::TableWidget*>(nav.viewFor(form));
@@ -278,26 +294,28 @@ std::vector<PlayStep> pdvDetailPlay() {
              return PlayResult::done();
          }});
 
-    steps.push_back({"back to the own list", [state](PlayRun& run) {
-                         if (!state->search)
-                             return PlayResult::done();  // no extended search in this build
-                         auto& nav = navigatorOf(run);
-                         if (!state->tapped) {
-                             auto* mine = pdvqt::shownControl<QPushButton>(nav.viewFor(state->search),
-                                                                           QStringLiteral("Mis Clientes"));
-                             if (!mine)
-                                 return PlayResult::failed("the extended search has no \"Mis Clientes\"");
-                             mine->click();
-                             state->tapped = true;
-                             return PlayResult::wait();
-                         }
-                         const auto master = nav.stack(ui::Pane::master);
-                         if (master.empty() || master.back() != state->list || state->list->busy() || !state->settled())
-                             return PlayResult::wait();
-                         run.say("back to the own list: " + count(state->list->dataSource().size(), "points of sale"));
-                         state->next();
-                         return PlayResult::done();
-                     }});
+    steps.push_back(
+        {"back to the own list", [state](PlayRun& run) {
+             if (!state->search)
+                 return PlayResult::done();  // no extended search in this build
+             auto& nav = navigatorOf(run);
+             if (!state->tapped) {
+                 auto* mine =
+                     pdvqt::shownControl<QPushButton>(nav.viewFor(state->search), QStringLiteral("Mis Clientes"));
+                 if (!mine)
+                     return PlayResult::failed("the extended search has no \"Mis Clientes\"");
+                 if (!play::tapButton(mine))
+                     return PlayResult::failed("the extended search's \"Mis Clientes\" could not be tapped");
+                 state->tapped = true;
+                 return PlayResult::wait();
+             }
+             const auto master = nav.stack(ui::Pane::master);
+             if (master.empty() || master.back() != state->list || state->list->busy() || !state->settled())
+                 return PlayResult::wait();
+             run.say("back to the own list: " + count(state->list->dataSource().size(), "points of sale"));
+             state->next();
+             return PlayResult::done();
+         }});
     return steps;
 }
 

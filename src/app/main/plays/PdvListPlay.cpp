@@ -77,9 +77,8 @@ std::vector<PlayStep> pdvListPlay() {
                          auto& nav = run.app().window().navigator();
                          if (!state->form) {
                              auto* view = viewOf(run, state->list);
-                             if (!view)
-                                 return PlayResult::failed("the list has no widget");
-                             view->filterButton()->click();
+                             if (!view || !play::tapButton(view->filterButton()))
+                                 return PlayResult::failed("the list shows no filter button");
                              state->form = std::dynamic_pointer_cast<PVFilterContent>(nav.popover());
                              if (!state->form)
                                  return PlayResult::failed("the filter button opened no filter form");
@@ -124,7 +123,8 @@ std::vector<PlayStep> pdvListPlay() {
                      auto* aceptar = pdvqt::shownControl<QPushButton>(sheetView, QStringLiteral("Aceptar"));
                      if (!aceptar)
                          return PlayResult::failed("the channel sheet has no \"Aceptar\"");
-                     aceptar->click();
+                     if (!play::tapButton(aceptar))
+                         return PlayResult::failed("the channel sheet's \"Aceptar\" could not be tapped");
                      state->phase = 2;
                      return PlayResult::wait();
                  }
@@ -184,11 +184,13 @@ std::vector<PlayStep> pdvListPlay() {
 
     steps.push_back({"selecting \"Bar Sol\"", [state](PlayRun& run) {
                          auto& list = *state->list;
+                         auto* view = viewOf(run, state->list);
                          for (int r = 0; r < list.numberOfRows(0); ++r) {
                              const PdvRow* row = list.rowAt({0, r});
                              if (row && row->name == kFound) {
                                  const std::u16string key = row->key;
-                                 list.tapRow({0, r});
+                                 if (!view || !play::clickRow(view->table(), {0, r}))
+                                     return PlayResult::failed("the row of \"Bar Sol\" is not shown");
                                  const auto& selected = list.pdvSelected();
                                  run.say("selected " + (selected ? platform::u8(*selected) : std::string("nothing")));
                                  return selected && *selected == key ? PlayResult::done()

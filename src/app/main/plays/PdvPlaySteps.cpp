@@ -270,18 +270,22 @@ std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state) {
     return selectPointOfSale(std::move(state), kBarSol, kTyped);
 }
 
-}  // namespace app::play
+bool tapLeave(PlayRun& run, const ui::ScreenPtr& screen) {
+    QWidget* view = shownViewOf(run, screen);
+    for (const char* name : {"backButton", "atras", "cerrar", "Atrás", "Cerrar", "Salir", "Volver"})
+        if (tapButton(view, QString::fromUtf8(name)))
+            return true;
+    return false;
+}
 
-namespace app::play {
+bool tapMasterBack(PlayRun& run) {
+    return tapButton(navigatorOf(run).navigationBar(ui::Pane::master), QStringLiteral("backButton"));
+}
 
-namespace {
-
-// A finger's drag over the front page: pressed at `at` (on whatever child lies there), moved by `by` in a few
-// steps, released.
-void dragOverPage(QWidget* page, QPoint at, QPoint by) {
-    QWidget* under = page->childAt(at);
-    QWidget* widget = under ? under : page;
-    const QPointF from = widget->mapFrom(page, QPointF(at));
+void drag(QWidget* top, QPoint at, QPoint by) {
+    QWidget* under = top->childAt(at);
+    QWidget* widget = under ? under : top;
+    const QPointF from = widget->mapFrom(top, at);
     const auto send = [widget](QEvent::Type type, QPointF to, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent e(type, to, widget->mapToGlobal(to), button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &e);
@@ -292,6 +296,8 @@ void dragOverPage(QWidget* page, QPoint at, QPoint by) {
         send(QEvent::MouseMove, from + QPointF(by) * step / kSteps, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, from + QPointF(by), Qt::LeftButton, Qt::NoButton);
 }
+
+namespace {
 
 // A point of the front page, at `top` or below, over no list that scrolls up and down: a drag there is the page's.
 QPoint pageSwipePoint(QWidget* page, int top) {
@@ -366,7 +372,7 @@ PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
                         return PlayResult::failed("the front page's status panel shows no \"Sincronizar\" to tap");
                     // Pulled down again when the page took it away (a run of its own ending).
                     if (page->statsContainers().empty() && state->settled())
-                        dragOverPage(page, pageSwipePoint(page, 80), {0, 120});
+                        drag(page, pageSwipePoint(page, 80), {0, 120});
                     return PlayResult::wait();
                 }
                 if (!state->settled())
@@ -404,7 +410,7 @@ PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
                     return PlayResult::failed("the synchronisation ended without success");
                 }
                 if (page && !page->statsContainers().empty())
-                    dragOverPage(page, pageSwipePoint(page, 420), {0, -120});  // from below the panel
+                    drag(page, pageSwipePoint(page, 420), {0, -120});  // from below the panel
                 run.say("synchronisation completed");
                 state->sheet.reset();
                 return PlayResult::done();

@@ -5,6 +5,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
 
@@ -127,15 +128,22 @@ bool tapRowReading(PlayRun& run, const ui::ScreenPtr& screen, std::u16string_vie
 // the detail pane's container's; false while neither is shown uncovered or it has no such row.
 bool tapSection(PlayRun& run, std::u16string_view title);
 
-}  // namespace app::play
-
-namespace app::play {
-
 // The user's synchronisation as a person starts it: the menu pane's back button until its grid (which takes the
 // detail pane back to the front page), the page's status panel pulled down by a drag over the page, its
 // "Sincronizar", then the sheet's "Sincronizar"; `started` runs once the sheet has settled after that tap. Done once
 // the run has ended and the sheet has closed itself, as a success closes it (the panel pushed up again); failed
 // when the sheet stays.
 PlayStep synchronisationStep(std::function<void(PlayRun&)> started = nullptr);
+
+// Taps the back or closing button that the screen's view shows ("Atrás", "Cerrar", "Salir", "Volver", or one so
+// named), as a person leaves a sheet; false when it shows none.
+bool tapLeave(PlayRun& run, const ui::ScreenPtr& screen);
+
+// Taps the menu pane's "Atrás" (its navigation bar's back button); false when it shows none.
+bool tapMasterBack(PlayRun& run);
+
+// A finger's drag in `top`: pressed at `at` (over whatever child lies there), moved by `by` in a few steps,
+// released.
+void drag(QWidget* top, QPoint at, QPoint by);
 
 }  // namespace app::play

@@ -169,7 +169,7 @@ std::vector<PlayStep> financePlay();
 // refused for the commercial action's quota.
 std::vector<PlayStep> closingPlay();
 std::vector<PlayStep> closingQuotaPlay();
-// "commterms" (VOQ): a point of sale's commercial-terms lines, a new line and an ended one synchronised, the
+// "commterms" (ZOLT): a point of sale's commercial-terms lines, a new line and an ended one synchronised, the
 // thresholds, the special agreements and their card dashboard.
 std::vector<PlayStep> commTermsPlay();
 // "stalls": the screens that read the most rows opened by clicks, each with the longest stall of the main thread.

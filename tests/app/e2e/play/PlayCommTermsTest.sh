@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The commercial terms and the special agreements played by the built program through scripts/run.sh
-# ("kolvaet-app --play commterms", VOQ in the second edition) on one home started twice, both on DAY (2026-12-30):
-# the first start synchronises and plays the list; the second opens the commercial terms of "Hotel Mirador del
-# Puerto" and by its "Editar" the lines, makes a new line within policy and ends an older one, synchronises them,
-# shows the lines again, the thresholds by "Umbrales Descuento" and back, the special agreements and their card
-# dashboard. Checked: the outcome lines and the pictures (only for being PNG
+# ("kolvaet-app --play commterms", ZOLT in the first edition, whose point-of-sale menu leads to the commercial terms)
+# on one home started twice, both on DAY (2026-12-30): the first start synchronises and plays the list; the second
+# picks "Hotel Mirador del Puerto" from "Mis Clientes", opens its commercial terms by the section row and by their
+# "Editar" the lines, makes a new line within policy and ends an older one, synchronises them from the front page,
+# shows the lines again, the thresholds by "Umbrales Descuento" and back, the special agreements by "Más
+# información" and their card dashboard. Checked: the outcome lines and the pictures (only for being PNG
 # files).
 # usage: PlayCommTermsTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
@@ -22,11 +23,11 @@ expect() {
   [[ "$line" == $2 ]] || fail "second: ${line:-no line \"$1\"}"
 }
 
-play_run pdv-list "$home" first --today "$day" --variant VOQ/GC || fail "the first start ended with status $?"
+play_run pdv-list "$home" first --today "$day" --variant ZOLT/GC || fail "the first start ended with status $?"
 play_finished pdv-list first
 
 rm -rf "$home/screens"
-play_run "$sequence" "$home" second --today "$day" --variant VOQ/GC || fail "the second start ended with status $?"
+play_run "$sequence" "$home" second --today "$day" --variant ZOLT/GC || fail "the second start ended with status $?"
 play_finished "$sequence" second
 expect "lines: " "lines: Condiciones Comerciales para Hotel Mirador del Puerto: 4 in force, 2 historic"
 expect "editor: " "editor: threshold 6,00 %, Dentro de política"
