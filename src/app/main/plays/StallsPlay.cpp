@@ -165,7 +165,8 @@ std::vector<PlayStep> stallsPlay() {
                          auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, state->agenda);
                          if (!view)
                              return PlayResult::failed("the agenda has no widget");
-                         view->closeButton()->click();  // "Terminado"
+                         if (!play::tapButton(view->closeButton()))  // "Terminado"
+                             return PlayResult::failed("the agenda's \"Terminado\" cannot be tapped");
                          state->agenda.reset();
                          return PlayResult::done();
                      }});
