@@ -112,6 +112,7 @@ bool clickRow(ui::qt::TableWidget* table, ui::IndexPath path) {
     return true;
 }
 
+
 bool isZolt() {
     return AppContext::current().variant.isZolt();
 }

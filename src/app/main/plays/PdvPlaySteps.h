@@ -31,7 +31,7 @@ class QWidget;
 namespace ui::qt {
 class ScreenView;
 class TableWidget;
-}  // namespace ui::qt
+}
 
 namespace app::play {
 
