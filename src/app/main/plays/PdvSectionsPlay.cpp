@@ -27,14 +27,12 @@
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVSegmSimulation.h"
 #include "app/pdv/PdvSectionNavigation.h"
+#include "app/pdv/PdvSectionRules.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PdvSectionStore.h"
 #include "app/pdv/XoSegmentacion.h"
 #include "app/pdv/qt/PdvDetailViews.h"
 #include "app/pdv/qt/SegmentationViews.h"
-#include "app/shell/DetailViewController.h"
-#include "app/shell/XoSincronizacion.h"
-#include "app/shell/qt/SupportViews.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/Segmentation.h"
 #include "platform/text/Utf.h"
@@ -54,15 +52,11 @@ constexpr char16_t kHorario[] = u"De 8 a 24";
 constexpr char16_t kComment[] = u"Terraza abierta todo el año.";
 constexpr char16_t kContactName[] = u"Julia";
 constexpr char16_t kContactSurname[] = u"Sanz";
-// How long a finished synchronisation's sheet may stay before its staying means the run failed (it closes itself
-// 2 seconds after a success).
-constexpr int kSheetCloseTicks = 10'000 / SequencePlayer::kPollMilliseconds;
 
 struct SectionsPlayState : play::PdvPlayState {
     PdvSectionsMode mode = PdvSectionsMode::edit;
     int phase = 0;
     int answers = 0;
-    int ticks = 0;
     ui::ScreenPtr modal;
 
     bool editing() const { return mode == PdvSectionsMode::edit; }
@@ -70,7 +64,6 @@ struct SectionsPlayState : play::PdvPlayState {
     void done() {
         next();
         phase = 0;
-        ticks = 0;
         modal.reset();
     }
 };
@@ -105,13 +98,13 @@ bool stillPresented(PlayRun& run, const ui::ScreenPtr& screen) {
     return std::find(modals.begin(), modals.end(), screen) != modals.end();
 }
 
-// Presses a button as a tap does; a failure text when there is none to press.
+// Taps a button as a finger does; a failure text when there is none to tap.
 std::string press(QPushButton* button, const std::string& what) {
     if (!button || !button->isVisible())
         return "no \"" + what + "\" button is shown";
     if (!button->isEnabled())
         return "\"" + what + "\" is disabled";
-    button->click();
+    play::tapButton(button);
     return {};
 }
 
@@ -220,9 +213,9 @@ PlayStep contactsStep(State state) {
                         if (!name->lineEdit() || !surname->lineEdit())
                             return PlayResult::failed("the contact editor's names are no lines");
                         state->modal = editor;
-                        name->lineEdit()->setFocus();
+                        play::tap(name->lineEdit(), name->lineEdit()->rect().center());
                         play::replaceText(name->lineEdit(), QString::fromStdU16String(kContactName));
-                        surname->lineEdit()->setFocus();
+                        play::tap(surname->lineEdit(), surname->lineEdit()->rect().center());
                         play::replaceText(surname->lineEdit(), QString::fromStdU16String(kContactSurname));
                         run.picture("pdv-contact-editor");
                         if (auto why = press(sheet->hecho(), "Hecho"); !why.empty())
@@ -269,10 +262,10 @@ PlayStep otherDataStep(State state) {
                         state->done();
                         return PlayResult::done();
                     }
-                    email->lineEdit()->setFocus();
+                    play::tap(email->lineEdit(), email->lineEdit()->rect().center());
                     play::replaceText(email->lineEdit(), QString::fromStdU16String(kEmail));
                     play::pressReturn(email->lineEdit());
-                    horario->lineEdit()->setFocus();
+                    play::tap(horario->lineEdit(), horario->lineEdit()->rect().center());
                     play::replaceText(horario->lineEdit(), QString::fromStdU16String(kHorario));
                     state->phase = 1;
                     return PlayResult::wait();
@@ -301,7 +294,7 @@ PlayStep commentStep(State state) {
                         state->done();
                         return PlayResult::done();
                     }
-                    field->textEdit()->setFocus();
+                    play::tap(field->textEdit()->viewport(), field->textEdit()->viewport()->rect().center());
                     play::replaceText(field->textEdit(), QString::fromStdU16String(kComment));
                     state->phase = 1;
                     return PlayResult::wait();
@@ -343,16 +336,15 @@ PlayResult recorded(PlayRun& run, const std::u16string& key, bool pending) {
     run.say(what + " other data: e-mail " + quotedOpt(other->email) + ", opening hours " +
             quotedOpt(other->horarioApertura));
 
-    auto comment = std::make_shared<PVComment>(key);
-    comment->viewDidLoad();
-    if (comment->shownText() != kComment)
-        return PlayResult::failed("the comment reads " + quoted(comment->shownText()));
     const auto comments = store->comments(key);
+    const std::u16string commentText = sections::commentText(comments);
+    if (commentText != kComment)
+        return PlayResult::failed("the comment reads " + quoted(commentText));
     const bool commentPending =
         std::any_of(comments.begin(), comments.end(), [](const PdvCommentRow& c) { return c.state.pending; });
     if (commentPending != pending)
         return wrongState("comment");
-    run.say(what + " comment: " + quoted(comment->shownText()));
+    run.say(what + " comment: " + quoted(commentText));
 
     const auto contacts = store->contacts(true, key);
     const auto added = std::find_if(contacts.begin(), contacts.end(), [](const PdvContactRow& c) {
@@ -372,65 +364,6 @@ PlayResult recorded(PlayRun& run, const std::u16string& key, bool pending) {
     run.say(what + " segmentation: type " + quoted(seg->ZGC_TIPOESTAB()) + ", image level " +
             quoted(seg->ZGC_SGNIVELIMG()));
     return PlayResult::done();
-}
-
-// Back to the front page (the menu pane's first screen, the detail pane's first screen), its synchronisation sheet
-// opened and "Sincronizar" pressed there, until the sheet has closed itself after the run.
-PlayStep synchronisationStep(State state) {
-    return {"the synchronisation", [state](PlayRun& run) {
-                auto& nav = navigatorOf(run);
-                switch (state->phase) {
-                    case 0:
-                        if (nav.stack(ui::Pane::master).size() > 1)
-                            nav.popTo(ui::Pane::master, 0, false);
-                        if (nav.stack(ui::Pane::detail).size() > 1)
-                            nav.popTo(ui::Pane::detail, 0, false);
-                        state->phase = 1;
-                        return PlayResult::wait();
-                    case 1: {
-                        // The status panel pulled down, as a person opens it (it counts the operations that
-                        // wait, which must leave every edit pending), then what its "Sincronizar" does.
-                        const auto page = run.app().frontPage();
-                        const auto detail = nav.stack(ui::Pane::detail);
-                        if (!page || detail.size() != 1 || detail.front() != page || !state->settled())
-                            return PlayResult::wait();
-                        page->swipe(ui::SwipeDirection::down);
-                        page->realizarSincronizacion();
-                        state->phase = 2;
-                        return PlayResult::wait();
-                    }
-                    case 2: {
-                        auto sheet = topModal<XoSincronizacion>(run);
-                        auto* view = widgetOf<shellqt::ManualSyncWidget>(run, sheet);
-                        if (!sheet || !view || !state->settled())
-                            return PlayResult::wait();
-                        state->modal = sheet;
-                        if (auto why = press(view->syncButton(), "Sincronizar"); !why.empty())
-                            return PlayResult::failed("the synchronisation sheet: " + why);
-                        run.say("synchronisation started");
-                        state->phase = 3;
-                        return PlayResult::wait();
-                    }
-                    case 3:
-                        // The picture while it runs (or as it ended, when it was quick).
-                        if (!state->settled())
-                            return PlayResult::wait();
-                        run.picture("pdv-sync");
-                        state->phase = 4;
-                        return PlayResult::wait();
-                    default:
-                        if (XoSincronizacion::runsInProgress() > 0)
-                            return PlayResult::wait();
-                        if (stillPresented(run, state->modal)) {
-                            if (++state->ticks < kSheetCloseTicks)
-                                return PlayResult::wait();
-                            return PlayResult::failed("the synchronisation ended without success");
-                        }
-                        run.say("synchronisation completed");
-                        state->done();
-                        return PlayResult::done();
-                }
-            }};
 }
 
 }  // namespace
@@ -470,7 +403,11 @@ std::vector<PlayStep> pdvSectionsPlay(PdvSectionsMode mode) {
                              return PlayResult::wait();
                          return recorded(run, state->key, true);
                      }});
-    steps.push_back(synchronisationStep(state));
+    // The status panel counts the operations that wait: opening it must leave every edit pending.
+    steps.push_back(play::synchronisationStep([](PlayRun& run) {
+        run.say("synchronisation started");
+        run.picture("pdv-sync");  // while it runs, or as it ended when it was quick
+    }));
     steps.push_back({"the confirmed edits", [state](PlayRun& run) { return recorded(run, state->key, false); }});
     return steps;
 }
