@@ -286,6 +286,149 @@ std::vector<PlayStep> selectBarSol(std::shared_ptr<PdvPlayState> state) {
 
 namespace app::play {
 
+namespace {
+
+// A finger's drag over the front page: pressed at `at` (on whatever child lies there), moved by `by` in a few
+// steps, released.
+void dragOverPage(QWidget* page, QPoint at, QPoint by) {
+    QWidget* under = page->childAt(at);
+    QWidget* widget = under ? under : page;
+    const QPointF from = widget->mapFrom(page, QPointF(at));
+    const auto send = [widget](QEvent::Type type, QPointF to, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, to, widget->mapToGlobal(to), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    constexpr int kSteps = 4;
+    for (int step = 1; step <= kSteps; ++step)
+        send(QEvent::MouseMove, from + QPointF(by) * step / kSteps, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + QPointF(by), Qt::LeftButton, Qt::NoButton);
+}
+
+// A point of the front page, at `top` or below, over no list that scrolls up and down: a drag there is the page's.
+QPoint pageSwipePoint(QWidget* page, int top) {
+    for (int y = top; y <= 600; y += 40)
+        if (!ui::qt::listScrollsAt(page->childAt(350, y), page, Qt::Vertical))
+            return {350, y};
+    return {350, top};
+}
+
+// The "Sincronizar" of the status panel that the front page shows, null while it shows none.
+QPushButton* panelSyncButton(shellqt::FrontPageWidget& page) {
+    const auto containers = page.statsContainers();
+    auto* table = containers.empty() ? nullptr
+                                     : dynamic_cast<shellqt::ButtonTableWidget*>(page.statusTableIn(containers.front()));
+    return table ? table->button(QStringLiteral("Sincronizar")) : nullptr;
+}
+
+// How long the status panel may show no "Sincronizar" to tap (a run of the program's own greys it), and how long a
+// finished run's sheet may stay before its staying means the run failed (a success closes it after 2 seconds).
+constexpr int kPanelTicks = 120'000 / SequencePlayer::kPollMilliseconds;
+constexpr int kSheetCloseTicks = 10'000 / SequencePlayer::kPollMilliseconds;
+
+}  // namespace
+
+PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
+    struct SyncState {
+        int phase = 0;
+        int ticks = 0;
+        int backs = 0;
+        std::shared_ptr<XoSincronizacion> sheet;
+        Settle settled;
+    };
+    auto state = std::make_shared<SyncState>();
+    PlayStep s;
+    s.name = "the synchronisation";
+    s.limitSeconds = 600;
+    s.poll = [state, started = std::move(started)](PlayRun& run) {
+        auto& nav = navigatorOf(run);
+        const auto front = run.app().frontPage();
+        auto* page = shownView<shellqt::FrontPageWidget>(run, front);
+        const auto sheetShown = [&] {
+            const auto modals = nav.modals();
+            return std::find(modals.begin(), modals.end(), state->sheet) != modals.end();
+        };
+        switch (state->phase) {
+            case 0: {
+                if (!state->settled())
+                    return PlayResult::wait();
+                if (!nav.modals().empty())
+                    return PlayResult::failed("a sheet is still shown over the screens (" +
+                                              platform::u8(nav.modals().back()->className()) + ")");
+                // The menu pane's back button, as a finger goes back to the grid.
+                if (nav.stack(ui::Pane::master).size() > 1) {
+                    QWidget* bar = nav.navigationBar(ui::Pane::master);
+                    auto* back = bar ? bar->findChild<QAbstractButton*>(QStringLiteral("backButton")) : nullptr;
+                    if (++state->backs > 8 || !tapButton(back))
+                        return PlayResult::failed("the menu pane shows no back button to its grid");
+                    return PlayResult::wait();
+                }
+                const auto detail = nav.stack(ui::Pane::detail);
+                if (detail.size() != 1 || detail.front() != front || !page)
+                    return PlayResult::wait();
+                state->phase = 1;
+                return PlayResult::wait();
+            }
+            case 1: {
+                if (!page)
+                    return PlayResult::failed("the front page went away");
+                QPushButton* sync = panelSyncButton(*page);
+                if (!sync || !sync->isVisible() || !sync->isEnabled()) {
+                    if (++state->ticks > kPanelTicks)
+                        return PlayResult::failed("the front page's status panel shows no \"Sincronizar\" to tap");
+                    // Pulled down again when the page took it away (a run of its own ending).
+                    if (page->statsContainers().empty() && state->settled())
+                        dragOverPage(page, pageSwipePoint(page, 80), {0, 120});
+                    return PlayResult::wait();
+                }
+                if (!state->settled())
+                    return PlayResult::wait();
+                tapButton(sync);
+                state->ticks = 0;
+                state->phase = 2;
+                return PlayResult::wait();
+            }
+            case 2: {
+                const auto modals = nav.modals();
+                auto sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoSincronizacion>(modals.back());
+                auto* view = shownView<shellqt::ManualSyncWidget>(run, sheet);
+                if (!view || !state->settled())
+                    return PlayResult::wait();
+                if (!tapButton(view->syncButton()))
+                    return PlayResult::failed("the synchronisation sheet's \"Sincronizar\" cannot be tapped");
+                state->sheet = sheet;
+                state->phase = 3;
+                return PlayResult::wait();
+            }
+            case 3:
+                if (!state->settled())
+                    return PlayResult::wait();
+                if (started)
+                    started(run);
+                state->phase = 4;
+                return PlayResult::wait();
+            default:
+                if (XoSincronizacion::runsInProgress() > 0)
+                    return PlayResult::wait();
+                if (sheetShown()) {
+                    if (++state->ticks < kSheetCloseTicks)
+                        return PlayResult::wait();
+                    return PlayResult::failed("the synchronisation ended without success");
+                }
+                if (page && !page->statsContainers().empty())
+                    dragOverPage(page, pageSwipePoint(page, 420), {0, -120});  // from below the panel
+                run.say("synchronisation completed");
+                state->sheet.reset();
+                return PlayResult::done();
+        }
+    };
+    return s;
+}
+
+}  // namespace app::play
+
+namespace app::play {
+
 std::optional<QPointF> agendaBlockPlace(activityqt::WeekCalendarWidget& view, const AgendaBlock& block) {
     view.gridScroll()->ensureVisible(static_cast<int>(block.frame.midX()), static_cast<int>(block.frame.midY()), 0,
                                      static_cast<int>(block.frame.height() / 2));
@@ -434,149 +577,6 @@ std::vector<PlayStep> openActivityFromAgenda(std::function<std::u16string()> id,
                          }
                      }});
     return steps;
-}
-
-}  // namespace app::play
-
-namespace app::play {
-
-namespace {
-
-// A finger's drag over the front page: pressed at `at` (on whatever child lies there), moved by `by` in a few
-// steps, released.
-void dragOverPage(QWidget* page, QPoint at, QPoint by) {
-    QWidget* under = page->childAt(at);
-    QWidget* widget = under ? under : page;
-    const QPointF from = widget->mapFrom(page, QPointF(at));
-    const auto send = [widget](QEvent::Type type, QPointF to, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent e(type, to, widget->mapToGlobal(to), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &e);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    constexpr int kSteps = 4;
-    for (int step = 1; step <= kSteps; ++step)
-        send(QEvent::MouseMove, from + QPointF(by) * step / kSteps, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, from + QPointF(by), Qt::LeftButton, Qt::NoButton);
-}
-
-// A point of the front page, at `top` or below, over no list that scrolls up and down: a drag there is the page's.
-QPoint pageSwipePoint(QWidget* page, int top) {
-    for (int y = top; y <= 600; y += 40)
-        if (!ui::qt::listScrollsAt(page->childAt(350, y), page, Qt::Vertical))
-            return {350, y};
-    return {350, top};
-}
-
-// The "Sincronizar" of the status panel that the front page shows, null while it shows none.
-QPushButton* panelSyncButton(shellqt::FrontPageWidget& page) {
-    const auto containers = page.statsContainers();
-    auto* table = containers.empty() ? nullptr
-                                     : dynamic_cast<shellqt::ButtonTableWidget*>(page.statusTableIn(containers.front()));
-    return table ? table->button(QStringLiteral("Sincronizar")) : nullptr;
-}
-
-// How long the status panel may show no "Sincronizar" to tap (a run of the program's own greys it), and how long a
-// finished run's sheet may stay before its staying means the run failed (a success closes it after 2 seconds).
-constexpr int kPanelTicks = 120'000 / SequencePlayer::kPollMilliseconds;
-constexpr int kSheetCloseTicks = 10'000 / SequencePlayer::kPollMilliseconds;
-
-}  // namespace
-
-PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
-    struct SyncState {
-        int phase = 0;
-        int ticks = 0;
-        int backs = 0;
-        std::shared_ptr<XoSincronizacion> sheet;
-        Settle settled;
-    };
-    auto state = std::make_shared<SyncState>();
-    PlayStep s;
-    s.name = "the synchronisation";
-    s.limitSeconds = 600;
-    s.poll = [state, started = std::move(started)](PlayRun& run) {
-        auto& nav = navigatorOf(run);
-        const auto front = run.app().frontPage();
-        auto* page = shownView<shellqt::FrontPageWidget>(run, front);
-        const auto sheetShown = [&] {
-            const auto modals = nav.modals();
-            return std::find(modals.begin(), modals.end(), state->sheet) != modals.end();
-        };
-        switch (state->phase) {
-            case 0: {
-                if (!state->settled())
-                    return PlayResult::wait();
-                if (!nav.modals().empty())
-                    return PlayResult::failed("a sheet is still shown over the screens (" +
-                                              platform::u8(nav.modals().back()->className()) + ")");
-                // The menu pane's back button, as a finger goes back to the grid.
-                if (nav.stack(ui::Pane::master).size() > 1) {
-                    QWidget* bar = nav.navigationBar(ui::Pane::master);
-                    auto* back = bar ? bar->findChild<QAbstractButton*>(QStringLiteral("backButton")) : nullptr;
-                    if (++state->backs > 8 || !tapButton(back))
-                        return PlayResult::failed("the menu pane shows no back button to its grid");
-                    return PlayResult::wait();
-                }
-                const auto detail = nav.stack(ui::Pane::detail);
-                if (detail.size() != 1 || detail.front() != front || !page)
-                    return PlayResult::wait();
-                state->phase = 1;
-                return PlayResult::wait();
-            }
-            case 1: {
-                if (!page)
-                    return PlayResult::failed("the front page went away");
-                QPushButton* sync = panelSyncButton(*page);
-                if (!sync || !sync->isVisible() || !sync->isEnabled()) {
-                    if (++state->ticks > kPanelTicks)
-                        return PlayResult::failed("the front page's status panel shows no \"Sincronizar\" to tap");
-                    // Pulled down again when the page took it away (a run of its own ending).
-                    if (page->statsContainers().empty() && state->settled())
-                        dragOverPage(page, pageSwipePoint(page, 80), {0, 120});
-                    return PlayResult::wait();
-                }
-                if (!state->settled())
-                    return PlayResult::wait();
-                tapButton(sync);
-                state->ticks = 0;
-                state->phase = 2;
-                return PlayResult::wait();
-            }
-            case 2: {
-                const auto modals = nav.modals();
-                auto sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoSincronizacion>(modals.back());
-                auto* view = shownView<shellqt::ManualSyncWidget>(run, sheet);
-                if (!view || !state->settled())
-                    return PlayResult::wait();
-                if (!tapButton(view->syncButton()))
-                    return PlayResult::failed("the synchronisation sheet's \"Sincronizar\" cannot be tapped");
-                state->sheet = sheet;
-                state->phase = 3;
-                return PlayResult::wait();
-            }
-            case 3:
-                if (!state->settled())
-                    return PlayResult::wait();
-                if (started)
-                    started(run);
-                state->phase = 4;
-                return PlayResult::wait();
-            default:
-                if (XoSincronizacion::runsInProgress() > 0)
-                    return PlayResult::wait();
-                if (sheetShown()) {
-                    if (++state->ticks < kSheetCloseTicks)
-                        return PlayResult::wait();
-                    return PlayResult::failed("the synchronisation ended without success");
-                }
-                if (page && !page->statsContainers().empty())
-                    dragOverPage(page, pageSwipePoint(page, 420), {0, -120});  // from below the panel
-                run.say("synchronisation completed");
-                state->sheet.reset();
-                return PlayResult::done();
-        }
-    };
-    return s;
 }
 
 }  // namespace app::play

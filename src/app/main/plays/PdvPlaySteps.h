@@ -132,6 +132,17 @@ bool tapSection(PlayRun& run, std::u16string_view title);
 
 }  // namespace app::play
 
+namespace app::play {
+
+// The user's synchronisation as a person starts it: the menu pane's back button until its grid (which takes the
+// detail pane back to the front page), the page's status panel pulled down by a drag over the page, its
+// "Sincronizar", then the sheet's "Sincronizar"; `started` runs once the sheet has settled after that tap. Done once
+// the run has ended and the sheet has closed itself, as a success closes it (the panel pushed up again); failed
+// when the sheet stays.
+PlayStep synchronisationStep(std::function<void(PlayRun&)> started = nullptr);
+
+}  // namespace app::play
+
 namespace app {
 struct AgendaBlock;
 }
@@ -164,16 +175,5 @@ bool typeTime(ui::qt::TimeField* field, QTime time);
 // the block of the activity that `id` names, the block tapped and its popover's "Ver Actividad"; done once the
 // detail pane shows the activity and the menu pane its menu.
 std::vector<PlayStep> openActivityFromAgenda(std::function<std::u16string()> id, int weeksAhead = 2);
-
-}  // namespace app::play
-
-namespace app::play {
-
-// The user's synchronisation as a person starts it: the menu pane's back button until its grid (which takes the
-// detail pane back to the front page), the page's status panel pulled down by a drag over the page, its
-// "Sincronizar", then the sheet's "Sincronizar"; `started` runs once the sheet has settled after that tap. Done once
-// the run has ended and the sheet has closed itself, as a success closes it (the panel pushed up again); failed
-// when the sheet stays.
-PlayStep synchronisationStep(std::function<void(PlayRun&)> started = nullptr);
 
 }  // namespace app::play
