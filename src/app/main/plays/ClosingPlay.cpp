@@ -222,10 +222,16 @@ std::vector<PlayStep> closingPlaySteps() {
                      return PlayResult::failed("the detail shows no box for the next visit's comment");
                  return PlayResult::wait();
              }
-             // The tap on the box gives it the keyboard; the typing then goes over what it holds.
+             // The box scrolled into view; the tap on it gives it the keyboard, the typing then goes over what it
+             // holds.
+             const QString comment = QStringLiteral("Volver con la cartelería nueva");
+             detailView->table()->scrollArea()->ensureWidgetVisible(field);
              play::tap(field->editor(), QPointF(field->editor()->width() / 2.0, 8));
              field->editor()->setFocus();
-             play::replaceText(field->editor(), QStringLiteral("Volver con la cartelería nueva"));
+             play::replaceText(field->editor(), comment);
+             if (field->text() != comment)
+                 return PlayResult::failed("the next visit's comment box shows \"" + field->text().toStdString() +
+                                           "\" after the typing");
              state->picked = false;
              state->scrolled = 0;
              state->next();
