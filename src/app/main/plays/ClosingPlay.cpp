@@ -1,7 +1,9 @@
-// The "closing" sequence, on the demo week's Wednesday: Bar Sol's Monday visit opened from the menu, the result
-// that loses the barrel taken in the results form, a next-visit date and comment, then "Finalizar": the zone's
-// survey opens, takes one answer and finishes the visit, which then waits in the pending-close list until two
-// synchronisations close it. "closing-ga" (role GA): another demo visit's results form is opened twice from the
+// The "closing" sequence, on the demo week's Wednesday: Bar Sol's Monday visit opened from its block in "Mi
+// Agenda" ("Ver Actividad"), the result that loses the barrel tapped in the results form, the next visit's day a
+// week on picked in its row's picker and its comment typed, then "Finalizar": the zone's survey opens, its first
+// switch is tapped and its "Finalizar" finishes the visit, which then waits in the pending-close list until two
+// synchronisations from the front page's status panel (the agenda that comes back closed first) close it.
+// "closing-ga" (role GA): another demo visit, opened the same way, has its results form opened twice from the
 // detail's button, each time "Asignar acción comercial" is tapped and the nearly used-up commercial action chosen
 // in the action picker beside it (each form has room for its one unit left), and "Finalizar" is refused with the
 // quota message. Pictures: closing-detail, closing-survey, closing-messages, closing-synchronised; closing-picker,
