@@ -521,6 +521,7 @@ std::vector<PlayStep> openActivityFromAgenda(std::function<std::u16string()> id,
     struct AgendaOpenState {
         std::shared_ptr<XoWeekCalendar> agenda;
         int weeks = 0;
+        int shownBefore = 0;  // the agenda's weeks put in place before the last arrow's tap
         int phase = 0;
         Settle settled;
     };
@@ -537,12 +538,15 @@ std::vector<PlayStep> openActivityFromAgenda(std::function<std::u16string()> id,
                          auto* view = shownView<activityqt::WeekCalendarWidget>(run, state->agenda);
                          switch (state->phase) {
                              case 0: {
-                                 if (!view || state->agenda->building() || state->agenda->busy() || !state->settled())
+                                 // A week is read off the main thread: its blocks count once it is put in place.
+                                 if (!view || state->agenda->building() || state->agenda->busy() ||
+                                     state->agenda->weeksShown() <= state->shownBefore || !state->settled())
                                      return PlayResult::wait();
                                  const auto& blocks = state->agenda->blocks();
                                  const auto block = std::find_if(blocks.begin(), blocks.end(),
                                                                  [&](const auto& b) { return b.activityId == wanted; });
                                  if (block == blocks.end()) {
+                                     state->shownBefore = state->agenda->weeksShown();
                                      if (state->weeks++ >= weeksAhead || !tapButton(view->nextButton()))
                                          return PlayResult::failed("the agenda shows no block of the activity " +
                                                                    platform::u8(wanted));
@@ -572,6 +576,7 @@ std::vector<PlayStep> openActivityFromAgenda(std::function<std::u16string()> id,
                                  state->agenda.reset();
                                  state->phase = 0;
                                  state->weeks = 0;
+                                 state->shownBefore = 0;
                                  return PlayResult::done();
                              }
                          }
