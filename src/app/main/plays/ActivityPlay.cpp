@@ -1,18 +1,13 @@
 // The "activity" sequence: "Bar Sol" from "Mis Clientes", its "Actividades" tab and "Agendar Visita": the wizard
 // for the point of sale, its date row with the picker (the next working day at 10:00), its objectives row with
 // the selector (two objectives chosen) and "Crear Actividad" ("Crear" when Bar Sol has a visit still to plan);
-// then the new activity's detail with its root menu beside it, the results form from "Seleccionar Resultados"
-// with two results, and "Salir". Pictures: activity-tab, activity-wizard, activity-wizard-date,
-// activity-objectives, activity-detail, activity-root, activity-form.
-#include <QtCore/QCoreApplication>
+// then the new activity opened from its block in "Mi Agenda" ("Ver Actividad"), its detail with its root menu
+// beside it, the results form from "Seleccionar Resultados" with two results, and "Salir". The date is picked by
+// taps on the picker's month and digits typed into its time field. Pictures: activity-tab, activity-wizard,
+// activity-wizard-date, activity-objectives, activity-detail, activity-root, activity-form.
 #include <QtCore/QDate>
-#include <QtCore/QPointF>
 #include <QtCore/QTime>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QTimeEdit>
 
 #include <algorithm>
 #include <memory>
@@ -36,7 +31,6 @@
 #include "app/pdv/qt/PdvControls.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/RootViewController.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "platform/text/Utf.h"
@@ -116,7 +110,8 @@ std::vector<PlayStep> activityPlay() {
                                                                              QStringLiteral("Agendar Visita"));
                              if (!button)
                                  return PlayResult::failed("the activity tab shows no \"Agendar Visita\"");
-                             button->click();
+                             if (!play::tapButton(button))
+                                 return PlayResult::failed("\"Agendar Visita\" cannot be tapped");
                              state->tapped = true;
                              return PlayResult::wait();
                          }
@@ -150,8 +145,10 @@ std::vector<PlayStep> activityPlay() {
                          state->next();
                          const auto when =
                              platform::Calendar(AppContext::current().zone()).components(play::nextWorkingDayAtTen());
-                         picker->calendar()->setSelectedDate(QDate(when->year, when->month, when->day));
-                         picker->time()->setTime(QTime(10, 0));
+                         if (!play::tapDay(picker->calendar(), QDate(when->year, when->month, when->day)))
+                             return PlayResult::failed("the picker's month shows no day to tap for the visit");
+                         if (!play::typeTime(picker->time(), QTime(10, 0)))
+                             return PlayResult::failed("the picker's time field does not take 10:00");
                          std::u16string planned;
                          for (const auto& row : state->wizard->fieldRows())
                              if (row.label == creation_fields::kDate)
@@ -189,7 +186,8 @@ std::vector<PlayStep> activityPlay() {
                          run.say("objectives: " + play::count(tables.size(), "categories") + ", " +
                                  play::count(chosen ? chosen->size() : 0, "chosen"));
                          run.picture("activity-objectives");
-                         shown->titleBar()->button()->click();  // "Aceptar"
+                         if (!play::tapButton(shown->titleBar()->button()))  // "Aceptar"
+                             return PlayResult::failed("the selector's \"Aceptar\" cannot be tapped");
                          return PlayResult::done();
                      }});
 
@@ -209,7 +207,7 @@ std::vector<PlayStep> activityPlay() {
                          // Bar Sol may have a visit still to plan: "Crear" all the same.
                          if (const auto buttons = app.window().alerts().visibleButtons(); buttons.size() == 2) {
                              run.say("asked: " + platform::u8(app.window().alerts().visibleAlert()->message));
-                             buttons[1]->click();
+                             play::tapButton(buttons[1]);
                              return PlayResult::wait();
                          }
                          if (state->id.empty())
@@ -217,7 +215,8 @@ std::vector<PlayStep> activityPlay() {
                                  if (std::find(state->before.begin(), state->before.end(), id) == state->before.end())
                                      state->id = id;
                          // The rows are recorded off the main thread, the activity first.
-                         if (state->id.empty() || activityObjectiveCount(state->id) < 2)
+                         // The wizard closes before the menu is tapped.
+                         if (state->id.empty() || activityObjectiveCount(state->id) < 2 || navigatorOf(run).popover())
                              return PlayResult::wait();
                          state->next();
                          run.say("created: " + platform::u8(state->id) + " with " +
@@ -225,20 +224,10 @@ std::vector<PlayStep> activityPlay() {
                          return PlayResult::done();
                      }});
 
+    // The new visit opened as a person opens it: its block in "Mi Agenda".
+    for (auto& s : play::openActivityFromAgenda([state] { return state->id; }))
+        steps.push_back(std::move(s));
     steps.push_back({"the detail and its menu", [state](PlayRun& run) {
-                         auto& nav = navigatorOf(run);
-                         if (!state->tapped) {
-                             if (nav.popover())
-                                 return PlayResult::wait();  // the wizard is still closing
-                             const auto master = nav.stack(ui::Pane::master);
-                             auto* menu =
-                                 master.empty() ? nullptr : dynamic_cast<RootViewController*>(master.front().get());
-                             if (!menu)
-                                 return PlayResult::failed("the menu pane shows no menu");
-                             menu->navigateToActivity(MenuActivity{MenuActivity::Kind::open, state->id, u"E0002"});
-                             state->tapped = true;
-                             return PlayResult::wait();
-                         }
                          state->detail = top<XoActivityDetail>(run, ui::Pane::detail);
                          state->root = top<XoActivityRoot>(run, ui::Pane::master);
                          auto* rootView = widgetOf<activityqt::ActivityRootWidget>(run, state->root);
@@ -268,7 +257,8 @@ std::vector<PlayStep> activityPlay() {
                              if (!view->resultsButton()->isVisible())
                                  return PlayResult::failed("the detail shows no \"Seleccionar Resultados\"");
                              state->resultsBefore = state->detail->resultados().size();
-                             view->resultsButton()->click();
+                             if (!play::tapButton(view->resultsButton()))
+                                 return PlayResult::failed("\"Seleccionar Resultados\" cannot be tapped");
                              state->tapped = true;
                              return PlayResult::wait();
                          }
@@ -289,7 +279,9 @@ std::vector<PlayStep> activityPlay() {
                                      play::count(shown->tables().size(), "categories") + ", " +
                                      play::count(state->form->container()->selectedResults().size(), "results chosen"));
                              run.picture("activity-form");
-                             shown->titleBar()->button()->click();  // "Aceptar": the form writes as it closes
+                             // "Aceptar": the form writes as it closes.
+                             if (!play::tapButton(shown->titleBar()->button()))
+                                 return PlayResult::failed("the form's \"Aceptar\" cannot be tapped");
                              return PlayResult::wait();
                          }
                          if (state->detail->resultados().size() < state->resultsBefore + 2)
@@ -305,7 +297,8 @@ std::vector<PlayStep> activityPlay() {
                              QPushButton* exit = rootView ? rootView->button(1) : nullptr;
                              if (!exit)
                                  return PlayResult::failed("the menu shows no \"Salir\"");
-                             exit->click();
+                             if (!play::tapButton(exit))
+                                 return PlayResult::failed("\"Salir\" cannot be tapped");
                              state->tapped = true;
                              return PlayResult::wait();
                          }

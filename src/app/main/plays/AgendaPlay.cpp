@@ -6,7 +6,6 @@
 #include <QtCore/QRect>
 #include <QtGui/QRegion>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
 #include <array>
@@ -42,18 +41,6 @@ struct AgendaPlayState {
 activityqt::WeekCalendarWidget* viewOf(PlayRun& run, const std::shared_ptr<XoWeekCalendar>& agenda) {
     return agenda ? dynamic_cast<activityqt::WeekCalendarWidget*>(run.app().window().navigator().viewFor(agenda))
                   : nullptr;
-}
-
-// Where a finger taps a visit's block: its middle, the grid scrolled to show it first; nullopt when no part of it
-// shows.
-std::optional<QPointF> blockPlace(activityqt::WeekCalendarWidget& view, const AgendaBlock& block) {
-    view.gridScroll()->ensureVisible(static_cast<int>(block.frame.midX()), static_cast<int>(block.frame.midY()),
-                                     0, static_cast<int>(block.frame.height() / 2));
-    const QPointF middle(block.frame.midX(), block.frame.midY());
-    const QRect shown = view.grid()->visibleRegion().boundingRect();
-    if (!shown.contains(middle.toPoint()))
-        return std::nullopt;
-    return middle;
 }
 
 // A place of the grid beside every visit and popover that a finger can tap (a press there closes the popover
@@ -175,7 +162,7 @@ std::vector<PlayStep> agendaPlay() {
                              if (blocks.empty())
                                  return PlayResult::failed("the week has no visit to tap");
                              const AgendaBlock& first = blocks.front();
-                             const auto place = blockPlace(*view, first);
+                             const auto place = play::agendaBlockPlace(*view, first);
                              if (!place)
                                  return PlayResult::failed("the grid does not show the first visit's block");
                              play::tap(view->grid(), *place);

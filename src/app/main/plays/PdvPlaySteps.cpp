@@ -3,16 +3,27 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
+#include <QtCore/QRect>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QRegion>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <utility>
 
+#include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityRoot.h"
+#include "app/activity/XoWeekCalendar.h"
+#include "app/activity/qt/AgendaViews.h"
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/AppContext.h"
@@ -20,6 +31,7 @@
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/SupportViews.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/DateTimePicker.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TapTargets.h"
@@ -417,6 +429,161 @@ PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
         }
     };
     return s;
+}
+
+std::optional<QPointF> agendaBlockPlace(activityqt::WeekCalendarWidget& view, const AgendaBlock& block) {
+    view.gridScroll()->ensureVisible(static_cast<int>(block.frame.midX()), static_cast<int>(block.frame.midY()), 0,
+                                     static_cast<int>(block.frame.height() / 2));
+    const QPointF middle(block.frame.midX(), block.frame.midY());
+    const QRect shown = view.grid()->visibleRegion().boundingRect();
+    if (!shown.contains(middle.toPoint()))
+        return std::nullopt;
+    return middle;
+}
+
+bool tapBesidePopover(PlayRun& run) {
+    auto& navigator = navigatorOf(run);
+    QWidget* layer = navigator.popoverLayer();
+    QWidget* frame = navigator.popoverFrame();
+    if (!navigator.popover() || !layer || !frame || !layer->isVisible())
+        return false;
+    const QRect inside(frame->mapTo(layer, QPoint()), frame->size());
+    QPointF outside(4, layer->height() - 4);
+    if (inside.contains(outside.toPoint()))
+        outside = QPointF(layer->width() - 4, layer->height() - 4);
+    tap(layer, outside);
+    return true;
+}
+
+bool tapDay(QCalendarWidget* calendar, QDate day) {
+    if (!calendar)
+        return false;
+    auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+    auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+    const int wanted = day.year() * 12 + day.month();
+    for (int i = 0; i < 24 && prev && next; ++i) {
+        const int shown = calendar->yearShown() * 12 + calendar->monthShown();
+        if (shown == wanted || !tapButton(shown < wanted ? next : prev))
+            break;
+    }
+    auto* grid = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!grid || calendar->yearShown() * 12 + calendar->monthShown() != wanted)
+        return false;
+    // The grid also shows the last days of the month before and the first of the month after: a day below 15 is
+    // the first cell of its number, one above it the last. The day names, where shown, take the first row, the
+    // week numbers the first column.
+    const QAbstractItemModel* model = grid->model();
+    const int firstRow = calendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+    const int firstColumn = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+    QModelIndex cell;
+    for (int r = firstRow; r < model->rowCount(); ++r)
+        for (int c = firstColumn; c < model->columnCount(); ++c) {
+            const QModelIndex i = model->index(r, c);
+            if (model->data(i).toString() == QString::number(day.day()) && (day.day() >= 15 || !cell.isValid()))
+                cell = i;
+        }
+    if (!cell.isValid())
+        return false;
+    tap(grid->viewport(), grid->visualRect(cell).center());
+    return calendar->selectedDate() == day;
+}
+
+bool typeTime(ui::qt::TimeField* field, QTime time) {
+    auto* line = field && field->isVisible() ? field->findChild<QLineEdit*>() : nullptr;
+    if (!line)
+        return false;
+    // The hours' digits where the field draws them.
+    const QFontMetrics metrics(line->font());
+    const int textWidth = metrics.horizontalAdvance(line->text());
+    const int left = field->alignment() & Qt::AlignHCenter ? (line->width() - textWidth) / 2
+                     : field->alignment() & Qt::AlignRight ? line->width() - textWidth - 4
+                                                           : 4;
+    const QPointF hours(left + metrics.horizontalAdvance(QStringLiteral("00")) / 2, line->height() / 2);
+    const QPointF global = line->mapToGlobal(hours);
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, hours, global, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &e);
+    };
+    // A double tap: press, release, the second press that the system reports as a double click, release.
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    for (const QChar c : time.toString(QStringLiteral("HHmm"))) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+        QCoreApplication::sendEvent(field, &release);
+    }
+    pressReturn(field);
+    return field->time() == time;
+}
+
+std::vector<PlayStep> openActivityFromAgenda(std::function<std::u16string()> id, int weeksAhead) {
+    struct AgendaOpenState {
+        std::shared_ptr<XoWeekCalendar> agenda;
+        int weeks = 0;
+        int shownBefore = 0;  // the agenda's weeks put in place before the last arrow's tap
+        int phase = 0;
+        Settle settled;
+    };
+    auto state = std::make_shared<AgendaOpenState>();
+    std::vector<PlayStep> steps;
+    steps.push_back(openMenuEntry(u"Mi Agenda"));
+    steps.push_back({"the activity's block in the agenda", [state, id = std::move(id), weeksAhead](PlayRun& run) {
+                         auto& nav = navigatorOf(run);
+                         const std::u16string wanted = id();
+                         if (!state->agenda)
+                             for (const auto& m : nav.modals())
+                                 if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                                     state->agenda = a;
+                         auto* view = shownView<activityqt::WeekCalendarWidget>(run, state->agenda);
+                         switch (state->phase) {
+                             case 0: {
+                                 // A week is read off the main thread: its blocks count once it is put in place.
+                                 if (!view || state->agenda->building() || state->agenda->busy() ||
+                                     state->agenda->weeksShown() <= state->shownBefore || !state->settled())
+                                     return PlayResult::wait();
+                                 const auto& blocks = state->agenda->blocks();
+                                 const auto block = std::find_if(blocks.begin(), blocks.end(),
+                                                                 [&](const auto& b) { return b.activityId == wanted; });
+                                 if (block == blocks.end()) {
+                                     state->shownBefore = state->agenda->weeksShown();
+                                     if (state->weeks++ >= weeksAhead || !tapButton(view->nextButton()))
+                                         return PlayResult::failed("the agenda shows no block of the activity " +
+                                                                   platform::u8(wanted));
+                                     return PlayResult::wait();
+                                 }
+                                 const auto place = agendaBlockPlace(*view, *block);
+                                 if (!place)
+                                     return PlayResult::failed("the grid does not show the activity's block");
+                                 tap(view->grid(), *place);
+                                 state->phase = 1;
+                                 return PlayResult::wait();
+                             }
+                             case 1: {
+                                 auto* popover = view ? view->actionsPopover() : nullptr;
+                                 if (!popover || !popover->isVisible() || !state->settled())
+                                     return PlayResult::wait();
+                                 if (!tapButton(popover, QStringLiteral("Ver Actividad")))
+                                     return PlayResult::failed("the block's popover shows no \"Ver Actividad\"");
+                                 state->phase = 2;
+                                 return PlayResult::wait();
+                             }
+                             default: {
+                                 const auto detail = top<XoActivityDetail>(run, ui::Pane::detail);
+                                 const auto root = top<XoActivityRoot>(run, ui::Pane::master);
+                                 if (!detail || detail->key() != wanted || !root)
+                                     return PlayResult::wait();
+                                 state->agenda.reset();
+                                 state->phase = 0;
+                                 state->weeks = 0;
+                                 state->shownBefore = 0;
+                                 return PlayResult::done();
+                             }
+                         }
+                     }});
+    return steps;
 }
 
 }  // namespace app::play

@@ -5,12 +5,15 @@
 // Threads: main thread only.
 #pragma once
 
+#include <QtCore/QDate>
 #include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
+#include <QtCore/QTime>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,5 +148,40 @@ bool tapMasterBack(PlayRun& run);
 // A finger's drag in `top`: pressed at `at` (over whatever child lies there), moved by `by` in a few steps,
 // released.
 void drag(QWidget* top, QPoint at, QPoint by);
+
+}  // namespace app::play
+
+namespace app {
+struct AgendaBlock;
+}
+namespace app::activityqt {
+class WeekCalendarWidget;
+}
+namespace ui::qt {
+class TimeField;
+}
+class QCalendarWidget;
+
+namespace app::play {
+
+// Where a finger taps a visit's block on the agenda's week grid: its middle, the grid scrolled to show it first;
+// nullopt when no part of it shows.
+std::optional<QPointF> agendaBlockPlace(activityqt::WeekCalendarWidget& view, const AgendaBlock& block);
+
+// A tap on the popover layer beside the popover shown, which closes it; false when no popover shows.
+bool tapBesidePopover(PlayRun& run);
+
+// The day tapped on the calendar's month grid, its month arrows tapped first until the month shows; true once the
+// calendar shows the day chosen.
+bool tapDay(QCalendarWidget* calendar, QDate day);
+
+// The time typed over what the field shows: a double tap on its hours, the digits (which move on to the minutes)
+// and Enter; true once the field shows the time.
+bool typeTime(ui::qt::TimeField* field, QTime time);
+
+// "Mi Agenda" from the menu grid, the next week's arrow tapped (at most `weeksAhead` times) until the week shows
+// the block of the activity that `id` names, the block tapped and its popover's "Ver Actividad"; done once the
+// detail pane shows the activity and the menu pane its menu.
+std::vector<PlayStep> openActivityFromAgenda(std::function<std::u16string()> id, int weeksAhead = 2);
 
 }  // namespace app::play
