@@ -492,13 +492,7 @@ bool typeTime(ui::qt::TimeField* field, QTime time) {
     auto* line = field && field->isVisible() ? field->findChild<QLineEdit*>() : nullptr;
     if (!line)
         return false;
-    // The hours' digits where the field draws them.
-    const QFontMetrics metrics(line->font());
-    const int textWidth = metrics.horizontalAdvance(line->text());
-    const int left = field->alignment() & Qt::AlignHCenter ? (line->width() - textWidth) / 2
-                     : field->alignment() & Qt::AlignRight ? line->width() - textWidth - 4
-                                                           : 4;
-    const QPointF hours(left + metrics.horizontalAdvance(QStringLiteral("00")) / 2, line->height() / 2);
+    const QPointF hours(field->hoursPlace());
     const QPointF global = line->mapToGlobal(hours);
     const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
         QMouseEvent e(type, hours, global, Qt::LeftButton, held, Qt::NoModifier);

@@ -2,7 +2,9 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 
 namespace ui::qt {
@@ -68,6 +70,16 @@ void TimeField::display(QTime t) {
         return;
     const QSignalBlocker quiet(this);
     setTime(t);
+}
+
+QPoint TimeField::hoursPlace() const {
+    const QLineEdit* line = lineEdit();
+    const QFontMetrics metrics(line->font());
+    const int textWidth = metrics.horizontalAdvance(line->text());
+    const int left = alignment() & Qt::AlignHCenter ? (line->width() - textWidth) / 2
+                     : alignment() & Qt::AlignRight ? line->width() - textWidth - 4
+                                                    : 4;
+    return {left + metrics.horizontalAdvance(QStringLiteral("00")) / 2, line->height() / 2};
 }
 
 void TimeField::stepBy(int steps) {

@@ -7,6 +7,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <QtCore/QPoint>
 #include <QtCore/QTime>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QTimeEdit>
@@ -35,6 +36,9 @@ class TimeField : public QTimeEdit {
     void setOnPicked(std::function<void(QTime)> f) { onPicked_ = std::move(f); }
     // Shows `time` without reporting it; a typing under way keeps its digits.
     void display(QTime time);
+    // Where the field's line draws the hours' digits, in the line's coordinates: the place a finger double-taps to
+    // take them before typing a time.
+    QPoint hoursPlace() const;
 
     void stepBy(int steps) override;
 

@@ -382,12 +382,7 @@ class ActivityTouchTest : public DemoAppTest {
         auto* line = field->findChild<QLineEdit*>();
         if (!line)
             return false;
-        const QFontMetrics metrics(line->font());
-        const int textWidth = metrics.horizontalAdvance(line->text());
-        const int left = field->alignment() & Qt::AlignHCenter ? (line->width() - textWidth) / 2
-                         : field->alignment() & Qt::AlignRight ? line->width() - textWidth - 4
-                                                               : 4;
-        const QPoint hours(left + metrics.horizontalAdvance(QStringLiteral("00")) / 2, line->height() / 2);
+        const QPoint hours = field->hoursPlace();
         QTest::mouseDClick(line, Qt::LeftButton, {}, hours);
         QTest::keyClicks(field, time.toString(QStringLiteral("HHmm")));
         QTest::keyClick(field, Qt::Key_Return);
