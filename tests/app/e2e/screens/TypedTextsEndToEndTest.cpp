@@ -7,8 +7,9 @@
 // its screen's widgets, each row, card and tab reached by a click where it is drawn, after the first start on an
 // empty home, sent by the synchronisations that follow (two: the closed visit goes with the second), read on the
 // back end's rows, and read again in the device's rows after the application has ended and started again. A
-// de-duplication that the back end starts takes the merged point of sale off the device, and the synchronisation
-// after it does not bring it back.
+// de-duplication chosen in "Mis Clientes" (the master held down, the other point of sale tapped, "Deduplicar") and
+// started by the back end takes the merged point of sale off the device, and the synchronisation after it does not
+// bring it back.
 #include <gtest/gtest.h>
 
 #include <QtGui/QWheelEvent>
