@@ -318,20 +318,6 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         backToMenu(app);
         processFor(0.4);
     }
-    // A tap on the row of the table that shows the screen, inside the view.
-    static bool tapTableRow(QWidget* view, const ui::ScreenPtr& table, ui::IndexPath path) {
-        for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>{})
-            if (auto* t = dynamic_cast<ui::qt::TableWidget*>(w); t && t->screen() == table && t->isVisible())
-                if (const auto rect = t->rectFor(path)) {
-                    t->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()),
-                                                   static_cast<int>(rect->center().y()));
-                    processFor(0.05);
-                    QTest::mouseClick(t->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
-                    processFor(0.2);
-                    return true;
-                }
-        return false;
-    }
     // A tap on the front page's tab button (0 alerts, 1 tasks, 2 notices).
     static bool tapTabButton(KolvaetApp& app, int index) {
         // The widgets declare no meta-object of their own: found by their C++ type.
@@ -472,7 +458,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             if (list->tareas()[i].taskId == taskId)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0) << "the task is not listed";
-        ASSERT_TRUE(tapTableRow(&app.window(), list, {0, row})) << "the task's row is not on screen";
+        ASSERT_TRUE(tapRow(app, list, {0, row})) << "the task's row is not on screen";
         auto sheet = presented<XoTareaDetail>(app);
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(typeInto(viewOf(app, sheet), XoTareaDetail::kCommentField, text));
@@ -551,7 +537,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             if (list->avisos()[i].notifId == notifId)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0) << "the notice is not listed";
-        ASSERT_TRUE(tapTableRow(&app.window(), list, {0, row})) << "the notice's row is not on screen";
+        ASSERT_TRUE(tapRow(app, list, {0, row})) << "the notice's row is not on screen";
         auto sheet = presented<XoAvisoDetail>(app);
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(typeInto(viewOf(app, sheet), XoAvisoDetail::kCommentField, text)) << "no comment field";
@@ -721,7 +707,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                  ASSERT_TRUE(tap(view, QStringLiteral("Añadir Plan de Acción"))) << "no button to add a result";
                  ASSERT_TRUE(processUntil([&] { return detail.pickerShown() && detail.picker(); }));
                  processFor(0.3);
-                 EXPECT_TRUE(tapTableRow(view, detail.picker(), {0, 0})) << "no result to choose";
+                 EXPECT_TRUE(tapRow(app, detail.picker(), {0, 0})) << "no result to choose";
              });
          },
          [](demobackend::DemoBackend& backend) {
