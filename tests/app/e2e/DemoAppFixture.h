@@ -501,6 +501,26 @@ class DemoAppTest : public AppHomeTest {
             }
         return false;
     }
+    // Holds the row at `path` of the table that shows the screen down as a finger does, until the table takes it as
+    // a long press; false when no table shows the screen or it has no such row.
+    static bool holdRow(KolvaetApp& app, const ui::ScreenPtr& screen, ui::IndexPath path) {
+        auto* table = viewShowing<ui::qt::TableWidget>(app, screen);
+        if (!table)
+            return false;
+        if (const auto rect = table->rectFor(path))
+            table->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()),
+                                               static_cast<int>(rect->center().y()));
+        ui::qt::testing::processFor(0.1);
+        const auto rect = table->rectFor(path);
+        if (!rect || !onTop(app, table->canvas(), rect->center().toPoint()))
+            return false;
+        const QPoint centre = rect->center().toPoint();
+        QTest::mousePress(table->canvas(), Qt::LeftButton, {}, centre);
+        ui::qt::testing::processFor(ui::qt::TableWidget::kLongPressMs / 1000.0 + 0.4);
+        QTest::mouseRelease(table->canvas(), Qt::LeftButton, {}, centre);
+        ui::qt::testing::processFor(0.2);
+        return true;
+    }
     std::filesystem::path root_;
 };
 

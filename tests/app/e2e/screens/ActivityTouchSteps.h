@@ -22,6 +22,7 @@
 #include <string>
 #include <utility>
 
+#include "app/activity/XoActionPicker.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
@@ -248,9 +249,12 @@ class ActivityTouchTest : public DemoAppTest {
     }
 
     // "Seleccionar Resultados" of the detail, the results that `wanted` takes (by category and row) tapped in the
-    // form, and its "Aceptar"; false, with the failure recorded, where a step found nothing to tap.
+    // form, and its "Aceptar"; false, with the failure recorded, where a step found nothing to tap. Where `item` is
+    // given, each result tapped is completed in the action picker that opens beside its row: the picker's row that
+    // `item` names is tapped.
     static bool chooseResults(KolvaetApp& app, const std::shared_ptr<XoActivityDetail>& detail,
-                              const std::function<bool(const XoActivityForm&, std::size_t, std::size_t)>& wanted) {
+                              const std::function<bool(const XoActivityForm&, std::size_t, std::size_t)>& wanted,
+                              const std::function<std::optional<int>(const XoContenedorAcciones&)>& item = {}) {
         auto& navigator = app.window().navigator();
         if (!tapNamed(app, viewShowing(app, detail), QStringLiteral("selectResults"))) {
             ADD_FAILURE() << "the detail shows no \"Seleccionar Resultados\"";
@@ -277,6 +281,8 @@ class ActivityTouchTest : public DemoAppTest {
                         ADD_FAILURE() << "the result's row is not in reach";
                         return false;
                     }
+                    if (item && !pickItem(app, item))
+                        return false;
                     ++tapped;
                 }
         if (tapped == 0) {
@@ -291,6 +297,34 @@ class ActivityTouchTest : public DemoAppTest {
                 },
                 30)) {
             ADD_FAILURE() << "\"Aceptar\" left the form open";
+            return false;
+        }
+        ui::qt::testing::processFor(0.3);
+        return true;
+    }
+
+    // The row that `item` names tapped in the action picker shown beside a result; false, with the failure
+    // recorded, when no picker opens, it lists no such row or it stays.
+    static bool pickItem(KolvaetApp& app, const std::function<std::optional<int>(const XoContenedorAcciones&)>& item) {
+        auto& navigator = app.window().navigator();
+        std::shared_ptr<XoContenedorAcciones> picker;
+        if (!ui::qt::testing::processUntil(
+                [&] {
+                    picker = std::dynamic_pointer_cast<XoContenedorAcciones>(navigator.popover());
+                    return picker && viewShowing<ui::qt::TableWidget>(app, picker);
+                },
+                10)) {
+            ADD_FAILURE() << "the result opened no action picker";
+            return false;
+        }
+        ui::qt::testing::processFor(0.4);  // the popover's fade
+        const auto row = item(*picker);
+        if (!row || !tapRow(app, picker, {0, *row})) {
+            ADD_FAILURE() << "the action picker lists no such item";
+            return false;
+        }
+        if (!ui::qt::testing::processUntil([&] { return navigator.popover() != picker; }, 10)) {
+            ADD_FAILURE() << "the action picker stays after its row";
             return false;
         }
         ui::qt::testing::processFor(0.3);

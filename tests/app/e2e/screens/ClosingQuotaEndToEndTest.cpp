@@ -1,14 +1,19 @@
-// Role "GA" on a fixed day: Bar Sol's visit takes two results that each assign the nearly used-up commercial
-// action (plan 10, assigned 9) once, as the form does when the action picker completes a result; opened from its
-// block in "Mi Agenda", its "Finalizar" refuses with the quota message and leaves the quota row and the activity as
-// they were.
+// Role "GA" on a fixed day: Bar Sol's visit, opened from its block in "Mi Agenda", takes two results that each
+// assign the nearly used-up commercial action (plan 10, assigned 9) once: the results form opened twice from
+// "Seleccionar Resultados", the result tapped and the action tapped in the picker beside it each time (one form
+// offers the action once); its "Finalizar" refuses with the quota message and leaves the quota row and the
+// activity as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
+#include "app/activity/XoActionPicker.h"
 #include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/e2e/screens/ActivityTouchSteps.h"
@@ -16,8 +21,6 @@
 #include "app/shell/XoActivityControl.h"
 #include "packages/cmkt/ActionQuotas.h"
 #include "packages/cmkt/Actions.h"
-#include "packages/kolva/Activities.h"
-#include "packages/kolva/ActivityChildren.h"
 #include "platform/core/Object.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
@@ -59,22 +62,37 @@ TEST_F(ClosingQuotaEndToEnd, AResultBeyondTheQuotaIsRefused) {
     ASSERT_EQ(AppContext::current().variant.userRole, u"GA");
     ASSERT_EQ(assignedOf(kNearlyUsedUp), 9);
 
-    const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(kQuotaVisit);
-    ASSERT_TRUE(activity);
-    for (const char16_t* counter : {u"0001", u"0002"}) {
-        auto r = kolva::ZYR_KOLVAA_ACTVT_RESULTS::getInstance();
-        r->setCODEGRUPPE(u"ZR400020");
-        r->setRESULT_CODE(u"0020");
-        r->setCOUNTER(counter);
-        r->setOBJ_TYPE(std::u16string(u"1"));
-        r->setOBJ_ID(std::u16string(kNearlyUsedUp));
-        r->setACTVTACTIVE1(activity);
-        r->ACTVT_ADD_RESULT();
-    }
+    // The visit from its block in "Mi Agenda".
+    const auto opened = openFromAgenda(app, kQuotaVisit);
+    const auto detail = opened.first;
+    const auto root = opened.second;
+    ASSERT_TRUE(detail && root);
+    // The result that assigns an action, completed with the nearly used-up one, in two openings of the form.
+    const auto assignResult = [](const XoActivityForm& form, std::size_t c, std::size_t r) {
+        const auto& e = form.categs()[c].elements[r];
+        return e.code == u"0020" && e.group == u"ZR400020";
+    };
+    const auto nearlyUsedUp = [](const XoContenedorAcciones& picker) -> std::optional<int> {
+        const auto& items = picker.listadoAcciones();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (const auto* a = std::get_if<PickerAction>(&items[i]); a && a->actionId == kNearlyUsedUp)
+                return static_cast<int>(i);
+        return std::nullopt;
+    };
+    for (int opening = 0; opening < 2; ++opening)
+        ASSERT_TRUE(chooseResults(app, detail, assignResult, nearlyUsedUp)) << "opening " << opening;
+    // The detail lists both, each naming the action.
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto& rs = detail->resultados();
+            return std::count_if(rs.begin(), rs.end(), [](const DetailResult& r) {
+                       return r.code == u"0020" && r.objType == u"1" && r.objId == kNearlyUsedUp;
+                   }) == 2;
+        },
+        30))
+        << "the two results were not taken with the action";
 
-    // The visit from its block in "Mi Agenda", and its "Finalizar".
-    const auto root = openFromAgenda(app, kQuotaVisit).second;
-    ASSERT_TRUE(root);
+    // "Finalizar".
     ASSERT_TRUE(tap(app, viewShowing(app, root), QStringLiteral("Finalizar")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleAlert().has_value(); }, 30));
     const auto shown = app.window().alerts().visibleAlert();

@@ -7,8 +7,9 @@
 // its screen's widgets, each row, card and tab reached by a click where it is drawn, after the first start on an
 // empty home, sent by the synchronisations that follow (two: the closed visit goes with the second), read on the
 // back end's rows, and read again in the device's rows after the application has ended and started again. A
-// de-duplication that the back end starts takes the merged point of sale off the device, and the synchronisation
-// after it does not bring it back.
+// de-duplication chosen in "Mis Clientes" (the master held down, the other point of sale tapped, "Deduplicar") and
+// started by the back end takes the merged point of sale off the device, and the synchronisation after it does not
+// bring it back.
 #include <gtest/gtest.h>
 
 #include <QtGui/QWheelEvent>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,14 +37,15 @@
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
+#include "app/dashboards/DSTBRootView.h"
 #include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/DSTRBSubscreens.h"
-#include "app/dashboards/DstrbStore.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVContact.h"
+#include "app/pdv/PVController.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PVSegmSimulation.h"
@@ -166,24 +169,77 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         return sheet;
     }
     QWidget* viewOf(KolvaetApp& app, const ui::ScreenPtr& screen) { return app.window().navigator().viewFor(screen); }
-    // A section screen on the detail pane: shown, typed into, left (which stores what was typed).
-    void typeOnPushed(KolvaetApp& app, const ui::ScreenPtr& screen, const std::u16string& field,
-                      const std::u16string& text) {
-        auto& navigator = app.window().navigator();
-        navigator.push(ui::Pane::detail, screen, false);
-        processFor(0.4);
-        EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
-        navigator.pop(ui::Pane::detail, false);
+    template <class S>
+    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
+        const auto stack = app.window().navigator().stack(pane);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+    }
+    // The screen of that class on top of the detail pane once its view shows; null when none comes.
+    template <class S>
+    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
+        std::shared_ptr<S> shown;
+        processUntil([&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
+        processFor(0.3);  // the push's slide
+        return shown;
+    }
+    // "Mis Distribuidores" and the distributor's row in its list: its detail on the detail pane, null when a step
+    // found nothing to tap.
+    static std::shared_ptr<DSTRBDetail> openDistributor(KolvaetApp& app, const std::u16string& key) {
+        if (!processUntil([&] { return pressMenuEntry(app, u"Mis Distribuidores"); }, 10))
+            return nullptr;
+        std::shared_ptr<DSTBRootView> list;
+        if (!processUntil([&] { return (list = topOf<DSTBRootView>(app, ui::Pane::master)) && !list->busy(); }, 60))
+            return nullptr;
+        std::optional<ui::IndexPath> at;
+        for (int s = 0; s < list->numberOfSections() && !at; ++s)
+            for (int r = 0; r < list->numberOfRows(s) && !at; ++r)
+                if (const auto* row = list->rowAt({s, r}); row && row->key == key)
+                    at = ui::IndexPath{s, r};
+        if (!at || !tapRow(app, list, *at))
+            return nullptr;
+        std::shared_ptr<DSTRBDetail> detail;
+        processUntil(
+            [&] {
+                detail = topOf<DSTRBDetail>(app, ui::Pane::detail);
+                return detail && detail->key() == key && detail->agrup() && viewShowing(app, detail->agrup());
+            },
+            30);
+        processFor(0.3);
+        return detail && detail->key() == key ? detail : nullptr;
+    }
+    // The distributor left as a person leaves it: "Datos Logísticos" from the section menu (the screen it covers
+    // stores what was typed there), then the pane bar's way back to the menu.
+    void leaveDistributor(KolvaetApp& app, const std::shared_ptr<DSTRBDetail>& menu) {
+        ASSERT_TRUE(menu && tapRow(app, menu->agrup(), {DSTRBDAgrup::kLogistica, 0})) << "no \"Datos Logísticos\"";
+        ASSERT_TRUE(shownOnDetail<DSTRBLogic>(app)) << "\"Datos Logísticos\" opened no logistics";
+        backToMenu(app);
+        EXPECT_TRUE(processUntil([&] { return topOf<DetailViewController>(app, ui::Pane::detail) != nullptr; }, 10))
+            << "the front page did not come back with the menu";
         processFor(0.4);
     }
-    // A section of Bar Sol reached from "Mis Clientes" and its section menu, typed into, and left with the menu
-    // pane's way back to the menu (which stores what was typed).
-    void typeInSection(KolvaetApp& app, const char16_t* section, const std::u16string& field,
-                       const std::u16string& text) {
+    // The distributor's e-mail typed in its detail's general information, stored as the detail goes under the
+    // logistics.
+    void typeDistributorEmail(KolvaetApp& app, const std::u16string& key, const std::u16string& text) {
+        const auto detail = openDistributor(app, key);
+        ASSERT_TRUE(detail) << "no distributor " << platform::u8(key) << " from \"Mis Distribuidores\"";
+        EXPECT_TRUE(typeInto(viewShowing(app, detail), DSTRBDHeader::kEmailField, text)) << "no e-mail field";
+        leaveDistributor(app, detail);
+    }
+    // The distributor's comment from "Comentario" in its detail's menu, typed, and left for the logistics from the
+    // menu's copy on the master pane.
+    void typeDistributorComment(KolvaetApp& app, const std::u16string& key, const std::u16string& text) {
+        const auto detail = openDistributor(app, key);
+        ASSERT_TRUE(detail) << "no distributor " << platform::u8(key) << " from \"Mis Distribuidores\"";
+        ASSERT_TRUE(tapRow(app, detail->agrup(), {DSTRBDAgrup::kComentario, 0})) << "no \"Comentario\"";
+        const auto comment = shownOnDetail<DSTRBComment>(app);
+        ASSERT_TRUE(comment) << "\"Comentario\" opened no comment";
+        EXPECT_TRUE(typeInto(viewShowing(app, comment), DSTRBComment::kTextField, text)) << "no comment field";
+        const auto menu = topOf<DSTRBDetail>(app, ui::Pane::master);
+        leaveDistributor(app, menu && menu->isRoot() ? menu : nullptr);
+    }
+    // The section screen left with the menu pane's way back to the menu (which stores what was typed there).
+    void leaveSection(KolvaetApp& app, const ui::ScreenPtr& screen) {
         auto& navigator = app.window().navigator();
-        const auto screen = openSectionOf(app, kSol, QStringLiteral("Bar Sol"), section);
-        ASSERT_TRUE(screen) << "no section " << platform::u8(section);
-        EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
         backToMenu(app);
         EXPECT_TRUE(processUntil(
             [&] {
@@ -194,13 +250,32 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             << "the section stays after the way back";
         processFor(0.4);
     }
+    // A section of Bar Sol reached from "Mis Clientes" and its section menu, typed into, and left.
+    void typeInSection(KolvaetApp& app, const char16_t* section, const std::u16string& field,
+                       const std::u16string& text) {
+        const auto screen = openSectionOf(app, kSol, QStringLiteral("Bar Sol"), section);
+        ASSERT_TRUE(screen) << "no section " << platform::u8(section);
+        EXPECT_TRUE(typeInto(viewOf(app, screen), field, text)) << "no field " << platform::u8(field);
+        leaveSection(app, screen);
+    }
     // The competitor line of Bar Sol with the format and material: its volume typed in the line's sheet, opened by a
-    // tap on its row of the potential-volume screen, and "Modificar"; then the screen's back button.
+    // tap on its row of the potential-volume screen (from "Volumen Potencial" in Bar Sol's menu), and "Modificar";
+    // then the screen's back button.
     void typeCompetitorVolume(KolvaetApp& app, const std::u16string& format, const std::u16string& material,
                               const std::u16string& text) {
         auto& navigator = app.window().navigator();
-        auto volume = std::make_shared<XoVolumePotential>(kSol);
-        navigator.present(volume, ui::Presentation::fullScreen());
+        // "Información General" first, from the detail, which puts the menu on the master pane; then the section.
+        const auto detail = openPointOfSale(app, kSol);
+        ASSERT_TRUE(detail && tapRowReading(app, detail->agrup(), detail_texts::kInformacionGeneral))
+            << "no \"Información General\" of Bar Sol";
+        std::shared_ptr<PVController> menu;
+        ASSERT_TRUE(processUntil(
+            [&] { return (menu = topOf<PVController>(app, ui::Pane::master)) && viewShowing(app, menu->agrup()); },
+            10));
+        ASSERT_TRUE(tapRowReading(app, menu->agrup(), detail_texts::kVolumenPotencial))
+            << "no \"Volumen Potencial\" in Bar Sol's menu";
+        auto volume = presented<XoVolumePotential>(app);
+        ASSERT_TRUE(volume);
         ASSERT_TRUE(processUntil([&] { return volume->loaded(); }, 30));
         auto* view = dynamic_cast<pdvqt::XoVolumePotentialWidget*>(navigator.viewFor(volume));
         ASSERT_TRUE(view);
@@ -240,20 +315,8 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             10))
             << "the volume screen stays";
         processFor(0.5);
-    }
-    // A tap on the row of the table that shows the screen, inside the view.
-    static bool tapTableRow(QWidget* view, const ui::ScreenPtr& table, ui::IndexPath path) {
-        for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>{})
-            if (auto* t = dynamic_cast<ui::qt::TableWidget*>(w); t && t->screen() == table && t->isVisible())
-                if (const auto rect = t->rectFor(path)) {
-                    t->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()),
-                                                   static_cast<int>(rect->center().y()));
-                    processFor(0.05);
-                    QTest::mouseClick(t->canvas(), Qt::LeftButton, {}, rect->center().toPoint());
-                    processFor(0.2);
-                    return true;
-                }
-        return false;
+        backToMenu(app);
+        processFor(0.4);
     }
     // A tap on the front page's tab button (0 alerts, 1 tasks, 2 notices).
     static bool tapTabButton(KolvaetApp& app, int index) {
@@ -328,24 +391,24 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             << "the sheet stays";
         processFor(0.5);
     }
-    // Bar Sol's contact list, the contact's editor from its row, one field typed, "Hecho".
+    // Bar Sol's contacts from "Personas de Contacto" in its menu, the contact's editor from its row, one field
+    // typed, "Hecho"; then the way back to the menu.
     void typeContactField(KolvaetApp& app, const std::u16string& cpNumber, const std::u16string& field,
                           const std::u16string& text) {
         auto& navigator = app.window().navigator();
-        auto contacts = std::make_shared<PVContact>(kSol, std::u16string(kPdvRole));
-        navigator.push(ui::Pane::detail, contacts, false);
-        processFor(0.4);
+        const auto contacts = std::dynamic_pointer_cast<PVContact>(
+            openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kPersonasContacto));
+        ASSERT_TRUE(contacts) << "no \"Personas de Contacto\" of Bar Sol";
         int row = -1;
         for (size_t i = 0; i < contacts->contactos().size(); ++i)
             if (contacts->contactos()[i].cpNumber == cpNumber)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0) << "the contact is not listed";
-        ASSERT_TRUE(tapTableRow(viewOf(app, contacts), contacts, {PVContact::kContactSection, row}))
-            << "the contact's row is not on screen";
+        ASSERT_TRUE(tapRow(app, contacts, {PVContact::kContactSection, row})) << "the contact's row is not on screen";
         auto editor = presented<PVContactDetail>(app);
         ASSERT_TRUE(editor);
         EXPECT_TRUE(typeInto(viewOf(app, editor), field, text)) << "no field " << platform::u8(field);
-        EXPECT_TRUE(tap(viewOf(app, editor), QStringLiteral("Hecho"))) << "no \"Hecho\" button";
+        EXPECT_TRUE(tapNamed(app, viewOf(app, editor), QStringLiteral("hecho"))) << "no \"Hecho\" button";
         EXPECT_TRUE(processUntil(
             [&] {
                 const auto modals = navigator.modals();
@@ -353,8 +416,29 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             },
             10))
             << "the editor stays";
-        navigator.pop(ui::Pane::detail, false);
-        processFor(0.4);
+        leaveSection(app, contacts);
+    }
+    // Bar Sol's segmentation from "Segmentación" in its menu, chosen through the questionnaire that "Segmentador"
+    // opens: "Si" to each question, the result closed; then the way back to the menu, which stores it.
+    void answerSegmentation(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
+        const auto segmentation = std::dynamic_pointer_cast<XoSegmentacion>(
+            openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kSegmentacion));
+        ASSERT_TRUE(segmentation) << "no \"Segmentación\" of Bar Sol";
+        ASSERT_TRUE(tapNamed(app, viewOf(app, segmentation), QStringLiteral("segmentador")))
+            << "no \"Segmentador\" button";
+        auto sheet = presented<PVSegmSimulation>(app);
+        ASSERT_TRUE(sheet);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(tapNamed(app, viewOf(app, sheet), QStringLiteral("yes"))) << "no answer button at question " << i;
+        ASSERT_TRUE(sheet->showsResult());
+        ASSERT_TRUE(tapNamed(app, viewOf(app, sheet), QStringLiteral("close")));
+        EXPECT_TRUE(processUntil([&] {
+            const auto modals = navigator.modals();
+            return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+        }));
+        processFor(0.3);
+        leaveSection(app, segmentation);
     }
     // The task's sheet from the front page's "Tareas" tab, its comment typed; then `leave` takes the sheet away.
     void typeTaskComment(KolvaetApp& app, const std::u16string& taskId, const std::u16string& text,
@@ -374,7 +458,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             if (list->tareas()[i].taskId == taskId)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0) << "the task is not listed";
-        ASSERT_TRUE(tapTableRow(&app.window(), list, {0, row})) << "the task's row is not on screen";
+        ASSERT_TRUE(tapRow(app, list, {0, row})) << "the task's row is not on screen";
         auto sheet = presented<XoTareaDetail>(app);
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(typeInto(viewOf(app, sheet), XoTareaDetail::kCommentField, text));
@@ -453,7 +537,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             if (list->avisos()[i].notifId == notifId)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0) << "the notice is not listed";
-        ASSERT_TRUE(tapTableRow(&app.window(), list, {0, row})) << "the notice's row is not on screen";
+        ASSERT_TRUE(tapRow(app, list, {0, row})) << "the notice's row is not on screen";
         auto sheet = presented<XoAvisoDetail>(app);
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(typeInto(viewOf(app, sheet), XoAvisoDetail::kCommentField, text)) << "no comment field";
@@ -594,9 +678,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                   "APERTURE_COMMENT", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.APERTURE_COMMENT(); }),
         {"a distributor's e-mail", u"pedidos@bebidasdelsur.es",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-             // Stored as the distributor's detail leaves the screen.
-             t.typeOnPushed(app, std::make_shared<DSTRBDetail>(true, std::u16string(kSur), makeKolvaDstrbStore()),
-                            DSTRBDHeader::kEmailField, text);
+             t.typeDistributorEmail(app, kSur, text);
          },
          [](demobackend::DemoBackend& backend) {
              return servedTexts(backend, "RESELLER", {{"RESLLER_NUM", "0000200002"}}, "EMAIL");
@@ -625,7 +707,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                  ASSERT_TRUE(tap(view, QStringLiteral("Añadir Plan de Acción"))) << "no button to add a result";
                  ASSERT_TRUE(processUntil([&] { return detail.pickerShown() && detail.picker(); }));
                  processFor(0.3);
-                 EXPECT_TRUE(tapTableRow(view, detail.picker(), {0, 0})) << "no result to choose";
+                 EXPECT_TRUE(tapRow(app, detail.picker(), {0, 0})) << "no result to choose";
              });
          },
          [](demobackend::DemoBackend& backend) {
@@ -681,10 +763,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
         {"a distributor's comment of several lines", u"Entrega los viernes antes de las 10:00.",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              // Saved twice with a synchronisation between: each save starts from what the last one left.
-             const auto save = [&](const std::u16string& typed) {
-                 t.typeOnPushed(app, std::make_shared<DSTRBComment>(kSur, makeKolvaDstrbStore()),
-                                DSTRBComment::kTextField, typed);
-             };
+             const auto save = [&](const std::u16string& typed) { t.typeDistributorComment(app, kSur, typed); };
              save(u"Entrega los lunes.");
              synchronize(app);
              save(text);
@@ -730,28 +809,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
          }},
         // The value chosen through the questionnaire: "Si" three times is "Restaurante" (code 5).
         {"the point of sale's segmentation", u"5",
-         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) {
-             auto& navigator = app.window().navigator();
-             auto segmentation = std::make_shared<XoSegmentacion>(kSol);
-             navigator.push(ui::Pane::detail, segmentation, false);
-             processFor(0.5);
-             ASSERT_TRUE(tap(t.viewOf(app, segmentation), QString::fromStdU16String(XoSegmentacion::kSegmentadorTitle)))
-                 << "no \"Segmentador\" button";
-             auto sheet = presented<PVSegmSimulation>(app);
-             ASSERT_TRUE(sheet);
-             for (int i = 0; i < 3; ++i)
-                 ASSERT_TRUE(tap(t.viewOf(app, sheet), QString::fromStdU16String(sheet->yesTitle())))
-                     << "no answer button at question " << i;
-             ASSERT_TRUE(sheet->showsResult());
-             ASSERT_TRUE(tap(t.viewOf(app, sheet), QStringLiteral("Cerrar")));
-             EXPECT_TRUE(processUntil([&] {
-                 const auto modals = navigator.modals();
-                 return std::find(modals.begin(), modals.end(), sheet) == modals.end();
-             }));
-             processFor(0.3);
-             navigator.pop(ui::Pane::detail, false);
-             processFor(0.4);
-         },
+         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string&) { t.answerSegmentation(app); },
          [](demobackend::DemoBackend& backend) {
              return servedTexts(backend, "SEGMENTATION", {{"PDV_KEY", "0000100001"}}, "ZGC_TIPOESTAB");
          },
@@ -812,30 +870,39 @@ TEST_F(MergedPointOfSaleEndToEnd, AMergedPointOfSaleLeavesTheDeviceAndDoesNotCom
     app.start();
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    const auto listed = [](PVRootView& list, const std::u16string& key) {
+    const auto rowOf = [](PVRootView& list, const std::u16string& key) -> std::optional<ui::IndexPath> {
         for (int s = 0; s < list.numberOfSections(); ++s)
             for (int r = 0; r < list.numberOfRows(s); ++r)
                 if (const auto row = list.rowAt({s, r}); row && row->key == key)
-                    return true;
-        return false;
+                    return ui::IndexPath{s, r};
+        return std::nullopt;
     };
+    const auto listed = [&](PVRootView& list, const std::u16string& key) { return rowOf(list, key).has_value(); };
     auto list = openPointOfSaleList(app);
     ASSERT_TRUE(list);
     ASSERT_TRUE(listed(*list, merged));
     ASSERT_TRUE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(merged));
 
-    auto selection = std::make_shared<PVControllerMultiSelect>(master);
-    navigator.push(ui::Pane::detail, selection, false);
-    processFor(0.3);
-    auto info = std::make_shared<platform::DictionaryBox>();
-    info->set(u"idPdV", platform::box(merged));
-    AppContext::current().notificationCenter().post(platform::Notification{PVRootView::kAddPdV, nullptr, info});
+    // The master held down in the list, which puts the selection on the detail pane; the other one tapped.
+    const auto masterRow = rowOf(*list, master);
+    ASSERT_TRUE(masterRow && holdRow(app, list, *masterRow)) << "the list shows no master";
+    std::shared_ptr<PVControllerMultiSelect> selection;
+    ASSERT_TRUE(processUntil(
+        [&] { return (selection = topOf<PVControllerMultiSelect>(app, ui::Pane::detail)) != nullptr; }, 10))
+        << "a long press on the row opened no selection";
+    processFor(0.4);
+    const auto mergedRow = rowOf(*list, merged);
+    ASSERT_TRUE(mergedRow && tapRow(app, list, *mergedRow)) << "the list shows no merged point of sale";
     ASSERT_EQ(selection->keys(), (std::vector<std::u16string>{master, merged}));
-    selection->btnDeduplicarPressed();
+    ASSERT_TRUE(tap(app, viewShowing(app, selection), QStringLiteral("Deduplicar")));
     ASSERT_TRUE(processUntil([&] { return !kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(merged); }, 60))
         << "the merged point of sale's head is still on the device";
-    ASSERT_TRUE(processUntil([&] { return !app.window().alerts().visibleButtons().empty(); }, 30));
-    app.window().alerts().visibleButtons().front()->click();
+    // The alert that says the de-duplication started, closed with its "Aceptar".
+    ASSERT_TRUE(processUntil([&] { return app.window().alerts().visibleCount() == 1; }, 30));
+    ASSERT_TRUE(tap(app, &app.window(), QStringLiteral("Aceptar")));
+    ASSERT_TRUE(processUntil([&] { return app.window().alerts().visibleCount() == 0; }, 10));
+    if (navigator.popover())
+        ASSERT_TRUE(tapOutsidePopover(app));
     processFor(0.5);
     EXPECT_TRUE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(master)) << "the master stays";
     EXPECT_TRUE(servedTexts(*backend, "PDV_HEAD", {{"PDV_KEY", "0000100004"}}, "PDV_KEY").empty())
