@@ -115,27 +115,11 @@ class PvolEndToEnd : public testing::DemoAppTest {
     // The row of the list that shows the point of sale, held down as a finger does until the list takes it as a
     // long press; false when the list shows no such row.
     static bool holdRow(KolvaetApp& app, const std::shared_ptr<PVRootView>& list, const std::u16string& key) {
-        std::optional<ui::IndexPath> at;
-        for (int s = 0; s < list->numberOfSections() && !at; ++s)
+        for (int s = 0; s < list->numberOfSections(); ++s)
             for (int r = 0; r < list->numberOfRows(s); ++r)
                 if (const auto* row = list->rowAt({s, r}); row && row->key == key)
-                    at = ui::IndexPath{s, r};
-        auto* table = at ? viewShowing<ui::qt::TableWidget>(app, list) : nullptr;
-        if (!table)
-            return false;
-        if (const auto rect = table->rectFor(*at))
-            table->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()),
-                                               static_cast<int>(rect->center().y()));
-        ui::qt::testing::processFor(0.1);
-        const auto rect = table->rectFor(*at);
-        if (!rect)
-            return false;
-        const QPoint centre = rect->center().toPoint();
-        QTest::mousePress(table->canvas(), Qt::LeftButton, {}, centre);
-        ui::qt::testing::processFor(ui::qt::TableWidget::kLongPressMs / 1000.0 + 0.4);
-        QTest::mouseRelease(table->canvas(), Qt::LeftButton, {}, centre);
-        ui::qt::testing::processFor(0.2);
-        return true;
+                    return DemoAppTest::holdRow(app, list, {s, r});
+        return false;
     }
     // The row of the list that shows the point of sale, tapped; false when the list shows none.
     static bool tapListRow(KolvaetApp& app, const std::shared_ptr<PVRootView>& list, const std::u16string& key) {
