@@ -110,14 +110,15 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     auto filter = std::dynamic_pointer_cast<XoFiltroAccion>(navigator.popover());
     ASSERT_TRUE(filter);
     ASSERT_TRUE(processUntil([&] { return !filter->listaTipos().empty() && !filter->listaEstatus().empty(); }, 30));
-    // The pickers of the type and the status open under their rows, but no view draws their choices yet: they are
-    // chosen through the picker's screen.
+    // The pickers of the type and the status open under their rows, their names drawn in the row's open footer.
     ASSERT_TRUE(tapRow(app, filter, {XoFiltroAccion::kTipo, 0}));
     ASSERT_TRUE(filter->selector());
-    filter->selector()->tapRow({0, 0});
+    ASSERT_TRUE(tapRow(app, filter->selector(), {0, 0})) << "the types' names are not drawn";
+    ASSERT_TRUE(processUntil([&] { return !filter->selector(); }, 10));
     ASSERT_TRUE(tapRow(app, filter, {XoFiltroAccion::kEstatus, 0}));
     ASSERT_TRUE(filter->selector());
-    filter->selector()->tapRow({0, 1});
+    ASSERT_TRUE(tapRow(app, filter->selector(), {0, 1})) << "the statuses' names are not drawn";
+    ASSERT_TRUE(processUntil([&] { return !filter->selector(); }, 10));
     EXPECT_EQ(filter->descTipo(), u"Activación de barril");
     EXPECT_EQ(filter->descEstatus(), u"En ejecución");
     processFor(0.3);

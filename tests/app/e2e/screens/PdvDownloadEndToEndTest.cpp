@@ -125,7 +125,7 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     ASSERT_TRUE(otros);
     EXPECT_EQ(otros->text(), QStringLiteral("   Otros PdV   "));
     ASSERT_TRUE(otros->isEnabled()) << "the extended search is registered";
-    otros->click();
+    ASSERT_TRUE(click(app, otros));
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] {
             return std::dynamic_pointer_cast<PdvExtendedSearch>(navigator.stack(ui::Pane::master).back()) != nullptr;
