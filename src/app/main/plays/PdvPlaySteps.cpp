@@ -13,7 +13,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QTableView>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 
@@ -466,25 +465,10 @@ bool tapDay(QCalendarWidget* calendar, QDate day) {
         if (shown == wanted || !tapButton(shown < wanted ? next : prev))
             break;
     }
-    auto* grid = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-    if (!grid || calendar->yearShown() * 12 + calendar->monthShown() != wanted)
+    const auto place = ui::qt::calendarDayPlace(*calendar, day);
+    if (!place.grid)
         return false;
-    // The grid also shows the last days of the month before and the first of the month after: a day below 15 is
-    // the first cell of its number, one above it the last. The day names, where shown, take the first row, the
-    // week numbers the first column.
-    const QAbstractItemModel* model = grid->model();
-    const int firstRow = calendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
-    const int firstColumn = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
-    QModelIndex cell;
-    for (int r = firstRow; r < model->rowCount(); ++r)
-        for (int c = firstColumn; c < model->columnCount(); ++c) {
-            const QModelIndex i = model->index(r, c);
-            if (model->data(i).toString() == QString::number(day.day()) && (day.day() >= 15 || !cell.isValid()))
-                cell = i;
-        }
-    if (!cell.isValid())
-        return false;
-    tap(grid->viewport(), grid->visualRect(cell).center());
+    tap(place.grid->viewport(), place.rect.center());
     return calendar->selectedDate() == day;
 }
 

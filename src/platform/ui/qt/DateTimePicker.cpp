@@ -5,6 +5,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTableView>
 #include <QtWidgets/QToolButton>
 
 namespace ui::qt {
@@ -70,6 +71,28 @@ void TimeField::display(QTime t) {
         return;
     const QSignalBlocker quiet(this);
     setTime(t);
+}
+
+CalendarDayPlace calendarDayPlace(const QCalendarWidget& calendar, QDate day) {
+    auto* grid = calendar.findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!grid || calendar.yearShown() != day.year() || calendar.monthShown() != day.month())
+        return {};
+    // The grid also shows the last days of the month before and the first of the month after: a day below 15 is
+    // the first cell of its number, one above it the last. The day names, where shown, take the first row, the
+    // week numbers the first column.
+    const QAbstractItemModel* model = grid->model();
+    const int firstRow = calendar.horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+    const int firstColumn = calendar.verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+    QModelIndex cell;
+    for (int r = firstRow; r < model->rowCount(); ++r)
+        for (int c = firstColumn; c < model->columnCount(); ++c) {
+            const QModelIndex i = model->index(r, c);
+            if (model->data(i).toString() == QString::number(day.day()) && (day.day() >= 15 || !cell.isValid()))
+                cell = i;
+        }
+    if (!cell.isValid())
+        return {};
+    return {grid, grid->visualRect(cell)};
 }
 
 QPoint TimeField::hoursPlace() const {

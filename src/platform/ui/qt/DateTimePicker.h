@@ -7,8 +7,11 @@
 // Threads: main thread only.
 #pragma once
 
+#include <QtCore/QDate>
 #include <QtCore/QPoint>
+#include <QtCore/QRect>
 #include <QtCore/QTime>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QTimeEdit>
 
@@ -20,6 +23,14 @@ namespace ui::qt {
 
 // The locale of the pickers' names: Spanish of Spain.
 QLocale pickerLocale();
+
+// Where the calendar's month grid draws `day`, in the grid view's viewport coordinates, and that view (the place a
+// finger taps to choose the day); an empty rectangle and null while its month is not shown.
+struct CalendarDayPlace {
+    QAbstractItemView* grid = nullptr;
+    QRect rect;
+};
+CalendarDayPlace calendarDayPlace(const QCalendarWidget& calendar, QDate day);
 
 class SpanishCalendar : public QCalendarWidget {
   public:

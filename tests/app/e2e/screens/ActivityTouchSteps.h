@@ -12,7 +12,6 @@
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QTableView>
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
@@ -384,25 +383,10 @@ class ActivityTouchTest : public DemoAppTest {
             QTest::mouseClick(shown < wanted ? next : prev, Qt::LeftButton);
             ui::qt::testing::processFor(0.05);
         }
-        auto* grid = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-        if (!grid || calendar->yearShown() != day.year() || calendar->monthShown() != day.month())
+        const auto place = ui::qt::calendarDayPlace(*calendar, day);
+        if (!place.grid)
             return false;
-        // A day below 15 is the first cell of its number, one above it the last: the neighbouring months' days
-        // in the grid are the last of the month before and the first of the month after.
-        QModelIndex cell;
-        const auto* model = grid->model();
-        // (The week numbers and the day names, where shown, take the first column and row.)
-        const int firstRow = calendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
-        const int firstColumn = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
-        for (int r = firstRow; r < model->rowCount(); ++r)
-            for (int c = firstColumn; c < model->columnCount(); ++c) {
-                const QModelIndex i = model->index(r, c);
-                if (model->data(i).toString() == QString::number(day.day()) && (day.day() >= 15 || !cell.isValid()))
-                    cell = i;
-            }
-        if (!cell.isValid())
-            return false;
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QTest::mouseClick(place.grid->viewport(), Qt::LeftButton, {}, place.rect.center());
         ui::qt::testing::processFor(0.1);
         return calendar->selectedDate() == day;
     }
