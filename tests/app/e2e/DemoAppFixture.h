@@ -30,7 +30,6 @@
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
-#include "app/shell/WebScreens.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
@@ -524,21 +523,4 @@ class DemoAppTest : public AppHomeTest {
     std::filesystem::path root_;
 };
 
-// The web container's view without the web engine (exercised by the web tests): its bar's "Salir", which closes the
-// container as the page's does, and no page. Registered for "XoContenedorWeb" by a test that fetches the page itself.
-class WebStandIn : public ui::qt::ScreenView {
-  public:
-    WebStandIn(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
-        auto* salir = new QPushButton(QStringLiteral("Salir"), this);
-        salir->setGeometry(8, 4, 80, 30);
-        const std::weak_ptr<ui::Screen> weak = this->screen();
-        QObject::connect(salir, &QPushButton::clicked, this, [weak] {
-            if (auto web = std::dynamic_pointer_cast<XoContenedorWeb>(weak.lock()))
-                web->cerrarPantalla();
-        });
-    }
-};
-
 }  // namespace app::testing
-
-

@@ -28,12 +28,12 @@
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVContact.h"
 #include "app/shell/WebScreens.h"
+#include "app/shell/qt/ShellViews.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
-#include "platform/ui/qt/ViewRegistry.h"
 
 namespace app {
 
@@ -135,21 +135,6 @@ bool dstrbPlayWebPages() {
     return !v || std::string(v) != "0";
 }
 
-// A back-end page's view without the web engine: the bar's "Salir" only, which closes the container as the
-// engine's view does.
-class DstrbPageWithoutEngine : public ui::qt::ScreenView {
-  public:
-    DstrbPageWithoutEngine(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
-        auto* salir = new QPushButton(QStringLiteral("Salir"), this);  // owned by this view
-        salir->setGeometry(8, 4, 80, 30);
-        const std::weak_ptr<ui::Screen> weak = this->screen();
-        QObject::connect(salir, &QPushButton::clicked, this, [weak] {
-            if (auto web = std::dynamic_pointer_cast<XoContenedorWeb>(weak.lock()))
-                web->cerrarPantalla();
-        });
-    }
-};
-
 // A back-end page of the root detail: opened from its row, pictured, closed with its "Salir".
 PlayStep dstrbPageStep(std::shared_ptr<DstrbPlayState> state, std::string name, std::string picture,
                        ui::IndexPath path) {
@@ -157,9 +142,7 @@ PlayStep dstrbPageStep(std::shared_ptr<DstrbPlayState> state, std::string name, 
                 switch (state->phase) {
                     case 0:
                         if (!dstrbPlayWebPages())
-                            ui::qt::ViewRegistry::add(u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) {
-                                return new DstrbPageWithoutEngine(s, parent);
-                            });
+                            shellqt::registerWebContainerWithoutEngine();
                         if (!dstrbTapMenu(run, state->root, path))
                             return PlayResult::failed("the menu pane shows no row for " + name);
                         state->phase = 1;

@@ -16,6 +16,7 @@
 #include "app/shell/InitializingView.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/Texts.h"
+#include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoStatusConnect.h"
 #include "platform/ui/qt/ImageCatalogue.h"
@@ -38,6 +39,29 @@ void registerShellViews() {
     });
     ui::qt::ViewRegistry::add(XoStatusConnect::kClassName, [](const ui::ScreenPtr& s, QWidget* parent) {
         return new StatusConnectWidget(s, parent);
+    });
+}
+
+namespace {
+
+class WebContainerWithoutEngine : public ui::qt::ScreenView {
+  public:
+    WebContainerWithoutEngine(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+        auto* salir = new QPushButton(QStringLiteral("Salir"), this);  // owned by this view
+        salir->setGeometry(8, 4, 80, 30);
+        const std::weak_ptr<ui::Screen> weak = this->screen();
+        QObject::connect(salir, &QPushButton::clicked, this, [weak] {
+            if (auto web = std::dynamic_pointer_cast<XoContenedorWeb>(weak.lock()))
+                web->cerrarPantalla();
+        });
+    }
+};
+
+}  // namespace
+
+void registerWebContainerWithoutEngine() {
+    ui::qt::ViewRegistry::add(u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) {
+        return new WebContainerWithoutEngine(s, parent);
     });
 }
 

@@ -17,6 +17,10 @@ namespace app::shellqt {
 // Registers the widgets of the shell's controllers with the view registry.
 void registerShellViews();
 
+// Registers, for the web container, a view without the web engine (for runs where the engine's own code does not
+// run): its bar's "Salir", which closes the container as the page's view does, and no page.
+void registerWebContainerWithoutEngine();
+
 class InitializingViewWidget : public ui::qt::ScreenView {
   public:
     InitializingViewWidget(ui::ScreenPtr screen, QWidget* parent);

@@ -27,12 +27,12 @@
 #include "app/shell/BackendSession.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/WebScreens.h"
+#include "app/shell/qt/ShellViews.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/ScreenView.h"
-#include "platform/ui/qt/ViewRegistry.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
 
@@ -141,8 +141,7 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     KolvaetApp app(AppOptions{});
     // The web engine is exercised by the web tests (release preset); here the back end's pages are shown by a
     // stand-in with the container's "Salir" and fetched on the application's session instead.
-    ui::qt::ViewRegistry::add(
-        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new testing::WebStandIn(s, parent); });
+    shellqt::registerWebContainerWithoutEngine();
     platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
     AppContext::current().clock = &clock;
     app.start();

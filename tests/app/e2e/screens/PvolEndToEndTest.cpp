@@ -30,10 +30,10 @@
 #include "app/shell/BackendSession.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/WebScreens.h"
+#include "app/shell/qt/ShellViews.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
-#include "platform/ui/qt/ViewRegistry.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace app {
@@ -136,8 +136,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
     // The order form is shown by a stand-in without the web engine; its page is fetched here instead.
-    ui::qt::ViewRegistry::add(
-        u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) { return new testing::WebStandIn(s, parent); });
+    shellqt::registerWebContainerWithoutEngine();
     app.start();
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
