@@ -17,6 +17,9 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "app/activity/XoActivityDetail.h"
@@ -262,6 +265,53 @@ bool tapRowReading(PlayRun& run, const ui::ScreenPtr& screen, std::u16string_vie
     return false;
 }
 
+namespace {
+
+// A shown section menu that lacks the row fails the step once this many polls and seconds have both passed (the
+// polls, so that a machine that stalls for seconds still gives the menu its passes of the event loop).
+constexpr int kMissingRowPolls = 150;
+constexpr double kMissingRowSeconds = 3;
+
+struct MissingRow {
+    std::u16string title;
+    int polls = 0;
+    std::chrono::steady_clock::time_point since;
+};
+
+// The first texts of the screen's rows, and whether one reads `text`.
+std::vector<std::u16string> rowTexts(const ui::ScreenPtr& screen) {
+    std::vector<std::u16string> texts;
+    const ui::TableSource* source = screen ? screen->tableSource() : nullptr;
+    for (int s = 0; source && s < source->numberOfSections(); ++s)
+        for (int r = 0; r < source->numberOfRows(s); ++r)
+            if (const auto cell = source->cell({s, r}).texts; !cell.empty())
+                texts.push_back(cell.front());
+    return texts;
+}
+
+// Counts a poll that found the shown menu without the row; throws once it has lacked it long enough.
+void noteMissingRow(const ui::ScreenPtr& menu, std::u16string_view title) {
+    static MissingRow missing;
+    const auto rows = rowTexts(menu);
+    if (rows.empty() || std::find(rows.begin(), rows.end(), title) != rows.end()) {
+        missing = {};  // still filling, or the row is there but its tap did not take
+        return;
+    }
+    const auto at = std::chrono::steady_clock::now();
+    if (missing.title != title)
+        missing = {std::u16string(title), 0, at};
+    if (++missing.polls < kMissingRowPolls ||
+        std::chrono::duration<double>(at - missing.since).count() < kMissingRowSeconds)
+        return;
+    std::string listed;
+    for (const auto& r : rows)
+        listed += (listed.empty() ? "" : ", ") + quoted(r);
+    missing = {};
+    throw StepFailed("the section menu has no row " + quoted(std::u16string(title)) + "; its rows: " + listed);
+}
+
+}  // namespace
+
 bool tapSection(PlayRun& run, std::u16string_view title) {
     QWidget& window = run.app().window();
     for (const auto pane : {ui::Pane::master, ui::Pane::detail}) {
@@ -271,8 +321,12 @@ bool tapSection(PlayRun& run, std::u16string_view title) {
             continue;
         // A menu under a screen pushed over it, or still sliding in, takes no tap.
         QWidget* hit = window.childAt(table->mapTo(&window, table->rect().center()));
-        if (hit == table || table->isAncestorOf(hit))
-            return tapRowReading(run, container->agrup(), title);
+        if (hit != table && !table->isAncestorOf(hit))
+            continue;
+        if (tapRowReading(run, container->agrup(), title))
+            return true;
+        noteMissingRow(container->agrup(), title);
+        return false;
     }
     return false;
 }

@@ -128,7 +128,8 @@ ui::qt::TableWidget* shownTable(PlayRun& run, const ui::ScreenPtr& screen);
 bool tapRowReading(PlayRun& run, const ui::ScreenPtr& screen, std::u16string_view text);
 
 // Taps the row reading `title` on the point of sale's section menu on show: the root copy's on the menu pane, else
-// the detail pane's container's; false while neither is shown uncovered or it has no such row.
+// the detail pane's container's; false while neither is shown uncovered. Throws StepFailed, naming the row and
+// the menu's rows, once the shown menu has lacked the row for some polls and seconds.
 bool tapSection(PlayRun& run, std::u16string_view title);
 
 // The user's synchronisation as a person starts it: the menu pane's back button until its grid (which takes the

@@ -257,6 +257,8 @@ void SequencePlayer::tick() {
     PlayResult result;
     try {
         result = step.poll(run_);
+    } catch (const StepFailed& e) {
+        result = PlayResult::failed(e.what());
     } catch (const std::exception& e) {
         result = PlayResult::failed(std::string("an exception: ") + e.what());
     }

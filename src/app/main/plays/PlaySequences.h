@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ class PlayRun {
   private:
     KolvaetApp& app_;
     std::string sequence_;
+};
+
+// Thrown by a shared step's helper that finds what the step waits for cannot come (a row the shown menu does not
+// offer): the step fails at once with the reason instead of waiting for its limit.
+struct StepFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 struct PlayStep {

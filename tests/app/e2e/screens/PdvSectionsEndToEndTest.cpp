@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
 
 #include "app/e2e/DemoAppFixture.h"
 #include "app/shell/XoOperaciones.h"
 #include "app/main/AppMain.h"
+#include "app/main/plays/PdvPlaySteps.h"
+#include "app/main/plays/PlaySequences.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVController.h"
@@ -121,6 +124,25 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
                                                                                    "container and the information";
         ASSERT_TRUE(menu);
         ASSERT_TRUE(topOf<PVController>(app, ui::Pane::master)) << "the menu left the master pane";
+    }
+    // A play's step that waits for a row the shown menu lacks fails soon, naming the row and the rows there are.
+    {
+        PlayRun run(app, "sections");
+        std::string failure;
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] {
+                try {
+                    EXPECT_FALSE(play::tapSection(run, u"Sección que no existe"));
+                } catch (const StepFailed& e) {
+                    failure = e.what();
+                }
+                return !failure.empty();
+            },
+            60))
+            << "the step kept waiting for a row the menu does not offer";
+        EXPECT_NE(failure.find("no row \"Sección que no existe\""), std::string::npos) << failure;
+        EXPECT_NE(failure.find("\"Información General\""), std::string::npos) << failure;
+        ASSERT_TRUE(topOf<PVController>(app, ui::Pane::master));
     }
 
     // The other data: the e-mail and the opening hours typed over.
