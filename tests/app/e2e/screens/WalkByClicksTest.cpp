@@ -37,6 +37,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,7 @@
 #include "app/dashboards/qt/DashboardView.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
@@ -86,7 +88,7 @@ constexpr int kGuideClicks = 40;   // the retries a guided way's end gets, past 
 
 // Texts of controls a finger must not touch in a walk: they delete, restart, synchronise or log out.
 bool isExcluded(const QString& text) {
-    static const QStringList words = {QStringLiteral("Reiniciar"),   QStringLiteral("Eliminar"),   QStringLiteral("Borrar"),     QStringLiteral("Sincroniz"),
+    static const QStringList words = {QStringLiteral("Reinici"),     QStringLiteral("Eliminar"),   QStringLiteral("Borrar"),     QStringLiteral("Sincroniz"),
                                       QStringLiteral("Salir"),       QStringLiteral("Desregistr"), QStringLiteral("Cerrar sesión"), QStringLiteral("Desconectar"),
                                       QStringLiteral("Restablecer"), QStringLiteral("Resetear")};
     return std::any_of(words.begin(), words.end(),
@@ -181,6 +183,9 @@ struct Control {
 // A way to screens that the walk's clicks do not reach within their budget (they lie under one point of sale of
 // many, or under a task the front page lists below others): what a person reads on each control to tap, in turn
 // (a field: the text typed into it). The walk taps its way there and explores from its end as from anywhere.
+// A guided step that is no tap: the front page's status panel pulled down by a drag over the page.
+constexpr std::u16string_view kSwipeDown = u"deslizar hacia abajo sobre la portada";
+
 struct Guide {
     struct Step {
         const char16_t* control;  // the control's text (or texts, between "|"); else the first that starts so
@@ -245,6 +250,17 @@ class Walk {
         if (navState() != start && !goBack(start, ways))
             restore(start);
         for (const auto& step : guide.steps) {
+            if (std::u16string_view(step.control) == kSwipeDown) {
+                if (!swipeDownOverFrontPage()) {
+                    fail(QStringLiteral("el camino guiado no despliega el panel de estado en ") + navState().text());
+                    path_.clear();
+                    return;
+                }
+                path_.push_back(QString::fromUtf16(kSwipeDown.data(), static_cast<qsizetype>(kSwipeDown.size())));
+                settle();
+                record(frontClass());
+                continue;
+            }
             const QStringList words = QString::fromUtf16(step.control).split(u'|');
             const auto listed = controls();
             auto c = std::find_if(listed.begin(), listed.end(), [&](const Control& k) { return words.contains(k.text); });
@@ -281,6 +297,17 @@ class Walk {
             restore(start);
         }
         path_.clear();
+    }
+
+    // A finger's drag down over the front page, which pulls its status panel down; false when the page is not
+    // shown or no panel came.
+    bool swipeDownOverFrontPage() {
+        auto* front = dynamic_cast<shellqt::FrontPageWidget*>(nav_.viewFor(app_.frontPage()));
+        if (!front || !front->isVisible())
+            return false;
+        ++clicks_;
+        ui::qt::testing::dragAt(front, QPoint(350, 300), QPoint(0, 120));
+        return ui::qt::testing::processUntil([&] { return !front->statsContainers().empty(); }, 10);
     }
 
     // The screen classes shown on the way (in a pane, a sheet, a popover, or inside another screen's view), with
@@ -1159,8 +1186,6 @@ const Unwalked kUnwalked[] = {
     {u"SettingsSheet", {}, "opened by the start option --settings only"},
     {u"XoRestartCover", {}, "the restart's cover: the walk presses nothing that restarts"},
     {u"XoSincronizacion", {}, "the manual synchronisation: the walk presses nothing that synchronises"},
-    {u"XoStatusControlView", {}, "the status panel comes with a swipe down over the front page"},
-    {u"XoSoporte", {}, "opened by the status panel's \"Soporte\", which a swipe shows"},
     {u"YxWebViewViewController", {}, "opened from inside a back end's web page, which the walk does not enter"},
     {u"PVControllerMultiSelect", {}, "offered only for a point of sale in deduplication; the demo home has none"},
     {u"XoContenedorAcciones", {}, "the action picker of an activity's closing, which the walk does not start"},
@@ -1221,6 +1246,8 @@ const Guide kGuides[] = {
      {{u"Mis Clientes"}, {u"Ver todos los PdV"}, {u"campo", u"Hotel Mirador"},
       {u"fila Hotel Mirador del Puerto"}, {u"fila Condiciones Comerciales"}},
      {u"RappelViewController", u"RappelDetailViewController"}},
+    // The status panel comes with a drag down over the front page; its "Soporte" opens the support sheet.
+    {{}, {{kSwipeDown.data()}, {u"Soporte"}}, {u"XoStatusControlView", u"XoSoporte"}},
     // The questionnaire task lies in the front page's tasks, under the tasks the walk opens first; where the walk
     // reached it, it may have sent its survey, and the task is no longer listed.
     {{},
