@@ -15,8 +15,8 @@
 // package that asked for it. Uploaded operation-replay rows are answered in the same
 // exchange (or, with asynchronous replay, in the exchange that the "asyncReplayCompleted" push starts) with the
 // replay row completed and the rows the operation produced (Replay below); a scripted deferral keeps them back for
-// the package's following exchange, the upload taken meanwhile (deferReplayAnswers). The state (the rows as changed by
-// replays, the key ranges handed out) lives in memory and, with a state file (DemoState.h), survives a restart.
+// the package's following exchange, the upload taken meanwhile (deferReplayAnswers). The state (the rows as changed
+// by replays, the key ranges handed out) lives in memory and, with a state file (DemoState.h), survives a restart.
 //
 // Replay: the operation's entity comes from the component ("KOLVA.PDV_LDCTRL_rs"), its values from the parameters'
 // "entity" object. The named handlers (DemoHandlers.h) answer the on-demand download, the head-extension search and

@@ -226,15 +226,15 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     // Opened again after the confirmed download: the planned visit stands on Wednesday, unlocked, and can be
     // dragged.
     const auto opensAgenda = [&] {
-        return pressMenuEntry(app, u"Mi Agenda") && ui::qt::testing::processUntil(
-                                                       [&] {
-                                                           for (const auto& m : navigator.modals())
-                                                               if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                                                                   agenda = a;
-                                                           return agenda && !agenda->building() &&
-                                                                  agenda->planner().sourceKnown();
-                                                       },
-                                                       30);
+        return pressMenuEntry(app, u"Mi Agenda") &&
+               ui::qt::testing::processUntil(
+                   [&] {
+                       for (const auto& m : navigator.modals())
+                           if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                               agenda = a;
+                       return agenda && !agenda->building() && agenda->planner().sourceKnown();
+                   },
+                   30);
     };
     ASSERT_TRUE(opensAgenda());
     ASSERT_TRUE(block()) << "the planned visit is in the week";
@@ -271,16 +271,15 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     // "Terminado", and the user's synchronisation from the front page: the server takes the move's upload, and its
     // middleware has not completed the replay when the exchange ends; the answer comes with a later one.
     const auto closesAgenda = [&] {
-        return click(app, view->closeButton()) && ui::qt::testing::processUntil(
-                                                      [&] {
-                                                          const auto modals = navigator.modals();
-                                                          return std::none_of(
-                                                              modals.begin(), modals.end(),
-                                                              [](const ui::ScreenPtr& m) {
-                                                                  return std::dynamic_pointer_cast<XoWeekCalendar>(m);
-                                                              });
-                                                      },
-                                                      10);
+        return click(app, view->closeButton()) &&
+               ui::qt::testing::processUntil(
+                   [&] {
+                       const auto modals = navigator.modals();
+                       return std::none_of(modals.begin(), modals.end(), [](const ui::ScreenPtr& m) {
+                           return std::dynamic_pointer_cast<XoWeekCalendar>(m);
+                       });
+                   },
+                   10);
     };
     const auto plannings = [&] {
         const auto replays = backend->replays();
@@ -326,10 +325,9 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_TRUE(block());
     EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "the locked block stayed on Thursday";
     EXPECT_EQ(block()->frame.y(), lockedAt) << "at its hour";
-    EXPECT_EQ(plannings(), 2) << "the refused drag planned nothing";
 
     // "Terminado", a second synchronisation that brings the answer, and "Mi Agenda": the block unlocked on
-    // Thursday, and it can be dragged.
+    // Thursday, and it can be dragged: the same drag asks for its confirmation ("Cancelar" keeps the planning).
     ASSERT_TRUE(closesAgenda()) << "\"Terminado\" left the agenda open";
     agenda.reset();
     ASSERT_NO_FATAL_FAILURE(synchronize(app));
@@ -341,6 +339,18 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     EXPECT_FALSE(block()->locked) << "the answer that came left the lock";
     EXPECT_TRUE(block()->draggable);
     EXPECT_EQ(plannings(), 2) << "both plannings replayed once each: the kept-back answer was not replayed again";
+    dragsBlock({140, 84});
+    ASSERT_TRUE(app.window().alerts().visibleAlert().has_value()) << "the drop asks for its confirmation";
+    EXPECT_EQ(app.window().alerts().visibleAlert()->message,
+              u"¿Está seguro de cambiar la planificación para la actividad?");
+    const auto question = app.window().alerts().visibleButtons();
+    ASSERT_EQ(question.size(), 2u);
+    EXPECT_EQ(question[0]->text(), QStringLiteral("Cancelar"));
+    QTest::mouseClick(question[0], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !app.window().alerts().visibleAlert().has_value(); }, 10));
+    ui::qt::testing::processFor(0.3);
+    ASSERT_TRUE(block());
+    EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "\"Cancelar\" left the visit on Thursday";
     ASSERT_TRUE(closesAgenda()) << "\"Terminado\" left the agenda open";
 }
 
