@@ -463,6 +463,11 @@ void DemoBackend::scriptReplayFailure(const std::string& operation, const std::s
     scriptedFailures_[operation] = exceptionText;
 }
 
+void DemoBackend::deferReplayAnswers(const std::string& operation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deferNext_ = operation;
+}
+
 void DemoBackend::scriptDeduplicationKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     scriptedDedupKey_ = key;
@@ -576,6 +581,16 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
         // before the download was made is taken now (the device, told it was committed, does not send it again).
         const std::vector<SyncUploadedRow> committed = sync_->committedUploads(committedTaken_);
         committedTaken_ += committed.size();
+        // The answers an earlier download of the package kept back come now (before this upload's own).
+        for (auto it = deferred_.begin(); it != deferred_.end();) {
+            if (session && it->first != session->name) {
+                ++it;
+                continue;
+            }
+            produced.insert(produced.end(), std::make_move_iterator(it->second.begin()),
+                            std::make_move_iterator(it->second.end()));
+            it = deferred_.erase(it);
+        }
         for (const SyncUploadedRow& row : committed) {
             const ModelEntity* entity = model_.entityOfTable(row.table);
             if (!entity)
@@ -594,7 +609,14 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     answerReplay(row, elsewhere);
                     stateChanged = true;
                 } else {
-                    answerReplay(row, produced);
+                    std::vector<std::pair<std::string, SyncDownloadOp>> answer;
+                    const std::string operation = answerReplay(row, answer);
+                    auto& to = deferNext_ && (deferNext_->empty() || *deferNext_ == operation)
+                                   ? deferred_[entity->package]
+                                   : produced;
+                    if (deferNext_ && !deferNext_->empty() && *deferNext_ == operation)
+                        deferNext_.reset();  // that operation's next replay only
+                    to.insert(to.end(), std::make_move_iterator(answer.begin()), std::make_move_iterator(answer.end()));
                     replayed = true;
                 }
             } else if (entity->name == kKeyGeneratorEntity) {
@@ -619,6 +641,8 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                 }
             }
         }
+        if (replayed && deferNext_ && deferNext_->empty())
+            deferNext_.reset();  // every replay of this upload was kept back
         if (options_.asyncReplay && replayed) {
             asyncHeld_.insert(asyncHeld_.end(), produced.begin(), produced.end());
             produced.clear();
@@ -634,6 +658,10 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                 for (const auto& [table, op] : held.get())
                     if (model_.table(table) && model_.entityOfTable(table)->name == kReplayEntity)
                         answeredNow.insert({table, keyOf(table, op.rowData())});
+            for (const auto& [package, kept] : deferred_)
+                for (const auto& [table, op] : kept)
+                    if (model_.table(table) && model_.entityOfTable(table)->name == kReplayEntity)
+                        answeredNow.insert({table, keyOf(table, op.rowData())});
             auto resent = unconfirmedAnswers(session, answeredNow);
             produced.insert(produced.begin(), std::make_move_iterator(resent.begin()),
                             std::make_move_iterator(resent.end()));
@@ -641,10 +669,15 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
         // The rows of the groups asked for, each table once: the server sends a table's rows for every listed
         // publication that names it, and a row sent twice would be inserted twice.
         std::set<std::string> listed;
-        // Rows that replays produced travel once, as their answer (with asynchronous replay: held back until then).
+        // Rows that replays produced travel once, as their answer (with asynchronous replay or a deferral: held back
+        // until then).
         std::set<std::pair<std::string, std::string>> answeredRows;
         for (const auto& held : {std::cref(produced), std::cref(asyncHeld_)})
             for (const auto& [table, op] : held.get())
+                if (model_.table(table) && model_.entityOfTable(table)->name != kReplayEntity)
+                    answeredRows.insert({table, keyOf(table, op.rowData())});
+        for (const auto& [package, kept] : deferred_)
+            for (const auto& [table, op] : kept)
                 if (model_.table(table) && model_.entityOfTable(table)->name != kReplayEntity)
                     answeredRows.insert({table, keyOf(table, op.rowData())});
         for (const std::string& publication : publications) {
@@ -781,7 +814,8 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
     return map;
 }
 
-void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std::pair<std::string, SyncDownloadOp>>& out) {
+std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
+                                      std::vector<std::pair<std::string, SyncDownloadOp>>& out) {
     const ModelEntity& replay = *model_.entityOfTable(uploaded.table);
     const auto column = [&](const char* name) -> int {
         const ModelAttribute* a = replay.attribute(name);
@@ -800,7 +834,7 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
     unconfirmed_[{uploaded.table, keyOf(uploaded.table, uploaded.row)}] = answeredKey;
     if (const auto known = answered_.find(answeredKey); known != answered_.end()) {
         out.insert(out.end(), known->second.begin(), known->second.end());
-        return;
+        return {};
     }
     ReplayAnswer answer{value("remoteId"), value("requestId"), value("operation"), value("component"), {}};
 
@@ -913,6 +947,7 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
         options_.log("replay " + id + " " + handler + " of " + answer.component + ": " +
                      (answer.exception.empty() ? std::string("completed") : "failed: " + answer.exception));
     out.insert(out.end(), result.begin(), result.end());
+    return handler;
 }
 
 std::vector<std::pair<std::string, SyncDownloadOp>> DemoBackend::unconfirmedAnswers(

@@ -14,8 +14,9 @@
 // stand in both); "test" and the groups of families without attributes answer nothing. A key range goes to the
 // package that asked for it. Uploaded operation-replay rows are answered in the same
 // exchange (or, with asynchronous replay, in the exchange that the "asyncReplayCompleted" push starts) with the
-// replay row completed and the rows the operation produced (Replay below). The state (the rows as changed by
-// replays, the key ranges handed out) lives in memory and, with a state file (DemoState.h), survives a restart.
+// replay row completed and the rows the operation produced (Replay below); a scripted deferral keeps them back for
+// the package's following exchange, the upload taken meanwhile (deferReplayAnswers). The state (the rows as changed
+// by replays, the key ranges handed out) lives in memory and, with a state file (DemoState.h), survives a restart.
 //
 // Replay: the operation's entity comes from the component ("KOLVA.PDV_LDCTRL_rs"), its values from the parameters'
 // "entity" object. The named handlers (DemoHandlers.h) answer the on-demand download, the head-extension search and
@@ -152,6 +153,11 @@ class DemoBackend {
 
     // The next replay of this operation fails with the text.
     void scriptReplayFailure(const std::string& operation, const std::string& exceptionText);
+    // The answers of the replays that the next synchronisation uploads (with an operation named: of that
+    // operation's next replay only) are kept back: that synchronisation takes the upload and answers without the
+    // replays' completion rows or the rows they produced, and the package's following synchronisation brings them,
+    // as a server whose middleware completes a replay after the exchange that carried it. Each is replayed once.
+    void deferReplayAnswers(const std::string& operation = {});
     // The de-duplication service's next answer names this key (sent or not) among those to delete.
     void scriptDeduplicationKey(const std::string& key);
     std::vector<ReplayAnswer> replays() const;
@@ -169,8 +175,9 @@ class DemoBackend {
     // The package whose script version this is ("KOLVAET_cmkt.1_0": a domain, "_", the package's name in lower
     // case, ".", its version with "_" for "."); nullptr for none.
     const ModelPackage* packageOfVersion(const std::string& version) const;
-    void answerReplay(const testsupport::SyncUploadedRow& row,
-                      std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
+    // Returns the operation answered (empty for a replay answered before).
+    std::string answerReplay(const testsupport::SyncUploadedRow& row,
+                             std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
     // The unconfirmed answers of the package's replays (of every package for none), but for those of the replay
     // rows in `skip`: their completion rows and the rows only they hold as they were sent, and the rows that this
     // back end serves as they stand now (the answer's version may be older).
@@ -228,6 +235,11 @@ class DemoBackend {
     size_t committedTaken_ = 0;
     std::vector<ReplayAnswer> replays_;
     std::map<std::string, std::string> scriptedFailures_;
+    // The scripted deferral: the operation whose next replay's answer is kept back, "" for every replay of the next
+    // upload; none when nothing is scripted.
+    std::optional<std::string> deferNext_;
+    // The answers kept back, by package, for the package's following download.
+    std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> deferred_;
     std::map<std::string, SearchAnswers> searches_;  // by operation name
     std::unique_ptr<ReplayHandlers> handlers_;
     std::optional<std::string> scriptedDedupKey_;

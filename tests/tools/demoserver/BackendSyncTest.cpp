@@ -346,6 +346,44 @@ TEST_F(BackendSync, WithAsynchronousReplayTheResultComesWithTheNextSynchronisati
     EXPECT_EQ(backend->replays().size(), 1u) << "answered once";
 }
 
+// A deferral scripted: the synchronisation that uploads the replay takes it (the device sends it no more) and
+// answers without its completion, so the change stays pending on the device; the following synchronisation brings
+// the answer. The replay runs once. A deferral of every replay of the next upload, or of one operation's next
+// replay, keeps the load's answer back; a deferral of another operation leaves it to come at once.
+TEST_F(BackendSync, ADeferredReplayAnswerComesWithTheFollowingSynchronisation) {
+    const auto backend = start();
+    const struct {
+        const char* deferred;  // the operation named; "" every replay of the next upload
+        const char16_t* pdv;
+        bool waits;
+    } cases[] = {
+        {"", u"0000107701", true},
+        {"LOAD_PDV_LDCTRL", u"0000107702", true},
+        {"PLAN_ACTVT", u"0000107703", false},
+    };
+    size_t replayed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deferred);
+        backend->deferReplayAnswers(c.deferred);
+        auto load = ZYR_KOLVAPDV_LDCTRL::getInstance();
+        load->setUSERID(u"JGARCIA");
+        load->setPDV_NUMBER(c.pdv);
+        load->LOAD_PDV_LDCTRL();
+        load->submitPending();
+        const std::u16string pending =
+            u"select \"pending\" from kolva_1_0_pdv_ldctrl where \"a\" = '" + std::u16string(c.pdv) + u"'";
+        db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+        ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+        EXPECT_EQ(backend->replays().size(), ++replayed) << "the upload was taken and replayed";
+        EXPECT_EQ(column(pending), std::vector<std::u16string>{c.waits ? u"1" : u"0"});
+        db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+        EXPECT_EQ(column(pending), std::vector<std::u16string>{u"0"}) << "the answer came";
+        EXPECT_FALSE(db_->hasPendingOperations());
+        db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+        EXPECT_EQ(column(pending), std::vector<std::u16string>{u"0"});
+        EXPECT_EQ(backend->replays().size(), replayed) << "replayed once";
+    }
+}
 
 // The searches by partner: the row that carried each search goes, and the data set's answers for the partners
 // listed come down in "SyncGrpFIStatusVOQ" (a partner without answers adds nothing); the answers are not the

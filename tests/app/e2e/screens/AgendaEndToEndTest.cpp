@@ -2,7 +2,9 @@
 // and the application's clock share: "Mi Agenda" enabled, the week's header over the day grid with the three
 // overlapping Tuesday visits side by side, an unplanned visit dragged onto Wednesday 11:50, the arrows, and
 // "Terminado", which closes the agenda and asks for the synchronisation that sends the planning; opened again, the
-// visit is dragged to Thursday, and the synchronisation of that move shows its lock until the server confirms it.
+// visit is dragged to Thursday. The user's synchronisation from the front page then ends with the move uploaded and
+// its replay's answer not yet come: the agenda opened again shows the block locked, and refuses its drag, until a
+// later synchronisation brings the answer.
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
@@ -45,15 +47,6 @@ class AgendaEndToEnd : public testing::DemoAppTest {
 
 // The back end's day and the application's (--today): a Wednesday.
 constexpr testsupport::SyncDate kWednesday{2015, 3, 4};
-
-// Releases the back end's synchronisations however the test ends.
-struct ReleaseOnExit {
-    std::shared_ptr<testsupport::SyncHold> hold;
-    ~ReleaseOnExit() {
-        if (hold)
-            hold->release();
-    }
-};
 
 TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     auto backend = startBackend(kWednesday);
@@ -232,15 +225,18 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
 
     // Opened again after the confirmed download: the planned visit stands on Wednesday, unlocked, and can be
     // dragged.
-    ASSERT_TRUE(pressMenuEntry(app, u"Mi Agenda"));
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] {
-            for (const auto& m : navigator.modals())
-                if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                    agenda = a;
-            return agenda && !agenda->building() && agenda->planner().sourceKnown();
-        },
-        30));
+    const auto opensAgenda = [&] {
+        return pressMenuEntry(app, u"Mi Agenda") &&
+               ui::qt::testing::processUntil(
+                   [&] {
+                       for (const auto& m : navigator.modals())
+                           if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                               agenda = a;
+                       return agenda && !agenda->building() && agenda->planner().sourceKnown();
+                   },
+                   30);
+    };
+    ASSERT_TRUE(opensAgenda());
     ASSERT_TRUE(block()) << "the planned visit is in the week";
     EXPECT_EQ(block()->frame.x(), 2 * 140 + 2);
     EXPECT_FALSE(block()->locked);
@@ -249,12 +245,15 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     // Dragged, as a person does, from Wednesday to Thursday at the same height, and confirmed.
     view = dynamic_cast<activityqt::WeekCalendarWidget*>(navigator.viewFor(agenda));
     ASSERT_TRUE(view && view->grid());
-    const QPoint from = QPointF(block()->frame.x() + block()->frame.width() / 2, block()->frame.y() + 20).toPoint();
-    const QPoint to = from + QPoint(140, 0);
-    QTest::mousePress(view->grid(), Qt::LeftButton, {}, from);
-    QTest::mouseMove(view->grid(), from + QPoint(20, 0));
-    QTest::mouseMove(view->grid(), to);
-    QTest::mouseRelease(view->grid(), Qt::LeftButton, {}, to);
+    // From the block's middle, 20 points under its top, by the distance given.
+    const auto dragsBlock = [&](QPoint by) {
+        const QPoint at = QPointF(block()->frame.x() + block()->frame.width() / 2, block()->frame.y() + 20).toPoint();
+        QTest::mousePress(view->grid(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(view->grid(), at + QPoint(20, 0));
+        QTest::mouseMove(view->grid(), at + by);
+        QTest::mouseRelease(view->grid(), Qt::LeftButton, {}, at + by);
+    };
+    dragsBlock({140, 0});
     const auto again = app.window().alerts().visibleButtons();
     ASSERT_EQ(again.size(), 2u) << "the drop asks for its confirmation";
     QTest::mouseClick(again[1], Qt::LeftButton);
@@ -269,53 +268,90 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
         60))
         << "the move was not recorded";
 
-    // The synchronisation of the move, with the agenda open: while the server has not answered, the change waits
-    // for its replay and the block shows the lock; once the confirmed answer is downloaded it can be dragged again.
-    // None of the agenda's controls starts a synchronisation (the user's own starts from the front page, which the
-    // agenda covers): the sheet stands for one begun while the agenda is open, and its button is tapped.
-    ReleaseOnExit held{backend->holdSynchronisations()};
-    auto sync = std::make_shared<XoSincronizacion>();
-    navigator.present(sync, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.viewFor(sync) != nullptr; }, 10));
-    QPointer<shellqt::ManualSyncWidget> syncView = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sync));
-    ASSERT_TRUE(syncView);
-    ui::qt::testing::processFor(0.4);  // the sheet's appearance
-    QTest::mouseClick(syncView->syncButton(), Qt::LeftButton);
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && block()->locked; }, 120))
-        << "the block shows no lock while its replay is pending";
-    EXPECT_GT(XoSincronizacion::runsInProgress(), 0) << "the synchronisation waits for the server";
+    // "Terminado", and the user's synchronisation from the front page: the server takes the move's upload, and its
+    // middleware has not completed the replay when the exchange ends; the answer comes with a later one.
+    const auto closesAgenda = [&] {
+        return click(app, view->closeButton()) &&
+               ui::qt::testing::processUntil(
+                   [&] {
+                       const auto modals = navigator.modals();
+                       return std::none_of(modals.begin(), modals.end(), [](const ui::ScreenPtr& m) {
+                           return std::dynamic_pointer_cast<XoWeekCalendar>(m);
+                       });
+                   },
+                   10);
+    };
+    const auto plannings = [&] {
+        const auto replays = backend->replays();
+        return std::count_if(replays.begin(), replays.end(),
+                             [](const demobackend::ReplayAnswer& r) { return r.operation == "PLAN_ACTVT"; });
+    };
+    backend->deferReplayAnswers("PLAN_ACTVT");
+    ASSERT_TRUE(closesAgenda()) << "\"Terminado\" left the agenda open";
+    agenda.reset();
+    ASSERT_NO_FATAL_FAILURE(synchronize(app));
+    ASSERT_EQ(plannings(), 2) << "the server took the move";
+    {
+        const auto entity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(moved);
+        ASSERT_TRUE(entity);
+        EXPECT_NE(entity->replayPending(), 0) << "the move's upload waits for its replay's answer";
+    }
+
+    // "Mi Agenda" again: the moved visit stands on Thursday with the lock, and a drag of it is refused with the
+    // notice and leaves it where it was.
+    ASSERT_TRUE(opensAgenda()) << "\"Mi Agenda\" showed no agenda";
+    view = dynamic_cast<activityqt::WeekCalendarWidget*>(navigator.viewFor(agenda));
+    ASSERT_TRUE(view && view->grid());
+    ASSERT_TRUE(block()) << "the moved visit is in the week";
+    EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "on Thursday";
+    EXPECT_TRUE(block()->locked) << "the block shows no lock while its replay's answer has not come";
+    ui::qt::testing::processFor(0.4);
     view->grid()->grab().save(
         QString::fromStdString((platform::ApplicationHome::root() / "screens" / "agenda-locked.png").string()));
-    held.hold->release();
-    ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
-        << "the synchronisation did not end";
-    if (syncView)
-        QTest::mouseClick(syncView->closeButton(), Qt::LeftButton);
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] {
-            const auto modals = navigator.modals();
-            return std::find(modals.begin(), modals.end(), sync) == modals.end();
-        },
-        10))
-        << "the sheet's close button left it open";
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() && !block()->locked; }, 60))
-        << "the confirmed change left the lock";
+    // To Friday an hour later: more down than a swipe between weeks allows.
+    const double lockedAt = block()->frame.y();
+    dragsBlock({140, 84});
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleAlert().has_value(); }, 10))
+        << "the locked block's drag showed no notice";
+    EXPECT_EQ(app.window().alerts().visibleAlert()->message,
+              u"La actividad está pendiente de una sincronización. No se pueden realizar modificaciones hasta que "
+              u"se haya sincronizado");
+    const auto notice = app.window().alerts().visibleButtons();
+    ASSERT_EQ(notice.size(), 1u);
+    QTest::mouseClick(notice[0], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !app.window().alerts().visibleAlert().has_value(); }, 10));
+    ui::qt::testing::processFor(0.3);
+    EXPECT_EQ(agenda->header().title, thisWeek) << "the drag was no swipe to another week";
+    ASSERT_TRUE(block());
+    EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "the locked block stayed on Thursday";
+    EXPECT_EQ(block()->frame.y(), lockedAt) << "at its hour";
+
+    // "Terminado", a second synchronisation that brings the answer, and "Mi Agenda": the block unlocked on
+    // Thursday, and it can be dragged: the same drag asks for its confirmation ("Cancelar" keeps the planning).
+    ASSERT_TRUE(closesAgenda()) << "\"Terminado\" left the agenda open";
+    agenda.reset();
+    ASSERT_NO_FATAL_FAILURE(synchronize(app));
+    ASSERT_TRUE(opensAgenda()) << "\"Mi Agenda\" showed no agenda";
+    view = dynamic_cast<activityqt::WeekCalendarWidget*>(navigator.viewFor(agenda));
+    ASSERT_TRUE(view && view->grid());
+    ASSERT_TRUE(block()) << "the moved visit is in the week";
+    EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "on Thursday";
+    EXPECT_FALSE(block()->locked) << "the answer that came left the lock";
     EXPECT_TRUE(block()->draggable);
-    EXPECT_EQ(block()->frame.x(), 3 * 140 + 2);
-    const auto replays = backend->replays();
-    EXPECT_EQ(std::count_if(replays.begin(), replays.end(),
-                            [](const demobackend::ReplayAnswer& r) { return r.operation == "PLAN_ACTVT"; }),
-              2)
-        << "both plannings were sent";
-    ASSERT_TRUE(click(app, view->closeButton()));
-    EXPECT_TRUE(ui::qt::testing::processUntil(
-        [&] {
-            const auto modals = navigator.modals();
-            return std::none_of(modals.begin(), modals.end(),
-                                [](const ui::ScreenPtr& m) { return std::dynamic_pointer_cast<XoWeekCalendar>(m); });
-        },
-        10))
-        << "\"Terminado\" left the agenda open";
+    EXPECT_EQ(plannings(), 2) << "both plannings replayed once each: the kept-back answer was not replayed again";
+    dragsBlock({140, 84});
+    ASSERT_TRUE(app.window().alerts().visibleAlert().has_value()) << "the drop asks for its confirmation";
+    EXPECT_EQ(app.window().alerts().visibleAlert()->message,
+              u"¿Está seguro de cambiar la planificación para la actividad?");
+    const auto question = app.window().alerts().visibleButtons();
+    ASSERT_EQ(question.size(), 2u);
+    EXPECT_EQ(question[0]->text(), QStringLiteral("Cancelar"));
+    QTest::mouseClick(question[0], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !app.window().alerts().visibleAlert().has_value(); }, 10));
+    ui::qt::testing::processFor(0.3);
+    ASSERT_TRUE(block());
+    EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "\"Cancelar\" left the visit on Thursday";
+    ASSERT_TRUE(closesAgenda()) << "\"Terminado\" left the agenda open";
 }
 
 }  // namespace
