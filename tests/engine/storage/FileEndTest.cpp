@@ -1,7 +1,9 @@
 // The file's end given back: a commit that rewrites many pages leaves their old places free, and a compacting
 // checkpoint moves the pages in use at the end down into them and cuts the file; pages freed at the end go at
-// a plain checkpoint. The file must stay within its bounds, every record must be found after a reopen, and a
-// fault at any step of the compacting checkpoint must leave the last commit intact.
+// a plain checkpoint; the temporary file's room beyond the pages still in use goes at a commit. The file must
+// stay within its bounds, every record must be found after a reopen, and a fault at any step of the compacting
+// checkpoint must leave the last commit intact.
+#include <functional>
 #include <map>
 
 #include "engine/storage/StorageFixture.h"
@@ -49,10 +51,13 @@ uint64_t inUse(CVStore* store) {
 
 // The pages a file needs for its pages in use, with no free page: the header area, the pages, and each map
 // page's two copies (a map page lists pageSize / 8 - 1 pages), plus one page a group's start may skip.
-uint64_t needed(CVStore* store) {
-    const uint64_t pages = inUse(store);
+uint64_t neededFor(uint64_t pages) {
     const uint64_t perMapPage = kPageSize / 8 - 1;
     return 1 + pages + 2 * (pages / perMapPage + 1) + 1;
+}
+
+uint64_t needed(CVStore* store) {
+    return neededFor(inUse(store));
 }
 
 class FileEndTest : public StorageTest {
@@ -157,6 +162,70 @@ TEST_F(FileEndTest, PagesFreedAtTheEndGoAtAPlainCheckpoint) {
     store = open(storeParams(false));
     ASSERT_TRUE(store) << errorText();
     expectRecords(store.get(), ids, model, "reopened");
+}
+
+// The temporary file: a statement's pages, written out by a cache smaller than they are, are freed but for a
+// few it keeps, at numbers up to the last. A commit ends the file after those few (their places are all that
+// matter: no crash needs the file); they keep their bytes, and new pages take the places after them, so that a
+// second statement grows the file from there and its last page goes the same way.
+TEST_F(FileEndTest, CommitGivesBackTheTemporaryFileBeyondThePagesItKeeps) {
+    CVStoreParams p = storeParams(true);
+    p.withTempFile = true;
+    p.cacheMaxSize = 128 * 1024;
+    auto store = create(p);
+    ASSERT_TRUE(store);
+    const uint32_t kindId = cvKindId(CVKind::kRows, kCVTempObjectBit | 3);
+    const CVPageMap* map = store->maps[kCVTempFile].get();
+    const auto tempPages = [&store] { return std::filesystem::file_size(store->paths[kCVTempFile]) / kPageSize; };
+    std::vector<uint32_t> ids;  // by record index
+    Model kept;
+    const auto expectKept = [&](const std::string& where) {
+        for (const auto& [index, version] : kept) {
+            CVRecordHandle record;
+            const uint8_t* data = cvPagePinRead(store.get(), ids[index], &record);
+            ASSERT_NE(nullptr, data) << where << ": record " << index << ": " << errorText();
+            EXPECT_TRUE(intact(data, record.length, index, version)) << where << ": record " << index;
+            cvPageRelease(store.get(), &record);
+        }
+        EXPECT_TRUE(cvStoreCheckPages(store.get())) << where << ": " << errorText();
+        EXPECT_EQ(0, cvPageMapCheck(map)) << where;
+    };
+    // A statement's pages, far more than the cache holds; keep(index) tells which stay.
+    const auto statement = [&](uint32_t count, const std::function<bool(uint32_t)>& keep) {
+        const auto first = static_cast<uint32_t>(ids.size());
+        for (uint32_t i = first; i < first + count; ++i) {
+            CVRecordHandle record;
+            const uint32_t id = cvPageAllocate(store.get(), kindId, kRecordBytes, &record);
+            ASSERT_NE(0u, id) << errorText();
+            fill(record.data, i, 1);
+            cvPageRelease(store.get(), &record);
+            ids.push_back(id);
+        }
+        for (uint32_t i = first; i < first + count; ++i) {
+            if (keep(i - first)) {
+                kept[i] = 1;
+            } else {
+                cvPageFree(store.get(), ids[i]);
+            }
+        }
+    };
+    constexpr uint32_t kFirst = 600;
+    statement(kFirst, [](uint32_t i) { return i % 97 == 0 || i == kFirst - 1; });  // the last still in the cache
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GE(tempPages(), kFirst);
+    ASSERT_TRUE(cvStoreCommit(store.get())) << errorText();
+    const uint64_t packed = tempPages();
+    EXPECT_LE(packed, neededFor(map->inUse));
+    expectKept("first");
+
+    constexpr uint32_t kSecond = 500;
+    statement(kSecond, [](uint32_t i) { return i == kSecond - 1; });
+    ASSERT_FALSE(HasFailure());
+    // The file grew again from the kept pages on: no further than the second statement's pages.
+    EXPECT_LE(tempPages(), packed + neededFor(kSecond) + kExtension);
+    ASSERT_TRUE(cvStoreCommit(store.get())) << errorText();
+    EXPECT_LE(tempPages(), neededFor(map->inUse));
+    expectKept("second");
 }
 
 // A fault at every step of the compacting checkpoint (its page moves, map pages, header writes, flushes and

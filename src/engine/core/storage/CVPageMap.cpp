@@ -303,6 +303,11 @@ uint32_t cvPageMapAllocate(CVPageMap* map) {
         return kCVNoPage;
     }
     const uint32_t entry = map->Entry(logical);
+    // A page in use lies within the file even before it is written: a packed temporary file leaves free
+    // places beyond its end.
+    if (!map->file->Extend((entry & kCVMapPhysMask) + 2)) {
+        return kCVNoPage;
+    }
     setEntry(map, logical, (entry & kCVMapPhysMask) | kCVMapInUse | kCVMapWritten);
     putTag(map, logical, 0);
     ++map->inUse;
@@ -509,6 +514,75 @@ bool cvPageMapMoveDown(CVPageMap* map, uint8_t* buffer) {
         map->pending += held ? 1 : 0;
         ++map->changesSinceCut;
     }
+    return true;
+}
+
+bool cvPageMapPack(CVPageMap* map, uint8_t* buffer, uint32_t* filePages) {
+    map->changesSinceCut = 0;
+    std::vector<uint32_t> used;    // in use and written since any checkpoint: free to move
+    std::vector<uint32_t> unused;  // neither in use nor pending, in their order
+    std::vector<uint32_t> places;  // the places both hold
+    uint32_t top = mapPhysical(map, 0, 1);  // the highest place that stays: the first map page's copies at least
+    for (uint32_t logical = 1; logical < map->logicalHigh; ++logical) {
+        if (logical % map->e == 0) {
+            continue;
+        }
+        const uint32_t entry = map->Entry(logical);
+        const uint32_t physical = entry & kCVMapPhysMask;
+        if ((entry & kStateBits) == (kCVMapInUse | kCVMapWritten)) {
+            used.push_back(logical);
+        } else if (!(entry & (kCVMapInUse | kCVMapPending))) {
+            unused.push_back(logical);
+        } else {
+            top = std::max(top, physical);  // a page a checkpoint of the file holds stays where it is
+            continue;
+        }
+        places.push_back(physical);
+    }
+    std::sort(places.begin(), places.end());
+    const auto place = [map](uint32_t logical) { return map->Entry(logical) & kCVMapPhysMask; };
+    const auto byPlace = [&place](uint32_t a, uint32_t b) { return place(a) < place(b); };
+    // The pages in use take the lowest places: those beyond go, in their order, into the unused entries'
+    // places below.
+    const uint32_t lowEnd = used.empty() ? 0 : places[used.size() - 1];
+    std::vector<uint32_t> movers;
+    std::vector<uint32_t> holes;
+    for (uint32_t logical : used) {
+        if (place(logical) > lowEnd) {
+            movers.push_back(logical);
+        }
+    }
+    for (uint32_t logical : unused) {
+        if (!used.empty() && place(logical) <= lowEnd) {
+            holes.push_back(logical);
+        }
+    }
+    std::sort(movers.begin(), movers.end(), byPlace);
+    std::sort(holes.begin(), holes.end(), byPlace);
+    for (size_t i = 0; i < movers.size(); ++i) {
+        const uint32_t from = place(movers[i]);
+        const uint32_t to = place(holes[i]);
+        // Stored bytes are copied as they are (see cvPageMapMoveDown); a page the cache holds changed is
+        // written to its new place later. Both places lie within the file, as every page in use does.
+        if (!map->file->ReadPage(from, buffer, false) || !map->file->WritePage(to, buffer)) {
+            return false;
+        }
+        setEntry(map, holes[i], from);
+        setEntry(map, movers[i], to | kCVMapInUse | kCVMapWritten);
+    }
+    // The unused entries take the places above in the order of their numbers: a page is allocated at the
+    // lowest free number, so the file grows again from the last page in use on.
+    for (size_t i = 0; i < unused.size(); ++i) {
+        const uint32_t physical = places[used.size() + i];
+        if (place(unused[i]) != physical) {
+            setEntry(map, unused[i], physical);
+        }
+        map->pages[unused[i] / map->e].mayHaveFree = true;
+    }
+    if (!unused.empty()) {
+        map->hint = std::min(map->hint, unused.front());
+    }
+    *filePages = std::max(top, lowEnd) + 2;  // the header area counts as a page
     return true;
 }
 

@@ -93,6 +93,11 @@ uint32_t cvPageMapNextInUse(const CVPageMap* map, uint32_t position, uint32_t* t
 // which no checkpoint holds, so that the checkpoint that follows can give the file's end back. buffer: a
 // page's bytes. A mirrored file's pages stay where they are.
 [[nodiscard]] bool cvPageMapMoveDown(CVPageMap* map, uint8_t* buffer);
+// For a file that no crash needs (the temporary file), where only the pages' numbers matter: moves the pages
+// in use into the lowest places and gives the unused entries the places above in the order of their numbers,
+// whatever numbers the pages in use have, so that the file can end after the last page in use. *filePages:
+// the pages the file needs then. Pages a checkpoint of the file holds stay where they are.
+[[nodiscard]] bool cvPageMapPack(CVPageMap* map, uint8_t* buffer, uint32_t* filePages);
 // A map whose unused end is looked for at a checkpoint once it has changed this share of its entries.
 constexpr uint32_t kCVCutScanShare = 64;
 // Pages a checkpoint gives back at least: fewer would cut a few pages only for the next commits to extend the

@@ -39,6 +39,31 @@ void completeHeader(const CVStore* store, int file, uint8_t* header) {
     cvHeaderSetCrc(header);
 }
 
+// The temporary file, which no crash needs, keeps the size its largest statement gave it while a few pages
+// that statements still hold stand anywhere in it: once its pages in use need kCVCutFilePages fewer pages than
+// it has, they move to its start and the file ends after them.
+bool packTempFile(CVStore* store) {
+    CVPageMap* map = store->maps[kCVTempFile].get();
+    CVDbFile* f = store->files[kCVTempFile].get();
+    if (!map || !f || map->changesSinceCut == 0) {
+        return true;
+    }
+    const uint64_t needed = 1 + static_cast<uint64_t>(map->inUse) + map->pending + 2 * map->pages.size();
+    const uint64_t pages = f->Size() / store->pageSize;
+    if (pages < needed + kCVCutFilePages) {
+        return true;
+    }
+    uint32_t end = 0;
+    if (!cvPageMapPack(map, store->scratch.data(), &end)) {
+        return false;
+    }
+    // A cut that fails leaves the file as long as it was; nothing depends on its size.
+    if (end < pages) {
+        (void)f->Truncate(end);
+    }
+    return true;
+}
+
 bool writeHeader(CVStore* store, int file) {
     CVDbFile* f = store->files[file].get();
     uint8_t* header = store->header[file];
@@ -318,6 +343,10 @@ bool cvStoreFinishCreation(CVStore* store) {
 bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep, bool compact) {
     cvStoreReleaseRecordSlots(store);
     if (cvCurrent().errorPosted || cvStoreFailed(store) || !store->files[file]) {
+        return false;
+    }
+    // The temporary file goes first: a failure there leaves this checkpoint undone.
+    if (file == kCVMainFile && !packTempFile(store)) {
         return false;
     }
     uint8_t* header = store->header[file];

@@ -229,7 +229,9 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // durable, a file whose map needs kCVCutFilePages fewer pages than it has is cut to what the map needs: the
 // unused end of the map goes at a checkpoint after enough changes, or at every one with compact, which
 // first moves the pages in use at the file's end down into free pages (a page's write each), as the close's
-// final checkpoint and an explicit one do.
+// final checkpoint and an explicit one do. A checkpoint of the main file first gives back the temporary
+// file's unused room once that is kCVCutFilePages or more: its pages in use move to its start, whatever their
+// numbers (cvPageMapPack), and the file ends after them.
 [[nodiscard]] bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false,
                                      bool compact = false);
 // Whether a checkpoint of the main file would write anything new: a page changed in the cache or written
