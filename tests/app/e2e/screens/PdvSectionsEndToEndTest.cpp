@@ -4,6 +4,7 @@
 // screens show the server's confirmed rows after its download.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -24,6 +25,7 @@
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/Segmentation.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -35,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char16_t kSol[] = u"0000100001";
+constexpr char16_t kOther[] = u"0000100002";
 
 class PdvSectionsEndToEnd : public testing::DemoAppTest {
   protected:
@@ -187,8 +190,6 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         return n;
     };
     EXPECT_GT(pendingComments(), 0);
-    // The other point of sale lists its contact without a telephone too.
-    EXPECT_EQ(std::make_shared<PVContact>(u"0000100002", std::u16string(kPdvRole))->numberOfRows(1), 2);
 
     // Reopened, the screens show the edits that wait to be sent (the other data's covers the segmentation).
     const auto julia = [](const PVContact& contacts, bool pending) {
@@ -252,6 +253,25 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         const auto confirmed = openSection<PVContact>(app, detail_texts::kPersonasContacto);
         ASSERT_TRUE(confirmed);
         EXPECT_TRUE(julia(*confirmed, false));
+    }
+
+    // The other point of sale, opened from the list, shows its two contacts as the back end serves them, the one
+    // without a telephone too.
+    {
+        const auto detail = openPointOfSale(app, kOther);
+        ASSERT_TRUE(detail) << "the other point of sale did not open from the list";
+        ASSERT_TRUE(tapRowReading(app, detail->agrup(), detail_texts::kInformacionGeneral));
+        ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(app));
+        const auto contacts = openSection<PVContact>(app, detail_texts::kPersonasContacto);
+        ASSERT_TRUE(contacts) << "no \"Personas de Contacto\" in its menu";
+        ASSERT_EQ(topOf<PVController>(app, ui::Pane::master)->key(), kOther);
+        std::vector<std::string> shown;
+        for (const auto& text : shownRowTexts(app, contacts, PVContact::kContactSection))
+            shown.push_back(platform::u8(text));
+        std::sort(shown.begin(), shown.end());
+        const auto served = servedContactNames(*backend, "PDV_CONTACT_PERSON", platform::u8(kOther));
+        EXPECT_EQ(served.size(), 2u);
+        EXPECT_EQ(shown, served);
     }
 }
 
