@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/e2e/DemoAppFixture.h"
 #include "app/shell/XoOperaciones.h"
@@ -237,6 +239,21 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
             sent = true;
         }
     EXPECT_TRUE(sent) << "the point of sale's change carries the other data, the comments and the contact";
+    // What the back end holds now, as it received it.
+    const std::string sol = platform::u8(kSol);
+    EXPECT_EQ(servedTexts(*backend, "OTHER_DATA", {{"PDV_KEY", sol}}, "SMT_ADR"),
+              std::vector<std::string>{"reservas@barsol.es"});
+    EXPECT_EQ(servedTexts(*backend, "OTHER_DATA", {{"PDV_KEY", sol}}, "APERTURE_COMMENT"),
+              std::vector<std::string>{"De 8 a 24"});
+    {
+        const auto comments = servedTexts(*backend, "PDV_COMMENT", {{"BP_NUMBER", sol}}, "TEXT");
+        EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), [](const std::string& t) {
+            return t.find("Terraza abierta todo el año.") != std::string::npos;
+        })) << "the back end holds no typed comment";
+        const auto names = servedContactNames(*backend, "PDV_CONTACT_PERSON", sol);
+        EXPECT_NE(std::find(names.begin(), names.end(), "Julia Sanz"), names.end()) << "no new contact on the back end";
+    }
+    EXPECT_EQ(servedTexts(*backend, "SEGMENTATION", {{"PDV_KEY", sol}}, "ZGC_TIPOESTAB"), std::vector<std::string>{"5"});
     ASSERT_TRUE(other());
     EXPECT_FALSE(other()->isPending());
     EXPECT_EQ(other()->SMT_ADR(), u"reservas@barsol.es");
