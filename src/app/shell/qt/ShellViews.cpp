@@ -140,13 +140,13 @@ void WebContainerWithoutEngine::refresh() {
     ScreenView::refresh();
     const SessionPageView* view = sessionPageOf(screen());
     const QString text = view ? QString::fromStdString(view->text()) : QString();
-    if (view && text != page_->property("source").toString()) {
-        page_->setProperty("source", text);
-        if (view->html())
-            page_->setHtml(text);  // rich text only: no scripts, nothing fetched
-        else
-            page_->setPlainText(text);
-    }
+    if (!view || text == shown_)
+        return;
+    shown_ = text;
+    if (view->html())
+        page_->setHtml(text);  // Qt's rich text: no script runs
+    else
+        page_->setPlainText(text);
 }
 
 QString WebContainerWithoutEngine::pageText() const {

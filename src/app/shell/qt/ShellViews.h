@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
+#include <QtCore/QString>
 
 #include "platform/ui/qt/ScreenView.h"
 
@@ -37,6 +38,7 @@ class WebContainerWithoutEngine : public ui::qt::ScreenView {
   private:
     QPushButton* salir_ = nullptr;
     QTextEdit* page_ = nullptr;
+    QString shown_;  // the answer the page shows
 };
 
 class InitializingViewWidget : public ui::qt::ScreenView {
