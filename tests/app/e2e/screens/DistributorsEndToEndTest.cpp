@@ -298,6 +298,10 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
         }
     EXPECT_TRUE(replayed) << "the reseller's pending changes were sent";
     EXPECT_EQ(commentsOnServer(), before + 1) << "the back end received the new comment row";
+    const auto served = servedTexts(*backend, "RESELLER_COMMENTS", {{"BP_NUMBER", platform::u8(kMoncayo)}}, "TEXT");
+    EXPECT_TRUE(std::any_of(served.begin(), served.end(), [](const std::string& text) {
+        return text.find("Sirve los lunes; pedido mínimo 10 cajas.") != std::string::npos;
+    })) << "the back end holds another text than the one typed";
     const auto rows = makeKolvaDstrbStore()->comments(kMoncayo);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ind, u"00");

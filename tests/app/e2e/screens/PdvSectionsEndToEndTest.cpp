@@ -1,7 +1,8 @@
 // The section screens of "Bar Sol" over the device's real database after the first start on an empty home: they
 // show the demo data's rows, and the other data, the comment and a new contact are recorded as pending
-// operations when their screens go, which reopened screens show; a manual synchronisation sends them, and the
-// screens show the server's confirmed rows after its download.
+// operations when their screens go, which reopened screens show; a manual synchronisation sends them, the back end
+// holds them as they were typed, and the screens show the server's confirmed rows after its download. The other
+// point of sale's contacts list shows the contacts that the back end serves for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

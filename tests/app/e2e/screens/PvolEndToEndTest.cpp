@@ -212,6 +212,14 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_NE(added, comp.end()) << "the competitor line is on the device";
     EXPECT_EQ(added->vol, 1234.5);
     EXPECT_FALSE(added->state.pending) << "the server confirmed the competitor line";
+    // The back end holds the competitor line as it was typed.
+    const auto servedVolume = servedTexts(*backend, "PDV_VOL_POT_COMP",
+                                          {{"PDV_KEY", "0000100001"},
+                                           {"CAT_COMP_FORMAT", "CMP-F-A-LA33"},
+                                           {"CAT_COMP_MAT", "CMP-M-SA-B"}},
+                                          "VOL");
+    ASSERT_EQ(servedVolume.size(), 1u) << "the back end holds no competitor line";
+    EXPECT_TRUE(servedVolume[0] == "1234.5" || servedVolume[0].rfind("1234.50", 0) == 0) << servedVolume[0];
     for (const auto& r : store->ownLines(kSol))
         EXPECT_FALSE(r.state.pending) << "own line " << r.id << " still waits to be sent";
 
