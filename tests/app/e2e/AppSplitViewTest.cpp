@@ -1,7 +1,8 @@
-// The application's split view, offscreen: the menu pane's grid beside the front page with its banner, the front
-// page's statistics panel with the status panel's rows and buttons, and the links between the two panes, the
-// status panel and the sheets (the support sheet from the panel's button, the synchronisation's outcome back to
-// the page and the menu pane, the shared surface's background and loading overlay).
+// The application's split view, offscreen, on a home without a server: the menu pane's grid beside the front page
+// with its banner, the front page's statistics panel with the status panel's rows and buttons, the support sheet
+// from the panel's "Soporte", and the panel's "Sincronizar" greyed. (The synchronisation by touch on a home with a
+// server, and what the panes and their shared surface show of it: the screens' end-to-end test
+// SplitViewSyncEndToEnd.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoSoporte.h"
-#include "app/shell/XoStatusConnect.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/SupportViews.h"
@@ -105,38 +105,13 @@ TEST_F(AppSplitViewTest, TheMenuGridAndTheFrontPageWithItsBannerAndStatusRows) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !modalOf<XoSoporte>(app); }, 10))
         << "the support sheet's \"Cerrar\" left it open";
 
-    // The page's synchronisation sheet reports to the page; a success reaches the menu pane's message and the
-    // page's banner.
-    // Without a server the panel's "Sincronizar" is greyed: a tap opens nothing. (The sheet from the button with a
-    // server: the end-to-end tests' synchronisations.) The page's link to the sheet is taken here as the button
-    // takes it when enabled.
+    // Without a server the panel's "Sincronizar" is greyed: a tap opens nothing.
     QPushButton* sincronizar = table->button(QStringLiteral("Sincronizar"));
     ASSERT_NE(sincronizar, nullptr);
     EXPECT_FALSE(sincronizar->isEnabled());
     QTest::mouseClick(sincronizar, Qt::LeftButton);
-    EXPECT_FALSE(modalOf<XoSincronizacion>(app));
-    page->realizarSincronizacion();
-    auto sync = modalOf<XoSincronizacion>(app);
-    ASSERT_TRUE(sync);
-    ASSERT_NE(sync->delegado(), nullptr);
-    auto* syncView = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sync));
-    ASSERT_NE(syncView, nullptr);
-    ui::qt::testing::processFor(0.4);  // the sheet's appearance
-    QTest::mouseClick(syncView->closeButton(), Qt::LeftButton);
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !modalOf<XoSincronizacion>(app); }, 10))
-        << "the synchronisation sheet's close button left it open";
-    sync->delegado()->sincronizacionCompletada(false);
-    EXPECT_TRUE(menu->syncMessage().has_value());
-    EXPECT_EQ(page->statusConnect()->textInfo().text(), u"Conectado con servidor OnLine");
-
-    // One surface for both panes: the page's background change and its removal of the loading overlay.
-    page->changeBack();
-    EXPECT_TRUE(menu->surface()->background().has_value());
-    ASSERT_NE(menu->detailViewController(), nullptr);
-    menu->detailViewController()->addSyncView(std::make_shared<LoadingOverlay>());
-    EXPECT_NE(menu->surface()->viewWithTag(LoadingOverlay::kTag), nullptr);
-    page->removeSyncView();
-    EXPECT_EQ(menu->surface()->viewWithTag(LoadingOverlay::kTag), nullptr);
+    ui::qt::testing::processFor(0.2);
+    EXPECT_FALSE(modalOf<XoSincronizacion>(app)) << "a greyed \"Sincronizar\" opened the synchronisation sheet";
 }
 
 }  // namespace

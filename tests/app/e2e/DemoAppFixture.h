@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/qt/DashboardView.h"
@@ -30,9 +31,11 @@
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/WebScreens.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
+#include "app/shell/qt/ShellViews.h"
 #include "app/shell/qt/SupportViews.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/ui/qt/QtConvert.h"
@@ -441,6 +444,44 @@ class DemoAppTest : public AppHomeTest {
             return true;
         }
         return false;
+    }
+    // The first text of each row that the table showing the screen lays out in the section, in order.
+    static std::vector<std::u16string> shownRowTexts(KolvaetApp& app, const ui::ScreenPtr& screen, int section) {
+        std::vector<std::u16string> out;
+        auto* table = viewShowing<ui::qt::TableWidget>(app, screen);
+        const ui::TableSource* source = table ? table->screen()->tableSource() : nullptr;
+        if (!source)
+            return out;
+        for (const auto& item : table->canvas()->items())
+            if (item.kind == ui::qt::TableCanvas::Item::Kind::row && item.path.section == section) {
+                const auto texts = source->cell(item.path).texts;
+                out.push_back(texts.empty() ? std::u16string() : texts.front());
+            }
+        return out;
+    }
+    // The full names ("first last") of the contact persons that the back end serves for the business partner, from
+    // the entity's rows (PDV_CONTACT_PERSON, RESELLER_CONTACT_PERSON), sorted.
+    static std::vector<std::string> servedContactNames(demobackend::DemoBackend& backend, const char* entityName,
+                                                       const std::string& partner) {
+        const auto first = servedTexts(backend, entityName, {{"BP_NUMBER", partner}}, "NAME_FIRST");
+        const auto last = servedTexts(backend, entityName, {{"BP_NUMBER", partner}}, "NAME_LAST");
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < first.size() && i < last.size(); ++i)
+            out.push_back(first[i] + " " + last[i]);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The text of the back end's page that the web container's view shows once its load has ended, with the view
+    // without the engine (shellqt::registerWebContainerWithoutEngine); "" when none came.
+    static std::string shownPageText(KolvaetApp& app, const std::shared_ptr<XoContenedorWeb>& web) {
+        shellqt::WebContainerWithoutEngine* view = nullptr;
+        ui::qt::testing::processUntil(
+            [&] {
+                view = viewShowing<shellqt::WebContainerWithoutEngine>(app, web);
+                return view && !web->cargandoVista() && !view->pageText().isEmpty();
+            },
+            120);
+        return view ? view->pageText().toStdString() : std::string();
     }
     static void picture(KolvaetApp& app, const char* name) {
         const std::filesystem::path dir = platform::ApplicationHome::root() / "screens";

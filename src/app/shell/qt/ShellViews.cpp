@@ -10,15 +10,23 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
 
+#include "app/shell/BackendSession.h"
 #include "app/shell/InitializingView.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/Texts.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoStatusConnect.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/ViewRegistry.h"
@@ -44,20 +52,106 @@ void registerShellViews() {
 
 namespace {
 
-class WebContainerWithoutEngine : public ui::qt::ScreenView {
+// The web view of a container shown without the engine: one load at a time on the shared session, its answer kept
+// as the page's text. The state outlives neither the view nor its screen: a late answer finds it gone.
+class SessionPageView final : public ui::WebView {
   public:
-    WebContainerWithoutEngine(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
-        auto* salir = new QPushButton(QStringLiteral("Salir"), this);  // owned by this view
-        salir->setGeometry(8, 4, 80, 30);
-        const std::weak_ptr<ui::Screen> weak = this->screen();
-        QObject::connect(salir, &QPushButton::clicked, this, [weak] {
-            if (auto web = std::dynamic_pointer_cast<XoContenedorWeb>(weak.lock()))
-                web->cerrarPantalla();
+    void setDelegate(ui::WebViewDelegate* delegate) override { state_->delegate = delegate; }
+    void load(const ui::WebRequest& request) override {
+        ui::WebViewDelegate* delegate = state_->delegate;
+        if (delegate && !delegate->shouldStartLoad(request))
+            return;
+        const std::uint64_t load = ++state_->loads;
+        state_->loading = true;
+        if (delegate)
+            delegate->didStartLoad();
+        platform::UrlRequest sent;
+        sent.method = request.method;
+        sent.url = request.url;
+        sent.headers = request.headers;
+        sent.body = request.body;
+        sent.timeoutSeconds = request.timeoutSeconds;
+        const std::weak_ptr<State> weak = state_;
+        sharedUrlSession().send(std::move(sent), [weak, load](HttpResult result) {
+            platform::MainQueue::async([weak, load, result = std::move(result)] {
+                const auto state = weak.lock();
+                if (!state || state->loads != load || !state->loading)
+                    return;  // gone, stopped or loading another page
+                state->loading = false;
+                if (!result.response) {
+                    if (state->delegate)
+                        state->delegate->didFailLoad(result.error.loadingCode ? result.error.loadingCode
+                                                                               : platform::UrlLoadingCode::unknown,
+                                                     platform::u16(result.error.message));
+                    return;
+                }
+                state->html = result.response->header("Content-Type").value_or("").find("html") != std::string::npos;
+                state->text = result.response->body;
+                if (state->delegate)
+                    state->delegate->didFinishLoad(result.response->status);
+            });
         });
     }
+    // A stopped load's answer is dropped when it comes.
+    void stopLoading() override { state_->loading = false; }
+    bool isLoading() const override { return state_->loading; }
+
+    const std::string& text() const { return state_->text; }
+    bool html() const { return state_->html; }
+
+  private:
+    struct State {
+        ui::WebViewDelegate* delegate = nullptr;  // the screen, which owns this view
+        std::uint64_t loads = 0;
+        bool loading = false;
+        bool html = false;
+        std::string text;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+SessionPageView* sessionPageOf(const ui::ScreenPtr& screen) {
+    auto* web = dynamic_cast<WebScreenBase*>(screen.get());
+    return web ? dynamic_cast<SessionPageView*>(web->webView()) : nullptr;
+}
+
 }  // namespace
+
+WebContainerWithoutEngine::WebContainerWithoutEngine(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
+    salir_ = new QPushButton(QStringLiteral("Salir"), this);  // owned by this view
+    salir_->setGeometry(8, 4, 80, 30);
+    page_ = new QTextEdit(this);
+    page_->setObjectName(QStringLiteral("webPageText"));
+    page_->setReadOnly(true);
+    page_->setGeometry(0, 40, 1024, 728);
+    auto* web = dynamic_cast<XoContenedorWeb*>(this->screen().get());
+    if (web && !web->webView())
+        web->setWebView(std::make_unique<SessionPageView>());
+    const std::weak_ptr<ui::Screen> weak = this->screen();
+    QObject::connect(salir_, &QPushButton::clicked, this, [weak] {
+        if (auto container = std::dynamic_pointer_cast<XoContenedorWeb>(weak.lock()))
+            container->cerrarPantalla();
+    });
+    refresh();
+}
+
+void WebContainerWithoutEngine::refresh() {
+    ScreenView::refresh();
+    const SessionPageView* view = sessionPageOf(screen());
+    const QString text = view ? QString::fromStdString(view->text()) : QString();
+    if (!view || text == shown_)
+        return;
+    shown_ = text;
+    if (view->html())
+        page_->setHtml(text);  // Qt's rich text: no script runs
+    else
+        page_->setPlainText(text);
+}
+
+QString WebContainerWithoutEngine::pageText() const {
+    return page_->toPlainText();
+}
 
 void registerWebContainerWithoutEngine() {
     ui::qt::ViewRegistry::add(u"XoContenedorWeb", [](const ui::ScreenPtr& s, QWidget* parent) {

@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
+#include <QtCore/QString>
 
 #include "platform/ui/qt/ScreenView.h"
 
@@ -11,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTextEdit;
 
 namespace app::shellqt {
 
@@ -18,8 +20,26 @@ namespace app::shellqt {
 void registerShellViews();
 
 // Registers, for the web container, a view without the web engine (for runs where the engine's own code does not
-// run): its bar's "Salir", which closes the container as the page's view does, and no page.
+// run): its bar's "Salir", which closes the container as the page's view does, and the page as text. A container
+// without a web view of its own gets one that sends the container's request on the shared URL session, as the
+// engine's view loads it (the same cookies and trusted CA), and reports the load to the container; the view shows
+// what the back end answered.
 void registerWebContainerWithoutEngine();
+
+class WebContainerWithoutEngine : public ui::qt::ScreenView {
+  public:
+    WebContainerWithoutEngine(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    QPushButton* closeButton() const { return salir_; }
+    // The page the back end answered, as shown (empty until it arrived).
+    QString pageText() const;
+
+  private:
+    QPushButton* salir_ = nullptr;
+    QTextEdit* page_ = nullptr;
+    QString shown_;  // the answer the page shows
+};
 
 class InitializingViewWidget : public ui::qt::ScreenView {
   public:

@@ -1,11 +1,9 @@
 // The commercial actions as a manager (role GA) meets them after the first start on an empty home: "Mis Acciones"
 // lists the demo's actions, the filter narrows them by type and status, an old action shows its header, quota and
-// groups and builds its online page from the back end's address, and its activations are filtered by state.
+// groups, its activations are filtered by state, and a new action's group shows its online page from the back end.
 // Pictures of the list, the detail, the comment cards, the filter and the activation list are written under the
 // home for people to look at.
 #include <gtest/gtest.h>
-
-#include <curl/curl.h>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
@@ -24,6 +22,7 @@
 #include "app/main/AppMain.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/WebScreens.h"
+#include "app/shell/qt/ShellViews.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -37,32 +36,7 @@ using ui::qt::testing::processUntil;
 
 constexpr testsupport::SyncDate kToday{2026, 12, 16};
 constexpr char16_t kVeranoId[] = u"A000000001";
-
-size_t collectPage(char* data, size_t size, size_t n, void* into) {
-    static_cast<std::string*>(into)->append(data, size * n);
-    return size * n;
-}
-
-// The page a request of the web container gets from the back end (its CA trusted), or "" on a failure.
-std::string fetchPage(const ui::WebRequest& request, const std::string& caFile) {
-    std::string body;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-    curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers)
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    if (request.method == "POST")
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectPage);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return rc == CURLE_OK ? body : std::string();
-}
+constexpr char16_t kBrisaId[] = u"A000000003";  // "Carta con marcas Brisa", a new action
 
 class ActionsEndToEnd : public testing::DemoAppTest {
   protected:
@@ -76,6 +50,9 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     options.variant = BuildVariant::Choice{u"ZOLT", u"GA"};
     options.today = AppOptions::Day{kToday.year, kToday.month, kToday.day};
     KolvaetApp app(options);
+    // The online page is shown by the container's view without the web engine (the web view itself is exercised by
+    // the web tests), which loads the container's request on the shared session and shows the page as text.
+    shellqt::registerWebContainerWithoutEngine();
     app.start();
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
@@ -148,18 +125,6 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     picture(app, "actions-detail.png");
     EXPECT_EQ(XoAccionDetalle::obtenerURLPeticion(), backendBaseUrl() + "/kolvaetweb/ldap/Ldap_servlet");
 
-    // A new action's online page ("Detalle Acción") from the back end of the session: the request of the web
-    // container that the group presents (the page itself is not shown here; the web view is tested on its own).
-    auto web = XoContenedorWeb::initConURLyAccion(XoAccionDetalle::obtenerURLPeticion(),
-                                                  XoAccionDetalle::kWebTipoAcciones, u"A000000003");
-    EXPECT_EQ(web->accion, u"A000000003");
-    const auto request = web->cargarPeticion();
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->url.rfind(backendBaseUrl(), 0), 0u) << request->url;
-    const std::string onlinePage = fetchPage(*request, backend->caFile().string());
-    EXPECT_NE(onlinePage.find("Acciones online"), std::string::npos) << onlinePage;
-    EXPECT_NE(onlinePage.find("idAccion=A000000003"), std::string::npos) << onlinePage;
-
     // Its comments, paged.
     ASSERT_TRUE(tapRow(app, detail->agrupacion(), {2, 0}));
     std::shared_ptr<XoAComentario> comments;
@@ -210,6 +175,41 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     ASSERT_FALSE(open.empty());
     for (const auto& e : open)
         EXPECT_EQ(e.activation.status, u"E0001");
+
+    // A new action's online page ("Detalle Acción") from the back end of the session: the list opened again, the
+    // new action chosen, and its detail's group tapped, which presents the web container; the back end's page
+    // says which action it was asked for.
+    ASSERT_TRUE(pressMenuEntry(app, u"Mis Acciones"));
+    ASSERT_TRUE(processUntil(
+        [&] {
+            list = std::dynamic_pointer_cast<XoAccionPrincipal>(navigator.stack(ui::Pane::master).back());
+            return list && !list->estaCalculando() && list->acciones().size() == 9u;
+        },
+        60));
+    const auto& all9 = list->acciones();
+    const auto brisa = std::find_if(all9.begin(), all9.end(), [](const ActionRow& a) { return a.actionId == kBrisaId; });
+    ASSERT_NE(brisa, all9.end()) << "the list does not list the new action";
+    ASSERT_TRUE(tapRow(app, list, {0, static_cast<int>(brisa - all9.begin())}));
+    const auto newDetail = list->detalle();
+    ASSERT_TRUE(newDetail);
+    ASSERT_TRUE(processUntil([&] { return newDetail->obtenerClaveAccion() == kBrisaId && newDetail->agrupacion(); }, 10));
+    ASSERT_TRUE(newDetail->esAccionNueva());
+    ASSERT_TRUE(tapRow(app, newDetail->agrupacion(), {1, 0})) << "the new action's detail shows no online group";
+    std::shared_ptr<XoContenedorWeb> web;
+    ASSERT_TRUE(processUntil(
+        [&] {
+            const auto modals = navigator.modals();
+            web = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoContenedorWeb>(modals.back());
+            return web != nullptr;
+        },
+        10))
+        << "the group presented no online page";
+    EXPECT_EQ(web->url.rfind(backendBaseUrl(), 0), 0u) << web->url;
+    const std::string onlinePage = shownPageText(app, web);
+    EXPECT_NE(onlinePage.find("Acciones online"), std::string::npos) << onlinePage;
+    EXPECT_NE(onlinePage.find("idAccion=A000000003"), std::string::npos) << onlinePage;
+    picture(app, "actions-online.png");
+    ASSERT_TRUE(closeSheet(app, web)) << "the online page's \"Salir\" left it open";
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -28,6 +26,7 @@
 #include "app/shell/DetailViewController.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/qt/ShellViews.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/QtConvert.h"
@@ -66,29 +65,6 @@ class DistributorsEndToEnd : public testing::DemoAppTest {
     }
     static bool settled(const std::shared_ptr<DSTBRootView>& list) {
         return ui::qt::testing::processUntil([&] { return !list->busy(); }, 60);
-    }
-    // The page the web container asks for, fetched on the application's session (a hang ends the test).
-    static std::string fetchPage(XoContenedorWeb& web) {
-        const auto request = web.cargarPeticion();
-        EXPECT_TRUE(request);
-        if (!request)
-            return {};
-        platform::UrlRequest r;
-        r.method = request->method;
-        r.url = request->url;
-        r.headers = request->headers;
-        r.body = request->body;
-        auto done = std::make_shared<std::promise<HttpResult>>();
-        auto result = done->get_future();
-        sharedUrlSession().send(std::move(r), [done](HttpResult h) { done->set_value(std::move(h)); });
-        const bool ready = ui::qt::testing::processUntil(
-            [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 120);
-        EXPECT_TRUE(ready) << "no answer from " << request->url;
-        if (!ready)
-            return {};
-        const HttpResult h = result.get();
-        EXPECT_EQ(h.status(), 200) << request->url;
-        return h.response ? h.response->body : std::string();
     }
     template <class D>
     static std::shared_ptr<D> shownDashboard(ui::Navigator& n) {
@@ -139,8 +115,9 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
-    // The web engine is exercised by the web tests (release preset); here the back end's pages are shown by a
-    // stand-in with the container's "Salir" and fetched on the application's session instead.
+    // The web engine is exercised by the web tests (release preset); here the back end's pages are shown by the
+    // container's view without the engine, which loads the container's request on the application's session and
+    // shows the page as text.
     shellqt::registerWebContainerWithoutEngine();
     platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
     AppContext::current().clock = &clock;
@@ -224,6 +201,14 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     ASSERT_TRUE(contacts);
     EXPECT_FALSE(contacts->isPdv());
     EXPECT_FALSE(contacts->contactos().empty());
+    {
+        std::vector<std::string> shown;
+        for (const auto& text : shownRowTexts(app, contacts, PVContact::kContactSection))
+            shown.push_back(platform::u8(text));
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, servedContactNames(*backend, "RESELLER_CONTACT_PERSON", platform::u8(kLevante)))
+            << "the contacts shown are not the distributor's on the back end";
+    }
     picture(app, "distributor-contacts.png");
     ASSERT_EQ(menuCopy(navigator), root) << "the master pane left the section menu";
     auto activities = openSection<PVActivities>(app, root, {DSTRBDAgrup::kActividades, 0});
@@ -237,13 +222,19 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     auto history = topModal<XoContenedorWeb>(navigator);
     ASSERT_TRUE(history);
     EXPECT_EQ(history->url.rfind(backendBaseUrl(), 0), 0u) << history->url;
-    EXPECT_NE(fetchPage(*history).find("Historial de visitas"), std::string::npos);
+    const std::string historyPage = shownPageText(app, history);
+    EXPECT_NE(historyPage.find("Historial de visitas"), std::string::npos) << historyPage;
+    EXPECT_NE(historyPage.find("pdv=0000200001"), std::string::npos) << "not the distributor's: " << historyPage;
+    picture(app, "distributor-history.png");
     closePage(app, history);
     ASSERT_TRUE(tapRow(app, root->agrup(), {DSTRBDAgrup::kPlanesAccion, 0}));
     auto plans = topModal<XoContenedorWeb>(navigator);
     ASSERT_TRUE(plans);
     EXPECT_EQ(plans->url.rfind(backendBaseUrl(), 0), 0u) << plans->url;
-    EXPECT_NE(fetchPage(*plans).find("Planes de acción"), std::string::npos);
+    const std::string plansPage = shownPageText(app, plans);
+    EXPECT_NE(plansPage.find("Planes de acción"), std::string::npos) << plansPage;
+    EXPECT_NE(plansPage.find("dist=0000200001"), std::string::npos) << "not the distributor's: " << plansPage;
+    picture(app, "distributor-action-plans.png");
     closePage(app, plans);
 
     // The profit and loss and the purchase report.
@@ -307,6 +298,10 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
         }
     EXPECT_TRUE(replayed) << "the reseller's pending changes were sent";
     EXPECT_EQ(commentsOnServer(), before + 1) << "the back end received the new comment row";
+    const auto served = servedTexts(*backend, "RESELLER_COMMENTS", {{"BP_NUMBER", platform::u8(kMoncayo)}}, "TEXT");
+    EXPECT_TRUE(std::any_of(served.begin(), served.end(), [](const std::string& text) {
+        return text.find("Sirve los lunes; pedido mínimo 10 cajas.") != std::string::npos;
+    })) << "the back end holds another text than the one typed";
     const auto rows = makeKolvaDstrbStore()->comments(kMoncayo);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ind, u"00");

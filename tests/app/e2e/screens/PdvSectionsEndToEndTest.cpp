@@ -1,12 +1,15 @@
 // The section screens of "Bar Sol" over the device's real database after the first start on an empty home: they
 // show the demo data's rows, and the other data, the comment and a new contact are recorded as pending
-// operations when their screens go, which reopened screens show; a manual synchronisation sends them, and the
-// screens show the server's confirmed rows after its download.
+// operations when their screens go, which reopened screens show; a manual synchronisation sends them, the back end
+// holds them as they were typed, and the screens show the server's confirmed rows after its download. The other
+// point of sale's contacts list shows the contacts that the back end serves for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/e2e/DemoAppFixture.h"
 #include "app/shell/XoOperaciones.h"
@@ -27,6 +30,7 @@
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/Segmentation.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -38,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char16_t kSol[] = u"0000100001";
+constexpr char16_t kOther[] = u"0000100002";
 
 class PdvSectionsEndToEnd : public testing::DemoAppTest {
   protected:
@@ -209,8 +214,6 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         return n;
     };
     EXPECT_GT(pendingComments(), 0);
-    // The other point of sale lists its contact without a telephone too.
-    EXPECT_EQ(std::make_shared<PVContact>(u"0000100002", std::u16string(kPdvRole))->numberOfRows(1), 2);
 
     // Reopened, the screens show the edits that wait to be sent (the other data's covers the segmentation).
     const auto julia = [](const PVContact& contacts, bool pending) {
@@ -258,6 +261,21 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
             sent = true;
         }
     EXPECT_TRUE(sent) << "the point of sale's change carries the other data, the comments and the contact";
+    // What the back end holds now, as it received it.
+    const std::string sol = platform::u8(kSol);
+    EXPECT_EQ(servedTexts(*backend, "OTHER_DATA", {{"PDV_KEY", sol}}, "SMT_ADR"),
+              std::vector<std::string>{"reservas@barsol.es"});
+    EXPECT_EQ(servedTexts(*backend, "OTHER_DATA", {{"PDV_KEY", sol}}, "APERTURE_COMMENT"),
+              std::vector<std::string>{"De 8 a 24"});
+    {
+        const auto comments = servedTexts(*backend, "PDV_COMMENT", {{"BP_NUMBER", sol}}, "TEXT");
+        EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), [](const std::string& t) {
+            return t.find("Terraza abierta todo el año.") != std::string::npos;
+        })) << "the back end holds no typed comment";
+        const auto names = servedContactNames(*backend, "PDV_CONTACT_PERSON", sol);
+        EXPECT_NE(std::find(names.begin(), names.end(), "Julia Sanz"), names.end()) << "no new contact on the back end";
+    }
+    EXPECT_EQ(servedTexts(*backend, "SEGMENTATION", {{"PDV_KEY", sol}}, "ZGC_TIPOESTAB"), std::vector<std::string>{"5"});
     ASSERT_TRUE(other());
     EXPECT_FALSE(other()->isPending());
     EXPECT_EQ(other()->SMT_ADR(), u"reservas@barsol.es");
@@ -274,6 +292,25 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         const auto confirmed = openSection<PVContact>(app, detail_texts::kPersonasContacto);
         ASSERT_TRUE(confirmed);
         EXPECT_TRUE(julia(*confirmed, false));
+    }
+
+    // The other point of sale, opened from the list, shows its two contacts as the back end serves them, the one
+    // without a telephone too.
+    {
+        const auto detail = openPointOfSale(app, kOther);
+        ASSERT_TRUE(detail) << "the other point of sale did not open from the list";
+        ASSERT_TRUE(tapRowReading(app, detail->agrup(), detail_texts::kInformacionGeneral));
+        ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(app));
+        const auto contacts = openSection<PVContact>(app, detail_texts::kPersonasContacto);
+        ASSERT_TRUE(contacts) << "no \"Personas de Contacto\" in its menu";
+        ASSERT_EQ(topOf<PVController>(app, ui::Pane::master)->key(), kOther);
+        std::vector<std::string> shown;
+        for (const auto& text : shownRowTexts(app, contacts, PVContact::kContactSection))
+            shown.push_back(platform::u8(text));
+        std::sort(shown.begin(), shown.end());
+        const auto served = servedContactNames(*backend, "PDV_CONTACT_PERSON", platform::u8(kOther));
+        EXPECT_EQ(served.size(), 2u);
+        EXPECT_EQ(shown, served);
     }
 }
 

@@ -135,7 +135,8 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     auto backend = startBackend();
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
-    // The order form is shown by a stand-in without the web engine; its page is fetched here instead.
+    // The order form is shown by the container's view without the web engine (the web view itself is exercised by
+    // the web tests), which loads the container's request on the shared session and shows the page as text.
     shellqt::registerWebContainerWithoutEngine();
     app.start();
     auto& navigator = app.window().navigator();
@@ -211,6 +212,14 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_NE(added, comp.end()) << "the competitor line is on the device";
     EXPECT_EQ(added->vol, 1234.5);
     EXPECT_FALSE(added->state.pending) << "the server confirmed the competitor line";
+    // The back end holds the competitor line as it was typed.
+    const auto servedVolume = servedTexts(*backend, "PDV_VOL_POT_COMP",
+                                          {{"PDV_KEY", "0000100001"},
+                                           {"CAT_COMP_FORMAT", "CMP-F-A-LA33"},
+                                           {"CAT_COMP_MAT", "CMP-M-SA-B"}},
+                                          "VOL");
+    ASSERT_EQ(servedVolume.size(), 1u) << "the back end holds no competitor line";
+    EXPECT_TRUE(servedVolume[0] == "1234.5" || servedVolume[0].rfind("1234.50", 0) == 0) << servedVolume[0];
     for (const auto& r : store->ownLines(kSol))
         EXPECT_FALSE(r.state.pending) << "own line " << r.id << " still waits to be sent";
 
@@ -228,8 +237,8 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_TRUE(ib->pop());
     ASSERT_FALSE(ib->pop()->listadoLinks().empty());
     ASSERT_TRUE(tapOutsidePopover(app)) << "the order's links did not close on a tap outside them";
-    // Again, and the first link: the order's web container, whose form is posted on the shared session as the
-    // container posts it (the web view itself is exercised by the web tests), and the demo's order page.
+    // Again, and the first link: the order's web container, whose form the back end received from it (its page
+    // says what it was sent), and the demo's order page.
     ASSERT_TRUE(tapNamed(app, viewShowing(app, ib), QStringLiteral("order")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.popover() && navigator.popover() == ib->pop(); }, 10));
     ui::qt::testing::processFor(0.3);
@@ -239,16 +248,11 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     const std::string base = backendBaseUrl();
     ASSERT_EQ(ib::orderFormUrl(), base + "/kolvaetweb/ldap/Ldap_servlet");
     EXPECT_EQ(web->url, ib::orderFormUrl());
-    const auto order = web->cargarPeticion();
-    ASSERT_TRUE(order);
-    platform::UrlRequest request;
-    request.method = order->method;
-    request.url = order->url;
-    request.headers = order->headers;
-    request.body = order->body;
-    const HttpResult posted = fetch(std::move(request));
-    EXPECT_EQ(posted.status(), 200) << posted.error.message;
-    EXPECT_TRUE(holds(posted, "appAction=loginIDB"));
+    const std::string posted = shownPageText(app, web);
+    EXPECT_NE(posted.find("Tipo de contenido: application/x-www-form-urlencoded"), std::string::npos) << posted;
+    EXPECT_NE(posted.find("appAction=loginIDB"), std::string::npos) << posted;
+    EXPECT_NE(posted.find("idpdv=0000100001"), std::string::npos) << "the order is not Bar Sol's: " << posted;
+    picture(app, "installed-base-order.png");
     platform::UrlRequest page;
     page.url = base + "/paginas/pedido_parque.html";
     const HttpResult shown = fetch(std::move(page));
