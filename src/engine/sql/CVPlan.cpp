@@ -12,6 +12,7 @@
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanInternal.h"
+#include "engine/sql/CVSubqueryCache.h"
 
 namespace {
 
@@ -476,6 +477,56 @@ int textColumnInList(CVStatement* statement, CVExprNode* node) {
     return truth;
 }
 
+// The truth of a term that EXISTS predicates over tables without rows decide without the row: NOT, AND and OR
+// over such predicates. The pending filter `"pending" = 1 or not exists (select .. from "T_os" ..)` is TRUE for
+// every row while nothing is pending, its comparison not evaluated. 1 TRUE, -1 FALSE, 0 when the row must be
+// read. The nodes it decides get the flags the general evaluation gives them; an operand it passes over keeps
+// the flags of an earlier row (none is shared with another place: that one would read them).
+int truthWithoutRow(CVStatement* statement, CVExprNode* node, int depth = 0) {
+    constexpr int kMaxDepth = 4;  // the pending filter is three deep; longer OR chains are IN lists
+    int truth = 0;
+    switch (node->kind) {
+        case kCVNodeSubqueryPredicate:
+            if (!cvSubqueryExistsFindsNothing(statement, static_cast<const CVSubqueryPredicate*>(node)))
+                return 0;
+            truth = -1;
+            break;
+        case kCVNodeUnary: {
+            CVExprNode* operand = static_cast<CVOperator*>(node)->first;
+            if (node->op != kCVOpNot || operand == nullptr || depth >= kMaxDepth)
+                return 0;
+            truth = -truthWithoutRow(statement, operand, depth + 1);
+            break;
+        }
+        case kCVNodeOperator: {
+            auto* op = static_cast<CVOperator*>(node);
+            if ((op->op != kCVOpOr && op->op != kCVOpAnd) || op->first == nullptr || op->second == nullptr ||
+                depth >= kMaxDepth)
+                return 0;
+            // TRUE decides an OR, FALSE an AND, whatever the other operand is.
+            const int decisive = op->op == kCVOpOr ? 1 : -1;
+            const int first = truthWithoutRow(statement, op->first, depth + 1);
+            if (first == decisive && !(op->second->flags & kCVNodeShared)) {
+                truth = decisive;
+                break;
+            }
+            const int second = truthWithoutRow(statement, op->second, depth + 1);
+            if (second == decisive && !(op->first->flags & kCVNodeShared))
+                truth = decisive;
+            else if (first == -decisive && second == -decisive)
+                truth = -decisive;
+            break;
+        }
+        default:
+            return 0;
+    }
+    if (truth != 0) {
+        constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+        node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (truth > 0 ? kCVNodeTrue : 0));
+    }
+    return truth;
+}
+
 }  // namespace
 
 namespace {
@@ -504,6 +555,10 @@ namespace {
         return fast < 0 ? -1 : running;
     if (int fast = textColumnInList(statement, node); fast != 0)
         return fast < 0 ? -1 : running;
+    if (statement->flags & kCVStmtFlagSubqueries) {
+        if (int known = truthWithoutRow(statement, node); known != 0)
+            return known < 0 ? -1 : running;
+    }
     if (!cvExprTreeVisit(statement, node))
         return 0;
     if (node->flags & kCVNodeNull)
