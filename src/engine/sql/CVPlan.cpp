@@ -513,6 +513,12 @@ int textColumnInList(CVStatement* statement, CVExprNode* node) {
     return truth;
 }
 
+// The kinds of node truthWithoutRow may decide: the comparisons of the other terms cost no call.
+[[gnu::always_inline]] inline bool mayBeKnownWithoutRow(const CVExprNode* node) {
+    return node->kind == kCVNodeSubqueryPredicate || (node->kind == kCVNodeUnary && node->op == kCVOpNot) ||
+           (node->kind == kCVNodeOperator && (node->op == kCVOpOr || node->op == kCVOpAnd));
+}
+
 // The truth of a term that EXISTS predicates over tables without rows decide without the row: NOT, AND and OR
 // over such predicates. The pending filter `"pending" = 1 or not exists (select .. from "T_os" ..)` is TRUE for
 // every row while nothing is pending, its comparison not evaluated. 1 TRUE, -1 FALSE, 0 when the row must be
@@ -591,7 +597,7 @@ namespace {
         return fast < 0 ? -1 : running;
     if (int fast = textColumnInList(statement, node); fast != 0)
         return fast < 0 ? -1 : running;
-    if (statement->flags & kCVStmtFlagSubqueries) {
+    if ((statement->flags & kCVStmtFlagSubqueries) && mayBeKnownWithoutRow(node)) {
         if (int known = truthWithoutRow(statement, node); known != 0)
             return known < 0 ? -1 : running;
     }
