@@ -12,6 +12,7 @@
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanInternal.h"
+#include "engine/sql/CVSubqueryCache.h"
 
 namespace {
 
@@ -433,27 +434,56 @@ namespace {
     return op->runOpcode == kCVRunLike ? likeTextColumnSlot(statement, op) : 0;
 }
 
+// A comparison of the IN list's column (text, the row's, not NULL) with a text constant or a parameter bound to
+// one, in place: 1 TRUE, -1 FALSE, 0 when the general evaluation must decide. Flags as compareTextColumnSlot's.
+int compareListedText(const CVColumnRef* column, const uint8_t* text, CVExprNode* node) {
+    if (node->kind != kCVNodeOperator)
+        return 0;
+    auto* op = static_cast<CVOperator*>(node);
+    if (op->runOpcode != kCVRunCompare || op->first == nullptr || op->first->kind != kCVNodeColumnRef ||
+        op->second == nullptr)
+        return 0;
+    const auto* ref = static_cast<const CVColumnRef*>(op->first);
+    if (ref->source != column->source || ref->column != column->column)
+        return 0;
+    const CVExprNode* constant = op->second;
+    if (constant->kind == kCVNodeHostVariable)
+        constant = static_cast<const CVHostVariable*>(constant)->bound;
+    if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
+        (constant->flags & kCVNodeNull) != 0 || static_cast<const CVConstant*>(constant)->value == nullptr)
+        return 0;
+    const uint8_t* const value = static_cast<const CVConstant*>(constant)->value;
+    const int c = cvCompareBytesDb(cvCountedBytes(text), cvCountedBytes(value), cvCountedLength(text),
+                                   cvCountedLength(value));
+    if (cvCurrent().errorPosted != 0)
+        return 0;
+    const bool yes = cvComparisonHolds(op->op, c);
+    setTextColumnFlags(op, constant, yes);
+    return yes ? 1 : -1;
+}
+
 // A disjunction of such comparisons (an IN list of texts, `x."a" in (?, ?, ...)`, which the parser makes an OR
-// of equalities): every term compared in place, and each OR node's flags set as the general evaluation (which
-// computes every term) sets them. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide (a term of another
-// kind, a NULL operand, a chain too deep).
-int textColumnDisjunction(CVStatement* statement, CVExprNode* node, int depth = 0) {
+// of equalities): the terms compared in place until one holds, which makes the OR TRUE whatever the others are;
+// each OR node's flags set as the general evaluation sets them (the terms after a TRUE one, which nothing else
+// reads, keep theirs). 1 TRUE, -1 FALSE, 0 when the general evaluation must decide (no term TRUE, and one of
+// another kind, a NULL operand, or a chain too deep).
+int textColumnDisjunction(const CVColumnRef* column, const uint8_t* text, CVExprNode* node, int depth = 0) {
     constexpr int kMaxDepth = 64;
     if (depth > kMaxDepth || node == nullptr || node->kind != kCVNodeOperator)
         return 0;
     if (node->op != kCVOpOr)
-        return compareTextColumn(statement, node);
+        return compareListedText(column, text, node);
     auto* op = static_cast<CVOperator*>(node);
-    const int left = textColumnDisjunction(statement, op->first, depth + 1);
-    if (left == 0)
+    int truth = textColumnDisjunction(column, text, op->first, depth + 1);
+    if (truth <= 0) {
+        const int right = textColumnDisjunction(column, text, op->second, depth + 1);
+        truth = right > 0 ? 1 : (truth < 0 && right < 0 ? -1 : 0);
+    }
+    if (truth == 0)
         return 0;
-    const int right = textColumnDisjunction(statement, op->second, depth + 1);
-    if (right == 0)
-        return 0;
-    const bool yes = left > 0 || right > 0;
     constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
-    node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (yes ? kCVNodeTrue : 0));
-    return yes ? 1 : -1;
+    node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (truth > 0 ? kCVNodeTrue : 0));
+    return truth;
 }
 
 // An IN list of texts on a text column of the row: the operator the typing leaves (its first the column, its second
@@ -464,15 +494,78 @@ int textColumnInList(CVStatement* statement, CVExprNode* node) {
         return 0;
     auto* op = static_cast<CVOperator*>(node);
     if (op->runOpcode != kCVRunInList || op->first == nullptr || op->first->kind != kCVNodeColumnRef ||
-        op->second == nullptr)
+        (op->first->type & kCVTypeMask) != kCVVarchar || op->second == nullptr ||
+        !cvIsRowColumn(statement, op->first))
         return 0;
-    const int truth = textColumnDisjunction(statement, op->second);
+    // The column's text, read once for every element.
+    const auto* column = static_cast<const CVColumnRef*>(op->first);
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(column->source));
+    if (row == nullptr || row->Table() == nullptr || column->column >= row->Table()->ColumnCount() ||
+        row->NullBit(column->column))
+        return 0;
+    const int truth = textColumnDisjunction(column, row->ColumnData(column->column), op->second);
     if (truth == 0)
         return 0;
     // The column, read for every equality, is not NULL; the operator takes the OR's truth.
     constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
     op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
     node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (truth > 0 ? kCVNodeTrue : 0));
+    return truth;
+}
+
+// The kinds of node truthWithoutRow may decide: the comparisons of the other terms cost no call.
+[[gnu::always_inline]] inline bool mayBeKnownWithoutRow(const CVExprNode* node) {
+    return node->kind == kCVNodeSubqueryPredicate || (node->kind == kCVNodeUnary && node->op == kCVOpNot) ||
+           (node->kind == kCVNodeOperator && (node->op == kCVOpOr || node->op == kCVOpAnd));
+}
+
+// The truth of a term that EXISTS predicates over tables without rows decide without the row: NOT, AND and OR
+// over such predicates. The pending filter `"pending" = 1 or not exists (select .. from "T_os" ..)` is TRUE for
+// every row while nothing is pending, its comparison not evaluated. 1 TRUE, -1 FALSE, 0 when the row must be
+// read. The nodes it decides get the flags the general evaluation gives them; an operand it passes over keeps
+// the flags of an earlier row (none is shared with another place: that one would read them).
+int truthWithoutRow(CVStatement* statement, CVExprNode* node, int depth = 0) {
+    constexpr int kMaxDepth = 4;  // the pending filter is three deep; longer OR chains are IN lists
+    int truth = 0;
+    switch (node->kind) {
+        case kCVNodeSubqueryPredicate:
+            if (!cvSubqueryExistsFindsNothing(statement, static_cast<const CVSubqueryPredicate*>(node)))
+                return 0;
+            truth = -1;
+            break;
+        case kCVNodeUnary: {
+            CVExprNode* operand = static_cast<CVOperator*>(node)->first;
+            if (node->op != kCVOpNot || operand == nullptr || depth >= kMaxDepth)
+                return 0;
+            truth = -truthWithoutRow(statement, operand, depth + 1);
+            break;
+        }
+        case kCVNodeOperator: {
+            auto* op = static_cast<CVOperator*>(node);
+            if ((op->op != kCVOpOr && op->op != kCVOpAnd) || op->first == nullptr || op->second == nullptr ||
+                depth >= kMaxDepth)
+                return 0;
+            // TRUE decides an OR, FALSE an AND, whatever the other operand is.
+            const int decisive = op->op == kCVOpOr ? 1 : -1;
+            const int first = truthWithoutRow(statement, op->first, depth + 1);
+            if (first == decisive && !(op->second->flags & kCVNodeShared)) {
+                truth = decisive;
+                break;
+            }
+            const int second = truthWithoutRow(statement, op->second, depth + 1);
+            if (second == decisive && !(op->first->flags & kCVNodeShared))
+                truth = decisive;
+            else if (first == -decisive && second == -decisive)
+                truth = -decisive;
+            break;
+        }
+        default:
+            return 0;
+    }
+    if (truth != 0) {
+        constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+        node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (truth > 0 ? kCVNodeTrue : 0));
+    }
     return truth;
 }
 
@@ -504,6 +597,10 @@ namespace {
         return fast < 0 ? -1 : running;
     if (int fast = textColumnInList(statement, node); fast != 0)
         return fast < 0 ? -1 : running;
+    if ((statement->flags & kCVStmtFlagSubqueries) && mayBeKnownWithoutRow(node)) {
+        if (int known = truthWithoutRow(statement, node); known != 0)
+            return known < 0 ? -1 : running;
+    }
     if (!cvExprTreeVisit(statement, node))
         return 0;
     if (node->flags & kCVNodeNull)

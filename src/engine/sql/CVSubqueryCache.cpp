@@ -947,6 +947,13 @@ bool leafTableEmpty(CVTableSourceBase* leaf) {
 
 }  // namespace
 
+bool cvSubqueryExistsFindsNothing(const CVStatement* statement, const CVSubqueryPredicate* predicate) {
+    if (statement->kind != kCVStmtQuery || predicate->op != kCVOpExists || predicate->block == nullptr)
+        return false;
+    CVTableSourceBase* leaf = existsLeaf(predicate->block);
+    return leaf != nullptr && leafTableEmpty(leaf);
+}
+
 bool cvSubqueryExists(CVEvalFrame* frame) {
     CVStatement* statement = frame->statement;
     auto* predicate = static_cast<CVSubqueryPredicate*>(frame->node);

@@ -102,4 +102,7 @@ void cvSubquerySetSlotSetLimit(size_t bytes);
 // Run time of the sub-query nodes (evaluator codes 71 and 72, and the scalar sub-query's Compute).
 bool cvSubqueryQuantified(CVEvalFrame* frame);
 bool cvSubqueryExists(CVEvalFrame* frame);
+// Whether a query's EXISTS is FALSE for any outer row without a look: its sub-query reads one table leaf whose
+// table holds no row (the pending filter's copy table while nothing is pending). Asked per row: reads no page.
+bool cvSubqueryExistsFindsNothing(const CVStatement* statement, const CVSubqueryPredicate* predicate);
 bool cvScalarSubqueryCompute(CVEvalFrame* frame);

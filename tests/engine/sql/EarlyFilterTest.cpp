@@ -238,9 +238,10 @@ TEST_F(EarlyFilterTest, LikeOverAnIndexedTextTestsTheTextAlone) {
     }
 }
 
-// An IN list of texts on a text column, which the filter tests in place: the rows are those of the same
-// condition in a CASE (the general evaluation), with NULLs in the column and in the list, other cases and
-// trailing blanks under the engine's collation, and lists of other kinds beside it.
+// An IN list of texts on a text column, which the filter tests in place up to the first element equal to the
+// column: the rows are those of the same condition in a CASE (the general evaluation), with NULLs in the column
+// and in the list before and after an equal element, other cases and trailing blanks under the engine's
+// collation, columns and repeats in the list, and lists of other kinds beside it.
 TEST_F(EarlyFilterTest, InListOfTextsGivesTheRowsOfTheGeneralEvaluation) {
     Fill();
     EmptyRowCache(true);
@@ -252,6 +253,11 @@ TEST_F(EarlyFilterTest, InListOfTextsGivesTheRowsOfTheGeneralEvaluation) {
              "c IN (a, '202403')",
              "n IN (1, 2, 3, -5) OR a IN ('P2')",
              "NOT (a IN ('P1', 'P2', 'P3'))",
+             // A TRUE element decides the list before a NULL one, a column or a repeat; else they decide.
+             "a IN ('P1', NULL, 'P7')",
+             "NOT (a IN ('P3', NULL)) OR n > 990",
+             "a IN ('P2', c, 'p2 ', 'P5')",
+             "a IN (c, 'P4') AND n > 10",
          })
         SameAsWholeRows("SELECT id, a, c, d, n FROM m", cond);
 }

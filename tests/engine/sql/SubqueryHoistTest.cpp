@@ -184,6 +184,44 @@ TEST_F(SubqueryHoistTest, ExistsOverItsLeafFollowsEveryOuterRowAndEveryTableStat
     sameFor("e_os");
 }
 
+// An EXISTS over a table without rows is FALSE for every outer row, and decides the NOT, AND and OR above it
+// without their other operand (the pending filter is TRUE while nothing is pending). The rows are SQLite's for
+// each shape, with NULLs in the other operand, the EXISTS on either side, two of them, under NOT, beside other
+// terms and in a join; over the copy table with rows, over one never filled, filled, and emptied again.
+TEST_F(SubqueryHoistTest, ExistsOverAnEmptyTableDecidesTheTermsAboveIt) {
+    Fill();
+    Both("CREATE TABLE e_os (z INTEGER PRIMARY KEY, x VARCHAR(40))");
+    const std::vector<std::string> queries = {
+        "SELECT o.id FROM o WHERE (not exists (select t.z from T t where t.z = o.z) or o.p = 1)",
+        "SELECT o.id, o.p FROM o WHERE o.p = 1 and exists (select t.z from T t where t.z = o.z)",
+        "SELECT o.id FROM o WHERE exists (select t.z from T t where t.z = o.z) and o.p = 1",
+        "SELECT o.id FROM o WHERE NOT (o.p = 0 and exists (select t.z from T t where t.z = o.z))",
+        "SELECT o.id FROM o WHERE NOT (o.p = 0 or exists (select t.z from T t where t.z = o.z))",
+        "SELECT o.id FROM o WHERE o.p = 0 and not exists (select t.z from T t where t.z = o.z)",
+        "SELECT o.id FROM o WHERE (o.x = 'P1' or exists (select 1 from T t where t.z = o.z)) and o.n > 1",
+        "SELECT o.id FROM o WHERE exists (select 1 from T t where t.z = o.z) or exists (select 1 from T t where "
+        "t.x = o.x)",
+        "SELECT o.id FROM o WHERE not exists (select 1 from T t where t.z = o.z) and not exists (select 1 from T "
+        "t where t.x = o.x)",
+        "SELECT o.id FROM o WHERE o.n = 2 and (o.p is null or not (exists (select 1 from T t where t.z = o.z)))",
+        "SELECT o.id, s.k FROM o JOIN s ON s.y = o.x WHERE (s.b LIKE 'Bar%' or not exists (select 1 from T t "
+        "where t.x = s.y)) and (o.p = 1 or not exists (select t.z from T t where t.z = o.z))",
+    };
+    const auto sameFor = [&](const std::string& table) {
+        for (std::string sql : queries) {
+            for (size_t at = sql.find(" T "); at != std::string::npos; at = sql.find(" T ", at))
+                sql.replace(at + 1, 1, table);
+            Same(sql);
+        }
+    };
+    sameFor("o_os");
+    sameFor("e_os");
+    Both("INSERT INTO e_os SELECT z, x FROM o_os");
+    sameFor("e_os");
+    Both("DELETE FROM e_os");
+    sameFor("e_os");
+}
+
 }  // namespace
 
 #endif
