@@ -435,7 +435,7 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
         return false;
     }
     Op o(table_, link_.index);
-    o.SetProbe(key, k, rowId);
+    setWideProbe(o, key, k, rowId);
     o.wantMarks = marks != nullptr || skipEqual;
     walkEnd_.known = false;
     seekProbeKept_ = true;
