@@ -821,12 +821,12 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
             return 0;
         // A text value goes into a text key unchanged where it fits: a longer one is cut (its trailing
         // blanks, or characters the comparison still sees), and a value of another type is converted.
-        if ((value->flags & kCVNodeNull) || column >= t->ColumnCount() ||
-            t->columns[column].DataType() != kCVVarchar || (value->type & 0x1F) != kCVVarchar ||
-            textFit(statement, t->columns[column], value) != TextFit::kFits)
+        const bool texts = !(value->flags & kCVNodeNull) && column < t->ColumnCount() &&
+                           t->columns[column].DataType() == kCVVarchar && (value->type & 0x1F) == kCVVarchar;
+        const TextFit fit = column < t->ColumnCount() ? textFit(statement, t->columns[column], value) : TextFit::kFits;
+        if (!texts || fit != TextFit::kFits)
             allCopied = false;
         if (column < t->ColumnCount()) {
-            const TextFit fit = textFit(statement, t->columns[column], value);
             if (fit == TextFit::kCutShort) {
                 if (self->kind != kCVRsIndexScan)
                     return 0;  // not reached: such bounds make no lookup
@@ -838,8 +838,14 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
             if (fit == TextFit::kCutToSize)
                 exclusive = false;
         }
-        if (!assignColumn(statement, row, column, value))
+        if (texts && fit == TextFit::kFits) {
+            // What the conversion of a text that fits stores: the counted text as it is.
+            const uint8_t* counted = value->ValueAddress(statement);
+            std::memcpy(row->ColumnData(column), counted, 2 + cvCountedLength(counted));
+            row->SetNull(column, false);
+        } else if (!assignColumn(statement, row, column, value)) {
             return 0;
+        }
         ++set;
     }
     if (set == 0) {
