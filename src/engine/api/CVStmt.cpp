@@ -1061,7 +1061,13 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
         uint8_t* data = reader.row->ColumnData(ref->column);
         const unsigned type = node->type & kCVTypeMask;
         cell.form = CVStmtRowColumns::kOtherValue;
-        if (type == kCVNumeric && cvNumericSizePrecision(node->length) != 0) {
+        // Texts first: most columns of a screen's rows are.
+        if (type == kCVVarchar) {
+            cell.offset = static_cast<uint32_t>(columns->texts.size());
+            cell.length = cvCountedLength(data);
+            columns->texts.append(reinterpret_cast<const char*>(cvCountedBytes(data)), cell.length);
+            cell.form = CVStmtRowColumns::kText;
+        } else if (type == kCVNumeric && cvNumericSizePrecision(node->length) != 0) {
             // CVValue::GetDouble's exact step, or the request's conversion.
             double d = 0;
             if (cvNumericToDoubleDirect(cvNumericLoad(data), static_cast<int>(cvNumericSizeScale(node->length)), &d)) {
@@ -1083,11 +1089,6 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
                 cell.number = cell.integral ? static_cast<double>(cell.integer) : 0;
                 cell.form = CVStmtRowColumns::kInteger;
             }
-        } else if (type == kCVVarchar) {
-            cell.offset = static_cast<uint32_t>(columns->texts.size());
-            cell.length = cvCountedLength(data);
-            columns->texts.append(reinterpret_cast<const char*>(cvCountedBytes(data)), cell.length);
-            cell.form = CVStmtRowColumns::kText;
         } else if (type == kCVDate || type == kCVTime || type == kCVTimestampType) {
             // The text a read as text gives (valueToHost's conversion to a varchar of the type's text length),
             // made now while the engine holds the row, in a buffer of its own rather than a value's heap holder.

@@ -253,8 +253,25 @@ int cvCollationCompareChars(const CVCollationBinding* binding, uint32_t codePoin
 
 size_t cvCollationKeyBytes(const CVCollationBinding* binding, const uint8_t* text, size_t length, uint8_t* out,
                            size_t keyLength, bool caseSensitive) {
-    ByteKeyStream s{text, length, binding->collation, binding->collation->Weights(caseSensitive)};
-    for (size_t i = 0; i < keyLength; ++i) {
+    const CVCollation* collation = binding->collation;
+    const uint8_t* const weights = collation->Weights(caseSensitive);
+    // Up to the first lead byte of a character of several bytes each byte is a character that weighs what the
+    // code page says, and past the text's end every position weighs a blank: the stream below yields the same.
+    const size_t whole = std::min(length, keyLength);
+    size_t i = 0;
+    while (i < whole && collation->TrailBytes(text[i]) == 0) {
+        out[i] = weights[text[i]];
+        ++i;
+    }
+    if (i == whole) {
+        if (keyLength > i) {
+            std::memset(out + i, weights[kBlank], keyLength - i);
+        }
+        return keyLength;
+    }
+    ByteKeyStream s{text, length, collation, weights};
+    s.pos = i;
+    for (; i < keyLength; ++i) {
         out[i] = s.Next();
     }
     return keyLength;

@@ -63,7 +63,10 @@ int cvPostError(const CVError* block) {
 }
 
 void cvSetError(int32_t code) {
-    cvSetErrorFmt(code, "");
+    // What Build makes of a format without parameters (a fetch past the last row posts one per query).
+    CVError block;
+    block.sqlcode = code;
+    cvPostError(&block);
 }
 
 void cvSetErrorFmt(int32_t code, const char* format, ...) {

@@ -279,8 +279,18 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
             early != nullptr ? early->FetchReading(cursor, direction, &earlyRead_) : input->Fetch(cursor, direction);
         if (r != kCVOnRow)
             return r;
-        // FALSE and UNKNOWN both skip the row.
-        int p = early != nullptr ? EarlyTerms(cursor) : predicateOf(cursor, condition);
+        // FALSE and UNKNOWN both skip the row. Of a condition that an index walk below holds in part, only the
+        // rest is tested (none of it where the walk holds it all).
+        int p = 1;
+        if (early != nullptr) {
+            p = EarlyTerms(cursor);
+        } else {
+            CVExprNode* test = input->kind == kCVRsIndexScan
+                                   ? static_cast<CVIndexScanSource*>(input)->UnheldPart(cursor, direction, condition)
+                                   : condition;
+            if (test != nullptr)
+                p = predicateOf(cursor, test);
+        }
         if (p == kCVFetchError && cvErrorPending())
             return kCVFetchError;
         if (early != nullptr) {

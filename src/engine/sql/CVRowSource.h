@@ -406,8 +406,19 @@ class CVIndexScanSource : public CVTableScanSource {
         CVExprNode* value[kKeptStartKeys] = {};
         uint16_t equalities = 0;
         CVExprNode* equality[kKeptStartKeys] = {};
+        // The condition UnheldPart was last asked about, what of it is left to test, and the equalities held.
+        const CVExprNode* held = nullptr;
+        CVExprNode* heldRest = nullptr;
+        uint16_t heldEqualities = 0;
+        CVExprNode* heldEquality[kKeptStartKeys] = {};
     };
     StartKeys startKeys[2];  // forward, backward
+    // What of a condition above the scan (a filter's) is left to test on the rows this opening's walk gives in
+    // the direction. Equalities of the leading key columns with their start values hold for every such row
+    // where the walk holds its stop test: a condition made of them alone leaves nothing (null), one that joins
+    // them to another part leaves that part; else the condition itself. The equalities held get the flags a
+    // test to TRUE leaves.
+    CVExprNode* UnheldPart(CVCursor* cursor, int direction, CVExprNode* condition);
 
   protected:
     CVIndexScanSource(const CVTableScanSource& scan, uint8_t k);

@@ -751,10 +751,10 @@ const CVIndexScanSource::StartKeys& startKeysOf(CVIndexScanSource* source, const
 }
 
 // A stop test the walk holds is not evaluated: its nodes get the flags its evaluation to TRUE leaves.
-void markHeld(const CVIndexScanSource::StartKeys& keys) {
+void markHeld(CVExprNode* const* equality, uint16_t equalities) {
     constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
-    for (uint16_t e = 0; e < keys.equalities; ++e) {
-        auto* op = static_cast<CVOperator*>(keys.equality[e]);
+    for (uint16_t e = 0; e < equalities; ++e) {
+        auto* op = static_cast<CVOperator*>(equality[e]);
         op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
         op->second->flags = static_cast<uint8_t>(op->second->flags & ~kResultFlags);
         op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | kCVNodeTrue);
@@ -821,12 +821,12 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
             return 0;
         // A text value goes into a text key unchanged where it fits: a longer one is cut (its trailing
         // blanks, or characters the comparison still sees), and a value of another type is converted.
-        if ((value->flags & kCVNodeNull) || column >= t->ColumnCount() ||
-            t->columns[column].DataType() != kCVVarchar || (value->type & 0x1F) != kCVVarchar ||
-            textFit(statement, t->columns[column], value) != TextFit::kFits)
+        const bool texts = !(value->flags & kCVNodeNull) && column < t->ColumnCount() &&
+                           t->columns[column].DataType() == kCVVarchar && (value->type & 0x1F) == kCVVarchar;
+        const TextFit fit = column < t->ColumnCount() ? textFit(statement, t->columns[column], value) : TextFit::kFits;
+        if (!texts || fit != TextFit::kFits)
             allCopied = false;
         if (column < t->ColumnCount()) {
-            const TextFit fit = textFit(statement, t->columns[column], value);
             if (fit == TextFit::kCutShort) {
                 if (self->kind != kCVRsIndexScan)
                     return 0;  // not reached: such bounds make no lookup
@@ -838,8 +838,14 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
             if (fit == TextFit::kCutToSize)
                 exclusive = false;
         }
-        if (!assignColumn(statement, row, column, value))
+        if (texts && fit == TextFit::kFits) {
+            // What the conversion of a text that fits stores: the counted text as it is.
+            const uint8_t* counted = value->ValueAddress(statement);
+            std::memcpy(row->ColumnData(column), counted, 2 + cvCountedLength(counted));
+            row->SetNull(column, false);
+        } else if (!assignColumn(statement, row, column, value)) {
             return 0;
+        }
         ++set;
     }
     if (set == 0) {
@@ -850,7 +856,7 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     // writes may change the key in the row buffer while it walks.
     if (self->kind == kCVRsIndexScan && allCopied && keys.equalities != 0 && set == keys.values &&
         self->matchPrefix == set && (statement->flags & kStmtReadOnly)) {
-        markHeld(keys);
+        markHeld(keys.equality, keys.equalities);
         leaf.Byte(kBoundHeld) = forward ? kBoundHeldForward : kBoundHeldBackward;
     }
     if (stepped != nullptr && self->matchPrefix == set) {
@@ -868,6 +874,41 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
 }
 
 }  // namespace
+
+CVExprNode* CVIndexScanSource::UnheldPart(CVCursor* cursor, int direction, CVExprNode* condition) {
+    const bool forward = direction > 0;
+    StartKeys& keys = startKeys[forward ? 0 : 1];
+    if (kind != kCVRsIndexScan || condition == nullptr || (keys.held == condition && keys.heldRest == condition))
+        return condition;
+    Leaf leaf{cvStateOf(cursor, this)};
+    if (!leaf.Live() || leaf.Byte(kBoundHeld) != (forward ? kBoundHeldForward : kBoundHeldBackward))
+        return condition;
+    // The walk holds its stop test: its start keys are those seekStart worked out for this direction.
+    if (keys.owner != this || keys.index == nullptr)
+        return condition;
+    if (keys.held != condition) {
+        keys.held = condition;
+        keys.heldRest = condition;
+        keys.heldEqualities = 0;
+        auto holds = [&](CVExprNode* part, CVExprNode* rest) {
+            StartKeys found = keys;
+            found.equalities = 0;
+            if (part == nullptr || !stopHeldByKey(part, this, *keys.index, &found) || found.equalities == 0)
+                return false;
+            keys.heldRest = rest;
+            keys.heldEqualities = found.equalities;
+            std::copy(found.equality, found.equality + kKeptKeys, keys.heldEquality);
+            return true;
+        };
+        if (!holds(condition, nullptr) && cvIsConjunctionLink(condition)) {
+            auto* link = static_cast<CVOperator*>(condition);
+            if (link->first != nullptr && link->second != nullptr && !holds(link->first, link->second))
+                holds(link->second, link->first);
+        }
+    }
+    markHeld(keys.heldEquality, keys.heldEqualities);
+    return keys.heldRest;
+}
 
 bool CVIndexScanSource::Qualifies(CVCursor* cursor, int direction) {
     return cvEvalPredicate(cvStatementOf(cursor), direction > 0 ? upperBound : lowerBound) == 1;

@@ -307,6 +307,26 @@ TEST_F(BoundTextKeyTest, AFinderByKeyWithItsPendingFilterSeeksTheIndex) {
     plain->Close();
 }
 
+// A key equality joined to other conditions: where the seek's walk holds the equality only the other part is
+// tested above it, and where the value does not fit the key the whole condition is; either way the rows are
+// those a plain scan of the copy finds, whichever side of the conjunction the equality stands on.
+TEST_F(BoundTextKeyTest, KeyEqualitiesJoinedToOtherConditionsFindWhatAScanFinds) {
+    const struct {
+        const char* where;
+        int markers;
+    } cases[] = {
+        {"k = ? AND id > 3", 1},
+        {"id > 3 AND k = ?", 1},
+        {"k = ? AND id <> 17 AND id > 3", 1},
+        {"(id < 20 OR id > 25) AND k = ?", 1},
+        {"k = ? AND k = ?", 2},
+        {"k = ? AND k <> ?", 2},
+        {"k = ? AND (id > 3 OR k = 'abc')", 1},
+    };
+    for (const auto& c : cases)
+        expectSameAsCopy(c.where, c.markers);
+}
+
 // LIKE patterns bound as parameters: a prefix bounds the walk, a leading wildcard does not.
 TEST_F(BoundTextKeyTest, LikePatternParametersFindWhatAScanFinds) {
     CVPreparedStatement* indexed = prepare("SELECT id FROM pdv WHERE k LIKE ?");

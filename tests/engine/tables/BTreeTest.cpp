@@ -790,6 +790,73 @@ TEST_F(BTreeTest, KeyPrefixes) {
     }
 }
 
+// A seek takes its probe's prefix from the first bytes of the wide prefix it builds for the key memo: at every
+// width the prefix is the wider one's first bytes, ends where it does (or at the width), and holds the whole key
+// exactly where the wider one does and ends within the width.
+TEST_F(BTreeTest, KeyPrefixesAreTheFirstBytesOfWiderOnes) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"s", kCVSmallint},
+                              {"i", kCVInteger, 0, true},
+                              {"n", kCVNumeric, cvNumericSize(6, 2)},
+                              {"v", kCVVarchar, 16, true},
+                              {"w", kCVVarchar, 4},
+                              {"d", kCVDouble}});
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        std::function<void(CVRowBuffer&)> fill;
+    };
+    const Case cases[] = {
+        {"short text in a long column", {3}, [](CVRowBuffer& r) { putText(r, 3, "ZA10"); }},
+        {"text with trailing blanks", {3}, [](CVRowBuffer& r) { putText(r, 3, "ab  "); }},
+        {"empty text", {3}, [](CVRowBuffer& r) { putText(r, 3, ""); }},
+        {"NULL text", {3, 0}, [](CVRowBuffer& r) { r.SetNull(3, true); }},
+        {"text that fills its column", {4}, [](CVRowBuffer& r) { putText(r, 4, "wxyz"); }},
+        {"descending text, then an integer",
+         {4 | kCVKeyDescending, 1},
+         [](CVRowBuffer& r) {
+             putText(r, 4, "ab");
+             put<int32_t>(r, 1, 7);
+         }},
+        {"integer that reads as a NULL's fill, then text",
+         {1, 4},
+         [](CVRowBuffer& r) {
+             put<int32_t>(r, 1, INT32_MIN);
+             putText(r, 4, "q");
+         }},
+        {"smallint, numeric and text",
+         {0, 2, 3},
+         [](CVRowBuffer& r) {
+             put<int16_t>(r, 0, -2);
+             const uint8_t n[] = {2, 0xC1, 7, 5};
+             std::memcpy(r.ColumnData(2), n, sizeof n);
+             putText(r, 3, "k");
+         }},
+        {"a double ends the prefix", {0, 5}, [](CVRowBuffer& r) { put<int16_t>(r, 0, 3); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVIndexDescriptor x;
+        x.keys = c.keys;
+        CVRowBuffer row(t);
+        c.fill(row);
+        Bytes wide(kCVMaxHashSize, 0xEE);
+        bool wideExact = false;
+        const size_t wideUsed =
+            cvBuildKeyPrefixOfWidth(x, row, x.KeyCount(), wide.size(), wide.data(), &wideExact);
+        for (uint8_t h = 1; h <= 24; ++h) {
+            SCOPED_TRACE(static_cast<int>(h));
+            x.hashSize = h;
+            Bytes out(h, 0xEE);
+            bool exact = false;
+            const size_t used = cvBuildKeyPrefix(x, row, x.KeyCount(), out.data(), &exact);
+            EXPECT_EQ(Bytes(wide.begin(), wide.begin() + h), out);
+            EXPECT_EQ(std::min<size_t>(wideUsed, h), used);
+            EXPECT_EQ(wideExact && wideUsed <= h, exact);
+        }
+    }
+}
+
 TEST_F(BTreeTest, DamagedIndexPageIsAnError) {
     openStore(1024);
     auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});

@@ -314,6 +314,25 @@ inline bool wideKeysServe(Op& o) {
     return o.wideState == 1;
 }
 
+// SetProbe for a search that builds the probe's wide prefix anyway (a seek, see soughtLately): where the memo
+// serves the index, the prefix is the wide prefix's first bytes, built once. Each key column's bytes are the
+// first bytes of its wider ones, and the prefix holds the whole key only where the wide one does and ends
+// within the prefix's width.
+inline void setWideProbe(Op& o, const CVRowBuffer& row, uint16_t k, uint32_t id) {
+    o.key = &row;
+    o.keyColumns = std::min<uint16_t>(k, o.x->KeyCount());
+    o.rowId = id;
+    o.wideState = 0;
+    if (!wideKeysServe(o)) {
+        o.SetProbe(row, k, id);
+        return;
+    }
+    std::memcpy(o.prefix, o.wide, o.h);
+    o.prefixLength = std::min<size_t>(o.wideLength, o.h);
+    o.exact = o.wideExact && o.wideLength <= o.h;
+    o.x->flags = static_cast<uint16_t>(o.exact ? (o.x->flags | kCVIndexPrefixExact) : (o.x->flags & ~kCVIndexPrefixExact));
+}
+
 // The probe against the entry of row rid by their wide prefixes, where the memo holds the entry's: -1 or 1
 // when their bytes differ, 0 when they do not decide (the rows must). held: whether the memo holds it;
 // equal: whether their bytes are equal where the probe's wide prefix holds its whole key (the keys are).

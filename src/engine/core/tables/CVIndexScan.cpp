@@ -435,7 +435,7 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
         return false;
     }
     Op o(table_, link_.index);
-    o.SetProbe(key, k, rowId);
+    setWideProbe(o, key, k, rowId);
     o.wantMarks = marks != nullptr || skipEqual;
     walkEnd_.known = false;
     seekProbeKept_ = true;
@@ -480,10 +480,14 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
     seekEqualAt_ = o.failed || !keyAtPos ? UINT32_MAX : pos;
     seekEntryChanges_ = indexEntryChanges();
     o.marks.foundEntry = false;
-    // An exact probe without marks meets its very entry where prefix and row id are equal.
-    const bool equal = pos < count(p) && (exactOnly ? compareExactEntry(o, leafEntry(o, p, pos)) == 0
-                                                    : compareEntry(o, leafEntry(o, p, pos), true) == 0 &&
-                                                          o.marks.foundEntry);
+    // An exact probe without marks meets its very entry where prefix and row id are equal. Any probe is on
+    // its very entry only where that carries the probe's row id: without marks to note, an entry of another
+    // row (a seek before or after the equal keys) is not compared again, nor its row read.
+    const uint8_t* at = pos < count(p) ? leafEntry(o, p, pos) : nullptr;
+    const bool equal =
+        at != nullptr && (exactOnly ? compareExactEntry(o, at) == 0
+                                    : (o.wantMarks || cvGetUint24(at) == o.rowId) &&
+                                          compareEntry(o, at, true) == 0 && o.marks.foundEntry);
     link_.page = page;
     link_.position = static_cast<int16_t>(equal ? static_cast<int32_t>(pos) : static_cast<int32_t>(pos) - 1);
     if (keep && !o.failed && !skipEqual) {
