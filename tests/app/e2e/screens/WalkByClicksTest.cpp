@@ -1246,13 +1246,14 @@ const Guide kGuides[] = {
      {{u"Mis Clientes"}, {u"Ver todos los PdV"}, {u"campo", u"Hotel Mirador"},
       {u"fila Hotel Mirador del Puerto"}, {u"fila Condiciones Comerciales"}},
      {u"RappelViewController", u"RappelDetailViewController"}},
-    // The status panel comes with a drag down over the front page; its "Soporte" opens the support sheet.
-    {{}, {{kSwipeDown.data()}, {u"Soporte"}}, {u"XoStatusControlView", u"XoSoporte"}},
     // The questionnaire task lies in the front page's tasks, under the tasks the walk opens first; where the walk
     // reached it, it may have sent its survey, and the task is no longer listed.
     {{},
      {{u"Tareas"}, {u"fila Cuestionario de calidad en el punto de venta"}},
      {u"XoTPreguntas", u"XoEncuesta"}},
+    // The status panel comes with a drag down over the front page, where it then covers the tabs (last, for
+    // that); its "Soporte" opens the support sheet.
+    {{}, {{kSwipeDown.data()}, {u"Soporte"}}, {u"XoStatusControlView", u"XoSoporte"}},
 };
 
 std::vector<const Guide*> guidesOf(const std::u16string& variant) {
