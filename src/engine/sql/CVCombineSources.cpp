@@ -207,17 +207,22 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
         // On a walk of the row directory the lead term is tested inside the walk: a row it finds FALSE is passed
         // over there, and the walk ends on any other (with its result), on an error, on a request to stop, or
         // where the test goes off.
+        // A lead term that compares a text column with a constant is looked at once for the walk, not at each row.
         struct LeadWalk {
             const CVFilterSource* filter;
             CVCursor* cursor;
             int p;
             bool tested;
             bool interrupted;
-        } walk{this, cursor, 0, false, false};
+            bool textTest;
+            CVTextColumnTest text;
+        } walk{this, cursor, 0, false, false, false, {}};
         const auto testLead = [](void* context) {
             auto* w = static_cast<LeadWalk*>(context);
             w->tested = true;
-            w->p = predicateOf(w->cursor, w->filter->leadTerm_);
+            w->p = w->textTest ? cvTextColumnTestRow(w->text) : 0;
+            if (w->p == 0)
+                w->p = predicateOf(w->cursor, w->filter->leadTerm_);
             if (w->p == kCVFetchError && cvErrorPending())
                 return true;
             w->filter->leadRate_.Count(w->p >= 0);
@@ -231,6 +236,8 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
         };
         const CVRowTest inWalk{testLead, &walk, &scan->rowsReturned};
         const CVRowTest* test = scan->TestsRowsInWalk(cursor) ? &inWalk : nullptr;
+        if (test != nullptr)
+            walk.textTest = cvPrepareTextColumnTest(cvStatementOf(cursor), leadTerm_, input, &walk.text);
         for (;;) {
             walk.tested = false;
             const int r = scan->FetchReading(cursor, direction, &leadRead_, test);

@@ -571,6 +571,52 @@ int truthWithoutRow(CVStatement* statement, CVExprNode* node, int depth = 0) {
 
 }  // namespace
 
+bool cvPrepareTextColumnTest(CVStatement* statement, CVExprNode* term, const CVRowSource* leaf,
+                             CVTextColumnTest* out) {
+    *out = CVTextColumnTest{};
+    if (term == nullptr || term->kind != kCVNodeOperator || statement == nullptr || leaf == nullptr)
+        return false;
+    auto* op = static_cast<CVOperator*>(term);
+    if (op->runOpcode != kCVRunCompare || op->first == nullptr || (op->first->type & kCVTypeMask) != kCVVarchar ||
+        op->second == nullptr || (op->second->kind != kCVNodeConstant && op->second->kind != kCVNodeHostVariable))
+        return false;
+    if (op->first->kind != kCVNodeColumnRef || static_cast<CVColumnRef*>(op->first)->source != leaf)
+        return false;
+    // The operands as textColumnOperands takes them, apart from the column's NULL flag and slot: the row's.
+    if (!cvIsRowColumn(statement, op->first))
+        return false;
+    const CVExprNode* value = op->second;
+    if (value->kind == kCVNodeHostVariable)
+        value = static_cast<const CVHostVariable*>(value)->bound;
+    if (value == nullptr || value->kind != kCVNodeConstant || (value->type & kCVTypeMask) != kCVVarchar ||
+        (value->flags & kCVNodeNull) != 0 || static_cast<const CVConstant*>(value)->value == nullptr)
+        return false;
+    const auto* ref = static_cast<CVColumnRef*>(op->first);
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(leaf));
+    if (row == nullptr || row->Table() == nullptr || ref->column >= row->Table()->ColumnCount())
+        return false;
+    out->op = op;
+    out->constant = value;
+    out->row = row;
+    out->column = ref->column;
+    return true;
+}
+
+int cvTextColumnTestRow(const CVTextColumnTest& test) {
+    // As compareTextColumnSlot, on operands looked at once.
+    if (test.row->NullBit(test.column))
+        return 0;
+    const uint8_t* text = test.row->ColumnData(test.column);
+    const uint8_t* const value = static_cast<const CVConstant*>(test.constant)->value;
+    const int c = cvCompareBytesDb(cvCountedBytes(text), cvCountedBytes(value), cvCountedLength(text),
+                                   cvCountedLength(value));
+    if (cvCurrent().errorPosted != 0)
+        return 0;
+    const bool yes = cvComparisonHolds(test.op->op, c);
+    setTextColumnFlags(test.op, test.constant, yes);
+    return yes ? 1 : -1;
+}
+
 namespace {
 
 // The conjunction walk and the general evaluation, apart from the single join equality so that the common

@@ -15,6 +15,7 @@ class CVConstant;
 class CVExprNode;
 class CVSubqueryPredicate;
 class CVListItem;
+class CVOperator;
 
 enum CVRowSourceKind : uint8_t {
     kCVRsSelect = 0,  // "%d": query block (statement root)
@@ -841,6 +842,21 @@ void cvPlanLayout(CVStatement* statement, CVRowSource* root);
 uint32_t cvRowSourceStateSize(uint8_t kind);
 // The three-valued conjunction of a chain of AND nodes: 1 TRUE, 0 UNKNOWN, -1 FALSE (null list: TRUE).
 int cvEvalPredicate(CVStatement* statement, CVExprNode* list);
+// A comparison of a text column of a table leaf's row with a text constant (or a parameter bound to one), looked
+// at once for a walk that tests many of the leaf's rows with it: each row then costs the column's NULL flag and
+// the comparison. Valid while the leaf stays open and the parameters keep their values.
+struct CVTextColumnTest {
+    CVOperator* op = nullptr;
+    const CVExprNode* constant = nullptr;
+    const CVRowBuffer* row = nullptr;
+    uint16_t column = 0;
+};
+// Whether term is such a comparison of leaf's rows; out then holds it.
+bool cvPrepareTextColumnTest(CVStatement* statement, CVExprNode* term, const CVRowSource* leaf,
+                             CVTextColumnTest* out);
+// The comparison on the leaf's current row as cvEvalPredicate makes it (flags included): 1 TRUE, -1 FALSE, 0 when
+// cvEvalPredicate must decide (a NULL column, an error).
+int cvTextColumnTestRow(const CVTextColumnTest& test);
 void cvExprListSetNull(CVListItem* list);
 uint16_t cvExprListCountOuterRefs(CVRowSource* plan, CVListItem* list, CVSourceRefList* out);
 bool cvLookupMatchesQualifier(const CVColumnLookup* lookup, const CVName& name);

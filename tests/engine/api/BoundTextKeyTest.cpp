@@ -172,6 +172,39 @@ TEST_F(BoundTextKeyTest, TextColumnComparisonsAgreeWithTheWalkedForm) {
     }
 }
 
+// A filter whose first term compares the text column with a parameter, and whose later term reads a column
+// stored after it, tests that term inside the walk of the table's rows, its operands looked at once per walk:
+// for every comparison, and every value bound in turn to the one statement, the rows are those of the walked
+// form, with NULLs in the column and in the later one.
+TEST_F(BoundTextKeyTest, ALeadTextComparisonInTheWalkAgreesWithTheWalkedForm) {
+    ASSERT_TRUE(
+        c_->ExecuteStatement("CREATE TABLE walk (id INTEGER NOT NULL PRIMARY KEY, k VARCHAR(4), m VARCHAR(8))"));
+    int id = 0;
+    for (int copy = 0; copy < 40; ++copy) {
+        for (const std::string& key : kKeys) {
+            ++id;
+            const std::string k = id % 17 == 0 ? "NULL" : sqlQuoted(key);
+            const std::string m = id % 5 == 0 ? "NULL" : "'m" + std::to_string(id % 4) + "'";
+            ASSERT_TRUE(c_->ExecuteStatement(
+                ("INSERT INTO walk VALUES (" + std::to_string(id) + ", " + k + ", " + m + ")").c_str()))
+                << code(c_);
+        }
+    }
+    ASSERT_TRUE(c_->Commit());
+    for (const char* op : {"=", "<>", "<", "<=", ">", ">="}) {
+        const std::string o = std::string(" ") + op + " ";
+        CVPreparedStatement* direct = prepare("SELECT id FROM walk WHERE k" + o + "? AND m <> 'm1'");
+        CVPreparedStatement* walked =
+            prepare("SELECT id FROM walk WHERE k IS NOT NULL AND k || ''" + o + "? AND m <> 'm1'");
+        ASSERT_NE(direct, nullptr);
+        ASSERT_NE(walked, nullptr);
+        for (const std::string& v : kValues)
+            EXPECT_EQ(ids(direct, {v}), ids(walked, {v})) << op << " '" << v << "'";
+        direct->Close();
+        walked->Close();
+    }
+}
+
 // A text parameter in an IN list is typed as it is in k = ?, one character longer than the column: a value
 // too long for the column is not cut to match the shorter key. Each IN list finds what its equalities OR-ed
 // find, through the index and in the unindexed copy, for every value (every pair with two markers), with
