@@ -414,7 +414,8 @@ namespace {
     const CVExprNode* constant = nullptr;
     if (!textColumnOperands(statement, op, &text, &constant))
         return 0;
-    const int matched = cvLikeCountedText(statement, op, text, static_cast<const CVConstant*>(constant)->value);
+    const int matched =
+        cvLikeText(op, cvCountedBytes(text), cvCountedLength(text), static_cast<const CVConstant*>(constant)->value);
     if (matched < 0)
         return 0;
     setTextColumnFlags(op, constant, matched == 1);
@@ -432,6 +433,53 @@ namespace {
         return compareTextColumnSlot(statement, op);
     return op->runOpcode == kCVRunLike ? likeTextColumnSlot(statement, op) : 0;
 }
+
+// The text constant of such a comparison or LIKE (a constant, or the value bound to a parameter), not NULL; null
+// when there is none.
+const uint8_t* textTermValue(const CVOperator* op) {
+    const CVExprNode* constant = op->second;
+    if (constant->kind == kCVNodeHostVariable)
+        constant = static_cast<const CVHostVariable*>(constant)->bound;
+    if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
+        (constant->flags & kCVNodeNull) != 0)
+        return nullptr;
+    return static_cast<const CVConstant*>(constant)->value;
+}
+
+}  // namespace
+
+bool cvTextColumnTerm(const CVExprNode* term, const CVRowSource* source, uint16_t* column) {
+    if (term == nullptr || term->kind != kCVNodeOperator)
+        return false;
+    const auto* op = static_cast<const CVOperator*>(term);
+    if (op->runOpcode != kCVRunCompare && op->runOpcode != kCVRunLike)
+        return false;
+    const CVExprNode* first = op->first;
+    if (first == nullptr || first->kind != kCVNodeColumnRef || (first->type & kCVTypeMask) != kCVVarchar ||
+        static_cast<const CVColumnRef*>(first)->source != source || op->second == nullptr ||
+        (op->second->kind != kCVNodeConstant && op->second->kind != kCVNodeHostVariable))
+        return false;
+    *column = static_cast<const CVColumnRef*>(first)->column;
+    return true;
+}
+
+int cvTextColumnTermOnText(const CVExprNode* term, const uint8_t* text, size_t length) {
+    const auto* op = static_cast<const CVOperator*>(term);
+    const uint8_t* value = textTermValue(op);
+    if (value == nullptr)
+        return 0;
+    if (op->runOpcode == kCVRunLike) {
+        const int matched = cvLikeText(op, text, length, value);
+        return matched < 0 ? 0 : matched == 1 ? 1 : -1;
+    }
+    // As compareTextColumnSlot compares the column's slot.
+    const int c = cvCompareBytesDb(text, cvCountedBytes(value), length, cvCountedLength(value));
+    if (cvCurrent().errorPosted != 0)
+        return 0;
+    return cvComparisonHolds(op->op, c) ? 1 : -1;
+}
+
+namespace {
 
 // A disjunction of such comparisons (an IN list of texts, `x."a" in (?, ?, ...)`, which the parser makes an OR
 // of equalities): every term compared in place, and each OR node's flags set as the general evaluation (which
