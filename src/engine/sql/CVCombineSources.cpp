@@ -249,7 +249,7 @@ bool CVFilterSource::TestEarlyInWalk(void* context) {
 
 int CVFilterSource::TestTextInWalk(void* context, const uint8_t* text, size_t length) {
     auto* w = static_cast<WalkState*>(context);
-    if (cvTextColumnTermOnText(w->filter->textTerm_, text, length) >= 0)
+    if (cvTextTermTestText(w->text, text, length) >= 0)
         return 0;
     // A request to stop is seen by the test of a row that is read.
     if (cvInterruptPosted())
@@ -263,7 +263,9 @@ const CVRowTest* CVFilterSource::InWalkTest(CVTableSourceBase* scan, CVCursor* c
     if (!scan->TestsRowsInWalk(cursor))
         return nullptr;
     *out = CVRowTest{test, walk, &scan->rowsReturned};
-    if (textTerm_ != nullptr) {
+    if (textTerm_ != nullptr && walk->text != nullptr) {
+        *walk->text = CVTextTermTest{};
+        walk->text->term = textTerm_;
         out->textTest = &TestTextInWalk;
         out->textPosition = textPosition_;
     }
@@ -276,7 +278,9 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
         // On a walk of the row directory the lead term is tested inside the walk: a row it finds FALSE is passed
         // over there, and the walk ends on any other (with its result), on an error, on a request to stop, or
         // where the test goes off.
+        CVTextTermTest textTest;
         WalkState walk{this, cursor, &leadRate_};
+        walk.text = &textTest;
         CVRowTest inWalk;
         const CVRowTest* test = InWalkTest(scan, cursor, &TestLeadInWalk, &walk, &inWalk);
         for (;;) {
@@ -313,7 +317,9 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
     auto* early = EarlyTestWanted() ? static_cast<CVTableSourceBase*>(input) : nullptr;
     // Likewise the early test, inside the walk where it can be: the walk ends on a row it passes, on an error or
     // on a request to stop.
+    CVTextTermTest textTest;
     WalkState walk{this, cursor, &earlyRate_};
+    walk.text = &textTest;
     CVRowTest inWalk;
     const CVRowTest* test = early != nullptr ? InWalkTest(early, cursor, &TestEarlyInWalk, &walk, &inWalk) : nullptr;
     for (;;) {

@@ -401,13 +401,17 @@ struct LikePatternCache {
     size_t replace = 0;  // the entry a pattern found in neither takes
 };
 
-// The matcher of the counted pattern: the one the node compiled, or else one of this thread's (compiled here
-// the first time); null when the pattern may not fit a matcher's program.
-const CVLikeMatcher* likeMatcherFor(const CVOperator* node, const uint8_t* pattern, const CVTextEnv& env) {
-    if (const CVLikeMatcher* own = node->likeMatcher; own != nullptr && own->Holds(pattern) && own->CompiledFor(env))
+}  // namespace
+
+const CVLikeMatcher* cvLikeMatcherFor(const CVOperator* node, const uint8_t* pattern, const CVTextEnv& env) {
+    CVLikeMatcher* own = node->likeMatcher;
+    if (own != nullptr && own->Holds(pattern) && own->CompiledFor(env))
         return own;
     if (!CVLikeMatcher::Fits(pattern))
         return nullptr;
+    // A parameter's matcher compiles the value now bound.
+    if (own != nullptr && own->KeepsCopies())
+        return own->Compile(pattern) ? own : nullptr;
     thread_local LikePatternCache cache;
     const size_t size = sizeof(uint16_t) + cvCountedLength(pattern);
     for (LikePatternCache::Entry& e : cache.entries) {
@@ -422,11 +426,13 @@ const CVLikeMatcher* likeMatcherFor(const CVOperator* node, const uint8_t* patte
     return e.valid ? &e.matcher : nullptr;
 }
 
+namespace {
+
 // What that matcher answers: 1 matched, 0 not, -1 an error pending; -2 when the pattern may not fit a matcher's
 // program.
 int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
     const CVTextEnv env = cvTextEnv();
-    const CVLikeMatcher* matcher = likeMatcherFor(node, f->right, env);
+    const CVLikeMatcher* matcher = cvLikeMatcherFor(node, f->right, env);
     return matcher != nullptr ? likeMatch(f, node, *matcher, env) : -2;
 }
 
@@ -434,7 +440,7 @@ int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
 
 int cvLikeText(const CVOperator* like, const uint8_t* text, size_t length, const uint8_t* pattern) {
     const CVTextEnv env = cvTextEnv();
-    const CVLikeMatcher* matcher = likeMatcherFor(like, pattern, env);
+    const CVLikeMatcher* matcher = cvLikeMatcherFor(like, pattern, env);
     if (matcher == nullptr)
         return -2;
     return !matcher->MatchesNothing() && matcher->Matches(text, length, env) ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/CVCurrent.h"
+#include "engine/core/CVPattern.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
@@ -463,20 +464,30 @@ bool cvTextColumnTerm(const CVExprNode* term, const CVRowSource* source, uint16_
     return true;
 }
 
-int cvTextColumnTermOnText(const CVExprNode* term, const uint8_t* text, size_t length) {
-    const auto* op = static_cast<const CVOperator*>(term);
-    const uint8_t* value = textTermValue(op);
-    if (value == nullptr)
-        return 0;
-    if (op->runOpcode == kCVRunLike) {
-        const int matched = cvLikeText(op, text, length, value);
-        return matched < 0 ? 0 : matched == 1 ? 1 : -1;
+int cvTextTermTestText(CVTextTermTest* test, const uint8_t* text, size_t length) {
+    if (!test->ready || (test->matcher != nullptr && test->matcher->Generation() != test->generation)) {
+        const auto* op = static_cast<const CVOperator*>(test->term);
+        test->ready = true;
+        test->value = textTermValue(op);
+        test->matcher = nullptr;
+        test->env = cvTextEnv();
+        if (test->value != nullptr && op->runOpcode == kCVRunLike) {
+            test->matcher = cvLikeMatcherFor(op, test->value, test->env);
+            if (test->matcher == nullptr)
+                test->value = nullptr;  // a pattern no matcher takes
+            else
+                test->generation = test->matcher->Generation();
+        }
     }
+    if (test->value == nullptr)
+        return 0;
+    if (test->matcher != nullptr)
+        return !test->matcher->MatchesNothing() && test->matcher->Matches(text, length, test->env) ? 1 : -1;
     // As compareTextColumnSlot compares the column's slot.
-    const int c = cvCompareBytesDb(text, cvCountedBytes(value), length, cvCountedLength(value));
+    const int c = cvCompareBytesDb(text, cvCountedBytes(test->value), length, cvCountedLength(test->value));
     if (cvCurrent().errorPosted != 0)
         return 0;
-    return cvComparisonHolds(op->op, c) ? 1 : -1;
+    return cvComparisonHolds(test->term->op, c) ? 1 : -1;
 }
 
 namespace {

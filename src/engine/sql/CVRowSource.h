@@ -50,6 +50,7 @@ struct CVCompiler;
 struct CVSourceRefList;
 struct CVColumnLookup;
 struct CVTableDescriptor;
+struct CVTextTermTest;  // CVPlanInternal.h
 class CVTableScan;
 struct CVRowTest;
 class CVRowBuffer;
@@ -543,6 +544,7 @@ class CVFilterSource final : public CVSingleInputSource {
         int p = 0;                 // what the narrow test found for the row the walk ended on
         bool tested = false;
         bool interrupted = false;
+        CVTextTermTest* text = nullptr;  // the text term's test, made ready at the first text of the fetch
     };
     static bool TestLeadInWalk(void* context);
     static bool TestEarlyInWalk(void* context);
@@ -855,10 +857,6 @@ int cvEvalPredicate(CVStatement* statement, CVExprNode* list);
 // Whether term is a comparison or a LIKE of a VARCHAR column of source with a text constant or a parameter, as
 // the evaluation decides in place on the column's slot: the column it reads.
 bool cvTextColumnTerm(const CVExprNode* term, const CVRowSource* source, uint16_t* column);
-// Such a term decided on a text of the column (length bytes, not counted) before the row is read: 1 TRUE, -1
-// FALSE, 0 when the evaluation of the row must decide (a NULL constant, a pattern too long for a matcher, an
-// error). Sets no flags.
-int cvTextColumnTermOnText(const CVExprNode* term, const uint8_t* text, size_t length);
 void cvExprListSetNull(CVListItem* list);
 uint16_t cvExprListCountOuterRefs(CVRowSource* plan, CVListItem* list, CVSourceRefList* out);
 bool cvLookupMatchesQualifier(const CVColumnLookup* lookup, const CVName& name);
