@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -615,6 +616,16 @@ bool CVLikeMatcher::Fits(const uint8_t* countedPattern) {
 }
 
 bool CVLikeMatcher::Compile(const uint8_t* countedPattern) {
+    ++generation_;
+    if (copies_) {
+        pattern_ = nullptr;
+        if (!Fits(countedPattern))
+            return false;
+        uint16_t length = 0;
+        std::memcpy(&length, countedPattern, sizeof length);
+        std::memcpy(copy_, countedPattern, sizeof length + length);
+        countedPattern = copy_;
+    }
     const CVTextEnv env = cvTextEnv();
     CVTextCursor pattern;
     pattern.SetCounted(countedPattern);
@@ -673,39 +684,76 @@ bool CVLikeMatcher::Compile(const uint8_t* countedPattern) {
         partsEnded_ = shape == Shape::kContains || shape == Shape::kPrefix;
         shape = Shape::kParts;
     }
+    weights_[0] = collation_->Weights(false);
+    weights_[1] = utf8_ && collation_->IsUtf8Bin() ? nullptr : collation_->Weights(true);
+    for (int cs = 0; cs < 2; ++cs) {
+        for (size_t k = 0; k < literalLength_; ++k)
+            literalWeights_[cs][k] = weights_[cs] != nullptr ? weights_[cs][literal_[k]] : literal_[k];
+    }
     shape_ = shape;
     return true;
+}
+
+bool CVLikeMatcher::AllAlone(const uint8_t* text, size_t length) const {
+    if (!asciiAlone_) {
+        for (size_t i = 0; i < length; ++i) {
+            if (!Alone(text[i]))
+                return false;
+        }
+        return true;
+    }
+    // Every byte below 0x80 is a character: a word at a time.
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + sizeof any <= length; i += sizeof any) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + i, sizeof word);
+        any |= word;
+    }
+    for (; i < length; ++i)
+        any |= text[i];
+    return (any & 0x8080808080808080ULL) == 0;
 }
 
 // The literal shapes: while the text's characters are single bytes, equal bytes as CVChar::Compare decides
 // them for such characters (by code point in a case-sensitive UTF8BIN database, else by the collation's
 // weights). A character of more bytes, or a lead byte, leaves the decision to the general matcher.
-bool CVLikeMatcher::MatchesInside(const uint8_t* t, size_t available, const uint8_t* weights) const {
-    const auto equalAt = [&](size_t at) {
-        for (size_t k = 0; k < literalLength_; ++k) {
-            const uint8_t a = t[at + k];
-            const uint8_t b = literal_[k];
-            if (weights != nullptr ? weights[a] != weights[b] : a != b)
+bool CVLikeMatcher::MatchesInside(const uint8_t* t, size_t available, bool caseSensitive) const {
+    const size_t n = literalLength_;
+    if (n == 0)
+        return true;
+    const uint8_t* const weights = weights_[caseSensitive ? 1 : 0];
+    if (weights == nullptr) {
+        const std::string_view literal(reinterpret_cast<const char*>(literal_), n);
+        const std::string_view text(reinterpret_cast<const char*>(t), available);
+        return shape_ == Shape::kSuffix ? text.substr(available - n) == literal : text.find(literal) != text.npos;
+    }
+    const uint8_t* const lit = literalWeights_[caseSensitive ? 1 : 0];
+    const auto restAt = [&](size_t at) {
+        for (size_t k = 1; k < n; ++k) {
+            if (weights[t[at + k]] != lit[k])
                 return false;
         }
         return true;
     };
     if (shape_ == Shape::kSuffix)
-        return equalAt(available - literalLength_);
-    for (size_t at = 0; at + literalLength_ <= available; ++at) {
-        if (equalAt(at))
+        return weights[t[available - n]] == lit[0] && restAt(available - n);
+    const uint8_t first = lit[0];
+    for (size_t at = 0; at + n <= available; ++at) {
+        if (weights[t[at]] == first && restAt(at))
             return true;
     }
     return false;
 }
 
-bool CVLikeMatcher::MatchesParts(const uint8_t* t, size_t available, const uint8_t* weights) const {
+bool CVLikeMatcher::MatchesParts(const uint8_t* t, size_t available, bool caseSensitive) const {
+    const uint8_t* const weights = weights_[caseSensitive ? 1 : 0];
+    const uint8_t* const lit = weights != nullptr ? literalWeights_[caseSensitive ? 1 : 0] : literal_;
     return matchLiteralParts(available, parts_, partEnds_, partsLed_, partsEnded_,
                              [&](size_t at, size_t from, size_t to) {
                                  for (size_t k = from; k < to; ++k) {
                                      const uint8_t a = t[at + k - from];
-                                     const uint8_t b = literal_[k];
-                                     if (weights != nullptr ? weights[a] != weights[b] : a != b)
+                                     if ((weights != nullptr ? weights[a] : a) != lit[k])
                                          return false;
                                  }
                                  return true;
@@ -716,17 +764,14 @@ bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVT
     *decided = true;
     if (available < literalLength_)
         return false;  // fewer characters than the literal has, whatever they are
-    const uint8_t* weights =
-        utf8_ && collation_->IsUtf8Bin() && env.caseSensitive ? nullptr : collation_->Weights(env.caseSensitive);
     if (shape_ == Shape::kContains || shape_ == Shape::kSuffix || shape_ == Shape::kParts) {
         // Character positions are byte positions only when every byte is a character.
-        for (size_t i = 0; i < available; ++i) {
-            if (!Alone(t[i])) {
-                *decided = false;
-                return false;
-            }
+        if (!AllAlone(t, available)) {
+            *decided = false;
+            return false;
         }
-        return shape_ == Shape::kParts ? MatchesParts(t, available, weights) : MatchesInside(t, available, weights);
+        return shape_ == Shape::kParts ? MatchesParts(t, available, env.caseSensitive)
+                                       : MatchesInside(t, available, env.caseSensitive);
     }
     // The literal's own bytes are its characters, so a text that starts with them starts with them.
     if ((literalLength_ == 0 || std::memcmp(t, literal_, literalLength_) == 0) &&
@@ -734,21 +779,19 @@ bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVT
         return true;
     if (shape_ == Shape::kExact && available != literalLength_) {
         // More bytes: they are more characters than the literal unless some take several bytes.
-        for (size_t i = 0; i < available; ++i) {
-            if (!Alone(t[i])) {
-                *decided = false;
-                return false;
-            }
-        }
+        if (!AllAlone(t, available))
+            *decided = false;
         return false;
     }
+    const uint8_t* const weights = weights_[env.caseSensitive ? 1 : 0];
+    const uint8_t* const lit = weights != nullptr ? literalWeights_[env.caseSensitive ? 1 : 0] : literal_;
     for (size_t i = 0; i < literalLength_; ++i) {
         const uint8_t b = t[i];
         if (!Alone(b)) {
             *decided = false;
             return false;
         }
-        if (weights != nullptr ? weights[b] != weights[literal_[i]] : b != literal_[i])
+        if ((weights != nullptr ? weights[b] : b) != lit[i])
             return false;
     }
     return true;

@@ -61,18 +61,29 @@ class CVLikeMatcher {
     // Whether the program of the counted pattern always fits the fixed area (every pattern byte becomes at
     // most two program bytes).
     [[nodiscard]] static bool Fits(const uint8_t* countedPattern);
-    // Compiles the counted pattern (which must stay in place) under the current text settings; false when
-    // it does not fit. A bad pattern compiles to one that matches nothing, as the general path decides.
+    // Compiles the counted pattern (which must stay in place, unless the matcher keeps copies) under the current
+    // text settings; false when it does not fit. A bad pattern compiles to one that matches nothing, as the
+    // general path decides.
     [[nodiscard]] bool Compile(const uint8_t* countedPattern);
     // Whether the settings are the ones the pattern was compiled under.
     [[nodiscard]] bool CompiledFor(const CVTextEnv& env) const {
         return env.collation == collation_ && env.utf8 == utf8_;
     }
-    // Whether countedPattern holds the pattern compiled (the same address and length).
+    // A matcher of a pattern whose value changes between uses (a parameter's): Compile keeps a copy of the
+    // pattern in the matcher, and Holds compares a pattern's bytes with that copy.
+    void KeepCopies() { copies_ = true; }
+    [[nodiscard]] bool KeepsCopies() const { return copies_; }
+    // Counts the compilations: a caller that keeps the matcher for many texts sees that it still matches the
+    // pattern it was had for.
+    [[nodiscard]] uint32_t Generation() const { return generation_; }
+    // Whether countedPattern holds the pattern compiled (the same address and length; with copies the same bytes).
     [[nodiscard]] bool Holds(const uint8_t* countedPattern) const {
         uint16_t length = 0;
         std::memcpy(&length, countedPattern, sizeof length);
-        return countedPattern == pattern_ && length == patternLength_;
+        if (!copies_)
+            return countedPattern == pattern_ && length == patternLength_;
+        return pattern_ != nullptr && length == patternLength_ &&
+               std::memcmp(countedPattern + sizeof length, copy_ + sizeof length, length) == 0;
     }
     // A bad pattern, or one with an empty set: no text matches, so none needs reading.
     [[nodiscard]] bool MatchesNothing() const { return shape_ == Shape::kNothing; }
@@ -100,8 +111,8 @@ class CVLikeMatcher {
         kParts,     // literal bytes in several parts between "%" (led and ended by "%" or not)
     };
     // The "%"-led shapes over a text whose every byte is a character by itself.
-    [[nodiscard]] bool MatchesInside(const uint8_t* text, size_t length, const uint8_t* weights) const;
-    [[nodiscard]] bool MatchesParts(const uint8_t* text, size_t length, const uint8_t* weights) const;
+    [[nodiscard]] bool MatchesInside(const uint8_t* text, size_t length, bool caseSensitive) const;
+    [[nodiscard]] bool MatchesParts(const uint8_t* text, size_t length, bool caseSensitive) const;
     [[nodiscard]] bool MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const;
     [[nodiscard]] bool MatchesLiteral(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
     // The literal-and-"%" program on the text's order keys; *decided false for a text of more characters
@@ -110,11 +121,18 @@ class CVLikeMatcher {
     void CompileKeyed(const CVTextEnv& env);
     // Whether the text byte is a character by itself (below 0x80, no lead byte).
     [[nodiscard]] bool Alone(uint8_t b) const { return b < 0x80 && (asciiAlone_ || collation_->TrailBytes(b) == 0); }
+    // Whether every byte of the text is (so that character positions are byte positions).
+    [[nodiscard]] bool AllAlone(const uint8_t* text, size_t length) const;
 
     uint8_t program_[kCVPatternCapacity] = {};
     uint8_t literal_[kCVPatternCapacity] = {};
     size_t programLength_ = 0;
     size_t literalLength_ = 0;
+    // The literal shapes compare bytes as CVChar::Compare compares such characters: by the collation's weights
+    // (index 0 case-insensitive, 1 case-sensitive), or by code point where the weights are null (a case-sensitive
+    // UTF8BIN database); the literal's bytes so weighed.
+    const uint8_t* weights_[2] = {};
+    uint8_t literalWeights_[2][kCVPatternCapacity] = {};
     // kParts: where each part ends in literal_ (the last part ends at literalLength_), and whether the
     // pattern starts and ends with "%".
     uint8_t partEnds_[kCVPatternCapacity / 2] = {};
@@ -123,6 +141,9 @@ class CVLikeMatcher {
     bool partsEnded_ = false;
     const uint8_t* pattern_ = nullptr;
     uint16_t patternLength_ = 0;
+    bool copies_ = false;
+    uint32_t generation_ = 0;
+    uint8_t copy_[kCVPatternCapacity / 2] = {};  // with copies: the counted pattern compiled (Fits: at most 120 bytes)
     Shape shape_ = Shape::kGeneral;
     const CVCollation* collation_ = nullptr;
     bool utf8_ = false;

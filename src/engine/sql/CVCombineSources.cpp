@@ -133,12 +133,23 @@ void CVFilterSource::PrepareEarlyTest(CVCursor* cursor) {
         earlyTest_ = WorkOutEarlyTest() ? 1 : -1;
     earlyRead_ = CVLeafReadSet{};
     leadRead_ = CVLeafReadSet{};
+    textTerm_ = nullptr;
     if (earlyTest_ <= 0)
         return;
     auto* scan = static_cast<CVTableSourceBase*>(input);
     if (!scan->NarrowReadSet(cursor, earlyColumns_, &earlyRead_)) {
         earlyRead_ = CVLeafReadSet{};
         return;
+    }
+    // The term the conjunction tests first: where it is FALSE, so is the whole condition, and nothing after it is
+    // tested.
+    const CVExprNode* leading = condition;
+    while (cvIsConjunctionLink(leading))
+        leading = static_cast<const CVOperator*>(leading)->first;
+    uint16_t textColumn = 0;
+    if (cvTextColumnTerm(leading, input, &textColumn) && textColumn < earlyRead_.table->ColumnCount()) {
+        textTerm_ = leading;
+        textPosition_ = earlyRead_.table->columns[textColumn].storagePosition;
     }
     leadTerm_ = nullptr;
     uint64_t leadColumns = 0;
@@ -201,43 +212,77 @@ bool CVFilterSource::TestWholeRow(CVTableSourceBase* scan, CVCursor* cursor, int
     return true;
 }
 
+bool CVFilterSource::TestLeadInWalk(void* context) {
+    auto* w = static_cast<WalkState*>(context);
+    w->tested = true;
+    w->p = predicateOf(w->cursor, w->filter->leadTerm_);
+    if (w->p == kCVFetchError && cvErrorPending())
+        return true;
+    w->rate->Count(w->p >= 0);
+    // FALSE ends the conjunction; UNKNOWN does not (its other terms are still evaluated): the walk ends on it.
+    if (w->p >= 0)
+        return true;
+    if (cvInterruptPosted()) {
+        w->interrupted = true;
+        return true;
+    }
+    // Where the test goes off, the walk ends on the row it refused.
+    return !w->filter->LeadTestWanted();
+}
+
+bool CVFilterSource::TestEarlyInWalk(void* context) {
+    auto* w = static_cast<WalkState*>(context);
+    w->tested = true;
+    w->p = w->filter->EarlyTerms(w->cursor);
+    if (w->p == kCVFetchError && cvErrorPending())
+        return true;
+    w->rate->Count(w->p == 1);
+    // FALSE and UNKNOWN both refuse the row.
+    if (w->p == 1)
+        return true;
+    if (cvInterruptPosted()) {
+        w->interrupted = true;
+        return true;
+    }
+    return false;
+}
+
+int CVFilterSource::TestTextInWalk(void* context, const uint8_t* text, size_t length) {
+    auto* w = static_cast<WalkState*>(context);
+    if (cvTextTermTestText(w->text, text, length) >= 0)
+        return 0;
+    // A request to stop is seen by the test of a row that is read.
+    if (cvInterruptPosted())
+        return 0;
+    w->rate->Count(false);
+    return -1;
+}
+
+const CVRowTest* CVFilterSource::InWalkTest(CVTableSourceBase* scan, CVCursor* cursor, bool (*test)(void*),
+                                            WalkState* walk, CVRowTest* out) const {
+    if (!scan->TestsRowsInWalk(cursor))
+        return nullptr;
+    *out = CVRowTest{test, walk, &scan->rowsReturned};
+    if (textTerm_ != nullptr && walk->text != nullptr) {
+        *walk->text = CVTextTermTest{};
+        walk->text->term = textTerm_;
+        out->textTest = &TestTextInWalk;
+        out->textPosition = textPosition_;
+    }
+    return out;
+}
+
 int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
     if (LeadTestWanted()) {
         auto* scan = static_cast<CVTableSourceBase*>(input);
         // On a walk of the row directory the lead term is tested inside the walk: a row it finds FALSE is passed
         // over there, and the walk ends on any other (with its result), on an error, on a request to stop, or
         // where the test goes off.
-        // A lead term that compares a text column with a constant is looked at once for the walk, not at each row.
-        struct LeadWalk {
-            const CVFilterSource* filter;
-            CVCursor* cursor;
-            int p;
-            bool tested;
-            bool interrupted;
-            bool textTest;
-            CVTextColumnTest text;
-        } walk{this, cursor, 0, false, false, false, {}};
-        const auto testLead = [](void* context) {
-            auto* w = static_cast<LeadWalk*>(context);
-            w->tested = true;
-            w->p = w->textTest ? cvTextColumnTestRow(w->text) : 0;
-            if (w->p == 0)
-                w->p = predicateOf(w->cursor, w->filter->leadTerm_);
-            if (w->p == kCVFetchError && cvErrorPending())
-                return true;
-            w->filter->leadRate_.Count(w->p >= 0);
-            if (w->p >= 0)
-                return true;
-            if (cvInterruptPosted()) {
-                w->interrupted = true;
-                return true;
-            }
-            return !w->filter->LeadTestWanted();
-        };
-        const CVRowTest inWalk{testLead, &walk, &scan->rowsReturned};
-        const CVRowTest* test = scan->TestsRowsInWalk(cursor) ? &inWalk : nullptr;
-        if (test != nullptr)
-            walk.textTest = cvPrepareTextColumnTest(cvStatementOf(cursor), leadTerm_, input, &walk.text);
+        CVTextTermTest textTest;
+        WalkState walk{this, cursor, &leadRate_};
+        walk.text = &textTest;
+        CVRowTest inWalk;
+        const CVRowTest* test = InWalkTest(scan, cursor, &TestLeadInWalk, &walk, &inWalk);
         for (;;) {
             walk.tested = false;
             const int r = scan->FetchReading(cursor, direction, &leadRead_, test);
@@ -270,6 +315,13 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
         }
     }
     auto* early = EarlyTestWanted() ? static_cast<CVTableSourceBase*>(input) : nullptr;
+    // Likewise the early test, inside the walk where it can be: the walk ends on a row it passes, on an error or
+    // on a request to stop.
+    CVTextTermTest textTest;
+    WalkState walk{this, cursor, &earlyRate_};
+    walk.text = &textTest;
+    CVRowTest inWalk;
+    const CVRowTest* test = early != nullptr ? InWalkTest(early, cursor, &TestEarlyInWalk, &walk, &inWalk) : nullptr;
     for (;;) {
         // A narrow test that went off is tried again now and then (PassRate), before the next row is read.
         if (leadRead_.table != nullptr) {
@@ -279,29 +331,37 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
         }
         if (early == nullptr && earlyRead_.table != nullptr) {
             earlyRate_.Rest();
-            if (earlyRate_.Wanted())
+            if (earlyRate_.Wanted()) {
                 early = static_cast<CVTableSourceBase*>(input);
+                test = InWalkTest(early, cursor, &TestEarlyInWalk, &walk, &inWalk);
+            }
         }
-        int r =
-            early != nullptr ? early->FetchReading(cursor, direction, &earlyRead_) : input->Fetch(cursor, direction);
+        walk.tested = false;
+        int r = early != nullptr ? early->FetchReading(cursor, direction, &earlyRead_, test)
+                                 : input->Fetch(cursor, direction);
         if (r != kCVOnRow)
             return r;
+        if (walk.interrupted)
+            return kCVFetchError;
         // FALSE and UNKNOWN both skip the row. Of a condition that an index walk below holds in part, only the
         // rest is tested (none of it where the walk holds it all).
         int p = 1;
-        if (early != nullptr) {
+        if (walk.tested) {
+            p = walk.p;
+        } else if (early != nullptr) {
             p = EarlyTerms(cursor);
         } else {
-            CVExprNode* test = input->kind == kCVRsIndexScan
+            CVExprNode* rest = input->kind == kCVRsIndexScan
                                    ? static_cast<CVIndexScanSource*>(input)->UnheldPart(cursor, direction, condition)
                                    : condition;
-            if (test != nullptr)
-                p = predicateOf(cursor, test);
+            if (rest != nullptr)
+                p = predicateOf(cursor, rest);
         }
         if (p == kCVFetchError && cvErrorPending())
             return kCVFetchError;
         if (early != nullptr) {
-            earlyRate_.Count(p == 1);
+            if (!walk.tested)
+                earlyRate_.Count(p == 1);
             if (p == 1 && !TestWholeRow(early, cursor, &p))
                 return kCVFetchError;
             if (p == kCVFetchError && cvErrorPending())

@@ -401,36 +401,49 @@ struct LikePatternCache {
     size_t replace = 0;  // the entry a pattern found in neither takes
 };
 
-// What the matcher compiled with the statement, or else one of this thread's, answers: 1 matched, 0 not,
-// -1 an error pending; -2 when the pattern may not fit a matcher's program (it is compiled here).
-int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
-    const CVTextEnv env = cvTextEnv();
-    if (const CVLikeMatcher* own = node->likeMatcher; own != nullptr && own->Holds(f->right) && own->CompiledFor(env))
-        return likeMatch(f, node, *own, env);
-    if (!CVLikeMatcher::Fits(f->right))
-        return -2;
+}  // namespace
+
+const CVLikeMatcher* cvLikeMatcherFor(const CVOperator* node, const uint8_t* pattern, const CVTextEnv& env) {
+    CVLikeMatcher* own = node->likeMatcher;
+    if (own != nullptr && own->Holds(pattern) && own->CompiledFor(env))
+        return own;
+    if (!CVLikeMatcher::Fits(pattern))
+        return nullptr;
+    // A parameter's matcher compiles the value now bound.
+    if (own != nullptr && own->KeepsCopies())
+        return own->Compile(pattern) ? own : nullptr;
     thread_local LikePatternCache cache;
-    const size_t size = sizeof(uint16_t) + cvCountedLength(f->right);
+    const size_t size = sizeof(uint16_t) + cvCountedLength(pattern);
     for (LikePatternCache::Entry& e : cache.entries) {
         if (e.valid && e.matcher.CompiledFor(env) && e.counted.size() == size &&
-            std::equal(e.counted.begin(), e.counted.end(), f->right))
-            return likeMatch(f, node, e.matcher, env);
+            std::equal(e.counted.begin(), e.counted.end(), pattern))
+            return &e.matcher;
     }
     LikePatternCache::Entry& e = cache.entries[cache.replace];
     cache.replace = (cache.replace + 1) % std::size(cache.entries);
-    e.counted.assign(f->right, f->right + size);
+    e.counted.assign(pattern, pattern + size);
     e.valid = e.matcher.Compile(e.counted.data());
-    if (!e.valid)
-        return -2;
-    return likeMatch(f, node, e.matcher, env);
+    return e.valid ? &e.matcher : nullptr;
+}
+
+namespace {
+
+// What that matcher answers: 1 matched, 0 not, -1 an error pending; -2 when the pattern may not fit a matcher's
+// program.
+int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
+    const CVTextEnv env = cvTextEnv();
+    const CVLikeMatcher* matcher = cvLikeMatcherFor(node, f->right, env);
+    return matcher != nullptr ? likeMatch(f, node, *matcher, env) : -2;
 }
 
 }  // namespace
 
-int cvLikeCountedText(CVStatement* statement, CVOperator* like, const uint8_t* text, const uint8_t* pattern) {
-    // The matcher reads the operands only.
-    CVEvalFrame frame{statement, like, nullptr, const_cast<uint8_t*>(text), const_cast<uint8_t*>(pattern)};
-    return likeByMatcher(&frame, like);
+int cvLikeText(const CVOperator* like, const uint8_t* text, size_t length, const uint8_t* pattern) {
+    const CVTextEnv env = cvTextEnv();
+    const CVLikeMatcher* matcher = cvLikeMatcherFor(like, pattern, env);
+    if (matcher == nullptr)
+        return -2;
+    return !matcher->MatchesNothing() && matcher->Matches(text, length, env) ? 1 : 0;
 }
 
 namespace {

@@ -5,10 +5,13 @@
 // with the failing operand's position; the first error of a row ends the evaluation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct CVStatement;
+struct CVTextEnv;
 class CVExprNode;
+class CVLikeMatcher;
 class CVListItem;
 class CVOperator;
 
@@ -32,10 +35,14 @@ bool cvReadsRowInPlace(const CVExprNode* node);
 bool cvExprListVisit(CVStatement* statement, CVListItem* list);
 // Computes one operator node from its operands' values; false when an error is pending.
 bool cvApplyOperator(uint8_t code, CVEvalFrame* frame);
-// The LIKE of a counted text (not a long value) with a counted pattern, both not NULL, by the matcher the
-// node compiled or one kept for the pattern: 1 matched, 0 not; -2 when the pattern does not fit a matcher
+// The LIKE of a text of length bytes (not a long value) with a counted pattern, both not NULL, by the matcher
+// the node compiled or one kept for the pattern: 1 matched, 0 not; -2 when the pattern does not fit a matcher
 // (the general evaluation decides).
-int cvLikeCountedText(CVStatement* statement, CVOperator* like, const uint8_t* text, const uint8_t* pattern);
+int cvLikeText(const CVOperator* like, const uint8_t* text, size_t length, const uint8_t* pattern);
+// The matcher of the LIKE's counted pattern (not NULL) under env: the one the node compiled (for a parameter,
+// compiled here for each value first met), or else one of this thread's (compiled here the first time); null
+// when the pattern may not fit a matcher's program. Valid while its Generation stays the same.
+const CVLikeMatcher* cvLikeMatcherFor(const CVOperator* like, const uint8_t* pattern, const CVTextEnv& env);
 // Computes a built-in function call (run-time code 74) into result; false when an error is pending.
 bool cvEvaluate(CVStatement* statement, CVOperator* call, uint8_t* result);
 // The same for a call of one argument whose value the caller has computed, at argument (null: no value).

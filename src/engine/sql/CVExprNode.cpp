@@ -472,11 +472,18 @@ bool CVOperator::IsNullable(CVStatement* statement) const {
 
 namespace {
 
-// A LIKE whose pattern is a constant compiles it once, not for every row it tests.
+// A LIKE whose pattern is a constant compiles it once, not for every row it tests; one whose pattern is a
+// parameter compiles each value bound to it once.
 void compileConstantPattern(CVStatement* statement, CVOperator* like) {
     const CVExprNode* pattern = like->second;
-    if (like->likeMatcher != nullptr || pattern == nullptr || pattern->kind != kCVNodeConstant ||
-        pattern->type != kCVVarchar || (pattern->flags & kCVNodeNull))
+    if (like->likeMatcher != nullptr || pattern == nullptr)
+        return;
+    if (pattern->kind == kCVNodeHostVariable) {
+        like->likeMatcher = cvStatementNew<CVLikeMatcher>(statement);
+        like->likeMatcher->KeepCopies();
+        return;
+    }
+    if (pattern->kind != kCVNodeConstant || pattern->type != kCVVarchar || (pattern->flags & kCVNodeNull))
         return;
     const uint8_t* value = static_cast<const CVConstant*>(pattern)->value;
     if (value == nullptr || !CVLikeMatcher::Fits(value))

@@ -272,8 +272,9 @@ class CVOperator : public CVExprNode {
     uint8_t runOpcode = 0;
     CVExprNode* first;
     CVExprNode* second;
-    // LIKE with a constant pattern: the pattern compiled when the statement is laid out (in its pool).
-    const CVLikeMatcher* likeMatcher = nullptr;
+    // LIKE with a constant pattern: the pattern compiled when the statement is laid out (in its pool). With a
+    // parameter: a matcher of the statement's that compiles each value the parameter is bound to when first met.
+    CVLikeMatcher* likeMatcher = nullptr;
     CVOperator(uint8_t opCode, CVExprNode* a, CVExprNode* b, uint16_t pos)
         : CVExprNode(kCVNodeOperator, opCode, pos), first(a), second(b) {}
     CVOperator(const CVOperator&) = default;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/CVCurrent.h"
+#include "engine/core/CVPattern.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
@@ -415,7 +416,8 @@ namespace {
     const CVExprNode* constant = nullptr;
     if (!textColumnOperands(statement, op, &text, &constant))
         return 0;
-    const int matched = cvLikeCountedText(statement, op, text, static_cast<const CVConstant*>(constant)->value);
+    const int matched =
+        cvLikeText(op, cvCountedBytes(text), cvCountedLength(text), static_cast<const CVConstant*>(constant)->value);
     if (matched < 0)
         return 0;
     setTextColumnFlags(op, constant, matched == 1);
@@ -461,6 +463,63 @@ int compareListedText(const CVColumnRef* column, const uint8_t* text, CVExprNode
     setTextColumnFlags(op, constant, yes);
     return yes ? 1 : -1;
 }
+
+// The text constant of such a comparison or LIKE (a constant, or the value bound to a parameter), not NULL; null
+// when there is none.
+const uint8_t* textTermValue(const CVOperator* op) {
+    const CVExprNode* constant = op->second;
+    if (constant->kind == kCVNodeHostVariable)
+        constant = static_cast<const CVHostVariable*>(constant)->bound;
+    if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
+        (constant->flags & kCVNodeNull) != 0)
+        return nullptr;
+    return static_cast<const CVConstant*>(constant)->value;
+}
+
+}  // namespace
+
+bool cvTextColumnTerm(const CVExprNode* term, const CVRowSource* source, uint16_t* column) {
+    if (term == nullptr || term->kind != kCVNodeOperator)
+        return false;
+    const auto* op = static_cast<const CVOperator*>(term);
+    if (op->runOpcode != kCVRunCompare && op->runOpcode != kCVRunLike)
+        return false;
+    const CVExprNode* first = op->first;
+    if (first == nullptr || first->kind != kCVNodeColumnRef || (first->type & kCVTypeMask) != kCVVarchar ||
+        static_cast<const CVColumnRef*>(first)->source != source || op->second == nullptr ||
+        (op->second->kind != kCVNodeConstant && op->second->kind != kCVNodeHostVariable))
+        return false;
+    *column = static_cast<const CVColumnRef*>(first)->column;
+    return true;
+}
+
+int cvTextTermTestText(CVTextTermTest* test, const uint8_t* text, size_t length) {
+    if (!test->ready || (test->matcher != nullptr && test->matcher->Generation() != test->generation)) {
+        const auto* op = static_cast<const CVOperator*>(test->term);
+        test->ready = true;
+        test->value = textTermValue(op);
+        test->matcher = nullptr;
+        test->env = cvTextEnv();
+        if (test->value != nullptr && op->runOpcode == kCVRunLike) {
+            test->matcher = cvLikeMatcherFor(op, test->value, test->env);
+            if (test->matcher == nullptr)
+                test->value = nullptr;  // a pattern no matcher takes
+            else
+                test->generation = test->matcher->Generation();
+        }
+    }
+    if (test->value == nullptr)
+        return 0;
+    if (test->matcher != nullptr)
+        return !test->matcher->MatchesNothing() && test->matcher->Matches(text, length, test->env) ? 1 : -1;
+    // As compareTextColumnSlot compares the column's slot.
+    const int c = cvCompareBytesDb(text, cvCountedBytes(test->value), length, cvCountedLength(test->value));
+    if (cvCurrent().errorPosted != 0)
+        return 0;
+    return cvComparisonHolds(test->term->op, c) ? 1 : -1;
+}
+
+namespace {
 
 // A disjunction of such comparisons (an IN list of texts, `x."a" in (?, ?, ...)`, which the parser makes an OR
 // of equalities): the terms compared in place until one holds, which makes the OR TRUE whatever the others are;
@@ -568,56 +627,6 @@ int truthWithoutRow(CVStatement* statement, CVExprNode* node, int depth = 0) {
     }
     return truth;
 }
-
-}  // namespace
-
-bool cvPrepareTextColumnTest(CVStatement* statement, CVExprNode* term, const CVRowSource* leaf,
-                             CVTextColumnTest* out) {
-    *out = CVTextColumnTest{};
-    if (term == nullptr || term->kind != kCVNodeOperator || statement == nullptr || leaf == nullptr)
-        return false;
-    auto* op = static_cast<CVOperator*>(term);
-    if (op->runOpcode != kCVRunCompare || op->first == nullptr || (op->first->type & kCVTypeMask) != kCVVarchar ||
-        op->second == nullptr || (op->second->kind != kCVNodeConstant && op->second->kind != kCVNodeHostVariable))
-        return false;
-    if (op->first->kind != kCVNodeColumnRef || static_cast<CVColumnRef*>(op->first)->source != leaf)
-        return false;
-    // The operands as textColumnOperands takes them, apart from the column's NULL flag and slot: the row's.
-    if (!cvIsRowColumn(statement, op->first))
-        return false;
-    const CVExprNode* value = op->second;
-    if (value->kind == kCVNodeHostVariable)
-        value = static_cast<const CVHostVariable*>(value)->bound;
-    if (value == nullptr || value->kind != kCVNodeConstant || (value->type & kCVTypeMask) != kCVVarchar ||
-        (value->flags & kCVNodeNull) != 0 || static_cast<const CVConstant*>(value)->value == nullptr)
-        return false;
-    const auto* ref = static_cast<CVColumnRef*>(op->first);
-    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(leaf));
-    if (row == nullptr || row->Table() == nullptr || ref->column >= row->Table()->ColumnCount())
-        return false;
-    out->op = op;
-    out->constant = value;
-    out->row = row;
-    out->column = ref->column;
-    return true;
-}
-
-int cvTextColumnTestRow(const CVTextColumnTest& test) {
-    // As compareTextColumnSlot, on operands looked at once.
-    if (test.row->NullBit(test.column))
-        return 0;
-    const uint8_t* text = test.row->ColumnData(test.column);
-    const uint8_t* const value = static_cast<const CVConstant*>(test.constant)->value;
-    const int c = cvCompareBytesDb(cvCountedBytes(text), cvCountedBytes(value), cvCountedLength(text),
-                                   cvCountedLength(value));
-    if (cvCurrent().errorPosted != 0)
-        return 0;
-    const bool yes = cvComparisonHolds(test.op->op, c);
-    setTextColumnFlags(test.op, test.constant, yes);
-    return yes ? 1 : -1;
-}
-
-namespace {
 
 // The conjunction walk and the general evaluation, apart from the single join equality so that the common
 // case pays for no more than its comparison.

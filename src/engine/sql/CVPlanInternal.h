@@ -6,11 +6,28 @@
 #include <new>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/CVText.h"
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
+
+// A text term (cvTextColumnTerm) made ready to test many texts of its column before their rows are read (a walk
+// of a table): its constant and, for a LIKE, the matcher of its pattern under the text settings, had once and
+// had again only where that matcher compiled another pattern since (its Generation). The constant itself does not
+// change while a fetch runs.
+struct CVTextTermTest {
+    const CVExprNode* term = nullptr;
+    bool ready = false;
+    const uint8_t* value = nullptr;          // the counted constant; null: every row's evaluation decides
+    const CVLikeMatcher* matcher = nullptr;  // a LIKE's; null: the row's evaluation decides
+    uint32_t generation = 0;
+    CVTextEnv env{};
+};
+// The term's test of a text of its column (length bytes, not counted): 1 TRUE, -1 FALSE, 0 when the evaluation of
+// the row must decide (a NULL constant, a pattern too long for a matcher, an error). Sets no flags.
+int cvTextTermTestText(CVTextTermTest* test, const uint8_t* text, size_t length);
 
 // The operator's state block in the cursor's storage (the statement's result area while the cursor runs).
 inline uint8_t* cvStateOf(CVCursor* cursor, const CVRowSource* source) {

@@ -15,7 +15,6 @@ class CVConstant;
 class CVExprNode;
 class CVSubqueryPredicate;
 class CVListItem;
-class CVOperator;
 
 enum CVRowSourceKind : uint8_t {
     kCVRsSelect = 0,  // "%d": query block (statement root)
@@ -51,6 +50,7 @@ struct CVCompiler;
 struct CVSourceRefList;
 struct CVColumnLookup;
 struct CVTableDescriptor;
+struct CVTextTermTest;  // CVPlanInternal.h
 class CVTableScan;
 struct CVRowTest;
 class CVRowBuffer;
@@ -380,8 +380,9 @@ class CVIndexScanSource : public CVTableScanSource {
     explicit CVIndexScanSource(const CVTableScanSource& scan);
 
     int Fetch(CVCursor* cursor, int direction) override;
-    // Fetch with the positions of reading in place of those StorageReadCount gives (see FetchReading).
-    int FetchRange(CVCursor* cursor, int direction, const CVLeafReadSet* reading);
+    // Fetch with the positions of reading in place of those StorageReadCount gives (see FetchReading), and test
+    // as there for a like-scan's walk of the row directory.
+    int FetchRange(CVCursor* cursor, int direction, const CVLeafReadSet* reading, const CVRowTest* test = nullptr);
     void Layout(CVStatement* statement) override;
     CVRowSource* RemapReferences(CVCompiler* compiler) override;
     uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
@@ -543,6 +544,28 @@ class CVFilterSource final : public CVSingleInputSource {
     mutable CVExprNode* leadTerm_ = nullptr;
     mutable CVLeafReadSet leadRead_;
     mutable PassRate leadRate_;
+    // On a walk of the row directory (TestsRowsInWalk) the narrow test (the lead term's or the early test's) is
+    // made inside the walk, and a row it refuses is passed over there. Where the conjunction's first term compares
+    // a text column of the scan with a constant (cvTextColumnTerm), that term is tested first on the column's bytes
+    // in the record, and a row it finds FALSE is passed over without being decoded.
+    struct WalkState {
+        const CVFilterSource* filter = nullptr;
+        CVCursor* cursor = nullptr;
+        PassRate* rate = nullptr;  // the narrow test's
+        int p = 0;                 // what the narrow test found for the row the walk ended on
+        bool tested = false;
+        bool interrupted = false;
+        CVTextTermTest* text = nullptr;  // the text term's test, made ready at the first text of the fetch
+    };
+    static bool TestLeadInWalk(void* context);
+    static bool TestEarlyInWalk(void* context);
+    static int TestTextInWalk(void* context, const uint8_t* text, size_t length);
+    // The row test of a fetch of scan, with test as its narrow test, in out; null where the scan does not test rows
+    // inside its walk.
+    const CVRowTest* InWalkTest(CVTableSourceBase* scan, CVCursor* cursor, bool (*test)(void*), WalkState* walk,
+                                CVRowTest* out) const;
+    mutable const CVExprNode* textTerm_ = nullptr;
+    mutable uint16_t textPosition_ = 0;  // its column's storage position, in the table of earlyRead_
 };
 
 // Inner join (kind 7) and left outer join (kind 8): nested loops, `left` the outer input, `right` the inner.
@@ -842,21 +865,9 @@ void cvPlanLayout(CVStatement* statement, CVRowSource* root);
 uint32_t cvRowSourceStateSize(uint8_t kind);
 // The three-valued conjunction of a chain of AND nodes: 1 TRUE, 0 UNKNOWN, -1 FALSE (null list: TRUE).
 int cvEvalPredicate(CVStatement* statement, CVExprNode* list);
-// A comparison of a text column of a table leaf's row with a text constant (or a parameter bound to one), looked
-// at once for a walk that tests many of the leaf's rows with it: each row then costs the column's NULL flag and
-// the comparison. Valid while the leaf stays open and the parameters keep their values.
-struct CVTextColumnTest {
-    CVOperator* op = nullptr;
-    const CVExprNode* constant = nullptr;
-    const CVRowBuffer* row = nullptr;
-    uint16_t column = 0;
-};
-// Whether term is such a comparison of leaf's rows; out then holds it.
-bool cvPrepareTextColumnTest(CVStatement* statement, CVExprNode* term, const CVRowSource* leaf,
-                             CVTextColumnTest* out);
-// The comparison on the leaf's current row as cvEvalPredicate makes it (flags included): 1 TRUE, -1 FALSE, 0 when
-// cvEvalPredicate must decide (a NULL column, an error).
-int cvTextColumnTestRow(const CVTextColumnTest& test);
+// Whether term is a comparison or a LIKE of a VARCHAR column of source with a text constant or a parameter, as
+// the evaluation decides in place on the column's slot: the column it reads.
+bool cvTextColumnTerm(const CVExprNode* term, const CVRowSource* source, uint16_t* column);
 void cvExprListSetNull(CVListItem* list);
 uint16_t cvExprListCountOuterRefs(CVRowSource* plan, CVListItem* list, CVSourceRefList* out);
 bool cvLookupMatchesQualifier(const CVColumnLookup* lookup, const CVName& name);

@@ -354,7 +354,9 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
 }
 
 bool CVTableSourceBase::TestsRowsInWalk(CVCursor* cursor) const {
-    if (cvRowSourceKind(kind) != kCVRsScan)
+    // A like-scan that walks the row directory (WalksStoredOrder) has no range: its steps are a plain scan's.
+    const uint8_t leafKind = cvRowSourceKind(kind);
+    if (leafKind != kCVRsScan && leafKind != kCVRsLikeScan)
         return false;
     Leaf leaf{cvStateOf(cursor, this)};
     return leaf.Live() && leaf.Scan()->IsOpen() && leaf.Scan()->WalksDirectory();
@@ -363,7 +365,7 @@ bool CVTableSourceBase::TestsRowsInWalk(CVCursor* cursor) const {
 int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLeafReadSet* reading,
                                     const CVRowTest* test) {
     if (kind == kCVRsLikeScan)
-        return static_cast<CVIndexScanSource*>(this)->FetchRange(cursor, direction, reading);
+        return static_cast<CVIndexScanSource*>(this)->FetchRange(cursor, direction, reading, test);
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
     if (!leaf.Live() || state == kCVClosed)
@@ -943,7 +945,7 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
 // The step of a range, with the positions of reading (for the table it names) in place of those
 // StorageReadCount gives.
 bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, int direction,
-               const CVLeafReadSet* reading = nullptr) {
+               const CVLeafReadSet* reading = nullptr, const CVRowTest* test = nullptr) {
     uint64_t skip = 0;
     uint16_t columns = 0;
     if (reading != nullptr && reading->table == scan->Table() && !scan->KeysFromIndex()) {
@@ -956,7 +958,7 @@ bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, i
                            Leaf{cvStateOf(cursor, source)}.Byte(kBoundHeld) == kBoundsOff;
     if (source->matchPrefix != 0 && !boundsOff)
         return scan->NextMatching(stepArg(scan, direction), source->matchPrefix, columns, skip);
-    return scan->Fetch(stepArg(scan, direction), columns, skip);
+    return scan->Fetch(stepArg(scan, direction), columns, skip, test);
 }
 
 }  // namespace
@@ -1154,7 +1156,8 @@ int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
     return FetchRange(cursor, direction, nullptr);
 }
 
-int CVIndexScanSource::FetchRange(CVCursor* cursor, int direction, const CVLeafReadSet* reading) {
+int CVIndexScanSource::FetchRange(CVCursor* cursor, int direction, const CVLeafReadSet* reading,
+                                  const CVRowTest* test) {
     if (DrivenByValues())
         return FetchInSet(cursor, direction);
     Leaf leaf{cvStateOf(cursor, this)};
@@ -1167,7 +1170,15 @@ int CVIndexScanSource::FetchRange(CVCursor* cursor, int direction, const CVLeafR
     if (int r = positionFirst(this, leaf, cursor, direction, &stepped))
         return r;
     const uint8_t before = cvCurrent().errorCount;
-    const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction, reading);
+    // Only a like-scan's walk of the row directory tests rows inside it (TestsRowsInWalk): the test reads the row
+    // as the leaf's current one; a walk that ends sets the end state below.
+    if (test != nullptr && kind == kCVRsLikeScan && stepped == kNotStepped && matchPrefix == 0 &&
+        leaf.Scan()->WalksDirectory() && !leaf.Byte(kCVLeafRangeValid))
+        leaf.SetState(kCVOnRow);
+    else
+        test = nullptr;
+    const bool moved =
+        stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction, reading, test);
     const bool held = kind == kCVRsIndexScan && walksAll(leaf, direction);
     if (moved && (held || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);

@@ -360,16 +360,26 @@ TEST_F(BoundTextKeyTest, KeyEqualitiesJoinedToOtherConditionsFindWhatAScanFinds)
         expectSameAsCopy(c.where, c.markers);
 }
 
-// LIKE patterns bound as parameters: a prefix bounds the walk, a leading wildcard does not.
+// LIKE patterns bound as parameters: a prefix bounds the walk, a leading wildcard does not (each row's key is then
+// tested where it lies in the row's record, before the row is read), and the same statement bound anew tests the
+// new pattern.
 TEST_F(BoundTextKeyTest, LikePatternParametersFindWhatAScanFinds) {
     CVPreparedStatement* indexed = prepare("SELECT id FROM pdv WHERE k LIKE ?");
     CVPreparedStatement* plain = prepare("SELECT id FROM pdv_copy WHERE k LIKE ?");
+    // The general evaluation of the whole row.
+    CVPreparedStatement* general = prepare("SELECT id FROM pdv_copy WHERE CASE WHEN k LIKE ? THEN 1 ELSE 0 END = 1");
     ASSERT_NE(indexed, nullptr);
     ASSERT_NE(plain, nullptr);
-    for (const char* pattern : {"ab%", "abc%", "abc_", "ABC%", "ab\xC3\xA9%", "%cd", "_bc%", "abcde%", "abcd", "%", ""})
+    ASSERT_NE(general, nullptr);
+    for (const char* pattern : {"ab%", "abc%", "abc_", "ABC%", "ab\xC3\xA9%", "%cd", "_bc%", "abcde%", "abcd", "%", "",
+                                "%b%", "%BC%", "%\xC3\xA9%", "%c_", "%d", "%bcd%", "%z%", "%abc %", "%b%c%"}) {
         EXPECT_EQ(ids(indexed, {pattern}), ids(plain, {pattern})) << pattern;
+        EXPECT_EQ(ids(plain, {pattern}), ids(general, {pattern})) << pattern;
+    }
+    EXPECT_NE(ids(plain, {"%BC%"}), "");
     indexed->Close();
     plain->Close();
+    general->Close();
 }
 
 // Several LIKEs with patterns bound as parameters, tested in turn on every row (a name and a street searched

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -332,6 +333,8 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
         // accented letters of several bytes among the literals: a name search
         "%Pe\xC3\xB1" "alver%", "Cafeter\xC3\xAD" "a%", "%N\xC3\xBA\xC3\xB1" "ez 1%", "Mes\xC3\xB3n Ib\xC3\xA1\xC3\xB1" "ez%",
         "%\xC3\xB1", "\xC3\xA9t", "%\xC3\x89T%", "\xC3\xB1%\xC3\xB1", "%\xC3%",
+        // a key searched inside the keys (a dashboard's search), led and ended by one of its own characters
+        "%PDV0001234%", "%pdv000123%", "%0001234%", "%1234", "%D%4", "%4%P%",
     };
     const char* const texts[] = {
         "abc",
@@ -393,6 +396,12 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
         "mes\xC3\xB3n ib\xC3\xA1\xC3\xB1" "ez y",
         "\xC3\xB1" "a\xC3\xB1",
         "\xC3\xB1",
+        "PDV0001234",
+        "pdv0001235",
+        "PDV0001234 PDV0001234x",
+        "xPDV000123\xC3\xA9",
+        "PDV000124",
+        "a longer text of ASCII letters, then PDV0001234 \xC3\xA9",
     };
     // Past the characters a keyed match reads at once: the general matcher decides.
     std::string longName;
@@ -418,6 +427,15 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
             uint8_t program[kCVPatternCapacity];
             size_t programLength = 0;
             const bool good = cvPatternCompile(&p, CVChar{}, program, sizeof program, false, &programLength) == 1;
+            // A parameter's matcher: compiled from a copy of its own, so that the caller's bytes may change, and
+            // holding a pattern of the same bytes wherever they lie.
+            CVLikeMatcher copying;
+            copying.KeepCopies();
+            std::vector<uint8_t> bound = counted;
+            ASSERT_TRUE(copying.Compile(bound.data())) << pattern;
+            std::fill(bound.begin() + 2, bound.end(), uint8_t{'%'});
+            EXPECT_TRUE(copying.Holds(counted.data())) << pattern;
+            EXPECT_EQ(copying.Holds(bound.data()), bound == counted) << pattern;
             // The same pattern compiled under the other case setting (a matcher kept while it changes).
             useText(s.collation, s.utf8, !s.caseSensitive);
             CVLikeMatcher otherCase;
@@ -434,6 +452,9 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
                 EXPECT_EQ(otherCase.Matches(bytes, std::strlen(text), env), general)
                     << s.collation << (s.utf8 ? " utf8" : "") << (s.caseSensitive ? " cs" : "")
                     << " compiled for the other case: " << pattern << " / " << text;
+                EXPECT_EQ(copying.Matches(bytes, std::strlen(text), env), general)
+                    << s.collation << (s.utf8 ? " utf8" : "") << (s.caseSensitive ? " cs" : "")
+                    << " compiled from a copy: " << pattern << " / " << text;
             }
             // An empty long value's text has no buffer at all.
             CVTextCursor empty = cursor("");

@@ -238,6 +238,61 @@ TEST_F(EarlyFilterTest, LikeOverAnIndexedTextTestsTheTextAlone) {
     }
 }
 
+// A condition led by a comparison or a LIKE of a text column with a constant tests that term on the column's bytes
+// in each record before the row is decoded. The text is stored after columns of many kinds (NULL in some rows; a
+// BIT cannot be), in rows where it is NULL too, and a text stored after a long column is tested on the decoded row
+// instead; the rows are those of the same condition in a CASE (whole rows, the general evaluation), whichever way
+// the rows are read.
+TEST_F(EarlyFilterTest, TextTermTestedInTheRecordGivesTheRowsOfTheGeneralEvaluation) {
+    Both("CREATE TABLE r (id INTEGER PRIMARY KEY, p TINYINT, f BIT, n DECIMAL(20,0), d DATE, x DOUBLE, "
+         "code VARCHAR(16), note LONG VARCHAR, name VARCHAR(30), pending INTEGER)");
+    Both("CREATE TABLE r_os (id INTEGER PRIMARY KEY)");
+    Lcg g(1234);
+    std::vector<std::string> inserts;
+    const auto maybe = [&](const std::string& value) { return g.Below(6) == 0 ? std::string("NULL") : value; };
+    for (int id = 1; id <= 2500; ++id) {
+        const std::string code = g.Below(10) == 0 ? "NULL"
+                                                  : "'" + std::string(g.Below(2) ? "PDV" : "pdv") +
+                                                        std::to_string(1000 + g.Below(400)) + (g.Below(5) ? "" : "_%") +
+                                                        "'";
+        inserts.push_back("INSERT INTO r VALUES (" + std::to_string(id) + ", " + maybe(std::to_string(g.Below(250))) +
+                          ", " + std::to_string(g.Below(2)) + ", " +
+                          maybe(std::to_string(g.Below(1000000)) + std::to_string(g.Below(1000000))) + ", " +
+                          maybe("'2024-0" + std::to_string(1 + g.Below(9)) + "-1" + std::to_string(g.Below(10)) + "'") +
+                          ", " + maybe(std::to_string(g.Below(1000)) + ".25") + ", " + code + ", " +
+                          maybe("'nota " + std::to_string(id) + "'") + ", " +
+                          maybe("'Bar " + std::to_string(g.Below(300)) + "'") + ", " + (g.Below(7) ? "0" : "1") + ")");
+        if (g.Below(3) == 0)
+            inserts.push_back("INSERT INTO r_os VALUES (" + std::to_string(id) + ")");
+    }
+    BothInOneRequest(inserts);
+    const std::string pending = " AND (x.pending = 1 OR NOT EXISTS (SELECT 1 FROM r_os y WHERE y.id = x.id))";
+    for (const bool cached : {false, true}) {
+        EmptyRowCache(cached);
+        for (const char* term : {
+                 "x.code LIKE '%1234%'", "x.code LIKE '%PDV123%'", "x.code LIKE 'pdv12%'", "x.code LIKE '%34'",
+                 "x.code LIKE 'PDV1234'", "x.code LIKE '%1_3%'", "x.code LIKE '%[_][%]%'", "x.code LIKE '%'",
+                 "x.code LIKE 'P%1%5'", "x.code = 'pdv1234'", "x.code < 'PDV1010'", "x.code >= 'pdv1390'",
+                 "x.code <> 'PDV1200'", "x.name LIKE '%r 12%'", "x.name = 'bar 7'",
+             }) {
+            SCOPED_TRACE(term);
+            SameAsWholeRows("SELECT x.id, x.p, x.n, x.code, x.note, x.name FROM r x", term);
+            SameAsWholeRows("SELECT * FROM r x", term + pending);
+            SameAsWholeRows("SELECT x.id, x.d, x.x FROM r x", term + std::string(" AND x.f = 1"));
+        }
+        // A NULL or a text that matches no row.
+        for (const char* sql : {"SELECT * FROM r x WHERE x.code LIKE CAST(NULL AS VARCHAR(10))",
+                                "SELECT * FROM r x WHERE x.code LIKE '%none%'",
+                                "SELECT x.id FROM r x WHERE x.code = 'none' AND x.p = 1"}) {
+            EXPECT_EQ(Query(sql), SqlKit::Rows{}) << sql;
+            EXPECT_GE(kit_->lastCode(), 0) << sql << ": " << kit_->errorText();
+        }
+        // Where the rules of both dialects agree (a LIKE over ASCII texts), SQLite's rows too.
+        Same("SELECT x.id, x.code, x.name FROM r x WHERE x.code LIKE '%23%' AND x.p < 100");
+        Same("SELECT COUNT(*), MIN(x.id) FROM r x WHERE x.code LIKE '%9%'" + pending);
+    }
+}
+
 // An IN list of texts on a text column, which the filter tests in place up to the first element equal to the
 // column: the rows are those of the same condition in a CASE (the general evaluation), with NULLs in the column
 // and in the list before and after an equal element, other cases and trailing blanks under the engine's

@@ -408,7 +408,10 @@ TEST_F(RowImageTest, DecodedRowsMatchTheirValuesWholeAndInPart) {
                          {"db", kCVDouble},
                          {"u", kCVUnsignedInt, 0, true},
                          {"bit", kCVBit, 0, true},
-                         {"n", kCVNumeric, cvNumericSize(10, 2), true}},
+                         {"n", kCVNumeric, cvNumericSize(10, 2), true},
+                         {"ti", kCVTinyint, 0, true},
+                         {"us", kCVUnsignedSmallint},
+                         {"ub", kCVUnsignedBigint, 0, true}},
                         {{{2, 4}, kCVIndexUniqueKey}, {{6}, 0}});
     std::mt19937_64 random(31);
     const auto number = [&]() -> int64_t {
@@ -431,6 +434,9 @@ TEST_F(RowImageTest, DecodedRowsMatchTheirValuesWholeAndInPart) {
         const uint8_t numeric[] = {2, 0xC1, static_cast<uint8_t>(random() % 100), 7};
         std::memcpy(row.ColumnData(8), numeric, sizeof numeric);
         row.SetNull(8, false);
+        put<uint8_t>(row, 9, static_cast<uint8_t>(random()));
+        put<uint16_t>(row, 10, static_cast<uint16_t>(random()));
+        put<uint64_t>(row, 11, random() >> (random() % 64));
         for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
             if (t->columns[c].Nullable() && random() % 4 == 0) {
                 row.SetNull(c, true);
@@ -485,6 +491,106 @@ TEST_F(RowImageTest, DecodedRowsMatchTheirValuesWholeAndInPart) {
                     t->columns[c].DataType() == kCVNumeric ? size_t{2} + row.ColumnData(c)[0] : valueBytes(c);
                 EXPECT_EQ(0, std::memcmp(row.ColumnData(c), skipped.ColumnData(c), bytes));
             }
+        }
+    }
+}
+
+// A text found where it lies in the image, past the positions before it, for a test of the one column before the
+// row is decoded: the text the decode gives wherever it is not NULL (NULL: none), after values of every kind read
+// directly, NULLs among them, and a long column that is NULL (but for a few behind a value the decode reads the slow
+// way); in an image cut short, none, or that same text wholly inside the cut.
+TEST_F(RowImageTest, TextFoundInTheImageIsTheDecodedText) {
+    auto* t = makeTable("t", {{"ti", kCVTinyint, 0, true},
+                              {"bit", kCVBit, 0, true},
+                              {"us", kCVUnsignedSmallint, 0, true},
+                              {"u", kCVUnsignedInt},
+                              {"ub", kCVUnsignedBigint, 0, true},
+                              {"n", kCVNumeric, cvNumericSize(20, 0), true},
+                              {"v1", kCVVarchar, 12, true},
+                              {"d", kCVDate, 0, true},
+                              {"db", kCVDouble, 0, true},
+                              {"b", kCVBigint, 0, true},
+                              {"s", kCVSmallint},
+                              {"v2", kCVVarchar, 40, true},
+                              {"lv", kCVLongVarchar, 0, true},
+                              {"v3", kCVVarchar, 8}});
+    std::mt19937_64 random(77);
+    const uint16_t texts[] = {6, 11, 13};
+    // A value whose varint might reach the image's end is read the slow way by the decode: no text is found past
+    // it, which leaves a few texts of the last positions to the decode.
+    int storedTexts = 0;
+    int foundTexts = 0;
+    for (int r = 0; r < 300; ++r) {
+        SCOPED_TRACE(r);
+        CVRowBuffer row(t);
+        put<uint8_t>(row, 0, static_cast<uint8_t>(random()));
+        put<uint8_t>(row, 1, static_cast<uint8_t>(random() % 2));
+        put<uint16_t>(row, 2, static_cast<uint16_t>(random()));
+        put<uint32_t>(row, 3, static_cast<uint32_t>(random() >> (random() % 64)));
+        put<uint64_t>(row, 4, random() >> (random() % 64));
+        const uint8_t numeric[] = {3, 0xC1, static_cast<uint8_t>(random() % 100), 7, 1};
+        std::memcpy(row.ColumnData(5), numeric, sizeof numeric);
+        row.SetNull(5, false);
+        putText(row, 6, std::string(random() % 13, static_cast<char>('a' + r % 26)));
+        put<uint32_t>(row, 7, static_cast<uint32_t>(random() % 3000000));
+        put<double>(row, 8, static_cast<double>(random() % 100000) / 7);
+        put<int64_t>(row, 9, static_cast<int64_t>(random()));
+        put<int16_t>(row, 10, static_cast<int16_t>(random()));
+        putText(row, 11, std::string(random() % 41, static_cast<char>('A' + r % 26)));
+        row.SetNull(12, true);
+        putText(row, 13, std::string(random() % 9, '%'));
+        for (uint16_t c = 0; c < 12; ++c) {
+            if (t->columns[c].Nullable() && random() % 4 == 0) {
+                row.SetNull(c, true);
+            }
+        }
+        const Bytes image = encode(row);
+        CVRowBuffer whole(t);
+        ASSERT_NE(0u, whole.Decode(image.data(), nullptr, image.size(), kCVAllColumns)) << errorText();
+        for (const uint16_t c : texts) {
+            SCOPED_TRACE(t->columns[c].name);
+            const uint8_t* text = nullptr;
+            size_t length = 0;
+            const bool found = cvRowImageText(t, image.data(), image.size(), t->columns[c].storagePosition, &text,
+                                              &length);
+            if (whole.IsNull(c)) {
+                EXPECT_FALSE(found);
+            } else if (found) {
+                ++foundTexts;
+                EXPECT_EQ(getText(whole, c), std::string(reinterpret_cast<const char*>(text), length));
+            }
+            storedTexts += whole.IsNull(c) ? 0 : 1;
+        }
+        // Another type at the position: none.
+        const uint8_t* text = nullptr;
+        size_t length = 0;
+        EXPECT_FALSE(cvRowImageText(t, image.data(), image.size(), t->columns[9].storagePosition, &text, &length));
+    }
+    EXPECT_GT(foundTexts, storedTexts * 9 / 10);
+    // Cut short, a table without the long column (whose slot list's count byte ends the image).
+    auto* plain = makeTable("p", {{"ti", kCVTinyint, 0, true},
+                                  {"n", kCVNumeric, cvNumericSize(20, 0), true},
+                                  {"u", kCVUnsignedInt},
+                                  {"v", kCVVarchar, 20, true},
+                                  {"b", kCVBigint}});
+    CVRowBuffer row(plain);
+    put<uint8_t>(row, 0, 1);
+    const uint8_t numeric[] = {3, 0xC1, 12, 34, 5};
+    std::memcpy(row.ColumnData(1), numeric, sizeof numeric);
+    row.SetNull(1, false);
+    put<uint32_t>(row, 2, 300000);
+    putText(row, 3, "PDV0001234");
+    put<int64_t>(row, 4, -5);
+    const Bytes image = encode(row);
+    for (size_t cut = 0; cut <= image.size(); ++cut) {
+        const Bytes part(image.begin(), image.begin() + static_cast<ptrdiff_t>(cut));
+        const uint8_t* text = nullptr;
+        size_t length = 0;
+        if (cvRowImageText(plain, part.data(), part.size(), plain->columns[3].storagePosition, &text, &length)) {
+            EXPECT_EQ("PDV0001234", std::string(reinterpret_cast<const char*>(text), length)) << cut;
+            EXPECT_LE(text + length, part.data() + part.size()) << cut;
+        } else {
+            EXPECT_LT(cut, image.size());
         }
     }
 }

@@ -319,6 +319,17 @@ bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip, const CV
         if (!table_->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF))) {
             continue;
         }
+        if (test != nullptr && test->textTest != nullptr) {
+            const uint8_t* text = nullptr;
+            size_t length = 0;
+            if (row_->PeekText(address, test->textPosition, &text, &length) &&
+                test->textTest(test->context, text, length) < 0) {
+                if (test->passedOver != nullptr) {
+                    ++*test->passedOver;
+                }
+                continue;
+            }
+        }
         loadedRow_ = rowId;
         loadedAddress_ = address;
         loadedState_ = state;

@@ -27,10 +27,15 @@ constexpr uint8_t kCVScanSystemLast = 8;
 // A test of each row a walk of the row directory loads, made inside the walk: false passes over the row (a filter
 // that refuses most rows of a whole table then costs one step a row, not a fetch through every layer), true ends
 // the fetch on it. passedOver, when given, counts the rows passed over.
+// With textTest, a test of one VARCHAR column's bytes in the row's record (at storage position textPosition) is
+// made first, before the row is decoded: -1 passes over the row as test would have, without decoding it; 0 or 1
+// (and a row whose text cannot be read so: a NULL, a page not cached) goes on to decode the row and test it.
 struct CVRowTest {
     bool (*test)(void* context) = nullptr;
     void* context = nullptr;
     uint32_t* passedOver = nullptr;
+    int (*textTest)(void* context, const uint8_t* text, size_t length) = nullptr;
+    uint16_t textPosition = 0;
 };
 
 class CVTableScan {

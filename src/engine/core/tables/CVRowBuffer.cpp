@@ -224,6 +224,12 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
     return ok && cvCurrentSqlCode() >= 0;
 }
 
+bool CVRowBuffer::PeekText(uint32_t recordId, uint16_t position, const uint8_t** text, size_t* length) {
+    CVRecordView view;
+    return cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view) == CVRecordPeek::kRead &&
+           cvRowImageText(table_, view.data, view.length, position, text, length);
+}
+
 bool CVRowBuffer::ColumnAsUint64(uint16_t column, uint64_t* value) const {
     if (IsNull(column)) {
         return false;

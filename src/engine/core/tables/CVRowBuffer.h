@@ -67,6 +67,10 @@ class CVRowBuffer {
     // Reads the record (in its cached page, or pinned and released), decodes it; false when it cannot be read
     // or is damaged.
     bool DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip = 0);
+    // The bytes of the VARCHAR at storage position `position` in the record, where they lie in its cached
+    // page (cvRowImageText), to be read before the next call into the store; false where they cannot be had
+    // so (a NULL, a page not cached, a record it cannot read that way): the record is then decoded as usual.
+    bool PeekText(uint32_t recordId, uint16_t position, const uint8_t** text, size_t* length);
     // The column as an unsigned 64-bit number (integer types; false for NULL and other types).
     bool ColumnAsUint64(uint16_t column, uint64_t* value) const;
 

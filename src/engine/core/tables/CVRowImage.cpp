@@ -517,18 +517,25 @@ struct RowWalk {
 // same), or false with nothing stored (the walk then goes back to where the column started and reads it through
 // the cursor, storing it: for a skipped column harmless, only slower). Both make the same checks, so that a
 // damaged image is refused whether or not the column is wanted.
-template <bool Store>
+// With MarkNull false (a look at the image that fills no row block) a NULL sets no bit: block may be null.
+template <bool Store, bool MarkNull = true>
 [[gnu::always_inline]] inline bool walkDirect(RowWalk* w, const CVStorageSlot& s, uint8_t* block) {
     if (s.nullable) {
         if (!w->HasBits(1)) {
             return false;
         }
         if (w->TakeBit()) {
-            setNullBit(block, s);
+            if constexpr (MarkNull) {
+                setNullBit(block, s);
+            }
             return true;
         }
     }
-    uint8_t* const slot = block + s.valueOffset;
+    // Only a walk that stores a value has a slot (a look at the image has no block).
+    uint8_t* slot = nullptr;
+    if constexpr (Store) {
+        slot = block + s.valueOffset;
+    }
     switch (s.type & 0x1F) {
         case kCVSmallint: {
             int64_t v = 0;
@@ -557,6 +564,38 @@ template <bool Store>
             }
             if constexpr (Store) {
                 store<int64_t>(slot, v);
+            }
+            return true;
+        }
+        case kCVTinyint:
+        case kCVUnsignedSmallint:
+        case kCVUnsignedInt:
+        case kCVUnsignedBigint: {
+            const unsigned type = s.type & 0x1F;
+            uint64_t v = 0;
+            if (!w->Varint(type == kCVUnsignedBigint ? kWideVarintBytes : kNarrowVarintBytes, &v)) {
+                return false;
+            }
+            if constexpr (Store) {
+                if (type == kCVTinyint) {
+                    slot[0] = static_cast<uint8_t>(v);
+                } else if (type == kCVUnsignedSmallint) {
+                    store<uint16_t>(slot, static_cast<uint16_t>(v));
+                } else if (type == kCVUnsignedInt) {
+                    store<uint32_t>(slot, static_cast<uint32_t>(v));
+                } else {
+                    store<uint64_t>(slot, v);
+                }
+            }
+            return true;
+        }
+        case kCVBit: {
+            if (!w->HasBits(1)) {
+                return false;
+            }
+            const bool set = w->TakeBit();
+            if constexpr (Store) {
+                slot[0] = set ? 1 : 0;
             }
             return true;
         }
@@ -674,6 +713,42 @@ bool unpackRowWith(const CVTableDescriptor* table, const uint8_t* image, size_t 
                                   uint16_t count, uint8_t* block, size_t* consumed, uint64_t skip) {
     return skip == 0 ? unpackRowWith<false>(table, image, dataLength, count, block, consumed, 0)
                      : unpackRowWith<true>(table, image, dataLength, count, block, consumed, skip);
+}
+
+bool cvRowImageText(const CVTableDescriptor* table, const uint8_t* image, size_t length, uint16_t position,
+                    const uint8_t** text, size_t* textLength) {
+    if (position >= table->storageSlots.size() || (table->storageSlots[position].type & 0x1F) != kCVVarchar) {
+        return false;
+    }
+    const size_t dataLength = table->longColumns ? cvRowDataLength(table, image, length) : length;
+    if (dataLength == 0) {
+        return false;
+    }
+    CVReadCursor c;
+    c.Start(image, dataLength, table->bitVectorBytes);
+    if (c.bad) {
+        return false;
+    }
+    RowWalk w{c.pos, c.end, c.word, c.wordBits, 0};
+    const CVStorageSlot* const slots = table->storageSlots.data();
+    // The positions before it as unpackRowWith walks past them; one it would read through the cursor (a bit
+    // past the word, a value near the image's end, a long or rare type, damage) leaves the row to be decoded.
+    for (uint16_t p = 0; p < position; ++p) {
+        if (!walkDirect<false, false>(&w, slots[p], nullptr)) {
+            return false;
+        }
+    }
+    const CVStorageSlot& s = slots[position];
+    if (s.nullable && (!w.HasBits(1) || w.TakeBit())) {
+        return false;
+    }
+    uint64_t n = 0;
+    if (!w.Varint(kNarrowVarintBytes, &n) || n > s.size || static_cast<size_t>(w.end - w.pos) < n) {
+        return false;
+    }
+    *text = w.pos;
+    *textLength = static_cast<size_t>(n);
+    return true;
 }
 
 size_t cvRowDataLength(const CVTableDescriptor* table, const uint8_t* image, size_t length) {

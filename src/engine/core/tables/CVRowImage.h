@@ -236,6 +236,12 @@ void cvUnpackValue(CVReadCursor* cursor, unsigned type, uint16_t declaredSize, u
 // reads only some of the columns need not copy the others.
 bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
                  uint8_t* block, size_t* consumed, uint64_t skip = 0);
+// The bytes of the VARCHAR at storage position `position` of a row image of length bytes (slot list included)
+// where they lie in the image, as cvUnpackRow would copy them into the slot: a test of the one column made
+// before the row is decoded. False (nothing found) for a NULL, another type, a position before it that the
+// walk past it would read the slow way, or a damaged image: the row is then decoded as usual.
+bool cvRowImageText(const CVTableDescriptor* table, const uint8_t* image, size_t length, uint16_t position,
+                    const uint8_t** text, size_t* textLength);
 // True for the types that own a bit in the bit vector besides the null bit.
 bool cvTypeHasImageBit(unsigned type);
 
