@@ -196,8 +196,7 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
     return used;
 }
 
-// Flattened: a walk over many rows decodes each through here, and Decode's call is a fair part of a narrow read.
-[[gnu::flatten]] bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
+bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
     // with no record slot taken (and another's page evicted) for one read. So is a decode of fewer positions
     // than the row has that holds no long column (none of the slot list's references is taken).

@@ -708,9 +708,8 @@ bool unpackRowWith(const CVTableDescriptor* table, const uint8_t* image, size_t 
 
 }  // namespace
 
-// Flattened: every row read comes through here, and the walk's own call was a fair part of a narrow read.
-[[gnu::flatten]] bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength,
-                                  uint16_t count, uint8_t* block, size_t* consumed, uint64_t skip) {
+bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
+                 uint8_t* block, size_t* consumed, uint64_t skip) {
     return skip == 0 ? unpackRowWith<false>(table, image, dataLength, count, block, consumed, 0)
                      : unpackRowWith<true>(table, image, dataLength, count, block, consumed, skip);
 }
