@@ -392,14 +392,10 @@ namespace {
 // Such a comparison (the usual filter of a finder, a dashboard or a range of codes): the value layer compares
 // the column's slot with the constant in place, and the flags are left as the general evaluation (compare in
 // CVEvaluate.cpp) leaves them. 1 TRUE, -1 FALSE, 0 when the general evaluation must decide.
-// Out of line, behind the inline test of its operands' kinds and first type below: the other predicates keep
-// the lean entry they had.
-[[gnu::noinline]] int compareTextColumnSlot(CVStatement* statement, CVOperator* op) {
-    const uint8_t* text = nullptr;
-    const CVExprNode* constant = nullptr;
-    if (!textColumnOperands(statement, op, &text, &constant))
-        return 0;
-    // As cvCompareStoredValues compares two texts, without its walk through the types.
+// The comparison of a stored counted text with a text constant (not NULL), as cvCompareStoredValues compares two
+// texts, without its walk through the types; the flags set as the general evaluation sets them. 1 TRUE, -1 FALSE,
+// 0 on an error (the general evaluation then decides).
+int compareCountedTexts(CVOperator* op, const uint8_t* text, const CVExprNode* constant) {
     const uint8_t* const value = static_cast<const CVConstant*>(constant)->value;
     const int c = cvCompareBytesDb(cvCountedBytes(text), cvCountedBytes(value), cvCountedLength(text),
                                    cvCountedLength(value));
@@ -408,6 +404,16 @@ namespace {
     const bool yes = cvComparisonHolds(op->op, c);
     setTextColumnFlags(op, constant, yes);
     return yes ? 1 : -1;
+}
+
+// Out of line, behind the inline test of its operands' kinds and first type below: the other predicates keep
+// the lean entry they had.
+[[gnu::noinline]] int compareTextColumnSlot(CVStatement* statement, CVOperator* op) {
+    const uint8_t* text = nullptr;
+    const CVExprNode* constant = nullptr;
+    if (!textColumnOperands(statement, op, &text, &constant))
+        return 0;
+    return compareCountedTexts(op, text, constant);
 }
 
 // Such a LIKE (a search): the pattern's matcher tests the column's slot in place.
@@ -454,14 +460,7 @@ int compareListedText(const CVColumnRef* column, const uint8_t* text, CVExprNode
     if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
         (constant->flags & kCVNodeNull) != 0 || static_cast<const CVConstant*>(constant)->value == nullptr)
         return 0;
-    const uint8_t* const value = static_cast<const CVConstant*>(constant)->value;
-    const int c = cvCompareBytesDb(cvCountedBytes(text), cvCountedBytes(value), cvCountedLength(text),
-                                   cvCountedLength(value));
-    if (cvCurrent().errorPosted != 0)
-        return 0;
-    const bool yes = cvComparisonHolds(op->op, c);
-    setTextColumnFlags(op, constant, yes);
-    return yes ? 1 : -1;
+    return compareCountedTexts(op, text, constant);
 }
 
 // The text constant of such a comparison or LIKE (a constant, or the value bound to a parameter), not NULL; null

@@ -46,6 +46,14 @@ class SubqueryHoistTest : public SqlTwinTest {
         }
         BothInOneRequest(inserts);
     }
+    // Each query the same on both sides with its table T (a word of its own) read as `table`.
+    void SameOver(const std::vector<std::string>& queries, const std::string& table) {
+        for (std::string sql : queries) {
+            for (size_t at = sql.find(" T "); at != std::string::npos; at = sql.find(" T ", at))
+                sql.replace(at + 1, 1, table);
+            Same(sql);
+        }
+    }
 };
 
 // The outer table's pending filter, as the finders write it for x.
@@ -167,13 +175,7 @@ TEST_F(SubqueryHoistTest, ExistsOverItsLeafFollowsEveryOuterRowAndEveryTableStat
         "SELECT o.id FROM o WHERE o.x IN (SELECT s.y FROM s WHERE (o.p = 1 or not exists (select t.z from T t "
         "where t.z = o.z)) AND s.b LIKE 'Bar%') AND not exists (select t.z from T t where t.z = o.z + 1)",
     };
-    const auto sameFor = [&](const std::string& table) {
-        for (std::string sql : queries) {
-            for (size_t at = sql.find(" T "); at != std::string::npos; at = sql.find(" T ", at))
-                sql.replace(at + 1, 1, table);
-            Same(sql);
-        }
-    };
+    const auto sameFor = [&](const std::string& table) { SameOver(queries, table); };
     sameFor("o_os");
     sameFor("e_os");
     Both("INSERT INTO e_os SELECT z, x FROM o_os");
@@ -207,13 +209,7 @@ TEST_F(SubqueryHoistTest, ExistsOverAnEmptyTableDecidesTheTermsAboveIt) {
         "SELECT o.id, s.k FROM o JOIN s ON s.y = o.x WHERE (s.b LIKE 'Bar%' or not exists (select 1 from T t "
         "where t.x = s.y)) and (o.p = 1 or not exists (select t.z from T t where t.z = o.z))",
     };
-    const auto sameFor = [&](const std::string& table) {
-        for (std::string sql : queries) {
-            for (size_t at = sql.find(" T "); at != std::string::npos; at = sql.find(" T ", at))
-                sql.replace(at + 1, 1, table);
-            Same(sql);
-        }
-    };
+    const auto sameFor = [&](const std::string& table) { SameOver(queries, table); };
     sameFor("o_os");
     sameFor("e_os");
     Both("INSERT INTO e_os SELECT z, x FROM o_os");

@@ -145,6 +145,20 @@ class ActivityTouchTest : public DemoAppTest {
                 return a;
         return nullptr;
     }
+    // "Mi Agenda" tapped on the menu grid: the agenda once its week and its list of unplanned visits are read, or
+    // null.
+    static std::shared_ptr<XoWeekCalendar> openAgenda(KolvaetApp& app) {
+        if (!pressMenuEntry(app, u"Mi Agenda"))
+            return nullptr;
+        std::shared_ptr<XoWeekCalendar> agenda;
+        ui::qt::testing::processUntil(
+            [&] {
+                agenda = shownAgenda(app);
+                return agenda && !agenda->building() && agenda->planner().sourceKnown();
+            },
+            30);
+        return agenda && !agenda->building() && agenda->planner().sourceKnown() ? agenda : nullptr;
+    }
     // The agenda, where it came back over the menu, closed with "Terminado"; its question whether to synchronise
     // answered "No". False when it stays.
     static bool closeAgenda(KolvaetApp& app) {

@@ -20,6 +20,7 @@
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/ShellConstants.h"
@@ -40,7 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AgendaEndToEnd : public testing::DemoAppTest {
+class AgendaEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("agenda"); }
 };
@@ -226,15 +227,8 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     // Opened again after the confirmed download: the planned visit stands on Wednesday, unlocked, and can be
     // dragged.
     const auto opensAgenda = [&] {
-        return pressMenuEntry(app, u"Mi Agenda") &&
-               ui::qt::testing::processUntil(
-                   [&] {
-                       for (const auto& m : navigator.modals())
-                           if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                               agenda = a;
-                       return agenda && !agenda->building() && agenda->planner().sourceKnown();
-                   },
-                   30);
+        agenda = openAgenda(app);
+        return agenda != nullptr;
     };
     ASSERT_TRUE(opensAgenda());
     ASSERT_TRUE(block()) << "the planned visit is in the week";

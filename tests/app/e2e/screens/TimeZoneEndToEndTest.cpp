@@ -10,11 +10,11 @@
 
 #include <string>
 
-#include "app/activity/ActivityDetailStore.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
 #include "packages/kolva/Activities.h"
 #include "platform/text/Utf.h"
@@ -41,12 +41,12 @@ std::u16string timeAt(double y) {
     return platform::u16(text);
 }
 
-class TimeZoneEndToEnd : public testing::DemoAppTest {
+class TimeZoneEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("time-zone"); }
     void TearDown() override {
         platform::TimeZone::resetCurrentToHost();
-        testing::DemoAppTest::TearDown();
+        testing::ActivityTouchTest::TearDown();
     }
 
     // The round trip on the Wednesday given (the back end's day and the application's), with the host in `zone`;
@@ -71,18 +71,9 @@ void TimeZoneEndToEnd::roundTrip(const char* zone, testsupport::SyncDate today, 
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
 
     std::shared_ptr<XoWeekCalendar> agenda;
-    const auto openAgenda = [&] {
-        agenda.reset();
-        if (!pressMenuEntry(app, u"Mi Agenda"))
-            return false;
-        return ui::qt::testing::processUntil(
-            [&] {
-                for (const auto& m : navigator.modals())
-                    if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                        agenda = a;
-                return agenda && !agenda->building() && agenda->planner().sourceKnown();
-            },
-            30);
+    const auto opensAgenda = [&] {
+        agenda = openAgenda(app);
+        return agenda != nullptr;
     };
     const auto block = [&]() -> const AgendaBlock* {
         for (const AgendaBlock& b : agenda->blocks())
@@ -90,7 +81,7 @@ void TimeZoneEndToEnd::roundTrip(const char* zone, testsupport::SyncDate today, 
                 return &b;
         return nullptr;
     };
-    ASSERT_TRUE(openAgenda()) << "\"Mi Agenda\" did not open";
+    ASSERT_TRUE(opensAgenda()) << "\"Mi Agenda\" did not open";
     ASSERT_TRUE(block());
     EXPECT_EQ(block()->frame.x(), 1 * grid::kColumnWidth + grid::kBlockInset) << "on Tuesday";
     EXPECT_EQ(block()->frame.y(), summer ? heightOf(10, 30) : heightOf(9, 30)) << "08:30 GMT in Spain's zone";
@@ -119,28 +110,32 @@ void TimeZoneEndToEnd::roundTrip(const char* zone, testsupport::SyncDate today, 
         },
         60))
         << "the move was not recorded";
-    agenda->close();
+    ASSERT_TRUE(closeAgenda(app)) << "\"Terminado\" left the agenda open";
     agenda.reset();
 
     // Sent, answered and downloaded again; then the week read anew.
     synchronize(app);
-    ASSERT_TRUE(openAgenda()) << "\"Mi Agenda\" did not open again";
+    ASSERT_TRUE(opensAgenda()) << "\"Mi Agenda\" did not open again";
     ASSERT_TRUE(block());
     EXPECT_EQ(block()->frame.x(), 2 * grid::kColumnWidth + grid::kBlockInset) << "on Wednesday";
     EXPECT_EQ(block()->frame.y(), dropped) << "at " << platform::u8(droppedAt) << " after the synchronisation";
-    ASSERT_TRUE(agenda->nextWeek());
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
-    ASSERT_TRUE(agenda->previousWeek());
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !agenda->building(); }, 30));
+    // The arrows: the next week and back, read again.
+    view = dynamic_cast<activityqt::WeekCalendarWidget*>(navigator.viewFor(agenda));
+    ASSERT_TRUE(view);
+    const std::u16string week = agenda->header().title;
+    ASSERT_TRUE(tapNamed(app, view, QStringLiteral("nextWeek")));
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return !agenda->building() && agenda->header().title != week; }, 30));
+    ASSERT_TRUE(tapNamed(app, view, QStringLiteral("previousWeek")));
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return !agenda->building() && agenda->header().title == week; }, 30));
     ASSERT_TRUE(block());
     EXPECT_EQ(block()->frame.y(), dropped) << "at " << platform::u8(droppedAt) << " when the week is read again";
-    agenda->close();
 
-    // The detail's day and time.
-    DetailRequest request;
-    request.id = kVisit;
-    auto detail = std::make_shared<XoActivityDetail>(std::move(request), kolvaActivityDetailStore());
-    detail->viewDidLoad();
+    // The detail's day and time: the visit opened from its block and "Ver Actividad".
+    const auto opened = openFromAgenda(app, kVisit, 0);
+    const std::shared_ptr<XoActivityDetail> detail = opened.first;
+    ASSERT_TRUE(detail && opened.second);
     const std::u16string expected = std::u16string(wednesday) + u" a las " + droppedAt;
     std::u16string shown;
     ASSERT_TRUE(ui::qt::testing::processUntil(
