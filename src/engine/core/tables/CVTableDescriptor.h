@@ -183,8 +183,8 @@ struct CVTableDescriptor {
     struct OpenTableScans {
         CVTableScan* head = nullptr;
         OpenTableScans() = default;
-        OpenTableScans(const OpenTableScans&) {}
-        OpenTableScans& operator=(const OpenTableScans&) { return *this; }
+        OpenTableScans(const OpenTableScans&) noexcept {}
+        OpenTableScans& operator=(const OpenTableScans&) noexcept { return *this; }
     };
     OpenTableScans openTableScans;
     // Versions an update stored without index entries of their own, because it changed no indexed column:
