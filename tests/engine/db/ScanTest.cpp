@@ -158,6 +158,26 @@ TEST_F(DbScanTest, OpenScansOfATableStayListedWhileOtherTablesScansComeAndGo) {
     });
 }
 
+// A copy of a descriptor (as a definition change edits) is another table to the scans: it lists none of the
+// original's, and assigning one over a descriptor leaves that descriptor's open scans listed.
+TEST_F(DbScanTest, ACopiedDescriptorListsNoneOfTheOriginalsScans) {
+    on(ctx_, [] {
+        CVTableDescriptor* t = kitTable("t");
+        CVRowBuffer row(t);
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        ASSERT_TRUE(scan.Fetch(1));
+        CVTableDescriptor copy(*t);
+        EXPECT_EQ(cvTableScans(&copy), nullptr);
+        EXPECT_FALSE(cvScanOnRow(&copy, scan.CurrentRow()));
+        *t = copy;
+        EXPECT_EQ(cvTableScans(t), &scan);
+        scan.Close();
+        EXPECT_EQ(cvTableScans(t), nullptr);
+        cvEndStatement();
+    });
+}
+
 TEST_F(DbScanTest, SeekAndDirections) {
     on(ctx_, [] {
         CVTableDescriptor* t = kitTable("t");

@@ -1,9 +1,7 @@
 // Table scans over an index or the row directory.
 #include "engine/core/db/CVTableScan.h"
 
-#include <array>
 #include <cstring>
-#include <unordered_map>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCatalog.h"
@@ -11,42 +9,6 @@
 #include "engine/core/tables/CVRowCache.h"
 
 namespace {
-
-using CVScanLists = std::unordered_map<const CVTableDescriptor*, CVTableScan*>;
-
-// Open scans per table descriptor (engine mutex held).
-CVScanLists& scanLists() {
-    static CVScanLists lists;
-    return lists;
-}
-
-// The entries of the last tables whose scans all closed, kept for the next tables to get their first scans: a
-// statement opened and closed again and again (with a sub-query's table beside its own) would otherwise allocate
-// and free entries each time.
-struct SpareScanEntries {
-    std::array<CVScanLists::node_type, 8> entries;
-    size_t count = 0;
-};
-SpareScanEntries& spareScanEntries() {
-    static SpareScanEntries spares;
-    return spares;
-}
-
-// The head of the table's list of open scans, its entry made when it has none.
-CVTableScan*& scanListHead(const CVTableDescriptor* table) {
-    CVScanLists& lists = scanLists();
-    if (auto it = lists.find(table); it != lists.end()) {
-        return it->second;
-    }
-    SpareScanEntries& spares = spareScanEntries();
-    if (spares.count == 0) {
-        return lists[table];
-    }
-    CVScanLists::node_type spare = std::move(spares.entries[--spares.count]);
-    spare.key() = table;
-    spare.mapped() = nullptr;
-    return lists.insert(std::move(spare)).position->second;
-}
 
 bool isSystemKind(uint8_t kind) {
     return kind >= kCVScanSystemFirst && kind <= kCVScanSystemLast;
@@ -71,8 +33,7 @@ void tellModified(CVTableDescriptor* table) {
 }  // namespace
 
 CVTableScan* cvTableScans(CVTableDescriptor* table) {
-    auto it = scanLists().find(table);
-    return it == scanLists().end() ? nullptr : it->second;
+    return table->openTableScans.head;
 }
 
 bool cvScanOnRow(CVTableDescriptor* table, uint32_t rowId) {
@@ -156,7 +117,7 @@ void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, 
         index_.Init(table, index);
         index_.Start(effective_ > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward);
     }
-    CVTableScan*& head = scanListHead(table);
+    CVTableScan*& head = table->openTableScans.head;
     nextOfTable = head;
     head = this;
     open_ = true;
@@ -184,21 +145,10 @@ void CVTableScan::Close() {
         dirOpen_ = false;
     }
     index_.Close();
-    auto it = scanLists().find(table_);
-    if (it != scanLists().end()) {
-        for (CVTableScan** link = &it->second; *link; link = &(*link)->nextOfTable) {
-            if (*link == this) {
-                *link = nextOfTable;
-                break;
-            }
-        }
-        if (!it->second) {
-            SpareScanEntries& spares = spareScanEntries();
-            if (spares.count < spares.entries.size()) {
-                spares.entries[spares.count++] = scanLists().extract(it);
-            } else {
-                scanLists().erase(it);
-            }
+    for (CVTableScan** link = &table_->openTableScans.head; *link; link = &(*link)->nextOfTable) {
+        if (*link == this) {
+            *link = nextOfTable;
+            break;
         }
     }
     nextOfTable = nullptr;

@@ -18,6 +18,7 @@
 #include "engine/core/tables/CVDefaultKinds.h"
 
 class CVRowCache;
+class CVTableScan;
 struct CVTableDescriptor;
 struct CVTableScanLink;
 
@@ -177,6 +178,15 @@ struct CVTableDescriptor {
     std::vector<uint16_t> dirLeafEnds;
     struct CVRowStore* rows = nullptr;
     CVTableScanLink* openScans = nullptr;
+    // The head of the table scans open on this descriptor (engine mutex held). A copy of the descriptor has
+    // none of its own, and an assignment keeps the target's: the list belongs to the descriptor's address.
+    struct OpenTableScans {
+        CVTableScan* head = nullptr;
+        OpenTableScans() = default;
+        OpenTableScans(const OpenTableScans&) noexcept {}
+        OpenTableScans& operator=(const OpenTableScans&) noexcept { return *this; }
+    };
+    OpenTableScans openTableScans;
     // Versions an update stored without index entries of their own, because it changed no indexed column:
     // the replaced version's entries lead to them. Each such row id -> the replaced row id, and the replaced
     // row id -> its replacement while that replacement is the replaced row's successor. Kept by the
