@@ -216,6 +216,29 @@ bool assignColumn(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVE
     return true;
 }
 
+// Whether the key column now holds a value of the key's own type (a number or a date, not NULL) exactly: the
+// conversion kept it, as the value layer compares them. The walk's keys then equal the value wherever they equal
+// the key, which an equality of the column with the value tests in that same comparison. Floating types are left
+// out (a NaN equals every value there).
+bool keptExactly(CVStatement* statement, const CVRowBuffer* row, uint16_t column, CVExprNode* value) {
+    if (column >= row->Table()->ColumnCount())
+        return false;
+    const unsigned type = row->Table()->columns[column].DataType();
+    const bool ordered = cvIntegerValueType(static_cast<uint8_t>(type)) || type == kCVNumeric || type == kCVDate ||
+                         type == kCVTime || type == kCVTimestampType;
+    if (!ordered || (value->type & kCVTypeMask) != type || (value->flags & kCVNodeNull) || row->NullBit(column))
+        return false;
+    const uint8_t* given = value->ValueAddress(statement);
+    if (given == nullptr)
+        return false;
+    // The same stored form is the same value (the common case: a parameter of the column's own type).
+    const uint8_t* kept = row->ColumnData(column);
+    const size_t size = type == kCVNumeric ? size_t{2} + kept[0] : cvTypeStorageSize(type, 0);
+    if ((type != kCVNumeric || given[0] == kept[0]) && std::memcmp(kept, given, size) == 0)
+        return true;
+    return cvCompareStoredValues(type, kept, given) == 0;
+}
+
 // A key value that is another table's non-NULL column of the key column's own integer type: its slot bytes
 // are what the conversion would store, so they are copied as they are. False: the general path decides.
 bool copyIntegerKey(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVExprNode* value) {
@@ -797,8 +820,9 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     const CVIndexDescriptor& index = t->indexes[indexNumber];
     const CVIndexScanSource::StartKeys& keys = startKeysOf(self, index, forward);
     uint16_t set = 0;
-    // Every key value so far is held by the key as it is: copied as an integer of its column's type, or a
-    // text that fits its text column. A walk that matches the key then matches the values.
+    // Every key value so far is held by the key as it is: copied as an integer of its column's type, a text
+    // that fits its text column, or a number or date of the column's type that the conversion kept. A walk that
+    // matches the key then matches the values.
     bool allCopied = true;
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
@@ -826,8 +850,6 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
         const bool texts = !(value->flags & kCVNodeNull) && column < t->ColumnCount() &&
                            t->columns[column].DataType() == kCVVarchar && (value->type & 0x1F) == kCVVarchar;
         const TextFit fit = column < t->ColumnCount() ? textFit(statement, t->columns[column], value) : TextFit::kFits;
-        if (!texts || fit != TextFit::kFits)
-            allCopied = false;
         if (column < t->ColumnCount()) {
             if (fit == TextFit::kCutShort) {
                 if (self->kind != kCVRsIndexScan)
@@ -847,6 +869,8 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
             row->SetNull(column, false);
         } else if (!assignColumn(statement, row, column, value)) {
             return 0;
+        } else if (!keptExactly(statement, row, column, value)) {
+            allCopied = false;  // converted: a text cut to the column's size, or a value the conversion changed
         }
         ++set;
     }
