@@ -11,8 +11,11 @@
 //   section-show  once the split view shows: "Bar Sol"'s e-mail as its other-data screen shows it
 //                 ("e2e: email TEXT") and whether the row waits to be sent ("e2e: pending 0|1"), then closes
 #include <QtCore/QCoreApplication>
+#include <QtCore/QString>
 #include <QtCore/QTimer>
+#include <QtWidgets/QLineEdit>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -21,6 +24,10 @@
 #include <vector>
 
 #include "app/main/AppMain.h"
+#include "app/main/plays/PdvPlaySteps.h"
+#include "app/main/plays/PlaySequences.h"
+#include "app/pdv/DetailTexts.h"
+#include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/WebScreens.h"
@@ -35,8 +42,13 @@
 #include "platform/text/Utf.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/qt/TextFieldWidget.h"
 
 namespace {
+
+using app::PlayResult;
+using app::PlayRun;
+using app::PlayStep;
 
 void say(const std::string& line) {
     std::cout << "e2e: " << line << std::endl;
@@ -78,52 +90,155 @@ class ReportingDelegate final : public ui::WebViewDelegate {
 
 std::unique_ptr<ReportingDelegate> gReporting;
 
-// Runs `step` every 20 ms until it answers true.
-void every20ms(std::function<bool()> step) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, [timer, step = std::move(step)] {
-        if (step()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(20);
-}
+// Plays the steps of a scenario one after another over the running program, as `kolvaet-app --play` does: the
+// current step polled every 20 ms until it is done. A step that fails (or throws StepFailed, or outlasts its
+// limit) is said ("e2e: step failed: NAME: REASON") and the window closed. end() stops the play once the
+// scenario's own moment has come (the window closed while something runs).
+class ScenarioPlay : public std::enable_shared_from_this<ScenarioPlay> {
+  public:
+    ScenarioPlay(app::KolvaetApp& app, const std::string& scenario) : run_(app, scenario) {}
 
-void manualSync(app::KolvaetApp& app) {
-    every20ms([&app] {
-        if (!connected(app))
-            return false;
-        say("connected");
-        app.frontPage()->realizarSincronizacion();
-        for (const auto& modal : app.window().navigator().modals()) {
-            if (auto sync = std::dynamic_pointer_cast<app::XoSincronizacion>(modal)) {
-                sync->realizarSincronizacion();
-                say(sync->running() ? "synchronising" : "not synchronising");
-                say("closing");
-                app.window().close();
-                return true;
+    void start(std::vector<PlayStep> steps) {
+        steps_ = std::move(steps);
+        stepStarted_ = std::chrono::steady_clock::now();
+        auto* timer = new QTimer(QCoreApplication::instance());
+        QObject::connect(timer, &QTimer::timeout, [timer, self = shared_from_this()] {
+            if (!self->tick()) {
+                timer->stop();
+                timer->deleteLater();
             }
+        });
+        timer->start(app::SequencePlayer::kPollMilliseconds);
+    }
+
+    void end() { ended_ = true; }
+
+    // Says "closing" and closes the window, as a person's click on its close box does; nothing is polled after.
+    void close(PlayRun& run) {
+        say("closing");
+        end();
+        run.app().window().close();
+    }
+
+  private:
+    // False once there is nothing more to poll.
+    bool tick() {
+        if (ended_ || next_ >= steps_.size())
+            return false;
+        const PlayStep& step = steps_[next_];
+        PlayResult result;
+        try {
+            result = step.poll(run_);
+        } catch (const app::StepFailed& e) {
+            result = PlayResult::failed(e.what());
         }
-        say("no synchronisation screen");
-        app.window().close();
-        return true;
-    });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStarted_).count();
+        if (result.status == PlayResult::Status::wait && seconds > step.limitSeconds)
+            result = PlayResult::failed("no answer after " + std::to_string(static_cast<int>(seconds)) + " s");
+        if (result.status == PlayResult::Status::failed) {
+            say("step failed: " + step.name + ": " + result.reason);
+            close(run_);
+            return false;
+        }
+        if (result.status == PlayResult::Status::done) {
+            ++next_;
+            stepStarted_ = std::chrono::steady_clock::now();
+        }
+        return !ended_ && next_ < steps_.size();
+    }
+
+    PlayRun run_;
+    std::vector<PlayStep> steps_;
+    std::size_t next_ = 0;
+    std::chrono::steady_clock::time_point stepStarted_;
+    bool ended_ = false;
+};
+
+using Play = std::shared_ptr<ScenarioPlay>;
+
+// Waits for the start-up: the front page connected (and says "connected").
+PlayStep connectedStep() {
+    return {"the connection",
+            [](PlayRun& run) {
+                if (!connected(run.app()))
+                    return PlayResult::wait();
+                say("connected");
+                return PlayResult::done();
+            },
+            app::SequencePlayer::kStartLimitSeconds};
 }
 
 constexpr char16_t kBarSol[] = u"0000100001";
 
 // The split view shows and the package database is open: a start on a registered home shows the split view
 // before it opens the databases.
-bool splitViewShown(app::KolvaetApp& app) {
-    if (app.window().navigator().stack(ui::Pane::detail).empty())
-        return false;
-    try {
-        (void)kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+PlayStep splitViewStep() {
+    return {"the split view",
+            [](PlayRun& run) {
+                if (app::play::navigatorOf(run).stack(ui::Pane::detail).empty())
+                    return PlayResult::wait();
+                try {
+                    (void)kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
+                } catch (const std::exception&) {
+                    return PlayResult::wait();
+                }
+                say("split view");
+                return PlayResult::done();
+            },
+            app::SequencePlayer::kStartLimitSeconds};
+}
+
+// The row `title` tapped on the point of sale's section menu until the detail pane shows a screen of `className`.
+PlayStep openSectionStep(std::u16string title, std::u16string className) {
+    struct Opening {
+        bool tapped = false;
+        app::play::Settle settled;
+    };
+    auto state = std::make_shared<Opening>();
+    return {"the section " + app::play::quoted(title),
+            [state, title = std::move(title), className = std::move(className)](PlayRun& run) {
+                if (!state->tapped) {
+                    if (!state->settled() || !app::play::tapSection(run, title))
+                        return PlayResult::wait();
+                    state->tapped = true;
+                    return PlayResult::wait();
+                }
+                const auto shown = app::play::navigatorOf(run).stack(ui::Pane::detail);
+                if (shown.empty() || shown.back()->className() != className || !state->settled())
+                    return PlayResult::wait();
+                return PlayResult::done();
+            }};
+}
+
+// "Bar Sol" from "Mis Clientes", its container, and its other data from the section menu (its first section's
+// rows show once "Información General" is opened).
+std::vector<PlayStep> otherDataOfBarSol() {
+    auto pdv = std::make_shared<app::play::PdvPlayState>();
+    std::vector<PlayStep> steps = app::play::selectBarSol(pdv);
+    steps.push_back(app::play::containerStep(pdv));
+    steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
+    steps.push_back(openSectionStep(app::detail_texts::kOtrosDatos, app::pdv_screens::kOther));
+    return steps;
+}
+
+// The shown e-mail field of the other data, null while none shows.
+ui::qt::TextFieldWidget* emailField(PlayRun& run) {
+    auto* field = app::play::shownField(run, app::PVOther::kEmailField);
+    return field && field->lineEdit() ? field : nullptr;
+}
+
+// The synchronisation from the front page's status panel; once its sheet's "Sincronizar" is tapped, says whether
+// it runs and closes the window.
+PlayStep closedDuringSynchronisation(const Play& play) {
+    return app::play::synchronisationStep([play](PlayRun& run) {
+        say(app::XoSincronizacion::runsInProgress() > 0 ? "synchronising" : "not synchronising");
+        play->close(run);
+    });
+}
+
+void manualSync(app::KolvaetApp& app) {
+    auto play = std::make_shared<ScenarioPlay>(app, "manual-sync");
+    play->start({connectedStep(), closedDuringSynchronisation(play)});
 }
 
 std::string envText(const char* name) {
@@ -133,67 +248,83 @@ std::string envText(const char* name) {
 
 void sectionEdit(app::KolvaetApp& app) {
     const bool sync = envText("KOLVAET_E2E_SYNC") == "1";
-    const std::u16string email = platform::u16(envText("KOLVAET_E2E_EMAIL"));
-    every20ms([&app, sync, email] {
-        if (!splitViewShown(app) || (sync && !connected(app)))
-            return false;
-        say("split view");
-        auto& navigator = app.window().navigator();
-        auto other = std::make_shared<app::PVOther>(kBarSol);
-        navigator.push(ui::Pane::detail, other, false);
-        other->beginEditing(app::PVOther::kEmailField);
-        other->textChanged(app::PVOther::kEmailField, email);
-        other->endEditing(app::PVOther::kEmailField);
-        say("edited");
-        if (sync) {
-            app.frontPage()->realizarSincronizacion();
-            for (const auto& modal : navigator.modals())
-                if (auto screen = std::dynamic_pointer_cast<app::XoSincronizacion>(modal)) {
-                    screen->realizarSincronizacion();
-                    say(screen->running() ? "synchronising" : "not synchronising");
-                }
-        }
-        say("closing");
-        app.window().close();
-        return true;
-    });
+    const QString email = QString::fromStdString(envText("KOLVAET_E2E_EMAIL"));
+    auto play = std::make_shared<ScenarioPlay>(app, "section-edit");
+    std::vector<PlayStep> steps{splitViewStep()};
+    if (sync)
+        steps.push_back(connectedStep());
+    for (auto& s : otherDataOfBarSol())
+        steps.push_back(std::move(s));
+    // The e-mail tapped, typed over and confirmed with the return key (which checks it).
+    steps.push_back({"the e-mail typed", [email](PlayRun& run) {
+                         auto* field = emailField(run);
+                         if (!field)
+                             return PlayResult::failed("the other data shows no e-mail field");
+                         app::play::tap(field->lineEdit(), field->lineEdit()->rect().center());
+                         app::play::replaceText(field->lineEdit(), email);
+                         app::play::pressReturn(field->lineEdit());
+                         if (field->text() != email)
+                             return PlayResult::failed("the e-mail field shows \"" + field->text().toStdString() +
+                                                       "\"");
+                         say("edited");
+                         return PlayResult::done();
+                     }});
+    if (sync) {
+        // The status panel is the front page's: going back to it leaves the screen, which stores the edit.
+        steps.push_back(closedDuringSynchronisation(play));
+    } else {
+        auto settled = std::make_shared<app::play::Settle>();
+        steps.push_back({"closing on the other data", [play, settled](PlayRun& run) {
+                             if (!(*settled)())
+                                 return PlayResult::wait();
+                             if (const auto alert = run.app().window().alerts().visibleAlert())
+                                 return PlayResult::failed("the other data says \"" + platform::u8(alert->message) +
+                                                           "\"");
+                             play->close(run);
+                             return PlayResult::done();
+                         }});
+    }
+    play->start(std::move(steps));
 }
 
 void sectionShow(app::KolvaetApp& app) {
-    every20ms([&app] {
-        if (!splitViewShown(app))
-            return false;
-        auto other = std::make_shared<app::PVOther>(kBarSol);
-        other->viewDidLoad();
-        other->viewWillAppear();
-        const auto cell = other->cell({0, 1});
-        say("email " + platform::u8(cell.field ? cell.field->text : u"(none)"));
-        const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
-        say(std::string("pending ") + (row && row->isPending() ? "1" : "0"));
-        app.window().close();
-        return true;
-    });
+    auto play = std::make_shared<ScenarioPlay>(app, "section-show");
+    std::vector<PlayStep> steps{splitViewStep()};
+    for (auto& s : otherDataOfBarSol())
+        steps.push_back(std::move(s));
+    steps.push_back({"the e-mail shown", [play](PlayRun& run) {
+                         auto* field = emailField(run);
+                         if (!field)
+                             return PlayResult::failed("the other data shows no e-mail field");
+                         say("email " + field->text().toStdString());
+                         const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
+                         say(std::string("pending ") + (row && row->isPending() ? "1" : "0"));
+                         play->close(run);
+                         return PlayResult::done();
+                     }});
+    play->start(std::move(steps));
 }
 
+// The program opens the back end's action plans only from a distributor's section menu, in a web container with
+// the distributor and the user in its address; no control presents this screen with this page, so the scenario
+// presents it itself.
 void webView(app::KolvaetApp& app) {
     const char* port = std::getenv("KOLVAET_E2E_HTTPS_PORT");
     const std::string url = std::string("https://127.0.0.1:") + (port ? port : "0") +
                             "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/planesAccion.html";
-    every20ms([&app, url] {
-        if (!connected(app))
-            return false;
-        say("connected");
-        auto screen = app::YxWebViewViewController::initWithURL(url);
-        app.window().navigator().present(screen, ui::Presentation::fullScreen());
-        if (!screen->webView()) {
-            say("no web view");
-            return true;
-        }
-        gReporting = std::make_unique<ReportingDelegate>(screen);
-        screen->webView()->setDelegate(gReporting.get());
-        say("web view open");
-        return true;
-    });
+    auto play = std::make_shared<ScenarioPlay>(app, "web-view");
+    play->start({connectedStep(), {"the web view", [play, url](PlayRun& run) {
+                                       auto screen = app::YxWebViewViewController::initWithURL(url);
+                                       app::play::navigatorOf(run).present(screen, ui::Presentation::fullScreen());
+                                       if (!screen->webView()) {
+                                           say("no web view");
+                                           return PlayResult::done();
+                                       }
+                                       gReporting = std::make_unique<ReportingDelegate>(screen);
+                                       screen->webView()->setDelegate(gReporting.get());
+                                       say("web view open");
+                                       return PlayResult::done();
+                                   }}});
 }
 
 template <typename Db>
@@ -215,20 +346,20 @@ std::string rowsOf(Db& db, const std::u16string& table) {
 }
 
 void rows(app::KolvaetApp& app) {
-    every20ms([&app] {
-        if (!connected(app))
-            return false;
-        say("connected");
-        auto& kolvaDb = *kolva::ZYR_KOLVAKOLVADB::instance();
-        auto& cmktDb = *cmkt::ZYR_CMKTCMKTDB::instance();
-        for (const char16_t* table : {u"kolva_1_0_pdv_ldctrl", u"kolva_1_0_pdv_head_ldctrl",
-                                      u"kolva_1_0_frente_ventas_cust", u"kolva_1_0_horeca_channel_cust"})
-            say("rows " + platform::u8(table) + " " + rowsOf(kolvaDb, table));
-        for (const char16_t* table : {u"cmkt_1_0_action_ldctrl", u"cmkt_1_0_lead_ldctrl"})
-            say("rows " + platform::u8(table) + " " + rowsOf(cmktDb, table));
-        app.window().close();
-        return true;
-    });
+    auto play = std::make_shared<ScenarioPlay>(app, "rows");
+    play->start({connectedStep(),
+                 {"the row counts", [play](PlayRun& run) {
+                      auto& kolvaDb = *kolva::ZYR_KOLVAKOLVADB::instance();
+                      auto& cmktDb = *cmkt::ZYR_CMKTCMKTDB::instance();
+                      for (const char16_t* table : {u"kolva_1_0_pdv_ldctrl", u"kolva_1_0_pdv_head_ldctrl",
+                                                    u"kolva_1_0_frente_ventas_cust", u"kolva_1_0_horeca_channel_cust"})
+                          say("rows " + platform::u8(table) + " " + rowsOf(kolvaDb, table));
+                      for (const char16_t* table : {u"cmkt_1_0_action_ldctrl", u"cmkt_1_0_lead_ldctrl"})
+                          say("rows " + platform::u8(table) + " " + rowsOf(cmktDb, table));
+                      play->end();
+                      run.app().window().close();
+                      return PlayResult::done();
+                  }}});
 }
 
 }  // namespace
