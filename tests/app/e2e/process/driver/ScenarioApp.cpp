@@ -1,14 +1,18 @@
 // app_e2e_scenario_app SCENARIO [kolvaet-app options]: kolvaet-app with one scenario played once the front page
-// shows "connected". Every step it reaches is a line "e2e: ..." on standard output.
-//   manual-sync   opens the manual synchronisation, starts it and closes the window while it runs
+// shows "connected", through the widgets as a person uses them (the steps the --play sequences share). Every step
+// it reaches is a line "e2e: ..." on standard output; a step that fails says "e2e: step failed: ..." and closes.
+//   manual-sync   the front page's status panel pulled down, its "Sincronizar", the sheet's "Sincronizar", and the
+//                 window closed while the synchronisation runs
 //   web-view      opens the back end's page (https://127.0.0.1:$KOLVAET_E2E_HTTPS_PORT/...) in a web view and
 //                 reports the page's status; the test then ends the program
 //   rows          prints the row counts of a few tables of both packages ("e2e: rows TABLE N") and closes the
 //                 window
-//   section-edit  once the split view shows (connected or not): "Bar Sol"'s other-data screen on the detail pane,
-//                 its e-mail changed to $KOLVAET_E2E_EMAIL, then the window closed with the screen open; with
-//                 $KOLVAET_E2E_SYNC "1" it first waits for the connection and starts the manual synchronisation
-//   section-show  once the split view shows: "Bar Sol"'s e-mail as its other-data screen shows it
+//   section-edit  once the split view shows (connected or not): "Bar Sol" from "Mis Clientes", "Otros datos" from
+//                 its section menu, the e-mail field tapped, $KOLVAET_E2E_EMAIL typed over it and confirmed with
+//                 the return key, then the window closed with the screen open; with $KOLVAET_E2E_SYNC "1" it
+//                 first waits for the connection and, after the edit, goes back to the front page (which leaves
+//                 the screen and stores the edit) and closes the window during the manual synchronisation
+//   section-show  once the split view shows: "Bar Sol"'s e-mail as its other-data screen's field shows it
 //                 ("e2e: email TEXT") and whether the row waits to be sent ("e2e: pending 0|1"), then closes
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
@@ -92,8 +96,8 @@ std::unique_ptr<ReportingDelegate> gReporting;
 
 // Plays the steps of a scenario one after another over the running program, as `kolvaet-app --play` does: the
 // current step polled every 20 ms until it is done. A step that fails (or throws StepFailed, or outlasts its
-// limit) is said ("e2e: step failed: NAME: REASON") and the window closed. end() stops the play once the
-// scenario's own moment has come (the window closed while something runs).
+// limit) is said ("e2e: step failed: NAME: REASON"), the window pictured under the home and closed. end() stops
+// the play once the scenario's own moment has come (the window closed while something runs).
 class ScenarioPlay : public std::enable_shared_from_this<ScenarioPlay> {
   public:
     ScenarioPlay(app::KolvaetApp& app, const std::string& scenario) : run_(app, scenario) {}
@@ -126,6 +130,15 @@ class ScenarioPlay : public std::enable_shared_from_this<ScenarioPlay> {
         if (ended_ || next_ >= steps_.size())
             return false;
         const PlayStep& step = steps_[next_];
+        // A notice over the window (one button: a start over that waits for the edits to be sent, a connection
+        // lost) is read and accepted, as a person does before going on.
+        auto& alerts = run_.app().window().alerts();
+        if (const auto buttons = alerts.visibleButtons(); buttons.size() == 1) {
+            if (const auto alert = alerts.visibleAlert())
+                say("message accepted: " + platform::u8(alert->message));
+            app::play::tapButton(buttons.front());
+            return true;
+        }
         PlayResult result;
         try {
             result = step.poll(run_);
@@ -137,6 +150,7 @@ class ScenarioPlay : public std::enable_shared_from_this<ScenarioPlay> {
             result = PlayResult::failed("no answer after " + std::to_string(static_cast<int>(seconds)) + " s");
         if (result.status == PlayResult::Status::failed) {
             say("step failed: " + step.name + ": " + result.reason);
+            run_.picture("scenario-failed");  // what the window showed, for the person reading the failure
             close(run_);
             return false;
         }
@@ -154,7 +168,13 @@ class ScenarioPlay : public std::enable_shared_from_this<ScenarioPlay> {
     bool ended_ = false;
 };
 
-using Play = std::shared_ptr<ScenarioPlay>;
+// What the steps hold of their play: it owns them.
+using PlayRef = std::weak_ptr<ScenarioPlay>;
+
+void closeWindow(const PlayRef& play, PlayRun& run) {
+    if (const auto p = play.lock())
+        p->close(run);
+}
 
 // Waits for the start-up: the front page connected (and says "connected").
 PlayStep connectedStep() {
@@ -229,10 +249,10 @@ ui::qt::TextFieldWidget* emailField(PlayRun& run) {
 
 // The synchronisation from the front page's status panel; once its sheet's "Sincronizar" is tapped, says whether
 // it runs and closes the window.
-PlayStep closedDuringSynchronisation(const Play& play) {
-    return app::play::synchronisationStep([play](PlayRun& run) {
+PlayStep closedDuringSynchronisation(PlayRef play) {
+    return app::play::synchronisationStep([play = std::move(play)](PlayRun& run) {
         say(app::XoSincronizacion::runsInProgress() > 0 ? "synchronising" : "not synchronising");
-        play->close(run);
+        closeWindow(play, run);
     });
 }
 
@@ -263,6 +283,8 @@ void sectionEdit(app::KolvaetApp& app) {
                          app::play::tap(field->lineEdit(), field->lineEdit()->rect().center());
                          app::play::replaceText(field->lineEdit(), email);
                          app::play::pressReturn(field->lineEdit());
+                         if (const auto alert = run.app().window().alerts().visibleAlert())
+                             return PlayResult::failed("the other data says \"" + platform::u8(alert->message) + "\"");
                          if (field->text() != email)
                              return PlayResult::failed("the e-mail field shows \"" + field->text().toStdString() +
                                                        "\"");
@@ -274,13 +296,10 @@ void sectionEdit(app::KolvaetApp& app) {
         steps.push_back(closedDuringSynchronisation(play));
     } else {
         auto settled = std::make_shared<app::play::Settle>();
-        steps.push_back({"closing on the other data", [play, settled](PlayRun& run) {
+        steps.push_back({"closing on the other data", [play = PlayRef(play), settled](PlayRun& run) {
                              if (!(*settled)())
                                  return PlayResult::wait();
-                             if (const auto alert = run.app().window().alerts().visibleAlert())
-                                 return PlayResult::failed("the other data says \"" + platform::u8(alert->message) +
-                                                           "\"");
-                             play->close(run);
+                             closeWindow(play, run);
                              return PlayResult::done();
                          }});
     }
@@ -292,14 +311,14 @@ void sectionShow(app::KolvaetApp& app) {
     std::vector<PlayStep> steps{splitViewStep()};
     for (auto& s : otherDataOfBarSol())
         steps.push_back(std::move(s));
-    steps.push_back({"the e-mail shown", [play](PlayRun& run) {
+    steps.push_back({"the e-mail shown", [play = PlayRef(play)](PlayRun& run) {
                          auto* field = emailField(run);
                          if (!field)
                              return PlayResult::failed("the other data shows no e-mail field");
                          say("email " + field->text().toStdString());
                          const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
                          say(std::string("pending ") + (row && row->isPending() ? "1" : "0"));
-                         play->close(run);
+                         closeWindow(play, run);
                          return PlayResult::done();
                      }});
     play->start(std::move(steps));
@@ -313,7 +332,7 @@ void webView(app::KolvaetApp& app) {
     const std::string url = std::string("https://127.0.0.1:") + (port ? port : "0") +
                             "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/planesAccion.html";
     auto play = std::make_shared<ScenarioPlay>(app, "web-view");
-    play->start({connectedStep(), {"the web view", [play, url](PlayRun& run) {
+    play->start({connectedStep(), {"the web view", [url](PlayRun& run) {
                                        auto screen = app::YxWebViewViewController::initWithURL(url);
                                        app::play::navigatorOf(run).present(screen, ui::Presentation::fullScreen());
                                        if (!screen->webView()) {
@@ -348,7 +367,7 @@ std::string rowsOf(Db& db, const std::u16string& table) {
 void rows(app::KolvaetApp& app) {
     auto play = std::make_shared<ScenarioPlay>(app, "rows");
     play->start({connectedStep(),
-                 {"the row counts", [play](PlayRun& run) {
+                 {"the row counts", [play = PlayRef(play)](PlayRun& run) {
                       auto& kolvaDb = *kolva::ZYR_KOLVAKOLVADB::instance();
                       auto& cmktDb = *cmkt::ZYR_CMKTCMKTDB::instance();
                       for (const char16_t* table : {u"kolva_1_0_pdv_ldctrl", u"kolva_1_0_pdv_head_ldctrl",
@@ -356,7 +375,8 @@ void rows(app::KolvaetApp& app) {
                           say("rows " + platform::u8(table) + " " + rowsOf(kolvaDb, table));
                       for (const char16_t* table : {u"cmkt_1_0_action_ldctrl", u"cmkt_1_0_lead_ldctrl"})
                           say("rows " + platform::u8(table) + " " + rowsOf(cmktDb, table));
-                      play->end();
+                      if (const auto p = play.lock())
+                          p->end();
                       run.app().window().close();
                       return PlayResult::done();
                   }}});
