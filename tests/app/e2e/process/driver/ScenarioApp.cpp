@@ -130,20 +130,23 @@ class ScenarioPlay : public std::enable_shared_from_this<ScenarioPlay> {
         if (ended_ || next_ >= steps_.size())
             return false;
         const PlayStep& step = steps_[next_];
-        // A notice over the window (one button: a start over that waits for the edits to be sent, a connection
-        // lost) is read and accepted, as a person does before going on.
+        // A notice over the window (one button: a start over that waits for the edits to be sent) is read and
+        // accepted, as a person does before going on; an error ends the play with its text.
         auto& alerts = run_.app().window().alerts();
-        if (const auto buttons = alerts.visibleButtons(); buttons.size() == 1) {
-            if (const auto alert = alerts.visibleAlert())
-                say("message accepted: " + platform::u8(alert->message));
+        const auto alert = alerts.visibleAlert();
+        PlayResult result;
+        if (alert && alert->title == u"Error") {
+            result = PlayResult::failed("the application says \"" + platform::u8(alert->message) + "\"");
+        } else if (const auto buttons = alerts.visibleButtons(); alert && buttons.size() == 1) {
+            say("message accepted: " + platform::u8(alert->message));
             app::play::tapButton(buttons.front());
             return true;
-        }
-        PlayResult result;
-        try {
-            result = step.poll(run_);
-        } catch (const app::StepFailed& e) {
-            result = PlayResult::failed(e.what());
+        } else {
+            try {
+                result = step.poll(run_);
+            } catch (const app::StepFailed& e) {
+                result = PlayResult::failed(e.what());
+            }
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStarted_).count();
         if (result.status == PlayResult::Status::wait && seconds > step.limitSeconds)
