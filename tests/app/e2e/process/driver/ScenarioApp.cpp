@@ -250,13 +250,26 @@ ui::qt::TextFieldWidget* emailField(PlayRun& run) {
     return field && field->lineEdit() ? field : nullptr;
 }
 
-// The synchronisation from the front page's status panel; once its sheet's "Sincronizar" is tapped, says whether
-// it runs and closes the window.
+// The synchronisation from the front page's status panel; the window closed as soon as the sheet's run is under
+// way after its "Sincronizar" (a quick run may be over by the time the sheet has settled), "not synchronising" said
+// when it never was.
 PlayStep closedDuringSynchronisation(PlayRef play) {
-    return app::play::synchronisationStep([play = std::move(play)](PlayRun& run) {
-        say(app::XoSincronizacion::runsInProgress() > 0 ? "synchronising" : "not synchronising");
+    PlayStep s = app::play::synchronisationStep([play](PlayRun& run) {
+        say("not synchronising");
         closeWindow(play, run);
     });
+    s.poll = [poll = std::move(s.poll), play](PlayRun& run) {
+        const PlayResult result = poll(run);
+        const auto modals = app::play::navigatorOf(run).modals();
+        const auto sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<app::XoSincronizacion>(modals.back());
+        if (sheet && sheet->running()) {
+            say("synchronising");
+            closeWindow(play, run);
+            return PlayResult::wait();
+        }
+        return result;
+    };
+    return s;
 }
 
 void manualSync(app::KolvaetApp& app) {
