@@ -256,6 +256,13 @@ ui::qt::TableWidget* shownTable(PlayRun& run, const ui::ScreenPtr& screen) {
     return nullptr;
 }
 
+ui::qt::TextFieldWidget* shownField(PlayRun& run, std::u16string_view id) {
+    for (auto* w : run.app().window().findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id && f->isVisible())
+            return f;
+    return nullptr;
+}
+
 bool tapRowReading(PlayRun& run, const ui::ScreenPtr& screen, std::u16string_view text) {
     const ui::TableSource* source = screen ? screen->tableSource() : nullptr;
     for (int s = 0; source && s < source->numberOfSections(); ++s)

@@ -32,6 +32,7 @@ class QWidget;
 namespace ui::qt {
 class ScreenView;
 class TableWidget;
+class TextFieldWidget;
 }
 
 namespace app::play {
@@ -122,6 +123,9 @@ std::vector<PlayStep> selectPointOfSale(std::shared_ptr<PdvPlayState> state, std
 
 // The table view that shows the screen (its own, or one embedded in another screen's view); null while none shows.
 ui::qt::TableWidget* shownTable(PlayRun& run, const ui::ScreenPtr& screen);
+
+// The visible text field of a row of the window, by its id; null while none shows.
+ui::qt::TextFieldWidget* shownField(PlayRun& run, std::u16string_view id);
 
 // Taps the row of the screen's table whose first text reads `text`, as clickRow does; false while no table shows
 // the screen or it lists no such row.

@@ -78,14 +78,6 @@ std::string quotedOpt(const OptText& text) {
     return quoted(text.value_or(u""));
 }
 
-// The visible text field of a row of the window, by its id.
-ui::qt::TextFieldWidget* fieldOf(PlayRun& run, std::u16string_view id) {
-    for (auto* w : run.app().window().findChildren<QWidget*>())
-        if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id && f->isVisible())
-            return f;
-    return nullptr;
-}
-
 // The topmost modal screen of class S, if any.
 template <class S>
 std::shared_ptr<S> topModal(PlayRun& run) {
@@ -206,8 +198,8 @@ PlayStep contactsStep(State state) {
                     case 1: {
                         auto editor = topModal<PVContactDetail>(run);
                         auto* sheet = widgetOf<pdvqt::PVContactDetailWidget>(run, editor);
-                        auto* name = fieldOf(run, PVContactDetail::kNombre);
-                        auto* surname = fieldOf(run, PVContactDetail::kApellido);
+                        auto* name = play::shownField(run, PVContactDetail::kNombre);
+                        auto* surname = play::shownField(run, PVContactDetail::kApellido);
                         if (!editor || !sheet || !name || !surname || !state->settled())
                             return PlayResult::wait();
                         if (!name->lineEdit() || !surname->lineEdit())
@@ -248,8 +240,8 @@ PlayStep contactsStep(State state) {
 PlayStep otherDataStep(State state) {
     return {"the other data", [state](PlayRun& run) {
                 auto other = top<PVOther>(run, ui::Pane::detail);
-                auto* email = fieldOf(run, PVOther::kEmailField);
-                auto* horario = fieldOf(run, PVOther::kHorarioField);
+                auto* email = play::shownField(run, PVOther::kEmailField);
+                auto* horario = play::shownField(run, PVOther::kHorarioField);
                 if (!other || !email || !horario || !email->lineEdit() || !horario->lineEdit())
                     return PlayResult::failed("the other data's e-mail and opening hours are not shown");
                 const auto shown = [&] {
@@ -285,7 +277,7 @@ PlayStep otherDataStep(State state) {
 PlayStep commentStep(State state) {
     return {"the comment", [state](PlayRun& run) {
                 auto comment = top<PVComment>(run, ui::Pane::detail);
-                auto* field = fieldOf(run, PVComment::kTextField);
+                auto* field = play::shownField(run, PVComment::kTextField);
                 if (!comment || !field || !field->textEdit())
                     return PlayResult::failed("the comment's box is not shown");
                 if (state->phase == 0) {

@@ -322,10 +322,10 @@ TEST_F(ProcessLife, ADevicesLifeOnOneHome) {
     }
 }
 
-// "Bar Sol"'s e-mail edited on its other-data screen and the window closed with the screen open: once while the
-// manual synchronisation runs, once with the back end gone. Closing saves the edit, and each next start shows it,
-// recorded: waiting to be sent, or (the first time, when the running synchronisation took it along) kept by the
-// back end.
+// "Bar Sol"'s e-mail edited on its other-data screen and the window closed: once while the manual synchronisation
+// runs (started from the front page, so the screen was left for it), once with the screen open and the back end
+// gone. Leaving or closing saves the edit, and each next start shows it, recorded: waiting to be sent, or (the
+// first time, when the running synchronisation took it along) kept by the back end.
 TEST_F(ProcessLife, AClosedSectionScreenKeepsItsEditDuringASynchronisationAndOffline) {
     const fs::path home = root_ / "home";
     const fs::path state = home / "demo-backend" / "state.json";
@@ -352,7 +352,7 @@ TEST_F(ProcessLife, AClosedSectionScreenKeepsItsEditDuringASynchronisationAndOff
                                                         {"KOLVAET_E2E_SYNC", "1"}});
         ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
         EXPECT_TRUE(app->outHas("e2e: synchronising")) << app->out();
-        expectQuitsCleanly(*app, "the window closed on the section screen during the manual synchronisation");
+        expectQuitsCleanly(*app, "the window closed during the manual synchronisation after the section edit");
     }
     show("reservas@barsol.es", true);
     // The back end goes away: closed while disconnected.

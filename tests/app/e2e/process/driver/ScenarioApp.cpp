@@ -1,18 +1,25 @@
 // app_e2e_scenario_app SCENARIO [kolvaet-app options]: kolvaet-app with one scenario played once the front page
-// shows "connected". Every step it reaches is a line "e2e: ..." on standard output.
-//   manual-sync   opens the manual synchronisation, starts it and closes the window while it runs
+// shows "connected", through the widgets as a person uses them (the steps the --play sequences share). Every step
+// it reaches is a line "e2e: ..." on standard output; a step that fails says "e2e: step failed: ..." and closes.
+//   manual-sync   the front page's status panel pulled down, its "Sincronizar", the sheet's "Sincronizar", and the
+//                 window closed while the synchronisation runs
 //   web-view      opens the back end's page (https://127.0.0.1:$KOLVAET_E2E_HTTPS_PORT/...) in a web view and
 //                 reports the page's status; the test then ends the program
 //   rows          prints the row counts of a few tables of both packages ("e2e: rows TABLE N") and closes the
 //                 window
-//   section-edit  once the split view shows (connected or not): "Bar Sol"'s other-data screen on the detail pane,
-//                 its e-mail changed to $KOLVAET_E2E_EMAIL, then the window closed with the screen open; with
-//                 $KOLVAET_E2E_SYNC "1" it first waits for the connection and starts the manual synchronisation
-//   section-show  once the split view shows: "Bar Sol"'s e-mail as its other-data screen shows it
+//   section-edit  once the split view shows (connected or not): "Bar Sol" from "Mis Clientes", "Otros datos" from
+//                 its section menu, the e-mail field tapped, $KOLVAET_E2E_EMAIL typed over it and confirmed with
+//                 the return key, then the window closed with the screen open; with $KOLVAET_E2E_SYNC "1" it
+//                 first waits for the connection and, after the edit, goes back to the front page (which leaves
+//                 the screen and stores the edit) and closes the window during the manual synchronisation
+//   section-show  once the split view shows: "Bar Sol"'s e-mail as its other-data screen's field shows it
 //                 ("e2e: email TEXT") and whether the row waits to be sent ("e2e: pending 0|1"), then closes
 #include <QtCore/QCoreApplication>
+#include <QtCore/QString>
 #include <QtCore/QTimer>
+#include <QtWidgets/QLineEdit>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -21,6 +28,10 @@
 #include <vector>
 
 #include "app/main/AppMain.h"
+#include "app/main/plays/PdvPlaySteps.h"
+#include "app/main/plays/PlaySequences.h"
+#include "app/pdv/DetailTexts.h"
+#include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/WebScreens.h"
@@ -35,8 +46,13 @@
 #include "platform/text/Utf.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/qt/TextFieldWidget.h"
 
 namespace {
+
+using app::PlayResult;
+using app::PlayRun;
+using app::PlayStep;
 
 void say(const std::string& line) {
     std::cout << "e2e: " << line << std::endl;
@@ -78,52 +94,187 @@ class ReportingDelegate final : public ui::WebViewDelegate {
 
 std::unique_ptr<ReportingDelegate> gReporting;
 
-// Runs `step` every 20 ms until it answers true.
-void every20ms(std::function<bool()> step) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, [timer, step = std::move(step)] {
-        if (step()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(20);
-}
+// Plays the steps of a scenario one after another over the running program, as `kolvaet-app --play` does: the
+// current step polled every 20 ms until it is done. A step that fails (or throws StepFailed, or outlasts its
+// limit) is said ("e2e: step failed: NAME: REASON"), the window pictured under the home and closed. end() stops
+// the play once the scenario's own moment has come (the window closed while something runs).
+class ScenarioPlay : public std::enable_shared_from_this<ScenarioPlay> {
+  public:
+    ScenarioPlay(app::KolvaetApp& app, const std::string& scenario) : run_(app, scenario) {}
 
-void manualSync(app::KolvaetApp& app) {
-    every20ms([&app] {
-        if (!connected(app))
+    void start(std::vector<PlayStep> steps) {
+        steps_ = std::move(steps);
+        stepStarted_ = std::chrono::steady_clock::now();
+        auto* timer = new QTimer(QCoreApplication::instance());
+        QObject::connect(timer, &QTimer::timeout, [timer, self = shared_from_this()] {
+            if (!self->tick()) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
+        timer->start(app::SequencePlayer::kPollMilliseconds);
+    }
+
+    void end() { ended_ = true; }
+
+    // Says "closing" and closes the window, as a person's click on its close box does; nothing is polled after.
+    void close(PlayRun& run) {
+        say("closing");
+        end();
+        run.app().window().close();
+    }
+
+  private:
+    // False once there is nothing more to poll.
+    bool tick() {
+        if (ended_ || next_ >= steps_.size())
             return false;
-        say("connected");
-        app.frontPage()->realizarSincronizacion();
-        for (const auto& modal : app.window().navigator().modals()) {
-            if (auto sync = std::dynamic_pointer_cast<app::XoSincronizacion>(modal)) {
-                sync->realizarSincronizacion();
-                say(sync->running() ? "synchronising" : "not synchronising");
-                say("closing");
-                app.window().close();
-                return true;
+        const PlayStep& step = steps_[next_];
+        // A notice over the window (one button: a start over that waits for the edits to be sent) is read and
+        // accepted, as a person does before going on; an error ends the play with its text.
+        auto& alerts = run_.app().window().alerts();
+        const auto alert = alerts.visibleAlert();
+        PlayResult result;
+        if (alert && alert->title == u"Error") {
+            result = PlayResult::failed("the application says \"" + platform::u8(alert->message) + "\"");
+        } else if (const auto buttons = alerts.visibleButtons(); alert && buttons.size() == 1) {
+            say("message accepted: " + platform::u8(alert->message));
+            app::play::tapButton(buttons.front());
+            return true;
+        } else {
+            try {
+                result = step.poll(run_);
+            } catch (const app::StepFailed& e) {
+                result = PlayResult::failed(e.what());
             }
         }
-        say("no synchronisation screen");
-        app.window().close();
-        return true;
-    });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStarted_).count();
+        if (result.status == PlayResult::Status::wait && seconds > step.limitSeconds)
+            result = PlayResult::failed("no answer after " + std::to_string(static_cast<int>(seconds)) + " s");
+        if (result.status == PlayResult::Status::failed) {
+            say("step failed: " + step.name + ": " + result.reason);
+            run_.picture("scenario-failed");  // what the window showed, for the person reading the failure
+            close(run_);
+            return false;
+        }
+        if (result.status == PlayResult::Status::done) {
+            ++next_;
+            stepStarted_ = std::chrono::steady_clock::now();
+        }
+        return !ended_ && next_ < steps_.size();
+    }
+
+    PlayRun run_;
+    std::vector<PlayStep> steps_;
+    std::size_t next_ = 0;
+    std::chrono::steady_clock::time_point stepStarted_;
+    bool ended_ = false;
+};
+
+// What the steps hold of their play: it owns them.
+using PlayRef = std::weak_ptr<ScenarioPlay>;
+
+void closeWindow(const PlayRef& play, PlayRun& run) {
+    if (const auto p = play.lock())
+        p->close(run);
+}
+
+// Waits for the start-up: the front page connected (and says "connected").
+PlayStep connectedStep() {
+    return {"the connection",
+            [](PlayRun& run) {
+                if (!connected(run.app()))
+                    return PlayResult::wait();
+                say("connected");
+                return PlayResult::done();
+            },
+            app::SequencePlayer::kStartLimitSeconds};
 }
 
 constexpr char16_t kBarSol[] = u"0000100001";
 
 // The split view shows and the package database is open: a start on a registered home shows the split view
 // before it opens the databases.
-bool splitViewShown(app::KolvaetApp& app) {
-    if (app.window().navigator().stack(ui::Pane::detail).empty())
-        return false;
-    try {
-        (void)kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+PlayStep splitViewStep() {
+    return {"the split view",
+            [](PlayRun& run) {
+                if (app::play::navigatorOf(run).stack(ui::Pane::detail).empty())
+                    return PlayResult::wait();
+                try {
+                    (void)kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
+                } catch (const std::exception&) {
+                    return PlayResult::wait();
+                }
+                say("split view");
+                return PlayResult::done();
+            },
+            app::SequencePlayer::kStartLimitSeconds};
+}
+
+// The row `title` tapped on the point of sale's section menu until the detail pane shows a screen of `className`.
+PlayStep openSectionStep(std::u16string title, std::u16string className) {
+    struct Opening {
+        bool tapped = false;
+        app::play::Settle settled;
+    };
+    auto state = std::make_shared<Opening>();
+    return {"the section " + app::play::quoted(title),
+            [state, title = std::move(title), className = std::move(className)](PlayRun& run) {
+                if (!state->tapped) {
+                    if (!state->settled() || !app::play::tapSection(run, title))
+                        return PlayResult::wait();
+                    state->tapped = true;
+                    return PlayResult::wait();
+                }
+                const auto shown = app::play::navigatorOf(run).stack(ui::Pane::detail);
+                if (shown.empty() || shown.back()->className() != className || !state->settled())
+                    return PlayResult::wait();
+                return PlayResult::done();
+            }};
+}
+
+// "Bar Sol" from "Mis Clientes", its container, and its other data from the section menu (its first section's
+// rows show once "Información General" is opened).
+std::vector<PlayStep> otherDataOfBarSol() {
+    auto pdv = std::make_shared<app::play::PdvPlayState>();
+    std::vector<PlayStep> steps = app::play::selectBarSol(pdv);
+    steps.push_back(app::play::containerStep(pdv));
+    steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
+    steps.push_back(openSectionStep(app::detail_texts::kOtrosDatos, app::pdv_screens::kOther));
+    return steps;
+}
+
+// The shown e-mail field of the other data, null while none shows.
+ui::qt::TextFieldWidget* emailField(PlayRun& run) {
+    auto* field = app::play::shownField(run, app::PVOther::kEmailField);
+    return field && field->lineEdit() ? field : nullptr;
+}
+
+// The synchronisation from the front page's status panel; the window closed as soon as the sheet's run is under
+// way after its "Sincronizar" (a quick run may be over by the time the sheet has settled), "not synchronising" said
+// when it never was.
+PlayStep closedDuringSynchronisation(PlayRef play) {
+    PlayStep s = app::play::synchronisationStep([play](PlayRun& run) {
+        say("not synchronising");
+        closeWindow(play, run);
+    });
+    s.poll = [poll = std::move(s.poll), play](PlayRun& run) {
+        const PlayResult result = poll(run);
+        const auto modals = app::play::navigatorOf(run).modals();
+        const auto sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<app::XoSincronizacion>(modals.back());
+        if (sheet && sheet->running()) {
+            say("synchronising");
+            closeWindow(play, run);
+            return PlayResult::wait();
+        }
+        return result;
+    };
+    return s;
+}
+
+void manualSync(app::KolvaetApp& app) {
+    auto play = std::make_shared<ScenarioPlay>(app, "manual-sync");
+    play->start({connectedStep(), closedDuringSynchronisation(play)});
 }
 
 std::string envText(const char* name) {
@@ -133,67 +284,82 @@ std::string envText(const char* name) {
 
 void sectionEdit(app::KolvaetApp& app) {
     const bool sync = envText("KOLVAET_E2E_SYNC") == "1";
-    const std::u16string email = platform::u16(envText("KOLVAET_E2E_EMAIL"));
-    every20ms([&app, sync, email] {
-        if (!splitViewShown(app) || (sync && !connected(app)))
-            return false;
-        say("split view");
-        auto& navigator = app.window().navigator();
-        auto other = std::make_shared<app::PVOther>(kBarSol);
-        navigator.push(ui::Pane::detail, other, false);
-        other->beginEditing(app::PVOther::kEmailField);
-        other->textChanged(app::PVOther::kEmailField, email);
-        other->endEditing(app::PVOther::kEmailField);
-        say("edited");
-        if (sync) {
-            app.frontPage()->realizarSincronizacion();
-            for (const auto& modal : navigator.modals())
-                if (auto screen = std::dynamic_pointer_cast<app::XoSincronizacion>(modal)) {
-                    screen->realizarSincronizacion();
-                    say(screen->running() ? "synchronising" : "not synchronising");
-                }
-        }
-        say("closing");
-        app.window().close();
-        return true;
-    });
+    const QString email = QString::fromStdString(envText("KOLVAET_E2E_EMAIL"));
+    auto play = std::make_shared<ScenarioPlay>(app, "section-edit");
+    std::vector<PlayStep> steps{splitViewStep()};
+    if (sync)
+        steps.push_back(connectedStep());
+    for (auto& s : otherDataOfBarSol())
+        steps.push_back(std::move(s));
+    // The e-mail tapped, typed over and confirmed with the return key (which checks it).
+    steps.push_back({"the e-mail typed", [email](PlayRun& run) {
+                         auto* field = emailField(run);
+                         if (!field)
+                             return PlayResult::failed("the other data shows no e-mail field");
+                         app::play::tap(field->lineEdit(), field->lineEdit()->rect().center());
+                         app::play::replaceText(field->lineEdit(), email);
+                         app::play::pressReturn(field->lineEdit());
+                         if (const auto alert = run.app().window().alerts().visibleAlert())
+                             return PlayResult::failed("the other data says \"" + platform::u8(alert->message) + "\"");
+                         if (field->text() != email)
+                             return PlayResult::failed("the e-mail field shows \"" + field->text().toStdString() +
+                                                       "\"");
+                         say("edited");
+                         return PlayResult::done();
+                     }});
+    if (sync) {
+        // The status panel is the front page's: going back to it leaves the screen, which stores the edit.
+        steps.push_back(closedDuringSynchronisation(play));
+    } else {
+        auto settled = std::make_shared<app::play::Settle>();
+        steps.push_back({"closing on the other data", [play = PlayRef(play), settled](PlayRun& run) {
+                             if (!(*settled)())
+                                 return PlayResult::wait();
+                             closeWindow(play, run);
+                             return PlayResult::done();
+                         }});
+    }
+    play->start(std::move(steps));
 }
 
 void sectionShow(app::KolvaetApp& app) {
-    every20ms([&app] {
-        if (!splitViewShown(app))
-            return false;
-        auto other = std::make_shared<app::PVOther>(kBarSol);
-        other->viewDidLoad();
-        other->viewWillAppear();
-        const auto cell = other->cell({0, 1});
-        say("email " + platform::u8(cell.field ? cell.field->text : u"(none)"));
-        const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
-        say(std::string("pending ") + (row && row->isPending() ? "1" : "0"));
-        app.window().close();
-        return true;
-    });
+    auto play = std::make_shared<ScenarioPlay>(app, "section-show");
+    std::vector<PlayStep> steps{splitViewStep()};
+    for (auto& s : otherDataOfBarSol())
+        steps.push_back(std::move(s));
+    steps.push_back({"the e-mail shown", [play = PlayRef(play)](PlayRun& run) {
+                         auto* field = emailField(run);
+                         if (!field)
+                             return PlayResult::failed("the other data shows no e-mail field");
+                         say("email " + field->text().toStdString());
+                         const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kBarSol);
+                         say(std::string("pending ") + (row && row->isPending() ? "1" : "0"));
+                         closeWindow(play, run);
+                         return PlayResult::done();
+                     }});
+    play->start(std::move(steps));
 }
 
+// The program opens the back end's action plans only from a distributor's section menu, in a web container with
+// the distributor and the user in its address; no control presents this screen with this page, so the scenario
+// presents it itself.
 void webView(app::KolvaetApp& app) {
     const char* port = std::getenv("KOLVAET_E2E_HTTPS_PORT");
     const std::string url = std::string("https://127.0.0.1:") + (port ? port : "0") +
                             "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/planesAccion.html";
-    every20ms([&app, url] {
-        if (!connected(app))
-            return false;
-        say("connected");
-        auto screen = app::YxWebViewViewController::initWithURL(url);
-        app.window().navigator().present(screen, ui::Presentation::fullScreen());
-        if (!screen->webView()) {
-            say("no web view");
-            return true;
-        }
-        gReporting = std::make_unique<ReportingDelegate>(screen);
-        screen->webView()->setDelegate(gReporting.get());
-        say("web view open");
-        return true;
-    });
+    auto play = std::make_shared<ScenarioPlay>(app, "web-view");
+    play->start({connectedStep(), {"the web view", [url](PlayRun& run) {
+                                       auto screen = app::YxWebViewViewController::initWithURL(url);
+                                       app::play::navigatorOf(run).present(screen, ui::Presentation::fullScreen());
+                                       if (!screen->webView()) {
+                                           say("no web view");
+                                           return PlayResult::done();
+                                       }
+                                       gReporting = std::make_unique<ReportingDelegate>(screen);
+                                       screen->webView()->setDelegate(gReporting.get());
+                                       say("web view open");
+                                       return PlayResult::done();
+                                   }}});
 }
 
 template <typename Db>
@@ -215,20 +381,21 @@ std::string rowsOf(Db& db, const std::u16string& table) {
 }
 
 void rows(app::KolvaetApp& app) {
-    every20ms([&app] {
-        if (!connected(app))
-            return false;
-        say("connected");
-        auto& kolvaDb = *kolva::ZYR_KOLVAKOLVADB::instance();
-        auto& cmktDb = *cmkt::ZYR_CMKTCMKTDB::instance();
-        for (const char16_t* table : {u"kolva_1_0_pdv_ldctrl", u"kolva_1_0_pdv_head_ldctrl",
-                                      u"kolva_1_0_frente_ventas_cust", u"kolva_1_0_horeca_channel_cust"})
-            say("rows " + platform::u8(table) + " " + rowsOf(kolvaDb, table));
-        for (const char16_t* table : {u"cmkt_1_0_action_ldctrl", u"cmkt_1_0_lead_ldctrl"})
-            say("rows " + platform::u8(table) + " " + rowsOf(cmktDb, table));
-        app.window().close();
-        return true;
-    });
+    auto play = std::make_shared<ScenarioPlay>(app, "rows");
+    play->start({connectedStep(),
+                 {"the row counts", [play = PlayRef(play)](PlayRun& run) {
+                      auto& kolvaDb = *kolva::ZYR_KOLVAKOLVADB::instance();
+                      auto& cmktDb = *cmkt::ZYR_CMKTCMKTDB::instance();
+                      for (const char16_t* table : {u"kolva_1_0_pdv_ldctrl", u"kolva_1_0_pdv_head_ldctrl",
+                                                    u"kolva_1_0_frente_ventas_cust", u"kolva_1_0_horeca_channel_cust"})
+                          say("rows " + platform::u8(table) + " " + rowsOf(kolvaDb, table));
+                      for (const char16_t* table : {u"cmkt_1_0_action_ldctrl", u"cmkt_1_0_lead_ldctrl"})
+                          say("rows " + platform::u8(table) + " " + rowsOf(cmktDb, table));
+                      if (const auto p = play.lock())
+                          p->end();
+                      run.app().window().close();
+                      return PlayResult::done();
+                  }}});
 }
 
 }  // namespace
