@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/api/CVApi.h"
 #include "engine/core/db/CVConnection.h"
@@ -84,6 +86,22 @@ inline std::string planOf(CVPreparedStatement* q) {
     char plan[1024] = {};
     q->GetPlanText(plan, sizeof plan);
     return plan;
+}
+
+// The first column's integers of a prepared query's rows, sorted, as "1 2 3 "; "error" where it gives no result set.
+inline std::string sortedIds(CVPreparedStatement* q) {
+    CVResultSet* rows = q->ExecuteQuery();
+    if (rows == nullptr)
+        return "error";
+    std::vector<int> got;
+    while (rows->Next())
+        got.push_back(rows->GetInt(1));
+    rows->Close();
+    std::sort(got.begin(), got.end());
+    std::string out;
+    for (int id : got)
+        out += std::to_string(id) + " ";
+    return out;
 }
 
 inline std::vector<KitRow> threeItems() {

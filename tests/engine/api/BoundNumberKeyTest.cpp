@@ -80,18 +80,7 @@ const std::vector<Value>& values() {
 std::string ids(CVPreparedStatement* q, const Value& value) {
     if (!value.bind(q, 1))
         return "bind failed";
-    CVResultSet* rows = q->ExecuteQuery();
-    if (rows == nullptr)
-        return "error";
-    std::vector<int> got;
-    while (rows->Next())
-        got.push_back(rows->GetInt(1));
-    rows->Close();
-    std::sort(got.begin(), got.end());
-    std::string out;
-    for (int id : got)
-        out += std::to_string(id) + " ";
-    return out;
+    return sortedIds(q);
 }
 
 class BoundNumberKeyTest : public ApiTest {

@@ -29,18 +29,7 @@ const std::vector<std::string> kValues = {
 std::string ids(CVPreparedStatement* q, const std::vector<std::string>& values) {
     if (!bindTexts(q, values))
         return "bind failed";
-    CVResultSet* rows = q->ExecuteQuery();
-    if (rows == nullptr)
-        return "no result set";
-    std::vector<int> got;
-    while (rows->Next())
-        got.push_back(rows->GetInt(1));
-    rows->Close();
-    std::sort(got.begin(), got.end());
-    std::string out;
-    for (int id : got)
-        out += std::to_string(id) + " ";
-    return out;
+    return sortedIds(q);
 }
 
 class BoundTextKeyTest : public ApiTest {
