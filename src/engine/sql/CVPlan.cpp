@@ -354,6 +354,18 @@ namespace {
     return equal ? 1 : -1;
 }
 
+// The text constant that a term's second operand stands for (itself, or the value bound to a parameter), with its
+// text; null for none, NULL or of another type.
+[[gnu::always_inline]] inline const CVExprNode* boundTextConstant(const CVExprNode* value) {
+    const CVExprNode* constant = value;
+    if (constant != nullptr && constant->kind == kCVNodeHostVariable)
+        constant = static_cast<const CVHostVariable*>(constant)->bound;
+    if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
+        (constant->flags & kCVNodeNull) != 0 || static_cast<const CVConstant*>(constant)->value == nullptr)
+        return nullptr;
+    return constant;
+}
+
 // The operands of a comparison or a LIKE of a text column of a table's row with a text constant or a parameter
 // bound to one, both not NULL: the column's counted text in its slot and the constant. False when the general
 // evaluation must decide.
@@ -363,11 +375,8 @@ namespace {
     CVExprNode* const value = op->second;
     if (value == nullptr || column->kind != kCVNodeColumnRef || !cvIsRowColumn(statement, column))
         return false;
-    const CVExprNode* constant = value;
-    if (value->kind == kCVNodeHostVariable)
-        constant = static_cast<const CVHostVariable*>(value)->bound;
-    if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
-        (constant->flags & kCVNodeNull) != 0 || static_cast<const CVConstant*>(constant)->value == nullptr)
+    const CVExprNode* constant = boundTextConstant(value);
+    if (constant == nullptr)
         return false;
     auto* ref = static_cast<CVColumnRef*>(column);
     const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(ref->source));
@@ -454,25 +463,15 @@ int compareListedText(const CVColumnRef* column, const uint8_t* text, CVExprNode
     const auto* ref = static_cast<const CVColumnRef*>(op->first);
     if (ref->source != column->source || ref->column != column->column)
         return 0;
-    const CVExprNode* constant = op->second;
-    if (constant->kind == kCVNodeHostVariable)
-        constant = static_cast<const CVHostVariable*>(constant)->bound;
-    if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
-        (constant->flags & kCVNodeNull) != 0 || static_cast<const CVConstant*>(constant)->value == nullptr)
-        return 0;
-    return compareCountedTexts(op, text, constant);
+    const CVExprNode* constant = boundTextConstant(op->second);
+    return constant != nullptr ? compareCountedTexts(op, text, constant) : 0;
 }
 
 // The text constant of such a comparison or LIKE (a constant, or the value bound to a parameter), not NULL; null
 // when there is none.
 const uint8_t* textTermValue(const CVOperator* op) {
-    const CVExprNode* constant = op->second;
-    if (constant->kind == kCVNodeHostVariable)
-        constant = static_cast<const CVHostVariable*>(constant)->bound;
-    if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != kCVVarchar ||
-        (constant->flags & kCVNodeNull) != 0)
-        return nullptr;
-    return static_cast<const CVConstant*>(constant)->value;
+    const CVExprNode* constant = boundTextConstant(op->second);
+    return constant != nullptr ? static_cast<const CVConstant*>(constant)->value : nullptr;
 }
 
 }  // namespace

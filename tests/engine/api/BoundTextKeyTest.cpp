@@ -248,17 +248,9 @@ TEST_F(BoundTextKeyTest, AnInListOfParametersFindsWhatItsEqualitiesFind) {
         for (int null = 0; null <= 2; ++null) {
             for (uint16_t m = 1; m <= 2; ++m)
                 ASSERT_TRUE(m == null || null == 0 ? two->SetParameterNull(m) : two->SetParameterString(m, "abc", 3));
-            CVResultSet* rows = two->ExecuteQuery();
-            ASSERT_NE(rows, nullptr);
-            std::vector<int> found;
-            while (rows->Next())
-                found.push_back(rows->GetInt(1));
-            rows->Close();
-            std::sort(found.begin(), found.end());
-            std::string text;
-            for (int id : found)
-                text += std::to_string(id) + " ";
-            EXPECT_EQ(text, null == 0 ? "" : ids(abc, {})) << table << ": NULL marker " << null;
+            const std::string found = sortedIds(two);
+            ASSERT_NE(found, "error");
+            EXPECT_EQ(found, null == 0 ? "" : ids(abc, {})) << table << ": NULL marker " << null;
         }
         two->Close();
         abc->Close();

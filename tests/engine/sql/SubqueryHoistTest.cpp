@@ -46,6 +46,17 @@ class SubqueryHoistTest : public SqlTwinTest {
         }
         BothInOneRequest(inserts);
     }
+    // The queries the same on both sides over the filled copy table, and over e_os never filled, filled and
+    // emptied again (e_os is made here).
+    void SameOverCopyTables(const std::vector<std::string>& queries) {
+        Both("CREATE TABLE e_os (z INTEGER PRIMARY KEY, x VARCHAR(40))");
+        SameOver(queries, "o_os");
+        SameOver(queries, "e_os");
+        Both("INSERT INTO e_os SELECT z, x FROM o_os");
+        SameOver(queries, "e_os");
+        Both("DELETE FROM e_os");
+        SameOver(queries, "e_os");
+    }
     // Each query the same on both sides with its table T (a word of its own) read as `table`.
     void SameOver(const std::vector<std::string>& queries, const std::string& table) {
         for (std::string sql : queries) {
@@ -166,7 +177,6 @@ TEST_F(SubqueryHoistTest, UncorrelatedTextAndDateSetsFindCollatedEquals) {
 // reads it twice (the sub-query in a join, and beside an IN).
 TEST_F(SubqueryHoistTest, ExistsOverItsLeafFollowsEveryOuterRowAndEveryTableState) {
     Fill();
-    Both("CREATE TABLE e_os (z INTEGER PRIMARY KEY, x VARCHAR(40))");
     const std::vector<std::string> queries = {
         "SELECT o.id FROM o WHERE (o.p = 1 or not exists (select t.z from T t where t.z = o.z))",
         "SELECT o.id, o.x FROM o WHERE NOT EXISTS (SELECT t.z FROM T t WHERE t.z = o.z AND t.x = o.x)",
@@ -175,15 +185,9 @@ TEST_F(SubqueryHoistTest, ExistsOverItsLeafFollowsEveryOuterRowAndEveryTableStat
         "SELECT o.id FROM o WHERE o.x IN (SELECT s.y FROM s WHERE (o.p = 1 or not exists (select t.z from T t "
         "where t.z = o.z)) AND s.b LIKE 'Bar%') AND not exists (select t.z from T t where t.z = o.z + 1)",
     };
-    const auto sameFor = [&](const std::string& table) { SameOver(queries, table); };
-    sameFor("o_os");
-    sameFor("e_os");
-    Both("INSERT INTO e_os SELECT z, x FROM o_os");
-    sameFor("e_os");
-    Both("DELETE FROM e_os");
-    sameFor("e_os");
+    SameOverCopyTables(queries);
     Both("INSERT INTO e_os VALUES (1005, 'P1')");
-    sameFor("e_os");
+    SameOver(queries, "e_os");
 }
 
 // An EXISTS over a table without rows is FALSE for every outer row, and decides the NOT, AND and OR above it
@@ -192,7 +196,6 @@ TEST_F(SubqueryHoistTest, ExistsOverItsLeafFollowsEveryOuterRowAndEveryTableStat
 // terms and in a join; over the copy table with rows, over one never filled, filled, and emptied again.
 TEST_F(SubqueryHoistTest, ExistsOverAnEmptyTableDecidesTheTermsAboveIt) {
     Fill();
-    Both("CREATE TABLE e_os (z INTEGER PRIMARY KEY, x VARCHAR(40))");
     const std::vector<std::string> queries = {
         "SELECT o.id FROM o WHERE (not exists (select t.z from T t where t.z = o.z) or o.p = 1)",
         "SELECT o.id, o.p FROM o WHERE o.p = 1 and exists (select t.z from T t where t.z = o.z)",
@@ -209,13 +212,7 @@ TEST_F(SubqueryHoistTest, ExistsOverAnEmptyTableDecidesTheTermsAboveIt) {
         "SELECT o.id, s.k FROM o JOIN s ON s.y = o.x WHERE (s.b LIKE 'Bar%' or not exists (select 1 from T t "
         "where t.x = s.y)) and (o.p = 1 or not exists (select t.z from T t where t.z = o.z))",
     };
-    const auto sameFor = [&](const std::string& table) { SameOver(queries, table); };
-    sameFor("o_os");
-    sameFor("e_os");
-    Both("INSERT INTO e_os SELECT z, x FROM o_os");
-    sameFor("e_os");
-    Both("DELETE FROM e_os");
-    sameFor("e_os");
+    SameOverCopyTables(queries);
 }
 
 }  // namespace
