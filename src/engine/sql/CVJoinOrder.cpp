@@ -1168,8 +1168,9 @@ constexpr double kFewestKeyedInnerRows = 1000.0;
 // value of that table's column is one of a reference's keys). Lookups of a unique key (or of a key of one row
 // by the statistics) read one row each, where the rough estimate of how many there are would decide alone: they
 // stay. Only where the join can keep the copy: a query or a statement that writes another table, a table of at
-// least kFewestKeyedInnerRows and at most as many rows as a copy keeps, in a group of plain tables outside left
-// outer joins whose every step is estimated.
+// least kFewestKeyedInnerRows whose own conditions pass at most as many rows as a copy keeps (the copy holds only
+// those: a table of millions of rows of which a month keeps a few hundred thousand still fits), in a group of
+// plain tables outside left outer joins whose every step is estimated.
 void markKeyedInners(CVJoinGroup* group) {
     if (!cvKeyedStatementAllows(group->compiler))
         return;
@@ -1226,7 +1227,8 @@ void markKeyedInners(CVJoinGroup* group) {
             perProbe = std::max(1.0, perProbe);
             if (byIndex && !unique && kindOf(entry.table) == kCVRsScan && flow >= 2.0 &&
                 flow * perProbe >= kMostOfTable * rows && rows >= kFewestKeyedInnerRows &&
-                rows <= static_cast<double>(cvKeyedJoinRowLimit()) && cvKeyedLeafAllowed(group->compiler, scan) &&
+                rows * kept <= static_cast<double>(cvKeyedJoinRowLimit()) &&
+                cvKeyedLeafAllowed(group->compiler, scan) &&
                 keyableEquality(group, table, ranges)) {
                 // Only an index that the tables before it bound: one the constants bound is read once already.
                 CVRangeSet own;

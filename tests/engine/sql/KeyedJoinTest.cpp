@@ -246,6 +246,13 @@ TEST_F(KeyedJoinTest, LookupsThatWouldReadMostOfTheInnerTableTakeAKeyedCopy) {
     const uint32_t saved = cvSetKeyedJoinRowLimit(3);
     Same(cases[0]);
     EXPECT_EQ(kit_->plan(cases[0].sql, 4000).find("keyed["), std::string::npos);
+    // A table of more rows than a copy keeps, whose month passes fewer (480 of 2,400): the copy holds only
+    // those, so it is still taken. Before: the whole table's rows were held against the limit.
+    cvSetKeyedJoinRowLimit(2000);
+    for (const KeyedCase& c : {cases[0], cases[1]}) {
+        EXPECT_NE(kit_->plan(c.sql, 4000).find("keyed["), std::string::npos) << c.sql << ": " << kit_->plan(c.sql, 4000);
+        Same(c);
+    }
     cvSetKeyedJoinRowLimit(saved);
 }
 
