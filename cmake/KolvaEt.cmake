@@ -465,3 +465,13 @@ function(kolvaet_bench name)
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
 endfunction()
+
+# A benchmark that compares the engine with SQLite, built twice: NAME against the system's SQLite, the speed peer,
+# and NAME_sqlcipher against SQLCipher, the encrypted peer (an older SQLite inside; the cases on encrypted
+# databases run there only). The two libraries define the same symbols, so no program links both.
+function(kolvaet_sqlite_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  kolvaet_bench(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} PkgConfig::SQLITE3)
+  kolvaet_bench(${name}_sqlcipher SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} PkgConfig::SQLCIPHER)
+  target_compile_definitions(${name}_sqlcipher PRIVATE KOLVAET_PEER_SQLCIPHER)
+endfunction()

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  libicu-dev libssl-dev libsqlcipher-dev zlib1g-dev libcurl4-openssl-dev libedit-dev
+  libicu-dev libssl-dev libsqlcipher-dev libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libedit-dev
   nlohmann-json3-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx sqlite3

@@ -31,7 +31,6 @@
 //
 // Any error aborts the benchmark case with the engine's error text or SQLite's message.
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -45,6 +44,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "SqlitePeer.h"
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVError.h"
 #include "engine/core/storage/CVStore.h"
@@ -614,3 +614,6 @@ BENCHMARK_CAPTURE(sqliteLookup, without_rowid, SqliteLayout::kWithoutRowid)
     ->Apply(lookupArgs);
 
 }  // namespace
+
+// The SQLite side in the results' context.
+[[maybe_unused]] const bool kPeerNamed = benchsql::namePeerInContext();

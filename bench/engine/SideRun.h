@@ -233,6 +233,7 @@ inline void keepFastest(SideResults* best, const SideResults& next) {
 // unratioed (a check of the rows left, no time of its own) prints only whether the rows agree.
 inline bool printComparison(const SideResults& engine, const SideResults& sqlite,
                             const std::vector<std::string>& unratioed = {"final_rows"}) {
+    std::printf("SQLite side: %s\n", peerName().c_str());
     std::printf("%-28s %12s %12s %8s %10s  %s\n", "case", "engine ms", "sqlite ms", "ratio", "rows", "check");
     double logSum = 0;
     int counted = 0;

@@ -41,7 +41,6 @@
 // Built by the default build, run by hand (a release build for figures that mean anything); never part of a
 // test. A quick run: build/release/bench/engine/engine_sql_bench --benchmark_filter=rows:1000/
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -660,10 +659,12 @@ void registerSize(int64_t rows) {
         configure(
             benchmark::RegisterBenchmark((std::string(c.name) + "/sqlite").c_str(), benchQuery<SqliteSide>, c, false));
     }
-    // The prepared point lookups on the encrypted pair.
-    const QueryCase& lookup = queryCases().front();
-    configure(benchmark::RegisterBenchmark("point_lookup_encrypted/engine", benchQuery<EngineSide>, lookup, true));
-    configure(benchmark::RegisterBenchmark("point_lookup_encrypted/sqlite", benchQuery<SqliteSide>, lookup, true));
+    // The prepared point lookups on the encrypted pair, where the SQLite side is SQLCipher.
+    if (kPeerEncrypts) {
+        const QueryCase& lookup = queryCases().front();
+        configure(benchmark::RegisterBenchmark("point_lookup_encrypted/engine", benchQuery<EngineSide>, lookup, true));
+        configure(benchmark::RegisterBenchmark("point_lookup_encrypted/sqlite", benchQuery<SqliteSide>, lookup, true));
+    }
     configure(benchmark::RegisterBenchmark("bulk_insert/engine", benchBulkInsert<EngineSide>));
     configure(benchmark::RegisterBenchmark("bulk_insert/sqlite", benchBulkInsert<SqliteSide>));
     configure(benchmark::RegisterBenchmark("update_10pct/engine", benchUpdate<EngineSide>));
@@ -696,6 +697,7 @@ int main(int argc, char** argv) {
     if (large) {
         registerSize(1000000);
     }
+    namePeerInContext();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

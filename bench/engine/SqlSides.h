@@ -4,7 +4,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
 #include <stdlib.h>
 #include <strings.h>
 
@@ -20,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "SqlitePeer.h"
 #include "engine/api/CVApi.h"
 
 namespace benchsql {
@@ -375,9 +375,14 @@ class SqliteSide {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
             return fail("open");
         }
-        if (!key.empty() &&
-            (!Exec("PRAGMA key = '" + key + "'") || !Exec("PRAGMA cipher_page_size = " + std::to_string(kPageSize)))) {
-            return false;
+        if (!key.empty()) {
+            // The system's SQLite takes PRAGMA key without a word and writes the pages in the clear.
+            if (!kPeerEncrypts) {
+                error_ = "the system's SQLite does not encrypt: the encrypted cases run in the _sqlcipher program";
+                return false;
+            }
+            if (!Exec("PRAGMA key = '" + key + "'") || !Exec("PRAGMA cipher_page_size = " + std::to_string(kPageSize)))
+                return false;
         }
         return Exec("PRAGMA page_size = " + std::to_string(kPageSize)) &&
                Exec("PRAGMA cache_size = -" + std::to_string(kCacheBytes / 1024)) &&

@@ -15,7 +15,6 @@
 //
 // Built by the default build, run by hand (a release build for figures that mean anything); never part of a test.
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "SqlitePeer.h"
 #include "engine/core/db/CVConnection.h"
 #include "engine/kit/DbKit.h"
 #include "engine/sync/CVSyncClient.h"
@@ -240,3 +240,6 @@ BENCHMARK(BM_SyncUpload)->Apply(sizes);
 BENCHMARK(BM_SqliteApply)->Arg(10000)->Arg(100000)->ArgName("rows")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The SQLite side in the results' context.
+[[maybe_unused]] const bool kPeerNamed = benchsql::namePeerInContext();
