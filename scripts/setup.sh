@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx sqlite3
   clang libclang-rt-14-dev lld
-  qt6-base-dev qt6-svg-dev qt6-webengine-dev fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev qt6-webengine-dev fonts-dejavu-core fonts-noto-color-emoji
 )
 
 missing=()
