@@ -293,13 +293,14 @@ TEST_F(FormatTest, ReadPagesHoldTheLastWriteAsTheFileGrows) {
 }
 
 // Reads beyond what the mapping may make resident go through the descriptor: every page read before, at and
-// after that switch, also one written again after it, holds what was written last.
+// after that switch, also one written again after it, holds what was written last. The file is larger than
+// that bound (a smaller one is read through its mapping throughout).
 TEST_F(FormatTest, ReadsPastTheMappingsBoundHoldTheLastWrite) {
     uint8_t header[kCVHeaderSize];
     std::unique_ptr<CVPosixDbFile> file = newFile("bound.db", header);
     ASSERT_TRUE(file);
     constexpr uint32_t kPages = 64;
-    ASSERT_TRUE(file->Extend(kPages + 8));
+    ASSERT_TRUE(file->Extend(static_cast<uint32_t>(kCVMappedReadBytes / 4096) + kPages));
     std::vector<uint8_t> page(4096), read(4096);
     const auto fillOf = [](uint32_t physical, int round) { return static_cast<uint8_t>(physical * 3 + round); };
     const auto write = [&](uint32_t physical, int round) {

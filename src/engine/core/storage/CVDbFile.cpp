@@ -182,7 +182,8 @@ bool CVPosixDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror
     if (fd == fd_ && mirrorFd_ < 0 && offset + pageSize_ <= size_) {
         if (const uint8_t* map = Mapping()) {
             mapped_ += kFaultAroundBytes + pageSize_;
-            if (mapped_ <= kCVMappedReadBytes) {
+            // No more of the mapping than the file can be resident.
+            if (mapped_ <= kCVMappedReadBytes || size_ <= kCVMappedReadBytes) {
                 std::memcpy(buffer, map + offset, pageSize_);
                 return true;
             }

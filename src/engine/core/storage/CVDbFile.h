@@ -65,10 +65,10 @@ using CVDbFileWrapper = std::function<std::unique_ptr<CVDbFile>(std::unique_ptr<
 // which the file holds under its exclusive lock. A file with a mirror is read as before, so that a failed
 // read of the main file is still a reported error that the mirror answers; so is any file whose mapping
 // cannot be made. The mapping's pages count in the process's resident size, and the kernel maps a page's
-// neighbours with it: once the reads through it may have mapped kCVMappedReadBytes, the mapping goes and the
-// file is read through its descriptor until it closes, so that a walk or a commit over a large file holds no
-// more memory than the page cache and that bound (dropping the mapped pages and mapping them again instead
-// made an import with indexes three times slower than reading).
+// neighbours with it: once the reads through it may have mapped kCVMappedReadBytes of a file larger than that,
+// the mapping goes and the file is read through its descriptor until it closes, so that a walk or a commit over
+// a large file holds no more memory than the page cache and that bound (dropping the mapped pages and mapping
+// them again instead made an import with indexes three times slower than reading).
 class CVPosixDbFile : public CVDbFile {
   public:
     ~CVPosixDbFile() override;
