@@ -36,7 +36,9 @@ const CVTableDescription::Index* findIndex(const std::vector<CVTableDescription>
 }  // namespace
 
 std::string sqlIdentifier(const std::string& name) {
-    bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+    // A bare name starts with a letter (a byte from 0xC0 on starts a UTF-8 one): "_pc" or "1a" need quotes.
+    const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    bool plain = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first >= 0xC0;
     for (unsigned char c : name)
         if (!(std::isalnum(c) || c == '_' || c >= 0x80))
             plain = false;

@@ -7,8 +7,8 @@
 
 #include "engine/api/CVApi.h"
 
-// An identifier as the lexer reads it back: bare when it is a plain word and no keyword, else in double
-// quotes.
+// An identifier as the lexer reads it back: bare when it is a plain word (a letter, then letters, digits and
+// underscores) and no keyword, else in double quotes.
 std::string sqlIdentifier(const std::string& name);
 // The column's type as DDL ("varchar(40)", "numeric(10,2)", "timestamp").
 std::string sqlTypeName(const CVTableDescription::Column& column);

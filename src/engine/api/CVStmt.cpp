@@ -1090,24 +1090,44 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
                 cell.form = CVStmtRowColumns::kInteger;
             }
         } else if (type == kCVDate || type == kCVTime || type == kCVTimestampType) {
-            // The text a read as text gives (valueToHost's conversion to a varchar of the type's text length),
-            // made now while the engine holds the row, in a buffer of its own rather than a value's heap holder.
-            CVTimestamp stamp;
-            std::memcpy(&stamp, data, sizeof stamp);
-            uint8_t counted[2 + kDateTextRoom];
-            const uint16_t room = std::min<uint16_t>(cvTypeTextLength(type), kDateTextRoom);
-            if (type == kCVDate)
-                cvDateToText(room, counted, stamp);
-            else if (type == kCVTime)
-                cvTimeToText(room, counted, stamp);
-            else
-                cvTimestampValueToText(room, counted, stamp);
-            cell.offset = static_cast<uint32_t>(columns->texts.size());
-            cell.length = cvCountedLength(counted);
-            columns->texts.append(reinterpret_cast<const char*>(cvCountedBytes(counted)), cell.length);
-            cell.form = CVStmtRowColumns::kText;
+            // The stored value: its text is made only where it is read as text.
+            static_assert(sizeof cell.stamp == sizeof(CVTimestamp));
+            std::memcpy(cell.stamp, data, sizeof cell.stamp);
+            cell.dateType = static_cast<uint8_t>(type);
+            cell.form = CVStmtRowColumns::kDateTime;
         }
     }
+}
+
+// A text into a text host item as valueToHost puts it: as many bytes as the buffer holds before its NUL, the
+// full length as the indicator when cut.
+void textToHost(const char* text, size_t length, CVHostItem* item) {
+    setIndicator(item, 0);
+    const size_t room = item->length > 0 ? static_cast<size_t>(item->length) - 1 : 0;
+    const size_t n = length < room ? length : room;
+    char* out = static_cast<char*>(item->data);
+    if (item->length > 0) {
+        std::memcpy(out, text, n);
+        out[n] = '\0';
+    }
+    if (length > room)
+        setIndicator(item, clampLength(length));
+}
+
+// A copied date, time or timestamp read as text: the text valueToHost's conversion to a varchar of the type's
+// text length gives, made in a buffer of its own rather than a value's heap holder.
+void dateTimeTextToHost(const CVStmtRowColumns::Cell& cell, CVHostItem* item) {
+    CVTimestamp stamp;
+    std::memcpy(&stamp, cell.stamp, sizeof stamp);
+    uint8_t counted[2 + kDateTextRoom];
+    const uint16_t room = std::min<uint16_t>(cvTypeTextLength(cell.dateType), kDateTextRoom);
+    if (cell.dateType == kCVDate)
+        cvDateToText(room, counted, stamp);
+    else if (cell.dateType == kCVTime)
+        cvTimeToText(room, counted, stamp);
+    else
+        cvTimestampValueToText(room, counted, stamp);
+    textToHost(reinterpret_cast<const char*>(cvCountedBytes(counted)), cvCountedLength(counted), item);
 }
 
 }  // namespace
@@ -1147,18 +1167,16 @@ bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t c
             if (host == kCVHostNone) {
                 setIndicator(item, 0);
             } else if (host == kCVHostText) {
-                // As valueToHost: as many bytes as the buffer holds before its NUL, the full length when cut.
+                textToHost(columns->texts.data() + cell.offset, cell.length, item);
+            } else {
+                return false;
+            }
+            break;
+        case CVStmtRowColumns::kDateTime:
+            if (host == kCVHostNone) {
                 setIndicator(item, 0);
-                const size_t length = cell.length;
-                const size_t room = item->length > 0 ? static_cast<size_t>(item->length) - 1 : 0;
-                const size_t n = length < room ? length : room;
-                char* out = static_cast<char*>(item->data);
-                if (item->length > 0) {
-                    std::memcpy(out, columns->texts.data() + cell.offset, n);
-                    out[n] = '\0';
-                }
-                if (length > room)
-                    setIndicator(item, clampLength(length));
+            } else if (host == kCVHostText) {
+                dateTimeTextToHost(cell, item);
             } else {
                 return false;
             }

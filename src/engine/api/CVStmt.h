@@ -157,15 +157,15 @@ void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem*
 // From a row's second read on (its first when the copy of the row before answered a read), a read also copies
 // the values of a run of columns from the one it reads, those of columns read in place from a table's row: a
 // null, a NUMERIC that one exact step makes a double (with its integer when it has no places), a double, an
-// integer, a short text, a date or time as its text. While no thread has entered the engine since, the copy is
-// the row the engine holds: a null test, a double, an integer in the host type's range or a text of a copied
-// column is answered from it without a request.
+// integer, a short text, a date or time as its stored value (made its text only where it is read as text). While
+// no thread has entered the engine since, the copy is the row the engine holds: a null test, a double, an integer
+// in the host type's range or a text of a copied column is answered from it without a request.
 struct CVStmtRowColumns {
     CVStatement* statement = nullptr;
     uint32_t opening = 0;
     std::vector<CVExprNode*> nodes;
 
-    enum Form : uint8_t { kNotCopied, kNull, kNumber, kInteger, kText, kOtherValue };
+    enum Form : uint8_t { kNotCopied, kNull, kNumber, kInteger, kText, kDateTime, kOtherValue };
     struct Cell {
         double number = 0;      // kNumber; kInteger: the integer's double where it is exact
         int64_t integer = 0;    // kInteger; kNumber: where integral
@@ -174,6 +174,8 @@ struct CVStmtRowColumns {
         uint32_t length = 0;
         uint32_t row = 0;  // the copy it belongs to: not copied unless rows
         Form form = kNotCopied;
+        uint8_t dateType = 0;    // kDateTime: the column's type (date, time or timestamp)
+        uint8_t stamp[12] = {};  // kDateTime: the stored value
     };
     std::vector<Cell> cells;  // one a column, from the learning on
     std::string texts;

@@ -23,11 +23,11 @@ constexpr uint8_t kCVPlanReadOnly = 0x04;
 constexpr uint32_t kCVParseStackLimit = 1024;
 // Most chain links one statement may hold: binary operators ("||", arithmetic, bit operators), the links of
 // AND and OR chains and the WHEN branches of CASE. A chain is flat text but a tree as deep as it is long, and
-// the compiler's and the evaluator's walks of a tree recurse; past this many, -685 "parse stack" as for
-// nesting, so that no statement can exhaust the thread's stack.
+// the compiler's and the evaluator's walks of a tree recurse; past this many, -685 "operators in one
+// statement", so that no statement can exhaust the thread's stack.
 constexpr uint32_t kCVParseLinkLimit = 4096;
 // Most items of IN lists and function arguments one statement may hold (some walks follow a list's items by
-// recursion too; each costs less stack than a chain link). Past this many, -685 "parse stack".
+// recursion too; each costs less stack than a chain link). Past this many, -685 "list items in one statement".
 constexpr uint32_t kCVParseListLimit = 16384;
 
 struct CVParseContext {

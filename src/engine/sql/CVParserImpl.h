@@ -165,14 +165,14 @@ inline CVParser::Depth::Depth(CVParser* p) : parser(p) {
 
 inline void CVParser::countLink() {
     if (++links_ > kCVParseLinkLimit) {
-        static constexpr char kName[] = "parse stack";
+        static constexpr char kName[] = "operators in one statement";
         cvCompileFail(st_, kCVErrResourceLimit, tok().offset, kName, sizeof(kName) - 1);
     }
 }
 
 inline void CVParser::countListItem() {
     if (++listItems_ > kCVParseListLimit) {
-        static constexpr char kName[] = "parse stack";
+        static constexpr char kName[] = "list items in one statement";
         cvCompileFail(st_, kCVErrResourceLimit, tok().offset, kName, sizeof(kName) - 1);
     }
 }

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <string>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCheck.h"
@@ -239,5 +241,120 @@ TEST_F(DbDownloadCrashTest, RowsOfTheInternalSlotAreKept) {
         EXPECT_EQ(kCVStateOpen, cvStoreState(cvCurrentDatabase()));
     });
 }
+
+}  // namespace
+
+namespace {
+
+// One transaction many times the page cache: its changed pages leave the cache before its commit, written to
+// places no checkpoint holds. A crash or a power loss at any of those writes or at any step of the commit
+// leaves either none of its rows or every one of them, with sound pages and indexes.
+class DbSpillCrashTest : public DbKitTest, public ::testing::WithParamInterface<FaultKind> {
+  protected:
+    static constexpr int kRows = 3000;
+    static std::string text(int i) { return "row " + std::to_string(i) + std::string(140, 'a' + i % 26); }
+
+    // The child, ending at step n (none with 0): a table made durable (ack 0), the transaction's rows inserted
+    // (ack 1; the child ends with 3 when the file was not written before the commit: no page was spilled), the
+    // commit (ack 2).
+    int child(uint64_t n, const std::shared_ptr<FaultCounters>& counters) {
+        FaultPlan plan;
+        plan.kind = n == 0 ? FaultKind::None : GetParam();
+        plan.atStep = n;
+        cvDbSetTestFileWrapper(faultWrapper(plan, counters));
+        CVContext a;
+        cvRegisterContext(&a);
+        bool created = false;
+        // The smallest cache: four chunks of 64 KiB.
+        cvCreateDatabase(&a, dbf("spill.db", "CON=a;commit_flush=immediate;cache_max_size=262144").c_str(), nullptr,
+                         &created);
+        if (!created) {
+            return 2;
+        }
+        cvOnConnection(&a, [] {
+            kitCreateTable("t", {{"id", kCVInteger}, {"v", kCVVarchar, 160}}, {{{0}}, {{1}, 0, 8, "by_v"}});
+            cvCommit();
+        });
+        ack_(0);
+        uint64_t writesBefore = 0;
+        cvOnConnection(&a, [&] {
+            const uint64_t atStart = counters->pageWrites;
+            for (int i = 1; i <= kRows; ++i) {
+                kitInsert("t", {int64_t{i}, text(i)});
+            }
+            writesBefore = counters->pageWrites - atStart;
+        });
+        if (writesBefore == 0) {
+            return 3;
+        }
+        ack_(1);
+        if (cvOnConnection(&a, [] { cvCommit(); }) != 0) {
+            return 5;
+        }
+        ack_(2);
+        return 0;
+    }
+    AckFn ack_;
+};
+
+TEST_P(DbSpillCrashTest, ACrashLeavesNoneOrAllOfTheTransaction) {
+    // The steps of the whole run, counted once without a fault: a crash at every one of them in the long run,
+    // at about forty spread over them otherwise.
+    uint64_t steps = 0;
+    {
+        std::filesystem::remove(path("spill.db"));
+        const ChildEnd end = runForkedChild([&](const AckFn& ack) {
+            auto counters = std::make_shared<FaultCounters>();
+            ack_ = ack;
+            const int code = child(0, counters);
+            ack(static_cast<int32_t>(counters->steps));
+            return code;
+        });
+        ASSERT_TRUE(end.exited && end.exitCode == 0) << "exit " << end.exitCode << ", signal " << end.signal;
+        steps = static_cast<uint64_t>(end.lastAck);
+    }
+    ASSERT_GT(steps, 0u);
+    const bool full = std::getenv("KOLVAET_CRASH_FULL") != nullptr;
+    const uint64_t stride = full ? 1 : std::max<uint64_t>(1, steps / 40);
+    for (uint64_t n = 1; n <= steps; n += stride) {
+        std::filesystem::remove(path("spill.db"));
+        const ChildEnd end = runForkedChild([&](const AckFn& ack) {
+            ack_ = ack;
+            return child(n, std::make_shared<FaultCounters>());
+        });
+        ASSERT_TRUE(end.exited) << "signal " << end.signal << " at step " << n;
+        ASSERT_EQ(FaultPlan{}.exitCode, end.exitCode) << "at step " << n << " of " << steps;
+        if (end.lastAck < 0) {
+            continue;  // died before the table was durable
+        }
+        const uint8_t slot = connect(ctx_, "spill.db");
+        ASSERT_LT(slot, 16) << "step " << n << ": " << errorText(ctx_);
+        on(ctx_, [&] {
+            EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get())) << "step " << n;
+            CVTableDescriptor* t = kitTable("t");
+            ASSERT_NE(nullptr, t) << "step " << n;
+            EXPECT_TRUE(cvValidateIndexes(t, true)) << "step " << n;
+            const std::vector<KitRow> rows = kitScan("t");
+            EXPECT_EQ(rows.size(), kitScan("t", 1).size()) << "step " << n;
+            if (end.lastAck == 2) {
+                EXPECT_EQ(static_cast<size_t>(kRows), rows.size()) << "an acknowledged commit, step " << n;
+            } else {
+                EXPECT_TRUE(rows.empty() || rows.size() == static_cast<size_t>(kRows))
+                    << rows.size() << " rows, step " << n;
+            }
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const int id = static_cast<int>(i) + 1;
+                ASSERT_EQ((KitRow{int64_t{id}, text(id)}), rows[i]) << "step " << n;
+            }
+        });
+        cvDisconnect(ctx_, slot);
+        EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("spill.db").c_str())) << "step " << n << ": " << errorText(ctx_);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DbSpillCrashTest, ::testing::Values(FaultKind::Crash, FaultKind::PowerLoss),
+                         [](const ::testing::TestParamInfo<FaultKind>& info) {
+                             return info.param == FaultKind::Crash ? std::string("crash") : std::string("power_loss");
+                         });
 
 }  // namespace

@@ -37,7 +37,7 @@ struct LongChainCase {
     const char* name;
     std::string sql;
     int32_t code;        // expected SQLCODE of the query (0: it answers `value`)
-    const char* value;   // the single value answered
+    const char* value;   // the single value answered, or the limit a -685 names
 };
 
 // Runs the case in the child: exit status 0 when the query ended as expected, 1 otherwise (with the outcome).
@@ -49,7 +49,7 @@ void runChain(const LongChainCase& c) {
     const int32_t code = kit.lastCode() == 100 ? 0 : kit.lastCode();
     bool ok;
     if (c.code != 0) {
-        ok = code == c.code && (c.code != -685 || kit.errorText().find("parse stack") != std::string::npos);
+        ok = code == c.code && (c.code != -685 || kit.errorText().find(c.value) != std::string::npos);
     } else {
         ok = code == 0 && rows.size() == 1 && rows[0].size() == 1 && rows[0][0] == c.value;
     }
@@ -84,21 +84,24 @@ TEST(LongChainTest, ChainsGiveTheirResultOrACleanErrorNeverASignal) {
     const uint32_t links = kCVParseLinkLimit;  // a chain of links + 1 terms is the longest accepted
     const std::string where = "SELECT COUNT(*) FROM dummy WHERE ";
     const LongChainCase cases[] = {
-        {"OR", where + chainOfTerms("1=0", " OR ", kTooMany) + " OR 1=1", -685, nullptr},
-        {"AND", where + chainOfTerms("1=1", " AND ", kTooMany), -685, nullptr},
-        {"+", "SELECT " + chainOfTerms("1", "+", kTooMany) + " FROM dummy", -685, nullptr},
-        {"||", "SELECT LENGTH(" + chainOfTerms("'a'", "||", kTooMany) + ") FROM dummy", -685, nullptr},
+        {"OR", where + chainOfTerms("1=0", " OR ", kTooMany) + " OR 1=1", -685, "operators in one statement"},
+        {"AND", where + chainOfTerms("1=1", " AND ", kTooMany), -685, "operators in one statement"},
+        {"+", "SELECT " + chainOfTerms("1", "+", kTooMany) + " FROM dummy", -685, "operators in one statement"},
+        {"||", "SELECT LENGTH(" + chainOfTerms("'a'", "||", kTooMany) + ") FROM dummy", -685,
+         "operators in one statement"},
         {"comparison", where + chainOfTerms("1", "<", kTooMany), -131, nullptr},
         {"CASE", "SELECT CASE " + chainOfTerms("WHEN 1=0 THEN 1", " ", kTooMany) + " ELSE 2 END FROM dummy", -685,
-         nullptr},
-        {"IN", where + "1 IN (" + chainOfTerms("2", ",", kTooMany) + ")", -685, nullptr},
-        {"arguments", "SELECT COALESCE(" + chainOfTerms("NULL", ",", kTooMany) + ") FROM dummy", -685, nullptr},
+         "operators in one statement"},
+        {"IN", where + "1 IN (" + chainOfTerms("2", ",", kTooMany) + ")", -685, "list items in one statement"},
+        {"arguments", "SELECT COALESCE(" + chainOfTerms("NULL", ",", kTooMany) + ") FROM dummy", -685,
+         "list items in one statement"},
         // The longest chains accepted are evaluated.
         {"OR at the limit", where + chainOfTerms("1=0", " OR ", links) + " OR 1=1", 0, "1"},
         {"AND at the limit", where + chainOfTerms("1=1", " AND ", links + 1), 0, "1"},
         {"+ at the limit", "SELECT " + chainOfTerms("1", "+", links + 1) + " FROM dummy", 0, "4097"},
         {"|| at the limit", where + chainOfTerms("''", "||", links) + "||'abc' = 'abc'", 0, "1"},
-        {"+ past the limit", "SELECT " + chainOfTerms("1", "+", links + 2) + " FROM dummy", -685, nullptr},
+        {"+ past the limit", "SELECT " + chainOfTerms("1", "+", links + 2) + " FROM dummy", -685,
+         "operators in one statement"},
         {"CASE at the limit", "SELECT CASE " + chainOfTerms("WHEN 1=0 THEN 1", " ", links) + " ELSE 2 END FROM dummy", 0,
          "2"},
         {"IN at the limit", where + "1 IN (" + chainOfTerms("2", ",", kCVParseListLimit - 1) + ",1)", 0, "1"},

@@ -292,6 +292,41 @@ TEST_F(FormatTest, ReadPagesHoldTheLastWriteAsTheFileGrows) {
     EXPECT_EQ(-305, sqlcode());
 }
 
+// Reads beyond what the mapping may make resident go through the descriptor: every page read before, at and
+// after that switch, also one written again after it, holds what was written last. The file is larger than
+// that bound (a smaller one is read through its mapping throughout).
+TEST_F(FormatTest, ReadsPastTheMappingsBoundHoldTheLastWrite) {
+    uint8_t header[kCVHeaderSize];
+    std::unique_ptr<CVPosixDbFile> file = newFile("bound.db", header);
+    ASSERT_TRUE(file);
+    constexpr uint32_t kPages = 64;
+    ASSERT_TRUE(file->Extend(static_cast<uint32_t>(kCVMappedReadBytes / 4096) + kPages));
+    std::vector<uint8_t> page(4096), read(4096);
+    const auto fillOf = [](uint32_t physical, int round) { return static_cast<uint8_t>(physical * 3 + round); };
+    const auto write = [&](uint32_t physical, int round) {
+        std::memset(page.data(), fillOf(physical, round), page.size());
+        return file->WritePage(physical, page.data());
+    };
+    for (uint32_t p = 2; p < kPages; ++p) {
+        ASSERT_TRUE(write(p, 0));
+    }
+    // Enough reads to pass the bound several times over, whatever a read counts for.
+    const uint32_t reads = static_cast<uint32_t>(4 * kCVMappedReadBytes / 4096);
+    for (uint32_t n = 0; n < reads; ++n) {
+        const uint32_t p = 2 + n % (kPages - 2);
+        const int round = n < reads / 2 ? 0 : 1;
+        if (n == reads / 2) {
+            for (uint32_t q = 2; q < kPages; q += 2) {
+                ASSERT_TRUE(write(q, 1));
+            }
+        }
+        const uint8_t want = fillOf(p, p % 2 == 0 ? round : 0);
+        ASSERT_TRUE(file->ReadPage(p, read.data(), false)) << "read " << n;
+        ASSERT_TRUE(std::all_of(read.begin(), read.end(), [&](uint8_t b) { return b == want; }))
+            << "page " << p << ", read " << n;
+    }
+}
+
 TEST_F(FormatTest, ChangedMapPageReachesBothCopiesOverTwoCheckpoints) {
     auto counters = std::make_shared<FaultCounters>();
     CVStoreParams p = params("two.db", true);

@@ -103,7 +103,7 @@ TEST(ToolPrograms, EngineErrorsAreSentences) {
          {db},
          chain.str(),
          1,
-         ": a limit of the engine was reached: parse stack (SQLCODE -685)"},
+         ": a limit of the engine was reached: operators in one statement (SQLCODE -685)"},
         {testpaths::sqlShellProgram,
          {db},
          "CREATE TABLE p (id INTEGER PRIMARY KEY, c INTEGER);\n"

@@ -352,6 +352,33 @@ TEST_F(ShellTest, SchemaRunsAgainAsTheSameSchema) {
     EXPECT_EQ(shell(".indexes\n", {}, {}, copy).out, shell(".indexes\n").out);
 }
 
+// Names the lexer reads only in quotes (a replicated table's "_pc" and "_rp", a leading digit, a blank) come
+// out quoted in keys, indexes and foreign keys too, and the schema runs again as itself.
+TEST_F(ShellTest, SchemaQuotesEveryNameThatNeedsIt) {
+    const char* ddl =
+        "CREATE TABLE \"_owner\" (\"_pc\" INTEGER PRIMARY KEY, \"_rp\" VARCHAR(10), \"1st\" INTEGER,\n"
+        "  \"two words\" INTEGER, a_b INTEGER, \"ñandú\" INTEGER, UNIQUE (\"_rp\"));\n"
+        "CREATE TABLE item (id INTEGER PRIMARY KEY, \"_rf\" INTEGER, \"_rc\" INTEGER, \"_ds\" TIMESTAMP,\n"
+        "  FOREIGN KEY \"_fk\" (\"_rf\") REFERENCES \"_owner\" (\"_pc\"));\n"
+        "CREATE INDEX \"_by_rc\" ON item (\"_rc\" DESC, \"_ds\");\n"
+        "CREATE PUBLICATION \"_pub\" (TABLE \"_owner\", TABLE item);\n";
+    ShellRun created = shell(ddl);
+    ASSERT_EQ(created.status, 0) << created.err;
+    ShellRun first = shell(".schema\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    for (const char* quoted : {"CREATE TABLE \"_owner\"", "\"_pc\" integer", "\"_rp\" varchar(10)", "\"1st\" integer",
+                               "\"two words\" integer", "FOREIGN KEY \"_fk\" (\"_rf\") REFERENCES \"_owner\"",
+                               "\"_by_rc\" ON item (\"_rc\" DESC, \"_ds\")", "CREATE PUBLICATION \"_pub\""})
+        EXPECT_THAT(first.out, HasSubstr(quoted));
+    for (const char* bare : {" a_b integer", " ñandú integer", " id integer"})
+        EXPECT_THAT(first.out, HasSubstr(bare));
+
+    std::string copy = (dir_ / "copy.db").string();
+    ShellRun rerun = shell(first.out, {}, {}, copy);
+    ASSERT_EQ(rerun.status, 0) << rerun.err << first.out;
+    EXPECT_EQ(shell(".schema\n", {}, {}, copy).out, first.out);
+}
+
 TEST_F(ShellTest, InputThatCannotBeReadIsRefusedAloud) {
     ASSERT_EQ(shell("CREATE TABLE t (i INTEGER PRIMARY KEY);").status, 0);
     const std::string folder = dir_.string();

@@ -21,6 +21,9 @@ namespace {
 constexpr size_t kHeaderAreaRead = kCVHeaderCopyOffset + kCVHeaderSlotSize;
 // The address range a file's mapping reserves: the largest file the format allows (Extend refuses more).
 constexpr uint64_t kMappingReserve = uint64_t{1} << 32;
+// What one read through the mapping may make resident: its page and the kernel's fault-around window around it
+// (64 KiB unless the system is set otherwise).
+constexpr uint64_t kFaultAroundBytes = uint64_t{64} << 10;
 
 [[nodiscard]] bool readFully(int fd, void* buffer, size_t length, uint64_t offset, size_t* got) {
     size_t done = 0;
@@ -178,8 +181,14 @@ bool CVPosixDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror
     const int fd = fromMirror && mirrorFd_ >= 0 ? mirrorFd_ : fd_;
     if (fd == fd_ && mirrorFd_ < 0 && offset + pageSize_ <= size_) {
         if (const uint8_t* map = Mapping()) {
-            std::memcpy(buffer, map + offset, pageSize_);
-            return true;
+            mapped_ += kFaultAroundBytes + pageSize_;
+            // No more of the mapping than the file can be resident.
+            if (mapped_ <= kCVMappedReadBytes || size_ <= kCVMappedReadBytes) {
+                std::memcpy(buffer, map + offset, pageSize_);
+                return true;
+            }
+            Unmap();
+            mapTried_ = true;  // read through the descriptor from here on
         }
     }
     size_t got = 0;

@@ -64,7 +64,11 @@ using CVDbFileWrapper = std::function<std::unique_ptr<CVDbFile>(std::unique_ptr<
 // largest file the format allows, so the file grows under it; only bytes below Size() are read from it,
 // which the file holds under its exclusive lock. A file with a mirror is read as before, so that a failed
 // read of the main file is still a reported error that the mirror answers; so is any file whose mapping
-// cannot be made.
+// cannot be made. The mapping's pages count in the process's resident size, and the kernel maps a page's
+// neighbours with it: once the reads through it may have mapped kCVMappedReadBytes of a file larger than that,
+// the mapping goes and the file is read through its descriptor until it closes, so that a walk or a commit over
+// a large file holds no more memory than the page cache and that bound (dropping the mapped pages and mapping
+// them again instead made an import with indexes three times slower than reading).
 class CVPosixDbFile : public CVDbFile {
   public:
     ~CVPosixDbFile() override;
@@ -105,8 +109,12 @@ class CVPosixDbFile : public CVDbFile {
     uint32_t mirrorReads_ = 0;
     bool flush_ = true;
     void* map_ = nullptr;  // the mapping's start (kept for munmap)
+    uint64_t mapped_ = 0;  // bytes the reads through the mapping may have made resident
     bool mapTried_ = false;  // a mapping was made or could not be: not tried again while the file is open
 };
+
+// What the reads through a file's mapping may make resident before the file is read through its descriptor.
+constexpr uint64_t kCVMappedReadBytes = uint64_t{16} << 20;
 
 // Opens an existing file read-write under an exclusive non-blocking lock and checks its header (taking the
 // valid copy of the two; a damaged copy is rewritten from the good one). header gets the 316 bytes. Errors:
