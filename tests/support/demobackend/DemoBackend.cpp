@@ -843,7 +843,7 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
     // as the load of a load control) as the kind it has.
     json parameters;
     try {
-        parameters = json::parse(value("parameters"));
+        parameters = parseKeepingDecimals(value("parameters"));
     } catch (const json::exception&) {
         parameters = nullptr;
     }
@@ -863,7 +863,7 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
     json record;  // the named operation's record: {"cvp_name": NAME, "cvp_params": {...}}
     if (source && source->is_object() && source->contains("cvpOperation") && (*source)["cvpOperation"].is_string()) {
         try {
-            record = json::parse((*source)["cvpOperation"].get<std::string>());
+            record = parseKeepingDecimals((*source)["cvpOperation"].get<std::string>());
             if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string())
                 handler = record["cvp_name"].get<std::string>();
         } catch (const json::exception&) {
@@ -1022,7 +1022,7 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
             json record;
             if (child.contains("cvpOperation") && child["cvpOperation"].is_string()) {
                 try {
-                    record = json::parse(child["cvpOperation"].get<std::string>());
+                    record = parseKeepingDecimals(child["cvpOperation"].get<std::string>());
                     if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string()) {
                         const auto kind = entity->operations.find(record["cvp_name"].get<std::string>());
                         removes = removes || (kind != entity->operations.end() && kind->second == "delete");

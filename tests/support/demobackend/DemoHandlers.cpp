@@ -138,6 +138,45 @@ std::string valueText(const SyncValue& v) {
     return {};
 }
 
+namespace {
+
+// The DOM builder of the JSON library, with a fraction's literal put in as its text.
+class DecimalKeepingSax {
+  public:
+    explicit DecimalKeepingSax(json& result) : dom_(result, true) {}
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(json::number_float_t, const json::string_t& literal) {
+        json::string_t text = literal;
+        return dom_.string(text);
+    }
+    bool string(json::string_t& v) { return dom_.string(v); }
+    bool binary(json::binary_t& v) { return dom_.binary(v); }
+    bool start_object(std::size_t n) { return dom_.start_object(n); }
+    bool key(json::string_t& v) { return dom_.key(v); }
+    bool end_object() { return dom_.end_object(); }
+    bool start_array(std::size_t n) { return dom_.start_array(n); }
+    bool end_array() { return dom_.end_array(); }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+        return dom_.parse_error(at, token, e);
+    }
+
+  private:
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+};
+
+}  // namespace
+
+json parseKeepingDecimals(const std::string& text) {
+    json result;
+    DecimalKeepingSax sax(result);
+    json::sax_parse(text, &sax);
+    return result;
+}
+
 std::vector<std::string> splitIntoLines(const std::string& text, size_t units) {
     std::vector<std::string> lines(1);
     size_t used = 0;

@@ -104,6 +104,12 @@ std::vector<std::pair<std::string, std::string>> pointOfSaleEntities();
 // never split); the empty text is one empty line. An invalid byte counts as one unit.
 std::vector<std::string> splitIntoLines(const std::string& text, size_t units);
 
+// The JSON of an upload (the replay's parameters, an operation record) with every number that has a fraction or
+// an exponent kept as the text it was written in, not a double: a decimal column takes the text as the device
+// sent it ("123.45" stays 123.45, and all 28 digits of a decimal(28,8)). Integers stay numbers. Throws
+// nlohmann::json::exception for text that is not JSON.
+nlohmann::json parseKeepingDecimals(const std::string& text);
+
 // SQL LIKE without regard to ASCII case: "%" any text, "_" one character (one byte).
 bool likeMatches(const std::string& pattern, const std::string& text);
 
