@@ -153,6 +153,15 @@ void ZYRAbstractLocalEntity::checkTextsFit() {
     }
 }
 
+std::u16string ZYRAbstractLocalEntity::textThatFits(std::u16string_view attribute, std::u16string_view text) const {
+    const auto found = entityMetaData()->tryGetAttribute(attribute);
+    if (!found)
+        return std::u16string(text);
+    const auto bytes = columnByteLimit(found->sqlType().value_or(u""));
+    const int64_t units = found->maxLength() > 0 ? found->maxLength() : -1;
+    return std::u16string(wholeCharactersFitting(text, units, bytes ? *bytes : -1));
+}
+
 // Statements.
 
 std::u16string ZYRAbstractLocalEntity::getCreateSQL() {

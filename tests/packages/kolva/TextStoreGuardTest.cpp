@@ -127,6 +127,21 @@ TEST_F(TextStoreGuard, AnUpdateThatWouldBeCutLeavesTheDownloadedRowAsItWas) {
     EXPECT_EQ(row->UPDATE_PDV_COMMENTIM_TEXT(), fits);
 }
 
+// What a comment's line row keeps of a longer text: the model's 132 characters, never half an emoji.
+TEST_F(TextStoreGuard, ALineRowKeepsTheHeadThatFitsItsAttribute) {
+    const auto row = comment(u"");
+    EXPECT_EQ(row->textThatFits(u"TEXT", repeat(u"ñ", 200)), repeat(u"ñ", 132));
+    EXPECT_EQ(row->textThatFits(u"TEXT", repeat(u"a", 131) + u"😀"), repeat(u"a", 131));
+    EXPECT_EQ(row->textThatFits(u"TEXT", repeat(u"😀", 100)), repeat(u"😀", 66));
+    EXPECT_EQ(row->textThatFits(u"TEXT", u"corto"), u"corto");
+    EXPECT_EQ(row->textThatFits(u"IND", u"000"), u"00");
+    EXPECT_EQ(row->textThatFits(u"NO_SUCH", u"abc"), u"abc");
+    const std::u16string head = row->textThatFits(u"TEXT", repeat(u"ñ😀", 300));
+    row->setTEXT(head);
+    EXPECT_NO_THROW(row->UPSERT_PDV_COMMENT(repeat(u"ñ😀", 300))) << "the head is stored, the whole text recorded";
+    EXPECT_EQ(stored(), std::vector<std::u16string>{head});
+}
+
 TEST(TextFit, ColumnLimitsAndWholeCharacterHeads) {
     EXPECT_EQ(objectlayer::columnByteLimit(u"varchar(528)"), 528);
     EXPECT_EQ(objectlayer::columnByteLimit(u"VARCHAR (8)"), 8);
