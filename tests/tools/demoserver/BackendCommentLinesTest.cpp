@@ -16,6 +16,7 @@
 #include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/ResellerChildren.h"
 #include "packages/kolva/Resellers.h"
+#include "packages/kolva/Tasks.h"
 #include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoHandlers.h"
@@ -192,6 +193,38 @@ TEST_F(BackendCommentLines, ADistributorsCommentInsideItsUpdateReplacesTheOldLin
                           .value_or(u"");
         EXPECT_EQ(joined, c.text);
     }
+}
+
+// A task's comment is the lines of one text id: the new "A001" text of a task whose only comment is of text id
+// "Z002" takes three lines and leaves the "Z002" line as it was.
+TEST_F(BackendCommentLines, ATasksCommentKeepsTheLinesOfItsOwnTextIdOnly) {
+    const std::u16string taskId = u"0009000002";
+    synchronise(u"SyncGrpTaskData");
+    const auto task = kolva::ZYR_KOLVATASK::findByTaskId(taskId);
+    ASSERT_TRUE(task);
+    const std::u16string text = repeat(u"ñ", 300);
+    const auto c = kolva::ZYR_KOLVATASK_COMMENTS::getInstance();
+    c->setTASK_ID(taskId);
+    c->setTEXTID(u"A001");
+    c->setIND(u"00");
+    c->setTASK1(task);
+    c->setTEXT(c->textThatFits(u"TEXT", text));
+    c->TASK_UPSERT_COMMENTS(text);
+    c->submitPending();
+    synchronise(u"SyncGrpTaskData");
+    EXPECT_FALSE(db_->hasPendingOperations());
+
+    const auto* e = backend_->model().entity("TASK_COMMENTS", "KOLVA");
+    const auto col = [&](const char* a) { return static_cast<size_t>(e->attribute(a)->columnNumber); };
+    std::map<std::string, std::string> served;
+    for (const auto& r : backend_->rows(e->table))
+        if (demobackend::valueText(r[col("TASK_ID")]) == platform::u8(taskId))
+            served[demobackend::valueText(r[col("TEXTID")]) + " " + demobackend::valueText(r[col("IND")])] =
+                demobackend::valueText(r[col("TEXT")]);
+    ASSERT_EQ(served.size(), 4u);
+    EXPECT_TRUE(served.count("Z002 00")) << "the other text id's line stays";
+    EXPECT_EQ(served["A001 00"] + served["A001 01"] + served["A001 02"], platform::u8(text));
+    EXPECT_EQ(platform::u16(served["A001 02"]).size(), 300u - 2 * kLineUnits);
 }
 
 TEST(DemoCommentLines, SplitsInWholeCharactersOfAtMostTheUnitsGiven) {
