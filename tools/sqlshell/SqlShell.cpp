@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,8 @@ namespace {
 
 // Nested .read files allowed, so that a file that reads itself ends.
 constexpr int kMaxReadDepth = 16;
+// The most bytes the engine takes as one parameter value; a long column takes more in parts.
+constexpr size_t kMaxPieceBytes = 32767;
 constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
 // The interface's SQL type code of NUMERIC, whose values come as text but are numbers.
 constexpr int kSqlTypeNumeric = 14;
@@ -779,9 +782,35 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
                 decimalsOf(fields[i]) > static_cast<long>(column.size >> 8))
                 return abandon("column " + std::to_string(i + 1) + " (" + column.name + "): '" + fields[i] +
                                "' has more decimals than " + sqlTypeName(column) + " keeps");
-            const bool bound = fields[i].empty() && !text[i]
-                                   ? st->SetParameterNull(n)
-                                   : st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
+            // The engine cuts a text longer than its varchar's bytes at its last whole character, and takes a
+            // value in one piece up to kMaxPieceBytes: a longer field goes to a long column in parts and is
+            // refused elsewhere, named with its row, column and limit.
+            const size_t bytes = fields[i].size();
+            const std::string where = "row " + std::to_string(rows + 1) + ", column " + std::to_string(i + 1) +
+                                      " (" + column.name + "): a field of " + std::to_string(bytes) + " bytes";
+            if (column.dataType == kCVVarchar && bytes > column.size)
+                return abandon(where + " does not fit " + sqlTypeName(column) + ", which keeps " +
+                               std::to_string(column.size) + " bytes");
+            const bool inParts = column.dataType == kCVLongVarchar && bytes > kMaxPieceBytes;
+            if (!inParts && bytes > kMaxPieceBytes)
+                return abandon(where + " is longer than the " + std::to_string(kMaxPieceBytes) +
+                               " bytes the engine reads as one value of " + sqlTypeName(column));
+            bool bound = false;
+            if (fields[i].empty() && !text[i]) {
+                bound = st->SetParameterNull(n);
+            } else if (inParts) {
+                bound = true;
+                for (size_t at = 0; bound && at < bytes;) {
+                    // Each part ends at a whole character.
+                    size_t end = std::min(bytes, at + kMaxPieceBytes);
+                    while (end < bytes && end > at + 1 && (static_cast<unsigned char>(fields[i][end]) & 0xC0) == 0x80)
+                        --end;
+                    bound = st->AppendParameterTextPart(n, fields[i].data() + at, static_cast<uint32_t>(end - at));
+                    at = end;
+                }
+            } else {
+                bound = st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(bytes));
+            }
             // A field that does not convert to its column's type stops the import: binding nothing would
             // store the previous record's value.
             if (!bound) {

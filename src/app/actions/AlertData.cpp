@@ -284,7 +284,7 @@ class PackageAlertData final : public AlertData {
             c->setALERTACTIVE1(a);
             c->setTEXTID(kCommentTextId);
             c->setALERT_ID(a->ALERT_ID());
-            c->setTEXT(text);
+            c->setTEXT(c->textThatFits(u"TEXT", text));
             c->ALERT_UPDATE_COMMENTS(text);
         });
     }
@@ -295,7 +295,7 @@ class PackageAlertData final : public AlertData {
             c->setALERT_ID(a->ALERT_ID());
             c->setTEXTID(kCommentTextId);
             c->setALERTACTIVE1(a);
-            c->setTEXT(text);
+            c->setTEXT(c->textThatFits(u"TEXT", text));
             c->ALERT_UPSERT_COMMENTS(text);
             a->clearRelationshipObjects();
         });

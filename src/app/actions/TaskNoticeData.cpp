@@ -199,7 +199,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setTASK_ID(t->TASK_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setTASK1(t);
-            c->setTEXT(text);
+            c->setTEXT(c->textThatFits(u"TEXT", text));
             try {
                 c->TASK_UPDATE_COMMENTS(text);
             } catch (...) {  // any failure: the relationships are cleared, and the failure goes on as it came
@@ -216,7 +216,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setTASK_ID(t->TASK_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setTASK1(t);
-            c->setTEXT(text);
+            c->setTEXT(c->textThatFits(u"TEXT", text));
             c->TASK_UPSERT_COMMENTS(text);
             t->clearRelationshipObjects();
         });
@@ -304,7 +304,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setNOTIF_ID(n->NOTIF_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setNOTIFICATION1(n);
-            c->setTEXT(text);
+            c->setTEXT(c->textThatFits(u"TEXT", text));
             try {
                 c->NOTIF_UPDATE_COMMENTS(text);
             } catch (...) {  // any failure: the relationships are cleared, and the failure goes on as it came
@@ -321,7 +321,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setNOTIF_ID(n->NOTIF_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setNOTIFICATION1(n);
-            c->setTEXT(text);
+            c->setTEXT(c->textThatFits(u"TEXT", text));
             c->NOTIF_UPSERT_COMMENTS(text);
             n->clearRelationshipObjects();
         });

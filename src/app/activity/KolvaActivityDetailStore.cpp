@@ -267,7 +267,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
             row->setTEXTID(type);
             row->setACTVT_ID(activityId);
             row->setACTVTACTIVE1(activity);
-            row->setTEXT(text);
+            row->setTEXT(row->textThatFits(u"TEXT", text));
             return row;
         };
         bool removing = true;
@@ -289,7 +289,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                         break;
                     }
                     case CommentStep::Kind::update:
-                        rows[step.line]->setTEXT(text);
+                        rows[step.line]->setTEXT(rows[step.line]->textThatFits(u"TEXT", text));
                         rows[step.line]->ACTVT_UPDATE_COMMENTS(text);
                         break;
                     case CommentStep::Kind::createNew:

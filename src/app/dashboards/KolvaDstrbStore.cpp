@@ -139,14 +139,14 @@ class KolvaDstrbStore final : public DstrbStore {
     }
 
   private:
-    // The row as the reseller's main comment. Its TEXT takes the comment too, so that the row the back end
-    // confirms (which echoes the device's row) carries the new text once the pending operation is gone.
+    // The row as the reseller's main comment. Its TEXT takes what one line keeps of the comment; the operation
+    // carries the whole text, which the back end keeps in lines.
     static void mainComment(kolva::ZYR_KOLVARESELLER_COMMENTS& c, const std::u16string& key,
                             const std::u16string& text) {
         c.setRESELLER1(kolva::ZYR_KOLVARESELLER::findByPrimaryKey(key));
         c.setBP_NUMBER(key);
         c.setIND(kDstrbMainCommentIndex);
-        c.setTEXT(text);
+        c.setTEXT(c.textThatFits(u"TEXT", text));
     }
 };
 

@@ -135,7 +135,7 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
         c->setPDV1(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key));
         c->setBP_NUMBER(key);
         c->setIND(kStoreMainComment);
-        c->setTEXT(text);
+        c->setTEXT(c->textThatFits(u"TEXT", text));
         c->UPSERT_PDV_COMMENT(text);
     }
     void updateMainComment(const std::u16string& key, const std::u16string& text) override {
@@ -149,7 +149,7 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
             return;
         c->setPDV1(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key));
         c->setIND(kStoreMainComment);
-        c->setTEXT(text);
+        c->setTEXT(c->textThatFits(u"TEXT", text));
         c->UPDATE_PDV_COMMENT(text);
     }
 

@@ -23,9 +23,9 @@ std::optional<double> toDouble(const std::optional<platform::Decimal>& d) {
     return d->toDouble();
 }
 
-// The volume as the screen writes it: the single-precision value, exactly.
-platform::Decimal volumeDecimal(float vol) {
-    return platform::Decimal::fromDouble(static_cast<double>(vol));
+// The volume as the rep typed it.
+const platform::Decimal& volumeDecimal(const platform::Decimal& vol) {
+    return vol;
 }
 
 template <class Entity>
@@ -103,7 +103,7 @@ class KolvaPdvVolumeStore final : public PdvVolumeStore {
     }
 
     void createOwn(const std::u16string& key, const std::u16string& type, const std::u16string& catProp,
-                   float vol) override {
+                   const platform::Decimal& vol) override {
         const auto line = kolva::ZYR_KOLVAPDV_VOL_POT_OWN::getInstance();
         line->setPDV_KEY(key);
         line->setPDV1(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key));
@@ -113,7 +113,7 @@ class KolvaPdvVolumeStore final : public PdvVolumeStore {
         line->CREATE_PDV_VOLPOT_OWN();
     }
     void createComp(const std::u16string& key, const std::u16string& catFormat, const std::u16string& catMat,
-                    float vol) override {
+                    const platform::Decimal& vol) override {
         const auto line = kolva::ZYR_KOLVAPDV_VOL_POT_COMP::getInstance();
         line->setPDV_KEY(key);
         line->setPDV1(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key));
@@ -122,7 +122,7 @@ class KolvaPdvVolumeStore final : public PdvVolumeStore {
         line->setCAT_COMP_MAT(catMat);
         line->CREATE_PDV_VOLPOT_COMP();
     }
-    void updateVolume(VolLineKind kind, std::int64_t id, float vol) override {
+    void updateVolume(VolLineKind kind, std::int64_t id, const platform::Decimal& vol) override {
         if (kind == VolLineKind::own) {
             if (const auto l = kolva::ZYR_KOLVAPDV_VOL_POT_OWN::find(id)) {
                 l->setVOL(volumeDecimal(vol));
@@ -133,7 +133,7 @@ class KolvaPdvVolumeStore final : public PdvVolumeStore {
             l->UPDATE_PDV_VOLPOT_COMP();
         }
     }
-    void updateCore(VolLineKind kind, std::int64_t id, float vol) override {
+    void updateCore(VolLineKind kind, std::int64_t id, const platform::Decimal& vol) override {
         if (kind == VolLineKind::own) {
             if (const auto l = kolva::ZYR_KOLVAPDV_VOL_POT_OWN::find(id)) {
                 l->setVOL(volumeDecimal(vol));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/pdv/PdvSectionStore.h"
+#include "platform/decimal/Decimal.h"
 
 namespace app {
 
@@ -73,13 +74,13 @@ class PdvVolumeStore {
 
     // A new line of the point of sale, recorded by CREATE_PDV_VOLPOT_OWN / CREATE_PDV_VOLPOT_COMP.
     virtual void createOwn(const std::u16string& key, const std::u16string& type, const std::u16string& catProp,
-                           float vol) = 0;
+                           const platform::Decimal& vol) = 0;
     virtual void createComp(const std::u16string& key, const std::u16string& catFormat, const std::u16string& catMat,
-                            float vol) = 0;
+                            const platform::Decimal& vol) = 0;
     // VOL of the line := vol, recorded by UPDATE_PDV_VOLPOT_OWN / UPDATE_PDV_VOLPOT_COMP.
-    virtual void updateVolume(VolLineKind kind, std::int64_t id, float vol) = 0;
+    virtual void updateVolume(VolLineKind kind, std::int64_t id, const platform::Decimal& vol) = 0;
     // VOL of the line := vol, written over its pending row (updateCore): no new operation.
-    virtual void updateCore(VolLineKind kind, std::int64_t id, float vol) = 0;
+    virtual void updateCore(VolLineKind kind, std::int64_t id, const platform::Decimal& vol) = 0;
     // DELETE_PDV_VOLPOT_OWN / DELETE_PDV_VOLPOT_COMP.
     virtual void deleteLine(VolLineKind kind, std::int64_t id) = 0;
     // Withdraws the line's pending change (a line created on the device goes).

@@ -129,6 +129,41 @@ double parseLitres(std::u16string_view text) {
     return v;
 }
 
+platform::Decimal decimalValue(std::u16string_view text) {
+    const std::string s = asciiOf(text);
+    std::size_t i = s.find_first_not_of(" \t\n\r");
+    if (i == std::string::npos)
+        return platform::Decimal::fromInt64(0);
+    if (s[i] == '+')
+        ++i;
+    // The longest number at the start: sign, digits, one ".", digits, an exponent with its digits.
+    const auto digits = [&](std::size_t at) {
+        while (at < s.size() && s[at] >= '0' && s[at] <= '9')
+            ++at;
+        return at;
+    };
+    std::size_t end = i < s.size() && s[i] == '-' ? i + 1 : i;
+    const std::size_t intStart = end;
+    end = digits(end);
+    bool any = end > intStart;
+    if (end < s.size() && s[end] == '.') {
+        const std::size_t fraction = digits(end + 1);
+        any = any || fraction > end + 1;
+        end = fraction;
+    }
+    if (!any)
+        return platform::Decimal::fromInt64(0);
+    if (end < s.size() && (s[end] == 'e' || s[end] == 'E')) {
+        std::size_t e = end + 1;
+        if (e < s.size() && (s[e] == '+' || s[e] == '-'))
+            ++e;
+        if (const std::size_t after = digits(e); after > e)
+            end = after;
+    }
+    const auto value = platform::Decimal::parse(std::string_view(s).substr(i, end - i));
+    return value ? *value : platform::Decimal::fromInt64(0);
+}
+
 float floatValue(std::u16string_view text) {
     const std::string s = asciiOf(text);
     std::size_t i = s.find_first_not_of(" \t\n\r");
@@ -289,11 +324,13 @@ void dumpAccumulated(PdvVolumeStore& store, const std::u16string& key) {
     const auto own = store.ownLines(key);  // read once: a line the dump creates is not found again
     for (const auto& a : accum) {
         const float sum = accumSum(a);
+        // The dump writes the platform's float sum as it is (no rep typed it).
+        const platform::Decimal summed = platform::Decimal::fromDouble(static_cast<double>(sum));
         const auto line = std::find_if(own.begin(), own.end(), [&](const VolOwnRow& r) {
             return r.type == kVolTypeDistributor && r.catProp == a.categoryId;
         });
         if (line == own.end()) {
-            store.createOwn(key, kVolTypeDistributor, a.categoryId, sum);
+            store.createOwn(key, kVolTypeDistributor, a.categoryId, summed);
             continue;
         }
         const bool equal = line->vol && static_cast<float>(*line->vol) == sum;
@@ -301,10 +338,10 @@ void dumpAccumulated(PdvVolumeStore& store, const std::u16string& key) {
             if (line->state.deleted)
                 store.cancelPending(VolLineKind::own, line->id);
         } else if (line->state.pending) {
-            store.updateCore(VolLineKind::own, line->id, sum);
+            store.updateCore(VolLineKind::own, line->id, summed);
         } else {
             try {
-                store.updateVolume(VolLineKind::own, line->id, sum);
+                store.updateVolume(VolLineKind::own, line->id, summed);
             } catch (const std::exception&) {
                 // The row keeps its volume; the dump goes on with the next category.
             }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/decimal/Decimal.h"
 #include "app/pdv/PdvVolumeStore.h"
 
 namespace app {
@@ -32,6 +33,9 @@ double parseLitres(std::u16string_view text);
 // The leading number of a text (blanks skipped, sign, digits, one ".", an exponent), as the platform's float value
 // of a string reads it; 0 when the text does not start with a number.
 float floatValue(std::u16string_view text);
+// The same leading number kept as the decimal typed ("123.45" stays 123.45, where the float is 123.44999695); 0
+// when the text does not start with a number.
+platform::Decimal decimalValue(std::u16string_view text);
 // The volume as the change sheet shows it: its plain decimal text with the point turned into a comma; "0" without
 // a value.
 std::u16string volumeEditText(const std::optional<double>& vol);

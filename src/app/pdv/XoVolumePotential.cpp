@@ -708,7 +708,7 @@ void XoVolumePotential::cancel() {
 void XoVolumePotential::createItem(const VolLine& line) {
     // The editor goes first: it called us, so it stays alive until it returns.
     const auto editor = std::move(createIt_);
-    const float vol = floatValue(line.volumen);
+    const platform::Decimal vol = decimalValue(line.volumen);
     if (line.tipo == vol_t::kCompetencia) {
         // A level combination without hierarchy rows would make a line the lists never show: nothing is created.
         if (line.dataF && line.dataM)
@@ -771,7 +771,7 @@ void XoVolumePotential::updateItem(const std::u16string& volume) {
         text.push_back(c == u',' ? u'.' : c);
     if (text.empty())
         text = u"0";
-    const float vol = floatValue(text);
+    const platform::Decimal vol = decimalValue(text);
     const VolLineKind kind = *selectedKind_;
     try {
         if (selectedState_.pending) {

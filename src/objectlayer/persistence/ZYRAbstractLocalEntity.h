@@ -77,6 +77,13 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     void deleteCore();
     // 21020 for "update", 21021 for "delete" when the object is new.
     void checkIsNew(std::u16string_view operation) const;
+    // ZYRTextTooLongException (nothing written) when a string attribute's value is longer than its column keeps
+    // whole (ZYRTextFit.h); the create and update of a row ask it before they write.
+    void checkTextsFit();
+    // The longest head of text, in whole characters, that the string attribute keeps: at most its length in the
+    // model (UTF-16 units) and its column's bytes; the whole text when it fits, or when the class has no such
+    // attribute. A comment's line row takes this, while its operation carries the whole text.
+    std::u16string textThatFits(std::u16string_view attribute, std::u16string_view text) const;
 
     // The cached statements of the class (built on first use) and their builders.
     virtual std::u16string getCreateSQL();

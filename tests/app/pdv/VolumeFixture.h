@@ -41,25 +41,27 @@ class TableVolumeStore : public PdvVolumeStore {
     std::vector<CompFormatRow> compFormats() override { return formats; }
     std::vector<CompMatRow> compMaterials() override { return materials; }
 
-    void createOwn(const std::u16string&, const std::u16string& type, const std::u16string& cat, float vol) override {
-        VolOwnRow r{nextId++, type, cat, vol, {}};
+    void createOwn(const std::u16string&, const std::u16string& type, const std::u16string& cat, const platform::Decimal& vol) override {
+        VolOwnRow r{nextId++, type, cat, vol.toDouble(), {}};
+        typed.push_back(vol.toString());
         r.state.pending = r.state.created = true;
         own.push_back(r);
         ops.push_back(u"CREATE_PDV_VOLPOT_OWN " + type + u" " + cat);
     }
-    void createComp(const std::u16string&, const std::u16string& f, const std::u16string& m, float vol) override {
-        VolCompRow r{nextId++, f, m, vol, {}};
+    void createComp(const std::u16string&, const std::u16string& f, const std::u16string& m, const platform::Decimal& vol) override {
+        VolCompRow r{nextId++, f, m, vol.toDouble(), {}};
+        typed.push_back(vol.toString());
         r.state.pending = r.state.created = true;
         comp.push_back(r);
         ops.push_back(u"CREATE_PDV_VOLPOT_COMP " + f + u" " + m);
     }
-    void updateVolume(VolLineKind kind, std::int64_t id, float vol) override {
+    void updateVolume(VolLineKind kind, std::int64_t id, const platform::Decimal& vol) override {
         if (failUpdates)
             throw std::runtime_error("replay refused");
         write(kind, id, vol, true);
         ops.push_back((kind == VolLineKind::own ? u"UPDATE_PDV_VOLPOT_OWN " : u"UPDATE_PDV_VOLPOT_COMP ") + num(id));
     }
-    void updateCore(VolLineKind kind, std::int64_t id, float vol) override {
+    void updateCore(VolLineKind kind, std::int64_t id, const platform::Decimal& vol) override {
         write(kind, id, vol, false);
         ops.push_back(u"updateCore " + num(id));
     }
@@ -79,6 +81,8 @@ class TableVolumeStore : public PdvVolumeStore {
         ops.push_back(u"cancelPending " + num(id));
     }
 
+    // Every volume written, as the decimal's text.
+    std::vector<std::string> typed;
     // The volume a line had when it was downloaded.
     std::map<std::int64_t, std::optional<double>> downloaded;
 
@@ -95,11 +99,12 @@ class TableVolumeStore : public PdvVolumeStore {
                     f(r.state, r.vol);
         }
     }
-    void write(VolLineKind kind, std::int64_t id, float vol, bool markUpdated) {
+    void write(VolLineKind kind, std::int64_t id, const platform::Decimal& vol, bool markUpdated) {
+        typed.push_back(vol.toString());
         each(kind, id, [&](PdvRowState& s, std::optional<double>& v) {
             if (!s.pending)
                 downloaded.emplace(id, v);
-            v = vol;
+            v = vol.toDouble();
             if (markUpdated) {
                 s.pending = true;
                 s.updated = true;

@@ -240,6 +240,21 @@ TEST_F(VolumeScreenTest, VolumeChange) {
     EXPECT_EQ(s->totals().data()[0], u"1.507,50");
 }
 
+// A volume typed with a decimal comma reaches the store as the decimal typed (not the float nearest it, 123.44999695),
+// from the change sheet and from the new-line editor.
+TEST_F(VolumeScreenTest, ATypedVolumeReachesTheStoreAsTheDecimalTyped) {
+    store_->own = {ownLine(1, u"1", u"OWN_BAR_LAG_AUR_30", 1500.5)};
+    auto s = open();
+    s->data().tapRow(0);
+    auto sheet = std::dynamic_pointer_cast<XoVPItem>(navigator_.modals().back());
+    ASSERT_TRUE(sheet);
+    sheet->textChanged(XoVPItem::kVolumeField, u"123,45");
+    sheet->createItem();
+    s->editDataAtPath(0);
+    s->updateItem(u"98765432109876543210,12345678");
+    EXPECT_EQ(store_->typed, (std::vector<std::string>{"123.45", "98765432109876543210.12345678"}));
+}
+
 TEST_F(VolumeScreenTest, AFailedUpdateIsLoggedAndTheScreenGoesOn) {
     store_->own = {ownLine(1, u"1", u"OWN_BAR_LAG_AUR_30", 2)};
     store_->failUpdates = true;
@@ -357,6 +372,14 @@ TEST_F(VolumeItemTest, NewLinesOfEachTypeAndTheDuplicateRule) {
     fill(*e, u"Competencia", u"Barril", u"Lager", u"Competencia B", u"30 L", u"3");
     e->createItem();
     EXPECT_EQ(alerts_.pending()->message, u"La línea ya existe");
+}
+
+TEST_F(VolumeItemTest, ANewLinesVolumeIsTheDecimalTyped) {
+    auto s = open();
+    auto e = editor(*s);
+    fill(*e, u"Fact por Distribuidor", u"Barril", u"Lager", u"Aurora", u"30 L", u"123,45");
+    e->createItem();
+    EXPECT_EQ(store_->typed, std::vector<std::string>{"123.45"});
 }
 
 TEST_F(VolumeItemTest, EachLevelClearsTheLevelsAfterIt) {

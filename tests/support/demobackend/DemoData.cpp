@@ -504,6 +504,13 @@ class Loader {
             case 4: case 5:
                 if (value.is_number())
                     return value.get<double>();
+                if (value.is_string()) {  // a number as the device wrote it
+                    const std::string s = value.get<std::string>();
+                    double d = 0;
+                    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+                    if (ec == std::errc() && end == s.data() + s.size() && !s.empty())
+                        return d;
+                }
                 throw std::invalid_argument("expected a number, got " + value.dump());
             case 6: case 13: case 14: {
                 if (!value.is_string())

@@ -198,6 +198,64 @@ TEST_F(ShellTest, ImportRefusesAFieldThatDoesNotConvert) {
     }
 }
 
+// A long field: a long varchar column takes it whole, however long (parts of at most 32,767 bytes, the most the
+// engine reads as one value, each ending at a whole character); a varchar refuses a field longer than its bytes
+// (which it would cut), and another type one longer than a value's 32,767 bytes; each refusal names the row, the
+// column and the limit, and imports nothing.
+TEST_F(ShellTest, ImportTakesALongFieldWholeOrNamesItsRowColumnAndLimit) {
+    ASSERT_EQ(shell("CREATE TABLE w (id INTEGER PRIMARY KEY, v VARCHAR(100), l LONG VARCHAR, n INTEGER);\n").status, 0);
+    const auto repeat = [](const std::string& piece, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    const std::string good = "1,a,b,1\n";
+    struct Long {
+        std::string record;  // the second record of the file
+        std::string stored;  // l as stored; empty: refused
+        const char* message;
+    } cases[] = {
+        {"2,a," + repeat("x", 32768) + ",2", repeat("x", 32768), ""},
+        {"2,a," + repeat("añ€😀", 7000) + ",2", repeat("añ€😀", 7000), ""},
+        {"2," + repeat("v", 100) + ",b,2", "b", ""},
+        {"2," + repeat("v", 101) + ",b,2", "",
+         "q.csv line 2: row 2, column 2 (v): a field of 101 bytes does not fit varchar(100), which keeps 100 bytes"},
+        {"2," + repeat("ñ", 51) + ",b,2", "",
+         "q.csv line 2: row 2, column 2 (v): a field of 102 bytes does not fit varchar(100), which keeps 100 bytes"},
+        {"2," + repeat("v", 32768) + ",b,2", "",
+         "q.csv line 2: row 2, column 2 (v): a field of 32768 bytes does not fit varchar(100), which keeps 100 bytes"},
+        {"2,a,b," + repeat("7", 32768), "",
+         "q.csv line 2: row 2, column 4 (n): a field of 32768 bytes is longer than the 32767 bytes the engine reads "
+         "as one value of integer"},
+    };
+    for (const Long& c : cases) {
+        SCOPED_TRACE(c.record.substr(0, 40));
+        ASSERT_EQ(shell("DELETE FROM w;\n").status, 0);
+        std::ofstream(dir_ / "q.csv", std::ios::binary) << good << c.record << "\n";
+        ShellRun run = shell(".import " + (dir_ / "q.csv").string() + " w\n");
+        if (c.stored.empty()) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_THAT(run.err, HasSubstr(c.message)) << run.err.substr(0, 400);
+            EXPECT_THAT(run.err, HasSubstr("nothing was imported"));
+            EXPECT_THAT(run.err, Not(HasSubstr("(-735)")));
+            EXPECT_EQ(count("w"), "0\n");
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err.substr(0, 400);
+        EXPECT_EQ(count("w"), "2\n");
+        // Its bytes all there, and its first eight characters.
+        size_t headBytes = 0;
+        for (int chars = 0; chars < 8 && headBytes < c.stored.size(); ++chars)
+            do
+                ++headBytes;
+            while (headBytes < c.stored.size() && (static_cast<unsigned char>(c.stored[headBytes]) & 0xC0) == 0x80);
+        const std::string head = c.stored.substr(0, headBytes);
+        EXPECT_EQ(shell("", {"-list", "-noheader"}, {"SELECT byte_length(l), substr(l, 1, 8) FROM w WHERE id = 2"}).out,
+                  std::to_string(c.stored.size()) + "|" + head + "\n");
+    }
+}
+
 // A CSV round trip: NULL leaves as an empty field and comes back as NULL in a numeric column and as '' in a
 // text column; an empty text stays ''.
 TEST_F(ShellTest, CsvRoundTripMapsEmptyFieldsByColumnType) {
