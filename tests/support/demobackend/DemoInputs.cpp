@@ -37,7 +37,7 @@ using testsupport::SyncValue;
 namespace {
 
 // The first line of a kept file; a change of the layout below changes it.
-constexpr std::string_view kInputsMagic = "kolvaet demo inputs 2\n";
+constexpr std::string_view kInputsMagic = "kolvaet demo inputs 3\n";
 
 // Numbers as base-128 digits, low first (signed ones zig-zagged), texts as their length and bytes, doubles as the
 // bytes of their bit pattern.
@@ -435,6 +435,7 @@ struct InputsCodec {
                 w.text(a.column);
                 w.text(a.sqlType);
                 w.integer(a.columnNumber);
+                w.integer(a.length);
             }
             w.texts(e.keys);
             w.textMap(e.operations);
@@ -505,6 +506,7 @@ struct InputsCodec {
                 a.column = r.text();
                 a.sqlType = r.text();
                 a.columnNumber = r.small();
+                a.length = r.small();
             }
             e.keys = r.texts();
             e.operations = r.textMap();

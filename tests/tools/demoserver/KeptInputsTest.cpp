@@ -87,6 +87,8 @@ TEST_F(KeptInputs, TheBytesReadBackAsTheSameModelAndDataSet) {
         // The index by name is rebuilt: every table is found again.
         EXPECT_EQ(readModel.table(a.name), &readModel.tables()[i]);
     }
+    // The model's lengths come back too: a comment's lines are cut at its TEXT's 132 characters.
+    EXPECT_EQ(readModel.entity("PDV_COMMENT", "KOLVA")->attribute("TEXT")->length, 132);
     // Entities with their attributes, keys and operations, found by name and by table as before.
     for (const char* name : {"PDV_LDCTRL", "ACTVT_ACTIVE", "OperationReplay", "KeyGenerator"}) {
         for (const char* package : {"KOLVA", "CMKT"}) {
@@ -102,9 +104,9 @@ TEST_F(KeptInputs, TheBytesReadBackAsTheSameModelAndDataSet) {
             ASSERT_EQ(a->attributes.size(), b->attributes.size());
             for (size_t i = 0; i < a->attributes.size(); ++i)
                 EXPECT_EQ(std::tie(a->attributes[i].name, a->attributes[i].column, a->attributes[i].sqlType,
-                                   a->attributes[i].columnNumber),
+                                   a->attributes[i].columnNumber, a->attributes[i].length),
                           std::tie(b->attributes[i].name, b->attributes[i].column, b->attributes[i].sqlType,
-                                   b->attributes[i].columnNumber));
+                                   b->attributes[i].columnNumber, b->attributes[i].length));
             EXPECT_EQ(readModel.entityOfTable(a->table), b);
         }
     }
