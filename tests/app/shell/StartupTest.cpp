@@ -791,7 +791,19 @@ TEST_F(StartupTest, AnUnreadablePackageDatabaseIsToldAndTheRestartOfferedOnlyFor
     const Case cases[] = {
         {PackageId::kolva, u"KOLVA1_0.cvl", "-1006", u"dañada", true},
         {PackageId::cmkt, u"CMKT1_0.cvl", "-1006", u"dañada", true},
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -305 (ERROR) %1:200019 [Input/output error,4096,4096]",
+         u"dañada", true},
         {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -816 (ERROR)", u"abierta en otro programa", false},
+        // A full disk: the temporary file's creation, or a write of the file itself.
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -645 (ERROR) %1:No space left on device",
+         u"No queda espacio en el dispositivo", false},
+        {PackageId::cmkt, u"CMKT1_0.cvl",
+         "ZYRPersistenceException: -305 (ERROR) %1:200020 [No space left on device,0,4096]",
+         u"No queda espacio en el dispositivo", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -82 (ERROR) %1:Permission denied",
+         u"No hay permiso", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -934 (ERROR)", u"-934", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -840 (ERROR)", u"No se puede abrir", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::u8(c.file) + " " + c.problem);
@@ -825,6 +837,7 @@ TEST_F(StartupTest, AnUnreadablePackageDatabaseIsToldAndTheRestartOfferedOnlyFor
             EXPECT_EQ(restarts, 1);
         } else {
             EXPECT_EQ(spec.buttons, (std::vector<std::u16string>{u"Aceptar"}));
+            EXPECT_NE(spec.message.find(u"No se ha borrado ningún dato guardado"), std::u16string::npos);
             ASSERT_TRUE(alerts_.answer(0));
             EXPECT_EQ(restarts, 0);
         }
