@@ -508,6 +508,82 @@ TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
     stopBackend(backend);
 }
 
+// The server's name changed in the settings (127.0.0.1 to localhost: the same back end) after a completed start
+// with nothing left to send: the next start, a new process whose packages are not yet bound to their databases,
+// counts the changes not yet sent, finds none and starts the device over (no sentence about changes waiting);
+// the start after it has nothing to start over and keeps the rows the start over synchronised again.
+TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    {
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    }
+    const fs::path settings = home / "Library" / "Preferences" / "settings.json";
+    {
+        std::string text = fileText(settings);
+        const std::regex server("(\"zyrservername\"\\s*:\\s*\")127\\.0\\.0\\.1\"");
+        ASSERT_TRUE(std::regex_search(text, server)) << text;
+        text = std::regex_replace(text, server, "$1localhost\"");
+        std::ofstream(settings, std::ios::trunc) << text;
+    }
+    {
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        EXPECT_TRUE(app->errHas("Se prepara de nuevo la aplicación")) << tail(app->err());
+        EXPECT_FALSE(app->errHas("Hay operaciones pendientes de enviar")) << tail(app->err());
+        EXPECT_FALSE(app->errHas("No se pueden contar las operaciones pendientes")) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (the start over)");
+    }
+    auto again = startScenario(home, "rows");
+    ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+        << tail(again->err());
+    expectQuitsCleanly(*again, "the window closed after the rows were read");
+    EXPECT_FALSE(again->errHas("Se prepara de nuevo la aplicación")) << "started over twice\n" << tail(again->err());
+    const auto rows = rowsOf(*again);
+    EXPECT_EQ(rows.size(), 6u);
+    for (const auto& [table, count] : rows)
+        EXPECT_NE(count, "0") << table;
+    stopBackend(backend);
+}
+
+// A start on a full file system, after a completed one: the KOLVA database cannot be opened for want of room. The
+// start says so, offers nothing that deletes ("Reiniciar" would restore the database from the server and lose what
+// was not sent), and the next start, with room again, finds every row as it was.
+TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    std::map<std::string, std::string> before;
+    {
+        auto app = startScenario(home, "rows");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed after the rows were read");
+        before = rowsOf(*app);
+        ASSERT_EQ(before.size(), 6u);
+    }
+    {
+        auto app = startScenario(home, "full-disk");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: buttons"); }, kStartLimit)) << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed on the alert");
+        EXPECT_TRUE(app->outHas("No queda espacio en el dispositivo para abrir la base de datos KOLVA1_0.cvl"))
+            << app->out() << tail(app->err());
+        EXPECT_FALSE(app->outHas("dañada")) << app->out();
+        EXPECT_TRUE(app->outHas("e2e: buttons Aceptar\n")) << app->out();
+    }
+    auto again = startScenario(home, "rows");
+    ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+        << tail(again->err());
+    expectQuitsCleanly(*again, "the window closed after the rows were read");
+    EXPECT_EQ(rowsOf(*again), before);
+    stopBackend(backend);
+}
+
 // What the program refuses at its start, with a reason that names what is wrong and a status that is not 0.
 TEST_F(ProcessLife, ABadHomeOrSettingsFileIsRefusedWithItsPath) {
     const fs::path file = root_ / "a-file";
