@@ -508,10 +508,11 @@ TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
     stopBackend(backend);
 }
 
-// The server's name changed in the settings (127.0.0.1 to localhost: the same back end) after a completed start
-// with nothing left to send: the next start, a new process whose packages are not yet bound to their databases,
-// counts the changes not yet sent, finds none and starts the device over (no sentence about changes waiting);
-// the start after it has nothing to start over and keeps the rows the start over synchronised again.
+// A change of server after a completed start with nothing left to send: another back end (a server of its own,
+// which has never seen the device), its settings imported with the server named "localhost". The next start, a new
+// process whose packages are not yet bound to their databases, counts the changes not yet sent, finds none and
+// starts the device over (no sentence about changes waiting), registering it with the new server; the start
+// after it has nothing to start over and keeps the rows the start over synchronised.
 TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
     const fs::path home = root_ / "home";
     auto backend = startBackend(home);
@@ -522,14 +523,16 @@ TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
         app->signal(SIGTERM);
         expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
     }
-    const fs::path settings = home / "Library" / "Preferences" / "settings.json";
+    stopBackend(backend);
+    const fs::path server = root_ / "new-server";
+    backend = startBackend(server);
     {
-        std::string text = fileText(settings);
-        const std::regex server("(\"zyrservername\"\\s*:\\s*\")127\\.0\\.0\\.1\"");
-        ASSERT_TRUE(std::regex_search(text, server)) << text;
-        text = std::regex_replace(text, server, "$1localhost\"");
-        std::ofstream(settings, std::ios::trunc) << text;
+        std::string text = fileText(settingsFile(server));
+        const std::regex name("(\"zyrservername\"\\s*:\\s*\")127\\.0\\.0\\.1\"");
+        ASSERT_TRUE(std::regex_search(text, name)) << text;
+        std::ofstream(settingsFile(home), std::ios::trunc) << std::regex_replace(text, name, "$1localhost\"");
     }
+    importSettings(home);
     {
         auto app = startApp(home, {});
         ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
