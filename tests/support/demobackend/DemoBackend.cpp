@@ -207,7 +207,7 @@ LoadedInputs loadInputs(const BackendOptions& options) {
     auto model = std::make_shared<Model>();
     auto data = std::make_shared<DataSet>();
     loadKeptInputs(options.packagesDir, options.dataDir, options.today, options.scale, options.inputsCache, *model,
-                   *data);
+                   *data, options.warn);
     last = LoadedInputs{key, std::move(model), std::move(data)};
     return last;
 }
