@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -461,6 +462,22 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
             progress(0.2);
             if (stopping_.load())
                 return;
+            // The first download needs room: without it the registration's wait below would never end, unsaid.
+            bool roomSaid = false;
+            const auto sayIfNoRoom = [this, &roomSaid] {
+                if (roomSaid)
+                    return;
+                std::error_code ec;
+                const uint64_t free = hooks_.freeRoom
+                                          ? hooks_.freeRoom()
+                                          : std::filesystem::space(platform::ApplicationHome::documents(), ec).available;
+                if (ec || free >= kFirstDownloadRoom)
+                    return;
+                roomSaid = true;
+                MBO_LOG(2, u"No queda espacio para la descarga: %@ bytes libres", platform::u16(std::to_string(free)));
+                showAlert(u"Error", kNoRoomForDownload, false);
+            };
+            sayIfNoRoom();
             registering_ = true;
             try {
                 middleware_.registerApplication(240);
@@ -476,6 +493,7 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
             while (!middleware_.isRegistered()) {
                 if (stopping_.load())
                     return;
+                sayIfNoRoom();
                 MBO_LOG(4, u"Esperando registro ...");
                 sleepFor(5);
             }

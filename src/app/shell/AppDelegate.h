@@ -146,6 +146,13 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     // The longest waits of the sending before a change of user, in seconds.
     static constexpr int kUserChangeConnectSeconds = 60;
     static constexpr int kUserChangeFlushSeconds = 60;
+    // A first start whose device has too little room left for the first download (it would wait at the
+    // registration for ever): said once, the wait goes on (room may be freed meanwhile).
+    static constexpr char16_t kNoRoomForDownload[] =
+        u"No queda espacio suficiente en el dispositivo para descargar los datos de KolvaEt. Libere espacio; la "
+        u"descarga continuará cuando lo haya.";
+    // The room the first start's download needs at least, in bytes.
+    static constexpr uint64_t kFirstDownloadRoom = uint64_t{64} << 20;
     static constexpr char16_t kVaultError[] =
         u"No se ha podido abrir el almacén seguro de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
 
@@ -166,6 +173,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         std::function<void()> startDownloads;
         // The support screen's restart with data reset (empty: XoSoporte's, on a thread of its own).
         std::function<void()> restartWithReset;
+        // The bytes free for the application's files (empty: what the file system of the home's Documents says).
+        std::function<uint64_t()> freeRoom;
     };
 
     BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware, std::shared_ptr<InitializingView> startScreen, Hooks hooks);

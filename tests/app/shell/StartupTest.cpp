@@ -521,6 +521,35 @@ TEST_F(StartupTest, QuittingDuringTheRegistrationEndsItsWait) {
     EXPECT_TRUE(alerts_.shown().empty());
 }
 
+// A first start on a device with too little room for the download: the registration's wait says so on screen, once,
+// and goes on; once room was freed and the registration completed, the first start carries on to its end.
+TEST_F(StartupTest, AFirstStartWithoutRoomForTheDownloadSaysSoOnceAndGoesOn) {
+    std::atomic<uint64_t> room{uint64_t{1} << 20};
+    middleware_.registers = false;
+    int waits = 0;
+    BALMORID_NONAMEAppDelegate::Hooks hooks;
+    hooks.sleep = [&](double) {
+        if (++waits == 3) {
+            room = uint64_t{1} << 30;
+            middleware_.registered = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    hooks.freeRoom = [&room] { return room.load(); };
+    hooks.installSplitView = [this] { splitAt_ = static_cast<int>(log_.calls().size()); };
+    delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(middleware_, start_, std::move(hooks));
+    delegate_->launch();
+    delegate_->join();
+    pump(0.05);
+    size_t said = 0;
+    for (const auto& shown : alerts_.shown())
+        said += shown.spec.message == BALMORID_NONAMEAppDelegate::kNoRoomForDownload ? 1 : 0;
+    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_GE(waits, 3);
+    EXPECT_GE(splitAt_, 0) << "the first start went on to the split view";
+}
+
 // A registration that fails says why where the person can mend it: no network or no server, a user the server
 // refused, an activation code it refused. The failures come as the application object raises them: its
 // registration error (3103) caused by the messaging layer's exception with the code, or its own credential refusal

@@ -481,10 +481,11 @@ TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
+        bool window;  // the refusal is said in a window too (a program started from a desktop has no terminal)
     };
     const Case cases[] = {
-        {"a second start", {"--quit-after", "30"}},
-        {"a settings import", {"--import-settings", settingsFile(home).string()}},
+        {"a second start", {"--quit-after", "2"}, true},
+        {"a settings import", {"--import-settings", settingsFile(home).string()}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,6 +494,8 @@ TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
         ASSERT_TRUE(exit.has_value()) << "the second program did not end\n" << tail(second->err());
         EXPECT_NE(*exit, 0);
         EXPECT_TRUE(second->errHas(refusal)) << second->err();
+        EXPECT_EQ(second->errHas("said in a window: KolvaEt ya está abierto en este equipo"), c.window)
+            << second->err();
         EXPECT_TRUE(first->running()) << "the first program ended\n" << tail(first->err());
     }
     first->signal(SIGTERM);
