@@ -419,8 +419,15 @@ set(KOLVAET_FUZZ_SECONDS 20 CACHE STRING "How long each libFuzzer target runs in
 set(KOLVAET_FUZZ_INPUT_TIMEOUT 10)
 set(KOLVAET_FUZZ_ALONE_TIMEOUT 60)
 set(KOLVAET_FUZZ_ATTEMPTS 3)
+# MALLOC_LIMIT_MB: the largest single allocation an input may make, in the corpus's run and the timed fuzzing (by
+# default libFuzzer's, the memory limit's): for a target whose input gives sizes that it allocates.
 function(kolvaet_fuzz name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;MALLOC_LIMIT_MB" "SOURCES;LIBS" ${ARGN})
+  set(rss_limit 2048)
+  set(malloc_limit ${rss_limit})
+  if(ARG_MALLOC_LIMIT_MB)
+    set(malloc_limit ${ARG_MALLOC_LIMIT_MB})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
@@ -430,13 +437,15 @@ function(kolvaet_fuzz name)
   if(KOLVAET_LIBFUZZER)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(found "${CMAKE_CURRENT_BINARY_DIR}/${name}-found")
-    add_test(NAME fuzz.${name} COMMAND ${name} -runs=0 "${ARG_CORPUS}")
+    add_test(NAME fuzz.${name} COMMAND ${name} -runs=0 -rss_limit_mb=${rss_limit} -malloc_limit_mb=${malloc_limit}
+                                       "${ARG_CORPUS}")
     set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${tmp}")
     file(MAKE_DIRECTORY "${found}" "${tmp}")
     add_test(NAME fuzz.${name}.run
              COMMAND "${CMAKE_COMMAND}" -DPROGRAM=$<TARGET_FILE:${name}> -DSECONDS=${KOLVAET_FUZZ_SECONDS}
                      -DTIMEOUT=${KOLVAET_FUZZ_INPUT_TIMEOUT} -DALONE_TIMEOUT=${KOLVAET_FUZZ_ALONE_TIMEOUT}
-                     -DRSS_LIMIT_MB=2048 -DATTEMPTS=${KOLVAET_FUZZ_ATTEMPTS} "-DFOUND=${found}"
+                     -DRSS_LIMIT_MB=${rss_limit} -DMALLOC_LIMIT_MB=${malloc_limit}
+                     -DATTEMPTS=${KOLVAET_FUZZ_ATTEMPTS} "-DFOUND=${found}"
                      "-DCORPUS=${ARG_CORPUS}" -P "${PROJECT_SOURCE_DIR}/cmake/KolvaEtFuzzRun.cmake")
     # The fuzzing time twice over and two minutes (the starts, a loaded machine), and each further run's start
     # and its time-out's lone run.

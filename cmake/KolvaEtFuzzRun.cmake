@@ -7,10 +7,13 @@
 # runs in all). A crash, a leak, a sanitizer's report, memory past the limit and an input slow alone still fail.
 #
 # cmake -DPROGRAM=<target> -DSECONDS=<fuzzing time> -DTIMEOUT=<an input's limit while fuzzing>
-#       -DALONE_TIMEOUT=<its limit alone> -DRSS_LIMIT_MB=<memory limit> -DATTEMPTS=<fuzzing runs at most>
-#       -DFOUND=<folder of the inputs found> -DCORPUS=<seed corpus> -P KolvaEtFuzzRun.cmake
+#       -DALONE_TIMEOUT=<its limit alone> -DRSS_LIMIT_MB=<memory limit> -DMALLOC_LIMIT_MB=<largest allocation>
+#       -DATTEMPTS=<fuzzing runs at most> -DFOUND=<folder of the inputs found> -DCORPUS=<seed corpus>
+#       -P KolvaEtFuzzRun.cmake
+# An input that allocates more than MALLOC_LIMIT_MB at once (a size read from the input and allocated unchecked)
+# is a finding, as one past the memory limit is.
 # Time-outs are saved where libFuzzer saves its findings: in the working folder.
-foreach(variable PROGRAM SECONDS TIMEOUT ALONE_TIMEOUT RSS_LIMIT_MB ATTEMPTS FOUND CORPUS)
+foreach(variable PROGRAM SECONDS TIMEOUT ALONE_TIMEOUT RSS_LIMIT_MB MALLOC_LIMIT_MB ATTEMPTS FOUND CORPUS)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "KolvaEtFuzzRun.cmake: ${variable} is not set")
   endif()
@@ -26,7 +29,8 @@ while(attempt LESS ATTEMPTS)
   endif()
   string(TIMESTAMP begun "%s")
   execute_process(COMMAND "${PROGRAM}" -seed=1 -max_total_time=${left} -timeout=${TIMEOUT}
-                          -rss_limit_mb=${RSS_LIMIT_MB} -print_final_stats=1 "${FOUND}" "${CORPUS}"
+                          -rss_limit_mb=${RSS_LIMIT_MB} -malloc_limit_mb=${MALLOC_LIMIT_MB} -print_final_stats=1
+                          "${FOUND}" "${CORPUS}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   string(TIMESTAMP ended "%s")
   math(EXPR fuzzed "${fuzzed} + ${ended} - ${begun}")
@@ -45,7 +49,8 @@ while(attempt LESS ATTEMPTS)
     message(FATAL_ERROR "${PROGRAM} failed (exit status ${status}); its input is saved as it says above")
   endif()
   set(unit "${CMAKE_MATCH_1}")
-  execute_process(COMMAND "${PROGRAM}" -timeout=${ALONE_TIMEOUT} -rss_limit_mb=${RSS_LIMIT_MB} "${unit}"
+  execute_process(COMMAND "${PROGRAM}" -timeout=${ALONE_TIMEOUT} -rss_limit_mb=${RSS_LIMIT_MB}
+                          -malloc_limit_mb=${MALLOC_LIMIT_MB} "${unit}"
                   RESULT_VARIABLE alone OUTPUT_VARIABLE alone_output ERROR_VARIABLE alone_output)
   if(NOT alone EQUAL 0)
     message("${alone_output}")

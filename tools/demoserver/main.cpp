@@ -4,6 +4,7 @@
 // or the end of the input. Warnings go to standard error as "kolvaet-demo-server: warning: ...".
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoScale.h"
+#include "support/httpserver/LoopbackServer.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ namespace fs = std::filesystem;
 const char* const kUsage =
     "usage: kolvaet-demo-server [--data DIR] [--today YYYY-MM-DD] [--state FILE] [--settings-out FILE]\n"
     "                           [--folder DIR] [--model DIR] [--async-replay] [--scale N] [--cache DIR]\n"
+    "                           [--idle-timeout SECONDS]\n"
     "  --data DIR           the data set (default: the data folder beside the sources)\n"
     "  --today YYYY-MM-DD   the day relative dates resolve against (default: today)\n"
     "  --state FILE         keep the server's state and its ports in FILE across runs (default: in memory\n"
@@ -34,6 +37,8 @@ const char* const kUsage =
     "                       activities, alerts and figures (1 to 999; default 1)\n"
     "  --cache DIR          keep what a start reads of the model and the data set, and the keys of its CA and\n"
     "                       server, in DIR for the next start with the same inputs (default: none)\n"
+    "  --idle-timeout SECONDS  close a connection from which nothing came for that long (1 to 86400;\n"
+    "                       default 300)\n"
     "  --help, --version\n"
     "commands on standard input:\n"
     "  alerta               a new critical alert, and the device is told to synchronise\n"
@@ -102,6 +107,15 @@ int main(int argc, char** argv) {
             options.inputsCache = value("a folder");
         } else if (arg == "--async-replay") {
             options.asyncReplay = true;
+        } else if (arg == "--idle-timeout") {
+            const std::string text = value("a number of seconds");
+            char* end = nullptr;
+            const long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || n < 1 || n > 86400) {
+                std::cerr << "kolvaet-demo-server: --idle-timeout \"" << text << "\" is not a number from 1 to 86400\n";
+                return 2;
+            }
+            testsupport::LoopbackServer::setIdleTimeout(std::chrono::seconds(n));
         } else {
             std::cerr << "kolvaet-demo-server: unknown option \"" << arg << "\"\n" << kUsage;
             return 2;

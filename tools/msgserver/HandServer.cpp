@@ -307,6 +307,10 @@ bool HandServer::load(std::string* why) {
         const fs::path settingsPath = fs::path(options_.dataDir) / "settings";
         if (fs::exists(settingsPath, ec)) {
             std::ifstream settings(settingsPath);
+            if (!fs::is_regular_file(settingsPath, ec) || !settings) {
+                *why = "the settings file " + settingsPath.string() + " cannot be read";
+                return false;
+            }
             lineNumber = 0;
             for (std::string line; std::getline(settings, line);) {
                 ++lineNumber;
@@ -326,6 +330,15 @@ bool HandServer::load(std::string* why) {
                 domainGiven = domainGiven || number == kDomainNameProperty;
             }
         }
+        // A device counts as registered once it has both files: with one of them alone, none ever would.
+        const fs::path firstFile = fs::path(options_.dataDir) / kSecurityFiles[0];
+        const fs::path secondFile = fs::path(options_.dataDir) / kSecurityFiles[1];
+        if (fs::exists(firstFile, ec) != fs::exists(secondFile, ec)) {
+            const bool first = fs::exists(firstFile, ec);
+            *why = "the security file " + (first ? firstFile : secondFile).string() + " is there without " +
+                   (first ? secondFile : firstFile).string() + ": a device is registered once it has both";
+            return false;
+        }
         for (const char* name : kSecurityFiles) {
             const fs::path path = fs::path(options_.dataDir) / name;
             if (!fs::exists(path, ec))
@@ -337,13 +350,33 @@ bool HandServer::load(std::string* why) {
             }
             securityFiles_.emplace_back(name, std::move(bytes));
         }
-        std::ifstream issued(fs::path(options_.dataDir) / "devices");
-        for (std::string line; std::getline(issued, line);) {
-            const auto fields = words(line);
-            if (fields.size() == 3) {
+        const fs::path devicesPath = fs::path(options_.dataDir) / "devices";
+        if (fs::exists(devicesPath, ec)) {
+            std::ifstream issued(devicesPath);
+            if (!fs::is_regular_file(devicesPath, ec) || !issued) {
+                *why = "the devices file " + devicesPath.string() + " cannot be read";
+                return false;
+            }
+            lineNumber = 0;
+            for (std::string line; std::getline(issued, line);) {
+                ++lineNumber;
+                const auto fields = words(line);
+                if (fields.empty())
+                    continue;
+                // A code lost to a damaged line would refuse its device for ever.
+                if (fields.size() != 3) {
+                    *why = "line " + std::to_string(lineNumber) + " of the devices file " + devicesPath.string() +
+                           " is not \"DEVICE USER ACTIVATION-CODE\"";
+                    return false;
+                }
                 devices_[fields[0]].user = fields[1];
                 devices_[fields[0]].issuedCode = fields[2];
             }
+        }
+        const fs::path uploads = fs::path(options_.dataDir) / "uploads";
+        if (fs::exists(uploads, ec) && !fs::is_directory(uploads, ec)) {
+            *why = "the uploads folder " + uploads.string() + " is not a folder";
+            return false;
         }
     }
     if (!domainGiven)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "HandServer.h"
+#include "support/httpserver/LoopbackServer.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ constexpr int kFailureStatus = 1;
 void usage(FILE* to) {
     std::fputs(
         "usage: msgserver --accounts FILE [--port N] [--key FILE] [--data DIR] [--continuation]\n"
-        "                 [--server-version TEXT]\n"
+        "                 [--server-version TEXT] [--idle-timeout SECONDS]\n"
         "Runs the loopback messaging server on 127.0.0.1 (plain HTTP) until standard input ends, \"quit\" or\n"
         "Ctrl-C; the exit status is 1 when it could not start or a command could not be run. Devices register\n"
         "with a password (the server answers \"AddDeviceRegistration\" with an activation code) or with an\n"
@@ -42,6 +44,8 @@ void usage(FILE* to) {
         "                   issued, kept across starts) and \"uploads/\" (the log files devices upload)\n"
         "  --continuation   continue every session (a cookie and a next request key with each answer)\n"
         "  --server-version TEXT  the answer to version queries (lines key=value, \\n for a line break)\n"
+        "  --idle-timeout SECONDS  close a connection from which nothing came for that long (1 to 86400;\n"
+        "                   default 300)\n"
         "  --help, --version\n",
         to);
     std::fputs(msgserver::HandServer::commandHelp(), to);
@@ -68,7 +72,17 @@ void onStop(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum : int { kPort = 1000, kKey, kData, kAccounts, kContinuation, kServerVersion, kHelp, kVersionOption };
+    enum : int {
+        kPort = 1000,
+        kKey,
+        kData,
+        kAccounts,
+        kContinuation,
+        kServerVersion,
+        kIdleTimeout,
+        kHelp,
+        kVersionOption
+    };
     static const option kOptions[] = {
         {"port", required_argument, nullptr, kPort},
         {"key", required_argument, nullptr, kKey},
@@ -76,6 +90,7 @@ int main(int argc, char** argv) {
         {"accounts", required_argument, nullptr, kAccounts},
         {"continuation", no_argument, nullptr, kContinuation},
         {"server-version", required_argument, nullptr, kServerVersion},
+        {"idle-timeout", required_argument, nullptr, kIdleTimeout},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersionOption},
         {nullptr, 0, nullptr, 0},
@@ -110,6 +125,18 @@ int main(int argc, char** argv) {
             case kServerVersion:
                 options.versionText = unescape(optarg);
                 break;
+            case kIdleTimeout: {
+                char* end = nullptr;
+                errno = 0;
+                const long n = std::strtol(optarg, &end, 10);
+                if (*optarg == '\0' || *end != '\0' || errno != 0 || n < 1 || n > 86400) {
+                    std::fprintf(stderr, "msgserver: the idle time-out \"%s\" is not a number from 1 to 86400\n",
+                                 optarg);
+                    return kUsageStatus;
+                }
+                testsupport::LoopbackServer::setIdleTimeout(std::chrono::seconds(n));
+                break;
+            }
             case kHelp:
                 usage(stdout);
                 return 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "CsvReader.h"
+#include "support/httpserver/LoopbackServer.h"
 #include "support/syncserver/SyncTestServer.h"
 
 namespace {
@@ -44,10 +46,12 @@ constexpr uint8_t kActionBeforeImage = 3;
 void usage(FILE* to) {
     std::fputs(
         "usage: syncserver [--http] [--port N] --table NAME:COL:TYPE[:FLAG...][,COL:TYPE...]... [--download FILE]\n"
-        "                  [--publication NAME] [--fault POINT[:N]] [--fault-sessions N]\n"
+        "                  [--publication NAME] [--fault POINT[:N]] [--fault-sessions N] [--idle-timeout SECONDS]\n"
         "Runs the loopback synchronisation server on 127.0.0.1 until standard input ends or Ctrl-C.\n"
         "  --http          speak HTTP (default: raw TCP, stream \"tcpip\")\n"
         "  --port N        listen on port N (default: any free port, printed at start)\n"
+        "  --idle-timeout SECONDS  close a connection from which nothing came for that long (1 to 86400;\n"
+        "                  default 300)\n"
         "  --table SPEC    a table the server knows: its name, then its columns in column order, each with its\n"
         "                  type and flags. TYPE is a type name:\n"
         "                    smallint, integer (int), bigint, tinyint, bit, unsigned smallint, unsigned int,\n"
@@ -438,7 +442,18 @@ std::string rowText(const SyncUploadedRow& row) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum : int { kHttp = 1000, kPort, kTable, kDownload, kPublication, kFault, kFaultSessions, kHelp, kVersionOption };
+    enum : int {
+        kHttp = 1000,
+        kPort,
+        kTable,
+        kDownload,
+        kPublication,
+        kFault,
+        kFaultSessions,
+        kIdleTimeout,
+        kHelp,
+        kVersionOption
+    };
     static const option kOptions[] = {
         {"http", no_argument, nullptr, kHttp},
         {"port", required_argument, nullptr, kPort},
@@ -447,6 +462,7 @@ int main(int argc, char** argv) {
         {"publication", required_argument, nullptr, kPublication},
         {"fault", required_argument, nullptr, kFault},
         {"fault-sessions", required_argument, nullptr, kFaultSessions},
+        {"idle-timeout", required_argument, nullptr, kIdleTimeout},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersionOption},
         {nullptr, 0, nullptr, 0},
@@ -502,6 +518,16 @@ int main(int argc, char** argv) {
                     return kUsageStatus;
                 }
                 faults.faultsOnce = static_cast<int>(n);
+                break;
+            }
+            case kIdleTimeout: {
+                char* end = nullptr;
+                const long n = std::strtol(optarg, &end, 10);
+                if (*optarg == '\0' || *end != '\0' || n < 1 || n > 86400) {
+                    std::fprintf(stderr, "syncserver: bad --idle-timeout \"%s\"\n", optarg);
+                    return kUsageStatus;
+                }
+                testsupport::LoopbackServer::setIdleTimeout(std::chrono::seconds(n));
                 break;
             }
             case kHelp:

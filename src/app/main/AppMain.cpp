@@ -3,6 +3,7 @@
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -219,13 +220,16 @@ AppOptions parseArguments(int argc, char** argv) {
 // How long the end of the program waits for its background tasks.
 constexpr std::chrono::seconds kBackgroundEndLimit{5};
 
-static std::optional<platform::HomeLock> claimHome(std::ostream& err) {
+// `heldBy` (when given) gets the holder's process id (0 unknown) when another process holds the home.
+static std::optional<platform::HomeLock> claimHome(std::ostream& err, std::optional<int>* heldBy = nullptr) {
     const auto home = platform::ApplicationHome::root();
     if (auto ec = platform::ApplicationHome::ensureCreated()) {
         err << "kolvaet-app: cannot create the application home " << home.string() << ": " << ec.message() << "\n";
         return std::nullopt;
     }
     auto claim = platform::HomeLock::take(home);
+    if (claim.heldElsewhere && heldBy)
+        *heldBy = claim.holderPid > 0 ? static_cast<int>(claim.holderPid) : 0;
     if (claim.heldElsewhere) {
         err << "kolvaet-app: KolvaEt is already running on the application home " << home.string();
         if (claim.holderPid > 0)
@@ -235,6 +239,24 @@ static std::optional<platform::HomeLock> claimHome(std::ostream& err) {
         err << "kolvaet-app: " << claim.error << "\n";
     }
     return std::move(claim.lock);
+}
+
+// A second program started from a desktop has no terminal: the refusal is said in a window too, which closes with
+// its button (or at --quit-after).
+static int showHomeInUse(int argc, char** argv, const AppOptions& options, int holder) {
+    QApplication qtApp(argc, argv);
+    QString text = QStringLiteral("KolvaEt ya está abierto en este equipo");
+    if (holder > 0)
+        text += QStringLiteral(" (proceso %1)").arg(holder);
+    text += QStringLiteral(". Ciérrelo antes de volver a abrirlo. No se ha cambiado nada.");
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("KolvaEt"), text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("homeInUse"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    if (options.quitAfter)
+        QTimer::singleShot(static_cast<int>(*options.quitAfter * 1000), &box, [&box] { box.done(0); });
+    std::cerr << "kolvaet-app: said in a window: " << text.toStdString() << "\n";
+    box.exec();
+    return 1;
 }
 
 int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
@@ -646,9 +668,10 @@ int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>&
         std::cerr << "kolvaet-app: the stall log " << options.stallLog->string() << " cannot be written\n";
         return 2;
     }
-    const auto claim = claimHome(std::cerr);
+    std::optional<int> heldBy;
+    const auto claim = claimHome(std::cerr, &heldBy);
     if (!claim)
-        return 1;
+        return heldBy ? showHomeInUse(argc, argv, options, *heldBy) : 1;
     QApplication qtApp(argc, argv);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(14);

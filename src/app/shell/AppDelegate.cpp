@@ -1,8 +1,11 @@
 #include "app/shell/AppDelegate.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoSoporte.h"
 #include "app/shell/XoSyncParameter.h"
+#include "engine/core/CVError.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/PdvHead.h"
 #include "platform/core/Format.h"
@@ -49,8 +53,51 @@ std::atomic<bool>& activitiesFlag() {
 
 std::u16string textOf(const std::exception& e) { return platform::u16(e.what()); }
 
-// The engine's code for a database file that another process holds open, as its error texts carry it.
-constexpr char kFileInUseCode[] = "-816";
+// What keeps a stored package database from opening, by the engine's code (the first negative number of its error
+// text) and, for a failed read or write of the file, the system's reason. Only damage leads to the offer to
+// restore it from the server (which deletes what was not sent); a full disk, a file held by another program,
+// refused permissions and any other failure leave the file as it is.
+enum class OpenProblem { damaged, inUse, noSpace, noAccess, other };
+
+std::optional<long> engineCodeOf(const std::string& text) {
+    for (size_t i = text.find('-'); i != std::string::npos; i = text.find('-', i + 1)) {
+        const bool start = i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]));
+        if (start && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
+            return std::strtol(text.c_str() + i, nullptr, 10);
+    }
+    return std::nullopt;
+}
+
+OpenProblem openProblemOf(const std::string& text) {
+    const auto has = [&text](const char* piece) { return text.find(piece) != std::string::npos; };
+    // The system's texts of ENOSPC and EDQUOT, and of EACCES, EPERM and EROFS, as the engine passes them on.
+    const bool noSpace = has("No space left on device") || has("Disk quota exceeded");
+    const bool noAccess = has("Permission denied") || has("Operation not permitted") || has("Read-only file system");
+    const auto code = engineCodeOf(text);
+    if (code == kCVErrFileLocked)
+        return OpenProblem::inUse;
+    if (noSpace)
+        return OpenProblem::noSpace;
+    if (noAccess)
+        return OpenProblem::noAccess;
+    switch (code.value_or(0)) {
+        case kCVErrStorage:
+        case kCVErrNotDatabaseFile:
+        case kCVErrFormatVersion:
+        case kCVErrHeaderDamaged:
+        case kCVErrDecryptFailed:
+        case kCVErrInflate:
+        case kCVErrMirrorMismatch:
+        case kCVErrCheckTable:
+        case kCVErrCheckIndex:
+            return OpenProblem::damaged;
+        case kCVErrDatabaseFull:
+        case kCVErrCannotCreate:
+            return noSpace ? OpenProblem::noSpace : OpenProblem::other;
+        default:
+            return OpenProblem::other;
+    }
+}
 
 }  // namespace
 
@@ -415,6 +462,22 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
             progress(0.2);
             if (stopping_.load())
                 return;
+            // The first download needs room: without it the registration's wait below would never end, unsaid.
+            bool roomSaid = false;
+            const auto sayIfNoRoom = [this, &roomSaid] {
+                if (roomSaid)
+                    return;
+                std::error_code ec;
+                const uint64_t free = hooks_.freeRoom
+                                          ? hooks_.freeRoom()
+                                          : std::filesystem::space(platform::ApplicationHome::documents(), ec).available;
+                if (ec || free >= kFirstDownloadRoom)
+                    return;
+                roomSaid = true;
+                MBO_LOG(2, u"No queda espacio para la descarga: %@ bytes libres", platform::u16(std::to_string(free)));
+                showAlert(u"Error", kNoRoomForDownload, false);
+            };
+            sayIfNoRoom();
             registering_ = true;
             try {
                 middleware_.registerApplication(240);
@@ -430,6 +493,7 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
             while (!middleware_.isRegistered()) {
                 if (stopping_.load())
                     return;
+                sayIfNoRoom();
                 MBO_LOG(4, u"Esperando registro ...");
                 sleepFor(5);
             }
@@ -526,9 +590,17 @@ void BALMORID_NONAMEAppDelegate::runStartupSteps() {
     const std::u16string newUser = XoSettingController::upperCaseSyncUser();
     // After a change of user the previous user's changes were sent or given up; any other start over keeps
     // changes not yet sent.
-    if (synStatus->controlSincronizacion(userChange == UserChange::deleteAndRestart) ==
-        XoSyncController::StartOver::putOff)
-        showAlert(u"Mensaje", kStartOverWaitsForPending, false);
+    switch (synStatus->controlSincronizacion(userChange == UserChange::deleteAndRestart)) {
+        case XoSyncController::StartOver::putOff:
+            showAlert(u"Mensaje", kStartOverWaitsForPending, false);
+            break;
+        case XoSyncController::StartOver::notCounted:
+            showAlert(u"Mensaje", kStartOverNotCounted, false);
+            break;
+        case XoSyncController::StartOver::none:
+        case XoSyncController::StartOver::done:
+            break;
+    }
     if (userChange == UserChange::deleteAndRestart) {
         endAfterUserChange(newUser);
         return;
@@ -610,9 +682,22 @@ void BALMORID_NONAMEAppDelegate::runStartupSteps() {
             MBO_LOG(2, u"No se puede leer la base de datos %@: %@", name, platform::u16(*problem));
             screen([](InitializingView& v) { v.setSyncError(); }, false);
             errorSincronizacion_ = true;
-            if (problem->find(kFileInUseCode) != std::string::npos) {
-                showAlert(u"Error", platform::format(kPackageDatabaseInUse, name), false);
-                return;
+            switch (openProblemOf(*problem)) {
+                case OpenProblem::damaged:
+                    break;
+                case OpenProblem::inUse:
+                    showAlert(u"Error", platform::format(kPackageDatabaseInUse, name), false);
+                    return;
+                case OpenProblem::noSpace:
+                    showAlert(u"Error", platform::format(kPackageDatabaseNoSpace, name), false);
+                    return;
+                case OpenProblem::noAccess:
+                    showAlert(u"Error", platform::format(kPackageDatabaseNoAccess, name), false);
+                    return;
+                case OpenProblem::other:
+                    showAlert(u"Error", platform::format(kPackageDatabaseNotOpened, name, platform::u16(*problem)),
+                              false);
+                    return;
             }
             const std::u16string message = platform::format(kPackageDatabaseDamaged, name);
             auto restart = hooks_.restartWithReset ? hooks_.restartWithReset : [] { XoSoporte::reinicioEnFondo(); };

@@ -102,6 +102,17 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     static constexpr char16_t kPackageDatabaseInUse[] =
         u"La base de datos %@ de la aplicación está abierta en otro programa. Cierre ese programa y vuelva a abrir "
         u"KolvaEt. No se ha borrado ningún dato guardado.";
+    // A stored package database that cannot be opened for want of room on the device, of permission, or for
+    // another reason than damage (the engine's error follows the name): nothing is offered that would delete it.
+    static constexpr char16_t kPackageDatabaseNoSpace[] =
+        u"No queda espacio en el dispositivo para abrir la base de datos %@ de la aplicación. Libere espacio y "
+        u"vuelva a abrir KolvaEt. No se ha borrado ningún dato guardado.";
+    static constexpr char16_t kPackageDatabaseNoAccess[] =
+        u"No hay permiso para abrir la base de datos %@ de la aplicación. Revise los permisos del fichero y vuelva "
+        u"a abrir KolvaEt. No se ha borrado ningún dato guardado.";
+    static constexpr char16_t kPackageDatabaseNotOpened[] =
+        u"No se puede abrir la base de datos %@ de la aplicación (%@). Vuelva a abrir KolvaEt; si sigue sin poder "
+        u"abrirse, póngase en contacto con su administrador. No se ha borrado ningún dato guardado.";
     static constexpr char16_t kCancel[] = u"Cancelar";
     // A start over (new server or data-model version) put off because the package databases hold changes not
     // yet sent: nothing is deleted, the start goes on and sends them.
@@ -109,6 +120,11 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         u"Hay cambios guardados en el dispositivo que todavía no se han enviado al servidor. No se ha borrado ningún "
         u"dato: primero se enviarán esos cambios y KolvaEt se preparará de nuevo en el siguiente inicio sin cambios "
         u"pendientes.";
+    // The same start over put off because the changes not yet sent could not be counted.
+    static constexpr char16_t kStartOverNotCounted[] =
+        u"No se han podido contar los cambios guardados en el dispositivo que todavía no se han enviado al servidor. "
+        u"No se ha borrado ningún dato: KolvaEt se preparará de nuevo en un inicio en el que se puedan contar y no "
+        u"quede ninguno pendiente.";
     // A change of user while the previous user's operations could not be sent (previous user, new user).
     static constexpr char16_t kUserChangeTitle[] = u"Importante";
     static constexpr char16_t kUserChangeLosesPending[] =
@@ -130,6 +146,13 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     // The longest waits of the sending before a change of user, in seconds.
     static constexpr int kUserChangeConnectSeconds = 60;
     static constexpr int kUserChangeFlushSeconds = 60;
+    // A first start whose device has too little room left for the first download (it would wait at the
+    // registration for ever): said once, the wait goes on (room may be freed meanwhile).
+    static constexpr char16_t kNoRoomForDownload[] =
+        u"No queda espacio suficiente en el dispositivo para descargar los datos de KolvaEt. Libere espacio; la "
+        u"descarga continuará cuando lo haya.";
+    // The room the first start's download needs at least, in bytes.
+    static constexpr uint64_t kFirstDownloadRoom = uint64_t{64} << 20;
     static constexpr char16_t kVaultError[] =
         u"No se ha podido abrir el almacén seguro de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
 
@@ -150,6 +173,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         std::function<void()> startDownloads;
         // The support screen's restart with data reset (empty: XoSoporte's, on a thread of its own).
         std::function<void()> restartWithReset;
+        // The bytes free for the application's files (empty: what the file system of the home's Documents says).
+        std::function<uint64_t()> freeRoom;
     };
 
     BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware, std::shared_ptr<InitializingView> startScreen, Hooks hooks);

@@ -499,6 +499,7 @@ void DetailViewController::reinicio() {
     steps.stopConnection = services_.stopConnection ? services_.stopConnection : [](int seconds) {
         objectlayer::ZYRApplicationImpl::getInstance()->stopConnection(seconds);
     };
+    steps.tellEnded = XoSoporte::tellEndedByAlert;
     XoSoporte::reinicio(steps);
 }
 

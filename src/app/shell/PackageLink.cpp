@@ -227,6 +227,9 @@ class RealLink final : public PackageLink {
         db()->registerCallbackHandler(handler);
     }
     bool hasPendingOperations() override {
+        // The count reads the package's classes, which are bound to the database first (the start-up's guard
+        // counts before anything else has used them).
+        (void)db()->delegate();
         return id_ == PackageId::kolva ? XoMBOController::KZ01hasPendingOperations() : db()->hasPendingOperations();
     }
 

@@ -30,6 +30,7 @@ std::vector<SettingsSheet::Field> fieldsOfBundle() {
             f.kind = type == "password" ? SettingsSheet::FieldKind::password
                      : type == "number" ? SettingsSheet::FieldKind::number
                                         : SettingsSheet::FieldKind::text;
+            f.masked = f.kind == SettingsSheet::FieldKind::password || f.key == settings_keys::kActivationCode;
             if (!f.key.empty()) {
                 out.push_back(std::move(f));
             }
@@ -48,7 +49,7 @@ std::vector<SettingsSheet::Field> fieldsOfBundle() {
                                                                   {settings_keys::kLdapUser, K::text},
                                                                   {settings_keys::kLdapPass, K::password},
                                                                   {settings_keys::kSyncTempUser, K::text}}) {
-            out.push_back({key, key, kind, {}});
+            out.push_back({key, key, kind, {}, kind == K::password || key == std::u16string(settings_keys::kActivationCode)});
         }
     }
     return out;

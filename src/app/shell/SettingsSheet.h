@@ -24,6 +24,8 @@ class SettingsSheet : public ui::Screen {
         std::u16string title;
         FieldKind kind = FieldKind::text;
         std::u16string value;
+        // Shown masked, as a secret is (the password and the activation code).
+        bool masked = false;
     };
 
     SettingsSheet();

@@ -215,7 +215,9 @@ std::optional<std::u16string> XoSettingController::upperCaseServerName() {
 }
 
 bool XoSettingController::serverNameChange() {
-    return differsUpper(defaultsText(kOldServerName), defaultsText(k::kServerName));
+    // The server as entered (the settings sheet writes the preference; the defaults' copy follows later in the
+    // start), so that a change is seen at the first start after it.
+    return differsUpper(defaultsText(kOldServerName), entered(k::kServerName));
 }
 
 void XoSettingController::saveUpperCaseServerName() {

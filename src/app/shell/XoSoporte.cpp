@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <exception>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "app/shell/AppContext.h"
@@ -300,6 +302,23 @@ void XoSoporte::reinicioEnFondo() {
     platform::performInBackground([] { reinicio(); }, "XoReinicio");
 }
 
+void XoSoporte::tellEndedByAlert() {
+    auto* alerts = AppContext::current().alerts;
+    if (!alerts)
+        return;
+    // The restart's own thread waits for the answer; on the main thread nothing could answer while it waited.
+    const bool wait = !platform::MainQueue::isMainThread();
+    auto read = std::make_shared<std::promise<void>>();
+    auto answered = read->get_future();
+    platform::MainQueue::sync([alerts, read] {
+        alerts->show(ui::AlertSpec{supportscreen_texts::kRestartEndedTitle, supportscreen_texts::kRestartEnded,
+                                   {u"Aceptar"}, 0},
+                     [read](int) { read->set_value(); });
+    });
+    if (wait)
+        answered.wait();
+}
+
 void XoSoporte::reinicio(const std::function<void(double seconds)>& sleep) {
     RestartSteps steps;
     steps.sleep = sleep ? sleep : [](double seconds) {
@@ -310,6 +329,7 @@ void XoSoporte::reinicio(const std::function<void(double seconds)>& sleep) {
     steps.unsubscribeKolva = [services] { services.unsubscribe(PackageId::kolva); };
     steps.unsubscribeCmkt = [services] { services.unsubscribe(PackageId::cmkt); };
     steps.stopConnection = [services](int seconds) { services.stopConnection(seconds); };
+    steps.tellEnded = tellEndedByAlert;
     reinicio(steps);
 }
 
@@ -336,6 +356,8 @@ void XoSoporte::reinicio(const RestartSteps& steps) {
         MBO_LOG(2, supportscreen_texts::kCleanError, platform::u16(e.what()));
     }
     XoSettingController::cleanSettings();
+    if (steps.tellEnded)
+        steps.tellEnded();
     // On the main thread: "EXITAPP" reaches the screens there, the defaults are flushed, then the process ends.
     platform::MainQueue::sync([] { ui::AppLifecycle::terminate(0); });
     platform::exitProcess(0);  // terminate() does not return; this only states it

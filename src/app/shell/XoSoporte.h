@@ -88,6 +88,11 @@ inline constexpr char16_t kRecuperarButton[] = u"recuperar";
 inline constexpr char16_t kUnsubscribeError[] = u"No se ha podido realizar el unsubscribe: Error %@";
 inline constexpr char16_t kStopError[] = u"No se ha podido realizar la parada de la conexión: Error %@";
 inline constexpr char16_t kCleanError[] = u"No se ha podido limpiar los datos de la aplicación Error %@";
+// Said once the restart has deleted the device's data, before the application closes.
+inline constexpr char16_t kRestartEndedTitle[] = u"Mensaje";
+inline constexpr char16_t kRestartEnded[] =
+    u"Se han borrado los datos del dispositivo y KolvaEt se ha cerrado. Vuelva a abrir KolvaEt para recuperar los "
+    u"datos del servidor.";
 }  // namespace support_screen
 
 class XoSoporte : public ui::Screen, public ui::TableSource, public RowButtonSource {
@@ -160,8 +165,13 @@ class XoSoporte : public ui::Screen, public ui::TableSource, public RowButtonSou
         std::function<void()> unsubscribeKolva;
         std::function<void()> unsubscribeCmkt;
         std::function<void(int seconds)> stopConnection;
+        // Tells the person that the application has ended and must be opened again, before it closes (empty:
+        // nothing is said).
+        std::function<void()> tellEnded;
     };
     [[noreturn]] static void reinicio(const RestartSteps& steps);
+    // The restart's tellEnded: an alert over the window, its "Aceptar" waited for off the main thread.
+    static void tellEndedByAlert();
     // Runs reinicio() on a background thread of its own (the owner's restart, after it covered the window).
     static void reinicioEnFondo();
 

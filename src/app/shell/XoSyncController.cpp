@@ -343,9 +343,9 @@ std::chrono::nanoseconds XoSyncController::registrationFilesWritten() {
     return count == std::chrono::nanoseconds::zero() ? std::chrono::nanoseconds(1) : count;
 }
 
-bool XoSyncController::pendingChangesStored() {
+std::optional<bool> XoSyncController::pendingChangesStored() {
     const auto links = packageLinks();
-    bool pending = false;
+    std::optional<bool> pending = false;
     for (PackageLink* link : {links.kolva, links.cmkt}) {
         try {
             if (!link->databaseExists())
@@ -354,9 +354,9 @@ bool XoSyncController::pendingChangesStored() {
             pending = link->hasPendingOperations();
         } catch (const std::exception& e) {
             MBO_LOG(2, u"No se pueden contar las operaciones pendientes: %@", platform::u16(e.what()));
-            pending = true;
+            pending = std::nullopt;
         }
-        if (pending)
+        if (pending != false)
             break;
     }
     // Counting opened the databases; a start over that follows deletes their files.
@@ -396,12 +396,17 @@ XoSyncController::StartOver XoSyncController::controlSincronizacion(bool pending
     // After a completed start the databases may hold the user's changes not yet sent: they stay (the start's
     // synchronisations carry them up) and the start over waits for a start with nothing to send. Before it, no
     // screen has opened: what is pending is the cut first start's own, which its next run records again.
-    if (!neverCompleted && !pendingGivenUp && pendingChangesStored()) {
-        MBO_LOG(2, u"Hay operaciones pendientes de enviar: no se borran las bases de datos hasta enviarlas");
-        syncDefaults().setBool(true, kStartOverOwed);
-        (void)syncDefaults().synchronize();
-        return StartOver::putOff;
+    if (!neverCompleted && !pendingGivenUp) {
+        const auto pending = pendingChangesStored();
+        if (pending != false) {
+            MBO_LOG(2, pending ? u"Hay operaciones pendientes de enviar: no se borran las bases de datos hasta enviarlas"
+                               : u"No se han podido contar las operaciones pendientes: no se borran las bases de datos");
+            syncDefaults().setBool(true, kStartOverOwed);
+            (void)syncDefaults().synchronize();
+            return pending ? StartOver::putOff : StartOver::notCounted;
+        }
     }
+    MBO_LOG(4, u"Se prepara de nuevo la aplicación: se borran las bases de datos");
     try {
         XoSettingController::cleanSettings();
         XoSettingController::eliminarZYRVERSION();

@@ -110,11 +110,14 @@ class XoSyncController {
     // once; one still on its way comes with the next connection).
     // After a completed start, nothing is deleted while a package database holds a change not yet sent (unless
     // `pendingGivenUp`: the user agreed to lose it): the start over waits for the first start with nothing to
-    // send, and the answer is StartOver::putOff (the user is to be told).
-    enum class StartOver { none, done, putOff };
+    // send, and the answer is StartOver::putOff (the user is to be told). When the changes not yet sent cannot be
+    // counted, nothing is deleted either and the answer is StartOver::notCounted (the user is told that): the
+    // start over stays owed.
+    enum class StartOver { none, done, putOff, notCounted };
     StartOver controlSincronizacion(bool pendingGivenUp = false);
-    // Whether either package database holds a change not yet sent; one that cannot be counted counts as pending.
-    static bool pendingChangesStored();
+    // Whether either package database holds a change not yet sent; nullopt when one could not be counted (the
+    // reason is logged).
+    static std::optional<bool> pendingChangesStored();
     // Whether the messaging registration delivered either of its two security files (the key, the certificates).
     static bool aRegistrationFileDelivered();
     // When the older of the two was last written (on the file clock, since its epoch); zero while either is

@@ -5,7 +5,7 @@
 
 #include "platform/text/Redaction.h"
 #include "platform/text/Utf.h"
-#include "platform/time/DateFormatter.h"
+#include "objectlayer/util/MBOLogger.h"
 
 namespace objectlayer {
 
@@ -34,8 +34,8 @@ void ZYRSystemLog::write(std::u16string_view line) {
         testSink(redacted);
         return;
     }
-    std::string text = platform::u8(platform::formatLocal(platform::Date::now(), u"yyyy-MM-dd HH:mm:ss.SSS"));
-    text += ' ';
+    // The application log's own stamp: the device's zone would put these lines an hour or more away from its.
+    std::string text = systemLogPrefix();
     text += platform::u8(redacted);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);

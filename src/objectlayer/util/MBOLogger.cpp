@@ -39,13 +39,17 @@ std::function<void(const std::u16string&)>& sink() {
 
 // The system log of this platform: standard error, one write per line, with a time stamp and the process name.
 void writeSystemLog(const std::u16string& line) {
-    const std::string text = platform::u8(platform::Date::now().description()) + " " + program_invocation_short_name +
-                             "[" + std::to_string(::getpid()) + "] " + platform::u8(line) + "\n";
+    const std::string text = systemLogPrefix() + platform::u8(line) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
 
 }  // namespace
+
+std::string systemLogPrefix() {
+    return platform::u8(platform::Date::now().description()) + " " + program_invocation_short_name + "[" +
+           std::to_string(::getpid()) + "] ";
+}
 
 void MBOLogger::load() {
     std::call_once(loadOnce(), [] { setLogLeveLFromSettings(); });

@@ -29,6 +29,10 @@ class UserDefaults;
 
 namespace objectlayer {
 
+// What starts each line of the system log (standard error): the time in UTC as the log writes it, the program's
+// name and its process id. Every writer of that log starts its lines so, so that their times compare.
+std::string systemLogPrefix();
+
 class MBOLogger {
   public:
     // Writes one line when the level passes the threshold; the format is not evaluated otherwise. The format is

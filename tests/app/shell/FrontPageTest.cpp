@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/DetailViewController.h"
+#include "app/shell/XoSoporte.h"
 #include "app/shell/ShellFixture.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoStatusConnect.h"
@@ -570,8 +571,12 @@ TEST_F(FrontPageTest, RestartKeepsSqliteFilesRemovesTheRestAndEndsThroughTheExit
         EXPECT_EQ(navigator_.modalRecords()[0].presentation.style, ui::ModalStyle::fullScreen);
         ASSERT_EQ(background_.size(), 1u);
         EXPECT_TRUE(log_.calls().empty());  // nothing runs on the main thread
+        alerts_.clear();
         EXPECT_THROW(background_.front()(), Exited);
         background_.clear();
+        // The person was told that the application has ended and must be opened again.
+        ASSERT_EQ(alerts_.shown().size(), 1u);
+        EXPECT_EQ(alerts_.shown().front().spec.message, support_screen::kRestartEnded);
         navigator_.dismiss(navigator_.modalRecords()[0].screen);
 
         EXPECT_EQ(log_.calls(), c.calls);

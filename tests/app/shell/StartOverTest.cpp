@@ -144,5 +144,34 @@ TEST_F(StartOverTest, ChangesNotYetSentPutTheStartOverOff) {
     }
 }
 
+// A count of the changes not yet sent that fails is no answer: after a change of server nothing is deleted, the
+// answer says the count failed (not that changes wait), and the start over stays owed until a start whose count
+// runs and finds nothing pending.
+TEST_F(StartOverTest, ACountThatFailsPutsTheStartOverOffAsNotCounted) {
+    using StartOver = XoSyncController::StartOver;
+    install(BuildVariant::ofThisBuild());
+    writeSettings(R"({"zyrservername": "127.0.0.1", "ldap_user": "jgarcia", "syncTemp_user": "jgarcia"})");
+    (void)XoSettingController::haCambiadoVersion();
+    defaults().setDouble(1434794400, constants::kLastAllSync);
+    XoSettingController::saveUpperCaseSyncUserFromLdapUser();
+    XoSettingController::saveUpperCaseServerName();
+    writeSettings(R"({"zyrservername": "localhost", "ldap_user": "jgarcia", "syncTemp_user": "jgarcia"})");
+    const auto docs = platform::ApplicationHome::documents();
+    fs::create_directories(docs);
+    for (const char* name : {"KOLVA1_0.cvl", "CMKT1_0.cvl"})
+        writeFile(docs / name, "rows");
+
+    log_.failOn("kolva.configureConnection", 1);
+    EXPECT_EQ(XoSyncController().controlSincronizacion(), StartOver::notCounted);
+    for (const char* name : {"KOLVA1_0.cvl", "CMKT1_0.cvl"})
+        EXPECT_EQ(readFile(docs / name), "rows") << name;
+    EXPECT_EQ(defaults().doubleForKey(constants::kLastAllSync), 1434794400);
+
+    // The next start counts, finds nothing, and starts over.
+    EXPECT_EQ(XoSyncController().controlSincronizacion(), StartOver::done);
+    for (const char* name : {"KOLVA1_0.cvl", "CMKT1_0.cvl"})
+        EXPECT_FALSE(fs::exists(docs / name)) << name;
+}
+
 }  // namespace
 }  // namespace app::testing

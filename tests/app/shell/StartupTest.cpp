@@ -521,6 +521,35 @@ TEST_F(StartupTest, QuittingDuringTheRegistrationEndsItsWait) {
     EXPECT_TRUE(alerts_.shown().empty());
 }
 
+// A first start on a device with too little room for the download: the registration's wait says so on screen, once,
+// and goes on; once room was freed and the registration completed, the first start carries on to its end.
+TEST_F(StartupTest, AFirstStartWithoutRoomForTheDownloadSaysSoOnceAndGoesOn) {
+    std::atomic<uint64_t> room{uint64_t{1} << 20};
+    middleware_.registers = false;
+    int waits = 0;
+    BALMORID_NONAMEAppDelegate::Hooks hooks;
+    hooks.sleep = [&](double) {
+        if (++waits == 3) {
+            room = uint64_t{1} << 30;
+            middleware_.registered = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    hooks.freeRoom = [&room] { return room.load(); };
+    hooks.installSplitView = [this] { splitAt_ = static_cast<int>(log_.calls().size()); };
+    delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(middleware_, start_, std::move(hooks));
+    delegate_->launch();
+    delegate_->join();
+    pump(0.05);
+    size_t said = 0;
+    for (const auto& shown : alerts_.shown())
+        said += shown.spec.message == BALMORID_NONAMEAppDelegate::kNoRoomForDownload ? 1 : 0;
+    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_GE(waits, 3);
+    EXPECT_GE(splitAt_, 0) << "the first start went on to the split view";
+}
+
 // A registration that fails says why where the person can mend it: no network or no server, a user the server
 // refused, an activation code it refused. The failures come as the application object raises them: its
 // registration error (3103) caused by the messaging layer's exception with the code, or its own credential refusal
@@ -791,7 +820,19 @@ TEST_F(StartupTest, AnUnreadablePackageDatabaseIsToldAndTheRestartOfferedOnlyFor
     const Case cases[] = {
         {PackageId::kolva, u"KOLVA1_0.cvl", "-1006", u"dañada", true},
         {PackageId::cmkt, u"CMKT1_0.cvl", "-1006", u"dañada", true},
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -305 (ERROR) %1:200019 [Input/output error,4096,4096]",
+         u"dañada", true},
         {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -816 (ERROR)", u"abierta en otro programa", false},
+        // A full disk: the temporary file's creation, or a write of the file itself.
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -645 (ERROR) %1:No space left on device",
+         u"No queda espacio en el dispositivo", false},
+        {PackageId::cmkt, u"CMKT1_0.cvl",
+         "ZYRPersistenceException: -305 (ERROR) %1:200020 [No space left on device,0,4096]",
+         u"No queda espacio en el dispositivo", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -82 (ERROR) %1:Permission denied",
+         u"No hay permiso", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -934 (ERROR)", u"-934", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -840 (ERROR)", u"No se puede abrir", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::u8(c.file) + " " + c.problem);
@@ -825,6 +866,7 @@ TEST_F(StartupTest, AnUnreadablePackageDatabaseIsToldAndTheRestartOfferedOnlyFor
             EXPECT_EQ(restarts, 1);
         } else {
             EXPECT_EQ(spec.buttons, (std::vector<std::u16string>{u"Aceptar"}));
+            EXPECT_NE(spec.message.find(u"No se ha borrado ningún dato guardado"), std::u16string::npos);
             ASSERT_TRUE(alerts_.answer(0));
             EXPECT_EQ(restarts, 0);
         }

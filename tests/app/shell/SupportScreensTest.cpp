@@ -727,7 +727,11 @@ class SupportRestartTest : public SupportScreensTest {
         platform::ScopedObserver exitApp(platform::NotificationCenter::defaultCenter(),
                                          platform::NotificationCenter::defaultCenter().addObserver(
                                              std::u16string(u"EXITAPP"), nullptr,
-                                             [this](const platform::Notification&) { events_.push_back("EXITAPP"); }));
+                                             [this](const platform::Notification&) {
+                                                 for (const auto& shown : alerts_.shown())
+                                                     events_.push_back("told: " + platform::u8(shown.spec.message));
+                                                 events_.push_back("EXITAPP");
+                                             }));
         platform::ScopedProcessExitHandler exit([this](int status) {
             events_.push_back("exit " + std::to_string(status));
             throw SupportExitCalled{status};
@@ -746,7 +750,10 @@ TEST_F(SupportRestartTest, KeepsSqliteFilesCleansTheSettingsAndEndsThroughTheExi
     EXPECT_EQ(remaining(), (std::vector<std::string>{"app.sqlite", "app.sqlite-wal", "db.sqlite.d",
                                                      "db.sqlite.d/inside.txt", "sub", "sub/keep.sqlite"}));
     EXPECT_EQ(backendCalls(), (std::vector<std::string>{"unsubscribe kolva", "unsubscribe cmkt", "stopConnection 10"}));
-    EXPECT_EQ(events_, (std::vector<std::string>{"EXITAPP", "exit 0"}));
+    // Before the application closes, it says that it has ended and must be opened again.
+    EXPECT_EQ(events_, (std::vector<std::string>{"told: Se han borrado los datos del dispositivo y KolvaEt se ha "
+                                                 "cerrado. Vuelva a abrir KolvaEt para recuperar los datos del servidor.",
+                                                 "EXITAPP", "exit 0"}));
     // The cleaned settings reached the file before the end.
     platform::UserDefaults reread(dir_ / "defaults.json", dir_ / "settings.json");
     EXPECT_EQ(reread.objectForKey(constants::kLastAllSync), nullptr);
@@ -769,6 +776,7 @@ TEST_F(SupportRestartTest, FailuresOfTheFirstStepsDoNotStopTheRestart) {
         defaults().setDouble(12345, constants::kLastAllSync);
         log_.clear();
         events_.clear();
+        alerts_.clear();
         backend_.status = c.status;
         if (!c.failing.empty())
             log_.failOn(c.failing, 1);
@@ -777,7 +785,9 @@ TEST_F(SupportRestartTest, FailuresOfTheFirstStepsDoNotStopTheRestart) {
         EXPECT_FALSE(fs::exists(docs_ / "notes.txt")) << c.failing;
         EXPECT_TRUE(fs::exists(docs_ / "app.sqlite")) << c.failing;
         EXPECT_EQ(defaults().objectForKey(constants::kLastAllSync), nullptr) << c.failing;
-        EXPECT_EQ(events_, (std::vector<std::string>{"EXITAPP", "exit 0"})) << c.failing;
+        ASSERT_EQ(events_.size(), 3u) << c.failing;
+        EXPECT_EQ(events_[0].rfind("told: Se han borrado los datos del dispositivo", 0), 0u) << c.failing;
+        EXPECT_EQ(events_[1], "EXITAPP") << c.failing;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "HandServer.h"
@@ -168,6 +169,50 @@ TEST_F(HandServerRefusalTest, ADeviceThatPinnedAnotherServersKeyIsToldAndBothSid
 // The data folder keeps the first request id that no run has handed out (a block ahead of the last one taken), so
 // that a server started again never hands a device an id it answered before. A file that holds no such number is
 // said to be wrong in a sentence, and the run counts from an id above any that a run kept (the seconds since 2020).
+// A damaged data folder is refused at the start, with a sentence that names the file: a server that went on would
+// refuse its devices later without a word on why (their codes lost, their security files never all sent).
+TEST_F(HandServerRefusalTest, ADamagedDataFolderIsRefusedNamingTheFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        const char* file;    // in the data folder
+        const char* reason;  // in the sentence, after the file's path
+    };
+    const Case cases[] = {
+        {"settings is a folder", [](const fs::path& d) { fs::create_directories(d / "settings"); }, "settings",
+         " cannot be read"},
+        {"a damaged line of the issued codes",
+         [](const fs::path& d) { std::ofstream(d / "devices") << "dev-1 JGARCIA 123456\ndev-2 JGAR\n"; }, "devices",
+         " is not \"DEVICE USER ACTIVATION-CODE\""},
+        {"uploads is a file", [](const fs::path& d) { std::ofstream(d / "uploads") << "x"; }, "uploads",
+         " is not a folder"},
+        {"one security file without the other", [](const fs::path& d) { std::ofstream(d / "e2eeKey") << "key"; },
+         "e2eeKey", " is there without "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = folder_ / "data";
+        fs::remove_all(data);
+        fs::create_directories(data);
+        c.damage(data);
+        msgserver::HandOptions options;
+        options.accountsFile = (folder_ / "accounts").string();
+        options.dataDir = data.string();
+        std::string why;
+        const auto server = msgserver::HandServer::start(options, [](const std::string&) {}, [](const std::string&) {}, &why);
+        EXPECT_FALSE(server);
+        EXPECT_NE(why.find((data / c.file).string() + c.reason), std::string::npos) << why;
+    }
+    // The same folder whole starts.
+    const fs::path data = folder_ / "data";
+    fs::remove_all(data);
+    fs::create_directories(data / "uploads");
+    std::ofstream(data / "devices") << "dev-1 JGARCIA 123456\n";
+    std::ofstream(data / "e2eeKey") << "key";
+    std::ofstream(data / "trustedCertificates") << "certificates";
+    start({}, data.string());
+}
+
 TEST_F(HandServerRefusalTest, TheRequestIdsKeptInTheDataFolderAreReadAndADamagedFileIsSaidAndPassedOver) {
     struct Case {
         const char* what;

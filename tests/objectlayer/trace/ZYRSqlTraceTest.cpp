@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/text/Redaction.h"
 #include "platform/text/Utf.h"
+#include "platform/time/TimeZone.h"
 
 namespace objectlayer {
 namespace {
@@ -83,6 +86,38 @@ TEST_F(SqlTraceTest, LineFormAndConsoleEntry) {
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
+// In the application's log (standard error), the trace's console line carries the time as the log's own lines do:
+// UTC, whatever zone the device's clock shows (here one hour ahead of UTC), and the same stamp's form.
+TEST_F(SqlTraceTest, TheConsoleLineTakesTheLogsClock) {
+    ZYRSystemLog::setSinkForTesting(nullptr);
+    MBOLogger::setSinkForTesting(nullptr);
+    const platform::TimeZone before = platform::TimeZone::current();
+    platform::TimeZone::setCurrent(*platform::TimeZone::named("GMT+01:00"));
+    const std::time_t at = std::time(nullptr);
+    ::testing::internal::CaptureStderr();
+    ZYRSqlTrace::log(profile, u"select 1 from t");
+    MBOLogger::withLevel(1, "test", 1, u"the log's own line");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    platform::TimeZone::setCurrent(before);
+    const std::regex stamp(R"((\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d) \+0000 \S+\[\d+\] (.*))");
+    std::vector<std::string> texts;
+    for (const auto& line : linesOf(err)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, stamp)) << line;
+        std::tm utc{};
+        utc.tm_year = std::stoi(m[1]) - 1900;
+        utc.tm_mon = std::stoi(m[2]) - 1;
+        utc.tm_mday = std::stoi(m[3]);
+        utc.tm_hour = std::stoi(m[4]);
+        utc.tm_min = std::stoi(m[5]);
+        utc.tm_sec = std::stoi(m[6]);
+        EXPECT_LT(std::abs(static_cast<long>(::timegm(&utc) - at)), 600L) << line;
+        texts.push_back(m[7]);
+    }
+    ASSERT_EQ(texts.size(), 2u) << err;
+    EXPECT_EQ(texts[0], "[SQL TRACE][DEBUG] select 1 from t");
 }
 
 TEST_F(SqlTraceTest, NothingIsWrittenWhileOff) {

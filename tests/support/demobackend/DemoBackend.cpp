@@ -207,7 +207,7 @@ LoadedInputs loadInputs(const BackendOptions& options) {
     auto model = std::make_shared<Model>();
     auto data = std::make_shared<DataSet>();
     loadKeptInputs(options.packagesDir, options.dataDir, options.today, options.scale, options.inputsCache, *model,
-                   *data);
+                   *data, options.warn);
     last = LoadedInputs{key, std::move(model), std::move(data)};
     return last;
 }
@@ -1065,6 +1065,13 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
 
 void DemoBackend::loadState() {
     SavedState saved = readState(options_.stateFile, model_);
+    if (!saved.unknownTables.empty() && options_.warn) {
+        std::string names;
+        for (const std::string& name : saved.unknownTables)
+            names += (names.empty() ? "" : ", ") + name;
+        options_.warn("the state file " + options_.stateFile.string() +
+                      " holds tables this back end does not serve, ignored: " + names);
+    }
     // The tables the file keeps replace the data set's. Files written before the back end kept only the tables it
     // changed keep every table: one that is the data set's as this start made it is served from there again.
     for (auto& [name, rows] : saved.tables) {

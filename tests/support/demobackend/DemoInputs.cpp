@@ -344,6 +344,17 @@ bool writeWhole(const fs::path& file, const std::string& bytes) {
     return !ec;
 }
 
+// The CRC-32 of a kept file's inputs.
+uint64_t checksumOf(std::string_view bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min<size_t>(bytes.size() - at, 1u << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), static_cast<uInt>(n));
+        at += n;
+    }
+    return crc;
+}
+
 fs::path startKeyFile(const fs::path& cache, int start, const char* whose) {
     return cache / ("start-" + std::to_string(start) + "-" + whose + ".key");
 }
@@ -576,15 +587,20 @@ std::string inputsKey(const fs::path& packagesDir, const fs::path& dataDir, cons
 }
 
 void loadKeptInputs(const fs::path& packagesDir, const fs::path& dataDir, const SyncDate& today, int scale,
-                    const fs::path& cache, Model& model, DataSet& data) {
+                    const fs::path& cache, Model& model, DataSet& data,
+                    const std::function<void(const std::string&)>& warn) {
     if (!cache.empty()) {
         const std::string key = inputsKey(packagesDir, dataDir, today, scale) + "\n" + programStamp();
         const fs::path file = keptInputsFile(cache, key);
         if (readKeptInputs(file, key, model, data))
             return;
         const KeptFileLock lock(file);
-        if (readKeptInputs(file, key, model, data))
+        std::string damage;
+        if (readKeptInputs(file, key, model, data, &damage))
             return;  // kept by the process that held the lock before
+        if (!damage.empty() && warn)
+            warn("the kept inputs " + file.string() + " are damaged (" + damage +
+                 "): the model and the data set are read again and kept anew");
         model = Model::load(packagesDir);
         data = DataSet::load(model, dataDir, today, scale);
         keepInputs(file, key, model, data);
@@ -604,7 +620,9 @@ void keepInputs(const fs::path& file, const std::string& key, const Model& model
     std::string bytes(kInputsMagic);
     InputsWriter writer(bytes);
     writer.text(key);
-    bytes += inputsBytes(model, data);
+    const std::string inputs = inputsBytes(model, data);
+    writer.count(checksumOf(inputs));
+    bytes += inputs;
     // Each process writes its own file; the rename puts one of them in place whole.
     writeWhole(file, bytes);
 }
@@ -657,7 +675,7 @@ void keepStartKeys(const fs::path& cache, int start, const std::string& caKeyPem
         writeWhole(startKeyFile(cache, start, "server"), serverKeyPem);
 }
 
-bool readKeptInputs(const fs::path& file, const std::string& key, Model& model, DataSet& data) {
+bool readKeptInputs(const fs::path& file, const std::string& key, Model& model, DataSet& data, std::string* damage) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
         return false;
@@ -674,11 +692,31 @@ bool readKeptInputs(const fs::path& file, const std::string& key, Model& model, 
     InputsReader keyReader(view);
     if (keyReader.text() != key || !keyReader.ok())
         return false;
-    // The key's length and bytes come first: what follows is the model and the data set.
+    // The key's length and bytes come first, then the checksum: what follows is the model and the data set.
     std::string lengthBytes;
     InputsWriter(lengthBytes).count(key.size());
     view.remove_prefix(lengthBytes.size() + key.size());
-    return readInputsBytes(view, model, data);
+    InputsReader sumReader(view);
+    const uint64_t sum = sumReader.count();
+    std::string sumBytes;
+    InputsWriter(sumBytes).count(sum);
+    if (!sumReader.ok() || sumBytes.size() > view.size()) {
+        if (damage)
+            *damage = "no checksum";
+        return false;
+    }
+    view.remove_prefix(sumBytes.size());
+    if (checksumOf(view) != sum) {
+        if (damage)
+            *damage = "its bytes fail their checksum";
+        return false;
+    }
+    if (!readInputsBytes(view, model, data)) {
+        if (damage)
+            *damage = "its bytes do not read";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace demobackend

@@ -3,12 +3,15 @@
 // folders (most of a start's time) in every one of them.
 //
 // The file holds a key (what the start read: the folders' files with their sizes and times of change, the day, the
-// scale, and the program itself, so that a rebuilt program never meets an old file) and the model and data set as
-// bytes. A file of another key, of another format or cut short is not taken; the start then reads the folders.
+// scale, and the program itself, so that a rebuilt program never meets an old file), the checksum of what follows,
+// and the model and data set as bytes. A file of another key, of another format or cut short is not taken; the
+// start then reads the folders. So is one whose bytes fail their checksum (a byte flipped on the disk), with a
+// warning that it was damaged and is made again.
 // Beside it, the keys of the CA and the server that each start of a process made (below).
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +27,10 @@ std::string inputsKey(const std::filesystem::path& packagesDir, const std::files
                       const testsupport::SyncDate& today, int scale);
 // The model and the data set those calls give: from the file that an earlier process of this program kept in
 // `cache` for the same inputs, or loaded (and then kept there). An empty `cache`: loaded. Throws as the calls do.
+// A kept file of these inputs that is damaged is said through `warn` (when given), and made again.
 void loadKeptInputs(const std::filesystem::path& packagesDir, const std::filesystem::path& dataDir,
                     const testsupport::SyncDate& today, int scale, const std::filesystem::path& cache, Model& model,
-                    DataSet& data);
+                    DataSet& data, const std::function<void(const std::string&)>& warn = {});
 
 // The private keys (PEM) of the CA and the server of a process's start number `start` (0 for its first): those an
 // earlier process kept in `cache` for its start of that number, or none. Generating them is most of a start's
@@ -64,7 +68,9 @@ std::filesystem::path keptInputsFile(const std::filesystem::path& folder, const 
 // Writes the file whole: another process that reads it meets the old file, none, or the new one, never a part.
 // A file that cannot be written is left out (the next start reads the folders).
 void keepInputs(const std::filesystem::path& file, const std::string& key, const Model& model, const DataSet& data);
-// false when there is no such file, or it keeps another key, or is not whole.
-bool readKeptInputs(const std::filesystem::path& file, const std::string& key, Model& model, DataSet& data);
+// false when there is no such file, or it keeps another key, or is not whole; `damage` (when given) then says why
+// a file of this key was not taken (its checksum, its bytes), and stays empty for a file of another key or none.
+bool readKeptInputs(const std::filesystem::path& file, const std::string& key, Model& model, DataSet& data,
+                    std::string* damage = nullptr);
 
 }  // namespace demobackend

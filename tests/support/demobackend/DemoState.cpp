@@ -202,8 +202,10 @@ void readTables(const json& tables, const Model& model, SavedState& saved) {
         throw std::runtime_error("\"tables\" is " + quote(tables) + ", not an object");
     for (const auto& [table, rows] : tables.items()) {
         const testsupport::SyncTableSchema* schema = model.table(table);
-        if (!schema)
-            continue;  // a table the model no longer serves
+        if (!schema) {
+            saved.unknownTables.insert(table);  // a table the model no longer serves
+            continue;
+        }
         if (!rows.is_array())
             throw std::runtime_error("the rows of " + quoteName(table) + " are " + quote(rows) + ", not a list");
         std::vector<SyncRow> list;
@@ -223,7 +225,7 @@ void readTables(const json& tables, const Model& model, SavedState& saved) {
 
 // The rows one replay's answer sent, as "answers" holds them for the replay `id`.
 std::vector<std::pair<std::string, SyncDownloadOp>> readAnswer(const json& rows, const Model& model,
-                                                               const std::string& id) {
+                                                               const std::string& id, SavedState& saved) {
     if (!rows.is_array())
         throw std::runtime_error("the answer of the replay " + quoteName(id) + " is " + quote(rows) + ", not a list");
     std::vector<std::pair<std::string, SyncDownloadOp>> out;
@@ -236,8 +238,10 @@ std::vector<std::pair<std::string, SyncDownloadOp>> readAnswer(const json& rows,
             throw std::runtime_error("a row of the answer of the replay " + quoteName(id) + " is " + quote(r) +
                                      ", not {\"table\": text, \"remove\": true or false, \"row\": list}");
         const testsupport::SyncTableSchema* schema = model.table(table->get<std::string>());
-        if (!schema)
-            continue;  // a table the model no longer serves
+        if (!schema) {
+            saved.unknownTables.insert(table->get<std::string>());  // a table the model no longer serves
+            continue;
+        }
         SyncDownloadOp op;
         op.kind = remove->get<bool>() ? SyncDownloadOp::remove : SyncDownloadOp::upsert;
         for (const json& v : *values)
@@ -286,7 +290,7 @@ void readOthers(const json& state, const Model& model, SavedState& saved) {
     }
     if (const json* answers = optionalObject(state, "answers"))
         for (const auto& [id, rows] : answers->items())
-            saved.answered[id] = readAnswer(rows, model, id);
+            saved.answered[id] = readAnswer(rows, model, id, saved);
     if (const auto unconfirmed = state.find("unconfirmed"); unconfirmed != state.end()) {
         if (!unconfirmed->is_array())
             throw std::runtime_error("\"unconfirmed\" is " + quote(*unconfirmed) + ", not a list");
@@ -388,6 +392,7 @@ class StateRowsReader {
             return false;
         for (auto& [table, rows] : tables_)
             saved.tables.emplace_back(table, std::move(rows));
+        saved.unknownTables = unknown_;
         readOthers(others_, model_, saved);
         return true;
     }
@@ -465,6 +470,8 @@ class StateRowsReader {
                     return stop("a table twice");
                 schema_ = model_.table(k);
                 table_ = k;
+                if (!schema_)
+                    unknown_.insert(k);
                 at_ = schema_ ? At::rowsValue : At::skipped;
                 skipDepth_ = 0;
                 return true;
@@ -702,6 +709,7 @@ class StateRowsReader {
     std::string stopped_;
     bool sawTables_ = false;
     std::map<std::string, std::vector<SyncRow>> tables_;  // by name, as the object's members are ordered
+    std::set<std::string> unknown_;  // the tables the model does not serve, skipped
     json others_ = json::object();
     std::string key_;  // the member of others_ being read
     StateValueCapture capture_;

@@ -48,7 +48,14 @@ struct SavedState {
     // each later download sends their answers again (optional in the file).
     std::set<std::string> unconfirmed;
     std::map<std::string, uint16_t> ports;  // by server name, each 1..65535
-    bool operator==(const SavedState&) const = default;
+    // The tables the file names (its rows or an answer's) that the model does not serve: left out, and said at
+    // the start (never written back).
+    std::set<std::string> unknownTables;
+    // The same state: what the back end serves and keeps (the ignored tables are not part of it).
+    bool operator==(const SavedState& other) const {
+        return tables == other.tables && ranges == other.ranges && rangeProgress == other.rangeProgress &&
+               answered == other.answered && unconfirmed == other.unconfirmed && ports == other.ports;
+    }
 };
 
 // Reads a state file's text against the model. `name` names the file in the refusal: a std::runtime_error

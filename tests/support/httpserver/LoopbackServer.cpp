@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +176,21 @@ LoopbackServer::LoopbackServer(Handler handler, const ServerTls* tls, uint16_t p
     }
 }
 
+namespace {
+std::atomic<int64_t>& idleMilliseconds() {
+    static std::atomic<int64_t> value{LoopbackServer::kDefaultIdleTimeout.count()};
+    return value;
+}
+}  // namespace
+
+void LoopbackServer::setIdleTimeout(std::chrono::milliseconds timeout) {
+    idleMilliseconds() = timeout.count();
+}
+
+std::chrono::milliseconds LoopbackServer::idleTimeout() {
+    return std::chrono::milliseconds(idleMilliseconds().load());
+}
+
 LoopbackServer::~LoopbackServer() {
     stop();
     if (ctx_ != nullptr)
@@ -211,6 +227,12 @@ void LoopbackServer::acceptLoop() {
             continue;
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        if (const int64_t idle = idleMilliseconds().load(); idle > 0) {
+            timeval limit{};
+            limit.tv_sec = static_cast<time_t>(idle / 1000);
+            limit.tv_usec = static_cast<suseconds_t>(idle % 1000 * 1000);
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        }
         accepted_++;
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_.load()) {

@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,13 @@ class ServerConnection {
 class LoopbackServer {
   public:
     using Handler = std::function<void(ServerConnection&)>;
+
+    // A connection from which nothing comes for this long is closed, as a real server closes its idle ones: its
+    // handler's read fails. The process's setting, taken by each connection as it is accepted (the servers' programs
+    // set it from their --idle-timeout).
+    static constexpr std::chrono::milliseconds kDefaultIdleTimeout{std::chrono::minutes(5)};
+    static void setIdleTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds idleTimeout();
 
     // Starts listening at once on port (0: any free port); throws std::runtime_error on failure.
     explicit LoopbackServer(Handler handler, const ServerTls* tls = nullptr, uint16_t port = 0);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -164,6 +165,7 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
     const demobackend::SavedState state = demobackend::parseState(text, model(), "state.json");
 
     ASSERT_EQ(state.tables.size(), 1u) << "a table the model does not serve is left out";
+    EXPECT_EQ(state.unknownTables, std::set<std::string>{"NO_SUCH_TABLE"});
     EXPECT_EQ(state.tables[0].first, table());
     ASSERT_EQ(state.tables[0].second.size(), 2u);
     SyncRow first(columns(), SyncValue{});
@@ -247,6 +249,26 @@ TEST(BackendStateFile, EveryTableOfTheDataSetReadsBackHoweverItIsLaidOut) {
     ASSERT_EQ(last.tables.size(), 1u);
     ASSERT_EQ(last.tables[0].second.size(), 1u);
     EXPECT_EQ(last.tables[0].second[0][0], SyncValue(std::string("segunda")));
+}
+
+// Tables the back end does not serve (in the rows or an answer) are ignored with one warning that names each; the
+// served table's rows are taken.
+TEST(BackendStateFile, ABackEndWarnsOfTheTablesItDoesNotServeAndIgnoresThem) {
+    testsupport::TempDir dir("demo-state-unknown");
+    const fs::path file = dir.path() / "state.json";
+    std::ofstream(file, std::ios::binary)
+        << R"({"tables": {")" + table() + R"(": [)" + rowText({R"("A1")"}) +
+               R"(], "GONE_TABLE": [[1, 2]], "OLD_TABLE": []},
+               "answers": {"r1,q1": [{"table": "ANSWERED_GONE", "remove": false, "row": [1]}]}})";
+    auto options = demobackend::demoTestOptions(dir.path() / "backend");
+    options.stateFile = file;
+    std::vector<std::string> warnings;
+    options.warn = [&warnings](const std::string& line) { warnings.push_back(line); };
+    demobackend::DemoBackend backend(options);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "the state file " + file.string() +
+                               " holds tables this back end does not serve, ignored: ANSWERED_GONE, GONE_TABLE, "
+                               "OLD_TABLE");
 }
 
 TEST(BackendStateFile, ABackEndGivenABadPortStartsNothingAndKeepsTheFile) {

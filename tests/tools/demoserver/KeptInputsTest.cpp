@@ -193,6 +193,41 @@ TEST_F(KeptInputs, ASecondLoadReadsTheKeptFileAndAChangedDataFileIsLoadedAgain) 
               demobackend::inputsKey(testpaths::demoModelDir, data, kKeptDay, 2));
 }
 
+// A byte of a kept file flipped on the disk: the file is not taken as it is (its checksum fails), the start says it
+// was damaged, naming it, and reads the folders again, keeping a sound file in its place.
+TEST_F(KeptInputs, AFlippedByteIsFoundAndTheFileMadeAgainWithAWarning) {
+    const fs::path data = dir_ / "data";
+    const fs::path cache = dir_ / "cache";
+    std::ofstream(data / "load.json")
+        << R"([{"entity": "PDV_LDCTRL", "rows": [{"PDV_NUMBER": "0000100001", "USERID": "JGARCIA"}]}])";
+    Model model;
+    DataSet set;
+    std::vector<std::string> warnings;
+    const auto warn = [&warnings](const std::string& line) { warnings.push_back(line); };
+    demobackend::loadKeptInputs(testpaths::demoModelDir, data, kKeptDay, 1, cache, model, set, warn);
+    const std::vector<std::string> kept = filesIn(cache);
+    ASSERT_EQ(kept.size(), 1u);
+    const fs::path file = cache / kept[0];
+    const std::string sound = testsupport::readFile(file.string());
+    EXPECT_TRUE(warnings.empty());
+
+    for (const size_t at : {sound.size() / 2, sound.size() - 1, sound.size() - sound.size() / 5}) {
+        SCOPED_TRACE(at);
+        std::string flipped = sound;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << flipped;
+        warnings.clear();
+        Model again;
+        DataSet againSet;
+        demobackend::loadKeptInputs(testpaths::demoModelDir, data, kKeptDay, 1, cache, again, againSet, warn);
+        EXPECT_EQ(againSet.rows(), set.rows());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("the kept inputs " + file.string() + " are damaged"), std::string::npos)
+            << warnings[0];
+        EXPECT_EQ(testsupport::readFile(file.string()), sound) << "kept anew";
+    }
+}
+
 // A process that finds nothing kept while another makes it waits for it and reads what it kept.
 TEST_F(KeptInputs, ALoadWaitsForTheProcessThatMakesTheFileAndReadsIt) {
     const fs::path data = dir_ / "data";

@@ -269,7 +269,7 @@ SettingsSheetWidget::SettingsSheetWidget(ui::ScreenPtr screen, QWidget* parent)
         for (const auto& f : sheet->fields()) {
             auto* edit = new QLineEdit(this);
             edit->setObjectName(toQString(f.key));
-            if (f.kind == SettingsSheet::FieldKind::password) {
+            if (f.masked) {
                 edit->setEchoMode(QLineEdit::Password);
             }
             const std::u16string key = f.key;

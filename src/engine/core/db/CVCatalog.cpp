@@ -41,6 +41,9 @@ std::string getText(const CVRowBuffer& row, uint16_t column) {
 bool readLong(CVStore* store, const uint8_t* reference, std::vector<uint8_t>* out) {
     uint8_t ref[8];
     std::memcpy(ref, reference, 8);
+    if (!cvLongValueLengthFits(store, ref)) {
+        return false;
+    }
     out->assign(cvLongValueLength(ref), 0);
     if (out->empty()) {
         return true;

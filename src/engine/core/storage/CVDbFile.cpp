@@ -99,7 +99,25 @@ void postSystemText(int32_t code, int errnum) {
     cvSetErrorText(code, message);
 }
 
+CVDbFileCreateFault& createFault() {
+    static CVDbFileCreateFault fault;
+    return fault;
+}
+
+// The write fails with the test's error, as the system's would.
+bool faultedCreation(const std::string& path) {
+    const int errnum = createFault() ? createFault()(path) : 0;
+    if (errnum != 0) {
+        errno = errnum;
+    }
+    return errnum != 0;
+}
+
 }  // namespace
+
+void cvDbFileSetTestCreateFault(CVDbFileCreateFault fault) {
+    createFault() = std::move(fault);
+}
 
 void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length) {
     char message[96];
@@ -384,7 +402,7 @@ bool cvDbFileCreate(const CVDbFileDescription& description, uint8_t* header, boo
     std::vector<uint8_t> area(file->pageSize_, 0);
     fillSlot(area.data(), header);
     fillSlot(area.data() + kCVHeaderCopyOffset, header);
-    if (!writeFully(fd, area.data(), area.size(), 0) || !syncFd(fd)) {
+    if (faultedCreation(description.path) || !writeFully(fd, area.data(), area.size(), 0) || !syncFd(fd)) {
         postSystemText(kCVErrCannotCreate, errno);
         file->Close(true);
         return false;

@@ -56,6 +56,12 @@ struct CVDbFileDescription {
 // Test hook: wraps every file a store opens or creates (null: none).
 using CVDbFileWrapper = std::function<std::unique_ptr<CVDbFile>(std::unique_ptr<CVDbFile>)>;
 
+// Test hook: asked by each creation of a file (a new database, a temporary file, a mirror's copy) with its path;
+// a non-zero answer is the system error its first write fails with, as on a full file system (null: none). The
+// wrapper above cannot reach these writes: they come before the file is wrapped.
+using CVDbFileCreateFault = std::function<int(const std::string& path)>;
+void cvDbFileSetTestCreateFault(CVDbFileCreateFault fault);
+
 // The real file. fd() is for the fault-injecting test file only.
 //
 // Pages of the main file are read from a read-only shared mapping of it, made at the first read and kept

@@ -445,6 +445,18 @@ bool CVLongValueStream::Release() {
     return AdjustRefCount(-1);
 }
 
+bool cvLongValueLengthFits(const CVStore* store, const uint8_t* reference) {
+    uint64_t held = 0;
+    for (const auto& file : store->files) {
+        held += file ? file->Size() : 0;
+    }
+    if (cvLongValueLength(reference) > held) {
+        cvReportStorageError(kCVStorageRecordDamaged);
+        return false;
+    }
+    return true;
+}
+
 bool cvLongValueCheck(CVStore* store, const uint8_t* reference, CVLongValueRecords* records) {
     const uint32_t length = cvLongValueLength(reference);
     uint32_t id = cvLongValueFirst(reference);

@@ -39,6 +39,11 @@ inline uint32_t cvLongValueLength(const uint8_t* reference) {
     return cvGet32(reference + kCVLongReferenceLength);
 }
 
+// Whether the reference's length can be its value's: the value's records lie in the pages of the database's files,
+// so it is never longer than they are. A longer one is a damaged reference: -305 (record damaged) is posted and the
+// answer is false, so that nothing is allocated for the length a damaged file gives.
+[[nodiscard]] bool cvLongValueLengthFits(const CVStore* store, const uint8_t* reference);
+
 class CVLongValueStream {
   public:
     // A closed stream over the 8-byte reference (owned by the caller, e.g. inside a row buffer). clusterKey: the

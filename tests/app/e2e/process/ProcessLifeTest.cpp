@@ -481,10 +481,11 @@ TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
+        bool window;  // the refusal is said in a window too (a program started from a desktop has no terminal)
     };
     const Case cases[] = {
-        {"a second start", {"--quit-after", "30"}},
-        {"a settings import", {"--import-settings", settingsFile(home).string()}},
+        {"a second start", {"--quit-after", "2"}, true},
+        {"a settings import", {"--import-settings", settingsFile(home).string()}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,6 +494,8 @@ TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
         ASSERT_TRUE(exit.has_value()) << "the second program did not end\n" << tail(second->err());
         EXPECT_NE(*exit, 0);
         EXPECT_TRUE(second->errHas(refusal)) << second->err();
+        EXPECT_EQ(second->errHas("said in a window: KolvaEt ya está abierto en este equipo"), c.window)
+            << second->err();
         EXPECT_TRUE(first->running()) << "the first program ended\n" << tail(first->err());
     }
     first->signal(SIGTERM);
@@ -505,6 +508,85 @@ TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
     EXPECT_EQ(rows.size(), 6u);
     for (const auto& [table, count] : rows)
         EXPECT_NE(count, "0") << table;
+    stopBackend(backend);
+}
+
+// A change of server after a completed start with nothing left to send: another back end (a server of its own,
+// which has never seen the device), its settings imported with the server named "localhost". The next start, a new
+// process whose packages are not yet bound to their databases, counts the changes not yet sent, finds none and
+// starts the device over (no sentence about changes waiting), registering it with the new server; the start
+// after it has nothing to start over and keeps the rows the start over synchronised.
+TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    {
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    }
+    stopBackend(backend);
+    const fs::path server = root_ / "new-server";
+    backend = startBackend(server);
+    {
+        std::string text = fileText(settingsFile(server));
+        const std::regex name("(\"zyrservername\"\\s*:\\s*\")127\\.0\\.0\\.1\"");
+        ASSERT_TRUE(std::regex_search(text, name)) << text;
+        std::ofstream(settingsFile(home), std::ios::trunc) << std::regex_replace(text, name, "$1localhost\"");
+    }
+    importSettings(home);
+    {
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        EXPECT_TRUE(app->errHas("Se prepara de nuevo la aplicación")) << tail(app->err());
+        EXPECT_FALSE(app->errHas("Hay operaciones pendientes de enviar")) << tail(app->err());
+        EXPECT_FALSE(app->errHas("No se pueden contar las operaciones pendientes")) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (the start over)");
+    }
+    auto again = startScenario(home, "rows");
+    ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+        << tail(again->err());
+    expectQuitsCleanly(*again, "the window closed after the rows were read");
+    EXPECT_FALSE(again->errHas("Se prepara de nuevo la aplicación")) << "started over twice\n" << tail(again->err());
+    const auto rows = rowsOf(*again);
+    EXPECT_EQ(rows.size(), 6u);
+    for (const auto& [table, count] : rows)
+        EXPECT_NE(count, "0") << table;
+    stopBackend(backend);
+}
+
+// A start on a full file system, after a completed one: the KOLVA database cannot be opened for want of room. The
+// start says so, offers nothing that deletes ("Reiniciar" would restore the database from the server and lose what
+// was not sent), and the next start, with room again, finds every row as it was.
+TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    std::map<std::string, std::string> before;
+    {
+        auto app = startScenario(home, "rows");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed after the rows were read");
+        before = rowsOf(*app);
+        ASSERT_EQ(before.size(), 6u);
+    }
+    {
+        auto app = startScenario(home, "full-disk");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: buttons"); }, kStartLimit)) << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed on the alert");
+        EXPECT_TRUE(app->outHas("No queda espacio en el dispositivo para abrir la base de datos KOLVA1_0.cvl"))
+            << app->out() << tail(app->err());
+        EXPECT_FALSE(app->outHas("dañada")) << app->out();
+        EXPECT_TRUE(app->outHas("e2e: buttons Aceptar\n")) << app->out();
+    }
+    auto again = startScenario(home, "rows");
+    ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+        << tail(again->err());
+    expectQuitsCleanly(*again, "the window closed after the rows were read");
+    EXPECT_EQ(rowsOf(*again), before);
     stopBackend(backend);
 }
 

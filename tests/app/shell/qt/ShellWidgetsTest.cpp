@@ -127,8 +127,12 @@ TEST_F(ShellWidgetsTest, SettingsSheetSavesTheFileAndThePasswordInTheKeychain) {
     auto sheet = window_->navigator().modals()[0];
     auto* view = dynamic_cast<shellqt::SettingsSheetWidget*>(window_->navigator().viewFor(sheet));
     ASSERT_NE(view, nullptr);
-    ASSERT_NE(view->field(QStringLiteral("ldap_pass")), nullptr);
-    EXPECT_EQ(view->field(QStringLiteral("ldap_pass"))->echoMode(), QLineEdit::Password);
+    // Both secrets are masked; the other fields are shown as typed.
+    for (const char* key : {"ldap_pass", "activationcode"}) {
+        ASSERT_NE(view->field(QString::fromUtf8(key)), nullptr) << key;
+        EXPECT_EQ(view->field(QString::fromUtf8(key))->echoMode(), QLineEdit::Password) << key;
+    }
+    EXPECT_EQ(view->field(QStringLiteral("zyrusername"))->echoMode(), QLineEdit::Normal);
 
     QTest::keyClicks(view->field(QStringLiteral("zyrservername")), QStringLiteral("127.0.0.1"));
     QTest::keyClicks(view->field(QStringLiteral("zyrserverport")), QStringLiteral("50a1"));

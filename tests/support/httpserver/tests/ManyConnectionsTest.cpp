@@ -7,6 +7,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,6 +98,41 @@ TEST(ManyConnectionsTest, EachOfThousandsOfConnectionsIsAnsweredAndNoneIsHeldAft
     EXPECT_EQ(requests.back().body, std::to_string(kWarmUp + kConnections - 1));
     EXPECT_EQ(requests.back().connectionIndex, kWarmUp + kConnections);
     EXPECT_EQ(server.connections(), kWarmUp + kConnections);
+}
+
+// A connection kept open after its answer and left silent is closed by the server once its idle time-out has
+// passed (set short here; the servers' default is minutes), and the server goes on answering new ones.
+TEST(ManyConnectionsTest, AnIdleConnectionIsClosedAfterTheIdleTimeout) {
+    const auto before = LoopbackServer::idleTimeout();
+    LoopbackServer::setIdleTimeout(std::chrono::milliseconds(200));
+    HttpTestServer server([](const HttpRequest&) {
+        HttpReply reply;
+        reply.body = "kept open";
+        return reply;
+    });
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    timeval timeout{120, 0};  // only a server that never closes takes that long
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(server.port());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    const std::string request = numbered(1);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    char buffer[4096];
+    ssize_t r = 0;
+    while (!whole(answer) && (r = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        answer.append(buffer, static_cast<size_t>(r));
+    EXPECT_TRUE(whole(answer)) << answer;
+    // Then nothing more is sent: the next read ends with the server's close, not with the client's own limit.
+    r = ::recv(fd, buffer, sizeof buffer, 0);
+    EXPECT_EQ(r, 0) << (r < 0 ? std::strerror(errno) : "more bytes");
+    ::close(fd);
+    EXPECT_EQ(ask(server.port(), numbered(2)).rfind("HTTP/1.1 200 ", 0), 0u);
+    LoopbackServer::setIdleTimeout(before);
 }
 
 // The open file descriptors of this process.

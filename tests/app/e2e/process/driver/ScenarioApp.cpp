@@ -14,11 +14,15 @@
 //                 the screen and stores the edit) and closes the window during the manual synchronisation
 //   section-show  once the split view shows: "Bar Sol"'s e-mail as its other-data screen's field shows it
 //                 ("e2e: email TEXT") and whether the row waits to be sent ("e2e: pending 0|1"), then closes
+//   full-disk     every write of the KOLVA database's files fails as on a full file system (ENOSPC), its
+//                 temporary file's creation at the open too; the first alert the start shows is said ("e2e: alert TITLE: MESSAGE", then
+//                 "e2e: buttons A|B") and the window closed
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtWidgets/QLineEdit>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -37,6 +41,7 @@
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoStatusConnect.h"
+#include "engine/core/db/CVDatabase.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
@@ -47,6 +52,7 @@
 #include "platform/ui/Navigator.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/qt/TextFieldWidget.h"
+#include "support/faultfile/FaultDbFile.h"
 
 namespace {
 
@@ -398,12 +404,43 @@ void rows(app::KolvaetApp& app) {
                   }}});
 }
 
+// The KOLVA database's files as on a full file system: a new one (its temporary file, which each open makes) cannot
+// be written (ENOSPC), nor can any write of the open database; the other databases as they are.
+void fillTheDisk() {
+    const auto kolva = [](const std::string& path) { return path.find("KOLVA1_0") != std::string::npos; };
+    cvDbFileSetTestCreateFault([kolva](const std::string& path) { return kolva(path) ? ENOSPC : 0; });
+    const auto enospc = faultWrapper(FaultPlan{FaultKind::FailEnospc, 1, true}, std::make_shared<FaultCounters>());
+    cvDbSetTestFileWrapper([kolva, enospc](std::unique_ptr<CVDbFile> file) {
+        return kolva(file->Path()) ? enospc(std::move(file)) : std::move(file);
+    });
+}
+
+void fullDisk(app::KolvaetApp& app) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [timer, &app] {
+        auto& alerts = app.window().alerts();
+        const auto alert = alerts.visibleAlert();
+        if (!alert)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        say("alert " + platform::u8(alert->title) + ": " + platform::u8(alert->message));
+        std::string labels;
+        for (const auto* button : alerts.visibleButtons())
+            labels += (labels.empty() ? "" : "|") + button->text().toStdString();
+        say("buttons " + labels);
+        say("closing");
+        app.window().close();
+    });
+    timer->start(app::SequencePlayer::kPollMilliseconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show [kolvaet-app "
-                     "options]\n";
+        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk "
+                     "[kolvaet-app options]\n";
         return 2;
     }
     const std::string scenario = argv[1];
@@ -412,6 +449,8 @@ int main(int argc, char** argv) {
         args.push_back(argv[i]);
     args.push_back(nullptr);
     int count = static_cast<int>(args.size()) - 1;
+    if (scenario == "full-disk")
+        fillTheDisk();
     return app::runKolvaetApp(count, args.data(), [&scenario](app::KolvaetApp& app) {
         if (scenario == "manual-sync")
             manualSync(app);
@@ -423,6 +462,8 @@ int main(int argc, char** argv) {
             sectionEdit(app);
         else if (scenario == "section-show")
             sectionShow(app);
+        else if (scenario == "full-disk")
+            fullDisk(app);
         else
             say("unknown scenario " + scenario);
     });
