@@ -4,6 +4,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 
+#include <gtest/gtest.h>
+
 #include "app/main/plays/Settled.h"
 #include "platform/ui/qt/QtTestApp.h"
 
@@ -11,7 +13,7 @@ namespace app::testing {
 
 // Runs the events until the application has settled (app/main/plays/Settled.h) on three passes of the event loop
 // in a row: what the last tap started (a slide, a fade, a background read, its delayed steps) has ended, however
-// fast the machine. False when something still moves at the limit (only a hang reaches it).
+// fast the machine. Something still moving at the limit (only a hang reaches it) is a failure, and false.
 inline bool settle(double seconds = ui::qt::testing::kHangSeconds, bool background = true) {
     int calm = 0;
     const bool settled = ui::qt::testing::processUntil(
@@ -20,6 +22,8 @@ inline bool settle(double seconds = ui::qt::testing::kHangSeconds, bool backgrou
             return calm >= 3;
         },
         seconds);
+    if (!settled)
+        ADD_FAILURE() << "the application did not settle: " << play::stillMoving(background);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return settled;
 }

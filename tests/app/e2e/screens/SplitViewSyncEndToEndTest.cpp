@@ -168,7 +168,8 @@ TEST_F(SplitViewSyncEndToEnd, TheUsersSynchronisationByTouchAndWhatThePanesShowO
     // Its own "Sincronizar", while the back end holds its answers: the run shows on the sheet and on the panel
     // under it, and nothing covers the sheet.
     ReleaseOnExit held{backend->holdSynchronisations()};
-    ASSERT_TRUE(click(app, sheet->syncButton()));
+    // (Tapped without `click`, which waits for the background work to end: the back end holds it.)
+    QTest::mouseClick(sheet->syncButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return sync->sincronizando(); }, 60))
         << "the sheet's \"Sincronizar\" started no synchronisation of the packages";
     EXPECT_TRUE(sheet->progressBar()->isVisible());
