@@ -8,6 +8,7 @@
 
 #include "app/pdv/PdvBackgroundThreads.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/StallWatch.h"
 
 namespace app::play {
 
@@ -20,9 +21,11 @@ std::string stillMoving(bool background) {
         return std::to_string(n) + " background threads of the points of sale";
     if (const auto n = platform::MainQueue::loop()->pendingTasks(); n > 0)
         return std::to_string(n) + " main-queue tasks";
+    // While the stall watch beats (a repeating timer of the main queue, every 20 ms) the queue's other timers
+    // cannot be told from its beat, and only the other signs count.
     if (const auto next = platform::MainQueue::nextTimerDeadline();
-        next && *next - platform::RunLoop::Clock::now() <
-                    std::chrono::duration<double>(kSettleHorizonSeconds))
+        next && !platform::StallWatch::watching() &&
+        *next - platform::RunLoop::Clock::now() < std::chrono::duration<double>(kSettleHorizonSeconds))
         return "a main-queue timer due";
     // A repeating animation (none so far) would never end and is left out.
     for (const QWidget* top : QApplication::topLevelWidgets())
