@@ -6,6 +6,8 @@
 // whole walk, then, while a budget of clicks lasts, the controls that led to a screen again on each new path (the
 // same section of another point of sale, the links of each dashboard), and last the guided ways: taps by the
 // controls' texts to the screens that lie under one point of sale or task of many (kGuides), explored from there.
+// After each click the walk looks only once the application has settled (Settled.h) and a second look agrees,
+// and its budget counts clicks: it makes the same clicks in the same order on a fast machine and a loaded one.
 // The walk fails, with the path of clicks,
 // when a menu entry, a point-of-sale section or a dashboard link leads to no screen, when a screen, sheet or popover
 // that came has no way back (back button, a closing button, a tap outside, Esc), when a click on an enabled control
