@@ -301,14 +301,16 @@ function(kolvaet_memory_heavy_tests)
 endfunction()
 
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED]
-#              [MEMORY_HEAVY])
+#              [MEMORY_HEAVY] [LONG_SUITES <regex>])
 # One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
 # tests cannot share a process (the application object and its package databases are process-wide), so its
 # whole runs go one per test suite. OPTIMIZED: the program's own files compile at the configuration's level, not
 # at KOLVAET_TEST_CODE_OPTIMIZE (see there). MEMORY_HEAVY: its tests start the application, each taking a memory
-# slot (above).
+# slot (above). LONG_SUITES: the suites (a regular expression of their names) whose runs take minutes; CTest
+# starts them before the others (their COST), so that a run without the cost data of an earlier one (a fresh
+# clone's) does not end with them running alone on a few cores.
 function(kolvaet_test name)
-  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "LONG_SUITES" "LIBS;SOURCES" ${ARGN})
   set(resources "")
   if(ARG_MEMORY_HEAVY)
     set(resources "${KOLVAET_MEMORY_HEAVY_RESOURCES}")
@@ -350,6 +352,7 @@ set(_kolvaet_emulator [==[$<TARGET_PROPERTY:${name},CROSSCOMPILING_EMULATOR>]==]
 set(_kolvaet_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(_kolvaet_env [==[KOLVAET_TEST_TMP=${tmp}]==])
 set(_kolvaet_resources [==[${resources}]==])
+set(_kolvaet_long_suites [==[${ARG_LONG_SUITES}]==])
 set(_kolvaet_out [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 if(EXISTS \"\${_kolvaet_exe}\")
   if(NOT EXISTS \"\${_kolvaet_out}\" OR \"\${_kolvaet_exe}\" IS_NEWER_THAN \"\${_kolvaet_out}\" OR

@@ -19,10 +19,10 @@ function(kolvaet_qt_library name)
   _kolvaet_qt_common(${name})
 endfunction()
 
-# kolvaet_qt_test(<name> LIBS ... [WHOLE_PER_SUITE] [OPTIMIZED] [MEMORY_HEAVY]): a widget test program on the
-# offscreen platform.
+# kolvaet_qt_test(<name> LIBS ... [WHOLE_PER_SUITE] [OPTIMIZED] [MEMORY_HEAVY] [LONG_SUITES <regex>]): a widget
+# test program on the offscreen platform.
 function(kolvaet_qt_test name)
-  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "LONG_SUITES" "LIBS" ${ARGN})
   # The offscreen platform, and the leak suppressions for what fontconfig and Qt's plugin loading keep until
   # exit, for the test runs and for the listing of the tests: the program runs through this "emulator", which
   # gtest_discover_tests takes from the target when the target is made.
@@ -34,6 +34,9 @@ function(kolvaet_qt_test name)
       list(APPEND flags ${flag})
     endif()
   endforeach()
+  if(ARG_LONG_SUITES)
+    list(APPEND flags LONG_SUITES "${ARG_LONG_SUITES}")
+  endif()
   kolvaet_test(${name} LIBS ${ARG_LIBS} Qt6::Test ${flags})
   if(NOT TARGET ${name})
     return()

@@ -4,7 +4,8 @@
 #
 # Expects: _kolvaet_name (the program's target name), _kolvaet_exe, _kolvaet_emulator (a list, may be empty),
 # _kolvaet_dir (the working folder), _kolvaet_env (the tests' ENVIRONMENT), _kolvaet_resources (their
-# RESOURCE_GROUPS, may be empty), _kolvaet_out (the file to write).
+# RESOURCE_GROUPS, may be empty), _kolvaet_long_suites (a regular expression of the suites that CTest starts
+# first, may be empty), _kolvaet_out (the file to write).
 execute_process(COMMAND ${_kolvaet_emulator} "${_kolvaet_exe}" --gtest_list_tests
                 WORKING_DIRECTORY "${_kolvaet_dir}"
                 OUTPUT_VARIABLE _kolvaet_listing ERROR_VARIABLE _kolvaet_listing_errors
@@ -41,6 +42,9 @@ else()
     if(_kolvaet_resources)
       string(APPEND _kolvaet_script
              "set_tests_properties([==[${_kolvaet_test}]==] PROPERTIES RESOURCE_GROUPS [==[${_kolvaet_resources}]==])\n")
+    endif()
+    if(_kolvaet_long_suites AND _kolvaet_suite MATCHES "${_kolvaet_long_suites}")
+      string(APPEND _kolvaet_script "set_tests_properties([==[${_kolvaet_test}]==] PROPERTIES COST 10000)\n")
     endif()
   endforeach()
   if(NOT _kolvaet_suites)

@@ -4,6 +4,12 @@
 
 namespace app {
 
+namespace {
+
+std::atomic<int> gRunning{0};  // bodies started and not returned, over every owner
+
+}  // namespace
+
 PdvBackgroundThreads::~PdvBackgroundThreads() {
     for (auto& w : workers_)
         if (w.thread.joinable())
@@ -20,9 +26,11 @@ void PdvBackgroundThreads::start(std::function<void()> body) {
         }
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
+    gRunning.fetch_add(1);
     std::thread thread([body = std::move(body), finished] {
         body();
         finished->store(true);
+        gRunning.fetch_sub(1);
     });
     workers_.push_back({std::move(thread), std::move(finished)});
 }
@@ -32,6 +40,10 @@ int PdvBackgroundThreads::running() const {
     for (const auto& w : workers_)
         n += w.finished->load() ? 0 : 1;
     return n;
+}
+
+int PdvBackgroundThreads::runningInProcess() {
+    return gRunning.load();
 }
 
 void PdvBackgroundThreads::stopAndJoin(const std::function<void(bool)>& allowSynchronizations) {

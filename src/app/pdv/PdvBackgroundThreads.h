@@ -25,6 +25,8 @@ class PdvBackgroundThreads {
     void start(std::function<void()> body);
     // Threads whose body has not returned.
     int running() const;
+    // The same over every owner of the process (a test's wait for the screens' background work to end).
+    static int runningInProcess();
     // Joins every thread. While some still run, `allowSynchronizations(false)` comes first, so that a
     // synchronisation in progress stops at its next wait, and `allowSynchronizations(true)` after the join.
     void stopAndJoin(const std::function<void(bool)>& allowSynchronizations);

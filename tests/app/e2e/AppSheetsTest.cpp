@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/Settle.h"
 #include "app/main/AppMain.h"
 #include "app/shell/XoSoporte.h"
 #include "app/shell/qt/FrontPageViews.h"
@@ -114,7 +115,7 @@ TEST_F(AppSheetsTest, TheSupportAndManualSynchronisationSheetsShowTheirViews) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return support->operacionesPendientes() == 0; }, 10));
     for (const auto& family : families)
         EXPECT_EQ(reports(family), 2) << platform::u8(family);
-    ui::qt::testing::processFor(0.4);  // the sheet's appearance
+    testing::settle();  // the sheet's appearance
     QTest::mouseClick(supportView->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10))
         << "the support sheet's \"Cerrar\" left it open";

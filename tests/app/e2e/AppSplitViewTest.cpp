@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/Settle.h"
 #include "app/main/AppMain.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
@@ -97,10 +98,10 @@ TEST_F(AppSplitViewTest, TheMenuGridAndTheFrontPageWithItsBannerAndStatusRows) {
     ASSERT_TRUE(support);
     EXPECT_NE(support->delegado(), nullptr);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return support->operacionesPendientes() >= 0; }, 10));
-    ui::qt::testing::processFor(0.2);  // the count's report to the main queue
+    testing::settle();  // the count's report to the main queue
     auto* supportView = dynamic_cast<shellqt::SupportSheetWidget*>(navigator.viewFor(support));
     ASSERT_NE(supportView, nullptr);
-    ui::qt::testing::processFor(0.4);  // the sheet's appearance
+    testing::settle();  // the sheet's appearance
     QTest::mouseClick(supportView->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !modalOf<XoSoporte>(app); }, 10))
         << "the support sheet's \"Cerrar\" left it open";
@@ -110,7 +111,7 @@ TEST_F(AppSplitViewTest, TheMenuGridAndTheFrontPageWithItsBannerAndStatusRows) {
     ASSERT_NE(sincronizar, nullptr);
     EXPECT_FALSE(sincronizar->isEnabled());
     QTest::mouseClick(sincronizar, Qt::LeftButton);
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     EXPECT_FALSE(modalOf<XoSincronizacion>(app)) << "a greyed \"Sincronizar\" opened the synchronisation sheet";
 }
 

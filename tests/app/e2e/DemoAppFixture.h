@@ -25,6 +25,7 @@
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/qt/DashboardView.h"
 #include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/Settle.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
@@ -174,7 +175,7 @@ class DemoAppTest : public AppHomeTest {
             backToMenu(app);
             ASSERT_TRUE(ui::qt::testing::processUntil([&] { return shownFront() != nullptr; }, 10))
                 << "the menu pane's grid did not take the detail pane back to the front page";
-            ui::qt::testing::processFor(0.4);  // the slides back
+            settle();  // the slides back
         }
         QPointer<shellqt::FrontPageWidget> front = shownFront();
         std::shared_ptr<XoSincronizacion> sync;
@@ -192,7 +193,7 @@ class DemoAppTest : public AppHomeTest {
             for (int wait = 0; wait < 240 && !shownButton(); ++wait) {
                 if (front->statsContainers().empty())
                     ui::qt::testing::dragAt(front, swipePoint(front, 80), {0, 120});
-                ui::qt::testing::processFor(0.5);
+                settle();
             }
             if (!shownButton()) {
                 std::string seen;
@@ -215,7 +216,7 @@ class DemoAppTest : public AppHomeTest {
         ASSERT_TRUE(ui::qt::testing::processUntil(
             [&] { return sheet && sheet->syncButton()->isEnabled() && sheet->syncButton()->isVisible(); }, 10))
             << "the sheet's \"Sincronizar\" could not be tapped";
-        ui::qt::testing::processFor(0.4);  // the sheet's appearance
+        settle();  // the sheet's appearance
         QTest::mouseClick(sheet->syncButton(), Qt::LeftButton);
         ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
             << "the synchronisation did not end";
@@ -266,7 +267,7 @@ class DemoAppTest : public AppHomeTest {
                 const QRectF rect = table->canvas()->items()[i].rect;
                 table->scrollArea()->ensureVisible(static_cast<int>(rect.center().x()),
                                                    static_cast<int>(rect.center().y()));
-                ui::qt::testing::processFor(0.05);
+                settle();
                 field = find();
             }
             if (field)
@@ -275,7 +276,7 @@ class DemoAppTest : public AppHomeTest {
         if (!field)
             return false;
         field->setFocus();
-        ui::qt::testing::processFor(0.05);
+        settle();
         QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field->editor(), Qt::Key_Delete);
         // Key by key; a letter beyond ASCII as the keyboard sends it, a key event that carries its text.
@@ -285,7 +286,7 @@ class DemoAppTest : public AppHomeTest {
             else
                 QTest::sendKeyEvent(QTest::Click, field->editor(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
-        ui::qt::testing::processFor(0.1);
+        settle();
         return true;
     }
 
@@ -296,7 +297,7 @@ class DemoAppTest : public AppHomeTest {
         for (auto* b : view->findChildren<QAbstractButton*>())
             if (b->text() == caption && b->isVisible() && b->isEnabled()) {
                 QTest::mouseClick(b, Qt::LeftButton);
-                ui::qt::testing::processFor(0.1);
+                settle();
                 return true;
             }
         return false;
@@ -329,7 +330,7 @@ class DemoAppTest : public AppHomeTest {
         if (!ui::qt::testing::processUntil(ready, 10))
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
-        ui::qt::testing::processFor(0.1);
+        settle();
         return true;
     }
     // Scrolls every scroll area around the widget until it is in view, as a finger moves a list.
@@ -338,7 +339,7 @@ class DemoAppTest : public AppHomeTest {
             if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && scroll->widget() &&
                                                              scroll->widget()->isAncestorOf(widget))
                 scroll->ensureWidgetVisible(widget);
-        ui::qt::testing::processFor(0.05);
+        settle();
     }
     // Clicks the button with the caption among the view's, as `click` does; false when the view shows none.
     static bool tap(KolvaetApp& app, QWidget* view, const QString& caption) {
@@ -431,16 +432,16 @@ class DemoAppTest : public AppHomeTest {
                     const QPoint centre = canvas->mapTo(scroll->widget(), row->center());
                     scroll->ensureVisible(centre.x(), centre.y(), 0, row->height() / 2);
                 }
-            ui::qt::testing::processFor(0.05);
+            settle();
             if (!canvas || rectOfRow() != row)
                 continue;
             const QRect shown = *row & canvas->visibleRegion().boundingRect();
             if (shown.height() < 4 || !onTop(app, canvas, shown.center())) {
-                ui::qt::testing::processFor(0.2);  // a list still fading in under another
+                settle();  // a list still fading in under another
                 continue;
             }
             QTest::mouseClick(canvas, Qt::LeftButton, {}, shown.center());
-            ui::qt::testing::processFor(0.1);
+            settle();
             return true;
         }
         return false;
@@ -529,6 +530,7 @@ class DemoAppTest : public AppHomeTest {
     }
     // The dashboard's bar link with the tag, tapped where its view draws it; false when the view shows none.
     static bool tapLink(KolvaetApp& app, const std::shared_ptr<DashboardScreen>& dashboard, int tag) {
+        settle();  // a sheet still sliding in does not yet show its links where they end up
         auto* view = viewShowing<dashboardsqt::DashboardView>(app, dashboard);
         for (const auto& link : view ? dashboard->links() : std::vector<LinkButton>{})
             if (link.tag == tag) {
@@ -536,7 +538,7 @@ class DemoAppTest : public AppHomeTest {
                 if (!onTop(app, view, at))
                     return false;
                 QTest::mouseClick(view, Qt::LeftButton, {}, at);
-                ui::qt::testing::processFor(0.1);
+                settle();
                 return true;
             }
         return false;
@@ -550,7 +552,7 @@ class DemoAppTest : public AppHomeTest {
         if (const auto rect = table->rectFor(path))
             table->scrollArea()->ensureVisible(static_cast<int>(rect->center().x()),
                                                static_cast<int>(rect->center().y()));
-        ui::qt::testing::processFor(0.1);
+        settle();
         const auto rect = table->rectFor(path);
         if (!rect || !onTop(app, table->canvas(), rect->center().toPoint()))
             return false;
@@ -558,7 +560,7 @@ class DemoAppTest : public AppHomeTest {
         QTest::mousePress(table->canvas(), Qt::LeftButton, {}, centre);
         ui::qt::testing::processFor(ui::qt::TableWidget::kLongPressMs / 1000.0 + 0.4);
         QTest::mouseRelease(table->canvas(), Qt::LeftButton, {}, centre);
-        ui::qt::testing::processFor(0.2);
+        settle();
         return true;
     }
     std::filesystem::path root_;

@@ -30,8 +30,8 @@ TEST_F(FrontPageScreenshotTest, OffscreenRunWritesThePictureOfTheFrontPageToTheH
         KolvaetApp app(options);
         ::testing::internal::CaptureStdout();
         app.start();
+        // The line is printed in the same pass that writes the picture.
         const bool written = ui::qt::testing::processUntil([&] { return fs::exists(picture); }, 10);
-        ui::qt::testing::processFor(0.1);
         const std::string out = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(written);
         ASSERT_TRUE(app.frontPage());

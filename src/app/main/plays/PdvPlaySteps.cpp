@@ -26,6 +26,7 @@
 #include "app/activity/XoActivityRoot.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
+#include "app/main/plays/Settled.h"
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/AppContext.h"
@@ -274,15 +275,13 @@ bool tapRowReading(PlayRun& run, const ui::ScreenPtr& screen, std::u16string_vie
 
 namespace {
 
-// A shown section menu that lacks the row fails the step once this many polls and seconds have both passed (the
-// polls, so that a machine that stalls for seconds still gives the menu its passes of the event loop).
-constexpr int kMissingRowPolls = 150;
-constexpr double kMissingRowSeconds = 3;
+// A shown section menu that lacks the row fails the step once it has lacked it on this many polls in a row with
+// the application settled (Settled.h): the menu's reads and slides are over, and the row is not coming.
+constexpr int kMissingRowPolls = 10;
 
 struct MissingRow {
     std::u16string title;
     int polls = 0;
-    std::chrono::steady_clock::time_point since;
 };
 
 // The first texts of the screen's rows, and whether one reads `text`.
@@ -304,11 +303,13 @@ void noteMissingRow(const ui::ScreenPtr& menu, std::u16string_view title) {
         missing = {};  // still filling, or the row is there but its tap did not take
         return;
     }
-    const auto at = std::chrono::steady_clock::now();
     if (missing.title != title)
-        missing = {std::u16string(title), 0, at};
-    if (++missing.polls < kMissingRowPolls ||
-        std::chrono::duration<double>(at - missing.since).count() < kMissingRowSeconds)
+        missing = {std::u16string(title), 0};
+    if (!stillMoving().empty()) {
+        missing.polls = 0;
+        return;
+    }
+    if (++missing.polls < kMissingRowPolls)
         return;
     std::string listed;
     for (const auto& r : rows)
@@ -387,10 +388,8 @@ QPushButton* panelSyncButton(shellqt::FrontPageWidget& page) {
     return table ? table->button(QStringLiteral("Sincronizar")) : nullptr;
 }
 
-// How long the status panel may show no "Sincronizar" to tap (a run of the program's own greys it), and how long a
-// finished run's sheet may stay before its staying means the run failed (a success closes it after 2 seconds).
+// How long the status panel may show no "Sincronizar" to tap (a run of the program's own greys it).
 constexpr int kPanelTicks = 120'000 / SequencePlayer::kPollMilliseconds;
-constexpr int kSheetCloseTicks = 10'000 / SequencePlayer::kPollMilliseconds;
 
 }  // namespace
 
@@ -477,7 +476,9 @@ PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
                 if (XoSincronizacion::runsInProgress() > 0)
                     return PlayResult::wait();
                 if (sheetShown()) {
-                    if (++state->ticks < kSheetCloseTicks)
+                    // A success closes the sheet after its pause, a main-queue timer: a sheet still shown once the
+                    // application has settled stays.
+                    if (!state->settled())
                         return PlayResult::wait();
                     return PlayResult::failed("the synchronisation ended without success");
                 }

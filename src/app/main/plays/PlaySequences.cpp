@@ -20,6 +20,7 @@
 
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
+#include "app/main/plays/Settled.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/XoStatusConnect.h"
@@ -123,25 +124,11 @@ fs::path PlayRun::picture(const std::string& name, QWidget* widget) const {
 
 namespace play {
 
-namespace {
-
-// A slide or fade of a window still moving; a repeating animation (none so far) would never end and is left out.
-bool playWindowAnimating() {
-    for (const QWidget* top : QApplication::topLevelWidgets())
-        for (const QAbstractAnimation* a : top->findChildren<QAbstractAnimation*>())
-            if (a->state() == QAbstractAnimation::Running && a->totalDuration() >= 0)
-                return true;
-    return false;
-}
-
-}  // namespace
-
 bool Settle::operator()() {
-    if (from_ < 0)
-        from_ = now();
-    if (now() - from_ < kSettleSeconds || playWindowAnimating())
+    calm_ = stillMoving().empty() ? calm_ + 1 : 0;
+    if (calm_ < kSettledPolls)
         return false;
-    from_ = -1;
+    calm_ = 0;
     return true;
 }
 

@@ -109,18 +109,16 @@ class SequencePlayer {
 // Small pieces the sequences share.
 namespace play {
 
-// The least wait before a picture: a few passes of the event loop for what the last action posted (layouts,
-// main-queue tasks).
-inline constexpr double kSettleSeconds = 0.1;
-
-// Answers true once kSettleSeconds have passed since the first call after the last true and no slide or fade of
-// the window (a push's slide, a popover's or sheet's appearance) is still running.
+// Answers true once the application has settled (Settled.h) on kSettledPolls polls in a row since the first call
+// after the last true: the passes of the event loop between them run what the last action posted (layouts,
+// main-queue tasks), and a slide, fade, background read or delayed step it started has ended.
 class Settle {
   public:
+    static constexpr int kSettledPolls = 3;
     bool operator()();
 
   private:
-    double from_ = -1;
+    int calm_ = 0;
 };
 
 // Presses the entry of the menu pane with this caption ("Mis Clientes").

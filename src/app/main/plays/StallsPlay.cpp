@@ -1,10 +1,11 @@
 // The "stalls" sequence: the screens that read the most rows opened by clicks, each followed by the longest stall
 // of the main thread while it opened (StallWatch.h; the play starts the watch when --stall-log did not): "Mi
-// Agenda" (its week and its unplanned list, then "Terminado"), "Mis Clientes", a keystroke in its search field, the
-// first point of sale's detail, then "Mis Acciones" and "Mis Distribuidores" from the menu. Meant to run over a home
-// synchronised from a scaled demo back end (kolvaet-demo-server --scale 250), in a variant whose menu has both lists
-// (ZOLT/GA; another variant passes over the entry its menu lacks). Each screen says "SCREEN: longest stall N ms: WHAT",
-// "SCREEN: no stall over 100 ms" or "SCREEN: not in this variant's menu".
+// Agenda" (its week and its unplanned list, then its "Terminado"), "Mis Clientes", a keystroke in its search field,
+// the first point of sale's detail, then "Mis Acciones" and "Mis Distribuidores" from the menu, and each way back
+// to the menu ("Atrás"). Meant to run over a home synchronised from a scaled demo back end (kolvaet-demo-server
+// --scale 250), in a variant whose menu has both lists (ZOLT/GA; another variant passes over the entry its menu
+// lacks). Each step says "STEP: longest stall N ms: WHAT", "STEP: no stall over 100 ms" or "STEP: not in this
+// variant's menu".
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
 
@@ -129,22 +130,34 @@ std::function<PlayResult(PlayRun&)> click(std::u16string control, std::string wh
     };
 }
 
-// The menu pane's back button, pressed as a finger does, until the menu's grid is on top again and its slide
-// has ended (the grid's entries are shown only then).
-PlayStep backToTheMenu() {
+// The menu pane's back button ("Atrás"), pressed as a finger does; false when the pane shows none.
+bool pressMenuBack(PlayRun& run) {
+    QWidget* bar = navigatorOf(run).navigationBar(ui::Pane::master);
+    auto* back = bar ? bar->findChild<QAbstractButton*>(QStringLiteral("backButton")) : nullptr;
+    return back && back->isVisible() && play::tapButton(back);
+}
+
+// The way back to the menu, measured as the screens are: the menu pane's "Atrás", pressed again while the pane
+// settles deeper than its grid, until the grid is on top again (the grid's entries are shown only then, its
+// slide ended: `measured` waits for the window to settle).
+PlayStep backToTheMenu(std::string from) {
     auto presses = std::make_shared<int>(0);
     auto settled = std::make_shared<play::Settle>();
-    return {"back to the menu", [presses, settled](PlayRun& run) {
-                auto& navigator = navigatorOf(run);
-                if (navigator.stack(ui::Pane::master).size() <= 1)
-                    return (*settled)() ? PlayResult::done() : PlayResult::wait();
-                QWidget* bar = navigator.navigationBar(ui::Pane::master);
-                auto* back = bar ? bar->findChild<QAbstractButton*>(QStringLiteral("backButton")) : nullptr;
-                if (!back || !back->isVisible() || ++*presses > 8)
-                    return PlayResult::failed("the menu pane shows no back button");
-                play::tapButton(back);
-                return PlayResult::wait();
-            }};
+    return measured(
+        "\"Atrás\" from " + from + " to the menu",
+        [presses](PlayRun& run) {
+            if (navigatorOf(run).stack(ui::Pane::master).size() > 1 && (++*presses, !pressMenuBack(run)))
+                return PlayResult::failed("the menu pane shows no back button");
+            return PlayResult::done();
+        },
+        [presses, settled](PlayRun& run) {
+            if (navigatorOf(run).stack(ui::Pane::master).size() <= 1)
+                return true;
+            // A list pushed over another: "Atrás" again once the first slide is over.
+            if ((*settled)() && *presses < 8 && pressMenuBack(run))
+                ++*presses;
+            return false;
+        });
 }
 
 }  // namespace
@@ -161,15 +174,18 @@ std::vector<PlayStep> stallsPlay() {
                     state->agenda = a;
             return state->agenda && !state->agenda->building() && state->agenda->planner().sourceKnown();
         }));
-    steps.push_back({"closing the agenda", [state](PlayRun& run) {
-                         auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, state->agenda);
-                         if (!view)
-                             return PlayResult::failed("the agenda has no widget");
-                         if (!play::tapButton(view->closeButton()))  // "Terminado"
-                             return PlayResult::failed("the agenda's \"Terminado\" cannot be tapped");
-                         state->agenda.reset();
-                         return PlayResult::done();
-                     }});
+    steps.push_back(measured(
+        "closing the agenda (\"Terminado\")",
+        [state](PlayRun& run) {
+            auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, state->agenda);
+            if (!view)
+                return PlayResult::failed("the agenda has no widget");
+            if (!play::tapButton(view->closeButton()))  // "Terminado"
+                return PlayResult::failed("the agenda's \"Terminado\" cannot be tapped");
+            state->agenda.reset();
+            return PlayResult::done();
+        },
+        [](PlayRun& run) { return navigatorOf(run).modals().empty(); }));
 
     steps.push_back(measured("\"Mis Clientes\"", click(u"Mis Clientes", "on the menu"), [state](PlayRun& run) {
         state->list = top<PVRootView>(run, ui::Pane::master);
@@ -200,7 +216,7 @@ std::vector<PlayStep> stallsPlay() {
             return container && container->headerController();
         }));
 
-    steps.push_back(backToTheMenu());
+    steps.push_back(backToTheMenu("the point of sale"));
     steps.push_back(measured(
         "\"Mis Acciones\"", click(u"Mis Acciones", "to open the actions from the menu"),
         [](PlayRun& run) {
@@ -209,7 +225,7 @@ std::vector<PlayStep> stallsPlay() {
         },
         [](PlayRun& run) { return menuOffers(run, u"Mis Acciones"); }));
 
-    steps.push_back(backToTheMenu());
+    steps.push_back(backToTheMenu("the actions"));
     steps.push_back(measured(
         "\"Mis Distribuidores\"", click(u"Mis Distribuidores", "to open the distributors from the menu"),
         [](PlayRun& run) {
@@ -217,6 +233,7 @@ std::vector<PlayStep> stallsPlay() {
             return list && !list->busy();
         },
         [](PlayRun& run) { return menuOffers(run, u"Mis Distribuidores"); }));
+    steps.push_back(backToTheMenu("the distributors"));
     return steps;
 }
 

@@ -31,7 +31,6 @@ namespace app {
 namespace actions_end_to_end {
 namespace {
 
-using ui::qt::testing::processFor;
 using ui::qt::testing::processUntil;
 
 constexpr testsupport::SyncDate kToday{2026, 12, 16};
@@ -76,7 +75,7 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     const auto detail = list->detalle();
     ASSERT_TRUE(detail);
     EXPECT_EQ(navigator.stack(ui::Pane::detail).back(), detail);
-    processFor(0.3);
+    testing::settle();
     picture(app, "actions-list.png");
 
     // The filter popover, opened by the toolbar's "    Filtros    ": type "Activación de barril" and status
@@ -98,7 +97,7 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     ASSERT_TRUE(processUntil([&] { return !filter->selector(); }, 10));
     EXPECT_EQ(filter->descTipo(), u"Activación de barril");
     EXPECT_EQ(filter->descEstatus(), u"En ejecución");
-    processFor(0.3);
+    testing::settle();
     picture(app, "actions-filter.png");
     ASSERT_TRUE(tapRow(app, filter, {XoFiltroAccion::kBuscar, 0}));
     EXPECT_FALSE(navigator.popover());
@@ -121,7 +120,7 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     EXPECT_EQ(header->celdaParaCupo(4).second, u"12 EUR");
     ASSERT_TRUE(detail->agrupacion());
     EXPECT_EQ(detail->agrupacion()->numberOfSections(), 3);
-    processFor(0.3);
+    testing::settle();
     picture(app, "actions-detail.png");
     EXPECT_EQ(XoAccionDetalle::obtenerURLPeticion(), backendBaseUrl() + "/kolvaetweb/ldap/Ldap_servlet");
 
@@ -137,13 +136,13 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
               u"terraza.");
     auto* commentsView = viewShowing(app, comments);
     ASSERT_TRUE(commentsView);
-    processFor(0.4);  // the push's slide
+    testing::settle();  // the push's slide
     // A finger's drag to the left over most of a card: the cards come to rest on the next one.
     ui::qt::testing::dragAt(commentsView, commentsView->rect().center(),
                             {-static_cast<int>(XoAComentario::kPageWidth * 0.7), 0});
-    processFor(0.5);
+    testing::settle();
     EXPECT_EQ(comments->highlighted(), 1);
-    processFor(0.4);
+    testing::settle();
     picture(app, "actions-comments.png");
 
     // Its activations, by state: Bar Sol's is "En curso".
@@ -160,7 +159,7 @@ TEST_F(ActionsEndToEnd, MisAccionesListsFiltersOpensAnOldActionAndItsActivations
     EXPECT_TRUE(states->controlesHabilitados());
     const auto all = states->contenedor()->listadoActivaciones().size();
     EXPECT_GE(all, 8u);
-    processFor(0.3);
+    testing::settle();
     picture(app, "actions-activations.png");
     auto* statesView = viewShowing<actionsqt::AccionEstadoWidget>(app, states);
     ASSERT_TRUE(statesView);

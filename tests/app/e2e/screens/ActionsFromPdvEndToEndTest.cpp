@@ -19,7 +19,6 @@ namespace app {
 namespace actions_from_pdv_end_to_end {
 namespace {
 
-using ui::qt::testing::processFor;
 using ui::qt::testing::processUntil;
 
 constexpr testsupport::SyncDate kPdvToday{2026, 12, 16};
@@ -64,7 +63,7 @@ TEST_F(ActionsFromPdvEndToEnd, AnActivationOfBarSolOpensItsAction) {
     EXPECT_EQ(detail->cabeceraTabla()->header(0)->title, u"Barril de verano en terrazas");
     ASSERT_TRUE(detail->agrupacion());
     EXPECT_EQ(detail->agrupacion()->titleOf(1), u"Estatus Activaciones");
-    processFor(0.3);
+    testing::settle();
     picture(app, "actions-from-activation.png");
 }
 

@@ -82,7 +82,7 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     ASSERT_TRUE(wizard) << "the tab opens the creation wizard";
     ASSERT_NE(wizard->tipoSeleccionado(), nullptr);
     EXPECT_EQ(wizard->tipoSeleccionado()->code, u"ZP10");
-    ui::qt::testing::processFor(0.4);
+    testing::settle();
     picture(app, "activity-wizard.png");
     const auto fieldRow = [&](const char16_t* label) {
         const auto& fields = wizard->camposOtrosDatos();
@@ -100,7 +100,7 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
         },
         10))
         << "the date row shows no picker";
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     const platform::Date planned = app::play::nextWorkingDayAtTen();
     const auto day = *platform::Calendar(AppContext::current().zone()).components(planned);
     ASSERT_TRUE(tapDay(picker->calendar(), QDate(day.year, day.month, day.day)));
@@ -116,14 +116,14 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] { return (selectorView = viewShowing<activityqt::ObjectiveSelectorWidget>(app, selector)) != nullptr; },
         10));
-    ui::qt::testing::processFor(0.5);  // the sheet's fade
+    testing::settle();  // the sheet's fade
     ASSERT_GE(selectorView->tables().size(), 2u);
     ASSERT_TRUE(tapRow(app, selectorView->tables()[0]->screen(), {0, 0}));
     ASSERT_TRUE(tapRow(app, selectorView->tables()[1]->screen(), {0, 0}));
     ASSERT_TRUE(click(app, selectorView->titleBar()->button()));  // "Aceptar"
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10))
         << "\"Aceptar\" left the selector open";
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     ASSERT_TRUE(tapRow(app, wizard, {3, 0})) << "no \"Crear Actividad\"";
     ui::qt::testing::processUntil([&] { return !app.window().alerts().visibleButtons().empty(); }, 10);
     // Bar Sol has a visit still to plan: the question, answered "Crear".
@@ -160,14 +160,14 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
         },
         10))
         << "no results form";
-    ui::qt::testing::processFor(0.5);  // the sheet's fade
+    testing::settle();  // the sheet's fade
     ASSERT_FALSE(formView->tables().empty());
     ASSERT_TRUE(tapRow(app, formView->tables()[0]->screen(), {0, 0}));
     ASSERT_TRUE(tapRow(app, formView->tables()[0]->screen(), {0, 1}));
     ASSERT_TRUE(click(app, formView->titleBar()->button()));  // "Aceptar"
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return detail->resultados().size() == 2; }, 30));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     QWidget* detailView = navigator.viewFor(detail);
     ASSERT_TRUE(typeInto(detailView, detail_field_ids::kObjectiveComment, u"Revisar el surtido de la terraza"));
     ASSERT_TRUE(typeInto(detailView, detail_field_ids::kResultComment, u"Pedido de dos barriles"));

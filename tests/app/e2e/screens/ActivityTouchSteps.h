@@ -61,7 +61,7 @@ class ActivityTouchTest : public DemoAppTest {
             return nullptr;
         QTest::mouseClick(search->editor(), Qt::LeftButton);
         QTest::keyClicks(search->editor(), name);
-        ui::qt::testing::processFor(0.3);
+        testing::settle();
         std::optional<ui::IndexPath> at;
         const auto findRow = [&] {
             at.reset();
@@ -82,7 +82,7 @@ class ActivityTouchTest : public DemoAppTest {
                 },
                 30))
             return nullptr;
-        ui::qt::testing::processFor(0.4);
+        testing::settle();
         const auto rowOf = [&](const PVAgrupController& agrup) -> std::optional<ui::IndexPath> {
             for (int s = 0; s < agrup.numberOfSections(); ++s)
                 for (int r = 0; r < agrup.numberOfRows(s); ++r) {
@@ -122,19 +122,19 @@ class ActivityTouchTest : public DemoAppTest {
                               },
                               30))
                 return nullptr;
-            ui::qt::testing::processFor(0.4);
+            testing::settle();
             agrup = root->agrup();
             sectionRow = rowOf(*agrup);
             if (!tapRow(app, agrup, *sectionRow))
                 return nullptr;
             const auto shown = shownAfter(first);
-            ui::qt::testing::processFor(0.4);
+            testing::settle();
             return shown;
         }
         if (!tapRow(app, agrup, *sectionRow))
             return nullptr;
         const auto shown = shownAfter(detail);
-        ui::qt::testing::processFor(0.4);
+        testing::settle();
         return shown;
     }
 
@@ -169,7 +169,7 @@ class ActivityTouchTest : public DemoAppTest {
             return true;
         if (!view || !click(app, view->closeButton()))
             return false;
-        ui::qt::testing::processFor(0.5);
+        testing::settle();
         for (auto* b : app.window().alerts().visibleButtons())
             if (b->text() == QStringLiteral("No"))
                 click(app, b);
@@ -208,13 +208,13 @@ class ActivityTouchTest : public DemoAppTest {
                                  static_cast<int>(b.frame.width()), static_cast<int>(b.frame.height()));
             return std::nullopt;
         };
-        ui::qt::testing::processFor(0.5);  // the grid's fade-in
+        testing::settle();  // the grid's fade-in
         for (int week = 0; week < weeksAhead && !block(); ++week) {
             if (!click(app, view->nextButton()) || !ui::qt::testing::processUntil(ready, 30)) {
                 ADD_FAILURE() << "the agenda's arrow did not show the next week";
                 return {};
             }
-            ui::qt::testing::processFor(0.5);
+            testing::settle();
         }
         const auto frame = block();
         if (!frame) {
@@ -222,14 +222,14 @@ class ActivityTouchTest : public DemoAppTest {
             return {};
         }
         view->gridScroll()->ensureVisible(frame->center().x(), frame->center().y(), 0, frame->height() / 2);
-        ui::qt::testing::processFor(0.2);
+        testing::settle();
         const QRect shown = *frame & view->grid()->visibleRegion().boundingRect();
         if (shown.height() < 4 || !onTop(app, view->grid(), shown.center())) {
             ADD_FAILURE() << "the activity's block is not in reach";
             return {};
         }
         QTest::mouseClick(view->grid(), Qt::LeftButton, {}, shown.center());
-        ui::qt::testing::processFor(0.3);
+        testing::settle();
         QPushButton* open = nullptr;
         if (!ui::qt::testing::processUntil(
                 [&] {
@@ -257,7 +257,7 @@ class ActivityTouchTest : public DemoAppTest {
             ADD_FAILURE() << "\"Ver Actividad\" did not open the activity with its menu";
             return {};
         }
-        ui::qt::testing::processFor(0.4);
+        testing::settle();
         return {detail, root};
     }
 
@@ -285,7 +285,7 @@ class ActivityTouchTest : public DemoAppTest {
             ADD_FAILURE() << "no results form";
             return false;
         }
-        ui::qt::testing::processFor(0.5);  // the sheet's fade
+        testing::settle();  // the sheet's fade
         int tapped = 0;
         for (std::size_t c = 0; c < form->categs().size() && c < view->tables().size(); ++c)
             for (std::size_t r = 0; r < form->categs()[c].elements.size(); ++r)
@@ -312,7 +312,7 @@ class ActivityTouchTest : public DemoAppTest {
             ADD_FAILURE() << "\"Aceptar\" left the form open";
             return false;
         }
-        ui::qt::testing::processFor(0.3);
+        testing::settle();
         return true;
     }
 
@@ -330,7 +330,7 @@ class ActivityTouchTest : public DemoAppTest {
             ADD_FAILURE() << "the result opened no action picker";
             return false;
         }
-        ui::qt::testing::processFor(0.4);  // the popover's fade
+        testing::settle();  // the popover's fade
         const auto row = item(*picker);
         if (!row || !tapRow(app, picker, {0, *row})) {
             ADD_FAILURE() << "the action picker lists no such item";
@@ -340,7 +340,7 @@ class ActivityTouchTest : public DemoAppTest {
             ADD_FAILURE() << "the action picker stays after its row";
             return false;
         }
-        ui::qt::testing::processFor(0.3);
+        testing::settle();
         return true;
     }
 
@@ -370,7 +370,7 @@ class ActivityTouchTest : public DemoAppTest {
             ADD_FAILURE() << "the row opened no picker";
             return false;
         }
-        ui::qt::testing::processFor(0.4);  // the popover's fade
+        testing::settle();  // the popover's fade
         const bool picked = tapDay(picker->calendar(), day) && typeTime(picker->time(), time);
         if (!picked)
             ADD_FAILURE() << "the picker did not take the day and time";
@@ -378,7 +378,7 @@ class ActivityTouchTest : public DemoAppTest {
             ADD_FAILURE() << "a tap beside the picker left it open";
             return false;
         }
-        ui::qt::testing::processFor(0.3);
+        testing::settle();
         return picked;
     }
 
@@ -395,13 +395,13 @@ class ActivityTouchTest : public DemoAppTest {
             if (shown == wanted)
                 break;
             QTest::mouseClick(shown < wanted ? next : prev, Qt::LeftButton);
-            ui::qt::testing::processFor(0.05);
+            testing::settle();
         }
         const auto place = ui::qt::calendarDayPlace(*calendar, day);
         if (!place.grid)
             return false;
         QTest::mouseClick(place.grid->viewport(), Qt::LeftButton, {}, place.rect.center());
-        ui::qt::testing::processFor(0.1);
+        testing::settle();
         return calendar->selectedDate() == day;
     }
 
@@ -418,7 +418,7 @@ class ActivityTouchTest : public DemoAppTest {
         QTest::mouseDClick(line, Qt::LeftButton, {}, hours);
         QTest::keyClicks(field, time.toString(QStringLiteral("HHmm")));
         QTest::keyClick(field, Qt::Key_Return);
-        ui::qt::testing::processFor(0.1);
+        testing::settle();
         if (field->time() != time)
             ADD_FAILURE() << "the time field shows " << field->text().toStdString() << " after typing";
         return field->time() == time;

@@ -110,7 +110,7 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_TRUE(blockOf(u"0004000009") && blockOf(u"0004000010") && blockOf(u"0004000011"));
     EXPECT_LT(blockOf(u"0004000009")->frame.y(), blockOf(u"0004000010")->frame.y());
     EXPECT_LT(blockOf(u"0004000010")->frame.y(), blockOf(u"0004000011")->frame.y());
-    ui::qt::testing::processFor(0.5);
+    testing::settle();
     picture(app, "agenda.png");
 
     // An unplanned visit without an allowed range dragged from the list onto Wednesday 11:50, and confirmed.
@@ -204,7 +204,7 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
         },
         30))
         << "\"Si\" showed no synchronisation sheet";
-    ui::qt::testing::processFor(0.4);
+    testing::settle();
     auto* sheetView = dynamic_cast<shellqt::ManualSyncWidget*>(navigator.viewFor(sheet));
     ASSERT_NE(sheetView, nullptr);
     QTest::mouseClick(sheetView->syncButton(), Qt::LeftButton);
@@ -299,7 +299,7 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_TRUE(block()) << "the moved visit is in the week";
     EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "on Thursday";
     EXPECT_TRUE(block()->locked) << "the block shows no lock while its replay's answer has not come";
-    ui::qt::testing::processFor(0.4);
+    testing::settle();
     view->grid()->grab().save(
         QString::fromStdString((platform::ApplicationHome::root() / "screens" / "agenda-locked.png").string()));
     // To Friday an hour later: more down than a swipe between weeks allows.
@@ -314,7 +314,7 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_EQ(notice.size(), 1u);
     QTest::mouseClick(notice[0], Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !app.window().alerts().visibleAlert().has_value(); }, 10));
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     EXPECT_EQ(agenda->header().title, thisWeek) << "the drag was no swipe to another week";
     ASSERT_TRUE(block());
     EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "the locked block stayed on Thursday";
@@ -342,7 +342,7 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     EXPECT_EQ(question[0]->text(), QStringLiteral("Cancelar"));
     QTest::mouseClick(question[0], Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !app.window().alerts().visibleAlert().has_value(); }, 10));
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     ASSERT_TRUE(block());
     EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "\"Cancelar\" left the visit on Thursday";
     ASSERT_TRUE(closesAgenda()) << "\"Terminado\" left the agenda open";

@@ -73,6 +73,7 @@ class AlertsEndToEnd : public testing::DemoAppTest {
             const int by = row->rect().center().x() - frame().center().x();
             ui::qt::testing::dragAt(row, row->rect().center(), {by, 0});
             processFor(0.6);  // a tap right after the release would be taken for a double click
+            testing::settle();
         }
         EXPECT_TRUE(row->rect().contains(frame())) << "card " << card << " of row " << section << " never showed";
         EXPECT_TRUE(onTop(app, row, frame().center()));
@@ -84,7 +85,7 @@ class AlertsEndToEnd : public testing::DemoAppTest {
             detail = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertDetail>(modals.back());
             return detail != nullptr;
         }));
-        processFor(0.6);  // the sheet's fade
+        testing::settle();  // the sheet's fade
         return detail;
     }
 };
@@ -107,7 +108,7 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
     EXPECT_EQ(tabs->overview()->titleForSection(0), u"Prioridad Crítica");
     EXPECT_EQ((std::vector<int>{cards(*tabs, 0), cards(*tabs, 1), cards(*tabs, 2), cards(*tabs, 3)}),
               (std::vector<int>{2, 3, 5, 3}));
-    processFor(0.5);
+    testing::settle();
     picture(app, "alerts-front-page.png");
 
     // The full list of the critical alerts, and Bar Sol's history from its point of sale's list.
@@ -120,14 +121,14 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
         list = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertExpandList>(modals.back());
         return list && !list->loading();
     })) << "the section's header opened no list";
-    processFor(0.5);
+    testing::settle();
     picture(app, "alerts-list.png");
     // The history of the point of sale of the list's first alert, from the list's "Historial".
     auto* listView = viewShowing<actionsqt::AlertExpandListWidget>(app, list);
     ASSERT_TRUE(listView);
     ASSERT_TRUE(click(app, listView->historyButton()));
     ASSERT_TRUE(processUntil([&] { return list->historyShown(); }));
-    processFor(0.5);
+    testing::settle();
     picture(app, "alerts-history.png");
     ASSERT_TRUE(closeSheet(app, list)) << "the list's \"Atrás\" left it open";
 
@@ -141,7 +142,7 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
     ASSERT_TRUE(detailView);
     ASSERT_TRUE(click(app, detailView->createButton()));
     ASSERT_TRUE(tapRow(app, detail->picker(), {0, 0}));
-    processFor(0.3);
+    testing::settle();
     picture(app, "alerts-detail.png");
     ASSERT_FALSE(detail->resultContainer()->results().empty());
     ASSERT_TRUE(click(app, detailView->finishButton()));
@@ -169,7 +170,7 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
     ASSERT_TRUE(click(app, expiryView->createButton()));
     ASSERT_TRUE(tapRow(app, expiry->picker(), {0, 0}));
     ASSERT_TRUE(tapRow(app, expiry->headerContainer(), {0, XoHDetail::kCommitmentRow}));
-    processFor(0.3);
+    testing::settle();
     ASSERT_TRUE(tapOutsidePopover(app)) << "the date's picker did not close on a tap outside it";
     ASSERT_TRUE(expiry->headerContainer()->alert().commitmentDate);
     ASSERT_TRUE(click(app, expiryView->finishButton()));

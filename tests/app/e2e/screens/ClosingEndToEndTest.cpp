@@ -110,13 +110,13 @@ TEST_F(ClosingEndToEnd, AVisitClosesWithItsSurveyAndItsNextVisit) {
     ASSERT_FALSE(first->isChecked());
     ASSERT_TRUE(click(app, first));
     EXPECT_EQ(first->text(), QStringLiteral("Si"));
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     picture(app, "closing-survey.png");
     ASSERT_TRUE(tap(app, surveyView, QStringLiteral("Finalizar")));
     ASSERT_TRUE(
         ui::qt::testing::processUntil([] { return XoActivityControl::estaPendienteCerrar(kSolVisit); }, 60))
         << "the closing ran after the survey";
-    ui::qt::testing::processFor(0.5);
+    testing::settle();
     picture(app, "closing-messages.png");
     EXPECT_FALSE(surveyDone(kSolVisit));
 

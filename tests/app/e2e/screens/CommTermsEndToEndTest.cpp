@@ -89,7 +89,7 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
             },
             20))
             << "the row did not show its point of sale on the detail pane";
-        ui::qt::testing::processFor(0.3);
+        testing::settle();
     }
     template <class S>
     static std::shared_ptr<S> shownModal(ui::Navigator& navigator) {
@@ -128,7 +128,7 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
         ui::qt::testing::processUntil(
             [&] { return main && (view = viewShowing<dashboardsqt::XoCommTermsMainView>(app, main)) != nullptr; },
             10);
-        ui::qt::testing::processFor(0.4);  // its appearance
+        testing::settle();  // its appearance
         return view;
     }
     // The commercial terms screen opened from the container and its "Editar" tapped: the container opens the
@@ -142,7 +142,7 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
         if (!click(*app_, view->detailButton(1)))
             return nullptr;
         auto lines = shownModal<XoCommTerms>(app_->window().navigator());
-        ui::qt::testing::processFor(0.3);
+        testing::settle();
         return lines;
     }
     static int rowOfMaterial(const XoCommTerms& s, std::u16string_view material) {
@@ -180,7 +180,7 @@ class CommTermsEndToEnd : public testing::DemoAppTest {
         for (const auto& target : view->tapTargets())
             if (target.text == line && onTop(*app_, view, target.rect.center())) {
                 QTest::mouseClick(view, Qt::LeftButton, {}, target.rect.center());
-                ui::qt::testing::processFor(0.1);
+                testing::settle();
                 return true;
             }
         return false;
@@ -251,7 +251,7 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     ASSERT_TRUE(editor);
     auto* linesView = viewShowing<dashboardsqt::XoCommTermsView>(app, lines);
     ASSERT_TRUE(linesView);
-    ui::qt::testing::processFor(0.6);  // the editor slides in
+    testing::settle();  // the editor slides in
     ASSERT_NO_FATAL_FAILURE(choose(editor, XoCTItem::rowEnvase, u"Barril"));
     ASSERT_NO_FATAL_FAILURE(choose(editor, XoCTItem::rowSegmento, u"Lager"));
     ASSERT_NO_FATAL_FAILURE(choose(editor, XoCTItem::rowMarca, u"Aurora"));
@@ -263,24 +263,24 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     EXPECT_EQ(editor->discountText(), u"5,5");
     EXPECT_EQ(editor->estado(), std::u16string(ct::kDentro));
     ASSERT_TRUE(typeInto(linesView->editorPanel(), XoCTItem::kUnitsId, u"3"));
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "commterms-editor.png");
     ASSERT_TRUE(tap(app, linesView->editorPanel(), QStringLiteral("Crear")));
     EXPECT_FALSE(lines->isOpen());
     ASSERT_EQ(lines->table().numberOfRows(), 5);
-    ui::qt::testing::processFor(0.6);  // the editor fades out
+    testing::settle();  // the editor fades out
 
     // The end of the older line: yesterday, invalidated; "Eliminar", its row, "Borrar Selección" and the
     // alert's "Aceptar".
     ASSERT_TRUE(tap(app, linesView, QStringLiteral("Eliminar")));
-    ui::qt::testing::processFor(0.6);  // the buttons slide
+    testing::settle();  // the buttons slide
     ASSERT_TRUE(tapLine(lines, oldLine)) << "no row reads " << oldLine.toStdString();
     ASSERT_TRUE(tap(app, linesView, QStringLiteral("Borrar Selección")));
     ASSERT_TRUE(answerAlert(QStringLiteral("Aceptar")));
-    ui::qt::testing::processFor(0.5);
+    testing::settle();
     EXPECT_EQ(lines->table().numberOfRows(), 4) << "the ended line leaves the lines in force";
     ASSERT_TRUE(closeSheet(app, lines)) << "the lines' \"Atrás\" left them open";
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
 
     // Pending on the device with their operations, then sent with the point of sale by a synchronisation.
     std::vector<std::u16string> operations;
@@ -342,7 +342,7 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     ASSERT_TRUE(tap(app, viewShowing(app, lines), QStringLiteral("Históricas")));
     EXPECT_EQ(lines->table().numberOfRows(), 3);
     ASSERT_TRUE(closeSheet(app, lines));
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
 
     // The special agreements, by the commercial terms screen's "Más información": two live ones with their
     // light, one historic.
@@ -354,7 +354,7 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     EXPECT_EQ(agreements->acciones().size(), 2u);
     ASSERT_TRUE(agreements->overallLight());
     EXPECT_GT(*agreements->overallLight(), 0);
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "commterms-agreements.png");
     ASSERT_TRUE(tap(app, viewShowing(app, agreements), QStringLiteral("Históricos")));
     EXPECT_EQ(agreements->acciones().size(), 1u);
@@ -363,10 +363,10 @@ TEST_F(CommTermsEndToEnd, LinesAreCreatedEndedAndSentAndTheAgreementsShowTheirLi
     ASSERT_TRUE(cards);
     ui::qt::testing::processUntil([&] { return cards->generation() > 0 && !cards->loading(); }, 60);
     EXPECT_EQ(cards->cards().size(), 3u);
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "commterms-cards.png");
     ASSERT_TRUE(closeSheets(app));
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
 }
 
 }  // namespace

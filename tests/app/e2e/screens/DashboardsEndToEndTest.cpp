@@ -119,11 +119,11 @@ TEST_F(DashboardsEndToEnd, SalesAndProfitAndLossOfPointsOfSaleOnTheDemosFigures)
     ASSERT_TRUE(std::holds_alternative<InfoMarca>(lines.back()));
     EXPECT_EQ(std::get<InfoMarca>(lines.back()).codMarca, std::optional<std::u16string>(u"-"));
     EXPECT_EQ(monthly->shownTable()->tituloActual(), u"Mes Actual (marzo/2015)");
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "dashboard-sales-monthly.png");
     ASSERT_TRUE(tapNamed(app, viewShowing(app, monthly), QStringLiteral("segment1")));
     EXPECT_GT(monthly->numberOfRows(), 0) << "the non-beer table of the second edition";
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "dashboard-sales-monthly-nonbeer.png");
     ASSERT_TRUE(closes(app, monthly));
     EXPECT_FALSE(container->cuadroMando()) << "the container was told";
@@ -138,7 +138,7 @@ TEST_F(DashboardsEndToEnd, SalesAndProfitAndLossOfPointsOfSaleOnTheDemosFigures)
     ASSERT_FALSE(daily->arrayInfoVenta().empty());
     EXPECT_EQ(std::get<InfoMarca>(daily->arrayInfoVenta().back()).codMarca, std::optional<std::u16string>(u"-"));
     EXPECT_EQ(daily->shownTable()->tituloActual(), u"10 marzo 2015");
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "dashboard-sales-daily.png");
     ASSERT_TRUE(closes(app, daily));
 
@@ -152,7 +152,7 @@ TEST_F(DashboardsEndToEnd, SalesAndProfitAndLossOfPointsOfSaleOnTheDemosFigures)
     EXPECT_EQ(profit->numberOfRows(), 17);
     EXPECT_EQ(profit->shownTable()->titulo(), u"Mes actual (marzo/2015)");
     EXPECT_EQ(profit->shownTable()->cells(4)[0].text.empty(), false);
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "dashboard-profit-pdv.png");
     ASSERT_TRUE(closes(app, profit));
 }
@@ -194,7 +194,7 @@ TEST_F(DistributorDashboardsEndToEnd, ProfitAndLossAndPurchasesOfADistributorOnT
     ASSERT_TRUE(tapNamed(app, viewShowing(app, distributor), QStringLiteral("segment1")));
     ASSERT_TRUE(shownDashboard<ProfitLossDashboard>(navigator));
     EXPECT_EQ(distributor->shownTable()->titulo(), u"Año Actual (2015)");
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "dashboard-profit-distributor.png");
 
     // The purchase report, from the profit and loss's link.
@@ -207,7 +207,7 @@ TEST_F(DistributorDashboardsEndToEnd, ProfitAndLossAndPurchasesOfADistributorOnT
     EXPECT_EQ(report.month().back().codMarca, u"-") << "the distributor's total last";
     EXPECT_TRUE(report.isEmphasised(4));
     EXPECT_EQ(report.tituloActual(), u"Real marzo 2015");
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "dashboard-purchases.png");
     ASSERT_TRUE(closes(app, purchases));
 }

@@ -101,7 +101,7 @@ class DistributorsEndToEnd : public testing::DemoAppTest {
         ui::qt::testing::processUntil(
             [&] { return (shown = top<S>(app.window().navigator(), ui::Pane::detail)) && viewShowing(app, shown); },
             10);
-        ui::qt::testing::processFor(0.3);  // the push's slide
+        testing::settle();  // the push's slide
         return shown;
     }
     // The web page's sheet closed with its "Salir".
@@ -139,19 +139,19 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     EXPECT_EQ(shown.size(), 8u) << "the six and the two of the initials' cases";
     EXPECT_EQ(list->sectionTitles(), (std::vector<std::u16string>{u"A", u"B", u"C", u"D", u"H", u"S", u"Á"}));
     ASSERT_TRUE(top<DSTRBDetail>(navigator, ui::Pane::detail)) << "the menu put an empty detail on the detail pane";
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "distributors-list.png");
 
     // Filtered by type: "Mayorista" is the second type of the demo.
     ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("filterButton")));
     auto filter = std::dynamic_pointer_cast<DSTRBFilter>(navigator.popover());
     ASSERT_TRUE(filter);
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowTipo}));
     ASSERT_TRUE(filter->pickerOpen());
     EXPECT_EQ(filter->pickerTitles(), (std::vector<std::u16string>{u"Distribuidor", u"Mayorista", u"Subdistribuidor"}));
     ASSERT_TRUE(tapRow(app, filter, {1, 1}));  // the picker's rows, the form's second section
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     picture(app, "distributors-filter.png");
     ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowBuscar}));
     ASSERT_TRUE(settled(list));
@@ -162,7 +162,7 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
         ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("filterButton")));
     filter = std::dynamic_pointer_cast<DSTRBFilter>(navigator.popover());
     ASSERT_TRUE(filter);
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     ASSERT_TRUE(tapRow(app, filter, {0, DSTRBFilter::kRowLimpiar}));
     ASSERT_TRUE(settled(list));
     EXPECT_EQ(list->dataSource().size(), 8u);
@@ -183,7 +183,7 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     EXPECT_EQ(header->numberOfRows(3), 2) << "two store addresses";
     EXPECT_EQ(detail->rowHeight({1, 0}), 750);
     EXPECT_EQ(header->cell({1, 0}).texts.at(1), u"AV Avenida del Puerto");
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "distributor-detail.png");
 
     // Logistics, mirrored: the master pane shows the distributor's section menu.
@@ -244,14 +244,14 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     EXPECT_EQ(profit->title(), u"Cuenta de Resultados: Distribuciones Levante S.L.");
     EXPECT_EQ(profit->numberOfRows(), 17);
     EXPECT_TRUE(root->cuadroMando());
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "distributor-profit.png");
     ASSERT_TRUE(tapLink(app, profit, ProfitLossDashboard::kInformeVenta));
     auto purchases = shownDashboard<DISTAgrupacionMarcaViewController>(navigator);
     ASSERT_TRUE(purchases) << "the purchase report did not open from the link";
     EXPECT_EQ(purchases->numberOfRows(), 5);
     EXPECT_TRUE(root->cuadroMando());
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "distributor-purchases.png");
     ASSERT_TRUE(closeSheet(app, purchases)) << "the report's \"Atrás\" left it open";
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));

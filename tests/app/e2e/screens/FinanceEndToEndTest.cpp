@@ -333,13 +333,13 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     for (const auto& row : conditions->bonificacionesData())
         percent = percent || CondicionesComercialesViewController::termTexts(row)[2] == u"12,50     %";
     EXPECT_TRUE(percent) << "the \"%\" condition";
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "finance-condiciones.png");
     ASSERT_TRUE(tapNamed(app, viewShowing(app, conditions), QStringLiteral("financeRight")));
     auto rappels = shown<RappelViewController>(navigator);
     ASSERT_TRUE(rappels) << "the rappels did not open";
     ASSERT_EQ(rappels->numberOfRows(0), 2);
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "finance-rappeles.png");
     int annual = 0;
     for (; annual < 2 && rappels->rappelData()[static_cast<std::size_t>(annual)].agreementCod != u"R-5001"; ++annual) {
@@ -348,7 +348,7 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     auto detail = shown<RappelDetailViewController>(navigator);
     ASSERT_TRUE(detail) << "the rappel's detail did not open";
     EXPECT_EQ(detail->numberOfRows(0), 2);
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "finance-rappel-detalle.png");
     ASSERT_TRUE(tapNamed(app, viewShowing(app, detail), QStringLiteral("financeRight")));
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
@@ -357,14 +357,14 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     // bar has no way back).
     ASSERT_TRUE(openPointOfSale(app, kFinanceZsrt));
     ASSERT_TRUE(tapSection(app, detail_texts::kInformacionGeneral));
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     ASSERT_TRUE(tapSection(app, detail_texts::kRutasFrecuencias));
     auto routes = shown<rutasFrecuenciasViewController>(navigator);
     ASSERT_TRUE(routes) << "the routes did not open";
     auto names = routes->lstRutas();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Ruta Costa del Sol", u"Ruta Sur"}));
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "finance-rutas.png");
 
     // The financial situation: both partners of the point of sale asked for, the back end's rows shown.
@@ -384,7 +384,7 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     std::sort(documents.begin(), documents.end());
     EXPECT_EQ(documents, (std::vector<std::u16string>{u"1400015501", u"1400015577"}));
     EXPECT_FALSE(app.window().alerts().visibleAlert()) << "credit and debts: no information alert";
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "finance-situacion.png");
 
     // The payment forms and blocks, in the page sheet of "Cond. Pagos y Bloqueos", closed with its "Atrás".
@@ -393,7 +393,7 @@ TEST_F(FinanceEndToEnd, TheFinanceScreensOfAZsrtPointOfSaleAndAQueryWithoutTheBa
     ASSERT_TRUE(payments) << "the payment forms and blocks did not open";
     EXPECT_EQ(payments->formaPago(), u"Contado\nTransferencia\nContado\n7\n");
     EXPECT_EQ(payments->bloqueos(), u"Bloqueo de entregas");
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "finance-pagos.png");
     ASSERT_TRUE(closeSheet(app, payments)) << "the sheet's \"Atrás\" left it open";
 

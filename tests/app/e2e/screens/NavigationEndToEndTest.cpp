@@ -107,7 +107,7 @@ TEST_F(NavigationEndToEnd, EveryOpenedScreenHasAWayBackThatIsTapped) {
         ASSERT_EQ(navigator.stack(ui::Pane::master).size(), 2u);
         const auto opened = navigator.stack(ui::Pane::master).back();
         ASSERT_TRUE(settledOn(app, opened));
-        ui::qt::testing::processFor(0.5);
+        testing::settle();
         back = barButton(app, ui::Pane::master, QStringLiteral("Atrás"));
         ASSERT_NE(back, nullptr) << "the list shows no back button";
         QTest::mouseClick(back, Qt::LeftButton);
@@ -168,7 +168,7 @@ TEST_F(NavigationEndToEnd, EveryOpenedScreenHasAWayBackThatIsTapped) {
     ASSERT_TRUE(crumbs) << "the breadcrumb popover did not open";
     ASSERT_GE(crumbs->numberOfSections(), 2);
     EXPECT_EQ(crumbs->cell({0, 0}).texts.at(0), u"Pantalla de inicio");
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "breadcrumb.png");
     auto* table = dynamic_cast<ui::qt::TableWidget*>(navigator.viewFor(crumbs));
     ASSERT_NE(table, nullptr);

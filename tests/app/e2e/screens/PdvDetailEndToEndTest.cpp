@@ -78,7 +78,7 @@ class PdvDetailEndToEnd : public testing::DemoAppTest {
                     at = ui::IndexPath{s, r};
         ASSERT_TRUE(at);
         ASSERT_TRUE(tapRow(app, list, *at));
-        ui::qt::testing::processFor(0.5);
+        testing::settle();
     }
 };
 

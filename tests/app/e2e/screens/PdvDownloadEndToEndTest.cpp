@@ -134,7 +134,7 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     auto extended = std::dynamic_pointer_cast<PdvExtendedSearch>(navigator.stack(ui::Pane::master).back());
     EXPECT_TRUE(list->isExtended());
     EXPECT_EQ(list->numberOfSections(), 0);
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     EXPECT_FALSE(app.window().findChildren<pdvqt::PdvExtendedSearchWidget*>().isEmpty())
         << "the search shows in its own widget";
 
@@ -145,7 +145,7 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     EXPECT_NE(std::find(names.begin(), names.end(), u"Bar Alegría"), names.end());
     for (const auto& r : found)
         EXPECT_FALSE(r.key.empty());
-    ui::qt::testing::processFor(0.6);
+    testing::settle();
     picture(app, "pdv-extended-search.png");
 
     // A second search in the same session: the server's reset removes the first search's rows, and the device
@@ -219,11 +219,10 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     ASSERT_NE(other, found.end());
     std::optional<PdvDownloadOutcome> late;
     downloader->descargarPdV(other->key, [&late](PdvDownloadOutcome o) { late = o; });
-    ui::qt::testing::processFor(0.05);
     navigator.pop(ui::Pane::master, false);
     extended.reset();
     downloader.reset();
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     EXPECT_FALSE(late.has_value()) << "nothing is reported to an owner that went";
     AppContext::current().alerts = windowAlerts;
 }

@@ -58,7 +58,7 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     auto list = openPointOfSaleList(app);
     ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
-    ui::qt::testing::processFor(0.5);
+    testing::settle();
     picture(app, "pdv-list.png");
 
     // The demo user's own fronts (FA, FC, RF), with the edge names.
@@ -71,7 +71,7 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("filterButton")));
     auto form = std::dynamic_pointer_cast<PVFilterContent>(navigator.popover());
     ASSERT_TRUE(form);
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     picture(app, "pdv-filter.png");
     const auto& channels = form->channels();
     const auto bar =
@@ -115,7 +115,7 @@ TEST_F(PdvListEndToEnd, MisClientesListsSearchesFiltersAndSelects) {
     for (const auto& r : list->rows())
         found.push_back(r.name);
     EXPECT_NE(std::find(found.begin(), found.end(), u"Bar Sol"), found.end());
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     picture(app, "pdv-search.png");
     std::optional<ui::IndexPath> barSol;
     for (int r = 0; r < list->numberOfRows(0); ++r)

@@ -68,7 +68,7 @@ class PdvSectionsEndToEnd : public testing::DemoAppTest {
         std::shared_ptr<S> shown;
         ui::qt::testing::processUntil(
             [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
-        ui::qt::testing::processFor(0.3);  // the push's slide
+        testing::settle();  // the push's slide
         return shown;
     }
     // The sheet of that class once its view shows; null when it does not come.
@@ -76,7 +76,7 @@ class PdvSectionsEndToEnd : public testing::DemoAppTest {
     static std::shared_ptr<S> shownSheet(KolvaetApp& app) {
         std::shared_ptr<S> shown;
         ui::qt::testing::processUntil([&] { return (shown = topSheet<S>(app)) && viewShowing(app, shown); }, 10);
-        ui::qt::testing::processFor(0.5);  // the sheet's fade
+        testing::settle();  // the sheet's fade
         return shown;
     }
     // "Bar Sol" from "Mis Clientes", then "Información General" in its detail's menu, which puts the menu on the
@@ -178,7 +178,7 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         ASSERT_TRUE(tapNamed(app, viewShowing(app, editor), QStringLiteral("hecho")));
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !topSheet<PVContactDetail>(app); }, 10))
             << "\"Hecho\" left the editor open";
-        ui::qt::testing::processFor(0.3);
+        testing::settle();
         EXPECT_EQ(contacts->numberOfRows(PVContact::kContactSection), before + 1);
     }
 
@@ -196,7 +196,7 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         ASSERT_TRUE(sheet->showsResult());
         ASSERT_TRUE(tapNamed(app, viewShowing(app, sheet), QStringLiteral("close")));
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !topSheet<PVSegmSimulation>(app); }, 10));
-        ui::qt::testing::processFor(0.2);
+        testing::settle();
         EXPECT_EQ(seg->fieldText(seg_fields::kTipoEstab), u"Restaurante");
         EXPECT_EQ(seg->fieldText(seg_fields::kNivelImg), u"Nivel 2");
     }

@@ -84,7 +84,7 @@ class PvolEndToEnd : public testing::DemoAppTest {
                 return shown && viewShowing(app, shown);
             },
             30);
-        ui::qt::testing::processFor(0.5);  // the sheet's fade
+        testing::settle();  // the sheet's fade
         return shown;
     }
     // The section of Bar Sol's menu with the title: "Información General" first, from its detail, which puts the
@@ -170,7 +170,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
         ASSERT_TRUE(testing::pickVolumeLevel(navigator, editorView, row, entry));
     ASSERT_TRUE(typeInto(editorView, XoVPItem::kVolumeField, u"1.234,5")) << "no volume field in the editor";
     ASSERT_TRUE(tapNamed(app, editorView, QStringLiteral("save")));
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     EXPECT_EQ(volume->lists().dComp.size(), 5U);
     // The second line's sheet from its row, its volume typed over, and "Modificar".
     ASSERT_TRUE(tapVolumeLine(volumeView, 1)) << "the second line's row is not on screen";
@@ -186,20 +186,20 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
         10))
         << "\"Modificar\" left the line's sheet open";
     ASSERT_TRUE(tapNamed(app, viewShowing(app, volume), QStringLiteral("switch")));
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     picture(app, "volume-report.png");
     EXPECT_EQ(volume->informe().numberOfRows(0), 4);
     // "Volcado", confirmed with "Aceptar".
     ASSERT_TRUE(tapNamed(app, viewShowing(app, volume), QStringLiteral("dump")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() == 1; }, 10));
     ASSERT_TRUE(tap(app, &app.window(), QStringLiteral("Aceptar"))) << "the dump's question shows no \"Aceptar\"";
-    ui::qt::testing::processFor(0.2);
+    testing::settle();
     EXPECT_EQ(volume->viewStatus(), 0);
     picture(app, "volume-data.png");
     ASSERT_TRUE(tapNamed(app, viewShowing(app, volume), QStringLiteral("back")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10))
         << "the volume's \"Atrás\" left it open";
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     synchronize(app);
     // The lines travel with the point of sale's change, and come back confirmed.
     const auto sent = operations(*backend);
@@ -241,7 +241,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     // says what it was sent), and the demo's order page.
     ASSERT_TRUE(tapNamed(app, viewShowing(app, ib), QStringLiteral("order")));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.popover() && navigator.popover() == ib->pop(); }, 10));
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
     ASSERT_TRUE(tapRow(app, ib->pop(), {0, 0})) << "the order's popover shows no link";
     const auto web = shownSheet<XoContenedorWeb>(app);
     ASSERT_TRUE(web) << "the link opened no order form";
@@ -261,7 +261,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
         << (shown.response ? shown.response->body : "");
     ASSERT_TRUE(closeSheet(app, web)) << "the order form's \"Salir\" left it open";
     ASSERT_TRUE(closeSheet(app, ib)) << "the installed base's \"Atrás\" left it open";
-    ui::qt::testing::processFor(0.3);
+    testing::settle();
 
     // The de-duplication of two demo points of sale: the back end names one to drop, and a scripted extra key,
     // which stays.
@@ -274,7 +274,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] { return (selection = topOf<PVControllerMultiSelect>(app, ui::Pane::detail)) != nullptr; }, 10))
         << "a long press on the row opened no selection";
-    ui::qt::testing::processFor(0.4);
+    testing::settle();
     ASSERT_TRUE(tapListRow(app, list, u"0000100004")) << "the list shows no 0000100004";
     ASSERT_EQ(selection->keys(), (std::vector<std::u16string>{u"0000100003", u"0000100004"}));
     picture(app, "dedup-selection.png");
@@ -286,7 +286,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_TRUE(loadControl(u"0000100005"));
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !loadControl(u"0000100004"); }, 60))
         << "the merged point of sale's load control was not deleted";
-    ui::qt::testing::processFor(0.5);
+    testing::settle();
     EXPECT_TRUE(loadControl(u"0000100005")) << "a key the device did not send was deleted";
     EXPECT_TRUE(loadControl(u"0000100003")) << "the master was deleted";
     // The alert that says the de-duplication started, closed with its "Aceptar".
@@ -308,7 +308,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return locator->mapView() != nullptr; }, 10));
     EXPECT_NEAR(locator->mapView()->region().center.latitude, 40.425595, 1e-4);
     EXPECT_EQ(locator->mapView()->tileUrlTemplate().rfind("https://127.0.0.1:", 0), 0u);
-    ui::qt::testing::processFor(1.5);
+    testing::settle();
     picture(app, "locator.png");
     ASSERT_TRUE(tapOutsidePopover(app)) << "the locator did not close on a tap outside it";
 }

@@ -135,7 +135,7 @@ TEST_F(SplitViewSyncEndToEnd, TheUsersSynchronisationByTouchAndWhatThePanesShowO
     ASSERT_TRUE(page);
     QPointer<shellqt::FrontPageWidget> front = dynamic_cast<shellqt::FrontPageWidget*>(navigator.viewFor(page));
     ASSERT_TRUE(front);
-    ui::qt::testing::processFor(0.4);  // the split view's appearance
+    testing::settle();  // the split view's appearance
 
     // The status panel pulled down by a drag: its "Sincronizar" is enabled once the page is connected.
     shellqt::ButtonTableWidget* table = pullDownStatusPanel(front);
@@ -163,12 +163,13 @@ TEST_F(SplitViewSyncEndToEnd, TheUsersSynchronisationByTouchAndWhatThePanesShowO
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] { return sheet && sheet->syncButton()->isEnabled() && sheet->syncButton()->isVisible(); }, 10));
-    ui::qt::testing::processFor(0.4);  // the sheet's appearance
+    testing::settle();  // the sheet's appearance
 
     // Its own "Sincronizar", while the back end holds its answers: the run shows on the sheet and on the panel
     // under it, and nothing covers the sheet.
     ReleaseOnExit held{backend->holdSynchronisations()};
-    ASSERT_TRUE(click(app, sheet->syncButton()));
+    // (Tapped without `click`, which waits for the background work to end: the back end holds it.)
+    QTest::mouseClick(sheet->syncButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return sync->sincronizando(); }, 60))
         << "the sheet's \"Sincronizar\" started no synchronisation of the packages";
     EXPECT_TRUE(sheet->progressBar()->isVisible());
@@ -183,7 +184,7 @@ TEST_F(SplitViewSyncEndToEnd, TheUsersSynchronisationByTouchAndWhatThePanesShowO
     EXPECT_EQ(menu->surface()->viewWithTag(LoadingOverlay::kTag), nullptr) << "an overlay covers the sheet";
     EXPECT_FALSE(grid->surfaceLayer()->isVisible());
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
-    ui::qt::testing::processFor(0.2);
+    testing::settleScreen();
     EXPECT_EQ(shownSheet(app), sync) << "\"Cerrar\" closed the sheet while it synchronised";
     picture(app, "split-sync-running.png");
     held.hold->release();

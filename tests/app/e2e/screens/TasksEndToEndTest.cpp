@@ -33,7 +33,6 @@ namespace app {
 namespace tasks_end_to_end {
 namespace {
 
-using ui::qt::testing::processFor;
 using ui::qt::testing::processUntil;
 
 // The back end's day and the application's (--today).
@@ -77,7 +76,7 @@ class TasksEndToEnd : public testing::DemoAppTest {
             sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
             return sheet != nullptr;
         }));
-        processFor(1.0);  // the sheet's fade, slow under the sanitizers
+        testing::settle();  // the sheet's fade, slow under the sanitizers
         return sheet;
     }
     // The page's tab at that place, tapped.
@@ -120,12 +119,12 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
             },
             120))
             << "the tabs did not show the data set's open alerts, tasks and unread notices";
-        processFor(0.5);
+        testing::settle();
         picture(app, "tasks-front-page.png");
 
         // The point of sale's task: "Realizada".
         ASSERT_TRUE(tapTab(app, tabs, 1));
-        processFor(0.6);
+        testing::settle();
         picture(app, "tasks-list.png");
         auto list = tabs->taskList();
         const int done = rowOfTask(*list, u"0009000001");
@@ -179,7 +178,7 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
                         ASSERT_TRUE(click(app, sw));
                     EXPECT_EQ(sw->isChecked(), on);
                 }
-            processFor(0.5);
+            testing::settle();
             if (pictureName)
                 picture(app, pictureName);
             ASSERT_TRUE(tap(app, qview, QStringLiteral("Enviar Evaluación")));

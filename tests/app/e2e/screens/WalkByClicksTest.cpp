@@ -6,6 +6,8 @@
 // whole walk, then, while a budget of clicks lasts, the controls that led to a screen again on each new path (the
 // same section of another point of sale, the links of each dashboard), and last the guided ways: taps by the
 // controls' texts to the screens that lie under one point of sale or task of many (kGuides), explored from there.
+// After each click the walk looks only once the application has settled (Settled.h) and a second look agrees,
+// and its budget counts clicks: it makes the same clicks in the same order on a fast machine and a loaded one.
 // The walk fails, with the path of clicks,
 // when a menu entry, a point-of-sale section or a dashboard link leads to no screen, when a screen, sheet or popover
 // that came has no way back (back button, a closing button, a tap outside, Esc), when a click on an enabled control
@@ -27,6 +29,7 @@
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +48,7 @@
 #include "app/dashboards/qt/DashboardView.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/main/plays/Settled.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "platform/dispatch/MainQueue.h"
@@ -85,6 +89,8 @@ constexpr int kLeastShare = 30;    // the fewest clicks a way from the start get
 constexpr int kEmptyVisits = 4;    // how often a screen that came with an alert is tried again on a new path
 constexpr int kNewsSteps = 3;      // how far a retry's targets are looked through for a control never tried
 constexpr int kGuideClicks = 40;   // the retries a guided way's end gets, past the untried controls it shows
+constexpr int kLooks = 8;          // the looks at a settled screen until two in a row agree
+constexpr std::chrono::seconds kStartSteps{20};  // how far ahead the start's delayed steps lie
 
 // Texts of controls a finger must not touch in a walk: they delete, restart, synchronise or log out.
 bool isExcluded(const QString& text) {
@@ -213,19 +219,21 @@ class Walk {
         for (const Guide* guide : guides)
             follow(start, *guide);
     }
-    // The start's own work over before the first click: its background reads done and the screens it shows (a
-    // notice the online requests bring, the front page's lists) still for a second. On a loaded machine that work
-    // may end well after the split view shows, and a walk that began meanwhile found its start screen gone.
+    // The start's own work over before the first click: its background reads done, its delayed steps run (the
+    // notice the online requests bring after 2 s, the front page's change of background after 15 s: every
+    // main-queue timer due within kStartSteps), and the screens it shows settled. On a loaded machine that work
+    // may end well after the split view shows, and a walk that began meanwhile found its start screen gone, or
+    // its background changed under a later click.
     void waitUntilStill() {
-        NavState before = navState();
-        int still = 0;
-        for (int i = 0; i < 120 && still < 2; ++i) {
-            settle();
-            ui::qt::testing::processFor(0.5);
-            const NavState now = navState();
-            still = platform::backgroundTasksRunning() == 0 && now == before ? still + 1 : 0;
-            before = now;
-        }
+        settle();
+        if (!ui::qt::testing::processUntil(
+                [] {
+                    const auto next = platform::MainQueue::nextTimerDeadline();
+                    return !next || *next - platform::RunLoop::Clock::now() > kStartSteps;
+                },
+                ui::qt::testing::kHangSeconds))
+            fail(QStringLiteral("el inicio deja pasos pendientes en la cola principal"));
+        settle();
     }
     void walkFrom(const NavState& start) {
         for (int before = -1; before != clicks_;) {
@@ -281,8 +289,6 @@ class Walk {
             const QString typed = step.typed ? QString::fromUtf16(step.typed) : QStringLiteral("Prueba");
             path_.push_back(step.typed ? c->label() + QStringLiteral(" = «") + typed + QStringLiteral("»") : c->label());
             click(*c, typed);
-            settle();
-            ui::qt::testing::processUntil([] { return platform::backgroundTasksRunning() == 0; }, 30);
             settle();
             answerAlerts(false);
             tried_[c->key()] = true;
@@ -379,23 +385,33 @@ class Walk {
                (d.empty() ? QStringLiteral("?") : nameOf(d.back()));
     }
 
-    // Waits until the slides and fades are over.
-    void settle() const {
-        ui::qt::testing::processFor(0.05);
-        ui::qt::testing::processUntil(
-            [&] {
-                for (auto* a : app_.window().findChildren<QAbstractAnimation*>())
-                    if (a->state() == QAbstractAnimation::Running)
-                        return false;
-                return true;
-            },
-            10);
-        ui::qt::testing::processFor(0.03);
+    // Waits until the screen has settled after a click (app/main/plays/Settled.h: the main queue idle, no slide,
+    // fade or flip running, no transition's timer pending, the background reads done) and a second look finds
+    // what it shows unchanged: the walk looks only then, so that what it sees, and so the clicks it makes next,
+    // are the same at any speed. A screen that never settles is a failure (only a hang reaches the limit).
+    void settle() {
+        QString before;
+        for (int look = 0; look < kLooks; ++look) {
+            if (!testing::settle()) {
+                fail(QStringLiteral("la pantalla no se asienta: ") + QString::fromStdString(play::stillMoving()));
+                return;
+            }
+            const QString now = shownTexts();
+            if (look > 0 && now == before)
+                return;
+            before = now;
+        }
     }
 
     // What a person sees: the navigator, the alerts, the texts and states of the shown labels, buttons and fields,
     // and a hash of the window's picture.
     QString fingerprint() const {
+        const QImage image = app_.window().grab().toImage();
+        return shownTexts() + QStringLiteral("|#") +
+               QString::number(qHashBits(image.constBits(), static_cast<size_t>(image.sizeInBytes())));
+    }
+    // The same without the picture (whose caret blinks in a focused field).
+    QString shownTexts() const {
         QString f = navState().text();
         f += QString::number(app_.window().alerts().visibleCount());
         for (auto* w : app_.window().findChildren<QWidget*>()) {
@@ -409,8 +425,6 @@ class Walk {
             else if (auto* e = qobject_cast<QLineEdit*>(w))
                 f += QStringLiteral("|E") + e->text();
         }
-        const QImage image = app_.window().grab().toImage();
-        f += QStringLiteral("|#") + QString::number(qHashBits(image.constBits(), static_cast<size_t>(image.sizeInBytes())));
         return f;
     }
 
@@ -1014,12 +1028,21 @@ class Walk {
                                   : QStringLiteral("el control no lleva a ninguna pantalla, solo a una alerta: ") +
                                         alerts.join(QStringLiteral("; ")));
         } else if (alerts.isEmpty() && !c->checked && c->looksTappable && sameTopScreens(heldBefore) &&
-                   fingerprint() == before) {
+                   unchangedOnSecondLook(before)) {
             result = Result::nothing;
         }
         focus_ = focus;
         path_.pop_back();
         return result;
+    }
+
+    // Whether the screen shows what it showed before the click (`before`, its fingerprint) now, and again on a second
+    // look after it has settled once more: only then is a click called dead.
+    bool unchangedOnSecondLook(const QString& before) {
+        if (fingerprint() != before)
+            return false;
+        settle();
+        return fingerprint() == before;
     }
 
     // The next control of the screen in front to click on this path: one never tried in the walk, else, while
@@ -1284,7 +1307,6 @@ class WalkFixture : public testing::DemoAppTest {
         showWebScreensWithoutPages();
         app.start();
         ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-        ui::qt::testing::processFor(0.5);
         const std::u16string variant = std::u16string(mode) + u"/" + role;
         Walk walk(app);
         walk.run(guidesOf(variant));
