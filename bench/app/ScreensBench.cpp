@@ -32,8 +32,10 @@
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvStore.h"
+#include "app/shell/AppContext.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
 #include "support/demobackend/DemoScale.h"
 
 namespace {
@@ -109,39 +111,82 @@ void BM_PdvDetail(benchmark::State& state) {
 }
 BENCHMARK(BM_PdvDetail)->Unit(benchmark::kMillisecond);
 
-// The agenda's week until it is shown; its unplanned list follows on the same background thread (waited for out
-// of the timing, so that no read is left running into the next iteration).
+// The agenda's clock at the day the home was served for, so that its first week is the demo's week of overlapping
+// visits.
+class DemoDay {
+  public:
+    DemoDay() : clock_(home().demoMorning()), context_(contextAt(clock_)) {}
+
+  private:
+    static app::AppContext contextAt(const platform::Clock& clock) {
+        app::AppContext context = app::AppContext::current();
+        context.clock = &clock;
+        return context;
+    }
+    platform::ManualClock clock_;
+    app::ScopedAppContext context_;
+};
+
+// "Mi Agenda" opened on the demo's week: from its making until the week's grid holds its blocks (0), until the
+// unplanned list's first rows are in place beside it (1), and until the whole list is (2).
 void BM_AgendaWeek(benchmark::State& state) {
     home();
+    const DemoDay day;
     const auto source = app::makeKolvaAgendaSource();
     for (auto _ : state) {
         auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, source);
         agenda->viewDidLoad();
-        runUntil([&] { return !agenda->building(); });
+        switch (state.range(0)) {
+            case 0:
+                runUntil([&] { return !agenda->building(); });
+                break;
+            case 1:
+                runUntil([&] { return !agenda->building() && agenda->planner().sourceRows().size() > 0; });
+                firstScreenful(*agenda->planner().sourceList());
+                break;
+            default:
+                runUntil([&] { return !agenda->building() && agenda->planner().sourceKnown(); });
+                break;
+        }
         state.counters["blocks"] = static_cast<double>(agenda->blocks().size());
+        state.counters["rows"] = static_cast<double>(agenda->planner().sourceRows().size());
+        // No read is left running into the next iteration.
         state.PauseTiming();
         runUntil([&] { return !agenda->busy(); });
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AgendaWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgendaWeek)->ArgName("shown")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// The agenda's week and then its unplanned list, until the list's rows are in place.
-void BM_AgendaWeekAndList(benchmark::State& state) {
+// A week turned, from the arrow until the new week's grid holds its blocks: the one after the demo's week and back
+// to it in turn.
+void BM_AgendaWeekTurned(benchmark::State& state) {
     home();
-    const auto source = app::makeKolvaAgendaSource();
+    const DemoDay day;
+    auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, app::makeKolvaAgendaSource());
+    agenda->viewDidLoad();
+    runUntil([&] { return !agenda->busy(); });
+    bool forward = true;
+    double demoWeekBlocks = 0;
     for (auto _ : state) {
-        auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, source);
-        agenda->viewDidLoad();
-        runUntil([&] { return !agenda->building() && agenda->planner().sourceKnown(); });
-        state.counters["rows"] = static_cast<double>(agenda->planner().sourceRows().size());
+        if (!(forward ? agenda->nextWeek() : agenda->previousWeek())) {
+            state.SkipWithError("the week did not turn");
+            break;
+        }
+        runUntil([&] { return !agenda->building(); });
+        if (!forward)
+            demoWeekBlocks = static_cast<double>(agenda->blocks().size());
+        forward = !forward;
     }
+    state.counters["blocks"] = demoWeekBlocks;
+    runUntil([&] { return !agenda->busy(); });
 }
-BENCHMARK(BM_AgendaWeekAndList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgendaWeekTurned)->Unit(benchmark::kMillisecond);
 
 // The list's filters searched by a town ("a": most rows meet it), from "Buscar" until the found rows are in place.
 void BM_AgendaFilterSearch(benchmark::State& state) {
     home();
+    const DemoDay day;
     auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, app::makeKolvaAgendaSource());
     agenda->viewDidLoad();
     runUntil([&] { return !agenda->busy(); });

@@ -14,9 +14,12 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/XoActivityControl.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryRows.h"
 #include "objectlayer/util/ZYRBaseException.h"
+#include "objectlayer/util/ZYRDateUtil.h"
+#include "objectlayer/util/ZYRTimeUtil.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityCustomizing.h"
 #include "packages/kolva/PdvChildrenB.h"
@@ -72,6 +75,71 @@ struct EntryFields {
 template <class Entity, bool closedTable>
 EntryFields entryFieldsOf(Entity& e) {
     return EntryFields{weekActivityOf(e, closedTable), labelsOf(e), e.replayPending()};
+}
+
+// The activities of a table (ACTVT_ACTIVE or ACTVT_CLOSED) planned inside [first, last], in the order its finder by
+// plan interval gives them: only the columns a week's entry uses, read straight from the cursor, so that a week of
+// thousands of visits builds no objects.
+// The days and times of a week's rows, each text parsed once: a week's thousands of visits share a few days and
+// times of day.
+class DayAndTimeTexts {
+  public:
+    std::optional<platform::Date> date(objectlayer::ZYRResultSetWrapper& row, int32_t n, std::u16string_view name) {
+        return parsed(dates_, row.getString(n, name), objectlayer::ZYRDateUtil::getDate_s);
+    }
+    std::optional<platform::Date> time(objectlayer::ZYRResultSetWrapper& row, int32_t n, std::u16string_view name) {
+        return parsed(times_, row.getString(n, name), objectlayer::ZYRTimeUtil::getTime_s);
+    }
+
+  private:
+    using Parsed = std::unordered_map<std::u16string, std::optional<platform::Date>>;
+    template <class Parse>
+    static std::optional<platform::Date> parsed(Parsed& known, const std::optional<std::u16string>& text,
+                                                Parse parse) {
+        // As the cursor's own getDate and getTime: no date for an absent or empty text.
+        if (!text || text->empty())
+            return std::nullopt;
+        const auto it = known.find(*text);
+        if (it != known.end())
+            return it->second;
+        return known.emplace(*text, parse(text)).first->second;
+    }
+    Parsed dates_, times_;
+};
+
+template <class Each>
+void forEachPlanned(const std::u16string& entity, bool closedTable, platform::Date first, platform::Date last,
+                    Each each) {
+    auto query = objectlayer::ZYRQuery::getInstance();
+    query
+        ->select(
+            u"a.ACTVT_ID,a.ACTVT_TYPE,a.STATUS,a.ACTVT_CAT,a.DATE_INI,a.DATE_FIN,a.TIME_INI,a.TIME_FIN,a.BP_NUMBER,"
+            u"a.BP_ROL,a.COMPANY_NAME,a.ACTVT_DESC,a.pending,a.replayPending")
+        ->from(entity, u"a")
+        ->where(objectlayer::ZYRAttributeTest::greaterEqual(u"a.DATE_INI", platform::box(first))
+                    ->and_(objectlayer::ZYRAttributeTest::lessEqual(u"a.DATE_FIN", platform::box(last))));
+    DayAndTimeTexts days;
+    objectlayer::forEachQueryRow(
+        *kolva::ZYR_KOLVAKOLVADB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
+            EntryFields f;
+            WeekActivity& a = f.activity;
+            a.id = row.getNullableString(1, u"ACTVT_ID").value_or(u"");
+            a.type = row.getNullableString(2, u"ACTVT_TYPE").value_or(u"");
+            a.status = row.getNullableString(3, u"STATUS").value_or(u"");
+            a.category = row.getNullableString(4, u"ACTVT_CAT").value_or(u"");
+            a.dateIni = days.date(row, 5, u"DATE_INI");
+            a.dateFin = days.date(row, 6, u"DATE_FIN");
+            a.timeIni = days.time(row, 7, u"TIME_INI");
+            a.timeFin = days.time(row, 8, u"TIME_FIN");
+            a.closedTable = closedTable;
+            f.labels = ActivityLabelFields{a.type, row.getNullableString(9, u"BP_NUMBER").value_or(u""),
+                                           row.getNullableString(10, u"BP_ROL").value_or(u""),
+                                           row.getNullableString(11, u"COMPANY_NAME").value_or(u""),
+                                           row.getNullableString(12, u"ACTVT_DESC").value_or(u"")};
+            a.pending = row.getBoolean(13, u"pending");
+            f.replayPending = row.getLong(14, u"replayPending");
+            each(std::move(f));
+        });
 }
 
 class KolvaPartners final : public PartnerLookup {
@@ -469,27 +537,16 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         std::vector<WeekActivity> open, closed;
         std::map<std::u16string, ActivityLabelFields> labels;
         std::set<std::u16string> awaitingServer;
-        // An object of the list that fails to give its fields is read anew by its id from its own table.
-        forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(
-            kolva::ZYR_KOLVAACTVT_ACTIVE::findByPlanInterval(first, last), [&](kolva::ZYR_KOLVAACTVT_ACTIVE& listed) {
-                const auto fields = readActivityFields(listed, entryFieldsOf<kolva::ZYR_KOLVAACTVT_ACTIVE, false>,
-                                                       kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey);
-                if (!fields)
-                    return;
-                open.push_back(fields->activity);
-                labels.emplace(fields->activity.id, fields->labels);
-                if (fields->replayPending != 0)
-                    awaitingServer.insert(fields->activity.id);
-            });
-        forEach<kolva::ZYR_KOLVAACTVT_CLOSED>(
-            kolva::ZYR_KOLVAACTVT_CLOSED::findByPlanInterval(first, last), [&](kolva::ZYR_KOLVAACTVT_CLOSED& listed) {
-                const auto fields = readActivityFields(listed, entryFieldsOf<kolva::ZYR_KOLVAACTVT_CLOSED, true>,
-                                                       kolva::ZYR_KOLVAACTVT_CLOSED::findByPrimaryKey);
-                if (!fields)
-                    return;
-                closed.push_back(fields->activity);
-                labels.emplace(fields->activity.id, fields->labels);
-            });
+        forEachPlanned(u"ACTVT_ACTIVE", false, first, last, [&](EntryFields fields) {
+            if (fields.replayPending != 0)
+                awaitingServer.insert(fields.activity.id);
+            labels.emplace(fields.activity.id, std::move(fields.labels));
+            open.push_back(std::move(fields.activity));
+        });
+        forEachPlanned(u"ACTVT_CLOSED", true, first, last, [&](EntryFields fields) {
+            labels.emplace(fields.activity.id, std::move(fields.labels));
+            closed.push_back(std::move(fields.activity));
+        });
         std::map<std::u16string, int64_t> minutesByType;
         forEach<kolva::ZYR_KOLVAACTVT_PROCDUR_CUST>(kolva::ZYR_KOLVAACTVT_PROCDUR_CUST::findAll(),
                                                     [&](kolva::ZYR_KOLVAACTVT_PROCDUR_CUST& p) {
@@ -501,7 +558,13 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         for (const auto& e : list.entries)
             grid.push_back(e.activity);
         const WidthLookup records(geometry.layout(grid));
-        const KolvaPartners partners;
+        // The partners of all the week's blocks, each table read once (a week may hold thousands of blocks).
+        std::vector<ActivityLabelFields> shown;
+        shown.reserve(list.entries.size());
+        for (const auto& e : list.entries)
+            if (const auto it = labels.find(e.activity.id); it != labels.end())
+                shown.push_back(it->second);
+        const ListedPartners partners(shown);
         for (const auto& e : list.entries) {
             const WeekActivity& a = e.activity;
             // Entries of other statuses count in the layout but have no block.
