@@ -1,5 +1,7 @@
 #include "app/activity/KolvaAgendaSource.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -163,8 +165,10 @@ class KolvaPartners final : public PartnerLookup {
 
 // The unplanned activities (status "E0001") as the list shows them, in the order the finder by status gives them:
 // only the columns the rows use, read straight from the cursor, so that tens of thousands of rows build no objects.
-// The rows get their activity; the labels, one per row, are what the caption and the colour are made of.
-std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows) {
+// The rows get their activity; the labels, one per row, are what the caption and the colour are made of. `take`:
+// only the first rows.
+std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows,
+                                               int32_t take = objectlayer::ZYRQuery::kNoTake) {
     auto query = objectlayer::ZYRQuery::getInstance();
     query
         ->select(
@@ -172,6 +176,7 @@ std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows) {
             u"a.DATE_MAX_FIN,a.BP_NUMBER,a.BP_ROL,a.COMPANY_NAME,a.ACTVT_DESC")
         ->from(u"ACTVT_ACTIVE", u"a")
         ->where(objectlayer::ZYRAttributeTest::equal(u"a.STATUS", platform::box(std::u16string(status::kNotPlanned))));
+    query->setTake(take);
     std::vector<ActivityLabelFields> labels;
     objectlayer::forEachQueryRow(
         *kolva::ZYR_KOLVAKOLVADB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
@@ -374,6 +379,16 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         return unplanned(labels);
     }
 
+    std::vector<SourceRow> firstUnplanned(std::size_t count) override {
+        std::vector<ActivityLabelFields> labels;
+        try {
+            return listedRows(labels, static_cast<int32_t>(std::min<std::size_t>(count, INT32_MAX)));
+        } catch (const objectlayer::ZYRBaseException&) {
+            // The whole list's read says what there is.
+            return {};
+        }
+    }
+
     void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
         recordPlanningInBackground(id, start, end, std::move(done));
     }
@@ -500,10 +515,11 @@ class KolvaAgendaSource final : public AgendaWeekSource {
 
   private:
     // The list's rows with the labels they were made of, one per row; throws what the package throws.
-    static std::vector<SourceRow> listedRows(std::vector<ActivityLabelFields>& labels) {
+    static std::vector<SourceRow> listedRows(std::vector<ActivityLabelFields>& labels,
+                                             int32_t take = objectlayer::ZYRQuery::kNoTake) {
         const SourceListFilter texts(AppContext::current().zone(), nullptr, nullptr);
         std::vector<SourceRow> rows;
-        labels = readUnplanned(rows);
+        labels = readUnplanned(rows, take);
         const ListedPartners partners(labels);
         for (size_t i = 0; i < rows.size(); ++i) {
             SourceRow& r = rows[i];

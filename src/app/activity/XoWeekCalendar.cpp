@@ -92,6 +92,14 @@ void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, std::opti
             });
             if (!listRead)
                 return;
+            // Its first screenful first: the whole list of tens of thousands takes a while longer.
+            auto first = std::make_shared<std::vector<SourceRow>>();
+            if (source)
+                *first = source->firstUnplanned(kFirstListRows);
+            platform::MainQueue::async([weak, first, read = *listRead] {
+                if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()); self && !self->closed_)
+                    self->planner_->firstSourceRowsRead(read, std::move(*first));
+            });
             auto rows = std::make_shared<std::vector<SourceRow>>();
             if (source)
                 *rows = source->unplanned();
