@@ -202,20 +202,25 @@ BENCHMARK(BM_AgendaFilterSearch)->Unit(benchmark::kMillisecond);
 
 // The critical alerts ("1") listed as the overview's header opens them: the overview holds the priority's rows
 // (read off the main thread when the front page shows), and the list reads what its rows show behind its loading
-// row until its first screenful is shown.
+// row: until its first screenful is shown (0), and until the facts of all its rows are in (1).
 void BM_AlertListOfOnePriority(benchmark::State& state) {
     home();
     const auto data = app::packageAlertData();
     const auto critical = data->byPriority(u"1");
+    const bool whole = state.range(0) == 1;
     for (auto _ : state) {
         auto list = std::make_shared<app::XoAlertExpandList>(critical, data);
         list->viewDidLoad();
-        runUntil([&] { return !list->loading(); });
+        runUntil([&] { return !list->loading() && !(whole && list->readingRest()); });
         firstScreenful(*list);
         state.counters["rows"] = list->numberOfSections() ? list->numberOfRows(0) : 0;
+        // No read is left running into the next iteration.
+        state.PauseTiming();
+        runUntil([&] { return !list->readingRest(); });
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AlertListOfOnePriority)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlertListOfOnePriority)->ArgName("whole")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_ActionList(benchmark::State& state) {
     home();

@@ -48,11 +48,8 @@ std::map<std::u16string, int64_t> AgendaWeekSource::replayPending(const std::vec
     return {};
 }
 
-std::vector<SourceRow> AgendaWeekSource::firstUnplanned(std::size_t count) {
-    std::vector<SourceRow> rows = unplanned();
-    if (rows.size() > count)
-        rows.resize(count);
-    return rows;
+std::vector<SourceRow> AgendaWeekSource::firstUnplanned(std::size_t) {
+    return {};
 }
 
 std::optional<PopoverActivity> AgendaWeekSource::popoverActivity(const std::u16string&) {

@@ -81,7 +81,7 @@ class AgendaWeekSource {
     // The unplanned activities, in the list's order.
     virtual std::vector<SourceRow> unplanned() { return {}; }
     // The first `count` of them, read ahead of the whole list so that its first screenful shows early. The default
-    // takes them from unplanned().
+    // reads none ahead: the list shows when the whole of it is read.
     virtual std::vector<SourceRow> firstUnplanned(std::size_t count);
     // Records the planning (or the unplanning) of an activity; `done` runs on the main queue with the outcome.
     // The default records nothing and answers at once.
