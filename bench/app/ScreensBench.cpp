@@ -3,7 +3,8 @@
 // search keystroke, a point of sale's detail header, the agenda's week, the alert list of one priority, the action
 // list, one action's activation list, the dashboards of one point of sale and of one distributor, and the distributor
 // list. Each case is one screen from its creation until its reading (off the main thread where the screen does it
-// there) is shown, and each has to stay under a visible pause (about 100 ms).
+// there) is shown; a list that shows its first screenful ahead of the rest is timed until each apart. The agenda
+// runs on the day the home was served for, whose week holds the demo's overlapping visits.
 //
 // KOLVAET_BENCH_SCALE and KOLVAET_BENCH_HOME choose the scale and where the home is kept (SynchronisedHome.h).
 //
