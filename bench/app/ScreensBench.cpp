@@ -184,6 +184,31 @@ void BM_AgendaWeekTurned(benchmark::State& state) {
 }
 BENCHMARK(BM_AgendaWeekTurned)->Unit(benchmark::kMillisecond);
 
+// The week after the demo's turned as soon as the opening's week is shown, while the unplanned list is still read.
+void BM_AgendaWeekTurnedWhileTheListIsRead(benchmark::State& state) {
+    home();
+    const DemoDay day;
+    const auto source = app::makeKolvaAgendaSource();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, source);
+        agenda->viewDidLoad();
+        runUntil([&] { return !agenda->building(); });
+        state.counters["list_read"] = agenda->planner().sourceKnown() ? 1 : 0;
+        state.ResumeTiming();
+        if (!agenda->nextWeek()) {
+            state.SkipWithError("the week did not turn");
+            break;
+        }
+        runUntil([&] { return !agenda->building(); });
+        state.counters["blocks"] = static_cast<double>(agenda->blocks().size());
+        state.PauseTiming();
+        runUntil([&] { return !agenda->busy(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AgendaWeekTurnedWhileTheListIsRead)->Unit(benchmark::kMillisecond);
+
 // The list's filters searched by a town ("a": most rows meet it), from "Buscar" until the found rows are in place.
 void BM_AgendaFilterSearch(benchmark::State& state) {
     home();

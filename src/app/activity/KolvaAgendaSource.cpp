@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -203,11 +205,12 @@ std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows,
 // The rows of a partner table (an entity keyed by `key`) whose keys are among `keys`, with the key in column 1 and
 // `columns` after it, the table read once for all of them: a few keys are bound as a list, for many the table is
 // read whole and its other rows passed over (tens of thousands of lookups by key would each prepare a statement).
+// `everyRow`: a table read whole hands over its other rows as well. Returns whether the table was read whole.
 template <class Each>
-void forEachPartnerRow(const std::u16string& entity, const std::u16string& key, const std::u16string& columns,
-                       const std::set<std::u16string>& keys, Each each) {
+bool forEachPartnerRow(const std::u16string& entity, const std::u16string& key, const std::u16string& columns,
+                       const std::set<std::u16string>& keys, Each each, bool everyRow = false) {
     if (keys.empty())
-        return;
+        return false;
     std::u16string items = u"p." + key;
     for (size_t from = 0; from <= columns.size();) {
         const size_t comma = std::min(columns.find(u',', from), columns.size());
@@ -223,12 +226,14 @@ void forEachPartnerRow(const std::u16string& entity, const std::u16string& key, 
             list->addObject(platform::box(k));
         query->where(objectlayer::ZYRAttributeTest::in(u"p." + key, list));
     }
+    const bool whole = keys.size() >= kWholeTableFrom;
     objectlayer::forEachQueryRow(*kolva::ZYR_KOLVAKOLVADB::instance(), *query,
                                  [&](objectlayer::ZYRResultSetWrapper& row) {
                                      const std::u16string k = row.getNullableString(1, key).value_or(u"");
-                                     if (keys.count(k))
+                                     if ((whole && everyRow) || keys.count(k))
                                          each(k, row);
                                  });
+    return whole;
 }
 
 // The partners of a list of activities, each table read once for all of them (forEachPartnerRow). The types' texts
@@ -280,6 +285,80 @@ class ListedPartners final : public PartnerLookup {
     std::unordered_map<std::u16string, Head> heads_;
     std::unordered_map<std::u16string, std::optional<std::u16string>> distributors_;
     mutable std::map<std::u16string, std::optional<std::u16string>> types_;
+};
+
+// The partners of the weeks of one opening of the agenda, kept from week to week: a turned week of thousands of
+// visits reads only the partners the weeks before did not (none once a table was read whole). Read as
+// ListedPartners reads them; the lookups may run beside another week's reading.
+class KeptPartners final : public PartnerLookup {
+  public:
+    // Reads what the labels' partners need that is not kept yet.
+    void add(const std::vector<ActivityLabelFields>& labels) {
+        std::set<std::u16string> pointsOfSale, distributors;
+        for (const auto& l : labels)
+            if (l.bpRole == kRolePointOfSale)
+                pointsOfSale.insert(l.bpNumber);
+            else if (l.bpRole == kRoleDistributor)
+                distributors.insert(l.bpNumber);
+        const std::lock_guard lock(mutex_);
+        complete(heads_, u"PDV_HEAD", u"PDV_KEY", u"NAME,FRENTE_COD", pointsOfSale,
+                 [](objectlayer::ZYRResultSetWrapper& row) {
+                     return Head{row.getNullableString(2, u"NAME"), row.getNullableString(3, u"FRENTE_COD")};
+                 });
+        complete(distributors_, u"RESELLER", u"RESLLER_NUM", u"NAME", distributors,
+                 [](objectlayer::ZYRResultSetWrapper& row) { return row.getNullableString(2, u"NAME"); });
+    }
+    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override {
+        const std::lock_guard lock(mutex_);
+        const auto it = heads_.rows.find(bp);
+        return it == heads_.rows.end() ? std::nullopt : it->second.name;
+    }
+    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override {
+        const std::lock_guard lock(mutex_);
+        const auto it = heads_.rows.find(bp);
+        return it == heads_.rows.end() ? std::nullopt : it->second.front;
+    }
+    std::optional<std::u16string> distributorName(const std::u16string& bp) const override {
+        const std::lock_guard lock(mutex_);
+        const auto it = distributors_.rows.find(bp);
+        return it == distributors_.rows.end() ? std::nullopt : it->second;
+    }
+
+  private:
+    struct Head {
+        std::optional<std::u16string> name, front;
+    };
+    template <class Value>
+    struct Kept {
+        std::unordered_map<std::u16string, Value> rows;
+        std::set<std::u16string> asked;  // read by key, found or not
+        bool whole = false;              // every row of the table is kept
+    };
+    template <class Value, class Make>
+    static void complete(Kept<Value>& kept, const std::u16string& entity, const std::u16string& key,
+                         const std::u16string& columns, const std::set<std::u16string>& wanted, Make make) {
+        if (kept.whole)
+            return;
+        std::set<std::u16string> missing;
+        for (const auto& k : wanted)
+            if (!kept.asked.count(k))
+                missing.insert(k);
+        // Of two rows of a number the first counts, as the lookup by key finds it.
+        const auto keep = [&](const std::u16string& k, objectlayer::ZYRResultSetWrapper& row) {
+            kept.rows.try_emplace(k, make(row));
+        };
+        const bool whole = forEachPartnerRow(entity, key, columns, missing, keep, true);
+        if (whole) {
+            kept.whole = true;
+            kept.asked.clear();
+        } else {
+            kept.asked.insert(missing.begin(), missing.end());
+        }
+    }
+
+    mutable std::mutex mutex_;
+    Kept<Head> heads_;
+    Kept<std::optional<std::u16string>> distributors_;
 };
 
 // What the filters' criteria read of the partners of a list of activities: the city and postal code of the points
@@ -377,6 +456,11 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         // A list that cannot be read is empty until the next reading.
         std::vector<ActivityLabelFields> labels;
         return unplanned(labels);
+    }
+
+    void forgetKept() override {
+        const std::lock_guard lock(keptMutex_);
+        kept_ = std::make_shared<KeptPartners>();
     }
 
     std::vector<SourceRow> firstUnplanned(std::size_t count) override {
@@ -514,6 +598,13 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     }
 
   private:
+    std::shared_ptr<KeptPartners> keptPartners() {
+        const std::lock_guard lock(keptMutex_);
+        return kept_;
+    }
+    std::mutex keptMutex_;
+    std::shared_ptr<KeptPartners> kept_ = std::make_shared<KeptPartners>();  // guarded by keptMutex_
+
     // The list's rows with the labels they were made of, one per row; throws what the package throws.
     static std::vector<SourceRow> listedRows(std::vector<ActivityLabelFields>& labels,
                                              int32_t take = objectlayer::ZYRQuery::kNoTake) {
@@ -574,13 +665,16 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         for (const auto& e : list.entries)
             grid.push_back(e.activity);
         const WidthLookup records(geometry.layout(grid));
-        // The partners of all the week's blocks, each table read once (a week may hold thousands of blocks).
+        // The partners of all the week's blocks, each table read once and kept for the next weeks (a week may hold
+        // thousands of blocks).
         std::vector<ActivityLabelFields> shown;
         shown.reserve(list.entries.size());
         for (const auto& e : list.entries)
             if (const auto it = labels.find(e.activity.id); it != labels.end())
                 shown.push_back(it->second);
-        const ListedPartners partners(shown);
+        const std::shared_ptr<KeptPartners> kept = keptPartners();
+        kept->add(shown);
+        const KeptPartners& partners = *kept;
         for (const auto& e : list.entries) {
             const WeekActivity& a = e.activity;
             // Entries of other statuses count in the layout but have no block.

@@ -516,6 +516,8 @@ PlanningDone XoDropCalendar::answer(std::function<void(XoDropCalendar&, const Pl
 void XoDropCalendar::synchronisation(SyncEdge edge) {
     if (!source_)
         return;
+    if (edge == SyncEdge::ended)
+        source_->forgetKept();
     std::vector<std::u16string> ids;
     for (const auto& b : blocks_)
         if (b.draggable || b.locked)

@@ -78,6 +78,9 @@ class AgendaWeekSource {
     };
     // The week's blocks, laid out. Called on a background thread (the agenda's overlay shows meanwhile).
     virtual Week week(platform::Date first, platform::Date last) = 0;
+    // What the source keeps from week to week for the next weeks it reads (their partners' names) is read anew
+    // from the next week on: the agenda opens, a synchronisation ended or an activity was created.
+    virtual void forgetKept() {}
     // The unplanned activities, in the list's order.
     virtual std::vector<SourceRow> unplanned() { return {}; }
     // The first `count` of them, read ahead of the whole list so that its first screenful shows early. The default

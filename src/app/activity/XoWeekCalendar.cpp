@@ -46,6 +46,8 @@ void XoWeekCalendar::viewDidLoad() {
                                                self->activityDetailClosed(note);
                                        });
                                    }));
+    if (source_)
+        source_->forgetKept();
     const WeekWindow window = agenda_->open();
     header_ = agenda_->firstHeader();
     AgendaLoadingOverlay overlay;
@@ -167,6 +169,8 @@ void XoWeekCalendar::nuevaActividad(ui::Rect buttonFrame) {
 void XoWeekCalendar::refrescoDatosActividad() {
     if (closed_)
         return;
+    if (source_)
+        source_->forgetKept();
     const WeekWindow window = agenda_->refreshAfterCreation();
     if (auto* n = AppContext::current().navigator)
         n->dismissPopover();

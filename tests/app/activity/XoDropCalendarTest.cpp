@@ -44,6 +44,7 @@ class ScriptedSource : public AgendaWeekSource {
             listGate->wait();
         return rows;
     }
+    void forgetKept() override { ++forgotten; }
     std::vector<SourceRow> firstUnplanned(std::size_t count) override {
         if (!firstRowsAhead)
             return {};
@@ -90,6 +91,7 @@ class ScriptedSource : public AgendaWeekSource {
     std::vector<SourceRow> rows;
     // The first rows handed over ahead of the whole list, which waits for the gate when one is set.
     bool firstRowsAhead = false;
+    int forgotten = 0;  // forgetKept() calls
     std::optional<std::shared_future<void>> listGate;
     PlanningOutcome outcome{OutcomeKind::saved, u"E0002"};
     int weeksBuilt = 0;
@@ -248,6 +250,37 @@ TEST_F(XoDropCalendarTest, TheListsFirstRowsShowWhileTheRestIsRead) {
     ASSERT_TRUE(agenda_->address());
     EXPECT_EQ(agenda_->address()->title(), u"Bar Luna");
     EXPECT_EQ(source_->addressesAsked, std::vector<std::u16string>{u"PDV9"});
+}
+
+// What the source keeps from week to week (its partners' names) serves the weeks turned to, and is read anew at an
+// opening, at the end of a synchronisation and after a creation.
+TEST_F(XoDropCalendarTest, TheTurnedWeeksKeepWhatTheSourceReadForTheWeeksBefore) {
+    open();
+    EXPECT_EQ(source_->forgotten, 1) << "the opening";
+    ASSERT_TRUE(agenda_->nextWeek());
+    settle();
+    ASSERT_TRUE(agenda_->previousWeek());
+    settle();
+    EXPECT_EQ(source_->weeksBuilt, 3);
+    EXPECT_EQ(source_->forgotten, 1) << "the turned weeks keep it";
+
+    const auto post = [](const char16_t* name) {
+        std::thread([name] { AppContext::current().notificationCenter().post(std::u16string(name)); }).join();
+    };
+    const auto reacted = [&](int n) {
+        waitUntil([&] { return agenda_->planner().lockReactions() >= n; });
+    };
+    post(u"kINICIO_SINCRONIZACION");
+    reacted(1);
+    EXPECT_EQ(source_->forgotten, 1);
+    post(u"kFIN_SINCRONIZACION");
+    reacted(2);
+    EXPECT_EQ(source_->forgotten, 2) << "a synchronisation ended";
+
+    agenda_->refrescoDatosActividad();
+    settle();
+    EXPECT_EQ(source_->weeksBuilt, 4);
+    EXPECT_EQ(source_->forgotten, 3) << "an activity was created";
 }
 
 // A drop that overlaps a planned block halves that block's width; that block, not the dropped one, is handed
