@@ -59,8 +59,9 @@ SynchronisedHome::SynchronisedHome() : scale_(benchScale()) {
 
 platform::Date SynchronisedHome::demoMorning() const {
     const testsupport::SyncDate day = demobackend::demoTestOptions({}).today;
-    return platform::Calendar(platform::TimeZone::current()).date(day.year, day.month, day.day, 9, 0).value_or(
-        platform::Date());
+    return platform::Calendar(platform::TimeZone::current())
+        .date(day.year, day.month, day.day, 9, 0)
+        .value_or(platform::Date());
 }
 
 SynchronisedHome::~SynchronisedHome() {

@@ -18,9 +18,9 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/XoActivityControl.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
-#include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryRows.h"
+#include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "objectlayer/util/ZYRDateUtil.h"
 #include "objectlayer/util/ZYRTimeUtil.h"
@@ -98,8 +98,7 @@ class DayAndTimeTexts {
   private:
     using Parsed = std::unordered_map<std::u16string, std::optional<platform::Date>>;
     template <class Parse>
-    static std::optional<platform::Date> parsed(Parsed& known, const std::optional<std::u16string>& text,
-                                                Parse parse) {
+    static std::optional<platform::Date> parsed(Parsed& known, const std::optional<std::u16string>& text, Parse parse) {
         // As the cursor's own getDate and getTime: no date for an absent or empty text.
         if (!text || text->empty())
             return std::nullopt;

@@ -58,8 +58,8 @@ std::optional<Date> joinWithDay(const platform::Calendar& local, const platform:
 }  // namespace
 
 std::optional<Date> PlannerGeometry::joined(Date date, Date time, bool dayInGmt) const {
-    const auto key = std::make_tuple(date.timeIntervalSinceReferenceDate(), time.timeIntervalSinceReferenceDate(),
-                                     dayInGmt);
+    const auto key =
+        std::make_tuple(date.timeIntervalSinceReferenceDate(), time.timeIntervalSinceReferenceDate(), dayInGmt);
     if (const auto it = joined_.find(key); it != joined_.end())
         return it->second;
     return joined_.emplace(key, joinWithDay(calendar_, zone_, date, time, dayInGmt)).first->second;

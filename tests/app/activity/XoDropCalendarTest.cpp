@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <optional>
-#include <string>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -17,9 +17,9 @@
 #include "app/activity/HeldRead.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/ShellFixture.h"
-#include "platform/text/Utf.h"
 #include "platform/core/Object.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 
 namespace app {
@@ -267,9 +267,7 @@ TEST_F(XoDropCalendarTest, TheTurnedWeeksKeepWhatTheSourceReadForTheWeeksBefore)
     const auto post = [](const char16_t* name) {
         std::thread([name] { AppContext::current().notificationCenter().post(std::u16string(name)); }).join();
     };
-    const auto reacted = [&](int n) {
-        waitUntil([&] { return agenda_->planner().lockReactions() >= n; });
-    };
+    const auto reacted = [&](int n) { waitUntil([&] { return agenda_->planner().lockReactions() >= n; }); };
     post(u"kINICIO_SINCRONIZACION");
     reacted(1);
     EXPECT_EQ(source_->forgotten, 1);
