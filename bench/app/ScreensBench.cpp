@@ -3,7 +3,8 @@
 // search keystroke, a point of sale's detail header, the agenda's week, the alert list of one priority, the action
 // list, one action's activation list, the dashboards of one point of sale and of one distributor, and the distributor
 // list. Each case is one screen from its creation until its reading (off the main thread where the screen does it
-// there) is shown, and each has to stay under a visible pause (about 100 ms).
+// there) is shown; a list that shows its first screenful ahead of the rest is timed until each apart. The agenda
+// runs on the day the home was served for, whose week holds the demo's overlapping visits.
 //
 // KOLVAET_BENCH_SCALE and KOLVAET_BENCH_HOME choose the scale and where the home is kept (SynchronisedHome.h).
 //
@@ -32,8 +33,10 @@
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvStore.h"
+#include "app/shell/AppContext.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
 #include "support/demobackend/DemoScale.h"
 
 namespace {
@@ -109,14 +112,94 @@ void BM_PdvDetail(benchmark::State& state) {
 }
 BENCHMARK(BM_PdvDetail)->Unit(benchmark::kMillisecond);
 
-// The agenda's week until it is shown; its unplanned list follows on the same background thread (waited for out
-// of the timing, so that no read is left running into the next iteration).
+// The agenda's clock at the day the home was served for, so that its first week is the demo's week of overlapping
+// visits.
+class DemoDay {
+  public:
+    DemoDay() : clock_(home().demoMorning()), context_(contextAt(clock_)) {}
+
+  private:
+    static app::AppContext contextAt(const platform::Clock& clock) {
+        app::AppContext context = app::AppContext::current();
+        context.clock = &clock;
+        return context;
+    }
+    platform::ManualClock clock_;
+    app::ScopedAppContext context_;
+};
+
+// "Mi Agenda" opened on the demo's week: from its making until the week's grid holds its blocks (0), until the
+// unplanned list's first rows are in place beside it (1), and until the whole list is (2).
 void BM_AgendaWeek(benchmark::State& state) {
     home();
+    const DemoDay day;
     const auto source = app::makeKolvaAgendaSource();
     for (auto _ : state) {
         auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, source);
         agenda->viewDidLoad();
+        switch (state.range(0)) {
+            case 0:
+                runUntil([&] { return !agenda->building(); });
+                break;
+            case 1:
+                runUntil([&] { return !agenda->building() && agenda->planner().sourceRows().size() > 0; });
+                firstScreenful(*agenda->planner().sourceList());
+                break;
+            default:
+                runUntil([&] { return !agenda->building() && agenda->planner().sourceKnown(); });
+                break;
+        }
+        state.counters["blocks"] = static_cast<double>(agenda->blocks().size());
+        state.counters["rows"] = static_cast<double>(agenda->planner().sourceRows().size());
+        // No read is left running into the next iteration.
+        state.PauseTiming();
+        runUntil([&] { return !agenda->busy(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AgendaWeek)->ArgName("shown")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A week turned, from the arrow until the new week's grid holds its blocks: the one after the demo's week and back
+// to it in turn.
+void BM_AgendaWeekTurned(benchmark::State& state) {
+    home();
+    const DemoDay day;
+    auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, app::makeKolvaAgendaSource());
+    agenda->viewDidLoad();
+    runUntil([&] { return !agenda->busy(); });
+    bool forward = true;
+    double demoWeekBlocks = 0;
+    for (auto _ : state) {
+        if (!(forward ? agenda->nextWeek() : agenda->previousWeek())) {
+            state.SkipWithError("the week did not turn");
+            break;
+        }
+        runUntil([&] { return !agenda->building(); });
+        if (!forward)
+            demoWeekBlocks = static_cast<double>(agenda->blocks().size());
+        forward = !forward;
+    }
+    state.counters["blocks"] = demoWeekBlocks;
+    runUntil([&] { return !agenda->busy(); });
+}
+BENCHMARK(BM_AgendaWeekTurned)->Unit(benchmark::kMillisecond);
+
+// The week after the demo's turned as soon as the opening's week is shown, while the unplanned list is still read.
+void BM_AgendaWeekTurnedWhileTheListIsRead(benchmark::State& state) {
+    home();
+    const DemoDay day;
+    const auto source = app::makeKolvaAgendaSource();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, source);
+        agenda->viewDidLoad();
+        runUntil([&] { return !agenda->building(); });
+        state.counters["list_read"] = agenda->planner().sourceKnown() ? 1 : 0;
+        state.ResumeTiming();
+        if (!agenda->nextWeek()) {
+            state.SkipWithError("the week did not turn");
+            break;
+        }
         runUntil([&] { return !agenda->building(); });
         state.counters["blocks"] = static_cast<double>(agenda->blocks().size());
         state.PauseTiming();
@@ -124,24 +207,12 @@ void BM_AgendaWeek(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AgendaWeek)->Unit(benchmark::kMillisecond);
-
-// The agenda's week and then its unplanned list, until the list's rows are in place.
-void BM_AgendaWeekAndList(benchmark::State& state) {
-    home();
-    const auto source = app::makeKolvaAgendaSource();
-    for (auto _ : state) {
-        auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, source);
-        agenda->viewDidLoad();
-        runUntil([&] { return !agenda->building() && agenda->planner().sourceKnown(); });
-        state.counters["rows"] = static_cast<double>(agenda->planner().sourceRows().size());
-    }
-}
-BENCHMARK(BM_AgendaWeekAndList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgendaWeekTurnedWhileTheListIsRead)->Unit(benchmark::kMillisecond);
 
 // The list's filters searched by a town ("a": most rows meet it), from "Buscar" until the found rows are in place.
 void BM_AgendaFilterSearch(benchmark::State& state) {
     home();
+    const DemoDay day;
     auto agenda = std::make_shared<app::XoWeekCalendar>(nullptr, app::makeKolvaAgendaSource());
     agenda->viewDidLoad();
     runUntil([&] { return !agenda->busy(); });
@@ -157,20 +228,25 @@ BENCHMARK(BM_AgendaFilterSearch)->Unit(benchmark::kMillisecond);
 
 // The critical alerts ("1") listed as the overview's header opens them: the overview holds the priority's rows
 // (read off the main thread when the front page shows), and the list reads what its rows show behind its loading
-// row until its first screenful is shown.
+// row: until its first screenful is shown (0), and until the facts of all its rows are in (1).
 void BM_AlertListOfOnePriority(benchmark::State& state) {
     home();
     const auto data = app::packageAlertData();
     const auto critical = data->byPriority(u"1");
+    const bool whole = state.range(0) == 1;
     for (auto _ : state) {
         auto list = std::make_shared<app::XoAlertExpandList>(critical, data);
         list->viewDidLoad();
-        runUntil([&] { return !list->loading(); });
+        runUntil([&] { return !list->loading() && !(whole && list->readingRest()); });
         firstScreenful(*list);
         state.counters["rows"] = list->numberOfSections() ? list->numberOfRows(0) : 0;
+        // No read is left running into the next iteration.
+        state.PauseTiming();
+        runUntil([&] { return !list->readingRest(); });
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AlertListOfOnePriority)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlertListOfOnePriority)->ArgName("whole")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_ActionList(benchmark::State& state) {
     home();

@@ -10,6 +10,7 @@
 #include "app/shell/ShellConstants.h"
 #include "objectlayer/trace/TraceTestSupport.h"  // tests/: a private application home
 #include "platform/files/ApplicationHome.h"
+#include "platform/time/Calendar.h"
 #include "platform/time/TimeZone.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -54,6 +55,13 @@ SynchronisedHome::SynchronisedHome() : scale_(benchScale()) {
     if (!stored)
         fill();
     std::fprintf(stderr, "home at scale %d: %s\n", scale_, path_.c_str());
+}
+
+platform::Date SynchronisedHome::demoMorning() const {
+    const testsupport::SyncDate day = demobackend::demoTestOptions({}).today;
+    return platform::Calendar(platform::TimeZone::current())
+        .date(day.year, day.month, day.day, 9, 0)
+        .value_or(platform::Date());
 }
 
 SynchronisedHome::~SynchronisedHome() {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/core/Date.h"
+
 namespace objectlayer::testing {
 class TempHome;
 }
@@ -29,6 +31,9 @@ class SynchronisedHome {
     SynchronisedHome& operator=(const SynchronisedHome&) = delete;
 
     int scale() const { return scale_; }
+    // Nine in the morning, in the application's zone, of the day the back end served the home for: its "this
+    // week" holds the demo's visits.
+    platform::Date demoMorning() const;
     const std::filesystem::path& path() const { return path_; }
 
   private:

@@ -196,25 +196,39 @@ void XoAlertExpandList::viewDidLoad() {
     if (alerts_.empty() || readStarted_)
         return;
     readStarted_ = true;
+    readingRest_ = true;
     std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::performInBackground(
         [weak, data = data_, alerts = alerts_] {
-            auto facts = std::make_shared<std::map<std::u16string, AlertListFacts>>();
-            try {
-                auto read = data->listFacts(alerts);
-                for (std::size_t i = 0; i < alerts.size() && i < read.size(); ++i)
-                    facts->try_emplace(alerts[i].alertId, std::move(read[i]));
-            } catch (const std::exception& e) {
-                // The rows then read their facts one by one.
-                MBO_LOG(2, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
-            }
-            platform::MainQueue::async([weak, facts] {
-                if (const auto self = std::static_pointer_cast<XoAlertExpandList>(weak.lock())) {
-                    self->facts_ = std::move(*facts);
-                    self->loading_ = false;
-                    self->notifyChanged();
+            // The first screenful's facts first, then the rest's: a priority may hold thousands of alerts.
+            const std::size_t first = std::min(alerts.size(), kFirstRows);
+            const auto readFacts = [&](std::size_t from, std::size_t to) {
+                auto facts = std::make_shared<std::map<std::u16string, AlertListFacts>>();
+                try {
+                    const std::vector<AlertRow> part(alerts.begin() + static_cast<std::ptrdiff_t>(from),
+                                                     alerts.begin() + static_cast<std::ptrdiff_t>(to));
+                    auto read = data->listFacts(part);
+                    for (std::size_t i = 0; i < part.size() && i < read.size(); ++i)
+                        facts->try_emplace(part[i].alertId, std::move(read[i]));
+                } catch (const std::exception& e) {
+                    // The rows then read their facts one by one.
+                    MBO_LOG(2, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
                 }
-            });
+                return facts;
+            };
+            const auto show = [weak](std::shared_ptr<std::map<std::u16string, AlertListFacts>> facts, bool last) {
+                platform::MainQueue::async([weak, facts, last] {
+                    if (const auto self = std::static_pointer_cast<XoAlertExpandList>(weak.lock())) {
+                        self->facts_.merge(*facts);
+                        self->loading_ = false;
+                        self->readingRest_ = !last;
+                        self->notifyChanged();
+                    }
+                });
+            };
+            show(readFacts(0, first), first == alerts.size());
+            if (first < alerts.size())
+                show(readFacts(first, alerts.size()), true);
         },
         "alert-list");
 }

@@ -3,13 +3,15 @@
 // the last twelve months, one section per month), each opening the alert detail for a tapped row. The two lists
 // offer the history through their "Historial" item.
 //
-// The full list may hold a thousand alerts: it reads what its rows show of them (point-of-sale names, category
-// texts, results) in one read of the whole list on a background thread, with one "Cargando ..." row meanwhile, and
-// every list gives its rows' height without building their cells, so the table builds only the rows on screen.
+// The full list may hold thousands of alerts: it reads what its rows show of them (point-of-sale names, category
+// texts, results) on a background thread, the first screenful's first, with one "Cargando ..." row until those are
+// in, then the rest's in one read; every list gives its rows' height without building their cells, so the table
+// builds only the rows on screen.
 //
 // Threads: main thread; the full list's read runs on a background thread.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -115,8 +117,13 @@ class XoAlertExpandList : public AlertListBase {
     void tapRow(ui::IndexPath path) override;
     // The row of an alert, from the facts read; an alert asked for before them is read alone.
     AlertListRow row(const AlertRow& a) const override;
-    // The rows' facts are still being read.
+    // The first screenful's facts are still being read (the list shows its loading row).
     bool loading() const { return loading_; }
+    // The facts of the rows past the first screenful are still being read (those rows read theirs alone when shown
+    // meanwhile).
+    bool readingRest() const { return readingRest_; }
+    // The alerts whose facts are read ahead of the rest's: more than the rows on screen.
+    static constexpr std::size_t kFirstRows = 15;
     void setDelegate(std::weak_ptr<XoAlertExpandListDelegate> d) { delegate_ = std::move(d); }
 
     void backAction();
@@ -130,7 +137,8 @@ class XoAlertExpandList : public AlertListBase {
   private:
     std::weak_ptr<XoAlertExpandListDelegate> delegate_;
     std::map<std::u16string, AlertListFacts> facts_;  // by ALERT_ID
-    bool loading_ = false;      // from the start until the facts are in (a list with alerts)
+    bool loading_ = false;      // from the start until the first screenful's facts are in (a list with alerts)
+    bool readingRest_ = false;  // until the other rows' facts are in
     bool readStarted_ = false;
 };
 

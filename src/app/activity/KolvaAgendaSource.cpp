@@ -1,7 +1,11 @@
 #include "app/activity/KolvaAgendaSource.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -16,7 +20,10 @@
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryRows.h"
+#include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/util/ZYRBaseException.h"
+#include "objectlayer/util/ZYRDateUtil.h"
+#include "objectlayer/util/ZYRTimeUtil.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityCustomizing.h"
 #include "packages/kolva/PdvChildrenB.h"
@@ -74,6 +81,70 @@ EntryFields entryFieldsOf(Entity& e) {
     return EntryFields{weekActivityOf(e, closedTable), labelsOf(e), e.replayPending()};
 }
 
+// The activities of a table (ACTVT_ACTIVE or ACTVT_CLOSED) planned inside [first, last], in the order its finder by
+// plan interval gives them: only the columns a week's entry uses, read straight from the cursor, so that a week of
+// thousands of visits builds no objects.
+// The days and times of a week's rows, each text parsed once: a week's thousands of visits share a few days and
+// times of day.
+class DayAndTimeTexts {
+  public:
+    std::optional<platform::Date> date(objectlayer::ZYRResultSetWrapper& row, int32_t n, std::u16string_view name) {
+        return parsed(dates_, row.getString(n, name), objectlayer::ZYRDateUtil::getDate_s);
+    }
+    std::optional<platform::Date> time(objectlayer::ZYRResultSetWrapper& row, int32_t n, std::u16string_view name) {
+        return parsed(times_, row.getString(n, name), objectlayer::ZYRTimeUtil::getTime_s);
+    }
+
+  private:
+    using Parsed = std::unordered_map<std::u16string, std::optional<platform::Date>>;
+    template <class Parse>
+    static std::optional<platform::Date> parsed(Parsed& known, const std::optional<std::u16string>& text, Parse parse) {
+        // As the cursor's own getDate and getTime: no date for an absent or empty text.
+        if (!text || text->empty())
+            return std::nullopt;
+        const auto it = known.find(*text);
+        if (it != known.end())
+            return it->second;
+        return known.emplace(*text, parse(text)).first->second;
+    }
+    Parsed dates_, times_;
+};
+
+template <class Each>
+void forEachPlanned(const std::u16string& entity, bool closedTable, platform::Date first, platform::Date last,
+                    Each each) {
+    auto query = objectlayer::ZYRQuery::getInstance();
+    query
+        ->select(
+            u"a.ACTVT_ID,a.ACTVT_TYPE,a.STATUS,a.ACTVT_CAT,a.DATE_INI,a.DATE_FIN,a.TIME_INI,a.TIME_FIN,a.BP_NUMBER,"
+            u"a.BP_ROL,a.COMPANY_NAME,a.ACTVT_DESC,a.pending,a.replayPending")
+        ->from(entity, u"a")
+        ->where(objectlayer::ZYRAttributeTest::greaterEqual(u"a.DATE_INI", platform::box(first))
+                    ->and_(objectlayer::ZYRAttributeTest::lessEqual(u"a.DATE_FIN", platform::box(last))));
+    DayAndTimeTexts days;
+    objectlayer::forEachQueryRow(
+        *kolva::ZYR_KOLVAKOLVADB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
+            EntryFields f;
+            WeekActivity& a = f.activity;
+            a.id = row.getNullableString(1, u"ACTVT_ID").value_or(u"");
+            a.type = row.getNullableString(2, u"ACTVT_TYPE").value_or(u"");
+            a.status = row.getNullableString(3, u"STATUS").value_or(u"");
+            a.category = row.getNullableString(4, u"ACTVT_CAT").value_or(u"");
+            a.dateIni = days.date(row, 5, u"DATE_INI");
+            a.dateFin = days.date(row, 6, u"DATE_FIN");
+            a.timeIni = days.time(row, 7, u"TIME_INI");
+            a.timeFin = days.time(row, 8, u"TIME_FIN");
+            a.closedTable = closedTable;
+            f.labels = ActivityLabelFields{a.type, row.getNullableString(9, u"BP_NUMBER").value_or(u""),
+                                           row.getNullableString(10, u"BP_ROL").value_or(u""),
+                                           row.getNullableString(11, u"COMPANY_NAME").value_or(u""),
+                                           row.getNullableString(12, u"ACTVT_DESC").value_or(u"")};
+            a.pending = row.getBoolean(13, u"pending");
+            f.replayPending = row.getLong(14, u"replayPending");
+            each(std::move(f));
+        });
+}
+
 class KolvaPartners final : public PartnerLookup {
   public:
     std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override {
@@ -95,8 +166,10 @@ class KolvaPartners final : public PartnerLookup {
 
 // The unplanned activities (status "E0001") as the list shows them, in the order the finder by status gives them:
 // only the columns the rows use, read straight from the cursor, so that tens of thousands of rows build no objects.
-// The rows get their activity; the labels, one per row, are what the caption and the colour are made of.
-std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows) {
+// The rows get their activity; the labels, one per row, are what the caption and the colour are made of. `take`:
+// only the first rows.
+std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows,
+                                               int32_t take = objectlayer::ZYRQuery::kNoTake) {
     auto query = objectlayer::ZYRQuery::getInstance();
     query
         ->select(
@@ -104,6 +177,7 @@ std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows) {
             u"a.DATE_MAX_FIN,a.BP_NUMBER,a.BP_ROL,a.COMPANY_NAME,a.ACTVT_DESC")
         ->from(u"ACTVT_ACTIVE", u"a")
         ->where(objectlayer::ZYRAttributeTest::equal(u"a.STATUS", platform::box(std::u16string(status::kNotPlanned))));
+    query->setTake(take);
     std::vector<ActivityLabelFields> labels;
     objectlayer::forEachQueryRow(
         *kolva::ZYR_KOLVAKOLVADB::instance(), *query, [&](objectlayer::ZYRResultSetWrapper& row) {
@@ -130,11 +204,12 @@ std::vector<ActivityLabelFields> readUnplanned(std::vector<SourceRow>& rows) {
 // The rows of a partner table (an entity keyed by `key`) whose keys are among `keys`, with the key in column 1 and
 // `columns` after it, the table read once for all of them: a few keys are bound as a list, for many the table is
 // read whole and its other rows passed over (tens of thousands of lookups by key would each prepare a statement).
+// `everyRow`: a table read whole hands over its other rows as well. Returns whether the table was read whole.
 template <class Each>
-void forEachPartnerRow(const std::u16string& entity, const std::u16string& key, const std::u16string& columns,
-                       const std::set<std::u16string>& keys, Each each) {
+bool forEachPartnerRow(const std::u16string& entity, const std::u16string& key, const std::u16string& columns,
+                       const std::set<std::u16string>& keys, Each each, bool everyRow = false) {
     if (keys.empty())
-        return;
+        return false;
     std::u16string items = u"p." + key;
     for (size_t from = 0; from <= columns.size();) {
         const size_t comma = std::min(columns.find(u',', from), columns.size());
@@ -150,12 +225,14 @@ void forEachPartnerRow(const std::u16string& entity, const std::u16string& key, 
             list->addObject(platform::box(k));
         query->where(objectlayer::ZYRAttributeTest::in(u"p." + key, list));
     }
+    const bool whole = keys.size() >= kWholeTableFrom;
     objectlayer::forEachQueryRow(*kolva::ZYR_KOLVAKOLVADB::instance(), *query,
                                  [&](objectlayer::ZYRResultSetWrapper& row) {
                                      const std::u16string k = row.getNullableString(1, key).value_or(u"");
-                                     if (keys.count(k))
+                                     if ((whole && everyRow) || keys.count(k))
                                          each(k, row);
                                  });
+    return whole;
 }
 
 // The partners of a list of activities, each table read once for all of them (forEachPartnerRow). The types' texts
@@ -207,6 +284,80 @@ class ListedPartners final : public PartnerLookup {
     std::unordered_map<std::u16string, Head> heads_;
     std::unordered_map<std::u16string, std::optional<std::u16string>> distributors_;
     mutable std::map<std::u16string, std::optional<std::u16string>> types_;
+};
+
+// The partners of the weeks of one opening of the agenda, kept from week to week: a turned week of thousands of
+// visits reads only the partners the weeks before did not (none once a table was read whole). Read as
+// ListedPartners reads them; the lookups may run beside another week's reading.
+class KeptPartners final : public PartnerLookup {
+  public:
+    // Reads what the labels' partners need that is not kept yet.
+    void add(const std::vector<ActivityLabelFields>& labels) {
+        std::set<std::u16string> pointsOfSale, distributors;
+        for (const auto& l : labels)
+            if (l.bpRole == kRolePointOfSale)
+                pointsOfSale.insert(l.bpNumber);
+            else if (l.bpRole == kRoleDistributor)
+                distributors.insert(l.bpNumber);
+        const std::lock_guard lock(mutex_);
+        complete(heads_, u"PDV_HEAD", u"PDV_KEY", u"NAME,FRENTE_COD", pointsOfSale,
+                 [](objectlayer::ZYRResultSetWrapper& row) {
+                     return Head{row.getNullableString(2, u"NAME"), row.getNullableString(3, u"FRENTE_COD")};
+                 });
+        complete(distributors_, u"RESELLER", u"RESLLER_NUM", u"NAME", distributors,
+                 [](objectlayer::ZYRResultSetWrapper& row) { return row.getNullableString(2, u"NAME"); });
+    }
+    std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) const override {
+        const std::lock_guard lock(mutex_);
+        const auto it = heads_.rows.find(bp);
+        return it == heads_.rows.end() ? std::nullopt : it->second.name;
+    }
+    std::optional<std::u16string> pointOfSaleFront(const std::u16string& bp) const override {
+        const std::lock_guard lock(mutex_);
+        const auto it = heads_.rows.find(bp);
+        return it == heads_.rows.end() ? std::nullopt : it->second.front;
+    }
+    std::optional<std::u16string> distributorName(const std::u16string& bp) const override {
+        const std::lock_guard lock(mutex_);
+        const auto it = distributors_.rows.find(bp);
+        return it == distributors_.rows.end() ? std::nullopt : it->second;
+    }
+
+  private:
+    struct Head {
+        std::optional<std::u16string> name, front;
+    };
+    template <class Value>
+    struct Kept {
+        std::unordered_map<std::u16string, Value> rows;
+        std::set<std::u16string> asked;  // read by key, found or not
+        bool whole = false;              // every row of the table is kept
+    };
+    template <class Value, class Make>
+    static void complete(Kept<Value>& kept, const std::u16string& entity, const std::u16string& key,
+                         const std::u16string& columns, const std::set<std::u16string>& wanted, Make make) {
+        if (kept.whole)
+            return;
+        std::set<std::u16string> missing;
+        for (const auto& k : wanted)
+            if (!kept.asked.count(k))
+                missing.insert(k);
+        // Of two rows of a number the first counts, as the lookup by key finds it.
+        const auto keep = [&](const std::u16string& k, objectlayer::ZYRResultSetWrapper& row) {
+            kept.rows.try_emplace(k, make(row));
+        };
+        const bool whole = forEachPartnerRow(entity, key, columns, missing, keep, true);
+        if (whole) {
+            kept.whole = true;
+            kept.asked.clear();
+        } else {
+            kept.asked.insert(missing.begin(), missing.end());
+        }
+    }
+
+    mutable std::mutex mutex_;
+    Kept<Head> heads_;
+    Kept<std::optional<std::u16string>> distributors_;
 };
 
 // What the filters' criteria read of the partners of a list of activities: the city and postal code of the points
@@ -304,6 +455,21 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         // A list that cannot be read is empty until the next reading.
         std::vector<ActivityLabelFields> labels;
         return unplanned(labels);
+    }
+
+    void forgetKept() override {
+        const std::lock_guard lock(keptMutex_);
+        kept_ = std::make_shared<KeptPartners>();
+    }
+
+    std::vector<SourceRow> firstUnplanned(std::size_t count) override {
+        std::vector<ActivityLabelFields> labels;
+        try {
+            return listedRows(labels, static_cast<int32_t>(std::min<std::size_t>(count, INT32_MAX)));
+        } catch (const objectlayer::ZYRBaseException&) {
+            // The whole list's read says what there is.
+            return {};
+        }
     }
 
     void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
@@ -431,11 +597,19 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     }
 
   private:
+    std::shared_ptr<KeptPartners> keptPartners() {
+        const std::lock_guard lock(keptMutex_);
+        return kept_;
+    }
+    std::mutex keptMutex_;
+    std::shared_ptr<KeptPartners> kept_ = std::make_shared<KeptPartners>();  // guarded by keptMutex_
+
     // The list's rows with the labels they were made of, one per row; throws what the package throws.
-    static std::vector<SourceRow> listedRows(std::vector<ActivityLabelFields>& labels) {
+    static std::vector<SourceRow> listedRows(std::vector<ActivityLabelFields>& labels,
+                                             int32_t take = objectlayer::ZYRQuery::kNoTake) {
         const SourceListFilter texts(AppContext::current().zone(), nullptr, nullptr);
         std::vector<SourceRow> rows;
-        labels = readUnplanned(rows);
+        labels = readUnplanned(rows, take);
         const ListedPartners partners(labels);
         for (size_t i = 0; i < rows.size(); ++i) {
             SourceRow& r = rows[i];
@@ -469,27 +643,16 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         std::vector<WeekActivity> open, closed;
         std::map<std::u16string, ActivityLabelFields> labels;
         std::set<std::u16string> awaitingServer;
-        // An object of the list that fails to give its fields is read anew by its id from its own table.
-        forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(
-            kolva::ZYR_KOLVAACTVT_ACTIVE::findByPlanInterval(first, last), [&](kolva::ZYR_KOLVAACTVT_ACTIVE& listed) {
-                const auto fields = readActivityFields(listed, entryFieldsOf<kolva::ZYR_KOLVAACTVT_ACTIVE, false>,
-                                                       kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey);
-                if (!fields)
-                    return;
-                open.push_back(fields->activity);
-                labels.emplace(fields->activity.id, fields->labels);
-                if (fields->replayPending != 0)
-                    awaitingServer.insert(fields->activity.id);
-            });
-        forEach<kolva::ZYR_KOLVAACTVT_CLOSED>(
-            kolva::ZYR_KOLVAACTVT_CLOSED::findByPlanInterval(first, last), [&](kolva::ZYR_KOLVAACTVT_CLOSED& listed) {
-                const auto fields = readActivityFields(listed, entryFieldsOf<kolva::ZYR_KOLVAACTVT_CLOSED, true>,
-                                                       kolva::ZYR_KOLVAACTVT_CLOSED::findByPrimaryKey);
-                if (!fields)
-                    return;
-                closed.push_back(fields->activity);
-                labels.emplace(fields->activity.id, fields->labels);
-            });
+        forEachPlanned(u"ACTVT_ACTIVE", false, first, last, [&](EntryFields fields) {
+            if (fields.replayPending != 0)
+                awaitingServer.insert(fields.activity.id);
+            labels.emplace(fields.activity.id, std::move(fields.labels));
+            open.push_back(std::move(fields.activity));
+        });
+        forEachPlanned(u"ACTVT_CLOSED", true, first, last, [&](EntryFields fields) {
+            labels.emplace(fields.activity.id, std::move(fields.labels));
+            closed.push_back(std::move(fields.activity));
+        });
         std::map<std::u16string, int64_t> minutesByType;
         forEach<kolva::ZYR_KOLVAACTVT_PROCDUR_CUST>(kolva::ZYR_KOLVAACTVT_PROCDUR_CUST::findAll(),
                                                     [&](kolva::ZYR_KOLVAACTVT_PROCDUR_CUST& p) {
@@ -501,7 +664,16 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         for (const auto& e : list.entries)
             grid.push_back(e.activity);
         const WidthLookup records(geometry.layout(grid));
-        const KolvaPartners partners;
+        // The partners of all the week's blocks, each table read once and kept for the next weeks (a week may hold
+        // thousands of blocks).
+        std::vector<ActivityLabelFields> shown;
+        shown.reserve(list.entries.size());
+        for (const auto& e : list.entries)
+            if (const auto it = labels.find(e.activity.id); it != labels.end())
+                shown.push_back(it->second);
+        const std::shared_ptr<KeptPartners> kept = keptPartners();
+        kept->add(shown);
+        const KeptPartners& partners = *kept;
         for (const auto& e : list.entries) {
             const WeekActivity& a = e.activity;
             // Entries of other statuses count in the layout but have no block.

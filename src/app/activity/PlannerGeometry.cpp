@@ -57,12 +57,20 @@ std::optional<Date> joinWithDay(const platform::Calendar& local, const platform:
 
 }  // namespace
 
+std::optional<Date> PlannerGeometry::joined(Date date, Date time, bool dayInGmt) const {
+    const auto key =
+        std::make_tuple(date.timeIntervalSinceReferenceDate(), time.timeIntervalSinceReferenceDate(), dayInGmt);
+    if (const auto it = joined_.find(key); it != joined_.end())
+        return it->second;
+    return joined_.emplace(key, joinWithDay(calendar_, zone_, date, time, dayInGmt)).first->second;
+}
+
 std::optional<Date> PlannerGeometry::join(Date date, Date time) const {
-    return joinWithDay(calendar_, zone_, date, time, true);
+    return joined(date, time, true);
 }
 
 std::optional<Date> PlannerGeometry::joinLocal(Date date, Date time) const {
-    return joinWithDay(calendar_, zone_, date, time, false);
+    return joined(date, time, false);
 }
 
 std::optional<Date> PlannerGeometry::start(const GridActivity& a) const {

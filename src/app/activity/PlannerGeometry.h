@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/Date.h"
@@ -145,10 +146,14 @@ class PlannerGeometry {
     // Whether b counts as overlapping a (ids, month, days and times as the overlap list takes them).
     static bool overlaps(const GridActivity& a, const Span& sa, const GridActivity& b, const Span& sb);
 
+    std::optional<platform::Date> joined(platform::Date date, platform::Date time, bool dayInGmt) const;
     int32_t offsetHours(platform::Date d) const { return zone_.secondsFromGmt(d) / 3600; }
 
     platform::TimeZone zone_;
     platform::Calendar calendar_;
+    // The days joined with their times, by (date, time, day in GMT): a week's thousands of activities share a few
+    // of each, and a join takes several calendar conversions. An instance is used by one thread at a time.
+    mutable std::map<std::tuple<double, double, bool>, std::optional<platform::Date>> joined_;
 };
 
 }  // namespace app

@@ -48,6 +48,10 @@ std::map<std::u16string, int64_t> AgendaWeekSource::replayPending(const std::vec
     return {};
 }
 
+std::vector<SourceRow> AgendaWeekSource::firstUnplanned(std::size_t) {
+    return {};
+}
+
 std::optional<PopoverActivity> AgendaWeekSource::popoverActivity(const std::u16string&) {
     return std::nullopt;
 }
@@ -71,13 +75,13 @@ std::optional<std::u16string> AgendaWeekSource::pointOfSaleName(const std::u16st
 int PlannerSourceList::numberOfRows(int) const {
     if (!planner_)
         return 0;
-    return planner_->sourceKnown() ? static_cast<int>(planner_->sourceRows().size()) : 1;
+    return planner_->sourceShown() ? static_cast<int>(planner_->sourceRows().size()) : 1;
 }
 
 ui::CellModel PlannerSourceList::cell(ui::IndexPath path) const {
     ui::CellModel c;
     c.height = kRowHeight;
-    if (planner_ && !planner_->sourceKnown()) {
+    if (planner_ && !planner_->sourceShown()) {
         c.texts = {kLoadingText};
         c.selectable = false;
         return c;
@@ -185,19 +189,33 @@ void XoDropCalendar::readSource(std::function<std::vector<SourceRow>(AgendaWeekS
 std::uint64_t XoDropCalendar::sourceReadStarted() {
     sourceKnown_ = false;
     rows_.clear();
+    plannedFromFirstRows_.clear();
     sourceList_->notifyChanged();
     notify();
     return ++sourceSets_;
 }
 
 void XoDropCalendar::sourceRowsRead(std::uint64_t read, std::vector<SourceRow> rows) {
-    if (read == sourceSets_)
-        setSourceRows(std::move(rows));
+    if (read != sourceSets_)
+        return;
+    if (!plannedFromFirstRows_.empty())
+        std::erase_if(rows, [this](const SourceRow& r) { return plannedFromFirstRows_.count(r.activity.id) > 0; });
+    setSourceRows(std::move(rows));
+}
+
+void XoDropCalendar::firstSourceRowsRead(std::uint64_t read, std::vector<SourceRow> rows) {
+    // Only while the read is out and nothing was planned from the list yet.
+    if (read != sourceSets_ || sourceKnown_ || !rows_.empty() || !plannedFromFirstRows_.empty())
+        return;
+    rows_ = std::move(rows);
+    sourceList_->notifyChanged();
+    notify();
 }
 
 void XoDropCalendar::setSourceRows(std::vector<SourceRow> rows) {
     ++sourceSets_;
     sourceKnown_ = true;
+    plannedFromFirstRows_.clear();
     rows_ = std::move(rows);
     sourceList_->notifyChanged();
     notify();
@@ -446,6 +464,8 @@ void XoDropCalendar::drop(ui::Point snapped, bool fromList, int64_t row) {
     block->frame = PlannerDrop::frameFor(plan, a.id, records);
 
     if (fromList && row >= 0 && static_cast<size_t>(row) < rows_.size() && rows_[static_cast<size_t>(row)].activity.id == a.id) {
+        if (!sourceKnown_)
+            plannedFromFirstRows_.insert(a.id);
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
         sourceList_->notifyChanged();
     }
@@ -496,6 +516,8 @@ PlanningDone XoDropCalendar::answer(std::function<void(XoDropCalendar&, const Pl
 void XoDropCalendar::synchronisation(SyncEdge edge) {
     if (!source_)
         return;
+    if (edge == SyncEdge::ended)
+        source_->forgetKept();
     std::vector<std::u16string> ids;
     for (const auto& b : blocks_)
         if (b.draggable || b.locked)

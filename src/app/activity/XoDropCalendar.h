@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,14 @@ class AgendaWeekSource {
     };
     // The week's blocks, laid out. Called on a background thread (the agenda's overlay shows meanwhile).
     virtual Week week(platform::Date first, platform::Date last) = 0;
+    // What the source keeps from week to week for the next weeks it reads (their partners' names) is read anew
+    // from the next week on: the agenda opens, a synchronisation ended or an activity was created.
+    virtual void forgetKept() {}
     // The unplanned activities, in the list's order.
     virtual std::vector<SourceRow> unplanned() { return {}; }
+    // The first `count` of them, read ahead of the whole list so that its first screenful shows early. The default
+    // reads none ahead: the list shows when the whole of it is read.
+    virtual std::vector<SourceRow> firstUnplanned(std::size_t count);
     // Records the planning (or the unplanning) of an activity; `done` runs on the main queue with the outcome.
     // The default records nothing and answers at once.
     virtual void plan(const std::u16string& activityId, platform::Date start, platform::Date end, PlanningDone done);
@@ -174,8 +181,13 @@ class XoDropCalendar {
     std::uint64_t sourceReadStarted();
     // The rows of that read; a list set since (a search, a reload) keeps its own rows.
     void sourceRowsRead(std::uint64_t read, std::vector<SourceRow> rows);
+    // The first rows of that read, shown while the rest is read: the whole list (sourceRowsRead) then takes their
+    // place, less the rows planned from the list meanwhile.
+    void firstSourceRowsRead(std::uint64_t read, std::vector<SourceRow> rows);
     // Whether the list's rows are known: false until they are first read and while the read last started is out.
     bool sourceKnown() const { return sourceKnown_; }
+    // Whether the list shows rows: all of them once known, its first ones while the rest is read.
+    bool sourceShown() const { return sourceKnown_ || !rows_.empty(); }
     // The list by the filters' criteria (all unplanned activities when none is set), read on a background thread
     // like reloadSource; the criteria are kept for the next opening of the filters.
     void search(const SourceCriteria& criteria, platform::Date now);
@@ -264,6 +276,8 @@ class XoDropCalendar {
     std::map<std::u16string, int64_t> minutesByType_;
     std::vector<SourceRow> rows_;
     bool sourceKnown_ = false;
+    // The rows planned from the list while only its first rows were shown: the whole list, read before, leaves them.
+    std::set<std::u16string> plannedFromFirstRows_;
     std::uint64_t sourceSets_ = 0;  // reads started and rows set, so that a read overtaken is dropped
     // readSource's reads still out; shared with them, so that one ending after the close still counts back.
     std::shared_ptr<int> sourceReads_ = std::make_shared<int>(0);

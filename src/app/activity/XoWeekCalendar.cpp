@@ -46,6 +46,8 @@ void XoWeekCalendar::viewDidLoad() {
                                                self->activityDetailClosed(note);
                                        });
                                    }));
+    if (source_)
+        source_->forgetKept();
     const WeekWindow window = agenda_->open();
     header_ = agenda_->firstHeader();
     AgendaLoadingOverlay overlay;
@@ -92,6 +94,14 @@ void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, std::opti
             });
             if (!listRead)
                 return;
+            // Its first screenful first: the whole list of tens of thousands takes a while longer.
+            auto first = std::make_shared<std::vector<SourceRow>>();
+            if (source)
+                *first = source->firstUnplanned(kFirstListRows);
+            platform::MainQueue::async([weak, first, read = *listRead] {
+                if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()); self && !self->closed_)
+                    self->planner_->firstSourceRowsRead(read, std::move(*first));
+            });
             auto rows = std::make_shared<std::vector<SourceRow>>();
             if (source)
                 *rows = source->unplanned();
@@ -159,6 +169,8 @@ void XoWeekCalendar::nuevaActividad(ui::Rect buttonFrame) {
 void XoWeekCalendar::refrescoDatosActividad() {
     if (closed_)
         return;
+    if (source_)
+        source_->forgetKept();
     const WeekWindow window = agenda_->refreshAfterCreation();
     if (auto* n = AppContext::current().navigator)
         n->dismissPopover();

@@ -6,11 +6,12 @@
 // The week is read on a background thread after the move that asked for it and installed on the main queue, so a
 // second move made before the first week is installed is ignored; a loading overlay covers the building. At the
 // opening the unplanned list is read on the same thread after the week: the week shows as soon as it is read, the
-// list says it is loading until its rows follow.
+// list says it is loading until its first rows follow, and the rest of them come after those.
 //
 // Threads: main thread only; the week source's week() runs on a background thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,8 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     // the badges of its accompaniments with it.
     int weeksShown() const { return weeksShown_; }
     static constexpr double kGridFadeInSeconds = 0.2;
+    // The unplanned list's rows read ahead of the rest at the opening: more than its 90-point rows on screen.
+    static constexpr std::size_t kFirstListRows = 12;
     const std::vector<AgendaBlock>& blocks() const { return planner_->blocks(); }
     XoDropCalendar& planner() { return *planner_; }
     const XoDropCalendar& planner() const { return *planner_; }

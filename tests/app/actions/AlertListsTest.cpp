@@ -118,9 +118,10 @@ TEST_F(AlertListsTest, AClosingFromTheFullListRemovesTheRowAndRebuildsTheTab) {
     EXPECT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"1"));
 }
 
-// A priority of a thousand alerts: the list shows one loading row while it reads what its rows show, all of it in
-// one read of the whole list, and then every row from what was read.
-TEST_F(AlertListsTest, TheFullListReadsItsRowsInOneReadBehindALoadingRow) {
+// A priority of a thousand alerts: the list shows one loading row while it reads what its first screenful shows,
+// then those rows while it reads the rest's in one read, and then every row from what was read; a row read later
+// opens its own alert.
+TEST_F(AlertListsTest, TheFullListReadsItsFirstScreenfulThenTheRestBehindALoadingRow) {
     constexpr int kAlerts = 1000;
     for (int i = 0; i < kAlerts; ++i) {
         const auto id = u"A" + platform::u16(std::to_string(i));
@@ -148,6 +149,10 @@ TEST_F(AlertListsTest, TheFullListReadsItsRowsInOneReadBehindALoadingRow) {
     EXPECT_EQ(navigator_.modals().size(), 1u) << "the loading row opens nothing";
     loaded(*list);
     ASSERT_EQ(list->numberOfRows(0), kAlerts);
+    EXPECT_EQ(list->cell({0, 0}).texts[0], u"Comercial en Bar Sol");
+    waitFor([&] { return !list->readingRest(); });
+    EXPECT_EQ(data_->listReads, 2) << "the first screenful, then the rest";
+    EXPECT_EQ(data_->lastListSize, static_cast<std::size_t>(kAlerts) - XoAlertExpandList::kFirstRows);
     EXPECT_EQ(list->rowHeight({0, 0}), std::optional<double>(60));
     for (int r = 0; r < kAlerts; ++r)
         ASSERT_EQ(list->cell({0, r}).height, 60);
@@ -156,8 +161,14 @@ TEST_F(AlertListsTest, TheFullListReadsItsRowsInOneReadBehindALoadingRow) {
     EXPECT_TRUE(list->row(*data_->byId(u"A1")).tienePlan);
     EXPECT_FALSE(list->row(*data_->byId(u"A3")).tienePlan);
     EXPECT_EQ(list->row(*data_->byId(u"A3")).mark, kRed);
-    EXPECT_EQ(data_->listReads, 1) << "one read for the whole list, none per row";
-    EXPECT_EQ(data_->lastListSize, static_cast<std::size_t>(kAlerts));
+    EXPECT_EQ(list->cell({0, kAlerts - 2}).texts[0], u"Comercial en Bar Sol");
+    EXPECT_EQ(list->cell({0, kAlerts - 1}).texts[0], u"Caducidad en Bar Sol");
+    EXPECT_EQ(list->row(*data_->byId(u"A997")).tienePlan, true);
+    EXPECT_EQ(list->row(*data_->byId(u"A999")).mark, kRed);
+    EXPECT_EQ(data_->listReads, 2) << "none per row";
+    list->tapRow({0, kAlerts - 1});
+    ASSERT_EQ(navigator_.modals().size(), 2u);
+    EXPECT_EQ(navigator_.modals().at(1)->key(), u"A999");
 }
 
 TEST_F(AlertListsTest, TheListsOfferTheHistoryOfTheirPartner) {

@@ -2,18 +2,24 @@
 // (20, 176) and a grid at (244, 180) scrolled to 08:00, with the source answering as a test tells it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "app/activity/ActivityTestDates.h"
+#include "app/activity/HeldRead.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/core/Object.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 
 namespace app {
@@ -34,7 +40,16 @@ class ScriptedSource : public AgendaWeekSource {
     }
     std::vector<SourceRow> unplanned() override {
         ++listsRead;
+        if (listGate)
+            listGate->wait();
         return rows;
+    }
+    void forgetKept() override { ++forgotten; }
+    std::vector<SourceRow> firstUnplanned(std::size_t count) override {
+        if (!firstRowsAhead)
+            return {};
+        const auto end = rows.begin() + static_cast<std::ptrdiff_t>(std::min(count, rows.size()));
+        return std::vector<SourceRow>(rows.begin(), end);
     }
     void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
         planned.emplace_back(id, start, end);
@@ -74,6 +89,10 @@ class ScriptedSource : public AgendaWeekSource {
     std::vector<AgendaBlock> blocks;
     std::vector<GridActivity> activities;
     std::vector<SourceRow> rows;
+    // The first rows handed over ahead of the whole list, which waits for the gate when one is set.
+    bool firstRowsAhead = false;
+    int forgotten = 0;  // forgetKept() calls
+    std::optional<std::shared_future<void>> listGate;
     PlanningOutcome outcome{OutcomeKind::saved, u"E0002"};
     int weeksBuilt = 0;
     int listsRead = 0;
@@ -123,10 +142,19 @@ class XoDropCalendarTest : public testing::ShellTest {
             platform::MainQueue::runFor(platform::Interval(0.01));
         platform::MainQueue::runUntilIdle();
     }
-    void open() {
+    // Runs the main queue until `done` holds (a hang ends the test).
+    template <class Done>
+    static void waitUntil(Done done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < limit)
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        ASSERT_TRUE(done());
+    }
+    void open(bool settled = true) {
         agenda_ = std::make_shared<XoWeekCalendar>(nullptr, source_);
         agenda_->viewDidLoad();
-        settle();
+        if (settled)
+            settle();
         PlannerViewport v;
         v.source = ui::Rect(20, 176, 224, 582);
         v.grid = ui::Rect(244, 180, 760, 578);
@@ -176,6 +204,81 @@ TEST_F(XoDropCalendarTest, AConfirmedDropPlansTheRowsActivityAndTakesItOffTheLis
     EXPECT_EQ(agenda_->planner().sourceRows()[0].activity.id, u"A9");
     EXPECT_EQ(agenda_->pendingText(), u"Pendientes :1");
     EXPECT_EQ(agenda_->planner().drag().phase(), DragState::Phase::idle);
+}
+
+// The opening's list shows its first rows while the rest of it is read: one of them planned meanwhile stays off
+// the whole list when that comes, and the rows read later answer a double tap.
+TEST_F(XoDropCalendarTest, TheListsFirstRowsShowWhileTheRestIsRead) {
+    source_->rows.clear();
+    for (int i = 0; i < 20; ++i) {
+        SourceRow r = visitRow(u"R" + platform::u16(std::to_string(i)));
+        r.bpNumber = i == 15 ? u"PDV9" : u"GONE";
+        source_->rows.push_back(std::move(r));
+    }
+    source_->firstRowsAhead = true;
+    testing::HeldRead held;
+    source_->listGate = held.gate();
+    open(false);
+    waitUntil([&] { return !agenda_->building() && !agenda_->planner().sourceRows().empty(); });
+    const auto& list = *agenda_->planner().sourceList();
+    ASSERT_EQ(list.numberOfRows(0), static_cast<int>(XoWeekCalendar::kFirstListRows));
+    EXPECT_EQ(list.cell({0, 1}).texts.size(), 4u) << "a row, not the loading row";
+    EXPECT_FALSE(agenda_->planner().sourceKnown());
+    EXPECT_EQ(agenda_->pendingText(), u"Pendientes :...");
+
+    dragTo(onRow(1), onGrid(720, 1000));
+    ASSERT_TRUE(alerts_.answer(1));
+    waitUntil([&] { return !source_->planned.empty(); });
+    EXPECT_EQ(std::get<0>(source_->planned[0]), u"R1");
+    EXPECT_EQ(list.numberOfRows(0), static_cast<int>(XoWeekCalendar::kFirstListRows) - 1);
+
+    held.open();
+    settle();
+    ASSERT_TRUE(agenda_->planner().sourceKnown());
+    const auto& rows = agenda_->planner().sourceRows();
+    ASSERT_EQ(rows.size(), 19u);
+    EXPECT_EQ(rows[0].activity.id, u"R0");
+    EXPECT_EQ(rows[1].activity.id, u"R2");
+    EXPECT_EQ(rows[18].activity.id, u"R19");
+    EXPECT_EQ(agenda_->pendingText(), u"Pendientes :19");
+
+    // R15, now the 15th row, scrolled into the list's view.
+    PlannerViewport v = agenda_->planner().viewport();
+    v.sourceScroll = 10 * PlannerSourceList::kRowHeight;
+    agenda_->planner().setViewport(v);
+    agenda_->doubleTap(onRow(4));
+    ASSERT_TRUE(agenda_->address());
+    EXPECT_EQ(agenda_->address()->title(), u"Bar Luna");
+    EXPECT_EQ(source_->addressesAsked, std::vector<std::u16string>{u"PDV9"});
+}
+
+// What the source keeps from week to week (its partners' names) serves the weeks turned to, and is read anew at an
+// opening, at the end of a synchronisation and after a creation.
+TEST_F(XoDropCalendarTest, TheTurnedWeeksKeepWhatTheSourceReadForTheWeeksBefore) {
+    open();
+    EXPECT_EQ(source_->forgotten, 1) << "the opening";
+    ASSERT_TRUE(agenda_->nextWeek());
+    settle();
+    ASSERT_TRUE(agenda_->previousWeek());
+    settle();
+    EXPECT_EQ(source_->weeksBuilt, 3);
+    EXPECT_EQ(source_->forgotten, 1) << "the turned weeks keep it";
+
+    const auto post = [](const char16_t* name) {
+        std::thread([name] { AppContext::current().notificationCenter().post(std::u16string(name)); }).join();
+    };
+    const auto reacted = [&](int n) { waitUntil([&] { return agenda_->planner().lockReactions() >= n; }); };
+    post(u"kINICIO_SINCRONIZACION");
+    reacted(1);
+    EXPECT_EQ(source_->forgotten, 1);
+    post(u"kFIN_SINCRONIZACION");
+    reacted(2);
+    EXPECT_EQ(source_->forgotten, 2) << "a synchronisation ended";
+
+    agenda_->refrescoDatosActividad();
+    settle();
+    EXPECT_EQ(source_->weeksBuilt, 4);
+    EXPECT_EQ(source_->forgotten, 3) << "an activity was created";
 }
 
 // A drop that overlaps a planned block halves that block's width; that block, not the dropped one, is handed

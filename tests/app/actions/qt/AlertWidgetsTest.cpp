@@ -12,6 +12,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include "AlertFixture.h"
 #include "app/actions/AlertFrontPageTabs.h"
@@ -243,7 +245,8 @@ TEST_F(AlertWidgetsTest, ThePointOfSalesListOffersItsHistoryAndSwapsItInAndOut) 
 }
 
 // A thousand alerts of one priority: the sheet's table lays them out from their heights and builds only the rows
-// it shows, from the one read of the list.
+// it shows, from the list's two reads (its first screenful's, then the rest's); its last row, read in the second,
+// opens its own alert.
 TEST_F(AlertWidgetsTest, AThousandAlertListBuildsOnlyTheRowsOnScreen) {
     for (int i = 0; i < 1000; ++i)
         data_->add(alert(u"M" + platform::u16(std::to_string(i)), u"5"));
@@ -280,8 +283,22 @@ TEST_F(AlertWidgetsTest, AThousandAlertListBuildsOnlyTheRowsOnScreen) {
     table->canvas()->repaint();
     EXPECT_GT(table->canvas()->lastPaintedRows(), 0);
     EXPECT_LE(table->canvas()->lastPaintedRows(), 720 / 60 + 2);
-    EXPECT_EQ(data_->listReads, 1) << "the rows come from the list's one read " << data_->lastListSize;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->readingRest(); }));
+    EXPECT_EQ(data_->listReads, 2) << "the rows come from the list's two reads " << data_->lastListSize;
     window_->grab().save(QStringLiteral("alerts-long-list.png"));
+
+    auto* bar = table->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ui::qt::testing::processFor(0.1);
+    const auto last = table->rectFor({0, 999});
+    ASSERT_TRUE(last);
+    EXPECT_EQ(list->cell({0, 999}).texts, list->cell({0, 0}).texts);
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, last->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        const auto modals = window_->navigator().modals();
+        return !modals.empty() && modals.back()->key() == u"M999";
+    }));
+    EXPECT_EQ(data_->listReads, 2) << "no row read alone";
 }
 
 TEST_F(AlertWidgetsTest, ThePickerAddsAResultAndFinalizarClosesTheSheet) {
