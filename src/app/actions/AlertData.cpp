@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/actions/AlertLooks.h"
+#include "app/shell/TextLimits.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "packages/kolva/Agreements.h"
@@ -284,7 +285,7 @@ class PackageAlertData final : public AlertData {
             c->setALERTACTIVE1(a);
             c->setTEXTID(kCommentTextId);
             c->setALERT_ID(a->ALERT_ID());
-            c->setTEXT(text);
+            c->setTEXT(text_limits::firstCommentRow(text));
             c->ALERT_UPDATE_COMMENTS(text);
         });
     }
@@ -295,7 +296,7 @@ class PackageAlertData final : public AlertData {
             c->setALERT_ID(a->ALERT_ID());
             c->setTEXTID(kCommentTextId);
             c->setALERTACTIVE1(a);
-            c->setTEXT(text);
+            c->setTEXT(text_limits::firstCommentRow(text));
             c->ALERT_UPSERT_COMMENTS(text);
             a->clearRelationshipObjects();
         });

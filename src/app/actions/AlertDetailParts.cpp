@@ -8,6 +8,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/SmallViews.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
@@ -158,6 +159,7 @@ ui::CellModel XoHDetail::cell(ui::IndexPath path) const {
         f.font = XoColorSelector::fontForTextWithSize(18);
         f.textColor = ui::Color::rgb(0, 0, 255);
         f.frame = {5, 5, 445, 115};
+        text_limits::limitTo(f, text_limits::kComment);
         c.field = std::move(f);
         return c;
     }

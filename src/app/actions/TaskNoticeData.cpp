@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/shell/TextLimits.h"
 #include "objectlayer/util/ZYRTypedList.h"
 #include "packages/cmkt/Surveys.h"
 #include "packages/kolva/Activities.h"
@@ -199,7 +200,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setTASK_ID(t->TASK_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setTASK1(t);
-            c->setTEXT(text);
+            c->setTEXT(text_limits::firstCommentRow(text));
             try {
                 c->TASK_UPDATE_COMMENTS(text);
             } catch (...) {  // any failure: the relationships are cleared, and the failure goes on as it came
@@ -216,7 +217,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setTASK_ID(t->TASK_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setTASK1(t);
-            c->setTEXT(text);
+            c->setTEXT(text_limits::firstCommentRow(text));
             c->TASK_UPSERT_COMMENTS(text);
             t->clearRelationshipObjects();
         });
@@ -304,7 +305,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setNOTIF_ID(n->NOTIF_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setNOTIFICATION1(n);
-            c->setTEXT(text);
+            c->setTEXT(text_limits::firstCommentRow(text));
             try {
                 c->NOTIF_UPDATE_COMMENTS(text);
             } catch (...) {  // any failure: the relationships are cleared, and the failure goes on as it came
@@ -321,7 +322,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setNOTIF_ID(n->NOTIF_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setNOTIFICATION1(n);
-            c->setTEXT(text);
+            c->setTEXT(text_limits::firstCommentRow(text));
             c->NOTIF_UPSERT_COMMENTS(text);
             n->clearRelationshipObjects();
         });

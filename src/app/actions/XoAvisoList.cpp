@@ -6,6 +6,7 @@
 
 #include "app/actions/TaskTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -128,6 +129,7 @@ ui::TextFieldModel XoAvisoDetail::commentField() const {
     f.textColor = ui::Color::rgb(0, 0, 255);
     f.background = ui::Color::rgb(255, 255, 255);
     f.frame = kCommentFrame;
+    text_limits::limitTo(f, text_limits::kComment);
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include "app/actions/XoTareaList.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoActivityControl.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -156,6 +157,7 @@ ui::TextFieldModel XoTareaDetail::commentField() const {
     f.textColor = ui::Color::rgb(0, 0, 255);
     f.background = ui::Color::rgb(255, 255, 255);
     f.frame = kCommentFrame;
+    text_limits::limitTo(f, text_limits::kComment);
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/activity/ActivityDetailStore.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoActivityControl.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/text/Utf.h"
@@ -259,15 +260,15 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
             rows.clear();
             lines.clear();
         }
-        // The row carries the text as well as the operation: the back end confirms the row as it came, and that
-        // row is what the device keeps once the operation is gone.
+        // The row carries what it holds of the text (the first row's share) as well as the operation, whose IM_TEXT
+        // has it whole: the back end keeps it in rows of that length, which the device joins again.
         const auto fresh = [&] {
             auto row = ZYR_KOLVAA_ACTVT_COMMENTS::getInstance();
             row->setIND(std::u16string(kFirstCommentLine));
             row->setTEXTID(type);
             row->setACTVT_ID(activityId);
             row->setACTVTACTIVE1(activity);
-            row->setTEXT(text);
+            row->setTEXT(text_limits::firstCommentRow(text));
             return row;
         };
         bool removing = true;
@@ -289,7 +290,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                         break;
                     }
                     case CommentStep::Kind::update:
-                        rows[step.line]->setTEXT(text);
+                        rows[step.line]->setTEXT(text_limits::firstCommentRow(text));
                         rows[step.line]->ACTVT_UPDATE_COMMENTS(text);
                         break;
                     case CommentStep::Kind::createNew:

@@ -7,6 +7,7 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/pdv/PdvSectionRules.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/text/Utf.h"
@@ -118,6 +119,7 @@ ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
                 // A long address in the menu pane's narrow copy reads whole in a smaller font.
                 f.minimumFontSize = kEmailLeastFontSize;
                 f.frame = emailFrame();
+                text_limits::limitTo(f, text_limits::kEmail);
                 c.field = std::move(f);
                 return c;
             }

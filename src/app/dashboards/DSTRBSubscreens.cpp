@@ -2,6 +2,7 @@
 
 #include "app/dashboards/DstrbLooks.h"
 #include "app/dashboards/DstrbTexts.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/DisplayList.h"
 
@@ -55,6 +56,7 @@ ui::CellModel DSTRBComment::cell(ui::IndexPath) const {
     f.multiline = true;
     f.font = XoColorSelector::fontForTextWithSize(kDstrbFontSize);
     f.frame = kTextFrame;
+    text_limits::limitTo(f, text_limits::kComment);
     c.field = std::move(f);
     return c;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/dashboards/DstrbStore.h"
+#include "app/shell/TextLimits.h"
 #include "packages/kolva/ResellerChildren.h"
 #include "packages/kolva/ResellerTypes.h"
 #include "packages/kolva/Resellers.h"
@@ -139,14 +140,14 @@ class KolvaDstrbStore final : public DstrbStore {
     }
 
   private:
-    // The row as the reseller's main comment. Its TEXT takes the comment too, so that the row the back end
-    // confirms (which echoes the device's row) carries the new text once the pending operation is gone.
+    // The row as the reseller's main comment. Its TEXT takes what the row holds of the comment (the first row's
+    // share); the whole text goes in the operation's IM_TEXT, which the back end keeps in rows of that length.
     static void mainComment(kolva::ZYR_KOLVARESELLER_COMMENTS& c, const std::u16string& key,
                             const std::u16string& text) {
         c.setRESELLER1(kolva::ZYR_KOLVARESELLER::findByPrimaryKey(key));
         c.setBP_NUMBER(key);
         c.setIND(kDstrbMainCommentIndex);
-        c.setTEXT(text);
+        c.setTEXT(text_limits::firstCommentRow(text));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "app/pdv/SectionTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/SmallViews.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/ui/Alert.h"
@@ -274,6 +275,9 @@ ui::CellModel PVOther::cell(ui::IndexPath p) const {
     static const char16_t* const kTitles[] = {sect::kOtrosTelefonos, sect::kEmail, sect::kWeb, sect::kFestivoSemanal,
                                               sect::kHorarioApertura};
     static const char16_t* const kFields[] = {kTelefonoField, kEmailField, kWebField, kFestivoField, kHorarioField};
+    // TEL_NUMBER, SMT_ADR, URL_WEB, REST_DAY, APERTURE_COMMENT.
+    static const int kLengths[] = {text_limits::kTelephone, text_limits::kEmail, text_limits::kWeb,
+                                   text_limits::kName, text_limits::kName};
     const auto i = static_cast<std::size_t>(std::clamp(p.row, 0, 4));
     ui::CellModel c = sectionCell(kTitles[i], u"");
     c.texts.resize(1);
@@ -283,6 +287,7 @@ ui::CellModel PVOther::cell(ui::IndexPath p) const {
     f.alignment = ui::TextAlignment::right;
     f.font = XoColorSelector::fontForTextWithSize(kSectionFontSize);
     f.frame = ui::Rect{200, 0, 450, 48};
+    text_limits::limitTo(f, kLengths[i]);
     c.field = std::move(f);
     c.height = 48;
     return c;
@@ -368,6 +373,7 @@ ui::CellModel PVComment::cell(ui::IndexPath) const {
     f.multiline = true;
     f.font = XoColorSelector::fontForTextWithSize(kSectionFontSize);
     f.frame = kTextFrame;
+    text_limits::limitTo(f, text_limits::kComment);
     c.field = std::move(f);
     return c;
 }

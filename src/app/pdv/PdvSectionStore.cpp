@@ -1,5 +1,6 @@
 #include "app/pdv/PdvSectionStore.h"
 
+#include "app/shell/TextLimits.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvHead.h"
@@ -135,7 +136,7 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
         c->setPDV1(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key));
         c->setBP_NUMBER(key);
         c->setIND(kStoreMainComment);
-        c->setTEXT(text);
+        c->setTEXT(text_limits::firstCommentRow(text));
         c->UPSERT_PDV_COMMENT(text);
     }
     void updateMainComment(const std::u16string& key, const std::u16string& text) override {
@@ -149,7 +150,7 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
             return;
         c->setPDV1(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key));
         c->setIND(kStoreMainComment);
-        c->setTEXT(text);
+        c->setTEXT(text_limits::firstCommentRow(text));
         c->UPDATE_PDV_COMMENT(text);
     }
 
