@@ -278,15 +278,35 @@ class DemoAppTest : public AppHomeTest {
         ui::qt::testing::processFor(0.05);
         QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field->editor(), Qt::Key_Delete);
-        // Key by key; a letter beyond ASCII as the keyboard sends it, a key event that carries its text.
-        for (const QChar c : QString::fromStdU16String(text)) {
-            if (c.unicode() < 0x80)
+        // Key by key; a letter beyond ASCII as the keyboard sends it, a key event that carries its text (an emoji's
+        // two halves in one event).
+        const QString typed = QString::fromStdU16String(text);
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            const QChar c = typed[i];
+            if (c.unicode() < 0x80) {
                 QTest::keyClick(field->editor(), c.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, field->editor(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+                continue;
+            }
+            const qsizetype n = c.isHighSurrogate() && i + 1 < typed.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, field->editor(), Qt::Key_unknown, typed.mid(i, n), Qt::NoModifier);
+            i += n - 1;
         }
         ui::qt::testing::processFor(0.1);
+        // The field may have been built again by the screen's refresh: what shows is read from the one on screen.
+        if (ui::qt::TextFieldWidget* shown = find())
+            field = shown;
+        lastTyped() = {field->text().toStdU16String(), field->remainingShown().toStdU16String()};
         return true;
+    }
+    // What the field that typeInto() typed into last showed when the typing ended: its text, and what it said of
+    // the room left (empty when it says nothing).
+    struct TypingResult {
+        std::u16string text;
+        std::u16string remaining;
+    };
+    static TypingResult& lastTyped() {
+        static TypingResult last;
+        return last;
     }
 
     // Clicks the button with the caption, as a finger taps it; false when the screen shows none.
