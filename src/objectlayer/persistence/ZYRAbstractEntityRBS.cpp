@@ -203,6 +203,7 @@ void ZYRAbstractEntityRBS::frame(Operation operation, Body&& body) {
 void ZYRAbstractEntityRBS::create() {
     if (!isNew() && !isCreated())
         throw ZYRPersistenceException(kErrCreateExisting, std::u16string(u"attempt to execute create() on an existing object"));
+    checkTextsFit();  // before the object's flags change
     frame(Operation::Create, [this] {
         if (isDeletedOrPendingDelete())
             throw ZYRPersistenceException(kErrCreateExisting, std::u16string(u"attempt to execute create() on a deleted object"));
@@ -357,6 +358,7 @@ void ZYRAbstractEntityRBS::update(const std::u16string& operation) {
     checkIsNew(u"update");
     if (isDeletedOrPendingDelete())
         throw ZYRPersistenceException(kErrUpdateDeleted, std::u16string(u"Attempt to update a deleted object"));
+    checkTextsFit();  // before the object's flags change
     try {
         if (hasNonDefaultCUDOperationsCalled(operation)) {
             throw ZYRPersistenceException(

@@ -17,6 +17,7 @@
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
 #include "objectlayer/persistence/ZYRPersistenceFrames.h"
 #include "objectlayer/persistence/ZYRPersistenceShared.h"
+#include "objectlayer/persistence/ZYRTextFit.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
@@ -131,6 +132,25 @@ void ZYRAbstractLocalEntity::checkIsNew(std::u16string_view operation) const {
     if (operation == u"update")
         throw ZYRPersistenceException(kErrUpdateNew, std::u16string(u"attempt to update non-existent row"));
     throw ZYRPersistenceException(kErrDeleteNew, std::u16string(u"attempt to delete non-existent row"));
+}
+
+void ZYRAbstractLocalEntity::checkTextsFit() {
+    for (const auto& attribute : attributesOf(*entityMetaData())) {
+        if (!attribute->isPersistent() || attribute->isBigAttribute() || codeOf(*attribute) != ZYRDataType::STRING)
+            continue;
+        const auto limit = columnByteLimit(attribute->sqlType().value_or(u""));
+        if (!limit)
+            continue;
+        const int32_t id = attribute->ident();
+        const Text value = attribute->isNullable() ? getAttributeNullableString(id) : Text(getAttributeString(id));
+        // Three bytes a unit at most: a shorter text fits without counting.
+        if (!value || static_cast<int64_t>(value->size()) * 3 <= *limit)
+            continue;
+        const int64_t bytes = utf8LengthOf(*value);
+        if (bytes > *limit)
+            throw ZYRTextTooLongException(className(), attribute->name().value_or(u""),
+                                          static_cast<int64_t>(value->size()), bytes, *limit, attribute->maxLength());
+    }
 }
 
 // Statements.
@@ -654,6 +674,8 @@ void ZYRAbstractLocalEntity::rowFrame(RowOperation operation) {
     const auto database = delegate ? delegate->database() : nullptr;
     if (!database)
         throw ZYRPersistenceException(0, platform::format(u"%@: %@ has no package database", coreName, className()));
+    if (operation != RowOperation::Delete)
+        checkTextsFit();
     const auto lock = database->dblock();
     const auto profile = database->connectionProfile();
     try {

@@ -77,6 +77,9 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     void deleteCore();
     // 21020 for "update", 21021 for "delete" when the object is new.
     void checkIsNew(std::u16string_view operation) const;
+    // ZYRTextTooLongException (nothing written) when a string attribute's value is longer than its column keeps
+    // whole (ZYRTextFit.h); the create and update of a row ask it before they write.
+    void checkTextsFit();
 
     // The cached statements of the class (built on first use) and their builders.
     virtual std::u16string getCreateSQL();

@@ -891,7 +891,8 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                                         forEachRow(table, [&](const SyncRow& r) { list.push_back(r); });
                                         return list;
                                     },
-                                    [this](const std::string& table, const SyncRow& r) { putRow(table, r); }};
+                                    [this](const std::string& table, const SyncRow& r) { putRow(table, r); },
+                                    [this](const std::string& table, const SyncRow& r) { removeRow(table, r); }};
             const json named = record.is_object() && record.contains("cvp_params") ? record["cvp_params"] : json();
             if (handlers_->answer(handler, *entity, row, named, served, result)) {
                 // A named handler's answer; the children the device sent with a new activity's row (its
@@ -1018,21 +1019,34 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
                 return;
             // The child's change: "_op" "D", or a named operation of kind "delete", removes it.
             bool removes = child.contains(kChildChange) && child[kChildChange] == "D";
+            json record;
             if (child.contains("cvpOperation") && child["cvpOperation"].is_string()) {
                 try {
-                    const json record = json::parse(child["cvpOperation"].get<std::string>());
+                    record = json::parse(child["cvpOperation"].get<std::string>());
                     if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string()) {
                         const auto kind = entity->operations.find(record["cvp_name"].get<std::string>());
                         removes = removes || (kind != entity->operations.end() && kind->second == "delete");
                     }
                 } catch (const json::exception&) {
                     // No readable record: the change kind decides.
+                    record = nullptr;
                 }
             }
             SyncRow row = downloadedRow(*entity, child, where + " " + entity->name);
             if (rekey)
                 rekey(*entity, row);
-            if (removes) {
+            const ServedRows served{[this](const std::string& table) {
+                                        std::vector<SyncRow> list;
+                                        forEachRow(table, [&](const SyncRow& r) { list.push_back(r); });
+                                        return list;
+                                    },
+                                    [this](const std::string& table, const SyncRow& r) { putRow(table, r); },
+                                    [this](const std::string& table, const SyncRow& r) { removeRow(table, r); }};
+            if (!removes && record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string() &&
+                handlers_->commentLines(record["cvp_name"].get<std::string>(), *entity, row,
+                                        record.value("cvp_params", json()), served, out)) {
+                // A comment's whole text, in lines.
+            } else if (removes) {
                 removeRow(entity->table, row);
                 out.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
             } else {

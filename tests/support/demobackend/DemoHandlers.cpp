@@ -72,6 +72,25 @@ constexpr size_t kActivityKeyDigits = 10;
 constexpr const char* kActivityChildren[] = {"A_ACTVT_OBJECTIVES", "A_ACTVT_RESPONSIBLE", "A_ACTVT_COMMENTS",
                                              "A_ACTVT_RESULTS"};
 
+// The comment entities whose create and update carry the whole text, each with the attributes naming whose
+// comment a line is.
+struct CommentFamily {
+    const char* entity;
+    std::vector<const char*> owner;
+};
+const std::vector<CommentFamily>& commentFamilies() {
+    static const std::vector<CommentFamily> kFamilies = {
+        {"PDV_COMMENT", {"BP_NUMBER"}},          {"RESELLER_COMMENTS", {"BP_NUMBER"}},
+        {"TASK_COMMENTS", {"TASK_ID", "TEXTID"}}, {"NOTIF_COMMENTS", {"NOTIF_ID", "TEXTID"}},
+        {"A_ALERT_COMMENTS", {"ALERT_ID", "TEXTID"}}, {"A_ACTVT_COMMENTS", {"ACTVT_ID", "TEXTID"}},
+    };
+    return kFamilies;
+}
+constexpr const char* kWholeText = "IM_TEXT";
+// The server's keys of the lines it adds start here: above the data set's and the device ranges' keys.
+constexpr int64_t kFirstLineKey = 800000001;
+constexpr size_t kLineIndexDigits = 2;
+
 bool isActivityChild(const std::string& name) {
     return std::any_of(std::begin(kActivityChildren), std::end(kActivityChildren),
                        [&](const char* c) { return name == c; });
@@ -119,6 +138,26 @@ std::string valueText(const SyncValue& v) {
     return {};
 }
 
+std::vector<std::string> splitIntoLines(const std::string& text, size_t units) {
+    std::vector<std::string> lines(1);
+    size_t used = 0;
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        size_t bytes = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (at + bytes > text.size())
+            bytes = 1;
+        const size_t width = bytes == 4 ? 2 : 1;
+        if (used + width > units && used > 0) {
+            lines.emplace_back();
+            used = 0;
+        }
+        lines.back().append(text, at, bytes);
+        used += width;
+        at += bytes;
+    }
+    return lines;
+}
+
 bool likeMatches(const std::string& pattern, const std::string& text) {
     // Iterative matching with one back-tracking point (the last "%"): linear in practice, never recursive.
     size_t p = 0, t = 0, star = std::string::npos, mark = 0;
@@ -153,6 +192,8 @@ std::string ReplayHandlers::text(const ModelEntity& entity, const SyncRow& row, 
 
 bool ReplayHandlers::answer(const std::string& operation, const ModelEntity& entity, const SyncRow& row,
                             const json& parameters, const ServedRows& served, ReplayRows& out) {
+    if (commentLines(operation, entity, row, parameters, served, out))
+        return true;
     if (operation == kLeadLoad || operation == kActionLoad)
         return loadByPartner(operation, entity, parameters, served, out);
     if (operation == kLeadsLoad)
@@ -172,6 +213,79 @@ bool ReplayHandlers::answer(const std::string& operation, const ModelEntity& ent
         }
     }
     return false;
+}
+
+bool ReplayHandlers::commentLines(const std::string& operation, const ModelEntity& entity, SyncRow row,
+                                  const json& parameters, const ServedRows& served, ReplayRows& out) {
+    const auto family = std::find_if(commentFamilies().begin(), commentFamilies().end(),
+                                     [&](const CommentFamily& f) { return entity.name == f.entity; });
+    const auto kind = entity.operations.find(operation);
+    if (family == commentFamilies().end() || kind == entity.operations.end() ||
+        (kind->second != "create" && kind->second != "update") || !parameters.is_object() ||
+        !parameters.contains(kWholeText) || !parameters[kWholeText].is_string())
+        return false;
+    const ModelAttribute* textAttribute = entity.attribute("TEXT");
+    const ModelAttribute* indAttribute = entity.attribute("IND");
+    const ModelAttribute* keyAttribute = entity.attribute("surrogateKey");
+    if (!textAttribute || !indAttribute || !keyAttribute || textAttribute->columnNumber < 0 ||
+        indAttribute->columnNumber < 0 || keyAttribute->columnNumber < 0 || textAttribute->length <= 0)
+        return false;
+    const auto textColumn = static_cast<size_t>(textAttribute->columnNumber);
+    const auto indColumn = static_cast<size_t>(indAttribute->columnNumber);
+    const auto keyColumn = static_cast<size_t>(keyAttribute->columnNumber);
+    rekey(entity, row);  // an activity's line under the server's key of its activity
+
+    const std::vector<std::string> lines =
+        splitIntoLines(parameters[kWholeText].get<std::string>(), static_cast<size_t>(textAttribute->length));
+    const std::string ind = valueText(row[indColumn]);
+    size_t first = 0;
+    if (!ind.empty() && std::all_of(ind.begin(), ind.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+        first = std::stoul(ind);
+    size_t limit = 1;
+    for (size_t d = 0; d < kLineIndexDigits; ++d)
+        limit *= 10;
+    if (first + lines.size() > limit)
+        throw std::runtime_error("the comment's " + std::to_string(lines.size()) + " lines from line " +
+                                 std::to_string(first) + " pass the last line index " + std::to_string(limit - 1));
+
+    std::vector<std::pair<size_t, std::string>> owner;
+    for (const char* name : family->owner)
+        if (const ModelAttribute* a = entity.attribute(name); a && a->columnNumber >= 0)
+            owner.push_back({static_cast<size_t>(a->columnNumber), valueText(row[static_cast<size_t>(a->columnNumber)])});
+    const auto sameComment = [&](const SyncRow& r) {
+        return std::all_of(owner.begin(), owner.end(),
+                           [&](const auto& o) { return valueText(r[o.first]) == o.second; });
+    };
+    const std::string ownKey = valueText(row[keyColumn]);
+    int64_t nextKey = kFirstLineKey;
+    for (const SyncRow& r : served.rows(entity.table)) {
+        const std::string k = valueText(r[keyColumn]);
+        if (!k.empty() && k.size() < 19 && std::all_of(k.begin(), k.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+            nextKey = std::max<int64_t>(nextKey, std::stoll(k) + 1);
+        // The lines this text replaces: the comment's from the row's own line on.
+        const std::string lineInd = valueText(r[indColumn]);
+        const bool before = !lineInd.empty() && lineInd < ind;
+        if (sameComment(r) && k != ownKey && !before) {
+            served.remove(entity.table, r);
+            out.push_back({entity.table, {SyncDownloadOp::remove, r, 0, {}, 0}});
+        }
+    }
+    const testsupport::SyncTableSchema& table = *model_.table(entity.table);
+    const bool decimalKey = table.columns[keyColumn].type == 3;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SyncRow line = row;
+        std::string number = std::to_string(first + i);
+        number.insert(0, kLineIndexDigits - std::min(kLineIndexDigits, number.size()), '0');
+        line[indColumn] = number;
+        line[textColumn] = lines[i];
+        if (i > 0) {
+            const int64_t key = nextKey++;
+            line[keyColumn] = decimalKey ? SyncValue(SyncDecimal{std::to_string(key)}) : SyncValue(key);
+        }
+        served.put(entity.table, line);
+        out.push_back({entity.table, {SyncDownloadOp::upsert, line, 0, {}, 0}});
+    }
+    return true;
 }
 
 void ReplayHandlers::rekey(const ModelEntity& child, SyncRow& row) const {

@@ -17,6 +17,13 @@
 //   takes back every row the searches sent.
 // - "CREATE_ACTVT": the activity comes back with the server's key (ACTVT_ID: ten digits, one above every activity
 //   the server holds, open or closed) and is served from then on.
+// - A comment's create or update (the point of sale's, the distributor's, a task's, a notice's, an alert's, an
+//   open activity's): the server keeps the operation's whole text ("IM_TEXT"), not the row's own TEXT, in lines of
+//   the model's length of TEXT (characters as UTF-16 units; a surrogate pair never split), as the row's IND and
+//   the ones after it ("00", "01", ...). The row the device sent holds the first line; the others are new rows under
+//   server keys; the comment's lines from the row's IND on that the server held before go (the text replaces
+//   them). A comment is the lines of one owner (the point of sale or distributor; the task, notice, alert or
+//   activity with the text id). A row sent inside its parent's operation is handled the same (commentLines).
 //
 // Every other operation is left to the default answer (DemoBackend.h).
 #pragma once
@@ -41,6 +48,7 @@ using ReplayRows = std::vector<std::pair<std::string, testsupport::SyncDownloadO
 struct ServedRows {
     std::function<std::vector<testsupport::SyncRow>(const std::string& table)> rows;
     std::function<void(const std::string& table, const testsupport::SyncRow& row)> put;
+    std::function<void(const std::string& table, const testsupport::SyncRow& row)> remove;
 };
 
 class ReplayHandlers {
@@ -53,6 +61,12 @@ class ReplayHandlers {
     // no named handler takes it. Throws std::runtime_error when the row lacks what the handler needs.
     bool answer(const std::string& operation, const ModelEntity& entity, const testsupport::SyncRow& row,
                 const nlohmann::json& parameters, const ServedRows& served, ReplayRows& out);
+
+    // A comment line's create or update named `operation` whose parameters carry "IM_TEXT": the whole text kept
+    // in lines (above), each served and sent back in `out`. False: not such an operation (nothing done). Throws
+    // std::runtime_error when the text needs more lines than IND can number.
+    bool commentLines(const std::string& operation, const ModelEntity& entity, testsupport::SyncRow row,
+                      const nlohmann::json& parameters, const ServedRows& served, ReplayRows& out);
 
     // A child row of an activity the server gave its own key: the row under that key (others unchanged).
     void rekey(const ModelEntity& child, testsupport::SyncRow& row) const;
@@ -85,6 +99,10 @@ class ReplayHandlers {
 // The KOLVA entities that hold a point of sale's rows, each with its attribute naming the point of sale: the head
 // and everything its full load brings.
 std::vector<std::pair<std::string, std::string>> pointOfSaleEntities();
+
+// A UTF-8 text in lines of at most `units` UTF-16 units, in whole characters (a 4-byte character is two units and
+// never split); the empty text is one empty line. An invalid byte counts as one unit.
+std::vector<std::string> splitIntoLines(const std::string& text, size_t units);
 
 // SQL LIKE without regard to ASCII case: "%" any text, "_" one character (one byte).
 bool likeMatches(const std::string& pattern, const std::string& text);

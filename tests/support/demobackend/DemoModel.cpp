@@ -214,6 +214,7 @@ Model Model::load(const fs::path& packagesDir) {
                 SyncTableSchema table{entity.table, {}, {}};
                 for (const json& a : e.value("attributes", json::array())) {
                     ModelAttribute attribute{text(a, "name"), text(a, "column"), text(a, "sqlType")};
+                    attribute.length = a.value("length", 0);
                     // A relationship's own attributes (either end) hold objects, not a column of the table.
                     const bool stored = !a.contains("association");
                     if (stored && !attribute.column.empty() && attribute.column != "none" && !attribute.sqlType.empty()) {

@@ -26,6 +26,7 @@ struct ModelAttribute {
     std::string column;
     std::string sqlType;
     int columnNumber = -1;  // in the served table; -1: not persistent
+    int length = 0;         // the model's length in characters (UTF-16 units); 0: none given
 };
 
 struct ModelEntity {
