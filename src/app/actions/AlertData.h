@@ -85,11 +85,15 @@ struct AlertListFacts {
 // An operation that the package refused; `what()` is its description.
 class AlertOperationError : public std::exception {
   public:
-    explicit AlertOperationError(std::string message) : message_(std::move(message)) {}
+    explicit AlertOperationError(std::string message, std::optional<std::u16string> textRefusal = std::nullopt)
+        : message_(std::move(message)), textRefusal_(std::move(textRefusal)) {}
     const char* what() const noexcept override { return message_.c_str(); }
+    // A store refused because a text would not fit its column: the sentence to show (app/shell/TextRefusal.h).
+    const std::optional<std::u16string>& textRefusal() const { return textRefusal_; }
 
   private:
     std::string message_;
+    std::optional<std::u16string> textRefusal_;
 };
 
 class AlertData {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "objectlayer/util/ZYRTypedList.h"
 #include "packages/cmkt/Surveys.h"
 #include "packages/kolva/Activities.h"
@@ -51,7 +52,7 @@ void recordTaskNotice(F&& f) {
     } catch (const TaskNoticeError&) {
         throw;
     } catch (const std::exception& e) {
-        throw TaskNoticeError(e.what());
+        throw TaskNoticeError(e.what(), textRefusalSentence(e));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/actions/TaskTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -177,8 +178,10 @@ void XoAvisoDetail::textChanged(std::u16string_view field, std::u16string_view t
 void XoAvisoDetail::crearComentario() {
     try {
         tasks::storeComment(tasks::noticeCommentLines(*data_, notice_.notifId), comment_);
-    } catch (const std::exception&) {
-        if (auto* a = AppContext::current().alerts)
+    } catch (const std::exception& e) {
+        if (const auto* refused = dynamic_cast<const TaskNoticeError*>(&e); refused && refused->textRefusal())
+            showTextRefusal(*refused->textRefusal());
+        else if (auto* a = AppContext::current().alerts)
             a->show(ui::AlertSpec{ttx::kError, ttx::kComentarioBloqueado, {ttx::kAceptar}, 0}, nullptr);
     }
 }

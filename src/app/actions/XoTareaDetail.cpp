@@ -4,8 +4,9 @@
 #include "app/actions/TaskTexts.h"
 #include "app/actions/XoTareaList.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/XoActivityControl.h"
 #include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
+#include "app/shell/XoActivityControl.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -210,6 +211,11 @@ void XoTareaDetail::viewDidDisappear() {
 void XoTareaDetail::crearComentario() {
     try {
         tasks::storeComment(tasks::taskCommentLines(*data_, task_.taskId), comment_);
+    } catch (const TaskNoticeError& e) {
+        if (e.textRefusal())
+            showTextRefusal(*e.textRefusal());
+        else
+            showAlert(ttx::kError, ttx::kComentarioBloqueado);
     } catch (const std::exception&) {
         showAlert(ttx::kError, ttx::kComentarioBloqueado);
     }

@@ -8,6 +8,7 @@
 #include "app/pdv/PdvSectionRules.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/text/Utf.h"
@@ -166,6 +167,7 @@ void DSTRBDHeader::actualizarEmail() {
     try {
         store_->storeEmail(distKey_, email_);
     } catch (const std::exception& e) {  // logged, never shown: the edit stays in the field for the next store
+        showTextRefusal(e);  // but a text its column would cut is said
         MBO_LOG(2, u"%@", platform::u16(e.what()));
     }
 }

@@ -6,6 +6,7 @@
 #include "app/pdv/SectionTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -239,7 +240,12 @@ void PVContactDetail::viewDidDisappear() {
     if (saved_)
         return;
     saved_ = true;
-    tratarContacto();
+    try {
+        tratarContacto();
+    } catch (const std::exception& e) {
+        if (!showTextRefusal(e))
+            throw;
+    }
     if (delegate_)
         delegate_->refreshContacPersons();
 }

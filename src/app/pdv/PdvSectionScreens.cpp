@@ -8,6 +8,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/ui/Alert.h"
@@ -267,7 +268,13 @@ void PVOther::tratarOtrosDatos() {
     if (!isModify())
         return;
     // Saved on the main thread, so that a close saves before the process ends.
-    (void)store().updateOtherData(pdvKey(), edited_);
+    try {
+        (void)store().updateOtherData(pdvKey(), edited_);
+    } catch (const std::exception& e) {
+        if (!showTextRefusal(e))
+            throw;
+        return;  // nothing was written, and the rep was told
+    }
     sincronizarDatosPDV();
 }
 
@@ -353,12 +360,18 @@ void PVComment::pruebaCrearComentarioMain() {
     }
     // Only a main row is updated: with none left (no rows, or only rows of other kinds, now deleted) the text
     // goes into a new main row, never into a deleted one.
-    if (hasMain) {
-        store().updateMainComment(pdvKey(), text);
-        esCreacion_ = false;
-    } else {
-        store().createMainComment(pdvKey(), text);
-        esCreacion_ = true;
+    try {
+        if (hasMain) {
+            store().updateMainComment(pdvKey(), text);
+            esCreacion_ = false;
+        } else {
+            store().createMainComment(pdvKey(), text);
+            esCreacion_ = true;
+        }
+    } catch (const std::exception& e) {
+        if (!showTextRefusal(e))
+            throw;
+        return;
     }
     sincronizarDatosPDV();
 }

@@ -867,10 +867,6 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
 // application starts once in a process.
 enum class TypedLength { atTheLimit, withEmoji, oneOver };
 
-// What the back end's comment rows hold of a comment: the device's rows once the back end has split the operation's
-// IM_TEXT into rows of the row's length. Until the back end's split is merged, the comments' rows below are left out
-// of the run; set this to true to run them.
-constexpr bool kBackEndKeepsCommentRows = false;
 
 // `limit` characters, two bytes each in UTF-8.
 std::u16string twoByteText(int limit) {
@@ -899,7 +895,7 @@ struct LimitedField {
     const char* name;
     int limit;
     bool box;       // a box of lines (it says "Máximo de N caracteres"), else a line (it says "0")
-    bool comment;   // kept whole in rows of 132 by the back end
+    bool comment;   // kept whole in rows of 132 by the back end (its `served` checks each row's length)
     bool address;   // typed as an address the e-mail check accepts
     std::function<void(TypedTextsEndToEnd&, KolvaetApp&, const std::u16string&)> type;
     // The text on the back end and on the device: a comment's rows joined in their order.
@@ -908,7 +904,7 @@ struct LimitedField {
 };
 
 // The rows of the back end's entity that `where` takes, joined in the order of their IND, as one text; none when
-// no row matches.
+// no row matches, and what is wrong when a row holds more than a comment row's 132 characters.
 std::vector<std::string> servedCommentRows(demobackend::DemoBackend& backend, const char* entityName,
                                            const std::map<std::string, std::string>& where) {
     const demobackend::ModelEntity* entity = backend.model().entity(entityName, "KOLVA");
@@ -925,8 +921,11 @@ std::vector<std::string> servedCommentRows(demobackend::DemoBackend& backend, co
     if (rows.empty())
         return {};
     std::string joined;
-    for (const auto& [ind, text] : rows)
+    for (const auto& [ind, text] : rows) {
+        if (const auto units = platform::u16(text).size(); units > static_cast<size_t>(text_limits::kCommentRow))
+            return {"row " + ind + " holds " + std::to_string(units) + " characters"};
         joined += text;
+    }
     return {joined};
 }
 // The device's comment rows of one class that the filter takes, joined in the order of their IND.
@@ -1190,8 +1189,7 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
     void run(TypedLength length) {
         std::vector<LimitedField> fields;
         for (auto& f : limitedFields())
-            if (!f.comment || kBackEndKeepsCommentRows)
-                fields.push_back(std::move(f));
+            fields.push_back(std::move(f));
         auto backend = startBackend(kDay);
         ASSERT_EQ(importBackendSettings(*backend), "");
         {
