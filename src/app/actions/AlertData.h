@@ -7,6 +7,7 @@
 // except submit(), which the detail's background send calls.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +53,23 @@ struct AlertComment {
     std::optional<std::u16string> updateText;
     std::optional<std::u16string> upsertText;
 };
+
+// The comment rows in the order they read: each comment kind (TEXTID) where its first row comes, its rows by IND
+// ("00", "01", ...), as the back end keeps a long comment in lines of a row's length.
+inline std::vector<AlertComment> inLineOrder(std::vector<AlertComment> rows) {
+    std::vector<std::optional<std::u16string>> kinds;
+    for (const auto& r : rows)
+        if (std::find(kinds.begin(), kinds.end(), r.textId) == kinds.end())
+            kinds.push_back(r.textId);
+    const auto kindOf = [&](const AlertComment& r) {
+        return std::find(kinds.begin(), kinds.end(), r.textId) - kinds.begin();
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const AlertComment& a, const AlertComment& b) {
+        const auto ka = kindOf(a), kb = kindOf(b);
+        return ka != kb ? ka < kb : a.ind.value_or(u"") < b.ind.value_or(u"");
+    });
+    return rows;
+}
 
 struct AlertResponsible {
     std::optional<std::u16string> roleType;  // BP_ROLE_TYPE, "ZGEACT" an activation manager

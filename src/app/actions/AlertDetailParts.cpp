@@ -104,7 +104,7 @@ XoHDetail::XoHDetail(AlertRow alert, XoHDetailProtocol* delegate, std::shared_pt
 
 std::u16string XoHDetail::createAlertComment() const {
     std::u16string out;
-    for (const auto& c : data_->comments(alert_.alertId)) {
+    for (const auto& c : inLineOrder(data_->comments(alert_.alertId))) {
         if (c.updateText)
             out += *c.updateText;
         else if (c.upsertText)

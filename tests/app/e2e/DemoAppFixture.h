@@ -249,7 +249,8 @@ class DemoAppTest : public AppHomeTest {
         return out;
     }
     // Scrolls the screen's tables until the text field with the id is on screen, then replaces its text by typing, as
-    // a person selects what the box holds and types over it. False when no such field shows.
+    // a person selects what the box holds and types over it (or, given readBack(), only reads it). False when no
+    // such field shows.
     static bool typeInto(QWidget* view, const std::u16string& id, const std::u16string& text) {
         if (!view)
             return false;
@@ -274,6 +275,10 @@ class DemoAppTest : public AppHomeTest {
         }
         if (!field)
             return false;
+        if (text == readBack()) {
+            lastTyped() = {field->text().toStdU16String(), field->remainingShown().toStdU16String()};
+            return true;
+        }
         field->setFocus();
         ui::qt::testing::processFor(0.05);
         QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
@@ -307,6 +312,11 @@ class DemoAppTest : public AppHomeTest {
     static TypingResult& lastTyped() {
         static TypingResult last;
         return last;
+    }
+    // Given to typeInto() as the text, it types nothing: the field is only read (lastTyped() says what it shows).
+    static const std::u16string& readBack() {
+        static const std::u16string marker = u"\uFFFF(read back)";
+        return marker;
     }
 
     // Clicks the button with the caption, as a finger taps it; false when the screen shows none.

@@ -435,6 +435,7 @@ struct InputsCodec {
                 w.text(a.column);
                 w.text(a.sqlType);
                 w.integer(a.columnNumber);
+                w.integer(a.length);
             }
             w.texts(e.keys);
             w.textMap(e.operations);
@@ -505,6 +506,7 @@ struct InputsCodec {
                 a.column = r.text();
                 a.sqlType = r.text();
                 a.columnNumber = r.small();
+                a.length = r.small();
             }
             e.keys = r.texts();
             e.operations = r.textMap();

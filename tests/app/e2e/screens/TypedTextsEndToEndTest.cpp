@@ -1031,7 +1031,7 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
                     // "Salir" stores the comments, each on a thread of its own.
                     ASSERT_TRUE(tap(app, t.viewOf(app, opened.second), QString::fromStdU16String(root_texts::kExit)))
                         << "no \"Salir\"";
-                    ASSERT_TRUE(processUntil(
+                    ASSERT_TRUE(text == readBack() || processUntil(
                         [&] {
                             const auto list = kolva::ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(kSolVisit);
                             for (int32_t i = 0; list && i < list->size(); ++i)
@@ -1223,6 +1223,11 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
         for (const LimitedField& f : fields) {
             EXPECT_EQ(f.stored(), std::vector<std::string>{platform::u8(keptText(f, length))})
                 << f.name << ": the device's rows after a restart";
+            // The screen shows it again, a comment's rows joined: opened as before, the field only read.
+            SCOPED_TRACE(f.name);
+            lastTyped() = {};
+            f.type(*this, app, readBack());
+            EXPECT_EQ(lastTyped().text, keptText(f, length)) << f.name << ": the screen after a restart";
             EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(keptText(f, length))})
                 << f.name << ": the back end's rows after the second synchronisation";
         }
