@@ -167,7 +167,7 @@ void DSTRBDHeader::actualizarEmail() {
     try {
         store_->storeEmail(distKey_, email_);
     } catch (const std::exception& e) {  // logged, never shown: the edit stays in the field for the next store
-        showTextRefusal(e);  // but a text its column would cut is said
+        showTextRefusal(e);              // but a text its column would cut is said
         MBO_LOG(2, u"%@", platform::u16(e.what()));
     }
 }

@@ -283,8 +283,8 @@ ui::CellModel PVOther::cell(ui::IndexPath p) const {
                                               sect::kHorarioApertura};
     static const char16_t* const kFields[] = {kTelefonoField, kEmailField, kWebField, kFestivoField, kHorarioField};
     // TEL_NUMBER, SMT_ADR, URL_WEB, REST_DAY, APERTURE_COMMENT.
-    static const int kLengths[] = {text_limits::kTelephone, text_limits::kEmail, text_limits::kWeb,
-                                   text_limits::kName, text_limits::kName};
+    static const int kLengths[] = {text_limits::kTelephone, text_limits::kEmail, text_limits::kWeb, text_limits::kName,
+                                   text_limits::kName};
     const auto i = static_cast<std::size_t>(std::clamp(p.row, 0, 4));
     ui::CellModel c = sectionCell(kTitles[i], u"");
     c.texts.resize(1);

@@ -19,13 +19,13 @@ inline constexpr int kCommentRows = 4;
 inline constexpr int kComment = kCommentRow * kCommentRows;
 // NAME_FIRST, NAME_LAST, REST_DAY, APERTURE_COMMENT, ACTVT_DESC, COMPANY_NAME.
 inline constexpr int kName = 40;
-inline constexpr int kPosition = 20;   // CP_POSITION
-inline constexpr int kTelephone = 30;  // TEL_NUMBER, MOB_NUMBER
-inline constexpr int kEmail = 241;     // SMT_ADR, EMAIL
-inline constexpr int kWeb = 132;       // URL_WEB
-inline constexpr int kStreet = 60;     // STREET
+inline constexpr int kPosition = 20;    // CP_POSITION
+inline constexpr int kTelephone = 30;   // TEL_NUMBER, MOB_NUMBER
+inline constexpr int kEmail = 241;      // SMT_ADR, EMAIL
+inline constexpr int kWeb = 132;        // URL_WEB
+inline constexpr int kStreet = 60;      // STREET
 inline constexpr int kPostalCode = 10;  // POST_CODE
-inline constexpr int kAnswer = 250;    // RESP_TEXTO of a questionnaire's answer
+inline constexpr int kAnswer = 250;     // RESP_TEXTO of a questionnaire's answer
 
 // The field stops at `length` characters and shows how many are left.
 inline ui::TextFieldModel& limitTo(ui::TextFieldModel& field, int length) {

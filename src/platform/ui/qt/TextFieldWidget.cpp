@@ -25,7 +25,7 @@ namespace {
 constexpr int kSearchBoxHeight = 30;
 constexpr int kSearchBoxMargin = 6;
 constexpr int kSearchTextInset = 24;
-constexpr int kRemainingLineHeight = 18;  // below a box of lines
+constexpr int kRemainingLineHeight = 18;   // below a box of lines
 constexpr int kRemainingDigitsWidth = 30;  // at a line's right end: up to three digits
 constexpr int kRemainingPixelSize = 12;
 
@@ -152,7 +152,8 @@ void TextFieldWidget::placeEditor() {
         // In a search box the text starts after the magnifier.
         editorRect = box.adjusted(kSearchTextInset, 1, -2, -1);
     } else if (!room.isEmpty()) {
-        editorRect = model_.multiline ? rect().adjusted(0, 0, 0, -room.height()) : rect().adjusted(0, 0, -room.width(), 0);
+        editorRect =
+            model_.multiline ? rect().adjusted(0, 0, 0, -room.height()) : rect().adjusted(0, 0, -room.width(), 0);
     }
     editor()->setGeometry(editorRect);
     fitFont();

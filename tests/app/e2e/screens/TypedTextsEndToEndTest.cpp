@@ -867,7 +867,6 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
 // application starts once in a process.
 enum class TypedLength { atTheLimit, withEmoji, oneOver };
 
-
 // `limit` characters, two bytes each in UTF-8.
 std::u16string twoByteText(int limit) {
     static const std::u16string kLetters = u"ñáéíóúüÑÁÉÍÓÚç";
@@ -894,9 +893,9 @@ std::u16string addressText(int limit) {
 struct LimitedField {
     const char* name;
     int limit;
-    bool box;       // a box of lines (it says "Máximo de N caracteres"), else a line (it says "0")
-    bool comment;   // kept whole in rows of 132 by the back end (its `served` checks each row's length)
-    bool address;   // typed as an address the e-mail check accepts
+    bool box;      // a box of lines (it says "Máximo de N caracteres"), else a line (it says "0")
+    bool comment;  // kept whole in rows of 132 by the back end (its `served` checks each row's length)
+    bool address;  // typed as an address the e-mail check accepts
     std::function<void(TypedTextsEndToEnd&, KolvaetApp&, const std::u16string&)> type;
     // The text on the back end and on the device: a comment's rows joined in their order.
     std::function<std::vector<std::string>(demobackend::DemoBackend&)> served;
@@ -983,25 +982,32 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
         using OtherValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAOTHER_DATA&)>;
         const auto otherData = [](const char* name, int limit, const char16_t* field, const char* attribute,
                                   OtherValue value, bool address = false) {
-            return LimitedField{
-                name, limit, false, false, address,
-                [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
-                    t.typeInSection(app, detail_texts::kOtrosDatos, field, typed);
-                },
-                [attribute](demobackend::DemoBackend& backend) {
-                    return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
-                },
-                [value] {
-                    const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
-                    return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))}
-                               : std::vector<std::string>{};
-                }};
+            return LimitedField{name,
+                                limit,
+                                false,
+                                false,
+                                address,
+                                [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+                                    t.typeInSection(app, detail_texts::kOtrosDatos, field, typed);
+                                },
+                                [attribute](demobackend::DemoBackend& backend) {
+                                    return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
+                                },
+                                [value] {
+                                    const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
+                                    return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))}
+                                               : std::vector<std::string>{};
+                                }};
         };
         using ContactValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAPDV_CONTACT_PERSON&)>;
         const auto contact = [](const char* name, int limit, const char16_t* field, const char* attribute,
                                 ContactValue value, bool address = false) {
             return LimitedField{
-                name, limit, false, false, address,
+                name,
+                limit,
+                false,
+                false,
+                address,
                 [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
                     t.typeContactField(app, kMaria, field, typed);
                 },
@@ -1023,7 +1029,11 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
         const auto activityComment = [](const char* name, const char16_t* field, const char* textId,
                                         const char16_t* textId16) {
             return LimitedField{
-                name, tl::kComment, true, true, false,
+                name,
+                tl::kComment,
+                true,
+                true,
+                false,
                 [field, textId16](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
                     const auto opened = openSolVisit(app);
                     ASSERT_TRUE(opened.first && opened.second);
@@ -1031,28 +1041,32 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
                     // "Salir" stores the comments, each on a thread of its own.
                     ASSERT_TRUE(tap(app, t.viewOf(app, opened.second), QString::fromStdU16String(root_texts::kExit)))
                         << "no \"Salir\"";
-                    ASSERT_TRUE(text == readBack() || processUntil(
-                        [&] {
-                            const auto list = kolva::ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(kSolVisit);
-                            for (int32_t i = 0; list && i < list->size(); ++i)
-                                if (const auto c = std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(
-                                        list->getObject(i));
-                                    c && c->isPending() && c->TEXTID() == textId16)
-                                    return true;
-                            return false;
-                        },
-                        30))
+                    ASSERT_TRUE(text == readBack() ||
+                                processUntil(
+                                    [&] {
+                                        const auto list = kolva::ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(kSolVisit);
+                                        for (int32_t i = 0; list && i < list->size(); ++i)
+                                            if (const auto c =
+                                                    std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(
+                                                        list->getObject(i));
+                                                c && c->isPending() && c->TEXTID() == textId16)
+                                                return true;
+                                        return false;
+                                    },
+                                    30))
                         << "the comment was not stored";
                     EXPECT_TRUE(closeAgenda(app)) << "the agenda that came back stays";
                     processFor(0.5);
                 },
                 [textId](demobackend::DemoBackend& backend) {
-                    return servedCommentRows(backend, "A_ACTVT_COMMENTS", {{"ACTVT_ID", "0004000001"}, {"TEXTID", textId}});
+                    return servedCommentRows(backend, "A_ACTVT_COMMENTS",
+                                             {{"ACTVT_ID", "0004000001"}, {"TEXTID", textId}});
                 },
                 [textId16] {
-                    return storedCommentRows<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>([&](kolva::ZYR_KOLVAA_ACTVT_COMMENTS& c) {
-                        return c.ACTVT_ID() == kSolVisit && c.TEXTID() == textId16;
-                    });
+                    return storedCommentRows<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(
+                        [&](kolva::ZYR_KOLVAA_ACTVT_COMMENTS& c) {
+                            return c.ACTVT_ID() == kSolVisit && c.TEXTID() == textId16;
+                        });
                 }};
         };
         return {
@@ -1062,8 +1076,9 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
                     [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_LAST(); }),
             contact("a contact's position", tl::kPosition, PVContactDetail::kCargo, "CP_POSITION",
                     [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.CP_POSITION(); }),
-            contact("a contact's e-mail", tl::kEmail, PVContactDetail::kEmail, "EMAIL",
-                    [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.EMAIL(); }, true),
+            contact(
+                "a contact's e-mail", tl::kEmail, PVContactDetail::kEmail, "EMAIL",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.EMAIL(); }, true),
             contact("a contact's telephone", tl::kTelephone, PVContactDetail::kTelefono, "TEL_NUMBER",
                     [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.TEL_NUMBER(); }),
             contact("a contact's mobile", tl::kTelephone, PVContactDetail::kMovil, "MOB_NUMBER",
@@ -1071,7 +1086,7 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
             {"a distributor contact's last name", tl::kName, false, false, false,
              [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
                  static_cast<TypedTextsAtTheirLimits&>(t).typeDistributorContact(app, kSur, kLuis,
-                                                                                  PVContactDetail::kApellido, text);
+                                                                                 PVContactDetail::kApellido, text);
              },
              [](demobackend::DemoBackend& backend) {
                  return servedTexts(backend, "RESELLER_CONTACT_PERSON", {{"CP_NUMBER", "0003000002"}}, "NAME_LAST");
@@ -1088,8 +1103,9 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
              }},
             otherData("the point of sale's other telephones", tl::kTelephone, PVOther::kTelefonoField, "TEL_NUMBER",
                       [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.TEL_NUMBER(); }),
-            otherData("the point of sale's e-mail", tl::kEmail, PVOther::kEmailField, "SMT_ADR",
-                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.SMT_ADR(); }, true),
+            otherData(
+                "the point of sale's e-mail", tl::kEmail, PVOther::kEmailField, "SMT_ADR",
+                [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.SMT_ADR(); }, true),
             otherData("the point of sale's web", tl::kWeb, PVOther::kWebField, "URL_WEB",
                       [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.URL_WEB(); }),
             otherData("the point of sale's weekly closing day", tl::kName, PVOther::kFestivoField, "REST_DAY",
@@ -1169,17 +1185,16 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
                  return storedCommentRows<kolva::ZYR_KOLVARESELLER_COMMENTS>(
                      [](kolva::ZYR_KOLVARESELLER_COMMENTS& c) { return c.BP_NUMBER() == kSur; });
              }},
-            activityComment("the activity's objective comment", detail_field_ids::kObjectiveComment, "ZP01",
-                            u"ZP01"),
+            activityComment("the activity's objective comment", detail_field_ids::kObjectiveComment, "ZP01", u"ZP01"),
             activityComment("the activity's result comment", detail_field_ids::kResultComment, "ZP02", u"ZP02"),
         };
     }
 
     // The text typed into the field for the variant, and what the field keeps of it.
     static std::u16string typedText(const LimitedField& f, TypedLength length) {
-        const std::u16string full = f.address              ? addressText(f.limit)
+        const std::u16string full = f.address                          ? addressText(f.limit)
                                     : length == TypedLength::withEmoji ? emojiText(f.limit)
-                                                                        : twoByteText(f.limit);
+                                                                       : twoByteText(f.limit);
         return length == TypedLength::oneOver ? full + (f.address ? u"x" : u"ñ") : full;
     }
     static std::u16string keptText(const LimitedField& f, TypedLength length) {

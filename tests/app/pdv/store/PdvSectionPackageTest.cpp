@@ -7,8 +7,8 @@
 #include "PendingFixture.h"
 #include "app/pdv/PdvActivityData.h"
 #include "app/pdv/PdvSectionScreens.h"
-#include "app/shell/AppContext.h"
 #include "app/pdv/XoSegmentacion.h"
+#include "app/shell/AppContext.h"
 #include "packages/cmkt/Leads.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/PdvChildrenB.h"
@@ -119,7 +119,8 @@ TEST_F(PdvSectionPackageTest, AStoreTheColumnWouldCutIsRefusedAndTheScreenSaysSo
               u"El texto es demasiado largo: tiene 81 caracteres (162 bytes) y el campo APERTURE_COMMENT guarda 160 "
               u"bytes. No se ha guardado nada.");
     EXPECT_EQ(pendingRows<ZYR_KOLVAOTHER_DATA>(), 0) << "nothing was recorded";
-    EXPECT_EQ(ZYR_KOLVAOTHER_DATA::findByPrimaryKey(u"P1")->APERTURE_COMMENT(), std::optional<std::u16string>(u"De 9 a 14"));
+    EXPECT_EQ(ZYR_KOLVAOTHER_DATA::findByPrimaryKey(u"P1")->APERTURE_COMMENT(),
+              std::optional<std::u16string>(u"De 9 a 14"));
     EXPECT_EQ(pendingRows<ZYR_KOLVAPDV>(), 0) << "nor the point of sale marked";
     AppContext::current().alerts = nullptr;
 }
