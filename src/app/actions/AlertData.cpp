@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/actions/AlertLooks.h"
+#include "app/shell/TextRefusal.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "packages/kolva/Agreements.h"
@@ -75,7 +76,7 @@ void record(F&& f) {
     } catch (const AlertOperationError&) {
         throw;
     } catch (const std::exception& e) {
-        throw AlertOperationError(e.what());
+        throw AlertOperationError(e.what(), textRefusalSentence(e));
     }
 }
 

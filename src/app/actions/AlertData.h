@@ -7,6 +7,7 @@
 // except submit(), which the detail's background send calls.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,23 @@ struct AlertComment {
     std::optional<std::u16string> upsertText;
 };
 
+// The comment rows in the order they read: each comment kind (TEXTID) where its first row comes, its rows by IND
+// ("00", "01", ...), as the back end keeps a long comment in lines of a row's length.
+inline std::vector<AlertComment> inLineOrder(std::vector<AlertComment> rows) {
+    std::vector<std::optional<std::u16string>> kinds;
+    for (const auto& r : rows)
+        if (std::find(kinds.begin(), kinds.end(), r.textId) == kinds.end())
+            kinds.push_back(r.textId);
+    const auto kindOf = [&](const AlertComment& r) {
+        return std::find(kinds.begin(), kinds.end(), r.textId) - kinds.begin();
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const AlertComment& a, const AlertComment& b) {
+        const auto ka = kindOf(a), kb = kindOf(b);
+        return ka != kb ? ka < kb : a.ind.value_or(u"") < b.ind.value_or(u"");
+    });
+    return rows;
+}
+
 struct AlertResponsible {
     std::optional<std::u16string> roleType;  // BP_ROLE_TYPE, "ZGEACT" an activation manager
     std::optional<std::u16string> isMain;    // "X" the main manager
@@ -85,11 +103,15 @@ struct AlertListFacts {
 // An operation that the package refused; `what()` is its description.
 class AlertOperationError : public std::exception {
   public:
-    explicit AlertOperationError(std::string message) : message_(std::move(message)) {}
+    explicit AlertOperationError(std::string message, std::optional<std::u16string> textRefusal = std::nullopt)
+        : message_(std::move(message)), textRefusal_(std::move(textRefusal)) {}
     const char* what() const noexcept override { return message_.c_str(); }
+    // A store refused because a text would not fit its column: the sentence to show (app/shell/TextRefusal.h).
+    const std::optional<std::u16string>& textRefusal() const { return textRefusal_; }
 
   private:
     std::string message_;
+    std::optional<std::u16string> textRefusal_;
 };
 
 class AlertData {

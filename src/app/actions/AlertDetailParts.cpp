@@ -8,6 +8,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/SmallViews.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
@@ -103,7 +104,7 @@ XoHDetail::XoHDetail(AlertRow alert, XoHDetailProtocol* delegate, std::shared_pt
 
 std::u16string XoHDetail::createAlertComment() const {
     std::u16string out;
-    for (const auto& c : data_->comments(alert_.alertId)) {
+    for (const auto& c : inLineOrder(data_->comments(alert_.alertId))) {
         if (c.updateText)
             out += *c.updateText;
         else if (c.upsertText)
@@ -158,6 +159,7 @@ ui::CellModel XoHDetail::cell(ui::IndexPath path) const {
         f.font = XoColorSelector::fontForTextWithSize(18);
         f.textColor = ui::Color::rgb(0, 0, 255);
         f.frame = {5, 5, 445, 115};
+        text_limits::limitTo(f, text_limits::kComment);
         c.field = std::move(f);
         return c;
     }

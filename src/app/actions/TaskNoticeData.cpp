@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/shell/TextRefusal.h"
 #include "objectlayer/util/ZYRTypedList.h"
 #include "packages/cmkt/Surveys.h"
 #include "packages/kolva/Activities.h"
@@ -50,7 +51,7 @@ void recordTaskNotice(F&& f) {
     } catch (const TaskNoticeError&) {
         throw;
     } catch (const std::exception& e) {
-        throw TaskNoticeError(e.what());
+        throw TaskNoticeError(e.what(), textRefusalSentence(e));
     }
 }
 

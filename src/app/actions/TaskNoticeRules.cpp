@@ -91,7 +91,7 @@ CommentLines noticeCommentLines(TaskNoticeData& data, const std::u16string& noti
 
 std::u16string shownComment(const std::vector<TaskNoticeComment>& lines) {
     std::u16string text;
-    for (const auto& c : lines) {
+    for (const auto& c : inLineOrder(lines)) {
         if (c.updateText)
             text += *c.updateText;
         else if (c.upsertText)

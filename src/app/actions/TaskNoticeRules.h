@@ -60,7 +60,8 @@ struct CommentLines {
 };
 CommentLines taskCommentLines(TaskNoticeData& data, const std::u16string& taskId);
 CommentLines noticeCommentLines(TaskNoticeData& data, const std::u16string& notifId);
-// Every line's text joined with no separator: a pending update's text, else a pending upsert's, else TEXT.
+// Every line's text joined with no separator, in line order (inLineOrder): a pending update's text, else a pending
+// upsert's, else TEXT.
 std::u16string shownComment(const std::vector<TaskNoticeComment>& lines);
 // Stores the text in the first "A001" line (the other "A001" lines not "00" deleted), or in a new "A001" line.
 // Throws TaskNoticeError when a record fails (the update's failure is the lock alert's case).

@@ -7,6 +7,7 @@
 #include "app/actions/AlertLooks.h"
 #include "app/actions/AlertTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoNetworkUtils.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -343,8 +344,11 @@ void XoAlertDetail::createComment(const std::u16string& text) {
             if (c.ind != std::u16string_view(alerts::kCommentInd))
                 data_->deleteComment(aid_, c.key);
         data_->updateComment(aid_, comments.front().key, text);
-    } catch (const AlertOperationError&) {
-        showAlert(t::kError, t::kComentarioBloqueado);
+    } catch (const AlertOperationError& e) {
+        if (e.textRefusal())
+            showTextRefusal(*e.textRefusal());
+        else
+            showAlert(t::kError, t::kComentarioBloqueado);
     }
 }
 

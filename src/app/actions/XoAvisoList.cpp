@@ -6,6 +6,8 @@
 
 #include "app/actions/TaskTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -128,6 +130,7 @@ ui::TextFieldModel XoAvisoDetail::commentField() const {
     f.textColor = ui::Color::rgb(0, 0, 255);
     f.background = ui::Color::rgb(255, 255, 255);
     f.frame = kCommentFrame;
+    text_limits::limitTo(f, text_limits::kComment);
     return f;
 }
 
@@ -175,8 +178,10 @@ void XoAvisoDetail::textChanged(std::u16string_view field, std::u16string_view t
 void XoAvisoDetail::crearComentario() {
     try {
         tasks::storeComment(tasks::noticeCommentLines(*data_, notice_.notifId), comment_);
-    } catch (const std::exception&) {
-        if (auto* a = AppContext::current().alerts)
+    } catch (const std::exception& e) {
+        if (const auto* refused = dynamic_cast<const TaskNoticeError*>(&e); refused && refused->textRefusal())
+            showTextRefusal(*refused->textRefusal());
+        else if (auto* a = AppContext::current().alerts)
             a->show(ui::AlertSpec{ttx::kError, ttx::kComentarioBloqueado, {ttx::kAceptar}, 0}, nullptr);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "app/actions/TaskTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/text/Utf.h"
@@ -81,7 +82,7 @@ ui::CellModel XoTCRespuestas::cell(ui::IndexPath path) const {
     f.id = kTextField;
     f.text = comentario_;
     f.multiline = true;
-    f.maxLength = kMaxLength;
+    text_limits::limitTo(f, kMaxLength);
     f.font = XoColorSelector::fontForTextWithSize(18);
     f.frame = {0, 0, kWidth, kTextHeight};
     c.field = f;
@@ -325,6 +326,7 @@ ui::CellModel XoTPreguntas::cell(ui::IndexPath path) const {
         f.font = XoColorSelector::fontForTextWithSize(18);
         f.textColor = XoColorSelector::colorForTitles();
         f.frame = {5, 5, 710, 90};
+        text_limits::limitTo(f, text_limits::kAnswer);
         c.field = f;
         return c;
     }

@@ -38,8 +38,8 @@ class XoTCRespuestas : public ui::Screen, public ui::TableSource {
     static constexpr double kWidth = 360;
     static constexpr double kChoiceHeight = 50;
     static constexpr double kTextHeight = 200;
-    // The box takes insertions while it holds fewer than 251 characters.
-    static constexpr int kMaxLength = 251;
+    // What the answer's RESP_TEXTO holds: the box stops there and shows what is left.
+    static constexpr int kMaxLength = 250;
 
     // `tipo` "2" a choice list, "1" free text; `datos` the choices, or the current text as the only element.
     XoTCRespuestas(std::u16string tipo, std::vector<std::u16string> datos);

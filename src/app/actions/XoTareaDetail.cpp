@@ -4,6 +4,8 @@
 #include "app/actions/TaskTexts.h"
 #include "app/actions/XoTareaList.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -156,6 +158,7 @@ ui::TextFieldModel XoTareaDetail::commentField() const {
     f.textColor = ui::Color::rgb(0, 0, 255);
     f.background = ui::Color::rgb(255, 255, 255);
     f.frame = kCommentFrame;
+    text_limits::limitTo(f, text_limits::kComment);
     return f;
 }
 
@@ -208,6 +211,11 @@ void XoTareaDetail::viewDidDisappear() {
 void XoTareaDetail::crearComentario() {
     try {
         tasks::storeComment(tasks::taskCommentLines(*data_, task_.taskId), comment_);
+    } catch (const TaskNoticeError& e) {
+        if (e.textRefusal())
+            showTextRefusal(*e.textRefusal());
+        else
+            showAlert(ttx::kError, ttx::kComentarioBloqueado);
     } catch (const std::exception&) {
         showAlert(ttx::kError, ttx::kComentarioBloqueado);
     }

@@ -259,8 +259,8 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
             rows.clear();
             lines.clear();
         }
-        // The row carries the text as well as the operation: the back end confirms the row as it came, and that
-        // row is what the device keeps once the operation is gone.
+        // The row carries what it holds of the text (the first row's share) as well as the operation, whose IM_TEXT
+        // has it whole: the back end keeps it in rows of that length, which the device joins again.
         const auto fresh = [&] {
             auto row = ZYR_KOLVAA_ACTVT_COMMENTS::getInstance();
             row->setIND(std::u16string(kFirstCommentLine));

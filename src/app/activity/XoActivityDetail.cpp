@@ -9,6 +9,7 @@
 #include "app/activity/XoActionPicker.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoColorSelector.h"
@@ -341,6 +342,7 @@ ui::CellModel XoActivityDetail::cell(ui::IndexPath path) const {
         f.multiline = true;
         f.editable = type_ == 1;
         f.frame = ui::Rect(10, 30, 600, 220);
+        text_limits::limitTo(f, text_limits::kComment);
         if (path.section == 1) {
             c.texts = {dtexts::kObjectiveComment};
             f.id = dids::kObjectiveComment;

@@ -6,6 +6,7 @@
 
 #include "app/activity/PlannerDrop.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/TextOps.h"
@@ -172,6 +173,12 @@ std::optional<ui::TextFieldModel> XoCreacionActividad::fieldFor(const std::u16st
     } else {
         return std::nullopt;
     }
+    // ACTVT_DESC, STREET, POST_CODE, COMPANY_NAME of the activity the wizard creates.
+    const int length = label == cfields::kDescription  ? text_limits::kName
+                       : label == cfields::kAddress    ? text_limits::kStreet
+                       : label == cfields::kPostalCode ? text_limits::kPostalCode
+                                                       : text_limits::kName;
+    text_limits::limitTo(m, length);
     return m;
 }
 

@@ -7,6 +7,8 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/pdv/PdvSectionRules.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/text/Utf.h"
@@ -118,6 +120,7 @@ ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
                 // A long address in the menu pane's narrow copy reads whole in a smaller font.
                 f.minimumFontSize = kEmailLeastFontSize;
                 f.frame = emailFrame();
+                text_limits::limitTo(f, text_limits::kEmail);
                 c.field = std::move(f);
                 return c;
             }
@@ -164,6 +167,7 @@ void DSTRBDHeader::actualizarEmail() {
     try {
         store_->storeEmail(distKey_, email_);
     } catch (const std::exception& e) {  // logged, never shown: the edit stays in the field for the next store
+        showTextRefusal(e);              // but a text its column would cut is said
         MBO_LOG(2, u"%@", platform::u16(e.what()));
     }
 }

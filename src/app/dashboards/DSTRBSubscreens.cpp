@@ -2,6 +2,8 @@
 
 #include "app/dashboards/DstrbLooks.h"
 #include "app/dashboards/DstrbTexts.h"
+#include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/DisplayList.h"
 
@@ -55,6 +57,7 @@ ui::CellModel DSTRBComment::cell(ui::IndexPath) const {
     f.multiline = true;
     f.font = XoColorSelector::fontForTextWithSize(kDstrbFontSize);
     f.frame = kTextFrame;
+    text_limits::limitTo(f, text_limits::kComment);
     c.field = std::move(f);
     return c;
 }
@@ -73,7 +76,15 @@ void DSTRBComment::textChanged(std::u16string_view field, std::u16string_view te
 void DSTRBComment::guardar() {
     if (!isModify())
         return;
-    const std::u16string& key = pdvKey();
+    try {
+        storeComment(pdvKey());
+    } catch (const std::exception& e) {
+        if (!showTextRefusal(e))
+            throw;
+    }
+}
+
+void DSTRBComment::storeComment(const std::u16string& key) {
     const auto rows = store().commentsByIndex(key);
     if (rows.empty()) {
         store().upsertComment(key, comentario_);

@@ -66,12 +66,13 @@ class DSTRBComment : public DstrbSubscreen {
 
     void textChanged(std::u16string_view field, std::u16string_view text) override;
 
-    // The save described above; nothing unless edited.
+    // The save described above; nothing unless edited. A text the store refuses is said in an alert.
     void guardar();
     const std::u16string& shownText() const { return shown_; }
     const std::u16string& comentario() const { return comentario_; }
 
   private:
+    void storeComment(const std::u16string& key);
     std::u16string shown_;
     std::u16string comentario_;
 };

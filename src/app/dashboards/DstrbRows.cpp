@@ -140,7 +140,6 @@ std::u16string dstrbCommentText(const std::vector<DstrbCommentRow>& rows) {
             out += *r.upsertText;
         else if (r.text)
             out += *r.text;
-        out += u" ";
     }
     return out;
 }

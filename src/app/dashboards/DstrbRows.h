@@ -100,7 +100,8 @@ struct DstrbCommentRow {
     DstrbText upsertText;  // the pending upsert's "IM_TEXT"
 };
 // The text the comment screen shows: for each row not deleted, its pending update text, else its pending upsert
-// text, else its own text, each followed by one blank.
+// text, else its own text, joined with nothing between: the back end keeps a long comment in rows of the row's
+// length, cut anywhere in a word, and the screen gives it back as typed.
 std::u16string dstrbCommentText(const std::vector<DstrbCommentRow>& rows);
 
 // One logistic relation.

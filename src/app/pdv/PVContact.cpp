@@ -5,6 +5,8 @@
 
 #include "app/pdv/SectionTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
@@ -238,7 +240,12 @@ void PVContactDetail::viewDidDisappear() {
     if (saved_)
         return;
     saved_ = true;
-    tratarContacto();
+    try {
+        tratarContacto();
+    } catch (const std::exception& e) {
+        if (!showTextRefusal(e))
+            throw;
+    }
     if (delegate_)
         delegate_->refreshContacPersons();
 }
@@ -282,6 +289,9 @@ ui::CellModel PVContactDetail::cell(ui::IndexPath p) const {
     static const char16_t* const kTitles[] = {sect::kNombre, sect::kApellido, sect::kCargo,
                                               sect::kEmail,  sect::kTelefono, sect::kMovil};
     static const char16_t* const kFields[] = {kNombre, kApellido, kCargo, kEmail, kTelefono, kMovil};
+    // NAME_FIRST, NAME_LAST, CP_POSITION, EMAIL, TEL_NUMBER, MOB_NUMBER: the same of both contact rows.
+    static const int kLengths[] = {text_limits::kName,  text_limits::kName,      text_limits::kPosition,
+                                   text_limits::kEmail, text_limits::kTelephone, text_limits::kTelephone};
     const auto i = static_cast<std::size_t>(std::clamp(p.row, 0, 5));
     const OptText* vals[] = {&values_.nombre, &values_.apellido, &values_.cargo,
                              &values_.email,  &values_.telefono, &values_.movil};
@@ -296,6 +306,7 @@ ui::CellModel PVContactDetail::cell(ui::IndexPath p) const {
     f.alignment = ui::TextAlignment::right;
     f.font = c.font;
     f.frame = ui::Rect{120, 11, 330, 35};
+    text_limits::limitTo(f, kLengths[i]);
     c.field = std::move(f);
     return c;
 }

@@ -7,6 +7,8 @@
 #include "app/pdv/SectionTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/SmallViews.h"
+#include "app/shell/TextLimits.h"
+#include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/ui/Alert.h"
@@ -266,7 +268,13 @@ void PVOther::tratarOtrosDatos() {
     if (!isModify())
         return;
     // Saved on the main thread, so that a close saves before the process ends.
-    (void)store().updateOtherData(pdvKey(), edited_);
+    try {
+        (void)store().updateOtherData(pdvKey(), edited_);
+    } catch (const std::exception& e) {
+        if (!showTextRefusal(e))
+            throw;
+        return;  // nothing was written, and the rep was told
+    }
     sincronizarDatosPDV();
 }
 
@@ -274,6 +282,9 @@ ui::CellModel PVOther::cell(ui::IndexPath p) const {
     static const char16_t* const kTitles[] = {sect::kOtrosTelefonos, sect::kEmail, sect::kWeb, sect::kFestivoSemanal,
                                               sect::kHorarioApertura};
     static const char16_t* const kFields[] = {kTelefonoField, kEmailField, kWebField, kFestivoField, kHorarioField};
+    // TEL_NUMBER, SMT_ADR, URL_WEB, REST_DAY, APERTURE_COMMENT.
+    static const int kLengths[] = {text_limits::kTelephone, text_limits::kEmail, text_limits::kWeb, text_limits::kName,
+                                   text_limits::kName};
     const auto i = static_cast<std::size_t>(std::clamp(p.row, 0, 4));
     ui::CellModel c = sectionCell(kTitles[i], u"");
     c.texts.resize(1);
@@ -283,6 +294,7 @@ ui::CellModel PVOther::cell(ui::IndexPath p) const {
     f.alignment = ui::TextAlignment::right;
     f.font = XoColorSelector::fontForTextWithSize(kSectionFontSize);
     f.frame = ui::Rect{200, 0, 450, 48};
+    text_limits::limitTo(f, kLengths[i]);
     c.field = std::move(f);
     c.height = 48;
     return c;
@@ -348,12 +360,18 @@ void PVComment::pruebaCrearComentarioMain() {
     }
     // Only a main row is updated: with none left (no rows, or only rows of other kinds, now deleted) the text
     // goes into a new main row, never into a deleted one.
-    if (hasMain) {
-        store().updateMainComment(pdvKey(), text);
-        esCreacion_ = false;
-    } else {
-        store().createMainComment(pdvKey(), text);
-        esCreacion_ = true;
+    try {
+        if (hasMain) {
+            store().updateMainComment(pdvKey(), text);
+            esCreacion_ = false;
+        } else {
+            store().createMainComment(pdvKey(), text);
+            esCreacion_ = true;
+        }
+    } catch (const std::exception& e) {
+        if (!showTextRefusal(e))
+            throw;
+        return;
     }
     sincronizarDatosPDV();
 }
@@ -368,6 +386,7 @@ ui::CellModel PVComment::cell(ui::IndexPath) const {
     f.multiline = true;
     f.font = XoColorSelector::fontForTextWithSize(kSectionFontSize);
     f.frame = kTextFrame;
+    text_limits::limitTo(f, text_limits::kComment);
     c.field = std::move(f);
     return c;
 }

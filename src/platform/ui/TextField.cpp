@@ -1,5 +1,9 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/text/Utf.h"
 #include "platform/ui/Screen.h"
 
 namespace ui {
@@ -41,6 +45,33 @@ std::u16string acceptedText(const TextFieldModel& field, std::u16string_view pro
         out.resize(cut);
     }
     return out;
+}
+
+namespace {
+constexpr int kLineCountdown = 10;
+}  // namespace
+
+int remainingLength(const TextFieldModel& field) {
+    if (field.maxLength <= 0) {
+        return -1;
+    }
+    return std::max(0, field.maxLength - static_cast<int>(field.text.size()));
+}
+
+std::u16string remainingText(const TextFieldModel& field) {
+    const int left = remainingLength(field);
+    if (!field.showsRemaining || !field.editable || left < 0) {
+        return {};
+    }
+    const std::u16string count = platform::u16(std::to_string(left));
+    if (!field.multiline) {
+        // A line has room for a few digits only: it counts down over its last characters.
+        return left <= kLineCountdown ? count : std::u16string();
+    }
+    if (left == 0) {
+        return u"Máximo de " + platform::u16(std::to_string(field.maxLength)) + u" caracteres";
+    }
+    return left == 1 ? u"Queda 1 carácter" : u"Quedan " + count + u" caracteres";
 }
 
 bool applyEdit(Screen& screen, TextFieldModel& field, std::u16string_view proposed) {

@@ -36,6 +36,9 @@ struct TextFieldModel {
     bool multiline = false;  // a box of wrapping lines (a comment) instead of one line
     bool editable = true;    // false: shown, selectable, not changed by typing
     int maxLength = 0;       // in UTF-16 code units; 0: no limit
+    // With a maximum length: the field shows how many characters it still takes, so that a text stopped at what
+    // its stored row holds never looks whole.
+    bool showsRemaining = false;
     TextAlignment alignment = TextAlignment::left;
     std::optional<FontSpec> font;
     // Above 0: a single line wider than the field is shown in a smaller font, down to this size, so that it reads
@@ -56,6 +59,14 @@ bool keyboardAccepts(KeyboardKind kind, char16_t c);
 // a numeric field is "123"; a multi-line field keeps its line breaks, a single line turns them into spaces),
 // cut to the maximum length at a code-point boundary.
 std::u16string acceptedText(const TextFieldModel& field, std::u16string_view proposed);
+
+// How many more UTF-16 code units the field takes; -1 when it has no maximum length.
+int remainingLength(const TextFieldModel& field);
+
+// What a field that shows its room says under its text: "Quedan 12 caracteres", "Queda 1 carácter", and at the
+// maximum "Máximo de 40 caracteres"; a single line says only the count left over its last ten ("10" … "0"). Empty
+// when the field does not show it.
+std::u16string remainingText(const TextFieldModel& field);
 
 // One edit as the user made it, leaving `proposed` in the field: what acceptedText() keeps becomes the field's text
 // and goes to the screen as textChanged(field.id, text), unless the text stays as it was (a refused character).

@@ -26,6 +26,18 @@ TEST_F(TaskNoticeCommentsTest, TheTextShownJoinsEveryLineInItsPendingForm) {
     EXPECT_EQ(tasks::shownComment({}), u"");
 }
 
+// A comment the back end keeps in lines of 132 comes down in any order of rows: it reads as typed, its lines by IND,
+// each kind of text where its first row came.
+TEST_F(TaskNoticeCommentsTest, TheLinesOfAKindReadInTheOrderOfTheirIndex) {
+    const std::vector<TaskNoticeComment> lines = {
+        {7, u"A001", u"02", u"tres", std::nullopt, std::nullopt},
+        {5, u"Z002", u"00", u"[otro] ", std::nullopt, std::nullopt},
+        {6, u"A001", u"01", u"dos ", std::nullopt, std::nullopt},
+        {2, u"A001", u"00", u"viejo ", u"uno ", std::nullopt},
+    };
+    EXPECT_EQ(tasks::shownComment(lines), u"uno dos tres[otro] ");
+}
+
 TEST_F(TaskNoticeCommentsTest, StoringWritesTheOneA001LineAndLeavesTheOthers) {
     struct Case {
         const char* name;

@@ -71,7 +71,8 @@ TEST_F(TaskQuestionnaireTest, AFreeTextIsStoredOnLeavingAndAnEmptyOneRemovesTheR
     EXPECT_EQ(picker()->contentSize(), (ui::Size{360, 250}));
     const auto field = picker()->cell({0, 0}).field;
     ASSERT_TRUE(field);
-    EXPECT_EQ(field->maxLength, 251);
+    EXPECT_EQ(field->maxLength, 250) << "what an answer's RESP_TEXTO holds";
+    EXPECT_TRUE(field->showsRemaining);
     picker()->textChanged(XoTCRespuestas::kTextField, u"Muy atento");
     navigator_.dismissPopover();  // a tap outside the popover
     EXPECT_EQ(q->cell({0, 1}).texts.at(1), u"Muy atento");

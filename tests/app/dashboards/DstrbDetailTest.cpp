@@ -334,7 +334,8 @@ TEST_F(DstrbDetailTest, TheCommentShowsPendingTextsFirstAndSkipsDeletedRows) {
     store_->commentRows[kSur] = {pending, created, deleted, dstrbComment(4, u"03", u"Fijo")};
     auto screen = std::make_shared<DSTRBComment>(kSur, store_);
     navigator_.push(ui::Pane::detail, screen, false);
-    EXPECT_EQ(screen->shownText(), u"Confirmado mañana Creado Fijo ");
+    // Nothing between the rows: a comment the back end keeps in several rows reads as it was typed.
+    EXPECT_EQ(screen->shownText(), u"Confirmado mañanaCreadoFijo");
     EXPECT_EQ(screen->cell({0, 0}).field->text, screen->shownText());
     EXPECT_EQ(screen->title(), u"Comentario");
 

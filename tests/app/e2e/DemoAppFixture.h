@@ -250,7 +250,8 @@ class DemoAppTest : public AppHomeTest {
         return out;
     }
     // Scrolls the screen's tables until the text field with the id is on screen, then replaces its text by typing, as
-    // a person selects what the box holds and types over it. False when no such field shows.
+    // a person selects what the box holds and types over it (or, given readBack(), only reads it). False when no
+    // such field shows.
     static bool typeInto(QWidget* view, const std::u16string& id, const std::u16string& text) {
         if (!view)
             return false;
@@ -275,19 +276,48 @@ class DemoAppTest : public AppHomeTest {
         }
         if (!field)
             return false;
+        if (text == readBack()) {
+            lastTyped() = {field->text().toStdU16String(), field->remainingShown().toStdU16String()};
+            return true;
+        }
         field->setFocus();
         settle();
         QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field->editor(), Qt::Key_Delete);
-        // Key by key; a letter beyond ASCII as the keyboard sends it, a key event that carries its text.
-        for (const QChar c : QString::fromStdU16String(text)) {
-            if (c.unicode() < 0x80)
+        // Key by key; a letter beyond ASCII as the keyboard sends it, a key event that carries its text (an emoji's
+        // two halves in one event).
+        const QString typed = QString::fromStdU16String(text);
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            const QChar c = typed[i];
+            if (c.unicode() < 0x80) {
                 QTest::keyClick(field->editor(), c.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, field->editor(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+                continue;
+            }
+            const qsizetype n = c.isHighSurrogate() && i + 1 < typed.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, field->editor(), Qt::Key_unknown, typed.mid(i, n), Qt::NoModifier);
+            i += n - 1;
         }
         settle();
+        // The field may have been built again by the screen's refresh: what shows is read from the one on screen.
+        if (ui::qt::TextFieldWidget* shown = find())
+            field = shown;
+        lastTyped() = {field->text().toStdU16String(), field->remainingShown().toStdU16String()};
         return true;
+    }
+    // What the field that typeInto() typed into last showed when the typing ended: its text, and what it said of
+    // the room left (empty when it says nothing).
+    struct TypingResult {
+        std::u16string text;
+        std::u16string remaining;
+    };
+    static TypingResult& lastTyped() {
+        static TypingResult last;
+        return last;
+    }
+    // Given to typeInto() as the text, it types nothing: the field is only read (lastTyped() says what it shows).
+    static const std::u16string& readBack() {
+        static const std::u16string marker = u"\uFFFF(read back)";
+        return marker;
     }
 
     // Clicks the button with the caption, as a finger taps it; false when the screen shows none.

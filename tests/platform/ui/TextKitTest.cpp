@@ -286,6 +286,44 @@ TEST(TextEntryTest, AFieldKeepsWhatItsKeyboardHasWithinItsMaximumLength) {
     }
 }
 
+TEST(TextEntryTest, AFieldThatShowsItsRoomSaysHowMuchIsLeftAndWhenItIsFull) {
+    auto field = [](bool multiline, int maxLength, std::u16string text) {
+        TextFieldModel f;
+        f.multiline = multiline;
+        f.maxLength = maxLength;
+        f.showsRemaining = true;
+        f.text = std::move(text);
+        return f;
+    };
+    TextFieldModel readOnly = field(true, 40, u"");
+    readOnly.editable = false;
+    TextFieldModel silent = field(true, 40, u"");
+    silent.showsRemaining = false;
+    struct Case {
+        const char* name;
+        TextFieldModel field;
+        int left;
+        std::u16string says;
+    };
+    const std::vector<Case> cases = {
+        {"a box counts from its first character", field(true, 528, u"Terraza"), 521, u"Quedan 521 caracteres"},
+        {"one left", field(true, 40, std::u16string(39, u'ñ')), 1, u"Queda 1 carácter"},
+        {"a full box says its maximum", field(true, 40, std::u16string(40, u'ñ')), 0, u"Máximo de 40 caracteres"},
+        {"an emoji takes two of the count", field(true, 40, u"\U0001F37A"), 38, u"Quedan 38 caracteres"},
+        {"a line is quiet far from its end", field(false, 40, std::u16string(29, u'a')), 11, u""},
+        {"a line counts down its last ten", field(false, 40, std::u16string(30, u'a')), 10, u"10"},
+        {"a full line says 0", field(false, 241, std::u16string(241, u'a')), 0, u"0"},
+        {"a field that is not edited says nothing", readOnly, 40, u""},
+        {"a field that does not show its room says nothing", silent, 40, u""},
+        {"no maximum, nothing to count", field(true, 0, u"texto"), -1, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(remainingLength(c.field), c.left);
+        EXPECT_EQ(remainingText(c.field), c.says);
+    }
+}
+
 // A list screen with a search field and an editable postal-code row, as a controller publishes them.
 class FormScreen final : public Screen, public TableSource {
   public:

@@ -16,6 +16,7 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
 
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/QtConvert.h"
 
 namespace ui::qt {
@@ -24,6 +25,9 @@ namespace {
 constexpr int kSearchBoxHeight = 30;
 constexpr int kSearchBoxMargin = 6;
 constexpr int kSearchTextInset = 24;
+constexpr int kRemainingLineHeight = 18;   // below a box of lines
+constexpr int kRemainingDigitsWidth = 30;  // at a line's right end: up to three digits
+constexpr int kRemainingPixelSize = 12;
 
 Qt::Alignment toQtAlignment(TextAlignment a) {
     switch (a) {
@@ -120,10 +124,38 @@ QRect TextFieldWidget::searchBox() const {
     return {kSearchBoxMargin, (height() - h) / 2, std::max(0, width() - 2 * kSearchBoxMargin), h};
 }
 
+QRect TextFieldWidget::remainingBox() const {
+    if (!model_.showsRemaining || model_.maxLength <= 0 || !model_.editable || model_.role != TextFieldRole::plain) {
+        return {};
+    }
+    if (model_.multiline) {
+        return {0, std::max(0, height() - kRemainingLineHeight), width(), std::min(height(), kRemainingLineHeight)};
+    }
+    const int w = std::min(width(), kRemainingDigitsWidth);
+    return {width() - w, 0, w, height()};
+}
+
+QString TextFieldWidget::remainingShown() const {
+    if (remainingBox().isEmpty()) {
+        return {};
+    }
+    TextFieldModel now = model_;
+    now.text = fromQString(text());
+    return toQString(remainingText(now));
+}
+
 void TextFieldWidget::placeEditor() {
     const QRect box = searchBox();
-    // In a search box the text starts after the magnifier.
-    editor()->setGeometry(box.isEmpty() ? rect() : box.adjusted(kSearchTextInset, 1, -2, -1));
+    const QRect room = remainingBox();
+    QRect editorRect = rect();
+    if (!box.isEmpty()) {
+        // In a search box the text starts after the magnifier.
+        editorRect = box.adjusted(kSearchTextInset, 1, -2, -1);
+    } else if (!room.isEmpty()) {
+        editorRect =
+            model_.multiline ? rect().adjusted(0, 0, 0, -room.height()) : rect().adjusted(0, 0, -room.width(), 0);
+    }
+    editor()->setGeometry(editorRect);
     fitFont();
 }
 
@@ -149,6 +181,15 @@ void TextFieldWidget::fitFont() {
 
 void TextFieldWidget::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    if (const QString left = remainingShown(); !left.isEmpty()) {
+        QPainter p(this);
+        QFont font = model_.font ? toQFont(*model_.font) : p.font();
+        font.setPixelSize(kRemainingPixelSize);
+        p.setFont(font);
+        const bool full = static_cast<int>(text().size()) >= model_.maxLength;
+        p.setPen(full ? QColor(192, 40, 40) : QColor(128, 128, 133));
+        drawRecordedText(p, QRectF(remainingBox()).adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, left);
+    }
     const QRect box = searchBox();
     if (box.isEmpty()) {
         return;
@@ -246,6 +287,9 @@ void TextFieldWidget::edited(const QString& proposed) {
         applyEdit(*screen, model_, accepted);  // may refresh the view that holds this field
     } else {
         model_.text = accepted;
+    }
+    if (!remainingBox().isEmpty()) {
+        update(remainingBox());
     }
 }
 

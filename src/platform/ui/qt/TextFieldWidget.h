@@ -3,7 +3,7 @@
 // (ui/TextField's acceptedText); the return key of a single line goes as textSubmitted(id). setModel() shows what
 // the controller publishes, keeping the cursor when the text is the one already shown. A search field draws its
 // own box (a white rounded frame with a magnifier, the list's search bar) so that it shows while empty, its
-// placeholder inside.
+// placeholder inside. A field with a maximum length that shows its room draws what is left beside its editor.
 #pragma once
 
 #include <QtWidgets/QWidget>
@@ -32,6 +32,10 @@ class TextFieldWidget : public QWidget {
     QWidget* editor() const;
     // Where a search field draws its box, in the widget; empty for the other roles.
     QRect searchBox() const;
+    // A field that shows its room: what it says (ui/TextField's remainingText) and where, below a box of lines or
+    // at a line's right end; empty otherwise.
+    QString remainingShown() const;
+    QRect remainingBox() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -394,7 +394,8 @@ TEST_F(DstrbWidgetsTest, ALongCommentWrapsAndShowsWholeInItsBox) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(DSTRBComment::kTextField) != nullptr; }, 10));
     auto* box = field(DSTRBComment::kTextField)->textEdit();
     ASSERT_NE(box, nullptr);
-    const QString shown = QString::fromStdU16String(text + u" ");
+    // The rows joined with nothing between.
+    const QString shown = QString::fromStdU16String(text);
     EXPECT_EQ(box->toPlainText(), shown);
     const QRect area = box->viewport()->rect();
     const QRect needed = QFontMetrics(box->font()).boundingRect(area, Qt::TextWordWrap, shown);

@@ -42,7 +42,7 @@ play_run distributors-shown "$home" second --today "$day" || fail "the second st
 play_finished distributors-shown second
 check_common distributors-shown second
 comment=$(play_outcome distributors-shown second "comment ")
-[[ "$comment" == "comment 0000200007 confirmed: Sirve los lunes; pedido mínimo 10 cajas. " ]] ||
+[[ "$comment" == "comment 0000200007 confirmed: Sirve los lunes; pedido mínimo 10 cajas." ]] ||
   fail "second: ${comment:-no comment}"
 play_only_own_lines second
 echo "play distributors: $comment"

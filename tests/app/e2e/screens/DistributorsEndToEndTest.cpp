@@ -308,7 +308,7 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     EXPECT_FALSE(rows[0].upsertText) << "confirmed: no pending operation left";
     auto again = openMoncayoComment();
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->shownText(), u"Sirve los lunes; pedido mínimo 10 cajas. ");
+    EXPECT_EQ(again->shownText(), u"Sirve los lunes; pedido mínimo 10 cajas.");  // the rows joined as typed
 }
 
 }  // namespace

@@ -57,6 +57,7 @@
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoMBOController.h"
 #include "packages/kolva/ActivityChildren.h"
@@ -97,6 +98,7 @@ constexpr char16_t kSur[] = u"0000200002";          // comment lines "00", "01" 
 constexpr char16_t kExpiryAlert[] = u"0008000005";  // "Caducidad del acuerdo especial" of Bar Sol, saved with "Grabar"
 constexpr char16_t kMaria[] = u"0008000000";        // Bar Sol's contact "María Fernández Gómez"
 constexpr char16_t kNotice[] = u"0009500001";       // "Nueva tarifa de barril desde el lunes", already read
+constexpr char16_t kLuis[] = u"0003000002";         // Bebidas del Sur's contact "Luis Moreno"
 
 // The texts of the device's rows of one class that the filter takes.
 template <class Row, class Filter>
@@ -856,6 +858,411 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
         EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(f.text)})
             << f.name << ": the back end's rows after the second synchronisation";
     }
+}
+
+// Texts at a field's limit: each free-text field typed with a text of exactly its limit in two-byte characters,
+// one of its limit with four-byte emoji among them, or one two-byte character over. A field either keeps the text
+// whole (a comment: its 528 characters travel in the operation's IM_TEXT and the back end keeps them in rows of 132,
+// which the device joins again) or stops at what its row holds and says so. Each variant is a suite of its own: the
+// application starts once in a process.
+enum class TypedLength { atTheLimit, withEmoji, oneOver };
+
+// `limit` characters, two bytes each in UTF-8.
+std::u16string twoByteText(int limit) {
+    static const std::u16string kLetters = u"ñáéíóúüÑÁÉÍÓÚç";
+    std::u16string out;
+    for (int i = 0; i < limit; ++i)
+        out.push_back(kLetters[static_cast<size_t>(i) % kLetters.size()]);
+    return out;
+}
+// `limit` UTF-16 code units with a four-byte emoji in every four.
+std::u16string emojiText(int limit) {
+    std::u16string out;
+    while (static_cast<int>(out.size()) + 4 <= limit)
+        out += u"ñ\U0001F37Aa";
+    while (static_cast<int>(out.size()) < limit)
+        out += u"é";
+    return out;
+}
+// An address of `limit` characters that the e-mail check accepts: an address takes no accents nor emoji.
+std::u16string addressText(int limit) {
+    const std::u16string domain = u"@barelsol.es";
+    return std::u16string(static_cast<size_t>(limit) - domain.size(), u'r') + domain;
+}
+
+struct LimitedField {
+    const char* name;
+    int limit;
+    bool box;      // a box of lines (it says "Máximo de N caracteres"), else a line (it says "0")
+    bool comment;  // kept whole in rows of 132 by the back end (its `served` checks each row's length)
+    bool address;  // typed as an address the e-mail check accepts
+    std::function<void(TypedTextsEndToEnd&, KolvaetApp&, const std::u16string&)> type;
+    // The text on the back end and on the device: a comment's rows joined in their order.
+    std::function<std::vector<std::string>(demobackend::DemoBackend&)> served;
+    std::function<std::vector<std::string>()> stored;
+};
+
+// The rows of the back end's entity that `where` takes, joined in the order of their IND, as one text; none when
+// no row matches, and what is wrong when a row holds more than a comment row's 132 characters.
+std::vector<std::string> servedCommentRows(demobackend::DemoBackend& backend, const char* entityName,
+                                           const std::map<std::string, std::string>& where) {
+    const demobackend::ModelEntity* entity = backend.model().entity(entityName, "KOLVA");
+    if (!entity)
+        return {"no entity " + std::string(entityName)};
+    const auto column = [&](const std::string& attribute) {
+        return static_cast<size_t>(entity->attribute(attribute)->columnNumber);
+    };
+    std::map<std::string, std::string> rows;
+    for (const auto& row : backend.rows(entity->table))
+        if (std::all_of(where.begin(), where.end(),
+                        [&](const auto& w) { return demobackend::valueText(row[column(w.first)]) == w.second; }))
+            rows[demobackend::valueText(row[column("IND")])] += demobackend::valueText(row[column("TEXT")]);
+    if (rows.empty())
+        return {};
+    std::string joined;
+    for (const auto& [ind, text] : rows) {
+        if (const auto units = platform::u16(text).size(); units > static_cast<size_t>(text_limits::kCommentRow))
+            return {"row " + ind + " holds " + std::to_string(units) + " characters"};
+        joined += text;
+    }
+    return {joined};
+}
+// The device's comment rows of one class that the filter takes, joined in the order of their IND.
+template <class Row, class Filter>
+std::vector<std::string> storedCommentRows(Filter filter) {
+    std::map<std::u16string, std::u16string> rows;
+    const auto list = Row::findAll();
+    for (int32_t i = 0; list && i < list->size(); ++i)
+        if (const auto r = std::dynamic_pointer_cast<Row>(list->getObject(i)); r && !r->isDeleted() && filter(*r))
+            rows[std::u16string(r->IND())] += std::optional<std::u16string>(r->TEXT()).value_or(u"");
+    if (rows.empty())
+        return {};
+    std::u16string joined;
+    for (const auto& [ind, text] : rows)
+        joined += text;
+    return {platform::u8(joined)};
+}
+
+class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
+  public:
+    // A distributor's contact from "Personas de Contacto" in its detail's menu: one field typed, "Hecho"; then the
+    // distributor left for its logistics.
+    void typeDistributorContact(KolvaetApp& app, const std::u16string& key, const std::u16string& cpNumber,
+                                const std::u16string& field, const std::u16string& text) {
+        auto& navigator = app.window().navigator();
+        const auto detail = openDistributor(app, key);
+        ASSERT_TRUE(detail) << "no distributor " << platform::u8(key) << " from \"Mis Distribuidores\"";
+        ASSERT_TRUE(tapRow(app, detail->agrup(), {DSTRBDAgrup::kContactos, 0})) << "no \"Personas de Contacto\"";
+        const auto contacts = shownOnDetail<PVContact>(app);
+        ASSERT_TRUE(contacts) << "\"Personas de Contacto\" opened no contacts";
+        int row = -1;
+        for (size_t i = 0; i < contacts->contactos().size(); ++i)
+            if (contacts->contactos()[i].cpNumber == cpNumber)
+                row = static_cast<int>(i);
+        ASSERT_GE(row, 0) << "the contact is not listed";
+        ASSERT_TRUE(tapRow(app, contacts, {PVContact::kContactSection, row})) << "the contact's row is not on screen";
+        auto editor = presented<PVContactDetail>(app);
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(typeInto(viewOf(app, editor), field, text)) << "no field " << platform::u8(field);
+        EXPECT_TRUE(tapNamed(app, viewOf(app, editor), QStringLiteral("hecho"))) << "no \"Hecho\" button";
+        EXPECT_TRUE(processUntil(
+            [&] {
+                const auto modals = navigator.modals();
+                return std::find(modals.begin(), modals.end(), editor) == modals.end();
+            },
+            10))
+            << "the editor stays";
+        processFor(0.3);
+        const auto menu = topOf<DSTRBDetail>(app, ui::Pane::master);
+        leaveDistributor(app, menu && menu->isRoot() ? menu : detail);
+    }
+
+    static std::vector<LimitedField> limitedFields() {
+        namespace tl = text_limits;
+        using OtherValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAOTHER_DATA&)>;
+        const auto otherData = [](const char* name, int limit, const char16_t* field, const char* attribute,
+                                  OtherValue value, bool address = false) {
+            return LimitedField{name,
+                                limit,
+                                false,
+                                false,
+                                address,
+                                [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+                                    t.typeInSection(app, detail_texts::kOtrosDatos, field, typed);
+                                },
+                                [attribute](demobackend::DemoBackend& backend) {
+                                    return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
+                                },
+                                [value] {
+                                    const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
+                                    return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))}
+                                               : std::vector<std::string>{};
+                                }};
+        };
+        using ContactValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAPDV_CONTACT_PERSON&)>;
+        const auto contact = [](const char* name, int limit, const char16_t* field, const char* attribute,
+                                ContactValue value, bool address = false) {
+            return LimitedField{
+                name,
+                limit,
+                false,
+                false,
+                address,
+                [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+                    t.typeContactField(app, kMaria, field, typed);
+                },
+                [attribute](demobackend::DemoBackend& backend) {
+                    return servedTexts(backend, "PDV_CONTACT_PERSON", {{"CP_NUMBER", "0008000000"}}, attribute);
+                },
+                [value] {
+                    std::vector<std::string> out;
+                    const auto list = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(kSol);
+                    for (int32_t i = 0; list && i < list->size(); ++i)
+                        if (const auto c =
+                                std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(list->getObject(i));
+                            c && !c->isDeleted() && c->CP_NUMBER() == kMaria)
+                            out.push_back(platform::u8(value(*c).value_or(u"")));
+                    return out;
+                }};
+        };
+        // Typed in the visit's detail and stored by "Salir".
+        const auto activityComment = [](const char* name, const char16_t* field, const char* textId,
+                                        const char16_t* textId16) {
+            return LimitedField{
+                name,
+                tl::kComment,
+                true,
+                true,
+                false,
+                [field, textId16](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                    const auto opened = openSolVisit(app);
+                    ASSERT_TRUE(opened.first && opened.second);
+                    ASSERT_TRUE(typeInto(t.viewOf(app, opened.first), field, text)) << "no comment field";
+                    // "Salir" stores the comments, each on a thread of its own.
+                    ASSERT_TRUE(tap(app, t.viewOf(app, opened.second), QString::fromStdU16String(root_texts::kExit)))
+                        << "no \"Salir\"";
+                    ASSERT_TRUE(text == readBack() ||
+                                processUntil(
+                                    [&] {
+                                        const auto list = kolva::ZYR_KOLVAA_ACTVT_COMMENTS::findByACTVT_ID(kSolVisit);
+                                        for (int32_t i = 0; list && i < list->size(); ++i)
+                                            if (const auto c =
+                                                    std::dynamic_pointer_cast<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(
+                                                        list->getObject(i));
+                                                c && c->isPending() && c->TEXTID() == textId16)
+                                                return true;
+                                        return false;
+                                    },
+                                    30))
+                        << "the comment was not stored";
+                    EXPECT_TRUE(closeAgenda(app)) << "the agenda that came back stays";
+                    processFor(0.5);
+                },
+                [textId](demobackend::DemoBackend& backend) {
+                    return servedCommentRows(backend, "A_ACTVT_COMMENTS",
+                                             {{"ACTVT_ID", "0004000001"}, {"TEXTID", textId}});
+                },
+                [textId16] {
+                    return storedCommentRows<kolva::ZYR_KOLVAA_ACTVT_COMMENTS>(
+                        [&](kolva::ZYR_KOLVAA_ACTVT_COMMENTS& c) {
+                            return c.ACTVT_ID() == kSolVisit && c.TEXTID() == textId16;
+                        });
+                }};
+        };
+        return {
+            contact("a contact's first name", tl::kName, PVContactDetail::kNombre, "NAME_FIRST",
+                    [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_FIRST(); }),
+            contact("a contact's last name", tl::kName, PVContactDetail::kApellido, "NAME_LAST",
+                    [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.NAME_LAST(); }),
+            contact("a contact's position", tl::kPosition, PVContactDetail::kCargo, "CP_POSITION",
+                    [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.CP_POSITION(); }),
+            contact(
+                "a contact's e-mail", tl::kEmail, PVContactDetail::kEmail, "EMAIL",
+                [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.EMAIL(); }, true),
+            contact("a contact's telephone", tl::kTelephone, PVContactDetail::kTelefono, "TEL_NUMBER",
+                    [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.TEL_NUMBER(); }),
+            contact("a contact's mobile", tl::kTelephone, PVContactDetail::kMovil, "MOB_NUMBER",
+                    [](kolva::ZYR_KOLVAPDV_CONTACT_PERSON& c) { return c.MOB_NUMBER(); }),
+            {"a distributor contact's last name", tl::kName, false, false, false,
+             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                 static_cast<TypedTextsAtTheirLimits&>(t).typeDistributorContact(app, kSur, kLuis,
+                                                                                 PVContactDetail::kApellido, text);
+             },
+             [](demobackend::DemoBackend& backend) {
+                 return servedTexts(backend, "RESELLER_CONTACT_PERSON", {{"CP_NUMBER", "0003000002"}}, "NAME_LAST");
+             },
+             [] {
+                 std::vector<std::string> out;
+                 const auto list = kolva::ZYR_KOLVARESELLER_CONTACT_PERSON::findAll();
+                 for (int32_t i = 0; list && i < list->size(); ++i)
+                     if (const auto c =
+                             std::dynamic_pointer_cast<kolva::ZYR_KOLVARESELLER_CONTACT_PERSON>(list->getObject(i));
+                         c && !c->isDeleted() && c->CP_NUMBER() == kLuis)
+                         out.push_back(platform::u8(c->NAME_LAST().value_or(u"")));
+                 return out;
+             }},
+            otherData("the point of sale's other telephones", tl::kTelephone, PVOther::kTelefonoField, "TEL_NUMBER",
+                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.TEL_NUMBER(); }),
+            otherData(
+                "the point of sale's e-mail", tl::kEmail, PVOther::kEmailField, "SMT_ADR",
+                [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.SMT_ADR(); }, true),
+            otherData("the point of sale's web", tl::kWeb, PVOther::kWebField, "URL_WEB",
+                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.URL_WEB(); }),
+            otherData("the point of sale's weekly closing day", tl::kName, PVOther::kFestivoField, "REST_DAY",
+                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.REST_DAY(); }),
+            otherData("the point of sale's opening hours", tl::kName, PVOther::kHorarioField, "APERTURE_COMMENT",
+                      [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.APERTURE_COMMENT(); }),
+            {"a distributor's e-mail", tl::kEmail, false, false, true,
+             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                 t.typeDistributorEmail(app, kSur, text);
+             },
+             [](demobackend::DemoBackend& backend) {
+                 return servedTexts(backend, "RESELLER", {{"RESLLER_NUM", "0000200002"}}, "EMAIL");
+             },
+             [] {
+                 const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(kSur);
+                 return r ? std::vector<std::string>{platform::u8(r->EMAIL().value_or(u""))}
+                          : std::vector<std::string>{};
+             }},
+            {"an alert's comment", tl::kComment, true, true, false,
+             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                 t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
+                     EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
+                 });
+             },
+             [](demobackend::DemoBackend& backend) {
+                 return servedCommentRows(backend, "A_ALERT_COMMENTS", {{"ALERT_ID", "0008000005"}});
+             },
+             [] {
+                 return storedCommentRows<kolva::ZYR_KOLVAA_ALERT_COMMENTS>(
+                     [](kolva::ZYR_KOLVAA_ALERT_COMMENTS& c) { return c.ALERT_ID() == kExpiryAlert; });
+             }},
+            {"a task's comment", tl::kComment, true, true, false,
+             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                 t.typeTaskComment(app, kVisitTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
+                     EXPECT_TRUE(tap(t.viewOf(a, sheet.shared_from_this()), QStringLiteral("Atrás")))
+                         << "no \"Atrás\" button";
+                 });
+             },
+             [](demobackend::DemoBackend& backend) {
+                 return servedCommentRows(backend, "TASK_COMMENTS", {{"TASK_ID", "0009000003"}});
+             },
+             [] {
+                 return storedCommentRows<kolva::ZYR_KOLVATASK_COMMENTS>(
+                     [](kolva::ZYR_KOLVATASK_COMMENTS& c) { return c.TASK_ID() == kVisitTask; });
+             }},
+            {"a notice's comment", tl::kComment, true, true, false,
+             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                 t.typeNoticeComment(app, kNotice, text);
+             },
+             [](demobackend::DemoBackend& backend) {
+                 return servedCommentRows(backend, "NOTIF_COMMENTS", {{"NOTIF_ID", "0009500001"}});
+             },
+             [] {
+                 return storedCommentRows<kolva::ZYR_KOLVANOTIF_COMMENTS>(
+                     [](kolva::ZYR_KOLVANOTIF_COMMENTS& c) { return c.NOTIF_ID() == kNotice; });
+             }},
+            {"the point of sale's comment", tl::kComment, true, true, false,
+             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                 t.typeInSection(app, detail_texts::kComentarioMenu, PVComment::kTextField, text);
+             },
+             [](demobackend::DemoBackend& backend) {
+                 return servedCommentRows(backend, "PDV_COMMENT", {{"BP_NUMBER", "0000100001"}});
+             },
+             [] {
+                 return storedCommentRows<kolva::ZYR_KOLVAPDV_COMMENT>(
+                     [](kolva::ZYR_KOLVAPDV_COMMENT& c) { return c.BP_NUMBER() == kSol; });
+             }},
+            // The data set gives this comment three rows, "00" to "02".
+            {"a distributor's comment", tl::kComment, true, true, false,
+             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                 t.typeDistributorComment(app, kSur, text);
+             },
+             [](demobackend::DemoBackend& backend) {
+                 return servedCommentRows(backend, "RESELLER_COMMENTS", {{"BP_NUMBER", "0000200002"}});
+             },
+             [] {
+                 return storedCommentRows<kolva::ZYR_KOLVARESELLER_COMMENTS>(
+                     [](kolva::ZYR_KOLVARESELLER_COMMENTS& c) { return c.BP_NUMBER() == kSur; });
+             }},
+            activityComment("the activity's objective comment", detail_field_ids::kObjectiveComment, "ZP01", u"ZP01"),
+            activityComment("the activity's result comment", detail_field_ids::kResultComment, "ZP02", u"ZP02"),
+        };
+    }
+
+    // The text typed into the field for the variant, and what the field keeps of it.
+    static std::u16string typedText(const LimitedField& f, TypedLength length) {
+        const std::u16string full = f.address                          ? addressText(f.limit)
+                                    : length == TypedLength::withEmoji ? emojiText(f.limit)
+                                                                       : twoByteText(f.limit);
+        return length == TypedLength::oneOver ? full + (f.address ? u"x" : u"ñ") : full;
+    }
+    static std::u16string keptText(const LimitedField& f, TypedLength length) {
+        return typedText(f, length).substr(0, static_cast<size_t>(f.limit));
+    }
+
+    void run(TypedLength length) {
+        std::vector<LimitedField> fields;
+        for (auto& f : limitedFields())
+            fields.push_back(std::move(f));
+        auto backend = startBackend(kDay);
+        ASSERT_EQ(importBackendSettings(*backend), "");
+        {
+            KolvaetApp app(options());
+            app.start();
+            ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+            registerPointOfSaleSections();
+            for (const LimitedField& f : fields) {
+                SCOPED_TRACE(f.name);
+                lastTyped() = {};
+                f.type(*this, app, typedText(f, length));
+                // Whatever was typed, the field holds at most its limit and says it is full.
+                EXPECT_EQ(lastTyped().text, keptText(f, length)) << f.name << ": the field";
+                EXPECT_EQ(platform::u8(lastTyped().remaining),
+                          f.box ? "Máximo de " + std::to_string(f.limit) + " caracteres" : std::string("0"))
+                    << f.name << ": what the field says of its room";
+            }
+            synchronize(app);
+            for (const LimitedField& f : fields)
+                EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(keptText(f, length))})
+                    << f.name << ": the back end's rows";
+            EXPECT_FALSE(XoMBOController::KZ01hasPendingOperations()) << "a change is still waiting on the device";
+            ui::AppLifecycle::prepareToTerminate();
+        }
+        resetHome();
+
+        KolvaetApp app(options());
+        app.start();
+        ASSERT_TRUE(reachesSplitView(app)) << "the second start did not reach the split view";
+        synchronize(app);
+        for (const LimitedField& f : fields) {
+            EXPECT_EQ(f.stored(), std::vector<std::string>{platform::u8(keptText(f, length))})
+                << f.name << ": the device's rows after a restart";
+            // The screen shows it again, a comment's rows joined: opened as before, the field only read.
+            SCOPED_TRACE(f.name);
+            lastTyped() = {};
+            f.type(*this, app, readBack());
+            EXPECT_EQ(lastTyped().text, keptText(f, length)) << f.name << ": the screen after a restart";
+            EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(keptText(f, length))})
+                << f.name << ": the back end's rows after the second synchronisation";
+        }
+    }
+};
+
+class TypedTextsAtTheLimit : public TypedTextsAtTheirLimits {};
+class TypedTextsWithEmoji : public TypedTextsAtTheirLimits {};
+class TypedTextsOneOver : public TypedTextsAtTheirLimits {};
+
+TEST_F(TypedTextsAtTheLimit, EachFieldKeepsItsLimitInTwoByteCharactersWhole) {
+    run(TypedLength::atTheLimit);
+}
+
+TEST_F(TypedTextsWithEmoji, EachFieldKeepsItsLimitWithFourByteEmojiWhole) {
+    run(TypedLength::withEmoji);
+}
+
+TEST_F(TypedTextsOneOver, EachFieldStopsAtItsLimitAndSaysSo) {
+    run(TypedLength::oneOver);
 }
 
 // A suite of its own: each suite runs in one process, and the application starts once in a process.

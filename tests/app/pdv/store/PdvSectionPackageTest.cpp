@@ -6,13 +6,16 @@
 
 #include "PendingFixture.h"
 #include "app/pdv/PdvActivityData.h"
+#include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/XoSegmentacion.h"
+#include "app/shell/AppContext.h"
 #include "packages/cmkt/Leads.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/Segmentation.h"
 #include "platform/time/Calendar.h"
+#include "platform/ui/fake/FakeAlertPresenter.h"
 
 namespace app::testing {
 namespace {
@@ -93,6 +96,33 @@ TEST_F(PdvSectionPackageTest, RecordsLeaveTheRowsPending) {
 
     data->recordGenData(u"P1");
     EXPECT_EQ(pendingRows<ZYR_KOLVAPDV>(), 1);
+}
+
+// A text that reached a screen past its field (the field stops at 40; this one came another way) is not cut by the
+// column: the object layer refuses the store, nothing is written, and the screen says so in a sentence.
+TEST_F(PdvSectionPackageTest, AStoreTheColumnWouldCutIsRefusedAndTheScreenSaysSo) {
+    downloaded<ZYR_KOLVAPDV>([](ZYR_KOLVAPDV& p) { p.setPDV_KEY(u"P1"); });
+    downloaded<ZYR_KOLVAOTHER_DATA>([](ZYR_KOLVAOTHER_DATA& o) {
+        o.setPDV_KEY(u"P1");
+        o.setAPERTURE_COMMENT(u"De 9 a 14");
+    });
+    ui::fake::FakeAlertPresenter alerts;
+    AppContext::current().alerts = &alerts;
+    auto other = std::make_shared<PVOther>(u"P1");
+    other->viewWillAppear();
+    // 81 two-byte characters: 162 bytes for the 160 of APERTURE_COMMENT's varchar(160).
+    other->textChanged(PVOther::kHorarioField, std::u16string(81, u'ñ'));
+    other->viewWillDisappear();
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].spec.title, u"Error");
+    EXPECT_EQ(alerts.shown()[0].spec.message,
+              u"El texto es demasiado largo: tiene 81 caracteres (162 bytes) y el campo APERTURE_COMMENT guarda 160 "
+              u"bytes. No se ha guardado nada.");
+    EXPECT_EQ(pendingRows<ZYR_KOLVAOTHER_DATA>(), 0) << "nothing was recorded";
+    EXPECT_EQ(ZYR_KOLVAOTHER_DATA::findByPrimaryKey(u"P1")->APERTURE_COMMENT(),
+              std::optional<std::u16string>(u"De 9 a 14"));
+    EXPECT_EQ(pendingRows<ZYR_KOLVAPDV>(), 0) << "nor the point of sale marked";
+    AppContext::current().alerts = nullptr;
 }
 
 TEST_F(PdvSectionPackageTest, OnlyAPendingMultilineRowWithoutReplayCounts) {

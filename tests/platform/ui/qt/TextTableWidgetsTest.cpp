@@ -234,6 +234,77 @@ TEST_F(TextTableWidgetsTest, ATextFieldTakesWhatItsKeyboardHasAndForwardsEachEdi
     EXPECT_EQ(screen->submitted.size(), 1u);  // return in a box is a line break
 }
 
+// A key as a keyboard sends it: a character beyond ASCII (an emoji's two halves together) is the event's text.
+void typeKeys(QWidget* editor, const QString& text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+TEST_F(TextTableWidgetsTest, AFieldStopsAtItsMaximumAndShowsWhatIsLeftBesideTheText) {
+    auto screen = std::make_shared<TypingScreen>();
+    QWidget host;
+    host.resize(700, 400);
+    host.show();
+    struct Case {
+        const char* name;
+        bool multiline;
+        QString typed;
+        QString kept;
+        QString says;
+    };
+    const QString beer = QString::fromStdU16String(u"\U0001F37A");
+    const std::vector<Case> cases = {
+        {"a box takes its maximum in two-byte characters", true, QString(6, QChar(u'ñ')), QString(6, QChar(u'ñ')),
+         QStringLiteral("Máximo de 6 caracteres")},
+        {"a box stops one over", true, QString(7, QChar(u'é')), QString(6, QChar(u'é')),
+         QStringLiteral("Máximo de 6 caracteres")},
+        {"an emoji that does not fit whole is not taken", true, QStringLiteral("abcde") + beer, QStringLiteral("abcde"),
+         QStringLiteral("Queda 1 carácter")},
+        {"a box counts what is left", true, QStringLiteral("ab") + beer, QStringLiteral("ab") + beer,
+         QStringLiteral("Quedan 2 caracteres")},
+        {"a line stops and counts", false, QStringLiteral("28013 Madrid"), QStringLiteral("28013 "),
+         QStringLiteral("0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFieldModel model;
+        model.id = u"campo";
+        model.multiline = c.multiline;
+        model.maxLength = 6;
+        model.showsRemaining = true;
+        TextFieldWidget field(screen, model, &host);
+        field.setGeometry(10, 10, 400, c.multiline ? 120 : 40);
+        field.show();
+        field.editor()->setFocus();
+        typeKeys(field.editor(), c.typed);
+        EXPECT_EQ(field.text(), c.kept);
+        EXPECT_EQ(screen->texts[u"campo"], c.kept.toStdU16String()) << "what the screen was told";
+        EXPECT_EQ(field.remainingShown(), c.says);
+        // What is left is drawn beside the editor, not under its text.
+        const QRect room = field.remainingBox();
+        ASSERT_FALSE(room.isEmpty());
+        EXPECT_FALSE(field.editor()->geometry().intersects(room));
+        EXPECT_TRUE(field.rect().contains(room));
+    }
+
+    // A field that does not show its room, or that is not edited, draws nothing beside its text.
+    TextFieldModel plain;
+    plain.id = u"otro";
+    plain.maxLength = 6;
+    TextFieldWidget quiet(screen, plain, &host);
+    quiet.setGeometry(10, 10, 400, 40);
+    quiet.show();
+    EXPECT_TRUE(quiet.remainingBox().isEmpty());
+    EXPECT_EQ(quiet.editor()->geometry(), quiet.rect());
+    plain.showsRemaining = true;
+    plain.editable = false;
+    quiet.setModel(plain);
+    EXPECT_TRUE(quiet.remainingShown().isEmpty());
+}
+
 TEST_F(TextTableWidgetsTest, TheSearchFieldNarrowsTheListAndAnEditableRowKeepsItsField) {
     auto screen = std::make_shared<SearchListScreen>();
     auto* table = showInDetail(screen);
