@@ -62,12 +62,9 @@ class KeyRanges : public ::testing::Test {
         std::shared_ptr<ZYR_KOLVAKOLVADB> db;
     };
 
-    void SetUp() override {
-        ++runs_;
-        startBackend();
-    }
+    void SetUp() override { startBackend(); }
     void startBackend() {
-        const fs::path folder = fs::path(top_.path()) / ("backend" + std::to_string(runs_));
+        const fs::path folder = fs::path(top_.path()) / "backend";
         auto options = demobackend::demoTestOptions(folder);
         options.stateFile = folder / "state.json";
         options.e2ee = false;  // the packages synchronise without the application's pushed key
@@ -89,7 +86,7 @@ class KeyRanges : public ::testing::Test {
     Device& device(int n) {
         while (devices_.size() <= static_cast<size_t>(n)) {
             Device d;
-            d.home = fs::path(top_.path()) / ("run" + std::to_string(runs_) + "-device" + std::to_string(devices_.size()));
+            d.home = fs::path(top_.path()) / ("device" + std::to_string(devices_.size()));
             fs::create_directories(d.home);
             devices_.push_back(std::move(d));
         }
@@ -232,7 +229,6 @@ class KeyRanges : public ::testing::Test {
     std::unique_ptr<demobackend::DemoBackend> backend_;
     std::vector<Device> devices_;
     int contacts_ = 0;
-    int runs_ = 0;
     std::set<std::string> created_;  // contact numbers
     std::vector<int64_t> drawn_;     // every key handed out
 };
@@ -242,66 +238,63 @@ struct Scenario {
     std::vector<Action> actions;
 };
 
-TEST_F(KeyRanges, NoKeyIsDrawnTwiceAndEveryRowReachesEveryDevice) {
-    using S = Step;
-    const Scenario scenarios[] = {
-        {"a pending row, then a start with only the start-up synchronisations, then a new row",
-         {{0, S::start}, {0, S::synchronise}, {0, S::contact}, {0, S::synchronise}, {0, S::contact}, {0, S::close},
-          {0, S::start}, {0, S::contact}, {0, S::synchronise}}},
-        {"a kill right after a key was drawn, then a restart and a new row",
-         {{0, S::start}, {0, S::synchronise}, {0, S::contact}, {0, S::killAfterKey}, {0, S::start}, {0, S::contact},
-          {0, S::synchronise}}},
-        {"two devices of one user, each a contact offline, the first synchronising first",
-         {{0, S::start}, {0, S::synchronise}, {1, S::start}, {1, S::synchronise}, {0, S::contact}, {1, S::contact},
-          {0, S::synchronise}, {1, S::synchronise}}},
-        {"two devices of one user, each a contact offline, the second synchronising first",
-         {{0, S::start}, {0, S::synchronise}, {1, S::start}, {1, S::synchronise}, {0, S::contact}, {1, S::contact},
-          {1, S::synchronise}, {0, S::synchronise}}},
-        {"three devices, two of them drawing twice",
-         {{0, S::start}, {0, S::synchronise}, {1, S::start}, {1, S::synchronise}, {2, S::start}, {2, S::synchronise},
-          {2, S::contact}, {0, S::contact}, {1, S::contact}, {1, S::synchronise}, {2, S::contact}, {2, S::synchronise},
-          {0, S::contact}, {0, S::synchronise}}},
-        {"a kill right after a key was drawn, the back end restarted, then a start and a new row",
-         {{0, S::start}, {0, S::synchronise}, {0, S::contact}, {0, S::synchronise}, {0, S::killAfterKey},
-          {0, S::start}, {0, S::restartBackend}, {0, S::start}, {0, S::contact}, {0, S::synchronise}}},
-    };
-    for (const Scenario& s : scenarios) {
-        SCOPED_TRACE(s.name);
-        TearDown();
-        devices_.clear();
-        contacts_ = 0;
-        created_.clear();
-        drawn_.clear();
-        SetUp();
-        run(s.actions);
-        if (HasFatalFailure())
-            return;
-        for (auto& d : devices_)
-            synchronise(d);
-        std::vector<int64_t> sorted = drawn_;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
-            << "a key was drawn twice: " << testing::PrintToString(drawn_);
-        const auto rows = served();
-        std::set<std::string> numbers;
-        std::set<std::string> keys;
-        for (const auto& [number, key] : rows) {
-            if (!created_.count(number))
-                continue;
-            EXPECT_TRUE(numbers.insert(number).second) << number << " is held twice";
-            EXPECT_TRUE(keys.insert(key).second) << "two contacts under the key " << key;
-        }
-        EXPECT_EQ(numbers, created_) << "the back end holds every contact";
-        for (auto& d : devices_) {
-            synchronise(d);
-            std::set<std::string> mine;
-            for (const auto& n : held(d))
-                if (created_.count(n))
-                    mine.insert(n);
-            EXPECT_EQ(mine, created_) << "on " << d.home;
-        }
+using S = Step;
+const Scenario kScenarios[] = {
+    {"PendingRowThenAStartWithOnlyTheStartUpSynchronisationsThenANewRow",
+     {{0, S::start}, {0, S::synchronise}, {0, S::contact}, {0, S::synchronise}, {0, S::contact}, {0, S::close},
+      {0, S::start}, {0, S::contact}, {0, S::synchronise}}},
+    {"KillRightAfterAKeyWasDrawnThenARestartAndANewRow",
+     {{0, S::start}, {0, S::synchronise}, {0, S::contact}, {0, S::killAfterKey}, {0, S::start}, {0, S::contact},
+      {0, S::synchronise}}},
+    {"KillAfterAKeyTheBackEndRestartedThenAStartAndANewRow",
+     {{0, S::start}, {0, S::synchronise}, {0, S::contact}, {0, S::synchronise}, {0, S::killAfterKey}, {0, S::start},
+      {0, S::restartBackend}, {0, S::start}, {0, S::contact}, {0, S::synchronise}}},
+    {"TwoDevicesOfOneUserEachAContactOfflineTheFirstSynchronisingFirst",
+     {{0, S::start}, {0, S::synchronise}, {1, S::start}, {1, S::synchronise}, {0, S::contact}, {1, S::contact},
+      {0, S::synchronise}, {1, S::synchronise}}},
+    {"TwoDevicesOfOneUserEachAContactOfflineTheSecondSynchronisingFirst",
+     {{0, S::start}, {0, S::synchronise}, {1, S::start}, {1, S::synchronise}, {0, S::contact}, {1, S::contact},
+      {1, S::synchronise}, {0, S::synchronise}}},
+    {"ThreeDevicesTwoOfThemDrawingTwice",
+     {{0, S::start}, {0, S::synchronise}, {1, S::start}, {1, S::synchronise}, {2, S::start}, {2, S::synchronise},
+      {2, S::contact}, {0, S::contact}, {1, S::contact}, {1, S::synchronise}, {2, S::contact}, {2, S::synchronise},
+      {0, S::contact}, {0, S::synchronise}}},
+};
+
+class KeyRangeScenarios : public KeyRanges, public ::testing::WithParamInterface<Scenario> {};
+
+// In every case no key is handed out twice, the back end holds every contact once under a key of its own, and one
+// more synchronisation brings every contact to every device.
+TEST_P(KeyRangeScenarios, NoKeyIsDrawnTwiceAndEveryRowReachesEveryDevice) {
+    run(GetParam().actions);
+    ASSERT_FALSE(HasFatalFailure());
+    for (auto& d : devices_)
+        synchronise(d);
+    std::vector<int64_t> sorted = drawn_;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+        << "a key was drawn twice: " << testing::PrintToString(drawn_);
+    std::set<std::string> numbers;
+    std::set<std::string> keys;
+    for (const auto& [number, key] : served()) {
+        if (!created_.count(number))
+            continue;
+        EXPECT_TRUE(numbers.insert(number).second) << number << " is held twice";
+        EXPECT_TRUE(keys.insert(key).second) << "two contacts under the key " << key;
+    }
+    EXPECT_EQ(numbers, created_) << "the back end holds every contact";
+    for (auto& d : devices_) {
+        synchronise(d);
+        std::set<std::string> mine;
+        for (const auto& n : held(d))
+            if (created_.count(n))
+                mine.insert(n);
+        EXPECT_EQ(mine, created_) << "on " << d.home;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyRangeScenarios, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 // A device whose key table is another's (a home copied from another device, a damaged table) draws the keys that
 // the other drew: the back end refuses the new row that would take another device's key, keeps that device's row,
