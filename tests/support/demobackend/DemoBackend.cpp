@@ -578,10 +578,8 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
     // A group name may stand in two packages ("system"): a session gets the tables of its own package only.
     const ModelPackage* session = packageOfVersion(version);
     // The remote id of the device's own key range: the id its database authenticates with, which no other device
-    // has; "." for a client that names none.
-    std::string deviceRemoteId = testsupport::SyncTestServer::sessionRemoteId();
-    if (deviceRemoteId.empty())
-        deviceRemoteId = kSharedRemoteId;
+    // has. A client that names none gets no range: any range would be one that another could get too.
+    const std::string deviceRemoteId = testsupport::SyncTestServer::sessionRemoteId();
     std::vector<std::pair<std::string, SyncDownloadOp>> produced;
     bool replayed = false;
     bool stateChanged = false;  // without a replay of this package
@@ -701,7 +699,8 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     if (!entity || !model_.served(*entity) || !listed.insert(entity->table).second)
                         continue;
                     if (entity->name == kKeyGeneratorEntity) {
-                        keyRangeRows(*entity, deviceRemoteId, perTable[entity->table], stateChanged);
+                        if (!deviceRemoteId.empty())
+                            keyRangeRows(*entity, deviceRemoteId, perTable[entity->table], stateChanged);
                         continue;
                     }
                     if (entity->name == kReplayEntity)
@@ -831,7 +830,7 @@ void DemoBackend::keyRangeRows(const ModelEntity& entity, const std::string& dev
     const int64_t next = std::max(first, progress == rangeNext_.end() ? first : progress->second);
     out.push_back({SyncDownloadOp::upsert, rangeRow(device, kRangeBatch, first, first + kRangeSize - 1, next), 0, {}, 0});
     if (device == kSharedRemoteId)
-        return;
+        return;  // a database that names itself so keeps the rows it has
     // The rows under "." go: the device's remote id is the one of its own range from now on, and the range that
     // devices shared under "." is drawn from no more.
     for (const int64_t batch : kPlaceholderBatches)

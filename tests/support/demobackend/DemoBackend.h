@@ -178,8 +178,8 @@ class DemoBackend {
     // case, ".", its version with "_" for "."); nullptr for none.
     const ModelPackage* packageOfVersion(const std::string& version) const;
     // The key generator's rows for the device that authenticated with this remote id: its own range (given at its
-    // first synchronisation, "." for a client that names no remote id) with the progress it uploaded, and the
-    // removal of its rows under "."; the lock is held.
+    // first synchronisation) with the progress it uploaded, and the removal of its rows under "."; the lock is
+    // held.
     void keyRangeRows(const ModelEntity& entity, const std::string& device, std::vector<testsupport::SyncDownloadOp>& out,
                       bool& stateChanged);
     // Returns the operation answered (empty for a replay answered before).
