@@ -296,6 +296,47 @@ TEST_P(KeyRangeScenarios, NoKeyIsDrawnTwiceAndEveryRowReachesEveryDevice) {
 INSTANTIATE_TEST_SUITE_P(Cases, KeyRangeScenarios, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
+// Each device gets a remote id and a range of its own at its first synchronisation, and the package reads the
+// remote id from its key table; a device still holding the rows under "." (its placeholders, or a range that
+// devices once shared there) gets its own at its next synchronisation and draws from that one.
+TEST_F(KeyRanges, EachDeviceGetsItsOwnRemoteIdAndRangeAlsoOneStillOnTheSharedRemoteId) {
+    run({{0, Step::start}, {0, Step::synchronise}, {1, Step::start}, {1, Step::synchronise}});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::u16string rowsSql = u"select \"remote_id\" || ',' || \"batch_id\" || ',' || \"first_id\" || ',' || "
+                                   u"\"last_id\" from kolva_1_0_keygenerator";
+    std::vector<std::vector<std::u16string>> ranges;
+    for (int n : {0, 1}) {
+        const auto rows = column(device(n), rowsSql);
+        ASSERT_EQ(rows.size(), 1u) << "device " << n << ": its own range alone";
+        const auto parts = platform::split(rows.front(), u",");
+        ASSERT_EQ(parts.size(), 4u);
+        EXPECT_NE(parts[0], u".") << "device " << n;
+        EXPECT_EQ(device(n).db->delegate()->getRemoteId(), std::optional<std::u16string>(parts[0]));
+        ranges.push_back(parts);
+    }
+    EXPECT_NE(ranges[0][0], ranges[1][0]) << "two remote ids";
+    const int64_t firsts[] = {std::stoll(platform::u8(ranges[0][2])), std::stoll(platform::u8(ranges[1][2]))};
+    const int64_t lasts[] = {std::stoll(platform::u8(ranges[0][3])), std::stoll(platform::u8(ranges[1][3]))};
+    EXPECT_TRUE(lasts[0] < firsts[1] || lasts[1] < firsts[0]) << "ranges that do not overlap";
+
+    // Device 1 as a device of before: the range of device 0 under ".", and the second placeholder.
+    Device& old = device(1);
+    exec(old, u"delete from kolva_1_0_keygenerator");
+    exec(old, u"delete from co_kolva_1_0_localkeygenerator where \"remote_id\" <> '*'");
+    exec(old, u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+              u"values (" + ranges[0][2] + u"," + ranges[0][3] + u"," + ranges[0][2] + u",'.',1)");
+    exec(old, u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+              u"values (0,-1,0,'.',2)");
+    close(old);
+    synchronise(old);
+    EXPECT_EQ(column(old, rowsSql), std::vector<std::u16string>{ranges[1][0] + u",1," + ranges[1][2] + u"," +
+                                                                ranges[1][3]})
+        << "its own range again, and nothing under \".\"";
+    const int64_t key = newContact(old);
+    EXPECT_GE(key, firsts[1]);
+    EXPECT_LE(key, lasts[1]);
+}
+
 // A device whose key table is another's (a home copied from another device, a damaged table) draws the keys that
 // the other drew: the back end refuses the new row that would take another device's key, keeps that device's row,
 // and the refused row stays pending on its device with the failure marked.
