@@ -197,8 +197,8 @@ TYPED_TEST_P(PackageKeysTest, GuidsAreThirtyTwoUpperCaseHexDigitsAndNeverRepeat)
 }
 
 REGISTER_TYPED_TEST_SUITE_P(PackageKeysTest, TheRangeGeneratorFailsUntilARangeIsSynchronisedThenHandsOutBlocksOfTwenty,
-                            ARangeBroughtBackWithOlderProgressNeverGivesAnIdAgain,
-                            AnExhaustedRangeFailsAsNoRangeDoes, EveryNewRangeGeneratorIsTheRegisteredOne,
+                            ARangeBroughtBackWithOlderProgressNeverGivesAnIdAgain, AnExhaustedRangeFailsAsNoRangeDoes,
+                            EveryNewRangeGeneratorIsTheRegisteredOne,
                             WithoutARegisteredGeneratorThePackagesClassesMakeThem,
                             ThreadsGetNoDuplicateIdsFromEitherGenerator,
                             TheLocalGeneratorIsOneObjectLoadedFromTheStarRow,

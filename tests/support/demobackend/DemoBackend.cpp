@@ -828,7 +828,8 @@ void DemoBackend::keyRangeRows(const ModelEntity& entity, const std::string& dev
     const auto progress = rangeNext_.find(owner);
     // Never behind what the device has handed out: it would number its rows again from the start of the range.
     const int64_t next = std::max(first, progress == rangeNext_.end() ? first : progress->second);
-    out.push_back({SyncDownloadOp::upsert, rangeRow(device, kRangeBatch, first, first + kRangeSize - 1, next), 0, {}, 0});
+    out.push_back(
+        {SyncDownloadOp::upsert, rangeRow(device, kRangeBatch, first, first + kRangeSize - 1, next), 0, {}, 0});
     if (device == kSharedRemoteId)
         return;  // a database that names itself so keeps the rows it has
     // The rows under "." go: the device's remote id is the one of its own range from now on, and the range that
@@ -851,7 +852,8 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
     // Every device names its replays under "."; the remote id it authenticates with tells two devices' replays of
     // one request id apart (a device whose key table is another's numbers its requests as that one did).
     std::string remote = value("remoteId");
-    if (const std::string device = testsupport::SyncTestServer::sessionRemoteId(); remote == kSharedRemoteId && !device.empty())
+    if (const std::string device = testsupport::SyncTestServer::sessionRemoteId();
+        remote == kSharedRemoteId && !device.empty())
         remote = device;
     const std::string id = remote + "/" + value("requestId");
     // A replay is known by its package's replay table, component and entity key too: both packages' devices number
@@ -953,7 +955,8 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                 if (source && !reset)
                     applyChildren(*entity, *source, "replay " + id, result);
             } else {
-                const bool creates = (kind != entity->operations.end() && kind->second == "create") || handler == "create";
+                const bool creates =
+                    (kind != entity->operations.end() && kind->second == "create") || handler == "create";
                 claimNewKeys(*entity, row, creates, source);
                 putRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
@@ -1049,11 +1052,11 @@ void DemoBackend::claimNewKeys(const ModelEntity& entity, const SyncRow& row, bo
 }
 
 void DemoBackend::newKeysOf(const ModelEntity& entity, const SyncRow& row, bool creates, const json* source,
-                            const std::string& device, std::vector<std::pair<std::string, std::string>>& claimed) const {
+                            const std::string& device,
+                            std::vector<std::pair<std::string, std::string>>& claimed) const {
     // Only keys that the devices draw from their ranges: a row keyed otherwise may be created again on purpose.
-    const ModelAttribute* surrogate = entity.keys == std::vector<std::string>{"surrogateKey"}
-                                          ? entity.attribute("surrogateKey")
-                                          : nullptr;
+    const ModelAttribute* surrogate =
+        entity.keys == std::vector<std::string>{"surrogateKey"} ? entity.attribute("surrogateKey") : nullptr;
     if (creates && surrogate && surrogate->columnNumber >= 0) {
         std::pair<std::string, std::string> key{entity.table, keyOf(entity.table, row)};
         // The device's own row sent again (a second submission in one upload) is no other row.
@@ -1083,7 +1086,8 @@ void DemoBackend::newKeysOf(const ModelEntity& entity, const SyncRow& row, bool 
                     const json record = json::parse(child["cvpOperation"].get<std::string>());
                     if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string()) {
                         const auto kind = childEntity->operations.find(record["cvp_name"].get<std::string>());
-                        childCreates = childCreates || (kind != childEntity->operations.end() && kind->second == "create");
+                        childCreates =
+                            childCreates || (kind != childEntity->operations.end() && kind->second == "create");
                     }
                 } catch (const json::exception&) {
                     // No readable record: the change kind decides.

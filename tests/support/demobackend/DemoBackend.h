@@ -27,7 +27,8 @@
 // pending rows of its cascading relationships: a point of sale's other data, comments, contact persons ...) are
 // applied with it, each by its own change (a deletion, "_op" "D" or an operation of kind "delete", removes the row;
 // any other keeps it as sent), and come back with it. A new row or child under a surrogate key that another row
-// holds (a key that another device drew) fails the replay, and nothing of it is applied. A scripted failure completes the replay with an exception text.
+// holds (a key that another device drew) fails the replay, and nothing of it is applied.
+// A scripted failure completes the replay with an exception text.
 // Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again,
 // also after a restart with a state file, which keeps each answer's rows with its id. An answer goes again in each
 // later download of its package until the device's deletion of the replay row reaches the back end, as a server
@@ -180,8 +181,8 @@ class DemoBackend {
     // The key generator's rows for the device that authenticated with this remote id: its own range (given at its
     // first synchronisation) with the progress it uploaded, and the removal of its rows under "."; the lock is
     // held.
-    void keyRangeRows(const ModelEntity& entity, const std::string& device, std::vector<testsupport::SyncDownloadOp>& out,
-                      bool& stateChanged);
+    void keyRangeRows(const ModelEntity& entity, const std::string& device,
+                      std::vector<testsupport::SyncDownloadOp>& out, bool& stateChanged);
     // Returns the operation answered (empty for a replay answered before).
     std::string answerReplay(const testsupport::SyncUploadedRow& row,
                              std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
@@ -215,8 +216,9 @@ class DemoBackend {
     // are the session's device's from now on.
     void claimNewKeys(const ModelEntity& entity, const testsupport::SyncRow& row, bool creates,
                       const nlohmann::json* source);
-    void newKeysOf(const ModelEntity& entity, const testsupport::SyncRow& row, bool creates, const nlohmann::json* source,
-                   const std::string& device, std::vector<std::pair<std::string, std::string>>& claimed) const;
+    void newKeysOf(const ModelEntity& entity, const testsupport::SyncRow& row, bool creates,
+                   const nlohmann::json* source, const std::string& device,
+                   std::vector<std::pair<std::string, std::string>>& claimed) const;
     bool holdsKey(const std::string& table, const std::string& key) const;
     void putRow(const std::string& table, testsupport::SyncRow row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);

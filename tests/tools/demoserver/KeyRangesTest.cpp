@@ -42,11 +42,11 @@ constexpr char kContactTable[] = "kolva_1_0_pdv_contact_person";
 
 // One step of a scenario, on one device.
 enum class Step {
-    start,        // the application starts: the package opened, subscribed, and its start-up synchronisation
-    contact,      // a new contact person for the point of sale, offline
-    synchronise,  // the pending changes submitted and the group synchronised
-    killAfterKey, // a new process of the application draws a key and is killed at once
-    close,        // the application ends
+    start,           // the application starts: the package opened, subscribed, and its start-up synchronisation
+    contact,         // a new contact person for the point of sale, offline
+    synchronise,     // the pending changes submitted and the group synchronised
+    killAfterKey,    // a new process of the application draws a key and is killed at once
+    close,           // the application ends
     restartBackend,  // the back end ends and starts again from its state file (device 0 is ignored)
 };
 
@@ -166,12 +166,24 @@ class KeyRanges : public ::testing::Test {
         for (const Action& a : actions) {
             Device& d = device(a.device);
             switch (a.step) {
-                case Step::start: start(d); break;
-                case Step::contact: newContact(d); break;
-                case Step::synchronise: synchronise(d); break;
-                case Step::killAfterKey: killAfterKey(d); break;
-                case Step::close: close(d); break;
-                case Step::restartBackend: restartBackend(); break;
+                case Step::start:
+                    start(d);
+                    break;
+                case Step::contact:
+                    newContact(d);
+                    break;
+                case Step::synchronise:
+                    synchronise(d);
+                    break;
+                case Step::killAfterKey:
+                    killAfterKey(d);
+                    break;
+                case Step::close:
+                    close(d);
+                    break;
+                case Step::restartBackend:
+                    restartBackend();
+                    break;
             }
             if (::testing::Test::HasFatalFailure())
                 return;
@@ -181,7 +193,9 @@ class KeyRanges : public ::testing::Test {
     // The contact persons of the point of sale that the back end serves: number -> key.
     std::multimap<std::string, std::string> served() const {
         const demobackend::ModelEntity* entity = backend_->model().entity("PDV_CONTACT_PERSON", "KOLVA");
-        const auto column = [&](const char* name) { return static_cast<size_t>(entity->attribute(name)->columnNumber); };
+        const auto column = [&](const char* name) {
+            return static_cast<size_t>(entity->attribute(name)->columnNumber);
+        };
         std::multimap<std::string, std::string> out;
         for (const auto& row : backend_->rows(kContactTable))
             if (demobackend::valueText(row[column("BP_NUMBER")]) == platform::u8(kPointOfSale))
@@ -195,8 +209,8 @@ class KeyRanges : public ::testing::Test {
         std::set<std::string> out;
         const auto list = ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(std::u16string(kPointOfSale));
         for (int32_t i = 0; i < list->size(); ++i)
-            out.insert(platform::u8(
-                std::dynamic_pointer_cast<ZYR_KOLVAPDV_CONTACT_PERSON>(list->item(i))->CP_NUMBER()));
+            out.insert(
+                platform::u8(std::dynamic_pointer_cast<ZYR_KOLVAPDV_CONTACT_PERSON>(list->item(i))->CP_NUMBER()));
         return out;
     }
 
@@ -241,24 +255,67 @@ struct Scenario {
 using S = Step;
 const Scenario kScenarios[] = {
     {"PendingRowThenAStartWithOnlyTheStartUpSynchronisationsThenANewRow",
-     {{0, S::start}, {0, S::synchronise}, {0, S::contact}, {0, S::synchronise}, {0, S::contact}, {0, S::close},
-      {0, S::start}, {0, S::contact}, {0, S::synchronise}}},
+     {{0, S::start},
+      {0, S::synchronise},
+      {0, S::contact},
+      {0, S::synchronise},
+      {0, S::contact},
+      {0, S::close},
+      {0, S::start},
+      {0, S::contact},
+      {0, S::synchronise}}},
     {"KillRightAfterAKeyWasDrawnThenARestartAndANewRow",
-     {{0, S::start}, {0, S::synchronise}, {0, S::contact}, {0, S::killAfterKey}, {0, S::start}, {0, S::contact},
+     {{0, S::start},
+      {0, S::synchronise},
+      {0, S::contact},
+      {0, S::killAfterKey},
+      {0, S::start},
+      {0, S::contact},
       {0, S::synchronise}}},
     {"KillAfterAKeyTheBackEndRestartedThenAStartAndANewRow",
-     {{0, S::start}, {0, S::synchronise}, {0, S::contact}, {0, S::synchronise}, {0, S::killAfterKey}, {0, S::start},
-      {0, S::restartBackend}, {0, S::start}, {0, S::contact}, {0, S::synchronise}}},
+     {{0, S::start},
+      {0, S::synchronise},
+      {0, S::contact},
+      {0, S::synchronise},
+      {0, S::killAfterKey},
+      {0, S::start},
+      {0, S::restartBackend},
+      {0, S::start},
+      {0, S::contact},
+      {0, S::synchronise}}},
     {"TwoDevicesOfOneUserEachAContactOfflineTheFirstSynchronisingFirst",
-     {{0, S::start}, {0, S::synchronise}, {1, S::start}, {1, S::synchronise}, {0, S::contact}, {1, S::contact},
-      {0, S::synchronise}, {1, S::synchronise}}},
+     {{0, S::start},
+      {0, S::synchronise},
+      {1, S::start},
+      {1, S::synchronise},
+      {0, S::contact},
+      {1, S::contact},
+      {0, S::synchronise},
+      {1, S::synchronise}}},
     {"TwoDevicesOfOneUserEachAContactOfflineTheSecondSynchronisingFirst",
-     {{0, S::start}, {0, S::synchronise}, {1, S::start}, {1, S::synchronise}, {0, S::contact}, {1, S::contact},
-      {1, S::synchronise}, {0, S::synchronise}}},
+     {{0, S::start},
+      {0, S::synchronise},
+      {1, S::start},
+      {1, S::synchronise},
+      {0, S::contact},
+      {1, S::contact},
+      {1, S::synchronise},
+      {0, S::synchronise}}},
     {"ThreeDevicesTwoOfThemDrawingTwice",
-     {{0, S::start}, {0, S::synchronise}, {1, S::start}, {1, S::synchronise}, {2, S::start}, {2, S::synchronise},
-      {2, S::contact}, {0, S::contact}, {1, S::contact}, {1, S::synchronise}, {2, S::contact}, {2, S::synchronise},
-      {0, S::contact}, {0, S::synchronise}}},
+     {{0, S::start},
+      {0, S::synchronise},
+      {1, S::start},
+      {1, S::synchronise},
+      {2, S::start},
+      {2, S::synchronise},
+      {2, S::contact},
+      {0, S::contact},
+      {1, S::contact},
+      {1, S::synchronise},
+      {2, S::contact},
+      {2, S::synchronise},
+      {0, S::contact},
+      {0, S::synchronise}}},
 };
 
 class KeyRangeScenarios : public KeyRanges, public ::testing::WithParamInterface<Scenario> {};
@@ -302,8 +359,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyRangeScenarios, ::testing::ValuesIn(kScenario
 TEST_F(KeyRanges, EachDeviceGetsItsOwnRemoteIdAndRangeAlsoOneStillOnTheSharedRemoteId) {
     run({{0, Step::start}, {0, Step::synchronise}, {1, Step::start}, {1, Step::synchronise}});
     ASSERT_FALSE(HasFatalFailure());
-    const std::u16string rowsSql = u"select \"remote_id\" || ',' || \"batch_id\" || ',' || \"first_id\" || ',' || "
-                                   u"\"last_id\" from kolva_1_0_keygenerator";
+    const std::u16string rowsSql =
+        u"select \"remote_id\" || ',' || \"batch_id\" || ',' || \"first_id\" || ',' || "
+        u"\"last_id\" from kolva_1_0_keygenerator";
     std::vector<std::vector<std::u16string>> ranges;
     for (int n : {0, 1}) {
         const auto rows = column(device(n), rowsSql);
@@ -323,14 +381,17 @@ TEST_F(KeyRanges, EachDeviceGetsItsOwnRemoteIdAndRangeAlsoOneStillOnTheSharedRem
     Device& old = device(1);
     exec(old, u"delete from kolva_1_0_keygenerator");
     exec(old, u"delete from co_kolva_1_0_localkeygenerator where \"remote_id\" <> '*'");
-    exec(old, u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
-              u"values (" + ranges[0][2] + u"," + ranges[0][3] + u"," + ranges[0][2] + u",'.',1)");
-    exec(old, u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
-              u"values (0,-1,0,'.',2)");
+    exec(old,
+         u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+         u"values (" +
+             ranges[0][2] + u"," + ranges[0][3] + u"," + ranges[0][2] + u",'.',1)");
+    exec(old,
+         u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+         u"values (0,-1,0,'.',2)");
     close(old);
     synchronise(old);
-    EXPECT_EQ(column(old, rowsSql), std::vector<std::u16string>{ranges[1][0] + u",1," + ranges[1][2] + u"," +
-                                                                ranges[1][3]})
+    EXPECT_EQ(column(old, rowsSql),
+              std::vector<std::u16string>{ranges[1][0] + u",1," + ranges[1][2] + u"," + ranges[1][3]})
         << "its own range again, and nothing under \".\"";
     const int64_t key = newContact(old);
     EXPECT_GE(key, firsts[1]);
@@ -345,8 +406,9 @@ TEST_F(KeyRanges, ANewRowUnderAKeyThatAnotherRowHoldsIsRefusedAndStaysPending) {
     ASSERT_FALSE(HasFatalFailure());
     Device& first = device(0);
     Device& copy = device(1);
-    const auto range = column(first, u"select \"remote_id\" || ',' || \"first_id\" || ',' || \"last_id\" from "
-                                     u"kolva_1_0_keygenerator");
+    const auto range = column(first,
+                              u"select \"remote_id\" || ',' || \"first_id\" || ',' || \"last_id\" from "
+                              u"kolva_1_0_keygenerator");
     ASSERT_EQ(range.size(), 1u) << "the device's own range alone";
     const int64_t taken = newContact(first);
     synchronise(first);
@@ -356,8 +418,10 @@ TEST_F(KeyRanges, ANewRowUnderAKeyThatAnotherRowHoldsIsRefusedAndStaysPending) {
     ASSERT_EQ(parts.size(), 3u);
     exec(copy, u"delete from kolva_1_0_keygenerator");
     exec(copy, u"delete from co_kolva_1_0_localkeygenerator where \"remote_id\" <> '*'");
-    exec(copy, u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
-               u"values (" + parts[1] + u"," + parts[2] + u"," + parts[1] + u",'" + parts[0] + u"',1)");
+    exec(copy,
+         u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+         u"values (" +
+             parts[1] + u"," + parts[2] + u"," + parts[1] + u",'" + parts[0] + u"',1)");
     close(copy);  // the next start's generator reads the table
     ASSERT_EQ(newContact(copy), taken) << "the copied table gives the key again";
     const size_t before = backend_->replays().size();
