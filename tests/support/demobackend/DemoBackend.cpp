@@ -860,7 +860,12 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
     // their replays under the same remote id, and a request id alone has been seen twice on one device (a load
     // after a search), which would give the second replay the first one's answer. A replay sent again keeps all
     // four.
-    const std::string answeredKey = uploaded.table + ":" + value("component") + ":" + value("entityKey") + ":" + id;
+    std::string answeredKey = uploaded.table + ":" + value("component") + ":" + value("entityKey") + ":" + id;
+    // A state file of before keeps its answers under "."; a replay it answered and sent again keeps that answer.
+    if (const std::string shared = uploaded.table + ":" + value("component") + ":" + value("entityKey") + ":" +
+                                   value("remoteId") + "/" + value("requestId");
+        shared != answeredKey && !answered_.count(answeredKey) && answered_.count(shared))
+        answeredKey = shared;
     unconfirmed_[{uploaded.table, keyOf(uploaded.table, uploaded.row)}] = answeredKey;
     if (const auto known = answered_.find(answeredKey); known != answered_.end()) {
         out.insert(out.end(), known->second.begin(), known->second.end());
